@@ -1,0 +1,51 @@
+// Zip archives through libzip: unpacking refuses entries that would leave the target folder.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/store/result.hpp"
+
+namespace engine::store {
+
+struct UnzipDef {
+    std::filesystem::path archive;
+    std::filesystem::path destination;  // created when missing
+    std::vector<std::string> members;   // empty = the whole archive
+    std::uint64_t maxMemberBytes = 64ull << 20;
+    std::uint64_t maxTotalBytes = 512ull << 20;
+};
+
+// Either every file is in place or none: members are unpacked into a staging folder inside
+// `destination` and moved over only when all succeeded. Existing files of the same names are replaced.
+// The result is the relative names of the files written.
+Result<std::vector<std::string>> unzip(const UnzipDef& def);
+
+struct ZipDef {
+    std::filesystem::path archive;      // written atomically
+    std::filesystem::path baseDir;      // where the files are read from
+    std::vector<std::string> files;     // relative to baseDir; stored under these names
+};
+
+Result<> zip(const ZipDef& def);
+
+// The outcome reported to a completion listener, on the loop thread.
+struct ZipEvent {
+    bool isError = false;
+    std::string errorMessage;
+    std::vector<std::string> files;  // unpacked names (unzip) or the archive's path (zip)
+};
+using ZipListener = std::function<void(const ZipEvent&)>;
+
+// The same work on a worker thread; the listener runs when the loop drains engine::MainQueue.
+void unzipAsync(UnzipDef def, ZipListener listener);
+void zipAsync(ZipDef def, ZipListener listener);
+
+// Blocks until every job started so far has finished and posted its completion (tests, shut-down).
+void waitForZipJobs();
+
+}  // namespace engine::store
