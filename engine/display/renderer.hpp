@@ -1,0 +1,80 @@
+// The drawing interface the display tree renders through; one backend draws to a window, one to a surface.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/display/color.hpp"
+
+namespace engine {
+
+// RGBA pixels, 4 bytes per pixel in R, G, B, A byte order, rows top to bottom.
+struct PixelImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;
+};
+
+class Texture {
+public:
+    virtual ~Texture() = default;
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+protected:
+    Texture(int w, int h) : width_(w), height_(h) {}
+
+private:
+    int width_;
+    int height_;
+};
+
+using TexturePtr = std::shared_ptr<Texture>;
+
+// One vertex in output pixels, with its colour (alpha included) and texture coordinates (0..1).
+struct Vertex {
+    float x, y;
+    Color color;
+    float u, v;
+};
+
+class Renderer {
+public:
+    virtual ~Renderer() = default;
+
+    virtual int pixelWidth() const = 0;
+    virtual int pixelHeight() const = 0;
+    virtual void resize(int pixelWidth, int pixelHeight) = 0;
+
+    virtual void clear(Color color) = 0;
+    // Triangles by index; texture may be null (flat colour).
+    virtual void drawTriangles(const std::vector<Vertex>& vertices, const std::vector<int>& indices,
+                               Texture* texture, BlendMode blend = BlendMode::Normal) = 0;
+    virtual void present() = 0;
+
+    // Writes what was drawn last as a PNG; false (and a logged error) when it cannot.
+    virtual bool screenshot(const std::string& path) = 0;
+    // What was drawn last, as pixels (tests compare frames with it).
+    virtual PixelImage readPixels() = 0;
+
+    // A texture cached under `key`; `make` runs only when the key is not cached yet.
+    // An empty image from `make` caches a null texture, so a failure is tried once.
+    TexturePtr cached(const std::string& key, const std::function<PixelImage()>& make);
+    // An image file by resource path, cached by that path; null when it cannot be loaded.
+    TexturePtr imageTexture(const std::string& path);
+    void dropCache() { cache_.clear(); }
+
+    std::size_t cachedCount() const { return cache_.size(); }
+
+protected:
+    virtual TexturePtr createTexture(const PixelImage& image) = 0;
+
+private:
+    std::unordered_map<std::string, TexturePtr> cache_;
+};
+
+}  // namespace engine

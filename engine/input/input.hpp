@@ -1,0 +1,68 @@
+// Routes raw input to listeners: touches by hit test, focus and propagation; taps; keys; device events.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <variant>
+#include <vector>
+
+#include "engine/display/stage.hpp"
+#include "engine/input/events.hpp"
+#include "engine/input/runtime_events.hpp"
+
+namespace engine {
+
+// One finger's raw touch in content coordinates.
+struct RawTouch {
+    TouchPhase phase = TouchPhase::Began;
+    double x = 0, y = 0;
+    int id = 0;
+};
+
+class Input {
+public:
+    using Event = std::variant<RawTouch, KeyEvent, AccelerometerEvent, SystemEvent, ResizeEvent>;
+
+    Input(Stage& stage, RuntimeEvents& runtime, const Clock& clock);
+
+    // Queued events are dispatched at the loop's input phase, in arrival order.
+    void post(Event event) { queue_.push_back(std::move(event)); }
+    void dispatchQueued();
+    // Dispatches at once (the test harness and the queue use it).
+    void dispatch(const Event& event);
+
+    // While false, touches skip the scenes layer (a scene change runs); the stage layer still gets them.
+    void setScenesTouchable(bool on) { scenesTouchable_ = on; }
+
+    // Whether the last key event was handled by a listener; an unhandled "back" calls onUnhandledBack.
+    std::function<void()> onUnhandledBack;
+    // Called for every resize before the listeners (the engine refits the content area there).
+    std::function<void(const ResizeEvent&)> onResize;
+
+    // Objects under a content point, front to back, as touches see them (a group after its hit children).
+    std::vector<DisplayObject*> hitList(Vec2 contentPoint) const;
+
+    // A tap is a touch that ends within this distance (content units) of where it began.
+    static constexpr double kTapSlop = 10;
+    // Taps closer in time than this (ms) and place count as one multi-tap.
+    static constexpr double kMultiTapMs = 300;
+
+private:
+    void touch(const RawTouch& t);
+    void tap(double x, double y);
+    Stage& stage_;
+    RuntimeEvents& runtime_;
+    const Clock& clock_;
+    std::deque<Event> queue_;
+    bool scenesTouchable_ = true;
+    struct Finger {
+        double xStart, yStart;
+        bool moved;
+    };
+    std::map<int, Finger> fingers_;
+    double lastTapTime_ = -1e9, lastTapX_ = 0, lastTapY_ = 0;
+    int tapCount_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,89 @@
+// Scenes by name: changes with an effect, recycling and removal, the current and previous names.
+#pragma once
+
+#include <any>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/display/stage.hpp"
+#include "engine/scene/scene.hpp"
+
+namespace engine {
+
+struct SceneOptions {
+    // "fade", "crossFade", "slideUp", "slideDown", "slideLeft", "slideRight", "zoomOutIn"; empty: at once.
+    std::string effect;
+    double time = 500;  // ms
+    std::map<std::string, std::any> params;
+};
+
+class SceneManager {
+public:
+    using Factory = std::function<std::unique_ptr<Scene>()>;
+
+    explicit SceneManager(Stage& stage);
+    ~SceneManager();
+
+    // The factory runs at the first change to the scene, and again after removeScene dropped it.
+    void registerScene(const std::string& name, Factory factory);
+    bool isRegistered(const std::string& name) const;
+
+    // Order: create (new, when it has no view), hide will (old), show will (new), the effect,
+    // hide did (old), show did (new); then the old scene is recycled when recycleOnSceneChange is on.
+    // Going to the current scene does nothing. An unknown name logs an error, returns false and
+    // leaves the current scene as it is. A change asked during another one finishes that one first.
+    bool gotoScene(const std::string& name, const SceneOptions& options = {});
+
+    // Recycle: destroy runs and the view goes, the scene object stays. Remove: the object goes too,
+    // so the next change builds it anew from the factory. The current scene cannot be removed.
+    bool removeScene(const std::string& name, bool recycleOnly = false);
+    // Every scene other than the current one (and the one being left).
+    void removeHidden(bool recycleOnly = false);
+
+    void setRecycleOnSceneChange(bool on) { recycleOnSceneChange_ = on; }
+    bool recycleOnSceneChange() const { return recycleOnSceneChange_; }
+
+    std::string currentName() const { return current_; }
+    std::string previousName() const { return previous_; }
+    Scene* scene(const std::string& name) const;  // the live object, or nullptr
+    Scene* currentScene() const { return scene(current_); }
+    bool isChanging() const { return change_ != nullptr; }
+    // Whether a scene object exists / its view exists.
+    bool isLoaded(const std::string& name) const { return scene(name) != nullptr; }
+    bool hasView(const std::string& name) const;
+
+    // The loop's transition phase moves the effect.
+    void update(double frameMs);
+
+    static SceneManager& current();
+    static bool exists();
+
+private:
+    struct Change;
+    Scene* load(const std::string& name);
+    void ensureView(Scene& scene, const std::map<std::string, std::any>& params);
+    void finishChange();
+    void applyEffect(double progress);
+    void drop(const std::string& name, bool recycleOnly);
+
+    Stage& stage_;
+    std::map<std::string, Factory> factories_;
+    std::map<std::string, std::unique_ptr<Scene>> scenes_;
+    std::string current_, previous_;
+    std::unique_ptr<Change> change_;
+    bool recycleOnSceneChange_ = false;
+};
+
+namespace composer {
+// Shorthands on the running engine's scene manager.
+bool gotoScene(const std::string& name, const SceneOptions& options = {});
+bool removeScene(const std::string& name, bool recycleOnly = false);
+void removeHidden(bool recycleOnly = false);
+std::string currentName();
+std::string previousName();
+}  // namespace composer
+
+}  // namespace engine

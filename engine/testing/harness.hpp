@@ -1,0 +1,69 @@
+// Drives the engine headless for tests: time, touches, keys, device events, the tree and screenshots.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/core/engine.hpp"
+#include "engine/display/display_object.hpp"
+#include "engine/input/events.hpp"
+
+namespace engine::testing {
+
+struct HarnessOptions {
+    int pixelWidth = 960;
+    int pixelHeight = 640;
+    std::string resourceDir;  // empty: the repository
+    std::string backendUrl;
+};
+
+class Harness {
+public:
+    // Starts a headless engine with a fresh temporary data folder, removed again on destruction.
+    explicit Harness(const HarnessOptions& options = {});
+    ~Harness();
+    Harness(const Harness&) = delete;
+    Harness& operator=(const Harness&) = delete;
+
+    Engine& engine() { return *engine_; }
+    const std::string& dataDir() const { return dataDir_; }
+
+    // Time: whole frames until `ms` have passed; or a number of frames.
+    void advance(double ms);
+    void frames(int count);
+    double now() const;
+
+    // The front-most object of that name anywhere (stage layer included); nullptr when none.
+    DisplayObject* find(const std::string& name) const;
+    // find() that fails the current test when the object is missing, and returns its content centre.
+    bool centreOf(const std::string& name, Vec2& centre) const;
+
+    // Touches go through hit testing, so whatever covers the object gets them first.
+    // tap: began and ended at the object's centre (a tap event follows); false when it is not there.
+    bool tap(const std::string& name, int finger = 0);
+    bool touch(const std::string& name, TouchPhase phase, int finger = 0);
+    void touchAt(double x, double y, TouchPhase phase, int finger = 0);
+    // A touch that begins at one point, moves in `steps` frames and ends at the other.
+    void drag(Vec2 from, Vec2 to, int steps = 5, int finger = 0);
+
+    // A key: phase "down" and "up" unless one is given. Returns whether a listener handled it.
+    bool key(const std::string& keyName);
+    bool key(const std::string& keyName, KeyPhase phase);
+    void accelerometer(double xGravity, double yGravity, double zGravity, bool isShake = false);
+    void shake() { accelerometer(0, 0, -1, true); }
+    void system(SystemEventType type);
+    void resize(int pixelWidth, int pixelHeight);
+
+    // The tree as text, one object a line; contains() looks for a name or a text in it.
+    std::string dump() const;
+    bool screenshot(const std::string& path);
+
+    // Extension point: later drivers (typing into fields, answering alerts) are free functions in their own
+    // concern that take the harness and reach the engine through engine().
+
+private:
+    std::string dataDir_;
+    std::unique_ptr<Engine> engine_;
+};
+
+}  // namespace engine::testing
