@@ -50,7 +50,8 @@ Result<> writeFileAtomic(const fs::path& path, std::string_view bytes) {
     if (path.filename().empty()) return makeError("cannot write \"" + path.string() + "\": no file name");
     fs::path parent = path.parent_path();
     if (!parent.empty())
-        if (auto made = makeDirectories(parent); !made) return made;
+        if (auto made = makeDirectories(parent); !made)
+            return makeError("cannot write \"" + path.string() + "\": " + made.error().message, made.error().code);
 
     std::string temp = (parent / ("." + path.filename().string() + ".XXXXXX")).string();
     int fd = ::mkstemp(temp.data());

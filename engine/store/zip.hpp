@@ -31,7 +31,7 @@ struct ZipDef {
     std::vector<std::string> files;     // relative to baseDir; stored under these names
 };
 
-Result<> zip(const ZipDef& def);
+Result<> zipFiles(const ZipDef& def);
 
 // The outcome reported to a completion listener, on the loop thread.
 struct ZipEvent {
@@ -43,7 +43,7 @@ using ZipListener = std::function<void(const ZipEvent&)>;
 
 // The same work on a worker thread; the listener runs when the loop drains engine::MainQueue.
 void unzipAsync(UnzipDef def, ZipListener listener);
-void zipAsync(ZipDef def, ZipListener listener);
+void zipFilesAsync(ZipDef def, ZipListener listener);
 
 // Blocks until every job started so far has finished and posted its completion (tests, shut-down).
 void waitForZipJobs();
