@@ -1,0 +1,24 @@
+// Every recipe file adds its assets to the registry through one of these.
+#pragma once
+
+#include "tools/assets/src/registry.hpp"
+
+namespace assets::recipes {
+
+void addCars(Registry& r);
+void addWheelsDecalsRanks(Registry& r);
+void addButtons(Registry& r);
+void addLevelButtons(Registry& r);
+void addPanels(Registry& r);
+void addBackgrounds(Registry& r);
+void addHud(Registry& r);
+void addRaceItems(Registry& r);
+void addEffectSheets(Registry& r);
+void addCreatures(Registry& r);
+void addLevelPictures(Registry& r);
+void addSoundEffects(Registry& r);
+void addMusic(Registry& r);
+void addEmitters(Registry& r);
+void addFonts(Registry& r);
+
+}  // namespace assets::recipes
