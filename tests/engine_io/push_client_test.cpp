@@ -1,1 +1,2 @@
+// Push client against a loopback relay.
 #include <gtest/gtest.h>
