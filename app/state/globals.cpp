@@ -1,0 +1,150 @@
+// Builds the shared table with its defaults, and the starting progress of a new account.
+#include "app/state/globals.hpp"
+
+#include <algorithm>
+
+#include "app/state/settings.hpp"
+
+namespace qv {
+
+CarStats& ProgressFields::carTable(int car) {
+    switch (car) {
+        case 1: return car1Table;
+        case 3: return car3Table;
+        case 4: return car4Table;
+        case 5: return car5Table;
+        default: return car2Table;
+    }
+}
+
+CollectTable defaultCollectTable() {
+    CollectTable t;
+    t.musicVolume = 0.5;
+    t.FXVolume = 0.5;
+    t.currentControls = 2;
+    t.choiceChecked = false;
+    for (auto* f : {&t.firstTimeChallenges, &t.firstTimeFriends, &t.firstTimeGarage, &t.firstTimeLevelSelect,
+                    &t.firstTimePractice, &t.firstTimeProfileMenu, &t.firstTimeRaceFinished, &t.firstTimeRecords,
+                    &t.firstTimeUnlocks, &t.firstRaceComplete, &t.tutorialComplete, &t.carChosen})
+        *f = false;
+    t.firstTimeDeveloper = true;
+    // Every circuit flag, Grand Prix flag and extra starts false; only the first Red cup is open.
+    CollectTable::fields(t, [](const char*, auto& field) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(field)>, std::optional<bool>>)
+            if (!field) field = false;
+    });
+    t.trek1RedUnlock = true;
+    GrandPrixTimes noLegs;
+    GrandPrixTimes::fields(noLegs, [](const char*, auto& v) { v = 0.0; });
+    for (auto* gp : {&t.redGP1, &t.redGP2, &t.redGP3, &t.redGP4, &t.blueGP1, &t.blueGP2, &t.blueGP3, &t.blueGP4,
+                     &t.whiteGP1, &t.whiteGP2, &t.whiteGP3, &t.whiteGP4})
+        *gp = noLegs;
+    t.colorsUnlocked = t.decalsUnlocked = t.wheelsUnlocked = 2;
+    t.permColors = t.permDecals = t.permWheels = 2;
+    t.car1Unlock = t.car3Unlock = t.car4Unlock = t.car5Unlock = 0;
+    t.AiWinRecord = t.AiTieRecord = t.AiLossRecord = 0;
+    t.winRecord = t.tieRecord = t.lossRecord = 0;
+    t.extremeLevel = 0;
+    t.extremeMode = 1.0;
+    t.collect = t.collectAll = t.collect2 = t.collectAll2 = 1;
+    t.calcPercent = "0.00";
+    t.recordStars = std::vector<RecordStars>(kLevelCount, RecordStars{false, false, false, Json::object()});
+    t.numZips = 0;
+    t.bodySelectName = "";
+    t.playerTable = std::vector<PlayerEntry>{};
+    return t;
+}
+
+std::vector<BestTimes> defaultRecords() {
+    BestTimes none;
+    fillTimePlaceholders(none);
+    return std::vector<BestTimes>(kLevelCount, none);
+}
+
+std::vector<StarThresholds> defaultRecordStarTable() {
+    // Longer levels come later in each cup; the thresholds loosen with the level number.
+    std::vector<StarThresholds> out;
+    for (int level = 1; level <= kLevelCount; ++level) {
+        double base = 30.0 + 2.5 * level;
+        out.push_back({base, base + 8, base + 16, base + 4, base + 12, base + 20, Json::object()});
+    }
+    return out;
+}
+
+CarStats defaultCarTable(int car) {
+    // Level-1 stats; the cars differ by character (car 1 light and quick, car 5 heavy and grippy).
+    static const double speed[] = {320, 300, 290, 280, 270};
+    static const double jump[] = {9, 10, 10, 11, 12};
+    static const double grip[] = {0.6, 0.7, 0.75, 0.8, 0.9};
+    static const double weight[] = {0.8, 1.0, 1.1, 1.2, 1.4};
+    static const double accel[] = {1.2, 1.0, 1.0, 0.9, 0.8};
+    int i = std::clamp(car, 1, 5) - 1;
+    CarStats c;
+    c.TOP_SPEED = speed[i];
+    c.JUMP_POWER = jump[i];
+    c.WHEEL_STICKY = grip[i];
+    c.CAR_WEIGHT = weight[i];
+    c.ACCEL_RATE = accel[i];
+    c.SPEED_MAX = c.JUMP_MAX = c.GRIP_MAX = c.WEIGHT_MAX = c.ACCEL_MAX = 1;
+    c.NITRO_TANK = 1;
+    c.NITRO_FILL = 1;
+    c.CAR_COLOR = i + 1;
+    c.WHEEL = 1;
+    c.DECAL = 1;
+    return c;
+}
+
+namespace {
+
+std::vector<LockRecord> lockTable(bool withH, bool withFirstPlaces) {
+    LockRecord r;
+    r.a = r.b = r.c = r.d = r.e = r.f = r.g = false;
+    if (withH) r.h = false;
+    if (withFirstPlaces) r.i = r.j = r.k = false;
+    return std::vector<LockRecord>(kLevelCount, r);
+}
+
+}  // namespace
+
+std::vector<LockRecord> defaultLevelLockTable() { return lockTable(false, false); }
+std::vector<LockRecord> defaultModeLockTable() { return lockTable(false, true); }
+
+std::vector<LockRecord> defaultHoloLockTable() {
+    auto t = lockTable(true, true);
+    t[0].a = true;  // the first holo race of the Red circuit
+    return t;
+}
+
+Globals::Globals() {
+    collectTable = defaultCollectTable();
+    records = defaultRecords();
+    recordStarTable = defaultRecordStarTable();
+    car1Table = defaultCarTable(1);
+    car2Table = defaultCarTable(2);
+    car3Table = defaultCarTable(3);
+    car4Table = defaultCarTable(4);
+    car5Table = defaultCarTable(5);
+    levelLockTable = defaultLevelLockTable();
+    modeLockTable = defaultModeLockTable();
+    holoLockTable = defaultHoloLockTable();
+    winLossRecord = WinLossRecord(kWinLossSize, 0.0);
+}
+
+Globals& globals() {
+    static Globals table;
+    return table;
+}
+
+void applyBackendSettings(Globals& g, const Settings& s) {
+    g.appId = s.appId;
+    g.apiKey = s.apiKey;
+    g.appId2 = s.appId2;
+    g.apiKey2 = s.apiKey2;
+}
+
+void holdProgressRanges(Globals& g) {
+    g.rank = holdRank(g.rank);
+    for (int car = 1; car <= 5; ++car) holdNitroRange(g.carTable(car));
+}
+
+}  // namespace qv
