@@ -305,7 +305,7 @@ void Mixer::advance(double ms) {
                 continue;
             }
         }
-        ch.applyGain();
+        if (ch.state != Channel::State::Idle) ch.applyGain();
     }
 }
 
