@@ -1,0 +1,275 @@
+// Object routes and their access rules.
+#include "backend/objects.hpp"
+
+#include "backend/crypto.hpp"
+
+#include <algorithm>
+
+namespace backend::objects {
+
+namespace {
+
+// Classes whose writes the rules below know; any other class is written only by its creator.
+constexpr const char* kUserData = "userData";
+constexpr const char* kChallenges = "Challenges";
+constexpr const char* kFriendRequests = "FriendRequests";
+constexpr const char* kConnectionTest = "connectionTest";
+constexpr const char* kCustomerCount = "customerCount";
+
+struct ObjectRow {
+    std::string owner;  // empty for the records the server seeds
+    Json data;
+    std::int64_t createdAt = 0, updatedAt = 0;
+};
+
+std::string className(const Call& call) {
+    std::string name = call.capture(1);
+    if (!isSafeName(name))
+        throw ApiError(ErrorCode::InvalidClassName, "Class names are letters, digits and underscore.");
+    return name;
+}
+
+Json parseData(const std::string& text) {
+    Json data = Json::parse(text, nullptr, false);
+    return data.is_object() ? data : Json::object();
+}
+
+Json record(const std::string& objectId, const ObjectRow& row) {
+    Json out = row.data;
+    out["objectId"] = objectId;
+    // Challenges and progress pushes carry the device's own date records in these fields; those win.
+    if (!out.contains("createdAt")) out["createdAt"] = isoTime(row.createdAt);
+    if (!out.contains("updatedAt")) out["updatedAt"] = isoTime(row.updatedAt);
+    return out;
+}
+
+std::optional<ObjectRow> load(SQLite::Database& con, const std::string& cls, const std::string& id) {
+    SQLite::Statement st(con, "SELECT owner, data, created_at, updated_at FROM objects WHERE class = ? AND object_id = ?");
+    st.bind(1, cls);
+    st.bind(2, id);
+    if (!st.executeStep()) return std::nullopt;
+    return ObjectRow{st.getColumn(0).isNull() ? std::string() : st.getColumn(0).getString(),
+                     parseData(st.getColumn(1).getString()), st.getColumn(2).getInt64(), st.getColumn(3).getInt64()};
+}
+
+std::string textField(const Json& data, const char* field) {
+    auto it = data.find(field);
+    return it != data.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+bool isFixed(const Backend& app, const std::string& cls, const std::string& id) {
+    return (cls == kConnectionTest && id == app.settings.connectionTestId) ||
+           (cls == kCustomerCount && id == app.settings.customerCountId);
+}
+
+// The fields that tie a record to accounts; the server sets the first at creation and neither may change.
+std::vector<const char*> linkFields(const std::string& cls) {
+    if (cls == kUserData) return {"myObjectId"};
+    if (cls == kChallenges) return {"creatorObjId", "friendObjId"};
+    if (cls == kFriendRequests) return {"requesterObjectId", "newFriendObjectId"};
+    return {};
+}
+
+// The account other than the creator that may change or delete the record.
+std::string otherParty(const std::string& cls, const Json& data) {
+    if (cls == kChallenges) return textField(data, "friendObjId");
+    if (cls == kFriendRequests) return textField(data, "newFriendObjectId");
+    return {};
+}
+
+// True when a Challenges record names the two accounts as creator and friend, either way round.
+bool challengeLinks(SQLite::Database& con, const std::string& a, const std::string& b) {
+    SQLite::Statement st(con,
+                         "SELECT 1 FROM objects WHERE class = ? AND ("
+                         "(json_extract(data, '$.creatorObjId') = ? AND json_extract(data, '$.friendObjId') = ?) OR "
+                         "(json_extract(data, '$.creatorObjId') = ? AND json_extract(data, '$.friendObjId') = ?)) LIMIT 1");
+    st.bind(1, kChallenges);
+    st.bind(2, a);
+    st.bind(3, b);
+    st.bind(4, b);
+    st.bind(5, a);
+    return st.executeStep();
+}
+
+void checkLinksUnchanged(const std::string& cls, const Json& stored, const Json& fields) {
+    for (const char* f : linkFields(cls)) {
+        auto it = fields.find(f);
+        if (it != fields.end() && (stored.find(f) == stored.end() || *it != stored[f]))
+            throw ApiError(ErrorCode::Forbidden, std::string("The field '") + f + "' cannot be changed.");
+    }
+}
+
+// Opponents leave a result in each other's userData through these fields, and only these.
+constexpr const char* kOpponentFields[] = {"messages", "newWins", "newLosses"};
+
+void checkMayUpdate(SQLite::Database& con, const std::string& user, const std::string& cls, const ObjectRow& row,
+                    const Json& fields) {
+    if (!row.owner.empty() && row.owner == user) return checkLinksUnchanged(cls, row.data, fields);
+    std::string other = otherParty(cls, row.data);
+    if (!other.empty() && other == user) return checkLinksUnchanged(cls, row.data, fields);
+    if (cls == kUserData && !row.owner.empty()) {
+        for (auto it = fields.begin(); it != fields.end(); ++it)
+            if (std::none_of(std::begin(kOpponentFields), std::end(kOpponentFields),
+                             [&](const char* f) { return it.key() == f; }))
+                throw ApiError(ErrorCode::Forbidden, "Another player's userData may change only in messages, "
+                                                     "newWins and newLosses.");
+        if (challengeLinks(con, user, row.owner)) return;
+    }
+    throw ApiError(ErrorCode::Forbidden, "You may not change this object.");
+}
+
+std::int64_t storeUpdate(SQLite::Database& con, const std::string& cls, const std::string& id, const Json& data) {
+    std::int64_t now = nowMs();
+    SQLite::Statement st(con, "UPDATE objects SET data = ?, updated_at = ? WHERE class = ? AND object_id = ?");
+    st.bind(1, data.dump());
+    st.bind(2, static_cast<std::int64_t>(now));
+    st.bind(3, cls);
+    st.bind(4, id);
+    st.exec();
+    return now;
+}
+
+// customerCount counts local accounts on all devices: each update adds exactly one, whatever number
+// the device read before, so concurrent devices neither lose counts nor set arbitrary values.
+Json countCustomer(Call& call, const std::string& id, const Json& fields) {
+    auto trial = fields.find("trial");
+    if (fields.size() != 1 || trial == fields.end())
+        throw ApiError(ErrorCode::Forbidden, "Only the field 'trial' of customerCount can be changed.");
+    if (!trial->is_number()) throw ApiError(ErrorCode::IncorrectType, "The field 'trial' must be a number.");
+    return call.app.db.write([&](SQLite::Database& con) {
+        auto row = load(con, kCustomerCount, id);
+        if (!row) throw ApiError(ErrorCode::NotFound, "Object not found.");
+        auto stored = row->data.find("trial");
+        std::int64_t count = stored != row->data.end() && stored->is_number() ? stored->get<std::int64_t>() : 0;
+        row->data["trial"] = count + 1;
+        std::int64_t now = storeUpdate(con, kCustomerCount, id, row->data);
+        return Json{{"objectId", id}, {"updatedAt", isoTime(now)}, {"trial", count + 1}};
+    });
+}
+
+}  // namespace
+
+Json create(Call& call) {
+    std::string cls = className(call);
+    const std::string& user = call.requireUser();
+    if (cls == kConnectionTest || cls == kCustomerCount)
+        throw ApiError(ErrorCode::Forbidden, "Records of this class are kept by the server.");
+    Json fields = call.body();
+    fields.erase("objectId");
+    if (cls == kUserData) fields["myObjectId"] = user;
+    if (cls == kChallenges) {
+        fields["creatorObjId"] = user;
+        requireString(fields, "friendObjId");
+    }
+    if (cls == kFriendRequests) {
+        fields["requesterObjectId"] = user;
+        requireString(fields, "newFriendObjectId");
+    }
+    std::string id = newObjectId();
+    std::int64_t now = nowMs();
+    call.app.db.write([&](SQLite::Database& con) {
+        SQLite::Statement st(con, "INSERT INTO objects(class, object_id, owner, data, created_at, updated_at) "
+                                  "VALUES(?, ?, ?, ?, ?, ?)");
+        st.bind(1, cls);
+        st.bind(2, id);
+        st.bind(3, user);
+        st.bind(4, fields.dump());
+        st.bind(5, static_cast<std::int64_t>(now));
+        st.bind(6, static_cast<std::int64_t>(now));
+        st.exec();
+    });
+    return {{"objectId", id}, {"createdAt", isoTime(now)}};
+}
+
+Json get(Call& call) {
+    std::string cls = className(call), id = call.capture(2);
+    auto row = call.app.db.read([&](SQLite::Database& con) { return load(con, cls, id); });
+    if (!row) throw ApiError(ErrorCode::NotFound, "Object not found.");
+    return record(id, *row);
+}
+
+Json query(Call& call) {
+    std::string cls = className(call);
+    ObjectQuery q = buildObjectQuery(call.query);
+    std::string sql = "SELECT object_id, owner, data, created_at, updated_at FROM objects WHERE class = ? AND " +
+                      q.where + " ORDER BY " + q.order + " LIMIT ? OFFSET ?";
+    return call.app.db.read([&](SQLite::Database& con) {
+        Json list = Json::array();
+        try {
+            SQLite::Statement st(con, sql);
+            int index = 1;
+            st.bind(index++, cls);
+            for (const auto& p : q.params) bindJson(st, index++, p);
+            st.bind(index++, static_cast<std::int64_t>(q.limit.value_or(-1)));
+            st.bind(index++, static_cast<std::int64_t>(q.skip));
+            while (st.executeStep())
+                list.push_back(record(st.getColumn(0).getString(),
+                                      ObjectRow{{}, parseData(st.getColumn(2).getString()), st.getColumn(3).getInt64(),
+                                                st.getColumn(4).getInt64()}));
+        } catch (const SQLite::Exception& e) {
+            // The filter was checked when it was built; what is left here is a pattern the matcher refused.
+            throw ApiError(ErrorCode::InvalidQuery, std::string("The query could not be run: ") + e.getErrorStr());
+        }
+        return list;
+    });
+}
+
+Json update(Call& call) {
+    std::string cls = className(call), id = call.capture(2);
+    Json fields = call.body();
+    fields.erase("objectId");
+    if (cls == kConnectionTest) throw ApiError(ErrorCode::Forbidden, "The connection test record is read-only.");
+    if (cls == kCustomerCount && id == call.app.settings.customerCountId) return countCustomer(call, id, fields);
+    const std::string& user = call.requireUser();
+    return call.app.db.write([&](SQLite::Database& con) {
+        auto row = load(con, cls, id);
+        if (!row) throw ApiError(ErrorCode::NotFound, "Object not found.");
+        checkMayUpdate(con, user, cls, *row, fields);
+        row->data.update(fields);
+        std::int64_t now = storeUpdate(con, cls, id, row->data);
+        return Json{{"objectId", id}, {"updatedAt", isoTime(now)}};
+    });
+}
+
+Json remove(Call& call) {
+    std::string cls = className(call), id = call.capture(2);
+    if (isFixed(call.app, cls, id)) throw ApiError(ErrorCode::Forbidden, "This record is kept by the server.");
+    const std::string& user = call.requireUser();
+    call.app.db.write([&](SQLite::Database& con) {
+        auto row = load(con, cls, id);
+        if (!row) throw ApiError(ErrorCode::NotFound, "Object not found.");
+        bool creator = !row->owner.empty() && row->owner == user;
+        std::string other = otherParty(cls, row->data);
+        if (!creator && (other.empty() || other != user))
+            throw ApiError(ErrorCode::Forbidden, "You may not delete this object.");
+        SQLite::Statement st(con, "DELETE FROM objects WHERE class = ? AND object_id = ?");
+        st.bind(1, cls);
+        st.bind(2, id);
+        st.exec();
+    });
+    return Json::object();
+}
+
+void seed(Backend& app) {
+    const std::pair<const char*, Json> fixed[] = {
+        {kConnectionTest, Json{{"status", "up"}}},
+        {kCustomerCount, Json{{"trial", 0}}},
+    };
+    app.db.write([&](SQLite::Database& con) {
+        for (const auto& [cls, data] : fixed) {
+            const std::string& id = std::string(cls) == kConnectionTest ? app.settings.connectionTestId
+                                                                        : app.settings.customerCountId;
+            SQLite::Statement st(con, "INSERT OR IGNORE INTO objects(class, object_id, owner, data, created_at, "
+                                      "updated_at) VALUES(?, ?, NULL, ?, ?, ?)");
+            std::int64_t now = nowMs();
+            st.bind(1, cls);
+            st.bind(2, id);
+            st.bind(3, data.dump());
+            st.bind(4, static_cast<std::int64_t>(now));
+            st.bind(5, static_cast<std::int64_t>(now));
+            st.exec();
+        }
+    });
+}
+
+}  // namespace backend::objects

@@ -1,0 +1,40 @@
+// The query form of object lookups: the raw query text, `where` filters, `order` and `limit`,
+// turned into SQL whose every value is a bound parameter.
+#pragma once
+
+#include "backend/answer.hpp"
+
+#include <SQLiteCpp/Statement.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace backend {
+
+using QueryPairs = std::map<std::string, std::string>;
+
+// Splits "a=1&b=2" and undoes %XX escapes. A '+' stays a '+' unless `plusIsSpace` (HTML forms):
+// Base64 values are sent unescaped, and their '+' must survive.
+QueryPairs parseQueryText(std::string_view text, bool plusIsSpace = false);
+
+// A field name usable in a filter or an order: letters, digits and underscore, as class names.
+bool isSafeName(std::string_view name);
+
+struct ObjectQuery {
+    std::string where = "1";  // SQL condition on the objects table
+    std::vector<Json> params;
+    std::string order = "created_at, seq";
+    std::optional<long long> limit;
+    long long skip = 0;
+};
+
+// Throws ApiError(InvalidQuery, ...) for malformed JSON, unknown operators or wrong types.
+ObjectQuery buildObjectQuery(const QueryPairs& pairs);
+
+// Binds a JSON scalar: text, integer, real, or a boolean as 1/0 (how json_extract reports one).
+void bindJson(SQLite::Statement& stmt, int index, const Json& value);
+
+}  // namespace backend

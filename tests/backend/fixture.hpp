@@ -1,0 +1,148 @@
+// A backend started in-process on a free loopback port with its own temporary data folder, and a
+// small client that speaks its protocol.
+#pragma once
+
+#include "backend/crypto.hpp"
+#include "backend/server.hpp"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace backendtest {
+
+using Json = nlohmann::json;
+
+inline constexpr const char* kAppId = "test-app";
+inline constexpr const char* kApiKey = "test-key-0000";
+
+inline std::filesystem::path makeTempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qv-backend-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+
+inline backend::Settings testSettings(const std::filesystem::path& dir) {
+    backend::Settings s;
+    s.port = 0;
+    s.dataDir = dir;
+    s.appId = kAppId;
+    s.apiKey = kApiKey;
+    s.passwordCost = *backend::passwordCostNamed("min");
+    s.quiet = true;
+    s.threads = 8;
+    return s;
+}
+
+struct Answer {
+    int status = -1;
+    std::string body;
+    Json json;
+    bool ok() const { return status == 200 && json.is_object() && json.contains("result"); }
+    const Json& result() const { return json.at("result"); }
+    int code() const { return json.value("errorCode", 0); }
+    std::string error() const { return json.value("error", std::string()); }
+};
+
+class Api {
+public:
+    explicit Api(int port) : http_("127.0.0.1", port) { http_.set_read_timeout(30, 0); }
+
+    std::string token;  // sent as the session header when set
+
+    Answer send(const std::string& method, const std::string& path, const std::string& body = "",
+                const std::string& type = "application/json", httplib::Headers extra = {}) {
+        httplib::Headers h = {{"X-Nubix-APP-ID", kAppId}, {"X-Nubix-API-KEY", kApiKey}};
+        if (!token.empty()) h.emplace("X-Nubix-Session-Token", token);
+        for (auto& kv : extra) h.emplace(kv);
+        httplib::Result r = method == "GET"    ? http_.Get(path.c_str(), h)
+                            : method == "POST" ? http_.Post(path.c_str(), h, body, type.c_str())
+                            : method == "PUT"  ? http_.Put(path.c_str(), h, body, type.c_str())
+                                               : http_.Delete(path.c_str(), h, body, type.c_str());
+        Answer a;
+        if (!r) return a;
+        a.status = r->status;
+        a.body = r->body;
+        a.json = Json::parse(r->body, nullptr, false);
+        return a;
+    }
+    Answer get(const std::string& path) { return send("GET", path); }
+    Answer post(const std::string& path, const Json& body) { return send("POST", path, body.dump()); }
+    Answer put(const std::string& path, const Json& body) { return send("PUT", path, body.dump()); }
+    Answer del(const std::string& path) { return send("DELETE", path, "{}"); }
+
+    // Signs up and in; returns the new account's objectId and keeps its session token.
+    std::string signUp(const std::string& email, const std::string& password = "secret pass",
+                       Json extra = Json::object()) {
+        extra["email"] = email;
+        extra["password"] = backend::base64Encode(password);
+        if (!extra.contains("name")) extra["name"] = email.substr(0, email.find('@'));
+        Answer reg = post("/1/users", extra);
+        EXPECT_TRUE(reg.ok()) << reg.body;
+        return signIn(email, password);
+    }
+    std::string signIn(const std::string& email, const std::string& password) {
+        Answer in = post("/1/login", {{"email", email}, {"password", backend::base64Encode(password)}});
+        EXPECT_TRUE(in.ok()) << in.body;
+        if (!in.ok()) return {};
+        token = in.result().value("sessionToken", "");
+        return in.result().value("objectId", "");
+    }
+
+private:
+    httplib::Client http_;
+};
+
+// Query text with the where filter URL-escaped as the game's client sends it.
+inline std::string escape(const std::string& text) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+class BackendTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = makeTempDir();
+        startServer();
+    }
+    void TearDown() override {
+        server_.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    virtual void adjust(backend::Settings&) {}
+
+    void startServer() {
+        auto s = testSettings(dir_);
+        adjust(s);
+        server_ = std::make_unique<backend::Server>(s);
+        port_ = server_->start();
+    }
+    void restartServer() {
+        server_.reset();
+        startServer();
+    }
+    Api client() { return Api(port_); }
+
+    std::filesystem::path dir_;
+    std::unique_ptr<backend::Server> server_;
+    int port_ = 0;
+};
+
+}  // namespace backendtest
