@@ -1,0 +1,315 @@
+// The save store's operations: each opens its file, runs one transaction (or one read) and closes it.
+#include "app/save/save_store.hpp"
+
+#include <array>
+#include <charconv>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "app/save/save_record.hpp"
+#include "engine/store/database.hpp"
+#include "engine/store/files.hpp"
+#include "engine/store/json.hpp"
+#include "engine/store/paths.hpp"
+
+namespace qv {
+namespace {
+
+using engine::Error;
+using engine::Result;
+using engine::store::Database;
+using engine::store::DbParams;
+using engine::store::OpenMode;
+
+constexpr int kSqliteCorrupt = 11;  // SQLite's code for a damaged database, used for rows that do not parse
+
+constexpr std::string_view kCreateTable =
+    "CREATE TABLE IF NOT EXISTS times (id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL UNIQUE, fasttime)";
+constexpr std::string_view kInsertMissing = "INSERT OR IGNORE INTO times (id, fasttime) VALUES (?1, ?2)";
+// A row that went missing is put back rather than the update silently changing nothing.
+constexpr std::string_view kWriteRow =
+    "INSERT INTO times (id, fasttime) VALUES (?1, ?2) ON CONFLICT(id) DO UPDATE SET fasttime = excluded.fasttime";
+constexpr std::string_view kReadPlainRows = "SELECT id, fasttime FROM times WHERE id IN (1, 2, 3, 4, 5, 60)";
+constexpr std::string_view kReadRow = "SELECT id, fasttime FROM times WHERE id = ?1";
+
+constexpr const char* kBlockedText = "Sorry, there was an error getting your data from the database, please login again.";
+
+std::string fileSuffix() { return "-levelTimes.db3"; }
+
+std::optional<int> wholeNumber(const std::string& text) {
+    int v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return v;
+}
+
+Result<std::map<int, std::string>> readRows(Database& db, std::string_view sql, const DbParams& params = {}) {
+    auto rows = db.query(sql, params);
+    if (!rows) return rows.error();
+    std::map<int, std::string> out;
+    for (const auto& row : rows.value()) {
+        auto id = row.integer(0);
+        auto text = row.text(1);
+        if (id && text) out[static_cast<int>(*id)] = *text;
+    }
+    return out;
+}
+
+Result<> writeRows(Database& db, std::string_view sql, const std::vector<std::pair<int, std::string>>& rows) {
+    for (const auto& [id, value] : rows)
+        if (auto r = db.execute(sql, {static_cast<std::int64_t>(id), value}); !r) return r.error();
+    return {};
+}
+
+Error damaged(const std::vector<std::string>& problems) {
+    std::string message;
+    for (const auto& p : problems) message += (message.empty() ? "" : "; ") + p;
+    return Error{kSqliteCorrupt, message};
+}
+
+}  // namespace
+
+SaveAlert databaseErrorAlert(int code, std::string_view message) {
+    return SaveAlert{"Error Accessing DB",
+                     "\ndb error code = " + std::to_string(code) + "\ndb error message = " + std::string(message), "OK",
+                     false};
+}
+
+SaveStore::SaveStore(Globals& g, const Settings& settings, std::filesystem::path documents, SaveAlertSink alerts)
+    : g_(g), settings_(settings), documents_(std::move(documents)), alerts_(std::move(alerts)) {}
+
+Error SaveStore::report(SaveAlert alert, Error error) {
+    if (alerts_) alerts_(alert);
+    return error;
+}
+
+Error SaveStore::reportDbError(Error error) { return report(databaseErrorAlert(error.code, error.message), error); }
+
+Result<std::filesystem::path> SaveStore::saveFile(std::string_view email) const {
+    return engine::store::safeJoin(documents_, std::string(email) + fileSuffix());
+}
+
+bool SaveStore::saveFileExists(std::string_view email) const {
+    auto file = saveFile(email);
+    return file && engine::store::fileExists(file.value());
+}
+
+Result<std::optional<std::string>> SaveStore::credentialRow() {
+    if (g_.collectTable.onlineAccount.value_or(false) && g_.sessionToken && !g_.sessionToken->empty())
+        return std::optional<std::string>(*g_.sessionToken);
+    if (!g_.password.empty() && g_.password != "0") {
+        auto v = verifiers_.verifierFor(g_.password, verifierCostFromSetting(settings_.verifierCost));
+        if (!v) return v.error();
+        g_.passwordVerifier = v.value();
+        return std::optional<std::string>(v.value());
+    }
+    if (g_.passwordVerifier && !g_.passwordVerifier->empty()) return std::optional<std::string>(*g_.passwordVerifier);
+    if (g_.password == "0") return std::optional<std::string>("0");
+    return std::optional<std::string>();
+}
+
+std::optional<SaveAlert> SaveStore::blockedAlert(const char* userTitle, const char* dataTitle) const {
+    if (!settings_.blockedUserId.empty() && g_.userId == settings_.blockedUserId)
+        return SaveAlert{userTitle, kBlockedText, "OK", true};
+    if (!settings_.blockedUserDataObjId.empty() && g_.userDataObjId == settings_.blockedUserDataObjId)
+        return SaveAlert{dataTitle, kBlockedText, "OK", true};
+    return std::nullopt;
+}
+
+Result<> SaveStore::createDatabase() {
+    auto file = saveFile(g_.email);
+    if (!file) return reportDbError(file.error());
+    auto credential = credentialRow();
+    if (!credential) return reportDbError(credential.error());
+
+    std::vector<std::pair<int, std::string>> rows;
+    rows.reserve(kSaveRowCount);
+    rows.emplace_back(kRowEmail, g_.email);
+    rows.emplace_back(kRowCredential, credential.value().value_or("0"));
+    rows.emplace_back(kRowAutoLogin, std::to_string(g_.autoFBLogin));
+    rows.emplace_back(kRowPlayedOffline, std::to_string(g_.playedOffline));
+    rows.emplace_back(kRowRecord, engine::store::dumpJson(buildSaveRecord(g_, true)));
+    const std::array<const Json*, 3> defaults = {&g_.dbGhostTable, &g_.dbGhostTable2, &g_.dbSelfGhostCarTable};
+    for (int level = 1; level <= kLevelCount; ++level)
+        for (int part = 0; part < 3; ++part)
+            rows.emplace_back(ghostRowId(level, static_cast<GhostPart>(part)),
+                              engine::store::dumpJson(toJson(newGhostStyleMap(*defaults[part]))));
+    rows.emplace_back(kRowPlayers, engine::store::dumpJson(listToJson(g_.collectTable.playerTable.value_or(
+                                       std::vector<PlayerEntry>{}))));
+
+    auto db = Database::open(file.value(), OpenMode::ReadWriteCreate);
+    if (!db) return reportDbError(db.error());
+    auto done = db.value().transaction([&](Database& d) -> Result<> {
+        if (auto r = d.execute(kCreateTable); !r) return r.error();
+        return writeRows(d, kInsertMissing, rows);
+    });
+    if (!done) return reportDbError(done.error());
+    return {};
+}
+
+Result<> SaveStore::push(const std::filesystem::path& file, bool withRecord) {
+    auto credential = credentialRow();
+    if (!credential) return reportDbError(credential.error());
+
+    std::vector<std::pair<int, std::string>> rows;
+    if (!g_.email.empty() && credential.value()) {
+        rows.emplace_back(kRowEmail, g_.email);
+        rows.emplace_back(kRowCredential, *credential.value());
+    }
+    rows.emplace_back(kRowAutoLogin, std::to_string(g_.autoFBLogin));
+    rows.emplace_back(kRowPlayedOffline, std::to_string(g_.playedOffline));
+    if (withRecord) rows.emplace_back(kRowRecord, engine::store::dumpJson(buildSaveRecord(g_, false)));
+    rows.emplace_back(kRowPlayers, engine::store::dumpJson(listToJson(g_.collectTable.playerTable.value_or(
+                                       std::vector<PlayerEntry>{}))));
+
+    // An account file is made by createDatabase with every row; a push never makes a half one.
+    auto db = Database::open(file, OpenMode::ReadWrite);
+    if (!db) return reportDbError(db.error());
+    auto done = db.value().transaction([&](Database& d) { return writeRows(d, kWriteRow, rows); });
+    if (!done) return reportDbError(done.error());
+    return {};
+}
+
+Result<> SaveStore::dbPush() {
+    if (auto blocked = blockedAlert("Error Updating User 1b", "Error Updating User 2b")) {
+        g_.autoFBLogin = 0;
+        return report(*blocked, Error{-1, "this account's data is refused"});
+    }
+    holdProgressRanges(g_);
+    auto file = saveFile(g_.email);
+    if (!file) return reportDbError(file.error());
+    return push(file.value(), true);
+}
+
+Result<> SaveStore::dbPushSpecial() {
+    auto file = saveFile(kDeviceEmail);
+    if (!file) return reportDbError(file.error());
+    return push(file.value(), false);
+}
+
+Result<> SaveStore::pullPlainRows(std::string_view email, bool withVolumes) {
+    auto file = saveFile(email);
+    if (!file) return reportDbError(file.error());
+    auto db = Database::open(file.value(), OpenMode::ReadOnly);
+    if (!db) return reportDbError(db.error());
+    auto rows = readRows(db.value(), kReadPlainRows);
+    if (!rows) return reportDbError(rows.error());
+
+    // Each row that reads well is taken; a damaged one leaves its field as it was and is reported.
+    std::vector<std::string> problems;
+    auto& r = rows.value();
+    if (auto it = r.find(kRowEmail); it != r.end()) g_.email = it->second;
+    if (auto it = r.find(kRowCredential); it != r.end()) {
+        auto c = classifyStoredCredential(it->second, settings_.passPhrase);
+        switch (c.kind) {
+            case StoredCredential::Kind::None: g_.password = "0"; break;
+            case StoredCredential::Kind::Verifier: g_.passwordVerifier = std::move(c.value); break;
+            case StoredCredential::Kind::LegacyPassword: g_.password = std::move(c.value); break;
+            case StoredCredential::Kind::SessionToken: g_.sessionToken = std::move(c.value); break;
+        }
+    }
+    for (auto [id, field] : {std::pair{kRowAutoLogin, &g_.autoFBLogin}, std::pair{kRowPlayedOffline, &g_.playedOffline}}) {
+        auto it = r.find(id);
+        if (it == r.end()) continue;
+        if (auto n = wholeNumber(it->second)) *field = *n;
+        else problems.push_back("row " + std::to_string(id) + " is not a number");
+    }
+    if (withVolumes) {
+        if (auto it = r.find(kRowRecord); it != r.end()) {
+            auto record = engine::store::parseJson(it->second);
+            if (record && record.value().is_object()) applySaveRecordVolumesAndRank(g_, record.value());
+            else problems.push_back("row 5 is not a JSON object");
+        }
+    }
+    if (auto it = r.find(kRowPlayers); it != r.end()) {
+        auto list = engine::store::parseJson(it->second);
+        std::optional<std::vector<PlayerEntry>> players;
+        if (list) players = listFromJson<PlayerEntry>(list.value());
+        if (players) g_.collectTable.playerTable = std::move(*players);
+        else problems.push_back("row 60 is not a JSON list of accounts");
+    }
+    if (!problems.empty()) return reportDbError(damaged(problems));
+    return {};
+}
+
+Result<> SaveStore::dbPull() {
+    if (!saveFileExists(g_.email))
+        return report(SaveAlert{"Error Geting User",
+                                "Sorry, it appears as though the local database for this user has been deleted.", "OK",
+                                true},
+                      Error{-1, "no save file for this account"});
+    return pullPlainRows(g_.email, true);
+}
+
+Result<> SaveStore::dbPullSpecial() { return pullPlainRows(kDeviceEmail, false); }
+
+Result<> SaveStore::dbPullAll() {
+    if (!saveFileExists(g_.email))
+        return report(SaveAlert{"Error Getting User",
+                                "Sorry, it appears as though the local database for this user has been deleted.", "OK",
+                                true},
+                      Error{-1, "no save file for this account"});
+    auto file = saveFile(g_.email);
+    auto db = Database::open(file.value(), OpenMode::ReadOnly);
+    if (!db) return reportDbError(db.error());
+    auto rows = readRows(db.value(), kReadRow, {static_cast<std::int64_t>(kRowRecord)});
+    if (!rows) return reportDbError(rows.error());
+    auto it = rows.value().find(kRowRecord);
+    if (it == rows.value().end()) return reportDbError(damaged({"row 5 (the save record) is missing"}));
+    auto record = engine::store::parseJson(it->second);
+    if (!record || !record.value().is_object()) return reportDbError(damaged({"row 5 is not a JSON object"}));
+    applySaveRecord(g_, record.value());
+
+    if (auto blocked = blockedAlert("Error Getting User 1a", "Error Getting User 2a")) {
+        g_.autoFBLogin = 0;
+        return report(*blocked, Error{-1, "this account's data is refused"});
+    }
+    return {};
+}
+
+Result<GhostStyleMap> SaveStore::readGhostRow(int level, GhostPart part) {
+    if (level < 1 || level > kLevelCount) return engine::makeError("no level " + std::to_string(level));
+    auto file = saveFile(g_.email);
+    if (!file) return reportDbError(file.error());
+    auto db = Database::open(file.value(), OpenMode::ReadOnly);
+    if (!db) return reportDbError(db.error());
+    int id = ghostRowId(level, part);
+    auto rows = readRows(db.value(), kReadRow, {static_cast<std::int64_t>(id)});
+    if (!rows) return reportDbError(rows.error());
+    auto it = rows.value().find(id);
+    if (it == rows.value().end()) return GhostStyleMap{};  // never written: no ghost of any style
+    auto value = engine::store::parseJson(it->second);
+    if (!value || !value.value().is_object())
+        return reportDbError(damaged({"row " + std::to_string(id) + " is not a JSON object"}));
+    return recordFromJson<GhostStyleMap>(value.value());
+}
+
+Result<> SaveStore::writeGhostRecord(int level, RaceStyle style, const Json& samples, const Json& samples2,
+                                     const Json& car) {
+    if (level < 1 || level > kLevelCount) return engine::makeError("no level " + std::to_string(level));
+    auto file = saveFile(g_.email);
+    if (!file) return reportDbError(file.error());
+    auto db = Database::open(file.value(), OpenMode::ReadWrite);
+    if (!db) return reportDbError(db.error());
+    const std::array<const Json*, 3> values = {&samples, &samples2, &car};
+    auto done = db.value().transaction([&](Database& d) -> Result<> {
+        for (int part = 0; part < 3; ++part) {
+            int id = ghostRowId(level, static_cast<GhostPart>(part));
+            auto rows = readRows(d, kReadRow, {static_cast<std::int64_t>(id)});
+            if (!rows) return rows.error();
+            // The other styles' entries are kept; a row that does not parse holds none to keep.
+            GhostStyleMap map;
+            if (auto it = rows.value().find(id); it != rows.value().end())
+                if (auto old = engine::store::parseJson(it->second); old && old.value().is_object())
+                    map = recordFromJson<GhostStyleMap>(old.value());
+            map.at(style) = *values[part];
+            if (auto r = writeRows(d, kWriteRow, {{id, engine::store::dumpJson(toJson(map))}}); !r) return r;
+        }
+        return {};
+    });
+    if (!done) return reportDbError(done.error());
+    return {};
+}
+
+}  // namespace qv

@@ -1,0 +1,88 @@
+// The local save store: one SQLite file per account and one for the device, table `times` of 60 rows.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/save/credential.hpp"
+#include "app/save/ghost_rows.hpp"
+#include "app/state/globals.hpp"
+#include "app/state/settings.hpp"
+#include "engine/store/result.hpp"
+
+namespace qv {
+
+// An alert the store asks the app to show. Closing it always leads to the sign-in scene `login`
+// (400 ms fade); `registrationOverlay` says whether `loadingScreenReg(1)` is shown first.
+struct SaveAlert {
+    std::string title;
+    std::string text;
+    std::string button = "OK";
+    bool registrationOverlay = false;
+};
+using SaveAlertSink = std::function<void(const SaveAlert&)>;
+
+// Row ids of the plain rows; the ghost rows are 6 to 59 (ghostRowId), the device account list 60.
+enum SaveRow : int { kRowEmail = 1, kRowCredential = 2, kRowAutoLogin = 3, kRowPlayedOffline = 4, kRowRecord = 5,
+                     kRowPlayers = 60 };
+constexpr int kSaveRowCount = 60;
+constexpr const char* kDeviceEmail = "0";
+
+class SaveStore {
+public:
+    // `documents` is the folder the files live in; `alerts` shows what failed (may be empty).
+    SaveStore(Globals& g, const Settings& settings, std::filesystem::path documents, SaveAlertSink alerts = {});
+
+    // Each operation is one transaction: it is written or read whole, or not at all. A failure is
+    // returned and shown as an alert; the shared table then keeps what it had (reads apply the rows
+    // that could be read and report the rest).
+
+    // Creates or completes the file of the current `email`: only missing rows are added.
+    engine::Result<> createDatabase();
+    // Rows 1 to 5 and 60 of the account file (rows 1 and 2 only with an e-mail and a credential).
+    engine::Result<> dbPush();
+    // Rows 1 to 4 and 60 of the device file.
+    engine::Result<> dbPushSpecial();
+    // Rows 1 to 4, the volumes and rank of row 5, and row 60 of the account file.
+    engine::Result<> dbPull();
+    // The whole save record of row 5 of the account file.
+    engine::Result<> dbPullAll();
+    // Rows 1 to 4 and 60 of the device file.
+    engine::Result<> dbPullSpecial();
+
+    // The ghost rows of one level, read and written by the results and level-select scenes.
+    engine::Result<GhostStyleMap> readGhostRow(int level, GhostPart part);
+    // Replaces one style's entry in the three ghost rows of a level, in one transaction.
+    engine::Result<> writeGhostRecord(int level, RaceStyle style, const Json& samples, const Json& samples2,
+                                      const Json& car);
+
+    // "<email>-levelTimes.db3" inside the documents folder; refused when the e-mail would name
+    // anything else (a path separator, a NUL, "." or "..").
+    engine::Result<std::filesystem::path> saveFile(std::string_view email) const;
+    bool saveFileExists(std::string_view email) const;
+
+    // What row 2 is written as: the session token of a signed-in online account, else a verifier of
+    // the typed password, else the verifier already known, else "0" when there is no password.
+    engine::Result<std::optional<std::string>> credentialRow();
+
+private:
+    engine::Result<> push(const std::filesystem::path& file, bool withRecord);
+    engine::Result<> pullPlainRows(std::string_view email, bool withVolumes);
+    engine::Error report(SaveAlert alert, engine::Error error);
+    engine::Error reportDbError(engine::Error error);
+    std::optional<SaveAlert> blockedAlert(const char* userTitle, const char* dataTitle) const;
+
+    Globals& g_;
+    const Settings& settings_;
+    std::filesystem::path documents_;
+    SaveAlertSink alerts_;
+    VerifierCache verifiers_;
+};
+
+// The database error alert: "Error Accessing DB" with the code and message.
+SaveAlert databaseErrorAlert(int code, std::string_view message);
+
+}  // namespace qv

@@ -1,0 +1,105 @@
+// Row 2 and the device entries never hold a password that can be turned back.
+#include "save_fixture.hpp"
+
+#include "engine/store/crypto.hpp"
+
+namespace qv::testing {
+namespace {
+
+TEST(Credential, VerifierChecksThePasswordAndHidesIt) {
+    auto v = makePasswordVerifier("hunter2!", VerifierCost::Minimum);
+    ASSERT_TRUE(v) << v.error().message;
+    EXPECT_TRUE(isPasswordVerifier(v.value()));
+    EXPECT_EQ(v.value().find("hunter2"), std::string::npos);
+    EXPECT_TRUE(verifyPassword(v.value(), "hunter2!"));
+    EXPECT_FALSE(verifyPassword(v.value(), "hunter2?"));
+    EXPECT_FALSE(verifyPassword("not a verifier", "hunter2!"));
+    // Salted: the same password gives another verifier.
+    EXPECT_NE(makePasswordVerifier("hunter2!", VerifierCost::Minimum).value(), v.value());
+}
+
+TEST(Credential, StoredFormsAreToldApart) {
+    const std::string phrase = "QvRacing10";
+    using Kind = StoredCredential::Kind;
+    auto legacy = engine::store::encryptWithPassPhrase("old pw", phrase);
+    ASSERT_TRUE(legacy);
+    auto verifier = makePasswordVerifier("pw", VerifierCost::Minimum).value();
+    EXPECT_EQ(classifyStoredCredential("0", phrase).kind, Kind::None);
+    EXPECT_EQ(classifyStoredCredential("", phrase).kind, Kind::None);
+    EXPECT_EQ(classifyStoredCredential(verifier, phrase).kind, Kind::Verifier);
+    EXPECT_EQ(classifyStoredCredential("r:4f2a9c0d1e", phrase).kind, Kind::SessionToken);
+    auto old = classifyStoredCredential(legacy.value(), phrase);
+    EXPECT_EQ(old.kind, Kind::LegacyPassword);
+    EXPECT_EQ(old.value, "old pw");
+
+    EXPECT_TRUE(checkStoredPassword(verifier, "pw", phrase));
+    EXPECT_TRUE(checkStoredPassword(legacy.value(), "old pw", phrase));
+    EXPECT_FALSE(checkStoredPassword(legacy.value(), "old pX", phrase));
+    EXPECT_FALSE(checkStoredPassword("r:token", "r:token", phrase));
+}
+
+TEST_F(SaveStoreTest, LocalAccountKeepsAVerifierInRowTwo) {
+    g->email = "ann@example.com";
+    g->password = "my secret";
+    ASSERT_TRUE(store->createDatabase());
+    auto row2 = *row(g->email, 2);
+    EXPECT_TRUE(verifyPassword(row2, "my secret"));
+    EXPECT_EQ(g->passwordVerifier, row2);
+    // Saving again with the same password keeps the same verifier.
+    ASSERT_TRUE(store->dbPush());
+    EXPECT_EQ(row(g->email, 2), row2);
+
+    restart();
+    g->email = "ann@example.com";
+    ASSERT_TRUE(store->dbPull());
+    EXPECT_EQ(g->passwordVerifier, row2);
+    EXPECT_EQ(g->password, "0");  // never turned back into the password
+    EXPECT_FALSE(g->sessionToken.has_value());
+}
+
+TEST_F(SaveStoreTest, OnlineAccountKeepsItsSessionTokenInRowTwo) {
+    g->email = "bo@example.com";
+    g->password = "typed pw";
+    g->collectTable.onlineAccount = true;
+    g->sessionToken = "r:session-abc";
+    ASSERT_TRUE(store->createDatabase());
+    EXPECT_EQ(row(g->email, 2), "r:session-abc");
+    EXPECT_FALSE(store->dbPushSpecial());  // no device file yet: reported, and none half made
+    EXPECT_FALSE(std::filesystem::exists(file("0")));
+    alerts.clear();
+
+    restart();
+    ASSERT_TRUE(store->createDatabase());
+    g->email = "bo@example.com";
+    g->collectTable.onlineAccount = true;
+    g->sessionToken = "r:session-abc";
+    ASSERT_TRUE(store->dbPushSpecial());
+    restart();
+    ASSERT_TRUE(store->dbPullSpecial());
+    EXPECT_EQ(g->email, "bo@example.com");
+    EXPECT_EQ(g->sessionToken, "r:session-abc");
+    EXPECT_EQ(g->password, "0");
+}
+
+TEST_F(SaveStoreTest, DroppedSessionFallsBackToTheVerifier) {
+    g->email = "bo@example.com";
+    g->password = "typed pw";
+    g->collectTable.onlineAccount = true;
+    ASSERT_TRUE(store->createDatabase());
+    EXPECT_TRUE(verifyPassword(*row(g->email, 2), "typed pw"));
+}
+
+TEST_F(SaveStoreTest, OlderEncryptedRowIsReadAndRewrittenSafely) {
+    g->email = "ann@example.com";
+    ASSERT_TRUE(store->createDatabase());
+    auto legacy = engine::store::encryptWithPassPhrase("old pw", settings.passPhrase);
+    ASSERT_TRUE(legacy);
+    sql(g->email, "UPDATE times SET fasttime = '" + legacy.value() + "' WHERE id = 2");
+    ASSERT_TRUE(store->dbPull());
+    EXPECT_EQ(g->password, "old pw");
+    ASSERT_TRUE(store->dbPush());
+    EXPECT_TRUE(verifyPassword(*row(g->email, 2), "old pw"));
+}
+
+}  // namespace
+}  // namespace qv::testing

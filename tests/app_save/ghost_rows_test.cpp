@@ -1,0 +1,70 @@
+// Ghost rows 3L+3 to 3L+5: a value per race style, new rows holding the default as JSON text.
+#include "save_fixture.hpp"
+
+namespace qv::testing {
+namespace {
+
+TEST(GhostRows, RowIdsPerLevel) {
+    EXPECT_EQ(ghostRowId(1, GhostPart::Samples), 6);
+    EXPECT_EQ(ghostRowId(1, GhostPart::Car), 8);
+    EXPECT_EQ(ghostRowId(18, GhostPart::Samples), 57);
+    EXPECT_EQ(ghostRowId(18, GhostPart::Car), 59);
+    EXPECT_EQ(raceStyleFromName("Rotation"), RaceStyle::Rotation);
+    EXPECT_FALSE(raceStyleFromName("rotation"));
+}
+
+TEST_F(SaveStoreTest, NewRowsHoldTheDefaultTextUnderEveryStyle) {
+    g->email = "ann@example.com";
+    ASSERT_TRUE(store->createDatabase());
+    auto stored = Json::parse(*row(g->email, ghostRowId(5, GhostPart::Samples2)));
+    EXPECT_EQ(stored, (Json{{"normal", "[]"}, {"mirror", "[]"}, {"invert", "[]"}, {"rotation", "[]"}}));
+
+    auto map = store->readGhostRow(5, GhostPart::Samples2);
+    ASSERT_TRUE(map);
+    for (auto style : {RaceStyle::Normal, RaceStyle::Mirror, RaceStyle::Invert, RaceStyle::Rotation})
+        EXPECT_FALSE(ghostFor(map.value(), style).has_value());  // "No Ghost Data"
+}
+
+TEST_F(SaveStoreTest, ARecordReplacesOneStyleInTheThreeRowsOfItsLevel) {
+    g->email = "ann@example.com";
+    ASSERT_TRUE(store->createDatabase());
+    auto before = rows(g->email);
+    Json samples = Json::array({{{"t", 0.1}, {"x", 10.5}, {"y", -3}}, {{"t", 0.2}, {"x", 11}, {"y", -3}}});
+    Json samples2 = Json::array({{{"t", 0.1}, {"m", 1}}});
+    Json car = Json::array({3, 12, 7, 2});
+    ASSERT_TRUE(store->writeGhostRecord(3, RaceStyle::Mirror, samples, samples2, car));
+
+    auto after = rows(g->email);
+    for (int id = 1; id <= 60; ++id)
+        if (id < 12 || id > 14) {
+            EXPECT_EQ(after[id], before[id]) << "row " << id;
+        }
+    auto carRow = store->readGhostRow(3, GhostPart::Car);
+    ASSERT_TRUE(carRow);
+    EXPECT_EQ(ghostFor(carRow.value(), RaceStyle::Mirror), car);
+    EXPECT_FALSE(ghostFor(carRow.value(), RaceStyle::Normal));
+    EXPECT_EQ(ghostFor(store->readGhostRow(3, GhostPart::Samples).value(), RaceStyle::Mirror), samples);
+
+    // A second record of another style keeps the first.
+    ASSERT_TRUE(store->writeGhostRecord(3, RaceStyle::Normal, samples2, samples2, Json::array({1, 1, 1, 1})));
+    EXPECT_EQ(ghostFor(store->readGhostRow(3, GhostPart::Car).value(), RaceStyle::Mirror), car);
+}
+
+TEST_F(SaveStoreTest, GhostRowsNeverWrittenOrBrokenReadAsNoGhost) {
+    g->email = "ann@example.com";
+    ASSERT_TRUE(store->createDatabase());
+    sql(g->email, "DELETE FROM times WHERE id = 9; UPDATE times SET fasttime = 'oops' WHERE id = 10");
+    auto missing = store->readGhostRow(2, GhostPart::Samples);
+    ASSERT_TRUE(missing);
+    EXPECT_FALSE(ghostFor(missing.value(), RaceStyle::Normal));
+    EXPECT_FALSE(store->readGhostRow(2, GhostPart::Samples2));
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_FALSE(store->readGhostRow(19, GhostPart::Samples));
+
+    // Writing a record mends both rows.
+    ASSERT_TRUE(store->writeGhostRecord(2, RaceStyle::Invert, Json::array({1}), Json::array({2}), Json::array({3})));
+    EXPECT_EQ(ghostFor(store->readGhostRow(2, GhostPart::Samples2).value(), RaceStyle::Invert), Json::array({2}));
+}
+
+}  // namespace
+}  // namespace qv::testing
