@@ -45,9 +45,12 @@ public:
 
     // Loads or makes this device's player id and starts polling the relay each pollIntervalMs of frame time.
     void init(std::string appId, NotificationHandler handler);
-    // Called on the loop with the ids now (when known) and again once the relay has answered.
+    // Called on the loop with the ids soon after it is set (once init has run) and again when the relay
+    // first answers.
     void setIdsHandler(IdsHandler handler);
 
+    // Sends one notification through the relay (it needs a signed-in session token); the listener, if
+    // any, gets whether the relay took it and, if not, why.
     void postNotification(const std::string& heading, const std::string& content,
                           const std::vector<std::string>& playerIds, const nlohmann::json& data = nullptr,
                           PostListener listener = nullptr);
@@ -66,6 +69,7 @@ private:
     std::vector<std::pair<std::string, std::string>> headers() const;
     void onPollAnswer(const HttpEvent& event);
     void reportIds();
+    void loadPlayerId();
 
     PushRelayConfig config_;
     std::string appId_;

@@ -1,4 +1,5 @@
-// Zip work on one worker thread; completions go to the loop through engine::MainQueue.
+// Zip work on a worker thread that lives while there is work; completions go to the loop through
+// engine::MainQueue.
 #include "engine/store/zip.hpp"
 
 #include <condition_variable>
@@ -23,7 +24,13 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         jobs_.push_back({std::move(job), std::move(listener)});
         ++outstanding_;
-        wake_.notify_all();
+        if (!running_) {
+            // The last thread has left its loop; it ends on its own, so the join is short. A thread that
+            // ends when idle also frees the per-thread state libzip's OpenSSL keeps.
+            if (thread_.joinable()) thread_.join();
+            running_ = true;
+            thread_ = std::thread([this] { loop(); });
+        }
     }
 
     void waitIdle() {
@@ -34,11 +41,9 @@ public:
     ~ZipWorker() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            stopping_ = true;
             jobs_.clear();  // at exit nobody waits for them any more
-            wake_.notify_all();
         }
-        thread_.join();
+        if (thread_.joinable()) thread_.join();
     }
 
 private:
@@ -48,32 +53,29 @@ private:
     };
 
     // The queue must outlive this worker, so it is made first.
-    ZipWorker() : queue_(MainQueue::instance()), thread_([this] { loop(); }) {}
+    ZipWorker() : queue_(MainQueue::instance()) {}
 
     void loop() {
-        for (;;) {
-            Job job;
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                wake_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
-                if (stopping_) return;
-                job = std::move(jobs_.front());
-                jobs_.pop_front();
-            }
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!jobs_.empty()) {
+            Job job = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
             ZipEvent event = job.run();
             if (job.listener) queue_.post([listener = std::move(job.listener), event] { listener(event); });
-            std::lock_guard<std::mutex> lock(mutex_);
+            lock.lock();
             --outstanding_;
             idle_.notify_all();
         }
+        running_ = false;
     }
 
     MainQueue& queue_;
     std::mutex mutex_;
-    std::condition_variable wake_, idle_;
+    std::condition_variable idle_;
     std::deque<Job> jobs_;
     std::size_t outstanding_ = 0;
-    bool stopping_ = false;
+    bool running_ = false;
     std::thread thread_;
 };
 
