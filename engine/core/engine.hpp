@@ -17,6 +17,7 @@ class Transitions;
 class SceneManager;
 class RuntimeEvents;
 class Input;
+class Window;
 
 struct EngineConfig {
     bool headless = true;
@@ -74,7 +75,6 @@ public:
 
 private:
     void installSteps();
-    void pollWindow();
     EngineConfig config_;
     Clock clock_;
     Loop loop_{clock_};
@@ -87,7 +87,6 @@ private:
     std::unique_ptr<Input> input_;
     bool exitRequested_ = false;
     bool startSent_ = false;
-    struct Window;
     std::unique_ptr<Window> window_;
 };
 

@@ -22,8 +22,10 @@ public:
 
     // `world` is the object's local-to-content matrix; points are local coordinates.
     void fillConvex(const Matrix& world, const std::vector<Vec2>& points, Color color);
-    // Any simple polygon (concave too), split into triangles by ear clipping.
-    void fillPolygon(const Matrix& world, const std::vector<Vec2>& points, Color color);
+    // Any simple polygon (concave too), split into triangles by ear clipping. With a texture, the texture
+    // is stretched over `uvBox` (local coordinates) and tinted by `color`.
+    void fillPolygon(const Matrix& world, const std::vector<Vec2>& points, Color color, Texture* texture = nullptr,
+                     const Bounds& uvBox = {});
     // A textured quad over the local box; `uv` picks the part of the texture (0..1).
     void texturedQuad(const Matrix& world, const Bounds& box, Texture* texture, Color tint,
                       const Bounds& uv = Bounds{0, 0, 1, 1}, BlendMode blend = BlendMode::Normal);

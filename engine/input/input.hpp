@@ -5,6 +5,8 @@
 #include <functional>
 #include <map>
 #include <variant>
+
+#include "engine/core/clock.hpp"
 #include <vector>
 
 #include "engine/display/stage.hpp"
@@ -29,11 +31,12 @@ public:
     // Queued events are dispatched at the loop's input phase, in arrival order.
     void post(Event event) { queue_.push_back(std::move(event)); }
     void dispatchQueued();
-    // Dispatches at once (the test harness and the queue use it).
-    void dispatch(const Event& event);
+    // Dispatches at once (the test harness and the queue use it); true when a listener handled it.
+    bool dispatch(const Event& event);
 
-    // While false, touches skip the scenes layer (a scene change runs); the stage layer still gets them.
-    void setScenesTouchable(bool on) { scenesTouchable_ = on; }
+    // Asked before each touch: while it answers false (a scene change runs), touches skip the scenes layer;
+    // the stage layer still gets them.
+    std::function<bool()> scenesTouchable;
 
     // Whether the last key event was handled by a listener; an unhandled "back" calls onUnhandledBack.
     std::function<void()> onUnhandledBack;
@@ -41,7 +44,7 @@ public:
     std::function<void(const ResizeEvent&)> onResize;
 
     // Objects under a content point, front to back, as touches see them (a group after its hit children).
-    std::vector<DisplayObject*> hitList(Vec2 contentPoint) const;
+    std::vector<DisplayObjectPtr> hitList(Vec2 contentPoint) const;
 
     // A tap is a touch that ends within this distance (content units) of where it began.
     static constexpr double kTapSlop = 10;
@@ -49,13 +52,12 @@ public:
     static constexpr double kMultiTapMs = 300;
 
 private:
-    void touch(const RawTouch& t);
+    bool touch(const RawTouch& t);
     void tap(double x, double y);
     Stage& stage_;
     RuntimeEvents& runtime_;
     const Clock& clock_;
     std::deque<Event> queue_;
-    bool scenesTouchable_ = true;
     struct Finger {
         double xStart, yStart;
         bool moved;

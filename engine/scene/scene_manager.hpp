@@ -51,6 +51,8 @@ public:
     Scene* scene(const std::string& name) const;  // the live object, or nullptr
     Scene* currentScene() const { return scene(current_); }
     bool isChanging() const { return change_ != nullptr; }
+    // False while an effect runs: touches then skip the scenes (the stage layer still gets them).
+    bool scenesTouchable() const { return scenesTouchable_; }
     // Whether a scene object exists / its view exists.
     bool isLoaded(const std::string& name) const { return scene(name) != nullptr; }
     bool hasView(const std::string& name) const;
@@ -68,6 +70,7 @@ private:
     void finishChange();
     void applyEffect(double progress);
     void drop(const std::string& name, bool recycleOnly);
+    void runPending();
 
     Stage& stage_;
     std::map<std::string, Factory> factories_;
@@ -75,6 +78,10 @@ private:
     std::string current_, previous_;
     std::unique_ptr<Change> change_;
     bool recycleOnSceneChange_ = false;
+    bool scenesTouchable_ = true;
+    bool dispatching_ = false;
+    std::unique_ptr<std::pair<std::string, SceneOptions>> pending_;
+    std::vector<std::unique_ptr<Scene>> graveyard_;
 };
 
 namespace composer {

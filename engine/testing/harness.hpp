@@ -35,7 +35,7 @@ public:
 
     // The front-most object of that name anywhere (stage layer included); nullptr when none.
     DisplayObject* find(const std::string& name) const;
-    // find() that fails the current test when the object is missing, and returns its content centre.
+    // The content point at the centre of the object's own box; false when no such object exists.
     bool centreOf(const std::string& name, Vec2& centre) const;
 
     // Touches go through hit testing, so whatever covers the object gets them first.

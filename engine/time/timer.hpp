@@ -68,7 +68,6 @@ private:
     const Clock& clock_;
     std::vector<Entry> entries_;
     std::uint64_t nextId_ = 0;
-    bool updating_ = false;
 };
 
 namespace timer {

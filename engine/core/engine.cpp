@@ -1,0 +1,150 @@
+// The engine: builds every core service, fills the frame's phases and runs frames headless or in a window.
+#include "engine/core/engine.hpp"
+
+#include <SDL.h>
+
+#include <cassert>
+#include <ctime>
+
+#include "engine/core/log.hpp"
+#include "engine/core/window.hpp"
+#include "engine/display/sdl/sdl_renderer.hpp"
+#include "engine/display/stage.hpp"
+#include "engine/display/text_cache.hpp"
+#include "engine/input/input.hpp"
+#include "engine/input/runtime_events.hpp"
+#include "engine/scene/scene_manager.hpp"
+#include "engine/time/timer.hpp"
+#include "engine/time/transition.hpp"
+
+namespace engine {
+namespace {
+Engine* gEngine = nullptr;
+}
+
+Engine::Engine(const EngineConfig& config) : config_(config) {
+    assert(!gEngine && "only one engine at a time");
+    gEngine = this;
+    Paths::current() = Paths::defaults(config.dataDir, config.resourceDir);
+    Paths::current().ensureFolders();
+    clock_.setOsTimeBase(config.osTimeBase > 0 ? config.osTimeBase : static_cast<double>(std::time(nullptr)));
+
+    stage_ = std::make_unique<Stage>();
+    stage_->content().configure(config.pixelWidth, config.pixelHeight);
+    if (!config.headless) {
+        window_ = Window::open(config.title, config.pixelWidth, config.pixelHeight);
+        if (window_) {
+            renderer_ = SdlRenderer::forWindow(window_->sdlWindow());
+            if (renderer_) stage_->content().fit(renderer_->pixelWidth(), renderer_->pixelHeight());
+        }
+        if (!renderer_) {
+            log::error("no window could be opened; running headless");
+            window_.reset();
+            config_.headless = true;
+        }
+    }
+    if (!renderer_) renderer_ = SdlRenderer::headless(config.pixelWidth, config.pixelHeight);
+    assert(renderer_ && "the software renderer always works");
+
+    timers_ = std::make_unique<Timers>(clock_);
+    transitions_ = std::make_unique<Transitions>(clock_);
+    scenes_ = std::make_unique<SceneManager>(*stage_);
+    events_ = std::make_unique<RuntimeEvents>();
+    input_ = std::make_unique<Input>(*stage_, *events_, clock_);
+    input_->scenesTouchable = [this] { return scenes_->scenesTouchable(); };
+    // The platform's answer to a back key nobody handled: the app ends.
+    input_->onUnhandledBack = [this] { requestExit(); };
+    input_->onResize = [this](const ResizeEvent& e) {
+        renderer_->resize(e.pixelWidth, e.pixelHeight);
+        stage_->content().fit(renderer_->pixelWidth(), renderer_->pixelHeight());
+    };
+    installSteps();
+    loop_.setRendering(!config_.headless);
+}
+
+Engine::~Engine() {
+    scenes_.reset();
+    input_.reset();
+    events_.reset();
+    transitions_.reset();
+    timers_.reset();
+    stage_.reset();
+    renderer_.reset();
+    TextCache::instance().clear();
+    window_.reset();
+    gEngine = nullptr;
+}
+
+void Engine::installSteps() {
+    loop_.setStep(FramePhase::Input, [this](double) {
+        if (!startSent_) {
+            startSent_ = true;
+            events_->dispatchSystem(SystemEvent{SystemEventType::ApplicationStart});
+        }
+        if (window_) window_->poll(*this);
+        input_->dispatchQueued();
+    });
+    loop_.setStep(FramePhase::Timers, [this](double) { timers_->update(); });
+    loop_.setStep(FramePhase::EnterFrame, [this](double ms) {
+        events_->dispatchFrame(FrameEvent{clock_.nowMs(), ms, clock_.frameCount()});
+    });
+    loop_.setStep(FramePhase::Transitions, [this](double ms) {
+        transitions_->update();
+        scenes_->update(ms);
+    });
+    loop_.setStep(FramePhase::Render, [this](double) { stage_->render(*renderer_); });
+}
+
+const Paths& Engine::paths() const { return Paths::current(); }
+
+void Engine::frame() { loop_.frame(); }
+
+void Engine::advance(double ms) {
+    const double target = clock_.nowMs() + ms;
+    while (clock_.nowMs() < target - 1e-9 && !exitRequested_) frame();
+}
+
+int Engine::run(long maxFrames) {
+    if (!window_) {
+        for (long i = 0; (maxFrames < 0 || i < maxFrames) && !exitRequested_; ++i) frame();
+        return 0;
+    }
+    // Wall-clock pace: each frame is still exactly 1/60 s of virtual time; a slow machine catches up a
+    // few frames at a time rather than stretching them.
+    const Uint64 start = SDL_GetTicks64();
+    long done = 0;
+    while (!exitRequested_ && (maxFrames < 0 || done < maxFrames)) {
+        double wall = static_cast<double>(SDL_GetTicks64() - start);
+        int due = static_cast<int>(wall / Clock::kFrameMs) - static_cast<int>(done);
+        if (due <= 0) {
+            SDL_Delay(1);
+            continue;
+        }
+        if (due > 4) due = 4;
+        for (int i = 0; i < due && !exitRequested_; ++i, ++done) frame();
+    }
+    return 0;
+}
+
+void Engine::render() { stage_->render(*renderer_); }
+
+bool Engine::screenshot(const std::string& path) {
+    render();
+    return renderer_->screenshot(path);
+}
+
+void Engine::requestExit() {
+    if (exitRequested_) return;
+    exitRequested_ = true;
+    events_->dispatchSystem(SystemEvent{SystemEventType::ApplicationExit});
+}
+
+void Engine::resize(int pixelWidth, int pixelHeight) { input_->dispatch(ResizeEvent{pixelWidth, pixelHeight}); }
+
+Engine& Engine::current() {
+    assert(gEngine && "no engine is running");
+    return *gEngine;
+}
+bool Engine::exists() { return gEngine != nullptr; }
+
+}  // namespace engine

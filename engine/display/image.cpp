@@ -1,0 +1,107 @@
+// Image objects and image files (SDL_image), with the placeholder for files that cannot be read.
+#include "engine/display/image.hpp"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstring>
+#include <map>
+
+#include "engine/core/log.hpp"
+#include "engine/core/paths.hpp"
+#include "engine/display/draw_context.hpp"
+#include "engine/display/renderer.hpp"
+
+namespace engine {
+namespace {
+
+struct FileInfo {
+    int width = 0, height = 0;
+    bool ok = false;
+};
+
+std::map<std::string, FileInfo>& infoCache() {
+    static std::map<std::string, FileInfo> cache;
+    return cache;
+}
+
+SDL_Surface* loadRgba(const std::string& path) {
+    std::string full = Paths::current().resolveResource(path);
+    SDL_Surface* raw = IMG_Load(full.c_str());
+    if (!raw) return nullptr;
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(raw);
+    return rgba;
+}
+
+}  // namespace
+
+bool imageFileSize(const std::string& path, int& width, int& height) {
+    auto& cache = infoCache();
+    auto it = cache.find(path);
+    if (it == cache.end()) {
+        FileInfo info;
+        if (SDL_Surface* s = loadRgba(path)) {
+            info = {s->w, s->h, true};
+            SDL_FreeSurface(s);
+        } else {
+            log::warn("image \"" + path + "\" cannot be loaded (" + IMG_GetError() + "); drawing a placeholder");
+        }
+        it = cache.emplace(path, info).first;
+    }
+    width = it->second.width;
+    height = it->second.height;
+    return it->second.ok;
+}
+
+PixelImage loadImagePixels(const std::string& path) {
+    PixelImage img;
+    SDL_Surface* s = loadRgba(path);
+    if (!s) return img;
+    img.width = s->w;
+    img.height = s->h;
+    img.rgba.resize(static_cast<std::size_t>(s->w) * s->h * 4);
+    SDL_LockSurface(s);
+    for (int row = 0; row < s->h; ++row)
+        std::memcpy(&img.rgba[static_cast<std::size_t>(row) * s->w * 4],
+                    static_cast<const std::uint8_t*>(s->pixels) + static_cast<std::size_t>(row) * s->pitch,
+                    static_cast<std::size_t>(s->w) * 4);
+    SDL_UnlockSurface(s);
+    SDL_FreeSurface(s);
+    return img;
+}
+
+std::shared_ptr<Image> Image::create(const std::string& path, double w, double h) {
+    int fw = 0, fh = 0;
+    bool ok = imageFileSize(path, fw, fh);
+    if (w <= 0 || h <= 0) {
+        w = ok ? fw : 64;
+        h = ok ? fh : 64;
+    }
+    return std::shared_ptr<Image>(new Image(path, w, h, ok));
+}
+
+void Image::drawSelf(DrawContext& ctx, const Matrix& m, double a) {
+    TexturePtr tex;
+    if (fill.source) tex = fill.source->texture(ctx.renderer());
+    else if (loaded_) tex = ctx.renderer().imageTexture(path_);
+    Color tint = fillWith(a);
+    if (!tex) {
+        tex = ctx.placeholderTexture();
+        tint = Color{1, 1, 1, static_cast<float>(a)};
+    }
+    if (tex) ctx.texturedQuad(m, localBounds(), tex.get(), tint, Bounds{0, 0, 1, 1}, blendMode);
+    if (strokeWidth > 0) {
+        Bounds b = localBounds();
+        Color s = strokeColor;
+        s.a = static_cast<float>(s.a * a);
+        ctx.stroke(m, {{b.xMin, b.yMin}, {b.xMax, b.yMin}, {b.xMax, b.yMax}, {b.xMin, b.yMax}}, strokeWidth, s, true);
+    }
+}
+
+void Image::describe(std::ostream& out) const {
+    SizedObject::describe(out);
+    out << " path=\"" << path_ << "\"" << (loaded_ ? "" : " missing");
+}
+
+}  // namespace engine

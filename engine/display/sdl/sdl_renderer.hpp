@@ -1,0 +1,46 @@
+// The SDL backends of the renderer: a window (accelerated, else software) and a headless software surface.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "engine/display/renderer.hpp"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Surface;
+struct SDL_Vertex;
+
+namespace engine {
+
+class SdlRenderer : public Renderer {
+public:
+    // Draws into the window; tries an accelerated renderer, then the software one. Null when neither works.
+    static std::unique_ptr<SdlRenderer> forWindow(SDL_Window* window);
+    // Draws into an RGBA surface of that size with SDL's software renderer; no display is needed.
+    static std::unique_ptr<SdlRenderer> headless(int pixelWidth, int pixelHeight);
+    ~SdlRenderer() override;
+
+    int pixelWidth() const override;
+    int pixelHeight() const override;
+    void resize(int pixelWidth, int pixelHeight) override;
+    void clear(Color color) override;
+    void drawTriangles(const std::vector<Vertex>& vertices, const std::vector<int>& indices, Texture* texture,
+                       BlendMode blend) override;
+    void present() override;
+    bool screenshot(const std::string& path) override;
+    PixelImage readPixels() override;
+
+protected:
+    TexturePtr createTexture(const PixelImage& image) override;
+
+private:
+    SdlRenderer() = default;
+    bool makeSurfaceRenderer(int w, int h);
+    SDL_Window* window_ = nullptr;
+    SDL_Surface* surface_ = nullptr;  // headless only
+    SDL_Renderer* renderer_ = nullptr;
+    std::vector<SDL_Vertex> scratch_;
+};
+
+}  // namespace engine

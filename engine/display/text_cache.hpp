@@ -1,0 +1,38 @@
+// Opened fonts and rendered text pixels, cached so a string is rasterised once per size.
+#pragma once
+
+#include <list>
+#include <map>
+#include <string>
+#include <unordered_map>
+
+#include "engine/display/renderer.hpp"
+#include "engine/display/text.hpp"
+
+typedef struct _TTF_Font TTF_Font;
+
+namespace engine {
+
+struct TextRaster {
+    std::string key;
+    PixelImage image;  // white text on transparent; the fill colour tints it when drawn
+    bool font = false;  // false: no font could be opened
+};
+
+class TextCache {
+public:
+    // nullptr never; the raster stays valid until the cache is cleared or it ages out.
+    const TextRaster* raster(const TextDef& def, double density);
+    // Closes the fonts and drops the rasters (the engine calls it when it shuts down).
+    void clear();
+
+    static TextCache& instance();
+
+private:
+    TTF_Font* font(const std::string& path, int pixelSize);
+    std::map<std::pair<std::string, int>, TTF_Font*> fonts_;
+    std::unordered_map<std::string, TextRaster> rasters_;
+    std::list<std::string> order_;  // oldest first, for ageing out
+};
+
+}  // namespace engine
