@@ -13,7 +13,7 @@ namespace engine::audio {
 namespace {
 // Enough mono sources for 32 channels with room to spare; stereo music also takes a mono slot in OpenAL Soft.
 constexpr int kSources = 64;
-}
+}  // namespace
 
 bool AlDevice::makeContext(const int* attributes, std::string& error) {
     context_ = alcCreateContext(device_, attributes);
@@ -31,8 +31,10 @@ std::unique_ptr<AlDevice> AlDevice::openLoopback(int sampleRate, std::string& er
         error = "OpenAL has no loopback device";
         return nullptr;
     }
-    auto openFn = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
-    auto renderFn = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+    auto openFn = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
+        alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+    auto renderFn =
+        reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
     if (!openFn || !renderFn) {
         error = "OpenAL has no loopback device";
         return nullptr;
@@ -43,8 +45,9 @@ std::unique_ptr<AlDevice> AlDevice::openLoopback(int sampleRate, std::string& er
         error = "cannot open the OpenAL loopback device";
         return nullptr;
     }
-    const int attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                              ALC_FREQUENCY, sampleRate, ALC_MONO_SOURCES, kSources, 0};
+    const int attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT,
+                              ALC_FLOAT_SOFT,           ALC_FREQUENCY,   sampleRate,
+                              ALC_MONO_SOURCES,         kSources,        0};
     if (!dev->makeContext(attributes, error)) return nullptr;
     dev->renderFn_ = reinterpret_cast<RenderFn>(renderFn);
     dev->sampleRate_ = sampleRate;

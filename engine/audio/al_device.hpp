@@ -1,17 +1,18 @@
-// The OpenAL device and context the mixer plays through: the sound card, or a loopback device we render ourselves.
+// The OpenAL device and context the mixer plays through: the sound card, or a loopback device we render
+// ourselves.
 #pragma once
+
+#include <AL/alc.h>
 
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <AL/alc.h>
-
 namespace engine::audio {
 
 class AlDevice {
-public:
+  public:
     // Loopback: nothing plays until render() mixes it, so time passes only as the caller says.
     static std::unique_ptr<AlDevice> openLoopback(int sampleRate, std::string& error);
     static std::unique_ptr<AlDevice> openDefault(std::string& error);
@@ -25,7 +26,7 @@ public:
     // Loopback only: mixes `frames` stereo frames and returns their peak absolute sample value.
     float render(std::size_t frames);
 
-private:
+  private:
     AlDevice() = default;
     bool makeContext(const int* attributes, std::string& error);
 

@@ -50,7 +50,8 @@ void init(const InitDef& def) {
         g_unavailable = true;
         return;
     }
-    g_mixer = std::make_unique<Mixer>(std::move(device), def.resourceRoot.empty() ? defaultRoot() : def.resourceRoot);
+    g_mixer = std::make_unique<Mixer>(std::move(device),
+                                      def.resourceRoot.empty() ? defaultRoot() : def.resourceRoot);
     g_hook = FrameHooks::instance().add(FramePhase::Audio, [](double ms) {
         if (g_mixer) g_mixer->frame(ms);
     });
@@ -86,11 +87,17 @@ void dispose(SoundHandle sound) {
     if (g_mixer) g_mixer->dispose(sound);
 }
 
-double getDuration(SoundHandle sound) { return g_mixer ? g_mixer->soundInfo(sound).durationMs : 0.0; }
+double getDuration(SoundHandle sound) {
+    return g_mixer ? g_mixer->soundInfo(sound).durationMs : 0.0;
+}
 
-int play(SoundHandle sound, const PlayDef& def) { return g_mixer ? g_mixer->play(sound, def) : 0; }
+int play(SoundHandle sound, const PlayDef& def) {
+    return g_mixer ? g_mixer->play(sound, def) : 0;
+}
 
-int stop(int channel) { return g_mixer ? g_mixer->stop(channel) : 0; }
+int stop(int channel) {
+    return g_mixer ? g_mixer->stop(channel) : 0;
+}
 
 void pause(int channel) {
     if (g_mixer) g_mixer->pause(channel);
@@ -149,9 +156,13 @@ bool isChannelPlaying(int channel) {
     return info.active && !info.paused;
 }
 
-bool isChannelPaused(int channel) { return g_mixer && g_mixer->channelInfo(channel).paused; }
+bool isChannelPaused(int channel) {
+    return g_mixer && g_mixer->channelInfo(channel).paused;
+}
 
-bool isChannelActive(int channel) { return g_mixer && g_mixer->channelInfo(channel).active; }
+bool isChannelActive(int channel) {
+    return g_mixer && g_mixer->channelInfo(channel).active;
+}
 
 int findFreeChannel(int start) {
     Mixer* m = mixer();
@@ -178,8 +189,12 @@ ChannelInfo channelInfo(int channel) {
     return m ? m->channelInfo(channel) : ChannelInfo{};
 }
 
-SoundInfo soundInfo(SoundHandle sound) { return g_mixer ? g_mixer->soundInfo(sound) : SoundInfo{}; }
+SoundInfo soundInfo(SoundHandle sound) {
+    return g_mixer ? g_mixer->soundInfo(sound) : SoundInfo{};
+}
 
-float lastFramePeak() { return g_mixer ? g_mixer->lastFramePeak() : 0.0f; }
+float lastFramePeak() {
+    return g_mixer ? g_mixer->lastFramePeak() : 0.0f;
+}
 
 }  // namespace engine::audio

@@ -1,4 +1,5 @@
-// The game's audio: 32 numbered channels, sounds decoded once, music streamed, fades, pitch and completion events.
+// The game's audio: 32 numbered channels, sounds decoded once, music streamed, fades, pitch and completion
+// events.
 #pragma once
 
 #include <cstdint>
@@ -25,8 +26,9 @@ enum class Mode {
 
 struct InitDef {
     Mode mode = Mode::Auto;
-    std::filesystem::path resourceRoot = {};  // relative sound paths start here; empty = the build's resource folder
-    int sampleRate = 44100;              // headless mixing rate
+    // Relative sound paths start here; empty = the build's resource folder.
+    std::filesystem::path resourceRoot = {};
+    int sampleRate = 44100;  // headless mixing rate
 };
 
 // Opens the device and joins the frame (after render, in FramePhase::Audio). Any other call opens it with the
@@ -48,19 +50,22 @@ double getDuration(SoundHandle sound);  // ms of one pass; 0 for no sound
 struct CompletionEvent {
     int channel = 0;
     SoundHandle sound;
-    bool completed = false;  // true when it played to its end (or its `duration`); false when stopped or replaced
+    // True when it played to its end (or its `duration`); false when stopped or replaced.
+    bool completed = false;
 };
 
 struct PlayDef {
-    int channel = 0;       // 1..32; 0 = the first free channel above the reserved ones
-    int loops = 0;         // extra passes; -1 = for ever
-    double fadein = 0;     // ms from silence up to the channel's volume
-    double duration = 0;   // ms after which it stops (counted as completed); 0 = no limit
-    std::function<void(const CompletionEvent&)> onComplete = nullptr;  // on the loop thread, in the audio step of a frame
+    int channel = 0;      // 1..32; 0 = the first free channel above the reserved ones
+    int loops = 0;        // extra passes; -1 = for ever
+    double fadein = 0;    // ms from silence up to the channel's volume
+    double duration = 0;  // ms after which it stops (counted as completed); 0 = no limit
+    // Runs on the loop thread, in the audio step of a frame.
+    std::function<void(const CompletionEvent&)> onComplete = nullptr;
 };
 
-// The channel it plays on, or 0 when there is no sound or no free channel. A channel that is busy is taken over:
-// what played there stops and its completion reports not completed. Playback always starts at the beginning.
+// The channel it plays on, or 0 when there is no sound or no free channel. A channel that is busy is taken
+// over: what played there stops and its completion reports not completed. Playback always starts at the
+// beginning.
 int play(SoundHandle sound, const PlayDef& def = {});
 
 // For these, channel 0 means every channel. stop returns the number of channels it stopped.
@@ -76,13 +81,13 @@ float getVolume(int channel);
 void setMasterVolume(float volume);
 float masterVolume();
 void fade(int channel, double ms, float volume);  // the channel volume moves there over ms
-void fadeOut(int channel, double ms);             // fades the sound to silence, then stops it; the volume stays
-void setPitch(int channel, float pitch);          // 1 = normal speed; persists across plays
+void fadeOut(int channel, double ms);     // fades the sound to silence, then stops it; the volume stays
+void setPitch(int channel, float pitch);  // 1 = normal speed; persists across plays
 float getPitch(int channel);
 
 bool isChannelPlaying(int channel);  // playing and not paused
 bool isChannelPaused(int channel);
-bool isChannelActive(int channel);   // playing or paused
+bool isChannelActive(int channel);  // playing or paused
 // The lowest free channel numbered `start` or above; start 0 = above the reserved ones. 0 when none is free.
 int findFreeChannel(int start = 0);
 int freeChannels();
@@ -99,7 +104,7 @@ struct ChannelInfo {
     float volume = 1;  // the channel volume (moving while a fade runs)
     float gain = 0;    // what is heard: master × volume × the sound's fade-in/out; 0 when idle
     float pitch = 1;
-    int loops = 0;     // as played
+    int loops = 0;  // as played
 };
 ChannelInfo channelInfo(int channel);
 

@@ -10,7 +10,9 @@ constexpr std::size_t kStreamBufferFrames = 4096;  // about 93 ms at 44.1 kHz
 constexpr std::size_t kStreamBuffers = 6;          // about half a second queued ahead
 constexpr int kMaxQueuedLoops = 1000;              // finite loops of a whole sound are queued copies
 
-ALenum formatOf(int channels) { return channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16; }
+ALenum formatOf(int channels) {
+    return channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
+}
 }  // namespace
 
 SoundData::~SoundData() {
@@ -26,7 +28,8 @@ Channel::Channel(int n) : number(n) {
 Channel::~Channel() {
     detachAll();
     alDeleteSources(1, &source_);
-    if (!streamBuffers_.empty()) alDeleteBuffers(static_cast<ALsizei>(streamBuffers_.size()), streamBuffers_.data());
+    if (!streamBuffers_.empty())
+        alDeleteBuffers(static_cast<ALsizei>(streamBuffers_.size()), streamBuffers_.data());
 }
 
 void Channel::detachAll() {
@@ -130,9 +133,13 @@ bool Channel::finished() {
     return state == AL_STOPPED || queued == 0;
 }
 
-void Channel::pauseSource() { alSourcePause(source_); }
+void Channel::pauseSource() {
+    alSourcePause(source_);
+}
 
-void Channel::resumeSource() { alSourcePlay(source_); }
+void Channel::resumeSource() {
+    alSourcePlay(source_);
+}
 
 void Channel::rewindSource(bool headless) {
     if (sound->stream) {
@@ -162,8 +169,12 @@ void Channel::halt() {
     onComplete = nullptr;
 }
 
-void Channel::applyGain() { alSourcef(source_, AL_GAIN, volume * envelope); }
+void Channel::applyGain() {
+    alSourcef(source_, AL_GAIN, volume * envelope);
+}
 
-void Channel::applyPitch() { alSourcef(source_, AL_PITCH, pitch); }
+void Channel::applyPitch() {
+    alSourcef(source_, AL_PITCH, pitch);
+}
 
 }  // namespace engine::audio

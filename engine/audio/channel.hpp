@@ -35,9 +35,7 @@ struct Ramp {
     double length = 0, elapsed = 0;
     bool running = false;
 
-    void start(float a, float b, double ms) {
-        from = a, to = b, length = ms, elapsed = 0, running = true;
-    }
+    void start(float a, float b, double ms) { from = a, to = b, length = ms, elapsed = 0, running = true; }
     float advance(double dt) {
         elapsed += dt;
         if (elapsed >= length) running = false;
@@ -47,7 +45,7 @@ struct Ramp {
 };
 
 class Channel {
-public:
+  public:
     enum class State { Idle, Playing, Paused };
 
     explicit Channel(int number);
@@ -86,7 +84,7 @@ public:
     void applyGain();
     void applyPitch();
 
-private:
+  private:
     void queueStatic();
     void reclaimProcessed();
     void fillQueue(bool headless);

@@ -12,10 +12,14 @@ namespace engine::audio {
 namespace {
 constexpr std::size_t kRenderBlock = 256;  // frames mixed between bookkeeping steps (about 6 ms)
 
-float clampVolume(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 1.0f; }
+float clampVolume(float v) {
+    return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 1.0f;
+}
 }  // namespace
 
-void warn(const std::string& message) { std::fprintf(stderr, "[audio] warning: %s\n", message.c_str()); }
+void warn(const std::string& message) {
+    std::fprintf(stderr, "[audio] warning: %s\n", message.c_str());
+}
 
 Mixer::Mixer(std::unique_ptr<AlDevice> device, std::filesystem::path resourceRoot)
     : device_(std::move(device)), worker_(std::make_unique<StreamWorker>()), root_(std::move(resourceRoot)) {

@@ -20,7 +20,7 @@ namespace engine::audio {
 void warn(const std::string& message);
 
 class Mixer {
-public:
+  public:
     Mixer(std::unique_ptr<AlDevice> device, std::filesystem::path resourceRoot);
     ~Mixer();
     Mixer(const Mixer&) = delete;
@@ -59,7 +59,7 @@ public:
     // The audio step of a frame: headless it mixes the frame's samples; then fades, ends and completions.
     void frame(double ms);
 
-private:
+  private:
     struct Entry {
         std::string path;
         std::shared_ptr<SoundData> data;

@@ -62,7 +62,9 @@ std::size_t OggDecoder::read(std::int16_t* out, std::size_t maxFrames) {
     return done;
 }
 
-bool OggDecoder::rewind() { return ov_pcm_seek(&file_->vf, 0) == 0; }
+bool OggDecoder::rewind() {
+    return ov_pcm_seek(&file_->vf, 0) == 0;
+}
 
 Pcm decodeWhole(const std::filesystem::path& path, std::string& error) {
     Pcm pcm;
@@ -72,7 +74,8 @@ Pcm decodeWhole(const std::filesystem::path& path, std::string& error) {
     pcm.rate = dec->rate();
     const std::size_t piece = 16384;
     std::size_t frames = 0;
-    if (dec->totalFrames() > 0) pcm.samples.reserve(static_cast<std::size_t>(dec->totalFrames()) * pcm.channels);
+    if (dec->totalFrames() > 0)
+        pcm.samples.reserve(static_cast<std::size_t>(dec->totalFrames()) * pcm.channels);
     for (;;) {
         pcm.samples.resize((frames + piece) * pcm.channels);
         std::size_t got = dec->read(pcm.samples.data() + frames * pcm.channels, piece);

@@ -11,7 +11,7 @@
 namespace engine::audio {
 
 class OggDecoder {
-public:
+  public:
     // Null with `error` filled when the file is missing, is not Ogg Vorbis, or has more than two channels.
     static std::unique_ptr<OggDecoder> open(const std::filesystem::path& path, std::string& error);
     ~OggDecoder();
@@ -26,7 +26,7 @@ public:
     std::size_t read(std::int16_t* out, std::size_t maxFrames);
     bool rewind();
 
-private:
+  private:
     OggDecoder() = default;
     struct File;
     std::unique_ptr<File> file_;

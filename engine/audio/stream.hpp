@@ -14,10 +14,10 @@
 
 namespace engine::audio {
 
-// The decoder runs through the file again and again; each pass's last frame is marked so the channel can count
-// loops. The channel decides when to stop taking pieces.
+// The decoder runs through the file again and again; each pass's last frame is marked so the channel can
+// count loops. The channel decides when to stop taking pieces.
 class Stream {
-public:
+  public:
     explicit Stream(std::unique_ptr<OggDecoder> decoder);
 
     int channels() const { return channels_; }
@@ -34,13 +34,14 @@ public:
     // decoder thread's timing.
     Pull pull(std::int16_t* out, std::size_t maxFrames, bool decodeIfShort);
 
-    // Back to the first frame; read-ahead is dropped. Does nothing if nothing was taken since the last restart.
+    // Back to the first frame; read-ahead is dropped. Does nothing if nothing was taken since the last
+    // restart.
     void restart();
 
     // Decoder thread: decodes one piece when the read-ahead is short. False when there was nothing to do.
     bool topUp();
 
-private:
+  private:
     struct Piece {
         std::vector<std::int16_t> pcm;
         bool endOfPass = false;
@@ -62,7 +63,7 @@ private:
 
 // One thread that keeps every live stream's read-ahead filled.
 class StreamWorker {
-public:
+  public:
     StreamWorker();
     ~StreamWorker();
     StreamWorker(const StreamWorker&) = delete;
@@ -71,7 +72,7 @@ public:
     void add(const std::shared_ptr<Stream>& stream);
     void wake();
 
-private:
+  private:
     void run();
 
     std::mutex mutex_;

@@ -1,12 +1,12 @@
 // Ogg tone writer (libvorbisenc) and the headless audio test fixture.
 #include "audio_fixture.hpp"
 
+#include <unistd.h>
 #include <vorbis/vorbisenc.h>
 
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
-#include <unistd.h>
 
 #include "engine/core/frame_hooks.hpp"
 
@@ -26,7 +26,8 @@ void writeTone(const std::filesystem::path& path, double seconds, int channels, 
     if (!f) throw std::runtime_error("cannot write " + path.string());
     vorbis_info vi;
     vorbis_info_init(&vi);
-    if (vorbis_encode_init_vbr(&vi, channels, rate, 0.3f) != 0) throw std::runtime_error("vorbis encoder refused");
+    if (vorbis_encode_init_vbr(&vi, channels, rate, 0.3f) != 0)
+        throw std::runtime_error("vorbis encoder refused");
     vorbis_comment vc;
     vorbis_comment_init(&vc);
     vorbis_dsp_state vd;
@@ -82,8 +83,8 @@ void writeTone(const std::filesystem::path& path, double seconds, int channels, 
 
 void AudioTest::SetUp() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("quorvex-audio-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
+    dir_ = std::filesystem::temp_directory_path() / ("quorvex-audio-" + std::to_string(::getpid()) + "-" +
+                                                     info->test_suite_name() + "-" + info->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     engine::audio::init({engine::audio::Mode::Headless, dir_});

@@ -16,7 +16,7 @@ void writeTone(const std::filesystem::path& path, double seconds, int channels =
                float amplitude = 0.5f);
 
 class AudioTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -30,7 +30,7 @@ protected:
 
     std::filesystem::path dir_;
 
-private:
+  private:
     double elapsed_ = 0;
 };
 

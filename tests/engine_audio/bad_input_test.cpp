@@ -35,10 +35,11 @@ TEST_F(AudioTest, UnreadableFilesGiveOneWarningAndPlaySilenceForTheDefaultLength
             EXPECT_DOUBLE_EQ(audio::getDuration(sound), audio::kPlaceholderMs);
 
             bool completed = false;
-            ASSERT_EQ(audio::play(sound, {.channel = 12, .onComplete = [&](const audio::CompletionEvent& e) {
-                                              completed = e.completed;
-                                          }}),
-                      12);
+            ASSERT_EQ(
+                audio::play(
+                    sound, {.channel = 12,
+                            .onComplete = [&](const audio::CompletionEvent& e) { completed = e.completed; }}),
+                12);
             advance(100);
             EXPECT_TRUE(audio::isChannelPlaying(12));
             EXPECT_EQ(audio::lastFramePeak(), 0.0f);

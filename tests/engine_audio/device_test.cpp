@@ -9,8 +9,8 @@
 namespace audio = engine::audio;
 
 TEST(AudioDevice, StreamsAndSoundsPlayThroughAtWallTime) {
-    // OpenAL reads its driver list once per process, so this only works when it is the first to open a device,
-    // as it is under ctest (one test per process).
+    // OpenAL reads its driver list once per process, so this only works when it is the first to open a
+    // device, as it is under ctest (one test per process).
     ::setenv("ALSOFT_DRIVERS", "null", 1);
     audio::init({.mode = audio::Mode::Device});
     ::unsetenv("ALSOFT_DRIVERS");
@@ -18,7 +18,8 @@ TEST(AudioDevice, StreamsAndSoundsPlayThroughAtWallTime) {
         audio::shutdown();
         GTEST_SKIP() << "OpenAL was opened earlier in this process";
     }
-    auto dir = std::filesystem::temp_directory_path() / ("quorvex-audio-device-" + std::to_string(::getpid()));
+    auto dir =
+        std::filesystem::temp_directory_path() / ("quorvex-audio-device-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     audiotest::writeTone(dir / "music.ogg", 0.6, 2);
     audiotest::writeTone(dir / "blip.ogg", 0.2);
@@ -36,7 +37,8 @@ TEST(AudioDevice, StreamsAndSoundsPlayThroughAtWallTime) {
         engine::FrameHooks::instance().run(engine::FramePhase::Audio, 1000.0 / 60);
     }
     EXPECT_EQ(completed, 2);
-    // Played in real time, 1.2 s cannot be over sooner; an earlier end would be a starved stream taken for its end.
+    // Played in real time, 1.2 s cannot be over sooner; an earlier end would be a starved stream taken for
+    // its end.
     using Ms = std::chrono::duration<double, std::milli>;
     EXPECT_GE(Ms(std::chrono::steady_clock::now() - start).count(), 1100.0);
     EXPECT_FALSE(audio::isChannelActive(1));

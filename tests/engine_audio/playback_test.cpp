@@ -1,4 +1,5 @@
-// Playing whole sounds on numbered channels: ends in virtual time, loops, duration, stop, pause, rewind, choice of channel.
+// Playing whole sounds on numbered channels: ends in virtual time, loops, duration, stop, pause, rewind,
+// choice of channel.
 #include <vector>
 
 #include "audio_fixture.hpp"

@@ -15,7 +15,8 @@ TEST_F(AudioTest, StreamPlaysToItsEndInVirtualTime) {
     EXPECT_NEAR(info.durationMs, 2500.0, 1.0);
 
     bool completed = false;
-    audio::play(music, {.channel = 1, .onComplete = [&](const audio::CompletionEvent& e) { completed = e.completed; }});
+    audio::play(music, {.channel = 1,
+                        .onComplete = [&](const audio::CompletionEvent& e) { completed = e.completed; }});
     advance(2400);
     EXPECT_TRUE(audio::isChannelPlaying(1));
     EXPECT_GT(audio::lastFramePeak(), 0.1f);
@@ -38,7 +39,9 @@ TEST_F(AudioTest, StreamLoopsCountPassesAndMinusOneNeverEnds) {
 TEST_F(AudioTest, AStreamPlaysOnOneChannelAtATime) {
     auto music = audio::loadStream(tone("music.ogg", 1.0));
     bool firstCompleted = true;
-    audio::play(music, {.channel = 1, .onComplete = [&](const audio::CompletionEvent& e) { firstCompleted = e.completed; }});
+    audio::play(music, {.channel = 1, .onComplete = [&](const audio::CompletionEvent& e) {
+                            firstCompleted = e.completed;
+                        }});
     advance(100);
     EXPECT_EQ(audio::play(music, {.channel = 31}), 31);
     const double started = elapsedMs();

@@ -124,7 +124,7 @@ TEST_F(AudioTest, PitchChangesHowLongASoundLastsAndPersistsOnTheChannel) {
 TEST_F(AudioTest, PitchChangedWhilePlayingTakesEffectAtOnce) {
     auto sound = audio::loadSound(tone("tone.ogg", 1.0));
     audio::play(sound, {.channel = 1});
-    advance(500);           // half played
+    advance(500);              // half played
     audio::setPitch(1, 0.5f);  // the other half now lasts twice as long
     EXPECT_NEAR(msUntilIdle(1), 1000.0, 35.0);
 }
