@@ -130,16 +130,10 @@ TEST_F(Accounts, PasswordChangeEndsOtherSessions) {
     EXPECT_TRUE(other.post("/1/login", {{"email", "kim@example.com"}, {"password", backend::base64Encode("new")}}).ok());
 }
 
-class RefusedAccount : public BackendTest {
-protected:
-    void adjust(backend::Settings& s) override { s.refusedUserId = refused; }
-    std::string refused = "";
-};
-
-TEST_F(RefusedAccount, TheServerRefusesTheConfiguredAccountAtLogin) {
+TEST_F(Accounts, TheServerRefusesTheConfiguredAccountAtLogin) {
     Api a = client();
     std::string id = a.signUp("lou@example.com");
-    refused = id;
+    adjust_ = [id](backend::Settings& s) { s.refusedUserId = id; };
     restartServer();
     Api again = client();
     Answer r = again.post("/1/login", {{"email", "lou@example.com"}, {"password", backend::base64Encode("secret pass")}});

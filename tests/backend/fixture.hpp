@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -115,22 +116,19 @@ inline std::string escape(const std::string& text) {
     return out;
 }
 
+// The server starts in the constructor, so a derived fixture's members can already talk to it.
 class BackendTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = makeTempDir();
-        startServer();
-    }
-    void TearDown() override {
+    BackendTest() : dir_(makeTempDir()) { startServer(); }
+    ~BackendTest() override {
         server_.reset();
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
-    virtual void adjust(backend::Settings&) {}
 
     void startServer() {
         auto s = testSettings(dir_);
-        adjust(s);
+        if (adjust_) adjust_(s);
         server_ = std::make_unique<backend::Server>(s);
         port_ = server_->start();
     }
@@ -141,6 +139,7 @@ protected:
     Api client() { return Api(port_); }
 
     std::filesystem::path dir_;
+    std::function<void(backend::Settings&)> adjust_;  // applied at the next (re)start
     std::unique_ptr<backend::Server> server_;
     int port_ = 0;
 };

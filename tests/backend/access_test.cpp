@@ -1,0 +1,132 @@
+// Who may write what: own records, challenge parties, friend requests and the shared counters.
+#include "tests/backend/fixture.hpp"
+
+#include <thread>
+
+namespace backendtest {
+namespace {
+
+class Access : public BackendTest {
+protected:
+    Access() {
+        idA = a.signUp("a@example.com");
+        idB = b.signUp("b@example.com");
+        idC = c.signUp("c@example.com");
+        dataA = a.post("/1/objects/userData", {{"name", "A"}, {"messages", "[]"}, {"newWins", 0}, {"newLosses", 0},
+                                               {"rank", 4}})
+                    .result()["objectId"];
+    }
+    std::string challengeFromAto(const std::string& friendId) {
+        Answer r = a.post("/1/objects/Challenges", {{"friendObjId", friendId}, {"creatorTime", 31.5}, {"friendTime", 0}});
+        EXPECT_TRUE(r.ok()) << r.body;
+        return r.result()["objectId"];
+    }
+
+    Api a = client(), b = client(), c = client();
+    std::string idA, idB, idC, dataA;
+};
+
+TEST_F(Access, NoOneElseChangesAUserRecord) {
+    EXPECT_EQ(b.put("/1/users/" + idA, {{"currency", 1000000}}).code(), 119);
+    EXPECT_FALSE(a.get("/1/users/me").result().contains("currency"));
+}
+
+TEST_F(Access, OnlyTheChallengePartiesChangeOrDeleteIt) {
+    std::string ch = challengeFromAto(idB);
+    EXPECT_EQ(c.put("/1/objects/Challenges/" + ch, {{"friendTime", 1}}).code(), 119);
+    EXPECT_EQ(c.del("/1/objects/Challenges/" + ch).code(), 119);
+    EXPECT_TRUE(b.put("/1/objects/Challenges/" + ch, {{"friendTime", 29.75}, {"status", "complete"}}).ok());
+    Answer got = c.get("/1/objects/Challenges/" + ch);
+    EXPECT_EQ(got.result()["friendTime"], 29.75);
+    EXPECT_EQ(got.result()["creatorObjId"], idA);
+    // The link itself cannot be moved to someone else.
+    EXPECT_EQ(b.put("/1/objects/Challenges/" + ch, {{"friendObjId", idC}}).code(), 119);
+    EXPECT_EQ(a.put("/1/objects/Challenges/" + ch, {{"creatorObjId", idC}}).code(), 119);
+    EXPECT_TRUE(b.del("/1/objects/Challenges/" + ch).ok());
+}
+
+TEST_F(Access, AChallengeCreatorIsTheSessionsUser) {
+    Answer r = c.post("/1/objects/Challenges", {{"creatorObjId", idA}, {"friendObjId", idB}});
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(c.get("/1/objects/Challenges/" + r.result()["objectId"].get<std::string>()).result()["creatorObjId"], idC);
+    EXPECT_EQ(c.post("/1/objects/Challenges", {{"creatorTime", 3}}).code(), 111);  // no friend named
+}
+
+TEST_F(Access, AFriendRequestCannotBeForged) {
+    Answer r = b.post("/1/objects/FriendRequests",
+                      {{"requesterObjectId", idA}, {"newFriendObjectId", idC}, {"status", "none"}});
+    ASSERT_TRUE(r.ok()) << r.body;
+    std::string req = r.result()["objectId"];
+    EXPECT_EQ(c.get("/1/objects/FriendRequests/" + req).result()["requesterObjectId"], idB);
+    // The addressee answers it; a third account may not touch it.
+    EXPECT_EQ(a.put("/1/objects/FriendRequests/" + req, {{"status", "accepted"}}).code(), 119);
+    EXPECT_TRUE(c.put("/1/objects/FriendRequests/" + req, {{"status", "accepted"}}).ok());
+    EXPECT_EQ(c.put("/1/objects/FriendRequests/" + req, {{"requesterObjectId", idA}}).code(), 119);
+    EXPECT_EQ(a.del("/1/objects/FriendRequests/" + req).code(), 119);
+    EXPECT_TRUE(b.del("/1/objects/FriendRequests/" + req).ok());
+}
+
+TEST_F(Access, AnOpponentChangesOnlyTheThreeResultFields) {
+    std::string path = "/1/objects/userData/" + dataA;
+    Json result = {{"messages", "[\"Your time of 31.50 beat B\"]"}, {"newWins", 1}, {"newLosses", 0}};
+    // Without a challenge between them, B may not write A's results.
+    EXPECT_EQ(b.put(path, result).code(), 119);
+    challengeFromAto(idB);
+    EXPECT_TRUE(b.put(path, result).ok());
+    EXPECT_EQ(b.put(path, {{"newWins", 2}, {"rank", 1}}).code(), 119);
+    EXPECT_EQ(b.put(path, {{"myObjectId", idB}}).code(), 119);
+    EXPECT_EQ(c.put(path, result).code(), 119);  // C has no challenge with A
+    EXPECT_EQ(b.del(path).code(), 119);
+    Answer got = a.get(path);
+    EXPECT_EQ(got.result()["newWins"], 1);
+    EXPECT_EQ(got.result()["rank"], 4);
+    EXPECT_EQ(got.result()["myObjectId"], idA);
+    EXPECT_EQ(got.result()["messages"], result["messages"]);
+}
+
+TEST_F(Access, TheChallengeLinkCountsEitherWayRound) {
+    std::string path = "/1/objects/userData/" + dataA;
+    Answer ch = b.post("/1/objects/Challenges", {{"friendObjId", idA}});
+    ASSERT_TRUE(ch.ok());
+    EXPECT_TRUE(b.put(path, {{"newLosses", 1}}).ok());
+}
+
+TEST_F(Access, WritesNeedASession) {
+    Api anon = client();
+    EXPECT_EQ(anon.post("/1/objects/userData", {{"name", "x"}}).code(), 209);
+    EXPECT_EQ(anon.put("/1/objects/userData/" + dataA, {{"newWins", 5}}).code(), 209);
+    EXPECT_EQ(anon.del("/1/objects/userData/" + dataA).code(), 209);
+    EXPECT_TRUE(anon.get("/1/objects/userData/" + dataA).ok());  // reads only need the keys
+}
+
+TEST_F(Access, TheFixedRecordsAreKeptByTheServer) {
+    EXPECT_EQ(a.put("/1/objects/connectionTest/connTest01", {{"status", "down"}}).code(), 119);
+    EXPECT_EQ(a.del("/1/objects/connectionTest/connTest01").code(), 119);
+    EXPECT_EQ(a.del("/1/objects/customerCount/custCount1").code(), 119);
+    EXPECT_EQ(a.post("/1/objects/connectionTest", {{"status", "up"}}).code(), 119);
+    EXPECT_EQ(a.get("/1/objects/connectionTest/connTest01").result()["status"], "up");
+}
+
+TEST_F(Access, TheCustomerCountGrowsByOnePerRequest) {
+    Api anon = client();  // local accounts are counted without an online session
+    std::string path = "/1/objects/customerCount/custCount1";
+    Answer first = anon.put(path, {{"trial", 1}});
+    ASSERT_TRUE(first.ok()) << first.body;
+    EXPECT_EQ(first.result()["trial"], 1);
+    EXPECT_TRUE(anon.put(path, {{"trial", 999999}}).ok());
+    EXPECT_EQ(anon.get(path).result()["trial"], 2);
+    EXPECT_EQ(anon.put(path, {{"trial", 3}, {"other", 1}}).code(), 119);
+    EXPECT_EQ(anon.put(path, {{"trial", "3"}}).code(), 111);
+
+    std::vector<std::thread> devices;
+    for (int i = 0; i < 8; ++i)
+        devices.emplace_back([&] {
+            Api d = client();
+            for (int k = 0; k < 5; ++k) EXPECT_TRUE(d.put(path, {{"trial", 3}}).ok());
+        });
+    for (auto& t : devices) t.join();
+    EXPECT_EQ(anon.get(path).result()["trial"], 42);
+}
+
+}  // namespace
+}  // namespace backendtest

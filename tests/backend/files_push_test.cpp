@@ -1,0 +1,152 @@
+// Uploads, downloads and the deleteChallenge routine; the push relay.
+#include "tests/backend/fixture.hpp"
+
+namespace backendtest {
+namespace {
+
+class Files : public BackendTest {
+protected:
+    Answer upload(Api& who, const std::string& name, const std::string& type, const std::string& bytes,
+                  const std::string& path = "/1/files") {
+        return who.send("PUT", path, bytes, type, {{"filename", name}});
+    }
+};
+
+TEST_F(Files, UploadStoresUnderAServerNameAndDownloads) {
+    Api a = client();
+    a.signUp("fin@example.com");
+    std::string bytes("PK\x03\x04 zip\0bytes", 16);
+    Answer up = upload(a, "AbC123def.zip", "application/zip", bytes);
+    ASSERT_TRUE(up.ok()) << up.body;
+    std::string name = up.result()["file"];
+    EXPECT_EQ(up.result()["name"], name);
+    EXPECT_NE(name, "AbC123def.zip");
+    EXPECT_NE(name.find("AbC123def.zip"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "files" / name));
+
+    httplib::Client web("127.0.0.1", port_);
+    auto got = web.Get(("/files/" + name).c_str());  // the download address needs no keys
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->status, 200);
+    EXPECT_EQ(got->body, bytes);
+    EXPECT_EQ(got->get_header_value("Content-Type"), "application/zip");
+    EXPECT_EQ(up.result()["url"], server_->baseUrl() + "/files/" + name);
+    EXPECT_EQ(web.Get("/files/nothing-here.zip")->status, 404);
+    EXPECT_EQ(web.Get("/files/..%2Fbackend.db3")->status, 404);
+}
+
+TEST_F(Files, AClientNameCannotLeaveTheFilesFolder) {
+    Api a = client();
+    a.signUp("gil@example.com");
+    for (const char* evil : {"../../escape.txt", "..\\..\\escape.txt", "/etc/passwd.txt", ".hidden.txt"}) {
+        Answer up = upload(a, evil, "text/plain", "x");
+        ASSERT_TRUE(up.ok()) << up.body;
+        std::string name = up.result()["file"];
+        EXPECT_EQ(name.find('/'), std::string::npos) << evil;
+        EXPECT_EQ(name.find('\\'), std::string::npos) << evil;
+        EXPECT_TRUE(std::filesystem::exists(dir_ / "files" / name)) << evil;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_.parent_path() / "escape.txt"));
+}
+
+TEST_F(Files, UploadsNeedASessionAndAListedType) {
+    Api anon = client();
+    EXPECT_EQ(upload(anon, "a.zip", "application/zip", "x").code(), 209);
+    Api a = client();
+    a.signUp("hana@example.com");
+    EXPECT_EQ(upload(a, "a.exe", "application/x-msdownload", "MZ").code(), 123);
+    EXPECT_EQ(upload(a, "a.zip", "application/zip", "x", "/1/files/bad..dir").code(), 122);
+    EXPECT_TRUE(upload(a, "a.png", "image/png", "x", "/1/files/pics").ok());
+}
+
+TEST_F(Files, DeleteChallengeKeepsItsSafeRules) {
+    Api a = client(), b = client();
+    a.signUp("ivy@example.com");
+    b.signUp("jay@example.com");
+    std::string one = upload(a, "one.zip", "application/zip", "1").result()["file"];
+    Answer second = upload(a, "two.zip", "application/zip", "2");
+    std::int64_t twoId = second.result()["id"];
+    std::string two = second.result()["file"];
+
+    struct Case {
+        Json input;
+        int code;
+    } refused[] = {
+        {{{"fileName", one}, {"baseDir", "../files"}}, 122},
+        {{{"fileName", one}, {"baseDir", "outbox"}}, 122},
+        {{{"fileName", "../backend.db3"}, {"baseDir", "files"}}, 122},
+        {{{"fileName", "sub/" + one}, {"baseDir", "files"}}, 122},
+        {{{"fileName", "missing.zip"}, {"baseDir", "files"}}, 101},
+        {{{"id", "1 OR 1=1"}}, 111},
+        {{{"id", 999}}, 101},
+    };
+    for (const auto& c : refused) EXPECT_EQ(a.post("/1/code/deleteChallenge", c.input).code(), c.code) << c.input.dump();
+    EXPECT_EQ(b.post("/1/code/deleteChallenge", {{"fileName", one}, {"baseDir", "files"}}).code(), 119);
+    EXPECT_EQ(a.post("/1/code/noSuchRoutine", Json::object()).code(), 141);
+
+    Answer byName = a.post("/1/code/deleteChallenge", {{"fileName", one}, {"baseDir", "files"}});
+    ASSERT_TRUE(byName.ok()) << byName.body;
+    EXPECT_EQ(byName.result(), "deleteChallenge" + one);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "files" / one));
+
+    Answer byId = a.post("/1/code/deleteChallenge", {{"id", twoId}});
+    ASSERT_TRUE(byId.ok()) << byId.body;
+    EXPECT_EQ(byId.result(), "file deleted - all done");
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "files" / two));
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "backend.db3"));
+}
+
+class Push : public BackendTest {};
+
+TEST_F(Push, PostedNotificationsWaitForEachPlayerAndAreConsumed) {
+    Api a = client();
+    std::string sender = a.signUp("kay@example.com");
+    Json note = {{"heading", "Quorvex Racing"},
+                 {"content", "You've received a Normal Challenge Race from kay on Level 3."},
+                 {"playerIds", {"device-1", "device-2"}},
+                 {"data", {{"goTo", "challenges"}}}};
+    Answer posted = a.post("/1/push/notifications", note);
+    ASSERT_TRUE(posted.ok()) << posted.body;
+    EXPECT_EQ(posted.result()["recipients"], 2);
+
+    Api device = client();  // the push client fetches without a session
+    Answer first = device.get("/1/push/pending?playerId=device-1");
+    ASSERT_TRUE(first.ok()) << first.body;
+    ASSERT_EQ(first.result().size(), 1u);
+    EXPECT_EQ(first.result()[0]["heading"], note["heading"]);
+    EXPECT_EQ(first.result()[0]["content"], note["content"]);
+    EXPECT_EQ(first.result()[0]["data"], note["data"]);
+    EXPECT_EQ(first.result()[0]["sender"], sender);
+    EXPECT_TRUE(device.get("/1/push/pending?playerId=device-1").result().empty());
+    EXPECT_EQ(device.get("/1/push/pending?playerId=device-2").result().size(), 1u);
+}
+
+TEST_F(Push, PostingNeedsASessionAndTheSenderCannotBeForged) {
+    Api anon = client();
+    Json note = {{"heading", "h"}, {"content", "c"}, {"playerIds", {"p1"}}};
+    EXPECT_EQ(anon.post("/1/push/notifications", note).code(), 209);
+    Api a = client();
+    std::string me = a.signUp("lee@example.com");
+    note["sender"] = "someone-else";
+    ASSERT_TRUE(a.post("/1/push/notifications", note).ok());
+    EXPECT_EQ(anon.get("/1/push/pending?playerId=p1").result()[0]["sender"], me);
+}
+
+TEST_F(Push, MalformedNotificationsAreRefused) {
+    Api a = client();
+    a.signUp("mo@example.com");
+    Json bad[] = {
+        {{"content", "c"}, {"playerIds", {"p"}}},
+        {{"heading", "h"}, {"content", "c"}},
+        {{"heading", "h"}, {"content", "c"}, {"playerIds", "p"}},
+        {{"heading", "h"}, {"content", "c"}, {"playerIds", {1}}},
+        {{"heading", {{"en", 5}}}, {"content", "c"}, {"playerIds", {"p"}}},
+    };
+    for (const auto& b : bad) EXPECT_EQ(a.post("/1/push/notifications", b).code(), 111) << b.dump();
+    EXPECT_EQ(a.get("/1/push/pending").code(), 111);
+    Json languages = {{"heading", {{"en", "Hi"}}}, {"content", {{"en", "Text"}}}, {"playerIds", {"p"}}};
+    EXPECT_TRUE(a.post("/1/push/notifications", languages).ok());
+}
+
+}  // namespace
+}  // namespace backendtest
