@@ -1,46 +1,14 @@
-// Folder defaults, the data-dir override and the safe joins.
+// The three folders (kept in engine::Paths) and the safe joins.
 #include "engine/store/paths.hpp"
 
-#include <cstdlib>
 #include <system_error>
 
-#ifndef QUORVEX_RESOURCE_DIR
-#define QUORVEX_RESOURCE_DIR "."
-#endif
+#include "engine/core/paths.hpp"
 
 namespace engine::store {
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path xdgFolder(const char* variable, const char* fallbackUnderHome) {
-    if (const char* v = std::getenv(variable); v && *v && fs::path(v).is_absolute()) return fs::path(v) / "quorvex";
-    const char* home = std::getenv("HOME");
-    fs::path base = (home && *home) ? fs::path(home) : fs::temp_directory_path();
-    return base / fallbackUnderHome / "quorvex";
-}
-
-struct Folders {
-    fs::path resource, documents, temporary;
-    bool documentsMade = false, temporaryMade = false;
-};
-
-Folders defaults() {
-    return Folders{fs::path(QUORVEX_RESOURCE_DIR), xdgFolder("XDG_DATA_HOME", ".local/share"),
-                   xdgFolder("XDG_CACHE_HOME", ".cache")};
-}
-
-Folders& folders() {
-    static Folders f = defaults();
-    return f;
-}
-
-void ensure(const fs::path& folder, bool& made) {
-    if (made) return;
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    made = !ec;
-}
 
 bool badStep(std::string_view step) { return step.empty() || step == "." || step == ".."; }
 
@@ -50,26 +18,20 @@ bool badCharacters(std::string_view text) {
 
 }  // namespace
 
-const fs::path& directory(Dir dir) {
-    Folders& f = folders();
-    switch (dir) {
-        case Dir::Resource: return f.resource;
-        case Dir::Documents: ensure(f.documents, f.documentsMade); return f.documents;
-        case Dir::Temporary: ensure(f.temporary, f.temporaryMade); return f.temporary;
-    }
-    return f.resource;
+fs::path directory(Dir dir) {
+    const Paths& p = Paths::current();
+    if (dir == Dir::Resource) return p.resource;
+    fs::path folder = dir == Dir::Documents ? p.documents : p.temporary;
+    std::error_code ec;
+    fs::create_directories(folder, ec);  // a failure shows at the first write into it
+    return folder;
 }
 
-void setDataDir(const fs::path& root) {
-    Folders& f = folders();
-    f.documents = root / "documents";
-    f.temporary = root / "tmp";
-    f.documentsMade = f.temporaryMade = false;
-}
+void setDataDir(const fs::path& root) { Paths::current() = Paths::defaults(root.string(), Paths::current().resource); }
 
-void setResourceDir(const fs::path& dir) { folders().resource = dir; }
+void setResourceDir(const fs::path& dir) { Paths::current().resource = dir.string(); }
 
-void resetDirectories() { folders() = defaults(); }
+void resetDirectories() { Paths::current() = Paths::defaults(); }
 
 Result<fs::path> safeJoin(const fs::path& folder, std::string_view name) {
     if (badStep(name) || badCharacters(name) || name.find('/') != std::string_view::npos)

@@ -14,12 +14,13 @@ enum class Dir {
     Temporary,  // files that may be lost at any time
 };
 
-// Defaults: resource = the build's resource folder, documents = $XDG_DATA_HOME/quorvex
+// The folders of engine::Paths::current(), which the engine sets from its configuration (`--data-dir`):
+// by default resource = the build's resource folder, documents = $XDG_DATA_HOME/quorvex
 // (~/.local/share/quorvex), temporary = $XDG_CACHE_HOME/quorvex (~/.cache/quorvex).
-// Folders are created on first use. Loop thread only for the setters.
-const std::filesystem::path& directory(Dir dir);
+// Documents and temporary are created when missing. Loop thread only for the setters.
+std::filesystem::path directory(Dir dir);
 
-// `--data-dir`: documents become <root>/documents and temporary <root>/tmp.
+// As `--data-dir` does: documents become <root>/documents and temporary <root>/tmp (tests).
 void setDataDir(const std::filesystem::path& root);
 void setResourceDir(const std::filesystem::path& dir);
 void resetDirectories();  // back to the defaults

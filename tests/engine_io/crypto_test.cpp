@@ -9,7 +9,7 @@ namespace {
 const std::string kPhrase = "Qv!x.pass?";
 }
 
-TEST(Base64, Rfc4648Vectors) {
+TEST(IoBase64, Rfc4648Vectors) {
     const std::pair<std::string, std::string> cases[] = {
         {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
         {"foobar", "Zm9vYmFy"}, {std::string("\0\xff\xfe", 3), "AP/+"}};
@@ -22,11 +22,11 @@ TEST(Base64, Rfc4648Vectors) {
     EXPECT_EQ(base64Decode(" Zm9v\n").value(), "foo");
 }
 
-TEST(Base64, RefusesTextOutsideTheAlphabet) {
+TEST(IoBase64, RefusesTextOutsideTheAlphabet) {
     for (std::string bad : {"Zm9", "Zm9v!A==", "Z=9v", "Zg==Zg==", "Zm-_", "===="}) EXPECT_FALSE(base64Decode(bad).ok()) << bad;
 }
 
-TEST(PassPhrase, RoundTripsPasswords) {
+TEST(IoPassPhrase, RoundTripsPasswords) {
     for (std::string password : {"0", "12345678", "p@ss'w\"ord!\\;", "", "long password with spaces 0123456789abcdef",
                                  "\xc3\xa9t\xc3\xa9"}) {
         auto sealed = encryptWithPassPhrase(password, kPhrase);
@@ -41,14 +41,14 @@ TEST(PassPhrase, RoundTripsPasswords) {
     EXPECT_NE(encryptWithPassPhrase("same", kPhrase).value(), encryptWithPassPhrase("same", kPhrase).value());
 }
 
-TEST(PassPhrase, OpensTextMadeByTheOpensslTool) {
+TEST(IoPassPhrase, OpensTextMadeByTheOpensslTool) {
     // printf 'hunter2!' | openssl enc -aes-256-cbc -pbkdf2 -salt -a -A -pass pass:'Qv!x.pass?'
     auto opened = decryptWithPassPhrase("U2FsdGVkX19Jd/sb6N9pkySTmmkgWZCIwKO24ucMXoA=", kPhrase);
     ASSERT_TRUE(opened.ok()) << opened.error().message;
     EXPECT_EQ(opened.value(), "hunter2!");
 }
 
-TEST(PassPhrase, WrongPhraseOrDamagedTextGivesNothingBack) {
+TEST(IoPassPhrase, WrongPhraseOrDamagedTextGivesNothingBack) {
     const std::string sealed = encryptWithPassPhrase("12345678", kPhrase).value();
     auto wrong = decryptWithPassPhrase(sealed, "another!!!");
     // A wrong key passes the padding check about once in 256 tries; it can still never give the password.
@@ -64,7 +64,7 @@ TEST(PassPhrase, WrongPhraseOrDamagedTextGivesNothingBack) {
         EXPECT_FALSE(decryptWithPassPhrase(bad, kPhrase).ok()) << bad;
 }
 
-TEST(Random, BytesHaveTheAskedLengthAndDiffer) {
+TEST(IoRandom, BytesHaveTheAskedLengthAndDiffer) {
     EXPECT_EQ(randomBytes(0).value(), "");
     EXPECT_EQ(randomBytes(32).value().size(), 32u);
     EXPECT_NE(randomBytes(16).value(), randomBytes(16).value());

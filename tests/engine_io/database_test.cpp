@@ -21,7 +21,7 @@ Database openTimes(const std::filesystem::path& file) {
 
 }  // namespace
 
-TEST(Database, BoundValuesRoundTripTextThatLooksLikeSql) {
+TEST(IoDatabase, BoundValuesRoundTripTextThatLooksLikeSql) {
     iotest::TempDir dir;
     Database db = openTimes(dir / "t.db3");
     const std::string email = "o'neil\"; DROP TABLE times; --@x.org";
@@ -49,7 +49,7 @@ TEST(Database, BoundValuesRoundTripTextThatLooksLikeSql) {
     EXPECT_EQ(db.query("SELECT fasttime FROM times WHERE id = ?", {std::int64_t{1}}).value()[0].integer(0), 1);
 }
 
-TEST(Database, FailedStatementsGiveCodeAndMessageThenClear) {
+TEST(IoDatabase, FailedStatementsGiveCodeAndMessageThenClear) {
     iotest::TempDir dir;
     Database db = openTimes(dir / "t.db3");
     ASSERT_TRUE(db.execute("INSERT INTO times (id, fasttime) VALUES (1, ?)", {std::string("kept")}).ok());
@@ -74,7 +74,7 @@ TEST(Database, FailedStatementsGiveCodeAndMessageThenClear) {
     EXPECT_FALSE(db.tableExists("nothere"));
 }
 
-TEST(Database, RolledBackTransactionLeavesTheFileUnchanged) {
+TEST(IoDatabase, RolledBackTransactionLeavesTheFileUnchanged) {
     iotest::TempDir dir;
     auto file = dir / "t.db3";
     {
@@ -105,7 +105,7 @@ TEST(Database, RolledBackTransactionLeavesTheFileUnchanged) {
     EXPECT_EQ(db.query("SELECT fasttime FROM times").value()[0].text(0), "b");
 }
 
-TEST(Database, OpenReportsMissingOrUnreadableFiles) {
+TEST(IoDatabase, OpenReportsMissingOrUnreadableFiles) {
     iotest::TempDir dir;
     auto missing = Database::open(dir / "none.db3", OpenMode::ReadOnly);
     ASSERT_FALSE(missing.ok());

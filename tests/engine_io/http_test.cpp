@@ -16,7 +16,7 @@ using engine::store::Json;
 
 namespace {
 
-class Http : public ::testing::Test {
+class IoHttp : public ::testing::Test {
 protected:
     void SetUp() override {
         auto echo = [](const httplib::Request& req, httplib::Response& res) {
@@ -97,7 +97,7 @@ protected:
 
 }  // namespace
 
-TEST_F(Http, MethodsHeadersAndBodies) {
+TEST_F(IoHttp, MethodsHeadersAndBodies) {
     for (std::string method : {"GET", "POST", "PUT", "DELETE", "PATCH"}) {
         RequestDef d = def("/echo", method);
         d.headers = {{"X-Nubix-APP-ID", "host-1"}, {"Content-Type", "application/json"}};
@@ -121,7 +121,7 @@ TEST_F(Http, MethodsHeadersAndBodies) {
     EXPECT_TRUE(hasType);
 }
 
-TEST_F(Http, GetCarriesItsBody) {
+TEST_F(IoHttp, GetCarriesItsBody) {
     iotest::RawEchoServer raw;
     RequestDef d;
     d.url = raw.url("/login?email=a");
@@ -131,7 +131,7 @@ TEST_F(Http, GetCarriesItsBody) {
     EXPECT_EQ(e.response, "GET email=a&password=cA==");
 }
 
-TEST_F(Http, EscapedQueryArrivesIntact) {
+TEST_F(IoHttp, EscapedQueryArrivesIntact) {
     const std::string where = R"({"name":{"$regex":"o'neil & co","$options":"i"}})";
     auto events = run(def("/echo?where=" + urlEscape(where)));
     EXPECT_EQ(Json::parse(events.back().response)["where"], where);
@@ -139,14 +139,14 @@ TEST_F(Http, EscapedQueryArrivesIntact) {
     EXPECT_EQ(urlUnescape("a%20b%2F%C3%A9~%zz%4"), "a b/é~%zz%4");
 }
 
-TEST_F(Http, ErrorStatusIsAnAnswerNotAFailure) {
+TEST_F(IoHttp, ErrorStatusIsAnAnswerNotAFailure) {
     auto e = run(def("/missing")).back();
     EXPECT_FALSE(e.isError);
     EXPECT_EQ(e.status, 404);
     EXPECT_EQ(e.response, "gone");
 }
 
-TEST_F(Http, DownloadGoesIntoTheFileWithProgress) {
+TEST_F(IoHttp, DownloadGoesIntoTheFileWithProgress) {
     fs::path target = dir_ / "docs" / "pkg.zip";
     RequestDef d = def("/redirect");
     d.responseFile = target;
@@ -170,7 +170,7 @@ TEST_F(Http, DownloadGoesIntoTheFileWithProgress) {
     EXPECT_EQ(engine::store::listDirectory(dir_ / "docs").value(), std::vector<std::string>{"pkg.zip"});
 }
 
-TEST_F(Http, FailedDownloadsLeaveNoFile) {
+TEST_F(IoHttp, FailedDownloadsLeaveNoFile) {
     for (std::string path : {"/missing", "/broken"}) {
         iotest::TempDir docs;
         RequestDef d = def(path);
@@ -185,7 +185,7 @@ TEST_F(Http, FailedDownloadsLeaveNoFile) {
     }
 }
 
-TEST_F(Http, UploadSendsTheFileWithProgressPhases) {
+TEST_F(IoHttp, UploadSendsTheFileWithProgressPhases) {
     fs::path file = dir_ / "c.zip";
     ASSERT_TRUE(engine::store::writeFileAtomic(file, std::string(200000, 'z')).ok());
     std::vector<HttpEvent> events;
@@ -214,7 +214,7 @@ TEST_F(Http, UploadSendsTheFileWithProgressPhases) {
     EXPECT_NE(e.errorMessage.find("none.zip"), std::string::npos);
 }
 
-TEST_F(Http, TimeoutRefusedAndBadInputEndInErrors) {
+TEST_F(IoHttp, TimeoutRefusedAndBadInputEndInErrors) {
     RequestDef slow = def("/slow");
     slow.timeoutMs = 200;
     auto timedOut = run(slow).back();
@@ -243,7 +243,7 @@ TEST_F(Http, TimeoutRefusedAndBadInputEndInErrors) {
     EXPECT_EQ(pendingRequests(), 0u);
 }
 
-TEST_F(Http, CancelledRequestCallsNothingMore) {
+TEST_F(IoHttp, CancelledRequestCallsNothingMore) {
     int calls = 0;
     RequestId id = request(def("/slow"), [&](const HttpEvent&) { ++calls; });
     EXPECT_EQ(pendingRequests(), 1u);

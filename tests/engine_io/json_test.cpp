@@ -6,12 +6,12 @@
 
 using namespace engine::store;
 
-TEST(Json, ParseRefusesBadTextWithoutThrowing) {
+TEST(IoJson, ParseRefusesBadTextWithoutThrowing) {
     for (std::string bad : {"", "{", "[1,]", "nul", "{\"a\":1} x"}) EXPECT_FALSE(parseJson(bad).ok()) << bad;
     EXPECT_EQ(parseJson(R"({"a":[1,"b"]})").value()["a"][1], "b");
 }
 
-TEST(Json, FieldHoldingJsonText) {
+TEST(IoJson, FieldHoldingJsonText) {
     Json record = {{"ghostTable", "[[1,2],[3,4]]"}, {"nested", Json::array({1})}, {"bad", "[1,"}, {"n", 3}};
     auto ghost = parseJsonField(record, "ghostTable");
     ASSERT_TRUE(ghost.ok());
@@ -23,7 +23,7 @@ TEST(Json, FieldHoldingJsonText) {
     EXPECT_FALSE(parseJsonField(Json::array(), "ghostTable").ok());
 }
 
-TEST(Json, DumpSurvivesInvalidUtf8AndValueOrNeverThrows) {
+TEST(IoJson, DumpSurvivesInvalidUtf8AndValueOrNeverThrows) {
     Json j = {{"name", std::string("bad\xff")}};
     EXPECT_NO_THROW(dumpJson(j));
     Json rec = {{"rank", 5}, {"name", "x"}};
@@ -33,7 +33,7 @@ TEST(Json, DumpSurvivesInvalidUtf8AndValueOrNeverThrows) {
     EXPECT_EQ(jsonValueOr(Json("text"), "rank", 2), 2);
 }
 
-TEST(Json, FileRoundTrip) {
+TEST(IoJson, FileRoundTrip) {
     iotest::TempDir dir;
     Json value = {{"k", "it's \"quoted\""}, {"list", {1, 2.5, nullptr}}};
     ASSERT_TRUE(writeJsonFile(dir / "a.json", value).ok());

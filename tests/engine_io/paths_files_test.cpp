@@ -8,7 +8,7 @@
 namespace fs = std::filesystem;
 using namespace engine::store;
 
-TEST(SafeJoin, KeepsPlainNamesInsideTheFolder) {
+TEST(IoSafeJoin, KeepsPlainNamesInsideTheFolder) {
     for (std::string name : {"a@b.com-levelTimes.db3", "o'neil@x.org", "a..b", "...", "-x", "name with spaces"}) {
         auto joined = safeJoin("/docs", name);
         ASSERT_TRUE(joined.ok()) << name;
@@ -16,7 +16,7 @@ TEST(SafeJoin, KeepsPlainNamesInsideTheFolder) {
     }
 }
 
-TEST(SafeJoin, RefusesNamesThatLeaveOrNameNoFile) {
+TEST(IoSafeJoin, RefusesNamesThatLeaveOrNameNoFile) {
     for (std::string name : std::vector<std::string>{"", ".", "..", "/etc/passwd", "a/b", "../up", "..\\up", "a\\b", std::string("a\0b", 3)}) {
         auto joined = safeJoin("/docs", name);
         EXPECT_FALSE(joined.ok()) << name;
@@ -26,7 +26,7 @@ TEST(SafeJoin, RefusesNamesThatLeaveOrNameNoFile) {
     }
 }
 
-TEST(SafeJoinRelative, AllowsSubFoldersButNoClimb) {
+TEST(IoSafeJoinRelative, AllowsSubFoldersButNoClimb) {
     auto ok = safeJoinRelative("/docs", "ais/3/normal/1.txt");
     ASSERT_TRUE(ok.ok());
     EXPECT_EQ(ok.value(), fs::path("/docs/ais/3/normal/1.txt"));
@@ -34,7 +34,7 @@ TEST(SafeJoinRelative, AllowsSubFoldersButNoClimb) {
         EXPECT_FALSE(safeJoinRelative("/docs", bad).ok()) << bad;
 }
 
-TEST(Directories, DataDirOverrideMovesDocumentsAndTemporary) {
+TEST(IoDirectories, DataDirOverrideMovesDocumentsAndTemporary) {
     iotest::TempDir root;
     setDataDir(root.path());
     EXPECT_EQ(directory(Dir::Documents), root / "documents");
@@ -47,7 +47,7 @@ TEST(Directories, DataDirOverrideMovesDocumentsAndTemporary) {
     EXPECT_NE(directory(Dir::Documents), root / "documents");
 }
 
-TEST(Files, AtomicWriteReplacesAndLeavesNoTemporaryFile) {
+TEST(IoFiles, AtomicWriteReplacesAndLeavesNoTemporaryFile) {
     iotest::TempDir dir;
     fs::path file = dir / "sub" / "save.json";
     ASSERT_TRUE(writeFileAtomic(file, "first").ok());
@@ -60,7 +60,7 @@ TEST(Files, AtomicWriteReplacesAndLeavesNoTemporaryFile) {
     EXPECT_EQ(names.value(), std::vector<std::string>{"save.json"});
 }
 
-TEST(Files, FailedWriteKeepsNothingAndReportsWhy) {
+TEST(IoFiles, FailedWriteKeepsNothingAndReportsWhy) {
     iotest::TempDir dir;
     ASSERT_TRUE(writeFileAtomic(dir / "plain", "x").ok());
     auto blocked = writeFileAtomic(dir / "plain" / "inside.txt", "y");  // parent is a file
@@ -69,7 +69,7 @@ TEST(Files, FailedWriteKeepsNothingAndReportsWhy) {
     EXPECT_EQ(readFile(dir / "plain").value(), "x");
 }
 
-TEST(Files, ReadRemoveAndListReportMissingThings) {
+TEST(IoFiles, ReadRemoveAndListReportMissingThings) {
     iotest::TempDir dir;
     auto missing = readFile(dir / "none.txt");
     ASSERT_FALSE(missing.ok());

@@ -15,7 +15,7 @@ using nlohmann::json;
 
 namespace {
 
-class Push : public ::testing::Test {
+class IoPush : public ::testing::Test {
 protected:
     void SetUp() override {
         auto& s = relay_.http();
@@ -83,7 +83,7 @@ protected:
 
 }  // namespace
 
-TEST_F(Push, PlayerIdIsKeptAndReportedWithATokenOnceTheRelayAnswers) {
+TEST_F(IoPush, PlayerIdIsKeptAndReportedWithATokenOnceTheRelayAnswers) {
     std::vector<std::pair<std::string, std::string>> reports;
     client().init("8c0f0f0e-0000-4000-8000-000000000001", nullptr);
     client().setIdsHandler([&](const std::string& id, const std::string& token) { reports.emplace_back(id, token); });
@@ -106,7 +106,7 @@ TEST_F(Push, PlayerIdIsKeptAndReportedWithATokenOnceTheRelayAnswers) {
     EXPECT_EQ(client().playerId(), id);
 }
 
-TEST_F(Push, IncomingNotificationsReachTheHandlerWithTheirData) {
+TEST_F(IoPush, IncomingNotificationsReachTheHandlerWithTheirData) {
     std::vector<PushNotification> got;
     client().init("app", [&](const PushNotification& n) { got.push_back(n); });
     const std::string me = client().playerId();
@@ -133,7 +133,7 @@ TEST_F(Push, IncomingNotificationsReachTheHandlerWithTheirData) {
     EXPECT_EQ(got.size(), 2u);
 }
 
-TEST_F(Push, FrameTimeDrivesThePolling) {
+TEST_F(IoPush, FrameTimeDrivesThePolling) {
     config_.pollIntervalMs = 1000;
     client().configure(config_);
     client().init("app", nullptr);
@@ -150,7 +150,7 @@ TEST_F(Push, FrameTimeDrivesThePolling) {
     ASSERT_TRUE(iotest::drainUntil([&] { return polls() == 2 && pendingRequests() == 0; }));
 }
 
-TEST_F(Push, PostSendsTheNotificationWithTheBackendHeaders) {
+TEST_F(IoPush, PostSendsTheNotificationWithTheBackendHeaders) {
     client().init("8c0f0f0e-0000-4000-8000-000000000001", nullptr);
     std::vector<std::pair<bool, std::string>> answers;
     auto listener = [&](bool ok, const std::string& message) { answers.emplace_back(ok, message); };
@@ -178,7 +178,7 @@ TEST_F(Push, PostSendsTheNotificationWithTheBackendHeaders) {
     EXPECT_EQ(posted_.size(), 2u);
 }
 
-TEST_F(Push, UnreachableRelayLeavesTheDeviceUnregistered) {
+TEST_F(IoPush, UnreachableRelayLeavesTheDeviceUnregistered) {
     config_.baseUrl = "http://127.0.0.1:" + std::to_string(iotest::closedPort()) + "/1/";
     client().configure(config_);
     std::vector<std::string> tokens;

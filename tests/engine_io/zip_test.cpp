@@ -53,7 +53,7 @@ ZipEvent waitForEvent(bool& done, ZipEvent& event) {
 
 }  // namespace
 
-TEST(Zip, ZipThenUnpackWholeArchiveKeepsFolders) {
+TEST(IoZip, ZipThenUnpackWholeArchiveKeepsFolders) {
     iotest::TempDir dir;
     ASSERT_TRUE(writeFileAtomic(dir / "src" / "ais" / "1" / "normal" / "1.txt", "run one").ok());
     ASSERT_TRUE(writeFileAtomic(dir / "src" / "top.txt", std::string(100000, 'q')).ok());
@@ -72,7 +72,7 @@ TEST(Zip, ZipThenUnpackWholeArchiveKeepsFolders) {
     EXPECT_EQ(readFile(dir / "docs" / "top.txt").value().size(), 100000u);
 }
 
-TEST(Zip, UnpacksOnlyTheNamedMember) {
+TEST(IoZip, UnpacksOnlyTheNamedMember) {
     iotest::TempDir dir;
     craftArchive(dir / "pkg.zip", {{"c.txt", "{\"a\":1}"}, {"other.txt", "no"}});
     auto files = unzip(def(dir / "pkg.zip", dir / "docs", {"c.txt"}));
@@ -84,7 +84,7 @@ TEST(Zip, UnpacksOnlyTheNamedMember) {
     EXPECT_TRUE(tree(dir / "docs2").empty());
 }
 
-TEST(Zip, RefusesCraftedNamesWithoutWritingAnything) {
+TEST(IoZip, RefusesCraftedNamesWithoutWritingAnything) {
     const std::vector<std::string> crafted = {"../evil.txt", "a/../../evil.txt", "/tmp/evil.txt", "a\\..\\evil.txt"};
     for (const auto& name : crafted) {
         iotest::TempDir dir;
@@ -97,7 +97,7 @@ TEST(Zip, RefusesCraftedNamesWithoutWritingAnything) {
     }
 }
 
-TEST(Zip, RefusesMembersOverTheLimit) {
+TEST(IoZip, RefusesMembersOverTheLimit) {
     iotest::TempDir dir;
     craftArchive(dir / "big.zip", {{"small.txt", "x"}, {"big.txt", std::string(5000, 'b')}});
     UnzipDef big = def(dir / "big.zip", dir / "docs");
@@ -112,7 +112,7 @@ TEST(Zip, RefusesMembersOverTheLimit) {
     EXPECT_FALSE(unzip(big).ok());
 }
 
-TEST(Zip, RefusesBrokenArchivesAndLeavesNoPartialFile) {
+TEST(IoZip, RefusesBrokenArchivesAndLeavesNoPartialFile) {
     iotest::TempDir dir;
     ASSERT_TRUE(writeFileAtomic(dir / "junk.zip", "this is not a zip archive at all").ok());
     auto junk = unzip(def(dir / "junk.zip", dir / "docs"));
@@ -134,7 +134,7 @@ TEST(Zip, RefusesBrokenArchivesAndLeavesNoPartialFile) {
     EXPECT_FALSE(unzip(def(dir / "none.zip", dir / "docs")).ok());
 }
 
-TEST(Zip, CreateRefusesMissingFilesAndClimbingNames) {
+TEST(IoZip, CreateRefusesMissingFilesAndClimbingNames) {
     iotest::TempDir dir;
     ASSERT_TRUE(writeFileAtomic(dir / "src" / "a.txt", "a").ok());
     EXPECT_FALSE(zipFiles({dir / "out.zip", dir / "src", {"missing.txt"}}).ok());
@@ -143,7 +143,7 @@ TEST(Zip, CreateRefusesMissingFilesAndClimbingNames) {
     EXPECT_FALSE(fs::exists(dir / "out.zip"));
 }
 
-TEST(ZipAsync, CompletionArrivesThroughTheMainQueue) {
+TEST(IoZipAsync, CompletionArrivesThroughTheMainQueue) {
     iotest::TempDir dir;
     ASSERT_TRUE(writeFileAtomic(dir / "src" / "c.txt", "challenge").ok());
     bool zipped = false;
