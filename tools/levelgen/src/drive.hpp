@@ -1,0 +1,20 @@
+// The drivability check: a car like the player's, on a simple autopilot, in a headless physics world.
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "track.hpp"
+
+namespace levelgen {
+
+struct DriveResult {
+    bool ok = false;
+    double seconds = 0;
+    std::string summary;
+};
+
+DriveResult driveLevel(const Track& t, const nlohmann::json& layout);
+
+}  // namespace levelgen
