@@ -1,0 +1,193 @@
+// Display tree: ownership and removal, coordinate conversion, bounds, missing images and fonts, drawing.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/log.hpp"
+#include "engine/display/display.hpp"
+#include "engine/display/renderer.hpp"
+#include "engine/testing/harness.hpp"
+
+using namespace engine;
+
+namespace {
+// Collects warnings while alive.
+struct Warnings {
+    std::vector<std::string> lines;
+    log::Sink previous;
+    Warnings() {
+        previous = log::setSink([this](log::Level l, std::string_view m) {
+            if (l != log::Level::Info) lines.emplace_back(m);
+        });
+    }
+    ~Warnings() { log::setSink(previous); }
+};
+
+std::array<int, 4> pixelAt(const PixelImage& img, int x, int y) {
+    const std::uint8_t* p = &img.rgba[(static_cast<std::size_t>(y) * img.width + x) * 4];
+    return {p[0], p[1], p[2], p[3]};
+}
+}  // namespace
+
+TEST(DisplayTree, RemoveSelfDetachesTellsListenersAndIsInert) {
+    engine::testing::Harness h;
+    auto g = display::newGroup(nullptr);
+    auto child = display::newRect(g.get(), 0, 0, 10, 10);
+    auto grandchild = display::newGroup(g.get());
+    auto leaf = display::newCircle(grandchild.get(), 0, 0, 3);
+    std::vector<std::string> removed;
+    child->addRemoveListener([&](DisplayObject&) { removed.push_back("child"); });
+    leaf->addRemoveListener([&](DisplayObject&) { removed.push_back("leaf"); });
+    std::weak_ptr<Rect> weakChild = child;
+    child.reset();  // the group still owns it
+    ASSERT_FALSE(weakChild.expired());
+
+    g->removeSelf();
+    EXPECT_EQ(removed, (std::vector<std::string>{"child", "leaf"}));
+    EXPECT_TRUE(weakChild.expired());  // nothing held it but the group
+    EXPECT_TRUE(leaf->isRemoved());
+    EXPECT_EQ(leaf->parent(), nullptr);
+    g->removeSelf();  // twice is harmless
+    leaf->x = 5;      // so is touching a removed object
+    h.engine().stage().stageLayer().insert(leaf);
+    EXPECT_EQ(h.engine().stage().stageLayer().indexOf(leaf.get()), h.engine().stage().stageLayer().numChildren());
+    EXPECT_EQ(removed.size(), 2u);
+}
+
+TEST(DisplayTree, InsertMovesBetweenGroupsAndOrdersChildren) {
+    engine::testing::Harness h;
+    auto a = display::newGroup(nullptr);
+    auto b = display::newGroup(nullptr);
+    auto r1 = display::newRect(a.get(), 0, 0, 1, 1);
+    auto r2 = display::newRect(a.get(), 0, 0, 1, 1);
+    b->insert(r1);
+    EXPECT_EQ(a->numChildren(), 1u);
+    EXPECT_EQ(r1->parent(), b.get());
+    b->insert(r2);
+    r1->toFront();
+    EXPECT_EQ(b->child(1), r1.get());
+    r1->toBack();
+    EXPECT_EQ(b->child(0), r1.get());
+    b->insert(b);  // a group cannot hold itself
+    EXPECT_EQ(b->numChildren(), 2u);
+}
+
+TEST(DisplayTree, ContentAndLocalConversionThroughNestedTransforms) {
+    engine::testing::Harness h;
+    auto outer = display::newGroup(nullptr);
+    outer->x = 100;
+    outer->y = 50;
+    outer->rotation = 90;
+    auto inner = display::newGroup(outer.get());
+    inner->x = 10;
+    inner->xScale = 2;
+    inner->yScale = -1;
+    auto r = display::newRect(inner.get(), 5, 5, 10, 10);
+    Vec2 c = r->localToContent({0, 0});
+    // (5,5) in inner -> (20,-5) in outer -> rotated 90 -> (5, 20) -> (105, 70).
+    EXPECT_NEAR(c.x, 105, 1e-9);
+    EXPECT_NEAR(c.y, 70, 1e-9);
+    Vec2 l = r->contentToLocal({105, 70});
+    EXPECT_NEAR(l.x, 0, 1e-9);
+    EXPECT_NEAR(l.y, 0, 1e-9);
+    Vec2 round = r->contentToLocal(r->localToContent({3.5, -2}));
+    EXPECT_NEAR(round.x, 3.5, 1e-9);
+    EXPECT_NEAR(round.y, -2, 1e-9);
+}
+
+TEST(DisplayTree, FindSearchesScenesAndTheStageLayer) {
+    engine::testing::Harness h;
+    auto inScenes = Rect::create(1, 1);
+    inScenes->name = "deep";
+    auto g = Group::create();
+    h.engine().stage().scenesLayer().insert(g);
+    g->insert(inScenes);
+    auto overlay = display::newRect(nullptr, 0, 0, 1, 1);
+    overlay->name = "cover";
+    EXPECT_EQ(h.find("deep"), inScenes.get());
+    EXPECT_EQ(h.find("cover"), overlay.get());
+    EXPECT_EQ(h.find("nothing"), nullptr);
+    EXPECT_NE(h.dump().find("rect \"cover\""), std::string::npos);
+}
+
+TEST(Images, MissingFileWarnsOnceAndDrawsAPlaceholderOfTheAskedSize) {
+    Warnings w;
+    engine::testing::Harness h;
+    auto a = display::newImageRect(nullptr, "images/does-not-exist.png", 40, 30);
+    auto b = display::newImageRect(nullptr, "images/does-not-exist.png", 40, 30);
+    a->x = 100;
+    a->y = 100;
+    b->x = 300;
+    b->y = 100;
+    EXPECT_FALSE(a->loaded());
+    EXPECT_EQ(a->width(), 40);
+    EXPECT_EQ(a->height(), 30);
+    int warnings = 0;
+    for (const auto& l : w.lines) warnings += l.find("does-not-exist") != std::string::npos;
+    EXPECT_EQ(warnings, 1);
+    h.engine().render();
+    PixelImage img = h.engine().renderer().readPixels();
+    // The placeholder covers 80 x 60 pixels around (200, 200) in magenta and black.
+    int magenta = 0, black = 0;
+    for (int y = 142; y < 258; y += 2)
+        for (int x = 162; x < 238; x += 2) {
+            auto p = pixelAt(img, x, y);
+            if (p[0] > 200 && p[1] < 50 && p[2] > 200) ++magenta;
+            if (p[0] < 50 && p[1] < 50 && p[2] < 50) ++black;
+        }
+    EXPECT_GT(magenta, 100);
+    EXPECT_GT(black, 100);
+    EXPECT_EQ(pixelAt(img, 200, 300)[0], 0);  // outside stays the black clear colour
+}
+
+TEST(Images, NaturalSizeOfAMissingImageIsABox) {
+    engine::testing::Harness h;
+    auto a = display::newImage(nullptr, "images/also-missing.png");
+    EXPECT_EQ(a->width(), 64);
+    EXPECT_EQ(a->height(), 64);
+}
+
+TEST(Texts, MissingFontFallsBackAndSizesFollowTheText) {
+    Warnings w;
+    engine::testing::Harness h;
+    TextDef d;
+    d.text = "Hello";
+    d.fontSize = 20;
+    auto plain = display::newText(nullptr, d);
+    d.font = "fonts/none-such.ttf";
+    auto fallback = display::newText(nullptr, d);
+    EXPECT_GT(plain->width(), 20);
+    EXPECT_NEAR(fallback->width(), plain->width(), 1e-9);
+    EXPECT_NEAR(fallback->height(), plain->height(), 1e-9);
+    bool warned = false;
+    for (const auto& l : w.lines) warned |= l.find("none-such") != std::string::npos;
+    EXPECT_TRUE(warned);
+
+    d.font.clear();
+    d.text = "Hello Hello Hello Hello Hello Hello";
+    d.width = 100;
+    auto wrapped = display::newText(nullptr, d);
+    EXPECT_EQ(wrapped->width(), 100);
+    EXPECT_GT(wrapped->height(), 2 * plain->height());
+    plain->setText("");
+    EXPECT_EQ(plain->width(), 0);
+    h.engine().render();  // empty and wrapped texts draw without trouble
+}
+
+TEST(Drawing, ShapesLandWhereTheirTransformSaysInTheirColour) {
+    engine::testing::Harness h;
+    auto r = display::newRect(nullptr, 100, 100, 40, 20);
+    r->setFillColor(1, 0, 0);
+    r->rotation = 90;  // now 20 wide, 40 high
+    auto c = display::newCircle(nullptr, 300, 100, 20);
+    c->setFillColor(0, 1, 0);
+    c->alpha = 0.5;
+    h.engine().render();
+    PixelImage img = h.engine().renderer().readPixels();
+    EXPECT_EQ(pixelAt(img, 200, 230)[0], 255);  // 100,115 in content: inside the turned rectangle
+    EXPECT_EQ(pixelAt(img, 240, 200)[0], 0);    // 120,100: outside it now
+    auto g = pixelAt(img, 600, 200);
+    EXPECT_NEAR(g[1], 128, 2);  // half-transparent green over black
+    EXPECT_EQ(pixelAt(img, 600 + 36, 200 + 36)[1], 0);  // the circle's corner box is empty
+}
