@@ -1,6 +1,9 @@
 // Row ids and entry forms of the ghost rows.
 #include "app/save/ghost_rows.hpp"
 
+#include <string>
+#include <vector>
+
 namespace qv {
 
 std::optional<RaceStyle> raceStyleFromName(std::string_view name) {
@@ -47,6 +50,125 @@ std::optional<Json> ghostFor(const GhostStyleMap& map, RaceStyle style) {
     if (value.is_string()) value = Json::parse(value.get<std::string>(), nullptr, false);
     if (!value.is_array() || value.empty()) return std::nullopt;
     return value;
+}
+
+namespace {
+
+// Walks one JSON object at the top level only: the members' key tokens and value spans.
+class TopLevelScanner {
+public:
+    explicit TopLevelScanner(std::string_view text) : s_(text) {}
+
+    struct Member {
+        std::string_view keyToken;  // with its quotes
+        std::string_view value;
+    };
+
+    std::optional<std::vector<Member>> members() {
+        std::vector<Member> out;
+        skipSpace();
+        if (!eat('{')) return std::nullopt;
+        skipSpace();
+        if (eat('}')) return finish(out);
+        while (true) {
+            skipSpace();
+            std::size_t keyStart = i_;
+            if (!skipString()) return std::nullopt;
+            std::string_view key = s_.substr(keyStart, i_ - keyStart);
+            skipSpace();
+            if (!eat(':')) return std::nullopt;
+            skipSpace();
+            std::size_t valueStart = i_;
+            if (!skipValue() || i_ == valueStart) return std::nullopt;
+            out.push_back({key, s_.substr(valueStart, i_ - valueStart)});
+            skipSpace();
+            if (eat(',')) continue;
+            if (eat('}')) return finish(out);
+            return std::nullopt;
+        }
+    }
+
+private:
+    std::optional<std::vector<Member>> finish(std::vector<Member>& out) {
+        skipSpace();
+        if (i_ != s_.size()) return std::nullopt;
+        return std::move(out);
+    }
+    void skipSpace() {
+        while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\n' || s_[i_] == '\r' || s_[i_] == '\t')) ++i_;
+    }
+    bool eat(char c) {
+        if (i_ < s_.size() && s_[i_] == c) {
+            ++i_;
+            return true;
+        }
+        return false;
+    }
+    bool skipString() {
+        if (!eat('"')) return false;
+        while (i_ < s_.size()) {
+            char c = s_[i_++];
+            if (c == '\\') ++i_;
+            else if (c == '"') return i_ <= s_.size();
+        }
+        return false;
+    }
+    bool skipValue() {
+        if (i_ >= s_.size()) return false;
+        if (s_[i_] == '"') return skipString();
+        if (s_[i_] == '{' || s_[i_] == '[') {
+            int depth = 0;
+            while (i_ < s_.size()) {
+                char c = s_[i_];
+                if (c == '"') {
+                    if (!skipString()) return false;
+                    continue;
+                }
+                ++i_;
+                if (c == '{' || c == '[') ++depth;
+                else if (c == '}' || c == ']') {
+                    if (--depth == 0) return true;
+                }
+            }
+            return false;
+        }
+        while (i_ < s_.size() && s_[i_] != ',' && s_[i_] != '}' && s_[i_] != ' ' && s_[i_] != '\n' &&
+               s_[i_] != '\r' && s_[i_] != '\t')
+            ++i_;
+        return true;
+    }
+
+    std::string_view s_;
+    std::size_t i_ = 0;
+};
+
+}  // namespace
+
+std::optional<std::string> replaceGhostEntry(std::string_view rowText, RaceStyle style, std::string_view entryJson) {
+    auto members = TopLevelScanner(rowText).members();
+    if (!members) return std::nullopt;
+    const std::string keyToken = std::string("\"") + ghostStyleKey(style) + "\"";
+    std::string out;
+    out.reserve(rowText.size() + entryJson.size() + 16);
+    out += '{';
+    bool replaced = false;
+    for (const auto& m : *members) {
+        if (out.size() > 1) out += ',';
+        out += m.keyToken;
+        out += ':';
+        if (m.keyToken == keyToken) {
+            out += entryJson;
+            replaced = true;
+        } else {
+            out += m.value;
+        }
+    }
+    if (!replaced) {
+        if (out.size() > 1) out += ',';
+        out += keyToken + ":" + std::string(entryJson);
+    }
+    out += '}';
+    return out;
 }
 
 }  // namespace qv

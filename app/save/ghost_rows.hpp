@@ -45,4 +45,9 @@ GhostStyleMap newGhostStyleMap(const Json& defaultList);
 // The style's recorded list, or nullopt for "no ghost": missing, not a list, or without a first element.
 std::optional<Json> ghostFor(const GhostStyleMap& map, RaceStyle style);
 
+// A stored row with the entry of `style` replaced by `entryJson` (JSON text), every other entry kept
+// byte for byte, so saving one style's record never re-encodes the others' long lists. nullopt when
+// `rowText` is not a JSON object.
+std::optional<std::string> replaceGhostEntry(std::string_view rowText, RaceStyle style, std::string_view entryJson);
+
 }  // namespace qv

@@ -48,17 +48,19 @@ Result<std::map<int, std::string>> readRows(Database& db, std::string_view sql, 
     auto rows = db.query(sql, params);
     if (!rows) return rows.error();
     std::map<int, std::string> out;
-    for (const auto& row : rows.value()) {
+    for (auto& row : rows.value()) {
         auto id = row.integer(0);
-        auto text = row.text(1);
-        if (id && text) out[static_cast<int>(*id)] = *text;
+        if (!id || row.values.size() < 2) continue;
+        // Ghost rows are long: move the text out rather than copy it.
+        if (auto* s = std::get_if<std::string>(&row.values[1])) out[static_cast<int>(*id)] = std::move(*s);
+        else if (auto text = row.text(1)) out[static_cast<int>(*id)] = std::move(*text);
     }
     return out;
 }
 
-Result<> writeRows(Database& db, std::string_view sql, const std::vector<std::pair<int, std::string>>& rows) {
-    for (const auto& [id, value] : rows)
-        if (auto r = db.execute(sql, {static_cast<std::int64_t>(id), value}); !r) return r.error();
+Result<> writeRows(Database& db, std::string_view sql, std::vector<std::pair<int, std::string>> rows) {
+    for (auto& [id, value] : rows)
+        if (auto r = db.execute(sql, {static_cast<std::int64_t>(id), std::move(value)}); !r) return r.error();
     return {};
 }
 
@@ -298,13 +300,18 @@ Result<> SaveStore::writeGhostRecord(int level, RaceStyle style, const Json& sam
             int id = ghostRowId(level, static_cast<GhostPart>(part));
             auto rows = readRows(d, kReadRow, {static_cast<std::int64_t>(id)});
             if (!rows) return rows.error();
-            // The other styles' entries are kept; a row that does not parse holds none to keep.
-            GhostStyleMap map;
+            // The other styles' entries are kept as stored; a missing row, or one that is not an
+            // object, holds none to keep.
+            std::string entry = engine::store::dumpJson(*values[part]);
+            std::optional<std::string> text;
             if (auto it = rows.value().find(id); it != rows.value().end())
-                if (auto old = engine::store::parseJson(it->second); old && old.value().is_object())
-                    map = recordFromJson<GhostStyleMap>(old.value());
-            map.at(style) = *values[part];
-            if (auto r = writeRows(d, kWriteRow, {{id, engine::store::dumpJson(toJson(map))}}); !r) return r;
+                text = replaceGhostEntry(it->second, style, entry);
+            if (!text) {
+                GhostStyleMap map;
+                map.at(style) = *values[part];
+                text = engine::store::dumpJson(toJson(map));
+            }
+            if (auto r = writeRows(d, kWriteRow, {{id, std::move(*text)}}); !r) return r;
         }
         return {};
     });

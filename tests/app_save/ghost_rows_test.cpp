@@ -68,3 +68,33 @@ TEST_F(SaveStoreTest, GhostRowsNeverWrittenOrBrokenReadAsNoGhost) {
 
 }  // namespace
 }  // namespace qv::testing
+
+namespace qv::testing {
+namespace {
+
+TEST(GhostRows, ReplacingOneEntryKeepsTheOthersByteForByte) {
+    const std::string row =
+        R"( {"normal": [{"t":0,"x":1.5}] , "mirror":"[]","invert":[{"s":"a \"}] ,{"}],"rotation":[] ,"later":{"k":[1,{"n":2}]}} )";
+    auto out = replaceGhostEntry(row, RaceStyle::Invert, R"([{"t":9}])");
+    ASSERT_TRUE(out);
+    auto parsed = Json::parse(*out);
+    EXPECT_EQ(parsed["invert"], Json::parse(R"([{"t":9}])"));
+    EXPECT_EQ(parsed["normal"], Json::parse(R"([{"t":0,"x":1.5}])"));
+    EXPECT_EQ(parsed["mirror"], "[]");
+    EXPECT_EQ(parsed["later"], Json::parse(R"({"k":[1,{"n":2}]})"));
+    EXPECT_NE(out->find(R"([{"t":0,"x":1.5}])"), std::string::npos);
+
+    auto added = replaceGhostEntry(R"({"normal":"[]"})", RaceStyle::Rotation, "[1]");
+    ASSERT_TRUE(added);
+    EXPECT_EQ(Json::parse(*added), (Json{{"normal", "[]"}, {"rotation", {1}}}));
+    EXPECT_EQ(replaceGhostEntry("{}", RaceStyle::Normal, "[1]"), R"({"normal":[1]})");
+}
+
+TEST(GhostRows, RowsThatAreNotObjectsAreNotPatched) {
+    for (const char* bad : {"oops", "[1,2]", R"({"normal":[1})", R"({"normal" [1]})", R"({"normal":[1]} x)",
+                            R"({"normal":"unterminated})", R"({"normal":})", ""})
+        EXPECT_FALSE(replaceGhostEntry(bad, RaceStyle::Normal, "[1]")) << bad;
+}
+
+}  // namespace
+}  // namespace qv::testing
