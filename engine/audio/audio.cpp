@@ -6,6 +6,7 @@
 
 #include "engine/audio/mixer.hpp"
 #include "engine/core/frame_hooks.hpp"
+#include "engine/core/log.hpp"
 
 namespace engine::audio {
 
@@ -15,24 +16,16 @@ std::unique_ptr<Mixer> g_mixer;
 FrameHooks::Id g_hook = 0;
 bool g_unavailable = false;  // no device at all: every call is a quiet no-op until the next init
 
-std::filesystem::path defaultRoot() {
-#ifdef QUORVEX_RESOURCE_DIR
-    return QUORVEX_RESOURCE_DIR;
-#else
-    return std::filesystem::current_path();
-#endif
-}
-
 std::unique_ptr<AlDevice> openDevice(const InitDef& def) {
     std::string error;
     bool wantCard = def.mode == Mode::Device || (def.mode == Mode::Auto && !std::getenv("QUORVEX_TEST"));
     if (wantCard) {
         if (auto dev = AlDevice::openDefault(error)) return dev;
         // With no sound card the loopback device still keeps time, so the game behaves the same.
-        warn(error + "; audio runs without output");
+        log::warn("audio: " + error + "; it runs without output");
     }
     auto dev = AlDevice::openLoopback(def.sampleRate > 0 ? def.sampleRate : 44100, error);
-    if (!dev) warn(error + "; audio is off");
+    if (!dev) log::warn("audio: " + error + "; it is off");
     return dev;
 }
 
@@ -50,8 +43,7 @@ void init(const InitDef& def) {
         g_unavailable = true;
         return;
     }
-    g_mixer = std::make_unique<Mixer>(std::move(device),
-                                      def.resourceRoot.empty() ? defaultRoot() : def.resourceRoot);
+    g_mixer = std::make_unique<Mixer>(std::move(device), def.resourceRoot);
     g_hook = FrameHooks::instance().add(FramePhase::Audio, [](double ms) {
         if (g_mixer) g_mixer->frame(ms);
     });
@@ -70,7 +62,7 @@ bool isHeadless() {
 }
 
 void setResourceRoot(const std::filesystem::path& root) {
-    if (Mixer* m = mixer()) m->setResourceRoot(root.empty() ? defaultRoot() : root);
+    if (Mixer* m = mixer()) m->setResourceRoot(root);
 }
 
 SoundHandle loadSound(const std::string& path) {

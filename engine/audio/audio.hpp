@@ -26,7 +26,7 @@ enum class Mode {
 
 struct InitDef {
     Mode mode = Mode::Auto;
-    // Relative sound paths start here; empty = the build's resource folder.
+    // Relative sound paths start here; empty = the engine's resource folder (engine::Paths::current()).
     std::filesystem::path resourceRoot = {};
     int sampleRate = 44100;  // headless mixing rate
 };
@@ -37,7 +37,7 @@ void init(const InitDef& def = {});
 // Stops everything, drops every sound and pending completion, leaves the frame.
 void shutdown();
 bool isHeadless();
-void setResourceRoot(const std::filesystem::path& root);
+void setResourceRoot(const std::filesystem::path& root);  // empty = the engine's resource folder again
 
 // A missing or damaged file logs one warning and gives a handle that plays silence for kPlaceholderMs.
 constexpr double kPlaceholderMs = 250.0;

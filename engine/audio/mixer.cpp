@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+
+#include "engine/core/log.hpp"
+#include "engine/core/paths.hpp"
 
 namespace engine::audio {
 
@@ -16,10 +18,6 @@ float clampVolume(float v) {
     return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 1.0f;
 }
 }  // namespace
-
-void warn(const std::string& message) {
-    std::fprintf(stderr, "[audio] warning: %s\n", message.c_str());
-}
 
 Mixer::Mixer(std::unique_ptr<AlDevice> device, std::filesystem::path resourceRoot)
     : device_(std::move(device)), worker_(std::make_unique<StreamWorker>()), root_(std::move(resourceRoot)) {
@@ -90,7 +88,10 @@ std::shared_ptr<SoundData> Mixer::decodeSound(const std::filesystem::path& file,
 
 SoundHandle Mixer::load(const std::string& path, bool streamed) {
     std::filesystem::path file(path);
-    if (file.is_relative()) file = root_ / file;
+    if (root_.empty())
+        file = Paths::current().resolveResource(path);
+    else if (file.is_relative())
+        file = root_ / file;
     std::string error;
     std::shared_ptr<SoundData> data;
     if (!path.empty()) {
@@ -108,7 +109,7 @@ SoundHandle Mixer::load(const std::string& path, bool streamed) {
         error = "no file name";
     }
     if (!data) {
-        warn("\"" + path + "\": " + error + "; it plays as silence");
+        log::warn("sound \"" + path + "\": " + error + "; it plays as silence");
         data = placeholder();
     }
     SoundHandle handle{++nextId_};

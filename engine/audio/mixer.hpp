@@ -17,8 +17,6 @@
 
 namespace engine::audio {
 
-void warn(const std::string& message);
-
 class Mixer {
   public:
     Mixer(std::unique_ptr<AlDevice> device, std::filesystem::path resourceRoot);

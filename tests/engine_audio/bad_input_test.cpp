@@ -1,17 +1,26 @@
 // Missing, damaged and odd sound files: one warning, a silent stand-in of a short length, never a crash.
 #include <fstream>
+#include <string_view>
+#include <vector>
 
 #include "audio_fixture.hpp"
+#include "engine/core/log.hpp"
 
 namespace audio = engine::audio;
 using audiotest::AudioTest;
 
 namespace {
-int countLines(const std::string& text, const std::string& needle) {
-    int n = 0;
-    for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
-    return n;
-}
+// Collects the engine's warnings while it lives.
+struct WarningLog {
+    std::vector<std::string> lines;
+    engine::log::Sink previous;
+    WarningLog() {
+        previous = engine::log::setSink([this](engine::log::Level level, std::string_view text) {
+            if (level == engine::log::Level::Warning) lines.emplace_back(text);
+        });
+    }
+    ~WarningLog() { engine::log::setSink(previous); }
+};
 }  // namespace
 
 TEST_F(AudioTest, UnreadableFilesGiveOneWarningAndPlaySilenceForTheDefaultLength) {
@@ -22,11 +31,13 @@ TEST_F(AudioTest, UnreadableFilesGiveOneWarningAndPlaySilenceForTheDefaultLength
     for (bool streamed : {false, true}) {
         for (const char* name : {"missing.ogg", "garbage.ogg", "empty.ogg"}) {
             SCOPED_TRACE(std::string(name) + (streamed ? " streamed" : " whole"));
-            ::testing::internal::CaptureStderr();
-            auto sound = streamed ? audio::loadStream(name) : audio::loadSound(name);
-            std::string log = ::testing::internal::GetCapturedStderr();
-            EXPECT_EQ(countLines(log, "warning"), 1) << log;
-            EXPECT_NE(log.find(name), std::string::npos);
+            audio::SoundHandle sound;
+            {
+                WarningLog log;
+                sound = streamed ? audio::loadStream(name) : audio::loadSound(name);
+                ASSERT_EQ(log.lines.size(), 1u);
+                EXPECT_NE(log.lines[0].find(name), std::string::npos) << log.lines[0];
+            }
 
             ASSERT_TRUE(sound);
             auto info = audio::soundInfo(sound);
@@ -64,9 +75,8 @@ TEST_F(AudioTest, ATruncatedFilePlaysWhatItHoldsAndEnds) {
     }
     for (bool streamed : {false, true}) {
         SCOPED_TRACE(streamed);
-        ::testing::internal::CaptureStderr();
+        WarningLog quiet;
         auto sound = streamed ? audio::loadStream("cut.ogg") : audio::loadSound("cut.ogg");
-        ::testing::internal::GetCapturedStderr();
         audio::play(sound, {.channel = 1, .loops = 1});
         double took = msUntilIdle(1, 5000);
         EXPECT_GT(took, 0.0);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "audio_fixture.hpp"
+#include "engine/core/paths.hpp"
 
 namespace audio = engine::audio;
 using audiotest::AudioTest;
@@ -193,6 +194,15 @@ TEST_F(AudioTest, RelativePathsStartAtTheResourceRoot) {
     auto sound = audio::loadSound("tone.ogg");
     EXPECT_FALSE(audio::soundInfo(sound).placeholder);
     EXPECT_NEAR(audio::getDuration(sound), 300.0, 1.0);
+
+    // Without a root of its own, audio follows the engine's resource folder.
+    const engine::Paths saved = engine::Paths::current();
+    engine::Paths::current().resource = dir_.string();
+    audio::setResourceRoot({});
+    EXPECT_FALSE(audio::soundInfo(audio::loadStream("tone.ogg")).placeholder);
+    engine::Paths::current().resource = "/nonexistent";
+    EXPECT_TRUE(audio::soundInfo(audio::loadSound("tone.ogg")).placeholder);
+    engine::Paths::current() = saved;
 }
 
 TEST_F(AudioTest, ShutdownLeavesTheFrameAndDropsPendingCallbacks) {
