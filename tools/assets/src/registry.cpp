@@ -163,8 +163,13 @@ int Registry::generate(const std::string& rootDir, const std::string& filter, un
                       {"recipe", e.recipe}});
     }
     for (const Font& f : fonts_) {
-      list.push_back({{"path", f.path}, {"kind", "font"}, {"role", f.role}, {"licence", f.licence},
-                      {"recipe", "copied from " + f.source}});
+      nlohmann::json j{{"path", f.path}, {"kind", f.role == "licence" ? "licence" : "font"},
+                       {"recipe", "copied from " + f.source}};
+      if (f.role != "licence") {
+        j["role"] = f.role;
+        j["licence"] = f.licence;
+      }
+      list.push_back(j);
     }
     std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a["path"] < b["path"]; });
     nlohmann::json manifest{{"generator", "tools/assets/generate.sh"}, {"assets", list}};

@@ -1,0 +1,277 @@
+// Full-screen pictures: menu and scene backgrounds, loading and control-scheme pictures, the logos
+// and the race HUD's bars and touch grids. All are drawn on the 480 x 320 content at twice its size.
+#include <cmath>
+#include <string>
+
+#include "tools/assets/recipes/recipes.hpp"
+#include "tools/assets/src/paint.hpp"
+
+namespace assets::recipes {
+
+namespace {
+
+constexpr const char* kRecipe = "tools/assets/recipes/backgrounds.cpp";
+constexpr double W = 480, H = 320;
+
+void add(Registry& r, const std::string& name, double w, double h, double scale, std::function<void(cairo_t*)> draw) {
+  r.add(Registry::image("images/" + name, w, h, scale, kRecipe, std::move(draw)));
+}
+
+void sky(cairo_t* cr, double w, double h, Rgba top, Rgba bottom) {
+  cairo_rectangle(cr, 0, 0, w, h);
+  fillLinear(cr, 0, 0, 0, h, {{0, top}, {1, bottom}});
+  cairo_new_path(cr);
+}
+
+void hills(cairo_t* cr, double w, double base, double height, Rgba c, uint64_t seed) {
+  Rng rng(seed);
+  cairo_new_path(cr);
+  cairo_move_to(cr, 0, 400);
+  for (int i = 0; i <= 24; ++i) {
+    double x = i * w / 24;
+    cairo_line_to(cr, x, base - height * (0.5 + 0.5 * std::sin(i * 0.7 + seed)) - rng.uniform(0, height * 0.2));
+  }
+  cairo_line_to(cr, w, 400);
+  cairo_close_path(cr);
+  fill(cr, c);
+  stroke(cr, darker(c, 0.35), 2);
+  cairo_new_path(cr);
+}
+
+// The Q emblem: a ring with a swept tail, in a square of side s.
+void emblem(cairo_t* cr, double cx, double cy, double s) {
+  circle(cr, cx, cy, s * 0.42);
+  fillLinear(cr, 0, cy - s * 0.42, 0, cy + s * 0.42, {{0, hex("#ffe27a")}, {1, hex("#ff7a1a")}});
+  stroke(cr, ink::outline, s * 0.05);
+  circle(cr, cx, cy, s * 0.22);
+  fill(cr, hex("#1a2a5a"));
+  stroke(cr, ink::outline, s * 0.04);
+  polygon(cr, {{cx + s * 0.08, cy + s * 0.12}, {cx + s * 0.48, cy + s * 0.46}, {cx + s * 0.3, cy + s * 0.5},
+               {cx - s * 0.02, cy + s * 0.22}});
+  fill(cr, ink::red);
+  stroke(cr, ink::outline, s * 0.04);
+}
+
+void road(cairo_t* cr, double y) {
+  cairo_rectangle(cr, 0, y, W, H - y);
+  fill(cr, hex("#3a3f4c"));
+  cairo_new_path(cr);
+  for (int i = 0; i < 12; ++i) cairo_rectangle(cr, i * 44 + 6, y + (H - y) / 2 - 2, 24, 4);
+  fill(cr, ink::yellow);
+  cairo_new_path(cr);
+}
+
+// A phone screen with the touch zones of one control scheme.
+void controlScheme(cairo_t* cr, int scheme) {
+  const double w = 480, h = 247;
+  sky(cr, w, h, hex("#1a2448"), hex("#304a90"));
+  roundRect(cr, 20, 14, 440, 219, 18);
+  fill(cr, hex("#0c1022"));
+  stroke(cr, ink::steel, 5);
+  auto zone = [cr](double x, double y, double zw, double zh, Rgba c, const std::string& label) {
+    roundRect(cr, x, y, zw, zh, 10);
+    fill(cr, withAlpha(c, 0.55));
+    stroke(cr, c, 3);
+    text(cr, label, x + zw / 2, y + zh / 2, 15, ink::white, Align::centre, 1.2);
+  };
+  const bool flipped = scheme % 2 == 0;
+  double lx = 34, rx = 346;
+  if (scheme <= 2) {
+    zone(flipped ? rx : lx, 28, 100, 191, ink::red, "BRAKE");
+    zone(flipped ? lx : rx, 28, 100, 191, ink::green, "GAS");
+    zone(140, 28, 200, 90, ink::cyan, "JUMP");
+    zone(140, 128, 200, 91, ink::orange, "SURGE");
+  } else if (scheme <= 4) {
+    zone(flipped ? rx : lx, 28, 100, 92, ink::green, "GAS");
+    zone(flipped ? rx : lx, 127, 100, 92, ink::red, "BRAKE");
+    zone(flipped ? lx : rx, 28, 100, 92, ink::cyan, "JUMP");
+    zone(flipped ? lx : rx, 127, 100, 92, ink::orange, "SURGE");
+  } else {
+    double cx = flipped ? 396 : 84;
+    circle(cr, cx, 150, 58);
+    fill(cr, withAlpha(ink::white, 0.12));
+    stroke(cr, ink::white, 3);
+    circle(cr, cx, 150, 20);
+    fill(cr, ink::white);
+    text(cr, "STEER", cx, 70, 14, ink::white, Align::centre, 1.2);
+    zone(flipped ? lx : rx, 28, 100, 191, ink::green, "GAS");
+    zone(150, 150, 180, 69, ink::cyan, "JUMP");
+  }
+
+
+}
+
+void touchGrid(cairo_t* cr, double w, double h, int cols, int rows) {
+  roundRect(cr, 2, 2, w - 4, h - 4, 12);
+  stroke(cr, withAlpha(ink::white, 0.35), 3);
+  cairo_new_path(cr);
+  for (int c = 1; c < cols; ++c) {
+    cairo_move_to(cr, w * c / cols, 10);
+    cairo_line_to(cr, w * c / cols, h - 10);
+  }
+  for (int rr = 1; rr < rows; ++rr) {
+    cairo_move_to(cr, 10, h * rr / rows);
+    cairo_line_to(cr, w - 10, h * rr / rows);
+  }
+  stroke(cr, withAlpha(ink::white, 0.25), 2);
+}
+
+}  // namespace
+
+void addBackgrounds(Registry& r) {
+  add(r, "mainMenuBg.png", W, H, 2, [](cairo_t* cr) {
+    sky(cr, W, H, hex("#4aa8ff"), hex("#cdeeff"));
+    circle(cr, 390, 70, 34);
+    fill(cr, hex("#fff2a0"));
+    hills(cr, W, 230, 60, hex("#7fd36a"), 3);
+    hills(cr, W, 260, 40, hex("#4cb04a"), 7);
+    road(cr, 268);
+  });
+  add(r, "newBgBlank.png", W, H, 2, [](cairo_t* cr) {
+    sky(cr, W, H, hex("#233a7a"), hex("#4a7ad8"));
+    for (int i = 0; i < 9; ++i) {
+      polygon(cr, {{i * 70.0 - 80, H}, {i * 70.0 + 40, 0}, {i * 70.0 + 70, 0}, {i * 70.0 - 50, H}});
+      fill(cr, withAlpha(ink::white, 0.05 + 0.02 * (i % 3)));
+    }
+  });
+  add(r, "blankBg.png", W, H, 2, [](cairo_t* cr) {
+    sky(cr, W, H, hex("#1a2238"), hex("#2c3a60"));
+    cairo_rectangle(cr, 0, 230, W, 90);
+    fill(cr, hex("#23283a"));
+    cairo_new_path(cr);
+    for (int i = 0; i <= 12; ++i) {
+      cairo_move_to(cr, i * 40, 230);
+      cairo_line_to(cr, (i - 6) * 80 + 240, 320);
+    }
+    cairo_move_to(cr, 0, 260);
+    cairo_line_to(cr, W, 260);
+    cairo_move_to(cr, 0, 295);
+    cairo_line_to(cr, W, 295);
+    stroke(cr, withAlpha(ink::cyan, 0.25), 1.5);
+  });
+  add(r, "levelSelectBack.png", W, H, 2, [](cairo_t* cr) {
+    cairo_rectangle(cr, 0, 0, W, H);
+    fill(cr, withAlpha(hex("#0e1630"), 0.35));
+    cairo_new_path(cr);
+    cairo_move_to(cr, 20, 260);
+    cairo_curve_to(cr, 120, 120, 200, 300, 260, 170);
+    cairo_curve_to(cr, 320, 40, 400, 200, 460, 60);
+    stroke(cr, withAlpha(ink::white, 0.18), 14);
+    stroke(cr, withAlpha(ink::yellow, 0.3), 3);
+  });
+  add(r, "blankBox2.png", W, H, 2, [](cairo_t* cr) {
+    roundRect(cr, 8, 30, W - 16, H - 38, 16);
+    fill(cr, withAlpha(hex("#0a1024"), 0.55));
+  });
+  add(r, "blankBoxFrame.png", W, H, 2, [](cairo_t* cr) {
+    roundRect(cr, 6, 6, W - 12, H - 12, 18);
+    stroke(cr, ink::outline, 9);
+    stroke(cr, hex("#d8dee8"), 5);
+    roundRect(cr, 12, 12, W - 24, H - 24, 14);
+    stroke(cr, withAlpha(ink::white, 0.4), 1.5);
+  });
+  add(r, "newRaceComplete.png", W, H, 2, [](cairo_t* cr) {
+    sky(cr, W, H, hex("#10183a"), hex("#3a4aa0"));
+    for (int i = 0; i < 3; ++i) {
+      polygon(cr, {{60.0 + i * 180, 0}, {10.0 + i * 180, H}, {130.0 + i * 180, H}});
+      fill(cr, withAlpha(ink::white, 0.07));
+    }
+    cairo_new_path(cr);
+    for (int x = 0; x < 30; ++x)
+      for (int y = 0; y < 2; ++y) {
+        if ((x + y) % 2) cairo_rectangle(cr, x * 16, 296 + y * 12, 16, 12);
+      }
+    fill(cr, ink::white);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, 0, 296, W, 24);
+    stroke(cr, ink::outline, 2);
+  });
+  add(r, "passwordResetBg.png", W, H, 2, [](cairo_t* cr) {
+    sky(cr, W, H, hex("#2a3a7a"), hex("#5a8ae0"));
+    roundRect(cr, 60, 60, 360, 200, 20);
+    fill(cr, withAlpha(ink::white, 0.9));
+    stroke(cr, ink::outline, 4);
+    text(cr, "Reset Password", 240, 92, 22, ink::night);
+    roundRect(cr, 90, 130, 300, 40, 10);
+    fill(cr, hex("#eef2f8"));
+    stroke(cr, ink::grey, 2);
+  });
+  add(r, "loadScreenReg.png", W, H, 2, [](cairo_t* cr) {
+    sky(cr, W, H, hex("#0c1430"), hex("#24408a"));
+    for (int i = 0; i < 60; ++i) {
+      Rng rng(static_cast<uint64_t>(i));
+      circle(cr, rng.uniform(0, W), rng.uniform(0, H * 0.6), rng.uniform(0.5, 1.8));
+      fill(cr, withAlpha(ink::white, 0.7));
+    }
+    hills(cr, W, 270, 50, hex("#1a2a5a"), 11);
+    emblem(cr, 240, 130, 120);
+    text(cr, "QUORVEX RACING", 240, 228, 30, ink::yellow, Align::centre, 2.5);
+  });
+  add(r, "loadScreen2.png", W, 247, 2, [](cairo_t* cr) {
+    sky(cr, W, 247, hex("#060818"), hex("#2a1a5a"));
+    for (int i = 0; i < 80; ++i) {
+      Rng rng(static_cast<uint64_t>(i) + 500);
+      circle(cr, rng.uniform(0, W), rng.uniform(0, 247), rng.uniform(0.5, 2));
+      fill(cr, withAlpha(ink::white, 0.8));
+    }
+    circle(cr, 380, 70, 40);
+    fillRadial(cr, 370, 60, 45, {{0, hex("#b8a0ff")}, {1, hex("#4a2a9a")}});
+    stroke(cr, ink::outline, 3);
+    text(cr, "ZERO GRAVITY", 240, 130, 34, ink::cyan, Align::centre, 2.5);
+    text(cr, "Steer with the stick, surge to fly", 240, 172, 14, ink::white, Align::centre, 1);
+  });
+  for (int s = 1; s <= 6; ++s)
+    add(r, "controlScheme" + std::to_string(s) + ".png", 480, 247, 2, [s](cairo_t* cr) { controlScheme(cr, s); });
+  add(r, "trophyShelfBack.png", W, H, 2, [](cairo_t* cr) {
+    sky(cr, W, H, hex("#5a3a24"), hex("#2a1a10"));
+    for (int i = 0; i < 4; ++i) {
+      cairo_rectangle(cr, 0, 70 + i * 62, W, 4);
+      fill(cr, withAlpha(ink::black, 0.25));
+      cairo_new_path(cr);
+    }
+  });
+  add(r, "trophyShelfFront.png", W, H, 2, [](cairo_t* cr) {
+    for (int i = 0; i < 4; ++i) {
+      roundRect(cr, 6, 104 + i * 62, W - 12, 12, 3);
+      fillLinear(cr, 0, 104 + i * 62, 0, 116 + i * 62, {{0, hex("#c08a52")}, {1, hex("#7a4a24")}});
+      stroke(cr, ink::outline, 2);
+    }
+    roundRect(cr, 3, 3, W - 6, H - 6, 12);
+    stroke(cr, hex("#7a4a24"), 6);
+  });
+  add(r, "hudBarTop.png", W, 29, 2, [](cairo_t* cr) {
+    cairo_rectangle(cr, 0, 0, W, 27);
+    fillLinear(cr, 0, 0, 0, 27, {{0, withAlpha(hex("#0c1226"), 0.9)}, {1, withAlpha(hex("#1c2850"), 0.8)}});
+    cairo_new_path(cr);
+    cairo_move_to(cr, 0, 27);
+    cairo_line_to(cr, W, 27);
+    stroke(cr, ink::cyan, 2);
+  });
+  add(r, "hudBarBottom.png", W, 29, 2, [](cairo_t* cr) {
+    cairo_rectangle(cr, 0, 2, W, 27);
+    fillLinear(cr, 0, 2, 0, 29, {{0, withAlpha(hex("#1c2850"), 0.8)}, {1, withAlpha(hex("#0c1226"), 0.9)}});
+    cairo_new_path(cr);
+    cairo_move_to(cr, 0, 2);
+    cairo_line_to(cr, W, 2);
+    stroke(cr, ink::cyan, 2);
+  });
+  add(r, "buttonGrid.png", 316, 286, 2, [](cairo_t* cr) { touchGrid(cr, 316, 286, 3, 2); });
+  add(r, "buttonGrid2.png", 316, 307, 2, [](cairo_t* cr) { touchGrid(cr, 316, 307, 3, 3); });
+  add(r, "buttonGrid3.png", 585, 286, 1.5, [](cairo_t* cr) { touchGrid(cr, 585, 286, 4, 2); });
+  add(r, "buttonGridZG.png", 316, 286, 2, [](cairo_t* cr) {
+    touchGrid(cr, 316, 286, 2, 2);
+    circle(cr, 158, 143, 60);
+    stroke(cr, withAlpha(ink::cyan, 0.3), 3);
+  });
+  add(r, "quorLogoAlone.png", 182, 119, 2, [](cairo_t* cr) {
+    emblem(cr, 91, 48, 80);
+    text(cr, "QUORVEX", 91, 104, 28, ink::yellow, Align::centre, 2.2);
+  });
+  // The spinning logo is read as a one-frame sheet of exactly this size.
+  Picture logo = Registry::sheet("images/quorLogo.png", {578, 656, 1, 578, 656}, kRecipe, [](cairo_t* cr, int) {
+    emblem(cr, 289, 328, 540);
+  });
+  r.add(std::move(logo));
+}
+
+}  // namespace assets::recipes

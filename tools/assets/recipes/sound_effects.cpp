@@ -1,0 +1,398 @@
+// Every short sound of the game: the five cars' engines, the race's pickups, gates, countdown and
+// jingles, the bosses and enemies, and the menus' taps. Each is a few synthesiser voices.
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "tools/assets/recipes/recipes.hpp"
+#include "tools/assets/src/synth.hpp"
+
+namespace assets::recipes {
+
+namespace {
+
+constexpr const char* kRecipe = "tools/assets/recipes/sound_effects.cpp";
+
+using synth::Buffer;
+using synth::Voice;
+using synth::Wave;
+
+Voice tone(Wave w, double hz, double seconds, double amp = 0.5) {
+  return Voice{.wave = w, .hz = hz, .seconds = seconds, .attack = 0.004, .decay = 0.05, .sustain = 0.7,
+               .release = 0.05, .amp = amp};
+}
+Voice sweep(Wave w, double hz, double toHz, double seconds, double amp = 0.5) {
+  Voice v = tone(w, hz, seconds, amp);
+  v.toHz = toHz;
+  return v;
+}
+Voice noise(double hz, double seconds, double amp, uint64_t seed = 1) {
+  Voice v = tone(Wave::noise, hz, seconds, amp);
+  v.seed = seed;
+  return v;
+}
+Voice pluck(Wave w, double hz, double seconds, double amp = 0.5) {
+  return Voice{.wave = w, .hz = hz, .seconds = seconds, .attack = 0.002, .decay = seconds, .sustain = 0.0,
+               .release = 0.01, .amp = amp};
+}
+
+// Notes of a run, each `step` seconds apart.
+void arpeggio(Buffer& b, int rate, double at, std::initializer_list<double> midi, double step, Wave w, double amp) {
+  int i = 0;
+  for (double m : midi) synth::add(b, rate, at + step * i++, pluck(w, synth::midiHz(m), step * 3, amp));
+}
+
+Buffer finish(Buffer b, int rate, double cutoff = 0) {
+  if (cutoff > 0) synth::lowpass(b, rate, cutoff);
+  synth::fadeEdges(b, rate, 0.002, 0.02);
+  synth::normalise(b, 0.8);
+  return b;
+}
+
+// An engine: a saw at the engine's pitch, throbbing at the firing rate, with a little noise.
+Buffer engine(int rate, double hz, double toHz, double seconds, double rough, double cutoff) {
+  Buffer b;
+  synth::add(b, rate, 0, Voice{.wave = Wave::saw, .hz = hz, .toHz = toHz, .seconds = seconds, .attack = 0.05,
+                               .decay = 0.1, .sustain = 0.9, .release = 0.08, .amp = 0.5});
+  synth::add(b, rate, 0, Voice{.wave = Wave::square, .hz = hz / 2, .toHz = toHz / 2, .seconds = seconds,
+                               .attack = 0.05, .decay = 0.1, .sustain = 0.9, .release = 0.08, .amp = 0.3});
+  synth::add(b, rate, 0, Voice{.wave = Wave::noise, .hz = hz * 8, .toHz = toHz * 8, .seconds = seconds,
+                               .attack = 0.05, .decay = 0.1, .sustain = 0.9, .release = 0.08, .amp = rough});
+  // The throb: amplitude follows the cylinders' firing, a quarter of the pitch.
+  double phase = 0;
+  for (size_t i = 0; i < b.size(); ++i) {
+    double k = std::min(1.0, static_cast<double>(i) / (seconds * rate));
+    double f = hz * std::exp(std::log(toHz / hz) * k) / 4;
+    phase += f / rate;
+    b[i] *= static_cast<float>(0.75 + 0.25 * std::sin(2 * M_PI * phase));
+  }
+  return finish(b, rate, cutoff);
+}
+
+struct Car {
+  double idle, top, rough, cutoff;
+};
+// Pod: light electric whine; tumbler: heavy and low; silhouette: high and smooth; hot rod: deep
+// rumble; buggy: buzzy mid.
+const Car kCars[] = {{110, 330, 0.05, 3000}, {55, 150, 0.25, 1400}, {120, 420, 0.08, 4200}, {45, 135, 0.3, 1200},
+                     {80, 240, 0.2, 2200}};
+
+// A sound whose length may vary a little with its recipe, or, with `exact`, must be `seconds` long.
+void addFx(Registry& r, const std::string& name, double seconds, std::function<Buffer(int)> make, bool exact = false) {
+  Sound s;
+  s.path = "sounds/" + name;
+  s.kind = "sound";
+  s.rate = 22050;
+  s.quality = 0.3f;
+  s.minSeconds = exact ? seconds - 0.01 : seconds * 0.5;
+  s.maxSeconds = exact ? seconds + 0.01 : seconds * 2 + 0.3;
+  s.recipe = kRecipe;
+  s.render = std::move(make);
+  r.add(std::move(s));
+}
+
+}  // namespace
+
+void addSoundEffects(Registry& r) {
+  for (int n = 1; n <= 5; ++n) {
+    Car c = kCars[n - 1];
+    std::string k = std::to_string(n);
+    addFx(r, "engineStart" + k + ".ogg", 1.2, [c](int rate) { return engine(rate, c.idle, c.top, 1.2, c.rough, c.cutoff); });
+    addFx(r, "engineStop" + k + ".ogg", 1.0, [c](int rate) { return engine(rate, c.top, c.idle * 0.8, 1.0, c.rough, c.cutoff); });
+    addFx(r, "engineCruise" + k + ".ogg", 1.5, [c](int rate) {
+      return engine(rate, c.top * 0.8, c.top * 0.82, 1.5, c.rough, c.cutoff);
+    });
+  }
+
+  // Pickups and gates.
+  addFx(r, "coin.ogg", 0.3, [](int rate) {
+    Buffer b;
+    synth::add(b, rate, 0, pluck(Wave::square, synth::midiHz(88), 0.08, 0.4));
+    synth::add(b, rate, 0.06, pluck(Wave::square, synth::midiHz(95), 0.22, 0.4));
+    return finish(b, rate, 6000);
+  });
+  addFx(r, "secretSound.ogg", 0.9, [](int rate) {
+    Buffer b;
+    arpeggio(b, rate, 0, {72, 76, 79, 84, 88, 91}, 0.09, Wave::triangle, 0.5);
+    synth::echo(b, rate, 0.12, 0.35, 0.4);
+    return finish(b, rate);
+  });
+  addFx(r, "secretSound2.ogg", 0.6, [](int rate) {
+    Buffer b;
+    arpeggio(b, rate, 0, {79, 84, 91}, 0.08, Wave::sine, 0.6);
+    synth::echo(b, rate, 0.1, 0.3, 0.35);
+    return finish(b, rate);
+  });
+  addFx(r, "itemCollect.ogg", 0.7, [](int rate) {
+    Buffer b;
+    arpeggio(b, rate, 0, {84, 88, 91, 96}, 0.07, Wave::square, 0.35);
+    synth::add(b, rate, 0.28, pluck(Wave::sine, synth::midiHz(100), 0.3, 0.3));
+    return finish(b, rate, 7000);
+  });
+  addFx(r, "silverArrowSound.ogg", 0.7, [](int rate) {
+    Buffer b;
+    synth::add(b, rate, 0, noise(12000, 0.05, 0.4));
+    synth::add(b, rate, 0, Voice{.wave = Wave::sine, .hz = 2400, .toHz = 3200, .seconds = 0.5, .attack = 0.002,
+                                 .decay = 0.5, .sustain = 0.1, .release = 0.1, .amp = 0.5, .vibratoHz = 18, .vibratoDepth = 0.3});
+    return finish(b, rate);
+  });
+  addFx(r, "portalIn.ogg", 0.8, [](int rate) {
+    Buffer b;
+    synth::add(b, rate, 0, sweep(Wave::triangle, 1200, 120, 0.75, 0.5));
+    synth::add(b, rate, 0, sweep(Wave::noise, 6000, 800, 0.75, 0.25));
+    return finish(b, rate, 5000);
+  });
+  addFx(r, "portalOut.ogg", 0.8, [](int rate) {
+    Buffer b;
+    synth::add(b, rate, 0, sweep(Wave::triangle, 150, 1400, 0.75, 0.5));
+    synth::add(b, rate, 0, sweep(Wave::noise, 800, 6000, 0.75, 0.25));
+    return finish(b, rate, 5000);
+  });
+  addFx(r, "boostCanon.ogg", 0.8, [](int rate) {
+    Buffer b;
+    synth::add(b, rate, 0, sweep(Wave::sine, 120, 40, 0.3, 0.9));
+    synth::add(b, rate, 0, sweep(Wave::noise, 3000, 600, 0.7, 0.4));
+    return finish(b, rate, 3000);
+  });
+  addFx(r, "nitroBoost.ogg", 1.2, [](int rate) {
+    Buffer b;
+    synth::add(b, rate, 0, Voice{.wave = Wave::noise, .hz = 9000, .toHz = 4000, .seconds = 1.1, .attack = 0.03,
+                                 .decay = 0.2, .sustain = 0.7, .release = 0.1, .amp = 0.5});
+    synth::add(b, rate, 0, sweep(Wave::saw, 90, 200, 1.1, 0.3));
+    return finish(b, rate, 4500);
+  });
+  addFx(r, "zeroGBoost.ogg", 1.5, [](int rate) {
+    Buffer b;
+    synth::add(b, rate, 0, Voice{.wave = Wave::noise, .hz = 5000, .seconds = 1.45, .attack = 0.02, .decay = 0.1,
+                                 .sustain = 0.8, .release = 0.05, .amp = 0.45});
+    synth::add(b, rate, 0, Voice{.wave = Wave::sine, .hz = 180, .seconds = 1.45, .attack = 0.02, .decay = 0.1,
+                                 .sustain = 0.8, .release = 0.05, .amp = 0.3, .vibratoHz = 7, .vibratoDepth = 0.4});
+    return finish(b, rate, 3000);
+  });
+  // The timed gate's limit is this sound's length: ten seconds of ticks that hurry towards the end.
+  addFx(r, "timerSound.ogg", 10.0, [](int rate) {
+    Buffer b = synth::silence(rate, 10.0);
+    double t = 0, gap = 0.5;
+    while (t < 9.7) {
+      synth::add(b, rate, t, pluck(Wave::square, t > 7.5 ? 1760 : 1320, 0.04, 0.45));
+      t += gap;
+      gap = std::max(0.12, gap * 0.96);
+    }
+    synth::add(b, rate, 9.6, pluck(Wave::square, 880, 0.3, 0.5));
+    b.resize(static_cast<size_t>(10.0 * rate));
+    return finish(b, rate, 8000);
+  }, true);
+  addFx(r, "correctAnswer.ogg", 0.7, [](int rate) {
+    Buffer b;
+    arpeggio(b, rate, 0, {72, 76, 79, 84}, 0.09, Wave::square, 0.4);
+    return finish(b, rate, 6000);
+  });
+  addFx(r, "wrongAnswer.ogg", 0.7, [](int rate) {
+    Buffer b;
+    synth::add(b, rate, 0, sweep(Wave::saw, 220, 110, 0.6, 0.5));
+    synth::add(b, rate, 0, sweep(Wave::square, 233, 116, 0.6, 0.3));
+    return finish(b, rate, 2500);
+  });
+  addFx(r, "gravSensorIn.ogg", 0.5, [](int rate) {
+    Buffer b;
+    synth::add(b, rate, 0, sweep(Wave::sine, 300, 900, 0.45, 0.6));
+    synth::add(b, rate, 0.05, sweep(Wave::sine, 450, 1350, 0.4, 0.3));
+    return finish(b, rate);
+  });
+  addFx(r, "gravSensorOut.ogg", 0.5, [](int rate) {
+    Buffer b;
+    synth::add(b, rate, 0, sweep(Wave::sine, 900, 300, 0.45, 0.6));
+    synth::add(b, rate, 0.05, sweep(Wave::sine, 1350, 450, 0.4, 0.3));
+    return finish(b, rate);
+  });
+  addFx(r, "gravityOn.ogg", 0.4, [](int rate) {
+    Buffer b;
+    synth::add(b, rate, 0, sweep(Wave::triangle, 200, 800, 0.35, 0.6));
+    return finish(b, rate);
+  });
+  addFx(r, "gravityOff.ogg", 0.4, [](int rate) {
+    Buffer b;
+    synth::add(b, rate, 0, sweep(Wave::triangle, 800, 200, 0.35, 0.6));
+    return finish(b, rate);
+  });
+  addFx(r, "swoosh.ogg", 0.35, [](int rate) {
+    Buffer b;
+    synth::add(b, rate, 0, Voice{.wave = Wave::noise, .hz = 2000, .toHz = 9000, .seconds = 0.3, .attack = 0.08,
+                                 .decay = 0.2, .sustain = 0.1, .release = 0.05, .amp = 0.6});
+    return finish(b, rate, 7000);
+  });
+  addFx(r, "wipeoutStart.ogg", 1.2, [](int rate) {
+    Buffer b = engine(rate, 90, 40, 1.1, 0.4, 1500);
+    for (size_t i = 0; i < b.size(); ++i)
+      if ((i / (rate / 9)) % 2) b[i] *= 0.2f;  // the sputter
+    return finish(b, rate);
+  });
+
+  // The countdown: three rising beeps and a long high "go".
+  const std::pair<const char*, double> counts[] = {{"three.ogg", 69}, {"two.ogg", 69}, {"one.ogg", 69}};
+  for (const auto& [name, note] : counts) {
+    double n = note;
+    addFx(r, name, 0.35, [n](int rate) {
+      Buffer b;
+      synth::add(b, rate, 0, tone(Wave::square, synth::midiHz(n), 0.28, 0.5));
+      return finish(b, rate, 5000);
+    });
+  }
+  addFx(r, "go.ogg", 0.7, [](int rate) {
+    Buffer b;
+    synth::add(b, rate, 0, tone(Wave::square, synth::midiHz(81), 0.6, 0.5));
+    synth::add(b, rate, 0, tone(Wave::square, synth::midiHz(88), 0.6, 0.3));
+    return finish(b, rate, 5000);
+  });
+  addFx(r, "counter.ogg", 0.15, [](int rate) {
+    Buffer b;
+    synth::add(b, rate, 0, pluck(Wave::square, 1000, 0.08, 0.5));
+    return finish(b, rate);
+  });
+  addFx(r, "typeSound.ogg", 0.06, [](int rate) {
+    Buffer b;
+    synth::add(b, rate, 0, pluck(Wave::noise, 8000, 0.03, 0.5));
+    return finish(b, rate);
+  });
+  addFx(r, "tapsound.ogg", 0.08, [](int rate) {
+    Buffer b;
+    synth::add(b, rate, 0, pluck(Wave::sine, 1400, 0.05, 0.6));
+    synth::add(b, rate, 0, pluck(Wave::noise, 6000, 0.01, 0.3));
+    return finish(b, rate);
+  });
+  addFx(r, "lapComplete.ogg", 1.0, [](int rate) {
+    Buffer b;
+    arpeggio(b, rate, 0, {67, 72, 76, 79, 84}, 0.1, Wave::square, 0.35);
+    synth::add(b, rate, 0.5, tone(Wave::triangle, synth::midiHz(84), 0.4, 0.4));
+    return finish(b, rate, 6000);
+  });
+  addFx(r, "winJingle.ogg", 3.0, [](int rate) {
+    Buffer b;
+    arpeggio(b, rate, 0, {60, 64, 67, 72, 67, 72, 76}, 0.15, Wave::square, 0.35);
+    for (double m : {72.0, 76.0, 79.0}) synth::add(b, rate, 1.1, tone(Wave::triangle, synth::midiHz(m), 1.5, 0.3));
+    synth::add(b, rate, 1.1, tone(Wave::saw, synth::midiHz(48), 1.5, 0.3));
+    return finish(b, rate, 5000);
+  });
+  addFx(r, "loseJingle.ogg", 2.5, [](int rate) {
+    Buffer b;
+    arpeggio(b, rate, 0, {67, 66, 65, 64}, 0.3, Wave::triangle, 0.45);
+    synth::add(b, rate, 1.2, Voice{.wave = Wave::saw, .hz = synth::midiHz(52), .toHz = synth::midiHz(50),
+                                   .seconds = 1.1, .attack = 0.01, .decay = 0.3, .sustain = 0.6, .release = 0.1,
+                                   .amp = 0.4, .vibratoHz = 5, .vibratoDepth = 0.3});
+    return finish(b, rate, 3000);
+  });
+
+  // Bosses and enemies.
+  addFx(r, "punch.ogg", 0.25, [](int rate) {
+    Buffer b;
+    synth::add(b, rate, 0, sweep(Wave::sine, 160, 50, 0.18, 0.9));
+    synth::add(b, rate, 0, pluck(Wave::noise, 3000, 0.06, 0.5));
+    return finish(b, rate, 3000);
+  });
+  addFx(r, "fireShoot.ogg", 0.6, [](int rate) {
+    Buffer b;
+    synth::add(b, rate, 0, Voice{.wave = Wave::noise, .hz = 1500, .toHz = 5000, .seconds = 0.5, .attack = 0.02,
+                                 .decay = 0.3, .sustain = 0.3, .release = 0.1, .amp = 0.7});
+    synth::add(b, rate, 0, sweep(Wave::sine, 90, 60, 0.4, 0.4));
+    return finish(b, rate, 4000);
+  });
+  addFx(r, "bossBounce.ogg", 0.4, [](int rate) {
+    Buffer b;
+    synth::add(b, rate, 0, Voice{.wave = Wave::sine, .hz = 200, .toHz = 420, .seconds = 0.3, .attack = 0.003,
+                                 .decay = 0.3, .sustain = 0.2, .release = 0.05, .amp = 0.7, .vibratoHz = 16, .vibratoDepth = 1.5});
+    return finish(b, rate);
+  });
+  addFx(r, "skullSound.ogg", 0.6, [](int rate) {
+    Buffer b;
+    synth::add(b, rate, 0, Voice{.wave = Wave::saw, .hz = 900, .toHz = 500, .seconds = 0.5, .attack = 0.01,
+                                 .decay = 0.2, .sustain = 0.6, .release = 0.05, .amp = 0.5, .vibratoHz = 30, .vibratoDepth = 1});
+    return finish(b, rate, 3500);
+  });
+  addFx(r, "ghostSound.ogg", 1.2, [](int rate) {
+    Buffer b;
+    synth::add(b, rate, 0, Voice{.wave = Wave::sine, .hz = 420, .toHz = 300, .seconds = 1.1, .attack = 0.2,
+                                 .decay = 0.3, .sustain = 0.7, .release = 0.1, .amp = 0.6, .vibratoHz = 5, .vibratoDepth = 1.2});
+    synth::echo(b, rate, 0.15, 0.4, 0.4);
+    return finish(b, rate);
+  });
+  addFx(r, "pigSqueal.ogg", 0.8, [](int rate) {
+    Buffer b;
+    synth::add(b, rate, 0, Voice{.wave = Wave::square, .hz = 700, .toHz = 1300, .seconds = 0.7, .attack = 0.02,
+                                 .decay = 0.2, .sustain = 0.6, .release = 0.05, .amp = 0.45, .vibratoHz = 22, .vibratoDepth = 1.5});
+    return finish(b, rate, 3000);
+  });
+  addFx(r, "catGrowl.ogg", 1.2, [](int rate) {
+    Buffer b;
+    synth::add(b, rate, 0, Voice{.wave = Wave::saw, .hz = 70, .toHz = 55, .seconds = 1.1, .attack = 0.1, .decay = 0.3,
+                                 .sustain = 0.8, .release = 0.1, .amp = 0.6, .vibratoHz = 25, .vibratoDepth = 2});
+    synth::add(b, rate, 0, noise(600, 1.1, 0.3));
+    return finish(b, rate, 1200);
+  });
+  addFx(r, "doorSlam.ogg", 0.8, [](int rate) {
+    Buffer b;
+    synth::add(b, rate, 0, sweep(Wave::sine, 110, 35, 0.35, 1.0));
+    synth::add(b, rate, 0, pluck(Wave::noise, 2500, 0.25, 0.6));
+    for (int i = 0; i < 4; ++i) synth::add(b, rate, 0.25 + i * 0.09, pluck(Wave::noise, 5000, 0.04, 0.25 / (i + 1)));
+    return finish(b, rate, 3500);
+  });
+  auto stinger = [](double root, double seconds) {
+    return [root, seconds](int rate) {
+      Buffer b;
+      for (double m : {root, root + 3, root + 6})
+        synth::add(b, rate, 0, Voice{.wave = Wave::saw, .hz = synth::midiHz(m), .seconds = seconds * 0.8, .attack = 0.05,
+                                     .decay = 0.5, .sustain = 0.7, .release = seconds * 0.2, .amp = 0.3, .vibratoHz = 5,
+                                     .vibratoDepth = 0.15});
+      synth::add(b, rate, 0, sweep(Wave::sine, 90, 40, 0.6, 0.9));
+      synth::echo(b, rate, 0.2, 0.4, 0.3);
+      return finish(b, rate, 2500);
+    };
+  };
+  addFx(r, "bossIntro-old.ogg", 3.5, stinger(45, 3.5));
+  addFx(r, "bossIntro-old2.ogg", 3.0, stinger(43, 3.0));
+  addFx(r, "bossIntroSmall.ogg", 2.0, stinger(48, 2.0));
+  addFx(r, "bossGrow.ogg", 2.5, [](int rate) {
+    Buffer b;
+    synth::add(b, rate, 0, Voice{.wave = Wave::saw, .hz = 40, .toHz = 160, .seconds = 2.3, .attack = 0.3, .decay = 0.5,
+                                 .sustain = 0.8, .release = 0.2, .amp = 0.6, .vibratoHz = 8, .vibratoDepth = 0.5});
+    synth::add(b, rate, 0, sweep(Wave::noise, 300, 2000, 2.3, 0.3));
+    return finish(b, rate, 2000);
+  });
+  addFx(r, "flameOn.ogg", 1.0, [](int rate) {
+    Buffer b;
+    synth::add(b, rate, 0, Voice{.wave = Wave::noise, .hz = 800, .toHz = 4000, .seconds = 0.9, .attack = 0.15,
+                                 .decay = 0.3, .sustain = 0.5, .release = 0.1, .amp = 0.7});
+    synth::add(b, rate, 0, sweep(Wave::sine, 60, 110, 0.9, 0.4));
+    return finish(b, rate, 3000);
+  });
+
+  // Results screen and the ball mini-game.
+  addFx(r, "slamSound.ogg", 0.5, [](int rate) {
+    Buffer b;
+    synth::add(b, rate, 0, sweep(Wave::sine, 140, 45, 0.3, 1.0));
+    synth::add(b, rate, 0, pluck(Wave::noise, 4000, 0.12, 0.5));
+    return finish(b, rate, 4000);
+  });
+  addFx(r, "appear.ogg", 0.4, [](int rate) {
+    Buffer b;
+    synth::add(b, rate, 0, sweep(Wave::sine, 500, 1500, 0.12, 0.5));
+    arpeggio(b, rate, 0.1, {88, 93}, 0.06, Wave::triangle, 0.35);
+    return finish(b, rate);
+  });
+  addFx(r, "ballBounce.ogg", 0.15, [](int rate) {
+    Buffer b;
+    synth::add(b, rate, 0, pluck(Wave::square, 660, 0.08, 0.45));
+    return finish(b, rate, 5000);
+  });
+  addFx(r, "ballDead.ogg", 0.8, [](int rate) {
+    Buffer b;
+    synth::add(b, rate, 0, sweep(Wave::square, 440, 110, 0.7, 0.45));
+    return finish(b, rate, 3000);
+  });
+  addFx(r, "ballStart.ogg", 0.6, [](int rate) {
+    Buffer b;
+    arpeggio(b, rate, 0, {72, 79, 84}, 0.12, Wave::square, 0.4);
+    return finish(b, rate, 5000);
+  });
+}
+
+}  // namespace assets::recipes
