@@ -1,0 +1,246 @@
+// The world's bodies, deferred changes, the step and the sync of display objects.
+#include "engine/physics/world.hpp"
+
+#include <algorithm>
+
+#include "engine/core/log.hpp"
+#include "engine/display/display_object.hpp"
+#include "engine/physics/internal.hpp"
+#include "engine/physics/units.hpp"
+
+namespace engine::physics {
+namespace {
+// Deferred changes may cause events whose listeners defer more changes; this bounds a runaway chain.
+constexpr int kMaxSettleRounds = 64;
+}  // namespace
+
+World::World(WorldDef def)
+    : world_(std::make_unique<b2World>(b2Vec2{static_cast<float>(def.gravity.x), static_cast<float>(def.gravity.y)})),
+      callbacks_(std::make_unique<Callbacks>(*this)),
+      velocityIterations_(def.velocityIterations),
+      positionIterations_(def.positionIterations) {
+    world_->SetContactListener(callbacks_.get());
+    world_->SetDestructionListener(callbacks_.get());
+    removeHook_ = DisplayObject::addGlobalRemoveListener([this](DisplayObject& o) { onObjectRemoved(o); });
+    if (def.hookFrame) {
+        physicsHook_ = FrameHooks::instance().add(FramePhase::Physics, [this](double ms) { step(ms); });
+        syncHook_ = FrameHooks::instance().add(FramePhase::Sync, [this](double) { sync(); });
+    }
+}
+
+World::~World() {
+    DisplayObject::removeGlobalRemoveListener(removeHook_);
+    if (physicsHook_) FrameHooks::instance().remove(physicsHook_);
+    if (syncHook_) FrameHooks::instance().remove(syncHook_);
+    // Handles may outlive the world: make them inert before Box2D frees what they point to.
+    for (auto& [joint, ptr] : joints_) {
+        ptr->joint_ = nullptr;
+        ptr->removed_ = true;
+    }
+    for (auto& body : order_) {
+        body->body_ = nullptr;
+        body->removed_ = true;
+    }
+    world_->SetContactListener(nullptr);
+    world_->SetDestructionListener(nullptr);
+}
+
+World& World::current() {
+    static World world;
+    return world;
+}
+
+void World::setGravity(double gx, double gy) {
+    world_->SetGravity({static_cast<float>(gx), static_cast<float>(gy)});
+    // Sleeping bodies would not notice a new gravity.
+    for (auto& body : order_)
+        if (body->body_ && body->def_.type == BodyType::Dynamic) body->body_->SetAwake(true);
+}
+
+Vec2 World::gravity() const {
+    b2Vec2 g = world_->GetGravity();
+    return {g.x, g.y};
+}
+
+void World::setIterations(int velocity, int position) {
+    velocityIterations_ = std::max(1, velocity);
+    positionIterations_ = std::max(1, position);
+}
+
+BodyPtr World::addBody(DisplayObject& object, const BodyDef& def) {
+    if (object.isRemoved()) {
+        log::warn("physics: addBody on a removed object; no body made");
+        return nullptr;
+    }
+    if (auto existing = bodyOf(object)) {
+        log::warn("physics: addBody on an object that has a body already; the old one is kept");
+        return existing;
+    }
+    std::weak_ptr<DisplayObject> ref = object.weak_from_this();
+    if (ref.expired()) {
+        log::warn("physics: addBody on an object not owned by the display tree; no body made");
+        return nullptr;
+    }
+    BodyPtr body(new Body(*this, ref, def));
+    body->pieces_ = makePieces(def, object);
+    body->elements_ = std::max<int>(1, static_cast<int>(def.fixtures.size()));
+    body->sensor_ = !def.fixtures.empty() && std::all_of(def.fixtures.begin(), def.fixtures.end(),
+                                                         [](const FixtureDef& f) { return f.isSensor; });
+    body->lastX_ = object.x;
+    body->lastY_ = object.y;
+    body->lastRotation_ = object.rotation;
+    bodies_[&object] = body;
+    order_.push_back(body);
+    change([this, body] { createBody(body); });
+    return body;
+}
+
+void World::createBody(const BodyPtr& body) {
+    if (body->removed_ || body->body_) return;
+    const BodyDef& d = body->def_;
+    b2BodyDef bd;
+    bd.type = d.type == BodyType::Static ? b2_staticBody : d.type == BodyType::Kinematic ? b2_kinematicBody : b2_dynamicBody;
+    // The object's transform now, which covers moves made between addBody and a deferred creation.
+    if (auto object = body->object_.lock()) {
+        body->lastX_ = object->x;
+        body->lastY_ = object->y;
+        body->lastRotation_ = object->rotation;
+    }
+    bd.position = toMetres(Vec2{body->lastX_, body->lastY_});
+    bd.angle = toRadians(body->lastRotation_);
+    bd.gravityScale = static_cast<float>(d.gravityScale);
+    bd.linearDamping = static_cast<float>(d.linearDamping);
+    bd.angularDamping = static_cast<float>(d.angularDamping);
+    bd.fixedRotation = d.isFixedRotation;
+    bd.bullet = d.isBullet;
+    bd.allowSleep = d.isSleepingAllowed;
+    bd.awake = d.isAwake;
+    bd.enabled = d.isActive;
+    bd.userData.pointer = reinterpret_cast<uintptr_t>(body.get());
+    b2Body* b = world_->CreateBody(&bd);
+    for (auto& piece : body->pieces_) {
+        b2FixtureDef fd = piece.material;
+        fd.shape = piece.get();
+        b->CreateFixture(&fd);
+    }
+    body->pieces_.clear();
+    body->pieces_.shrink_to_fit();
+    body->body_ = b;
+}
+
+BodyPtr World::bodyOf(const DisplayObject& object) const {
+    auto it = bodies_.find(&object);
+    return it == bodies_.end() ? nullptr : it->second;
+}
+
+bool World::removeBody(DisplayObject& object) {
+    BodyPtr body = bodyOf(object);
+    if (!body) return false;
+    destroyBody(body);
+    return true;
+}
+
+void World::destroyBody(const BodyPtr& body) {
+    if (body->removed_) return;
+    body->removed_ = true;  // inert at once: no more events, no more syncing
+    auto object = body->object_.lock();
+    auto it = object ? bodies_.find(object.get()) : bodies_.end();
+    if (it == bodies_.end() || it->second != body)  // the object died without removal: find it by value
+        it = std::find_if(bodies_.begin(), bodies_.end(), [&](const auto& kv) { return kv.second == body; });
+    if (it != bodies_.end()) bodies_.erase(it);
+    order_.erase(std::remove(order_.begin(), order_.end(), body), order_.end());
+    change([this, body] {
+        if (!body->body_) return;
+        b2Body* b = body->body_;
+        body->body_ = nullptr;
+        world_->DestroyBody(b);
+    });
+}
+
+void World::onObjectRemoved(DisplayObject& object) {
+    if (BodyPtr body = bodyOf(object)) destroyBody(body);
+    listeners_.erase(&object);
+}
+
+void World::change(std::function<void()> fn) {
+    if (locked_ > 0 || settling_) {
+        deferred_.push_back(std::move(fn));
+        return;
+    }
+    fn();
+    settle();
+}
+
+void World::settle() {
+    if (settling_) return;
+    settling_ = true;
+    for (int round = 0; round < kMaxSettleRounds && (!queued_.empty() || !deferred_.empty()); ++round) {
+        std::vector<QueuedEvent> events;
+        events.swap(queued_);
+        ++locked_;
+        for (const auto& e : events) dispatch(e, nullptr);
+        --locked_;
+        std::vector<std::function<void()>> ops;
+        ops.swap(deferred_);
+        for (auto& op : ops) op();
+    }
+    if (!queued_.empty() || !deferred_.empty()) {
+        log::warn("physics: changes kept causing more changes; the rest waits for the next step");
+    }
+    settling_ = false;
+}
+
+void World::followObjects() {
+    std::vector<BodyPtr> gone;
+    for (const BodyPtr& body : order_) {
+        auto object = body->object_.lock();
+        if (!object || object->isRemoved()) {
+            gone.push_back(body);
+            continue;
+        }
+        if (!body->body_) continue;
+        if (object->x == body->lastX_ && object->y == body->lastY_ && object->rotation == body->lastRotation_) continue;
+        body->lastX_ = object->x;
+        body->lastY_ = object->y;
+        body->lastRotation_ = object->rotation;
+        body->body_->SetTransform(toMetres(Vec2{object->x, object->y}), toRadians(object->rotation));
+        if (body->def_.type != BodyType::Static) body->body_->SetAwake(true);
+        // Box2D leaves sleeping bodies where they were when a static body moves away under them.
+        for (b2ContactEdge* e = body->body_->GetContactList(); e; e = e->next) e->other->SetAwake(true);
+    }
+    for (const BodyPtr& body : gone) destroyBody(body);
+}
+
+void World::step(double frameMs) {
+    if (!running_) return;
+    followObjects();
+    settle();
+    double dt = timeStep_ > 0 ? timeStep_ : timeStep_ < 0 ? 1.0 / 60.0 : frameMs / 1000.0;
+    if (dt <= 0) return;
+    ++locked_;
+    inStep_ = true;
+    world_->Step(static_cast<float>(dt), velocityIterations_, positionIterations_);
+    inStep_ = false;
+    --locked_;
+    stepped_ = true;
+    settle();
+}
+
+void World::sync() {
+    if (!stepped_) return;
+    stepped_ = false;
+    for (const BodyPtr& body : order_) {
+        b2Body* b = body->body_;
+        if (!b || b->GetType() == b2_staticBody || !b->IsAwake()) continue;
+        auto object = body->object_.lock();
+        if (!object) continue;
+        // Moved by code during the step: the next step teleports the body there instead.
+        if (object->x != body->lastX_ || object->y != body->lastY_ || object->rotation != body->lastRotation_) continue;
+        Vec2 p = toPixels(b->GetPosition());
+        object->x = body->lastX_ = p.x;
+        object->y = body->lastY_ = p.y;
+        object->rotation = body->lastRotation_ = toDegrees(b->GetAngle());
+    }
+}
+
+}  // namespace engine::physics

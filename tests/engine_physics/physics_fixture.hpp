@@ -1,0 +1,84 @@
+// A world stepped by hand, frame by frame, and a log catcher for the warnings of bad input.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/clock.hpp"
+#include "engine/core/log.hpp"
+#include "engine/display/group.hpp"
+#include "engine/display/shapes.hpp"
+#include "engine/physics/world.hpp"
+
+namespace physics = engine::physics;
+using engine::Vec2;
+
+class PhysicsTest : public ::testing::Test {
+protected:
+    PhysicsTest() : world(worldDef()) { world.start(); }
+
+    static physics::WorldDef worldDef() {
+        physics::WorldDef d;
+        d.hookFrame = false;
+        d.positionIterations = 16;
+        return d;
+    }
+
+    // One frame as the loop runs it: the physics phase, then the sync phase.
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            world.step(engine::Clock::kFrameMs);
+            world.sync();
+        }
+    }
+
+    std::shared_ptr<engine::Rect> rect(double x, double y, double w, double h) {
+        auto r = engine::Rect::create(w, h);
+        r->x = x;
+        r->y = y;
+        layer->insert(r);
+        return r;
+    }
+
+    std::shared_ptr<engine::Circle> circle(double x, double y, double radius) {
+        auto c = engine::Circle::create(radius);
+        c->x = x;
+        c->y = y;
+        layer->insert(c);
+        return c;
+    }
+
+    physics::BodyPtr ground(double y = 300, double friction = 0.3) {
+        auto g = rect(0, y, 4000, 40);
+        physics::BodyDef def;
+        def.type = physics::BodyType::Static;
+        def.fixtures = {physics::FixtureDef::bounds().material(1, friction, 0)};
+        return world.addBody(*g, def);
+    }
+
+    static physics::BodyDef dynamic(physics::FixtureDef f = physics::FixtureDef::bounds()) {
+        physics::BodyDef def;
+        def.fixtures = {f};
+        return def;
+    }
+
+    engine::GroupPtr layer = engine::Group::create();
+    physics::World world;
+};
+
+// Collects warnings while alive.
+class LogCatcher {
+public:
+    LogCatcher() {
+        previous_ = engine::log::setSink([this](engine::log::Level level, std::string_view text) {
+            if (level == engine::log::Level::Warning) warnings.emplace_back(text);
+        });
+    }
+    ~LogCatcher() { engine::log::setSink(previous_); }
+    std::vector<std::string> warnings;
+
+private:
+    engine::log::Sink previous_;
+};

@@ -1,0 +1,188 @@
+// Bodies and display objects: gravity, body types, run-time settings, teleports, pause and removal.
+#include "tests/engine_physics/physics_fixture.hpp"
+
+namespace {
+
+TEST_F(PhysicsTest, DynamicBodyFallsAndMovesItsObject) {
+    auto box = rect(100, 0, 20, 20);
+    auto body = world.addBody(*box, dynamic());
+    frames(60);
+    // One second of gravity 15 m/s^2 from rest: about 7.5 m, 225 px.
+    EXPECT_NEAR(box->y, 225, 10);
+    EXPECT_NEAR(box->x, 100, 1e-4);  // the simulation keeps floats
+    EXPECT_NEAR(body->linearVelocity().y, 15 * 30, 5);
+}
+
+TEST_F(PhysicsTest, NegativeGravityScaleLiftsABody) {
+    auto box = rect(0, 0, 20, 20);
+    auto body = world.addBody(*box, dynamic());
+    body->setGravityScale(-1);
+    frames(30);
+    EXPECT_LT(box->y, -40);
+}
+
+TEST_F(PhysicsTest, StaticBodySwitchedToDynamicFalls) {
+    auto box = rect(0, 0, 20, 20);
+    physics::BodyDef def = dynamic();
+    def.type = physics::BodyType::Static;
+    auto body = world.addBody(*box, def);
+    frames(30);
+    EXPECT_DOUBLE_EQ(box->y, 0);
+    body->setType(physics::BodyType::Dynamic);
+    frames(30);
+    EXPECT_GT(box->y, 40);
+    body->setType(physics::BodyType::Static);
+    double stopped = box->y;
+    frames(30);
+    EXPECT_DOUBLE_EQ(box->y, stopped);
+}
+
+TEST_F(PhysicsTest, PauseStopsMotionAndResumeContinuesIt) {
+    auto box = rect(0, 0, 20, 20);
+    auto body = world.addBody(*box, dynamic());
+    frames(20);
+    double y = box->y, vy = body->linearVelocity().y;
+    world.pause();
+    frames(30);
+    EXPECT_DOUBLE_EQ(box->y, y);
+    EXPECT_DOUBLE_EQ(body->linearVelocity().y, vy);
+    world.resume();
+    frames(1);
+    EXPECT_GT(box->y, y);
+}
+
+TEST_F(PhysicsTest, GravityCanChangeWhileBodiesSleep) {
+    ground(300);
+    auto box = rect(0, 270, 20, 20);
+    world.addBody(*box, dynamic());
+    frames(240);  // long enough to fall asleep on the ground
+    world.setGravity(0, -15);
+    frames(30);
+    EXPECT_LT(box->y, 250);
+}
+
+TEST_F(PhysicsTest, SettingAnObjectsPositionTeleportsItsDynamicBody) {
+    auto box = rect(0, 0, 20, 20);
+    auto body = world.addBody(*box, dynamic());
+    frames(10);
+    box->x = 500;
+    box->y = -100;
+    box->rotation = 90;
+    frames(1);
+    EXPECT_NEAR(body->position().x, 500, 1e-3);
+    EXPECT_NEAR(box->x, 500, 1e-3);
+    EXPECT_NEAR(box->y, -100, 5);  // one frame of falling from there
+    EXPECT_NEAR(body->angle(), 90, 1e-3);
+}
+
+TEST_F(PhysicsTest, StaticBodyFollowsItsObjectAndCarriesWhatRestsOnIt) {
+    auto platform = rect(0, 100, 200, 20);
+    physics::BodyDef def;
+    def.type = physics::BodyType::Static;
+    auto body = world.addBody(*platform, def);
+    auto box = rect(0, 80, 20, 20);
+    world.addBody(*box, dynamic());
+    frames(90);  // asleep by now
+    EXPECT_NEAR(box->y, 80, 2);
+    platform->y = 400;  // as a transition would
+    frames(120);
+    EXPECT_NEAR(body->position().y, 400, 1e-3);
+    EXPECT_NEAR(box->y, 380, 2);
+}
+
+TEST_F(PhysicsTest, TimeStepFollowsTheFrameOrIsFixed) {
+    auto a = rect(0, 0, 20, 20);
+    auto body = world.addBody(*a, dynamic());
+    world.step(2 * engine::Clock::kFrameMs);  // time-based: a long frame covers twice the time
+    double longFrame = body->linearVelocity().y;
+    body->setLinearVelocity(0, 0);
+    world.setTimeStep(-1);  // frame-based: one 1/60 s step whatever the frame took
+    world.step(2 * engine::Clock::kFrameMs);
+    EXPECT_NEAR(longFrame, 2 * body->linearVelocity().y, 1e-3);
+}
+
+TEST_F(PhysicsTest, RunTimeSettingsReachTheSimulation) {
+    auto a = rect(0, 0, 20, 20);
+    auto body = world.addBody(*a, dynamic());
+    body->setFixedRotation(true);
+    body->applyTorque(1000);
+    body->setLinearDamping(5);
+    frames(30);
+    EXPECT_DOUBLE_EQ(a->rotation, 0);
+    EXPECT_LT(a->y, 40);  // heavily damped fall
+    body->setActive(false);
+    double y = a->y;
+    frames(10);
+    EXPECT_DOUBLE_EQ(a->y, y);
+    EXPECT_FALSE(body->isActive());
+    body->setActive(true);
+    body->setAwake(true);
+    frames(10);
+    EXPECT_GT(a->y, y);
+}
+
+TEST_F(PhysicsTest, ImpulseAndVelocityAreInPixelsPerSecond) {
+    world.setGravity(0, 0);
+    auto a = rect(0, 0, 30, 30);  // 1 m square, density 1: 1 kg
+    auto body = world.addBody(*a, dynamic());
+    EXPECT_NEAR(body->mass(), 1, 1e-4);
+    body->applyLinearImpulse(2, 0, 0, 0);  // 2 m/s = 60 px/s
+    frames(1);
+    EXPECT_NEAR(body->linearVelocity().x, 60, 1e-3);
+    body->setLinearVelocity(0, -90);
+    body->setAngularVelocity(180);
+    frames(60);
+    EXPECT_NEAR(a->y, -90, 0.5);
+    EXPECT_NEAR(a->rotation, 180, 0.5);
+}
+
+TEST_F(PhysicsTest, RemovingTheObjectRemovesItsBodyAndLeavesTheHandleInert) {
+    auto box = rect(0, 0, 20, 20);
+    auto body = world.addBody(*box, dynamic());
+    EXPECT_EQ(world.bodyCount(), 1u);
+    box->removeSelf();
+    EXPECT_EQ(world.bodyCount(), 0u);
+    EXPECT_TRUE(body->isRemoved());
+    EXPECT_EQ(body->object(), nullptr);
+    body->setLinearVelocity(10, 10);
+    body->applyForce(1, 1, 0, 0);
+    body->removeSelf();
+    frames(5);
+    EXPECT_EQ(world.bodyOf(*box), nullptr);
+}
+
+TEST_F(PhysicsTest, RemovingAGroupRemovesTheBodiesOfItsChildren) {
+    auto inner = engine::Group::create();
+    layer->insert(inner);
+    auto box = engine::Rect::create(20, 20);
+    inner->insert(box);
+    world.addBody(*box, dynamic());
+    inner->removeSelf();
+    EXPECT_EQ(world.bodyCount(), 0u);
+}
+
+TEST_F(PhysicsTest, BodyRemovedButObjectStays) {
+    auto box = rect(0, 0, 20, 20);
+    auto body = world.addBody(*box, dynamic());
+    frames(10);
+    double y = box->y;
+    EXPECT_TRUE(world.removeBody(*box));
+    frames(10);
+    EXPECT_DOUBLE_EQ(box->y, y);
+    EXPECT_FALSE(box->isRemoved());
+    EXPECT_NE(world.addBody(*box, dynamic()), nullptr);  // a new body can follow
+}
+
+TEST_F(PhysicsTest, FrameHooksStepAndSync) {
+    physics::World hooked;  // hooks itself into the frame
+    hooked.start();
+    auto box = rect(0, 0, 20, 20);
+    hooked.addBody(*box, dynamic());
+    for (int i = 0; i < 10; ++i) {
+        engine::FrameHooks::instance().run(engine::FramePhase::Physics, engine::Clock::kFrameMs);
+        engine::FrameHooks::instance().run(engine::FramePhase::Sync, engine::Clock::kFrameMs);
+    }
+    EXPECT_GT(box->y, 5);
+}
+
+}  // namespace
