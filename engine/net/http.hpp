@@ -26,7 +26,7 @@ struct HttpEvent {
     // An HTTP error status is an answer: isError stays false and `status` tells.
     bool isError = false;
     int status = -1;                     // -1 without an answer
-    std::string response;                // the body; empty for a download into a file
+    std::string response;                // the body; for a download only that of an error answer
     std::optional<std::filesystem::path> responseFile;  // set when a download's file is in place
     std::string errorMessage;            // why isError
     std::vector<std::pair<std::string, std::string>> responseHeaders;

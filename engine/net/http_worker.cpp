@@ -13,6 +13,8 @@
 namespace engine::net::detail {
 namespace fs = std::filesystem;
 
+constexpr std::size_t kErrorBodyLimit = 1 << 20;
+
 struct Transfer {
     RequestId id = 0;
     RequestDef def;
@@ -255,7 +257,16 @@ void HttpWorker::finish(Transfer* t, int curlCode) {
         bool flushed = std::fflush(t->out) == 0 && ::fsync(::fileno(t->out)) == 0;
         std::fclose(t->out);
         t->out = nullptr;
-        if (complete && !flushed) {
+        if (!e.isError && !complete) {
+            // An error answer to a download: its (small) body tells the caller why; no file is kept.
+            if (FILE* back = std::fopen(t->outTemp.c_str(), "rb")) {
+                char buffer[16 * 1024];
+                size_t n;
+                while (e.response.size() < kErrorBodyLimit && (n = std::fread(buffer, 1, sizeof buffer, back)) > 0)
+                    e.response.append(buffer, n);
+                std::fclose(back);
+            }
+        } else if (complete && !flushed) {
             e.isError = true;
             e.errorMessage = "cannot write download \"" + t->def.responseFile->string() + "\"";
         } else if (complete) {

@@ -171,8 +171,11 @@ Result<> Database::transaction(const std::function<Result<>(Database&)>& body) {
         return kept;
     }
     if (auto committed = executeScript("COMMIT"); !committed) {
+        Error kept = committed.error();
         executeScript("ROLLBACK");
-        return committed;
+        errorCode_ = kept.code;
+        errorMessage_ = kept.message;
+        return kept;
     }
     return {};
 }

@@ -20,8 +20,9 @@ struct UnzipDef {
     std::uint64_t maxTotalBytes = 512ull << 20;
 };
 
-// Either every file is in place or none: members are unpacked into a staging folder inside
-// `destination` and moved over only when all succeeded. Existing files of the same names are replaced.
+// Members are unpacked into a staging folder inside `destination` and moved over only when every one
+// was read whole, so a refused, damaged or truncated archive leaves nothing behind. Existing files of
+// the same names are replaced.
 // The result is the relative names of the files written.
 Result<std::vector<std::string>> unzip(const UnzipDef& def);
 

@@ -178,6 +178,11 @@ TEST_F(IoHttp, FailedDownloadsLeaveNoFile) {
         auto e = run(d).back();
         EXPECT_FALSE(e.responseFile) << path;
         EXPECT_TRUE(engine::store::listDirectory(docs.path()).value().empty()) << path;
+        if (path == "/missing") {
+            EXPECT_FALSE(e.isError);
+            EXPECT_EQ(e.status, 404);
+            EXPECT_EQ(e.response, "gone");
+        }
         if (path == "/broken") {
             EXPECT_TRUE(e.isError);
             EXPECT_FALSE(e.errorMessage.empty());
