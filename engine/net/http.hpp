@@ -50,7 +50,7 @@ struct RequestDef {
 // event, unless the request is cancelled first (then nothing more). Safe from any thread; the listener
 // always runs on the loop thread.
 // A download writes a temporary file beside `responseFile` and renames it into place only for a
-// complete 2xx answer, so a failed download never leaves a file.
+// complete 2xx answer, so a failed download never leaves a file (an error answer's body is in `response`).
 // https URLs verify the server's certificate and name; only http and https are followed.
 RequestId request(RequestDef def, HttpListener listener);
 
