@@ -206,7 +206,7 @@ struct RaceScratch {
     bool fwgroundTouch = false;
     int gameIsActive = 0;
     TimerList gameTimers;
-    TimerList gameTransitions;
+    TransitionList gameTransitions;
     std::optional<double> gasBoost;
     int gasPressed = 0;
     int gasPressed1 = 0;
