@@ -167,6 +167,9 @@ int Server::start() {
     s.appId = s.settings.effectiveAppId(s.port);
     s.app->publicUrl = s.settings.effectivePublicUrl(s.port);
     s.thread = std::thread([&s] { s.http.listen_after_bind(); });
+    // httplib's stop() does nothing until the accept loop runs, so a stop right after start would
+    // leave the thread blocked in accept for ever.
+    while (!s.http.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return s.port;
 }
 
