@@ -1,5 +1,7 @@
 // quorvex_assetgen: makes every picture, sound, particle file and font of the game from its recipe.
 //   quorvex_assetgen --root <resource folder> [--only <path part>] [--jobs N]
+#include <cairo.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
@@ -32,5 +34,7 @@ int main(int argc, char** argv) {
                    addEmitters, addFonts}) {
     add(reg);
   }
-  return reg.generate(root, only, jobs) == 0 ? 0 : 1;
+  int failures = reg.generate(root, only, jobs);
+  cairo_debug_reset_static_data();  // drops cairo's font caches, so leak checks see a clean exit
+  return failures == 0 ? 0 : 1;
 }
