@@ -81,6 +81,11 @@ SaveAlert databaseErrorAlert(int code, std::string_view message) {
 SaveStore::SaveStore(Globals& g, const Settings& settings, std::filesystem::path documents, SaveAlertSink alerts)
     : g_(g), settings_(settings), documents_(std::move(documents)), alerts_(std::move(alerts)) {}
 
+SaveStore& saveStore() {
+    static SaveStore store(globals(), appSettings());
+    return store;
+}
+
 Error SaveStore::report(SaveAlert alert, Error error) {
     if (alerts_) alerts_(alert);
     return error;
@@ -88,8 +93,12 @@ Error SaveStore::report(SaveAlert alert, Error error) {
 
 Error SaveStore::reportDbError(Error error) { return report(databaseErrorAlert(error.code, error.message), error); }
 
+std::filesystem::path SaveStore::documents() const {
+    return documents_.empty() ? engine::store::directory(engine::store::Dir::Documents) : documents_;
+}
+
 Result<std::filesystem::path> SaveStore::saveFile(std::string_view email) const {
-    return engine::store::safeJoin(documents_, std::string(email) + fileSuffix());
+    return engine::store::safeJoin(documents(), std::string(email) + fileSuffix());
 }
 
 bool SaveStore::saveFileExists(std::string_view email) const {

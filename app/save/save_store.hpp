@@ -33,8 +33,11 @@ constexpr const char* kDeviceEmail = "0";
 
 class SaveStore {
 public:
-    // `documents` is the folder the files live in; `alerts` shows what failed (may be empty).
-    SaveStore(Globals& g, const Settings& settings, std::filesystem::path documents, SaveAlertSink alerts = {});
+    // `documents` is the folder the files live in (empty: the engine's documents folder at each
+    // operation); `alerts` shows what failed (may be empty).
+    SaveStore(Globals& g, const Settings& settings, std::filesystem::path documents = {}, SaveAlertSink alerts = {});
+
+    void setAlertSink(SaveAlertSink alerts) { alerts_ = std::move(alerts); }
 
     // Each operation is one transaction: it is written or read whole, or not at all. A failure is
     // returned and shown as an alert; the shared table then keeps what it had (reads apply the rows
@@ -74,6 +77,7 @@ private:
     engine::Error report(SaveAlert alert, engine::Error error);
     engine::Error reportDbError(engine::Error error);
     std::optional<SaveAlert> blockedAlert(const char* userTitle, const char* dataTitle) const;
+    std::filesystem::path documents() const;
 
     Globals& g_;
     const Settings& settings_;
@@ -81,6 +85,9 @@ private:
     SaveAlertSink alerts_;
     VerifierCache verifiers_;
 };
+
+// The store of this process, on globals(), appSettings() and the engine's documents folder.
+SaveStore& saveStore();
 
 // The database error alert: "Error Accessing DB" with the code and message.
 SaveAlert databaseErrorAlert(int code, std::string_view message);

@@ -127,6 +127,11 @@ engine::Result<> applyCommandLine(Settings& settings, const std::vector<std::str
     return {};
 }
 
+Settings& appSettings() {
+    static Settings settings = defaultSettings();
+    return settings;
+}
+
 engine::Result<Settings> loadSettings(const std::vector<std::string>& args, const EnvLookup& lookup) {
     std::optional<std::filesystem::path> file;
     for (std::size_t i = 0; i + 1 < args.size(); ++i)

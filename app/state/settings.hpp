@@ -55,6 +55,9 @@ std::optional<std::string> processEnvironment(const std::string& name);
 // override), `--backend url` (the host address appId2). Other arguments are left for others.
 engine::Result<> applyCommandLine(Settings& settings, const std::vector<std::string>& args);
 
+// The settings of this process: the defaults until start-up replaces them with loadSettings' result.
+Settings& appSettings();
+
 // The whole chain: defaults, the settings file (the one named on the command line, else the shipped
 // one when present), the environment, then the command line.
 engine::Result<Settings> loadSettings(const std::vector<std::string>& args, const EnvLookup& lookup = processEnvironment);

@@ -1,6 +1,8 @@
 // Creating, pushing and pulling save files: the device file, account files and the row map.
 #include "save_fixture.hpp"
 
+#include "engine/store/paths.hpp"
+
 namespace qv::testing {
 namespace {
 
@@ -209,6 +211,30 @@ TEST_F(SaveStoreTest, PlaceholdersOfRecordsInANewFile) {
     auto records = Json::parse(*row(g->email, 5))["records"];
     ASSERT_EQ(records.size(), 18u);
     EXPECT_EQ(records[0], (Json{{"a", 999.111}, {"b", 999.222}, {"c", 999.333}, {"d", 999.444}, {"e", 999.555}}));
+}
+
+}  // namespace
+}  // namespace qv::testing
+
+namespace qv::testing {
+namespace {
+
+TEST_F(SaveStoreTest, TheProcessStoreUsesTheEngineDocumentsFolder) {
+    engine::store::setDataDir(dir);
+    Globals& shared = globals();
+    std::string keptEmail = shared.email;
+    shared.email = "shared@example.com";
+    std::vector<SaveAlert> seen;
+    saveStore().setAlertSink([&](const SaveAlert& a) { seen.push_back(a); });
+    EXPECT_TRUE(saveStore().createDatabase());
+    EXPECT_TRUE(std::filesystem::exists(engine::store::directory(engine::store::Dir::Documents) /
+                                        "shared@example.com-levelTimes.db3"));
+    shared.email = "missing@example.com";
+    EXPECT_FALSE(saveStore().dbPull());
+    EXPECT_EQ(seen.size(), 1u);
+    saveStore().setAlertSink({});
+    shared.email = keptEmail;
+    engine::store::resetDirectories();
 }
 
 }  // namespace
