@@ -6,6 +6,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "tests/assets/manifest.hpp"
 
@@ -41,4 +42,35 @@ TEST(AssetNamedPaths, EveryPathTheGameNamesIsShipped) {
     bool drawnByLevelTool = path.rfind("levels/", 0) == 0 && fs::is_regular_file(assets_test::resourceDir() / path);
     EXPECT_TRUE(drawnByLevelTool) << "named by the game but not shipped: " << path;
   }
+}
+
+// The game composes these names from numbers and colour words at run time, so the literal scan above
+// cannot see them: every member of each family must be shipped.
+TEST(AssetNamedPaths, EveryMemberOfTheComposedFamiliesIsShipped) {
+  std::vector<std::string> names;
+  for (int n = 1; n <= 20; ++n) {
+    const std::string k = std::to_string(n);
+    names.push_back("images/cars/wheels/wheel" + k + ".png");
+    names.push_back("images/cars/decals/pattern" + k + ".png");
+    names.push_back("images/ranks/rank" + k + ".png");
+  }
+  for (int n = 1; n <= 18; ++n) {
+    const std::string k = std::to_string(n);
+    names.push_back("sounds/level" + k + "BgSound.ogg");
+    for (const char* colour : {"Red", "Blue", "White"}) {
+      names.push_back("images/levelButtons/level" + k + "Button" + colour + ".png");
+      names.push_back("images/levelButtons/level" + k + "Button" + colour + "Over.png");
+    }
+  }
+  for (const char* colour : {"Red", "Blue", "White"}) {
+    names.push_back(std::string("images/levelButtons/level18Button") + colour + "Norm.png");
+    names.push_back(std::string("images/levelButtons/level18Button") + colour + "OverNorm.png");
+  }
+  for (int n = 1; n <= 5; ++n) {
+    for (const char* part : {"engineStart", "engineStop", "engineCruise"})
+      names.push_back(std::string("sounds/") + part + std::to_string(n) + ".ogg");
+  }
+  for (int n = 1; n <= 6; ++n) names.push_back("images/controlScheme" + std::to_string(n) + ".png");
+  for (int n = 2; n <= 4; ++n) names.push_back("images/flameSkullSprite" + std::to_string(n) + ".png");
+  for (const std::string& name : names) EXPECT_TRUE(assets_test::find(name)) << "not shipped: " << name;
 }
