@@ -128,11 +128,24 @@ void addBackgrounds(Registry& r) {
     road(cr, 268);
   });
   add(r, "newBgBlank.png", W, H, 2, [](cairo_t* cr) {
+    // The menus' backdrop: calm enough for text, with speed stripes, soft lights and a chequered foot.
     sky(cr, W, H, hex("#233a7a"), hex("#4a7ad8"));
     for (int i = 0; i < 9; ++i) {
       polygon(cr, {{i * 70.0 - 80, H}, {i * 70.0 + 40, 0}, {i * 70.0 + 70, 0}, {i * 70.0 - 50, H}});
       fill(cr, withAlpha(ink::white, 0.05 + 0.02 * (i % 3)));
     }
+    Rng rng(42);
+    for (int i = 0; i < 14; ++i) {
+      double x = rng.uniform(0, W), y = rng.uniform(0, H * 0.8), rad = rng.uniform(10, 40);
+      circle(cr, x, y, rad);
+      fillRadial(cr, x, y, rad, {{0, withAlpha(ink::white, 0.12)}, {1, withAlpha(ink::white, 0)}});
+    }
+    cairo_new_path(cr);
+    for (int x = 0; x < 40; ++x)
+      for (int y = 0; y < 2; ++y)
+        if ((x + y) % 2) cairo_rectangle(cr, x * 12, H - 24 + y * 12, 12, 12);
+    fill(cr, withAlpha(ink::white, 0.12));
+    cairo_new_path(cr);
   });
   add(r, "blankBg.png", W, H, 2, [](cairo_t* cr) {
     sky(cr, W, H, hex("#1a2238"), hex("#2c3a60"));
@@ -150,14 +163,22 @@ void addBackgrounds(Registry& r) {
     stroke(cr, withAlpha(ink::cyan, 0.25), 1.5);
   });
   add(r, "levelSelectBack.png", W, H, 2, [](cairo_t* cr) {
+    // Three winding roads in the circuits' colours behind the circuit buttons.
     cairo_rectangle(cr, 0, 0, W, H);
     fill(cr, withAlpha(hex("#0e1630"), 0.35));
-    cairo_new_path(cr);
-    cairo_move_to(cr, 20, 260);
-    cairo_curve_to(cr, 120, 120, 200, 300, 260, 170);
-    cairo_curve_to(cr, 320, 40, 400, 200, 460, 60);
-    stroke(cr, withAlpha(ink::white, 0.18), 14);
-    stroke(cr, withAlpha(ink::yellow, 0.3), 3);
+    const Rgba roads[] = {ink::red, ink::blue, ink::white};
+    for (int i = 0; i < 3; ++i) {
+      double y = 90 + i * 70;
+      cairo_new_path(cr);
+      cairo_move_to(cr, -10, y + 40);
+      cairo_curve_to(cr, 120, y - 60, 200, y + 90, 260, y);
+      cairo_curve_to(cr, 320, y - 80, 400, y + 60, 490, y - 30);
+      stroke(cr, withAlpha(ink::night, 0.35), 16);
+      stroke(cr, withAlpha(roads[i], 0.35), 8);
+      cairo_set_dash(cr, (const double[]){8, 8}, 2, 0);
+      stroke(cr, withAlpha(ink::white, 0.35), 1.5);
+      cairo_set_dash(cr, nullptr, 0, 0);
+    }
   });
   add(r, "blankBox2.png", W, H, 2, [](cairo_t* cr) {
     roundRect(cr, 8, 30, W - 16, H - 38, 16);

@@ -55,7 +55,8 @@ double lengthSeconds(const Style& st) { return st.bars * 4 * 60.0 / st.bpm; }
 std::vector<float> render(const Style& st, int rate) {
   uint64_t s = st.seed * 7919 + 17;
   const auto& scale = scaleOf(st.mood, s);
-  const auto& prog = kProgressions[pick(s, static_cast<int>(kProgressions.size()))];
+  const int progA = pick(s, static_cast<int>(kProgressions.size()));
+  const int progB = (progA + 1 + pick(s, static_cast<int>(kProgressions.size()) - 1)) % static_cast<int>(kProgressions.size());
   const double beat = 60.0 / st.bpm;
   const double total = lengthSeconds(st);
 
@@ -80,7 +81,9 @@ std::vector<float> render(const Style& st, int rate) {
   synth::Buffer bass, pads, lead, drums;
   for (int bar = 0; bar < st.bars; ++bar) {
     const double t0 = bar * 4 * beat;
-    const int chord = prog[bar % 4];
+    // The second half moves to its own progression, so a loop has an A and a B part.
+    const bool partB = st.bars >= 8 && bar >= st.bars / 2;
+    const int chord = kProgressions[partB ? progB : progA][bar % 4];
     const int bassNote = degreeNote(scale, st.root - 24, chord);
     // Bass.
     for (int b = 0; b < 8; ++b) {
@@ -105,7 +108,7 @@ std::vector<float> render(const Style& st, int rate) {
       for (int i = 0; i < 8; ++i) {
         int slot = (bar % 2) * 8 + i;
         if (rest[slot]) continue;
-        int degree = chord + motif[slot] + (vary && i % 3 == 0 ? 2 : 0);
+        int degree = chord + motif[slot] + (vary && i % 3 == 0 ? 2 : 0) + (partB ? 2 : 0);
         int note = degreeNote(scale, st.root, degree);
         synth::add(lead, rate, t0 + i * beat / 2,
                    Voice{.wave = leadWave, .hz = synth::midiHz(note), .seconds = beat * 0.38, .attack = 0.006,
