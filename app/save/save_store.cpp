@@ -215,7 +215,11 @@ Result<> SaveStore::pullPlainRows(std::string_view email, bool withVolumes) {
         auto c = classifyStoredCredential(it->second, settings_.passPhrase);
         switch (c.kind) {
             case StoredCredential::Kind::None: g_.password = "0"; break;
-            case StoredCredential::Kind::Verifier: g_.passwordVerifier = std::move(c.value); break;
+            case StoredCredential::Kind::Verifier:
+                // A verifier is what a local account or a dropped session leaves: no session to resume.
+                g_.passwordVerifier = std::move(c.value);
+                g_.sessionToken.reset();
+                break;
             case StoredCredential::Kind::LegacyPassword: g_.password = std::move(c.value); break;
             case StoredCredential::Kind::SessionToken: g_.sessionToken = std::move(c.value); break;
         }

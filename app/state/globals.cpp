@@ -142,9 +142,23 @@ void applyBackendSettings(Globals& g, const Settings& s) {
     g.apiKey2 = s.apiKey2;
 }
 
+namespace {
+
+template <class T>
+void padTo(std::vector<T>& list, const std::vector<T>& defaults) {
+    for (std::size_t i = list.size(); i < defaults.size(); ++i) list.push_back(defaults[i]);
+}
+
+}  // namespace
+
 void holdProgressRanges(Globals& g) {
     g.rank = holdRank(g.rank);
     for (int car = 1; car <= 5; ++car) holdNitroRange(g.carTable(car));
+    if (g.records.size() < kLevelCount) padTo(g.records, defaultRecords());
+    if (g.levelLockTable.size() < kLevelCount) padTo(g.levelLockTable, defaultLevelLockTable());
+    if (g.modeLockTable.size() < kLevelCount) padTo(g.modeLockTable, defaultModeLockTable());
+    if (g.holoLockTable.size() < kLevelCount) padTo(g.holoLockTable, defaultHoloLockTable());
+    if (g.winLossRecord.size() < kWinLossSize) g.winLossRecord.resize(kWinLossSize, 0.0);
 }
 
 }  // namespace qv

@@ -218,7 +218,9 @@ std::vector<LockRecord> defaultLevelLockTable();
 std::vector<LockRecord> defaultModeLockTable();
 std::vector<LockRecord> defaultHoloLockTable();
 
-// Holds `rank` to 1-20 and each car's surge fill to its tank (at most 6).
+// Holds `rank` to 1-20 and each car's surge fill to its tank (at most 6), and gives each per-level
+// list its 18 entries and the win-loss record its 7 (a short list from an older or damaged save
+// would otherwise be read past its end).
 void holdProgressRanges(Globals& g);
 
 }  // namespace qv

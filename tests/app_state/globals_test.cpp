@@ -89,5 +89,19 @@ TEST(Globals, HoldProgressRanges) {
     EXPECT_EQ(g.car1Table.NITRO_FILL, 2);
 }
 
+TEST(Globals, ShortLevelListsAreCompletedAndKeepTheirEntries) {
+    Globals g;
+    g.records.resize(3);
+    g.records[2].a = 12.5;
+    g.holoLockTable.clear();
+    g.winLossRecord = {4, 1};
+    holdProgressRanges(g);
+    ASSERT_EQ(g.records.size(), 18u);
+    EXPECT_DOUBLE_EQ(*g.records[2].a, 12.5);
+    EXPECT_DOUBLE_EQ(*g.records[17].a, 999.111);
+    EXPECT_EQ(g.holoLockTable.size(), 18u);
+    EXPECT_EQ(g.winLossRecord, (WinLossRecord{4, 1, 0, 0, 0, 0, 0}));
+}
+
 }  // namespace
 }  // namespace qv
