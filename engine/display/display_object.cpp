@@ -2,10 +2,14 @@
 #include "engine/display/display_object.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
 
 #include "engine/core/log.hpp"
 #include "engine/display/draw_context.hpp"
 #include "engine/display/group.hpp"
+#include "engine/display/renderer.hpp"
 
 namespace engine {
 namespace {
@@ -136,9 +140,77 @@ Color DisplayObject::fillWith(double drawnAlpha) const {
     return c;
 }
 
+namespace {
+Bounds pointBounds(const std::vector<Vec2>& pts) {
+    Bounds b{pts[0].x, pts[0].y, pts[0].x, pts[0].y};
+    for (const auto& p : pts) {
+        b.xMin = std::min(b.xMin, p.x);
+        b.yMin = std::min(b.yMin, p.y);
+        b.xMax = std::max(b.xMax, p.x);
+        b.yMax = std::max(b.yMax, p.y);
+    }
+    return b;
+}
+
+void mix(std::uint64_t& h, std::int64_t v) {
+    h ^= static_cast<std::uint64_t>(v);
+    h *= 1099511628211ull;
+}
+}  // namespace
+
+bool DisplayObject::drawShapeCached(DrawContext& ctx, const Matrix& toContent, double a, const std::vector<Vec2>& outline,
+                                    bool convex, bool hasFill, bool hasStroke) {
+    if (!fill.image.empty() || fill.source || blendMode != BlendMode::Normal) return false;
+    if (hasFill && hasStroke && fill.color.a != strokeColor.a) return false;
+    Matrix px = ctx.contentToPixels() * toContent;
+    if (px.b != 0 || px.c != 0 || px.a <= 0 || px.d <= 0) return false;  // turned or flipped: draw it directly
+    const double sx = px.a, sy = px.d;
+    const double margin = hasStroke ? strokeWidth : 0;  // square caps reach past the corners
+    Bounds lb = pointBounds(outline);
+    double ox = lb.xMin - margin - 1 / sx, oy = lb.yMin - margin - 1 / sy;
+    int w = static_cast<int>(std::ceil((lb.width() + 2 * margin) * sx)) + 2;
+    int h = static_cast<int>(std::ceil((lb.height() + 2 * margin) * sy)) + 2;
+    if (w * h > 256 * 256) return false;  // a large shape is one cheap fill; not worth a texture
+
+    std::uint64_t hash = 1469598103934665603ull;
+    for (const char* k = kind(); *k; ++k) mix(hash, *k);
+    for (const auto& p : outline) {
+        mix(hash, std::llround((p.x - ox) * sx * 16));
+        mix(hash, std::llround((p.y - oy) * sy * 16));
+    }
+    auto byteOf = [](float v) { return static_cast<std::int64_t>(v * 255 + 0.5f); };
+    mix(hash, hasFill ? byteOf(fill.color.r) << 16 | byteOf(fill.color.g) << 8 | byteOf(fill.color.b) : -1);
+    mix(hash, hasStroke ? byteOf(strokeColor.r) << 16 | byteOf(strokeColor.g) << 8 | byteOf(strokeColor.b) : -1);
+    mix(hash, hasStroke ? std::llround(strokeWidth * sx * 16) : 0);
+    mix(hash, w * 65536 + h);
+
+    TexturePtr tex = ctx.renderer().cachedDrawing("shape:" + std::to_string(hash), w, h, [&](Renderer& off) {
+        DrawContext octx(off, Matrix{}, 1);
+        Matrix m = Matrix::scale(sx, sy) * Matrix::translate(-ox, -oy);
+        Color f = fill.color, s = strokeColor;
+        f.a = s.a = 1;  // the shared alpha is applied when the texture is drawn
+        if (hasFill) {
+            if (convex) octx.fillConvex(m, outline, f);
+            else octx.fillPolygon(m, outline, f);
+        }
+        if (hasStroke) octx.stroke(m, outline, strokeWidth, s, true);
+    });
+    if (!tex) return false;
+    float shared = hasFill ? fill.color.a : strokeColor.a;
+    ctx.texturedQuad(toContent, Bounds{ox, oy, ox + w / sx, oy + h / sy}, tex.get(),
+                     Color{1, 1, 1, static_cast<float>(shared * a)});
+    return true;
+}
+
 void DisplayObject::drawShape(DrawContext& ctx, const Matrix& toContent, double a, const std::vector<Vec2>& outline,
                               bool convex) {
-    if (fill.visible && fill.color.a > 0) {
+    bool hasFill = fill.visible && fill.color.a > 0;
+    bool hasStroke = strokeWidth > 0 && strokeColor.a > 0;
+    if (outline.size() < 3 || (!hasFill && !hasStroke)) return;
+    // Upright shapes are drawn once into a cached texture and then copied, which SDL's software renderer
+    // does several times faster than filling their triangles every frame.
+    if (drawShapeCached(ctx, toContent, a, outline, convex, hasFill, hasStroke)) return;
+    if (hasFill) {
         TexturePtr tex;
         if (fill.source) tex = fill.source->texture(ctx.renderer());
         else if (!fill.image.empty()) tex = ctx.renderer().imageTexture(fill.image);
@@ -147,7 +219,7 @@ void DisplayObject::drawShape(DrawContext& ctx, const Matrix& toContent, double 
         else if (convex) ctx.fillConvex(toContent, outline, fillWith(a));
         else ctx.fillPolygon(toContent, outline, fillWith(a));
     }
-    if (strokeWidth > 0 && strokeColor.a > 0) {
+    if (hasStroke) {
         Color s = strokeColor;
         s.a = static_cast<float>(s.a * a);
         ctx.stroke(toContent, outline, strokeWidth, s, true);

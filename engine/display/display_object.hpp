@@ -117,6 +117,8 @@ protected:
     virtual void onRemoved() {}
 
 private:
+    bool drawShapeCached(DrawContext& ctx, const Matrix& toContent, double alpha, const std::vector<Vec2>& outline,
+                         bool convex, bool hasFill, bool hasStroke);
     friend class Group;
     void markRemoved();
     Group* parent_ = nullptr;

@@ -11,7 +11,8 @@ TexturePtr Renderer::cached(const std::string& key, const std::function<PixelIma
     // Texts change often (clocks, counters); textures nobody holds any more are let go in bulk.
     if (cache_.size() > 4096) {
         for (auto i = cache_.begin(); i != cache_.end();) {
-            if (i->second && i->second.use_count() == 1 && i->first.rfind("text:", 0) == 0) i = cache_.erase(i);
+            bool transient = i->first.rfind("text:", 0) == 0 || i->first.rfind("shape:", 0) == 0;
+            if (i->second && i->second.use_count() == 1 && transient) i = cache_.erase(i);
             else ++i;
         }
     }
@@ -19,6 +20,17 @@ TexturePtr Renderer::cached(const std::string& key, const std::function<PixelIma
     TexturePtr tex = img.width > 0 && img.height > 0 ? createTexture(img) : nullptr;
     cache_.emplace(key, tex);
     return tex;
+}
+
+TexturePtr Renderer::cachedDrawing(const std::string& key, int w, int h, const std::function<void(Renderer&)>& draw) {
+    return cached(key, [&] {
+        std::unique_ptr<Renderer> off = offscreen(w, h);
+        if (!off) return PixelImage{};
+        off->clear(Color{0, 0, 0, 0});
+        draw(*off);
+        off->present();
+        return off->readPixels();
+    });
 }
 
 TexturePtr Renderer::imageTexture(const std::string& path) {

@@ -66,12 +66,16 @@ public:
     TexturePtr cached(const std::string& key, const std::function<PixelImage()>& make);
     // An image file by resource path, cached by that path; null when it cannot be loaded.
     TexturePtr imageTexture(const std::string& path);
+    // A texture of `w` by `h` pixels drawn once by `draw` on a transparent offscreen renderer, cached by `key`.
+    TexturePtr cachedDrawing(const std::string& key, int w, int h, const std::function<void(Renderer&)>& draw);
     void dropCache() { cache_.clear(); }
 
     std::size_t cachedCount() const { return cache_.size(); }
 
 protected:
     virtual TexturePtr createTexture(const PixelImage& image) = 0;
+    // A renderer drawing into pixels of its own, for cachedDrawing().
+    virtual std::unique_ptr<Renderer> offscreen(int w, int h) = 0;
 
 private:
     std::unordered_map<std::string, TexturePtr> cache_;

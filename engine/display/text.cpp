@@ -74,7 +74,7 @@ void Text::setFontSize(double size) {
 
 void Text::layout() {
     double density = pixelDensity();
-    const TextRaster* r = TextCache::instance().raster(def_, density);
+    const TextRaster* r = TextCache::instance().raster(def_, density, fill.color);
     if (r && r->font) {
         w_ = def_.width > 0 ? def_.width : r->image.width / density;
         h_ = r->image.height / density;
@@ -98,14 +98,14 @@ Bounds Text::localBounds() const { return {-anchorX * w_, -anchorY * h_, (1 - an
 
 void Text::drawSelf(DrawContext& ctx, const Matrix& m, double a) {
     Bounds box = localBounds();
-    Color tint = fillWith(a);
     double density = pixelDensity();
-    const TextRaster* r = TextCache::instance().raster(def_, density);
+    const TextRaster* r = TextCache::instance().raster(def_, density, fill.color);
     if (!r || !r->font) {
-        ctx.stroke(m, {{box.xMin, box.yMin}, {box.xMax, box.yMin}, {box.xMax, box.yMax}, {box.xMin, box.yMax}}, 1, tint,
-                   true);
+        ctx.stroke(m, {{box.xMin, box.yMin}, {box.xMax, box.yMin}, {box.xMax, box.yMax}, {box.xMin, box.yMax}}, 1,
+                   fillWith(a), true);
         return;
     }
+    Color tint{1, 1, 1, static_cast<float>(fill.color.a * a)};
     if (r->image.width == 0) return;  // empty string
     TexturePtr tex = ctx.renderer().cached("text:" + r->key, [r] { return r->image; });
     if (!tex) return;

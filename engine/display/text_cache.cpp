@@ -51,12 +51,15 @@ TTF_Font* TextCache::font(const std::string& path, int pixelSize) {
     return f;
 }
 
-const TextRaster* TextCache::raster(const TextDef& def, double density) {
+const TextRaster* TextCache::raster(const TextDef& def, double density, Color color) {
     std::string path = Text::resolveFont(def.font);
     int px = std::max(1, static_cast<int>(std::lround(def.fontSize * density)));
     int wrap = def.width > 0 ? std::max(1, static_cast<int>(std::lround(def.width * density))) : 0;
     std::ostringstream k;
-    k << path << '|' << px << '|' << wrap << '|' << static_cast<int>(def.align) << '|' << def.text;
+    SDL_Color c{static_cast<Uint8>(color.r * 255 + 0.5f), static_cast<Uint8>(color.g * 255 + 0.5f),
+                static_cast<Uint8>(color.b * 255 + 0.5f), 255};
+    k << path << '|' << px << '|' << wrap << '|' << static_cast<int>(def.align) << '|' << int(c.r) << ','
+      << int(c.g) << ',' << int(c.b) << '|' << def.text;
     std::string key = k.str();
     auto it = rasters_.find(key);
     if (it != rasters_.end()) return &it->second;
@@ -79,7 +82,7 @@ const TextRaster* TextCache::raster(const TextDef& def, double density) {
             TTF_SetFontWrappedAlign(f, def.align == TextAlign::Center  ? TTF_WRAPPED_ALIGN_CENTER
                                        : def.align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
                                                                        : TTF_WRAPPED_ALIGN_LEFT);
-            SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, def.text.c_str(), SDL_Color{255, 255, 255, 255},
+            SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, def.text.c_str(), c,
                                                             static_cast<Uint32>(wrap));
             if (s) {
                 r.image = toPixels(s);

@@ -15,14 +15,15 @@ namespace engine {
 
 struct TextRaster {
     std::string key;
-    PixelImage image;  // white text on transparent; the fill colour tints it when drawn
+    PixelImage image;  // the text in its colour on transparent
     bool font = false;  // false: no font could be opened
 };
 
 class TextCache {
 public:
-    // nullptr never; the raster stays valid until the cache is cleared or it ages out.
-    const TextRaster* raster(const TextDef& def, double density);
+    // Never null; valid until the cache is cleared or the entry ages out. The pixels are in `color` (drawn
+    // untinted, which SDL's software blitter copies fastest); measuring may pass any colour.
+    const TextRaster* raster(const TextDef& def, double density, Color color = Color{});
     // Closes the fonts and drops the rasters (the engine calls it when it shuts down).
     void clear();
 

@@ -4,19 +4,54 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "engine/core/log.hpp"
 
 namespace engine {
-namespace {
 
+// SDL's software blitter is fast only for plain, unscaled copies; so a texture keeps its pixels and makes
+// (once) a copy at each size it is drawn at, and untinted axis-aligned quads are drawn as such copies.
 class SdlTexture : public Texture {
 public:
-    SdlTexture(SDL_Texture* t, int w, int h) : Texture(w, h), texture(t) {}
-    ~SdlTexture() override { SDL_DestroyTexture(texture); }
+    SdlTexture(SDL_Texture* t, SDL_Surface* source, int w, int h) : Texture(w, h), texture(t), source_(source) {}
+    ~SdlTexture() override {
+        for (auto& [size, tex] : sized_) SDL_DestroyTexture(tex);
+        SDL_DestroyTexture(texture);
+        SDL_FreeSurface(source_);
+    }
+
+    SDL_Texture* atSize(SDL_Renderer* renderer, int w, int h) {
+        if (w == width() && h == height()) return texture;
+        for (auto& [size, tex] : sized_)
+            if (size.first == w && size.second == h) return tex;
+        if (sized_.size() >= kMaxSizes || w <= 0 || h <= 0 || w > 4096 || h > 4096) return nullptr;
+        SDL_Surface* scaled = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+        SDL_Texture* tex = nullptr;
+        if (scaled && SDL_SoftStretchLinear(source_, nullptr, scaled, nullptr) == 0) {
+            tex = SDL_CreateTextureFromSurface(renderer, scaled);
+            if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        }
+        SDL_FreeSurface(scaled);
+        if (tex) sized_.push_back({{w, h}, tex});
+        return tex;
+    }
+
     SDL_Texture* texture;
+
+private:
+    static constexpr std::size_t kMaxSizes = 4;
+    SDL_Surface* source_;
+    std::vector<std::pair<std::pair<int, int>, SDL_Texture*>> sized_;
 };
+
+namespace {
+
+bool near(float a, float b) { return std::fabs(a - b) < 1e-3f; }
+
+bool isWhiteOpaque(const Color& c) { return c.r >= 1 && c.g >= 1 && c.b >= 1 && c.a >= 1; }
 
 SDL_BlendMode toSdl(BlendMode mode) {
     switch (mode) {
@@ -99,6 +134,9 @@ void SdlRenderer::clear(Color c) {
 void SdlRenderer::drawTriangles(const std::vector<Vertex>& vertices, const std::vector<int>& indices, Texture* texture,
                                 BlendMode blend) {
     if (vertices.empty() || indices.empty()) return;
+    if (texture && blend == BlendMode::Normal && blitQuad(vertices, indices, *static_cast<SdlTexture*>(texture))) return;
+    bool opaque = !texture && blend == BlendMode::Normal &&
+                  std::all_of(vertices.begin(), vertices.end(), [](const Vertex& v) { return v.color.a >= 1; });
     scratch_.resize(vertices.size());
     for (std::size_t i = 0; i < vertices.size(); ++i) {
         const Vertex& v = vertices[i];
@@ -108,9 +146,30 @@ void SdlRenderer::drawTriangles(const std::vector<Vertex>& vertices, const std::
     }
     SDL_Texture* tex = texture ? static_cast<SdlTexture*>(texture)->texture : nullptr;
     if (tex) SDL_SetTextureBlendMode(tex, toSdl(blend));
-    else SDL_SetRenderDrawBlendMode(renderer_, toSdl(blend));
+    else SDL_SetRenderDrawBlendMode(renderer_, opaque ? SDL_BLENDMODE_NONE : toSdl(blend));
     SDL_RenderGeometry(renderer_, tex, scratch_.data(), static_cast<int>(scratch_.size()), indices.data(),
                        static_cast<int>(indices.size()));
+}
+
+bool SdlRenderer::blitQuad(const std::vector<Vertex>& v, const std::vector<int>& idx, SdlTexture& tex) {
+    static const int kQuad[6] = {0, 1, 2, 0, 2, 3};
+    if (v.size() != 4 || idx.size() != 6 || !std::equal(idx.begin(), idx.end(), kQuad)) return false;
+    // Upright, unflipped, the whole texture, no tint: corners in order top-left, top-right, bottom-right, bottom-left.
+    if (!near(v[0].y, v[1].y) || !near(v[1].x, v[2].x) || !near(v[2].y, v[3].y) || !near(v[3].x, v[0].x)) return false;
+    if (v[1].x <= v[0].x || v[3].y <= v[0].y) return false;
+    if (!near(v[0].u, 0) || !near(v[0].v, 0) || !near(v[2].u, 1) || !near(v[2].v, 1) || !near(v[1].u, 1) ||
+        !near(v[3].v, 1))
+        return false;
+    for (const auto& p : v)
+        if (!isWhiteOpaque(p.color)) return false;
+    int w = static_cast<int>(std::lround(v[1].x - v[0].x));
+    int h = static_cast<int>(std::lround(v[3].y - v[0].y));
+    SDL_Texture* sized = tex.atSize(renderer_, w, h);
+    if (!sized) return false;
+    SDL_SetTextureColorMod(sized, 255, 255, 255);
+    SDL_SetTextureAlphaMod(sized, 255);
+    SDL_FRect dst{v[0].x, v[0].y, static_cast<float>(w), static_cast<float>(h)};
+    return SDL_RenderCopyF(renderer_, sized, nullptr, &dst) == 0;
 }
 
 void SdlRenderer::present() {
@@ -151,7 +210,16 @@ TexturePtr SdlRenderer::createTexture(const PixelImage& image) {
     }
     SDL_UpdateTexture(t, nullptr, image.rgba.data(), image.width * 4);
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-    return std::make_shared<SdlTexture>(t, image.width, image.height);
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormat(0, image.width, image.height, 32, SDL_PIXELFORMAT_RGBA32);
+    if (source) {
+        SDL_LockSurface(source);
+        for (int row = 0; row < image.height; ++row)
+            std::memcpy(static_cast<std::uint8_t*>(source->pixels) + static_cast<std::size_t>(row) * source->pitch,
+                        &image.rgba[static_cast<std::size_t>(row) * image.width * 4],
+                        static_cast<std::size_t>(image.width) * 4);
+        SDL_UnlockSurface(source);
+    }
+    return std::make_shared<SdlTexture>(t, source, image.width, image.height);
 }
 
 }  // namespace engine

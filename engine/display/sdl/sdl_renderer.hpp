@@ -13,6 +13,8 @@ struct SDL_Vertex;
 
 namespace engine {
 
+class SdlTexture;
+
 class SdlRenderer : public Renderer {
 public:
     // Draws into the window; tries an accelerated renderer, then the software one. Null when neither works.
@@ -33,10 +35,12 @@ public:
 
 protected:
     TexturePtr createTexture(const PixelImage& image) override;
+    std::unique_ptr<Renderer> offscreen(int w, int h) override { return headless(w, h); }
 
 private:
     SdlRenderer() = default;
     bool makeSurfaceRenderer(int w, int h);
+    bool blitQuad(const std::vector<Vertex>& vertices, const std::vector<int>& indices, SdlTexture& texture);
     SDL_Window* window_ = nullptr;
     SDL_Surface* surface_ = nullptr;  // headless only
     SDL_Renderer* renderer_ = nullptr;
