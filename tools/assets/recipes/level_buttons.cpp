@@ -33,7 +33,9 @@ Scene sceneOf(int level) {
       {hex("#ff8a5c"), hex("#ffd0a0"), hex("#9a3a2a")},  // volcano
       {hex("#101838"), hex("#2a3a78"), hex("#40e0ff")},  // neon space
   };
-  return scenes[(level * 5 + 3) % 8];
+  // By level: the zero-gravity levels (4, 8, 13, 17) float in space, level 6 is the ice level.
+  const int sceneOfLevel[] = {0, 0, 1, 2, 3, 4, 5, 6, 7, 6, 1, 4, 2, 3, 0, 4, 6, 7, 6};
+  return scenes[sceneOfLevel[level]];
 }
 
 void landscape(cairo_t* cr, int level, double c, double r) {
@@ -59,7 +61,7 @@ void landscape(cairo_t* cr, int level, double c, double r) {
   stroke(cr, darker(s.ground, 0.45), 2.5);
   // One feature per level: a loop, a ramp, a tower or stars.
   cairo_new_path(cr);
-  switch (level % 4) {
+  switch ((level + level / 8) % 4) {
     case 0:
       circle(cr, c + r * 0.2, c - r * 0.1, r * 0.28);
       stroke(cr, darker(s.ground, 0.3), r * 0.1);
