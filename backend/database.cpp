@@ -130,7 +130,6 @@ void Database::createSchema(SQLite::Database& db) {
             created_at INTEGER NOT NULL,
             updated_at INTEGER NOT NULL,
             UNIQUE(class, object_id));
-        CREATE INDEX IF NOT EXISTS objects_created ON objects(class, created_at, seq);
         CREATE TABLE IF NOT EXISTS _files(
             id INTEGER PRIMARY KEY,
             filename TEXT NOT NULL UNIQUE,
@@ -154,7 +153,9 @@ void Database::createSchema(SQLite::Database& db) {
             created_at INTEGER NOT NULL);
         CREATE INDEX IF NOT EXISTS push_player ON push_pending(player_id, id);
     )sql");
-    // Field names come from the fixed list above, never from a request.
+    // Field names come from the fixed list above, never from a request. There is deliberately no
+    // (class, created_at) index: the planner would prefer it for the ORDER BY and scan the whole class
+    // instead of looking a field up.
     for (const char* field : kIndexedFields)
         db.exec(std::string("CREATE INDEX IF NOT EXISTS objects_f_") + field + " ON objects(class, json_extract(data, '$." +
                 field + "'))");

@@ -1,0 +1,162 @@
+// Backend throughput over loopback: indexed object queries with 10,000 userData records from 8
+// concurrent clients, and sign-ins at the default Argon2id cost.
+#include "backend/crypto.hpp"
+#include "backend/database.hpp"
+#include "backend/server.hpp"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Json = nlohmann::json;
+
+constexpr int kRecords = 10000;
+constexpr int kClients = 8;
+constexpr const char* kAppId = "bench";
+constexpr const char* kApiKey = "bench-key";
+
+std::filesystem::path tempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qv-backend-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    return pattern;
+}
+
+backend::Settings settings(const std::filesystem::path& dir, const char* cost) {
+    backend::Settings s;
+    s.port = 0;
+    s.dataDir = dir;
+    s.appId = kAppId;
+    s.apiKey = kApiKey;
+    s.passwordCost = *backend::passwordCostNamed(cost);
+    s.quiet = true;
+    return s;
+}
+
+httplib::Headers keys() { return {{"X-Nubix-APP-ID", kAppId}, {"X-Nubix-API-KEY", kApiKey}}; }
+
+std::string escape(const std::string& text) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c)) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+struct Figures {
+    double perSecond, p50, p99;
+    long failures;
+};
+
+// Runs `request` from kClients threads for `seconds`; latencies in milliseconds.
+template <class MakeRequest>
+Figures hammer(int port, double seconds, MakeRequest makeRequest) {
+    std::vector<std::vector<double>> latencies(kClients);
+    std::atomic<long> failures{0};
+    auto until = Clock::now() + std::chrono::duration<double>(seconds);
+    auto started = Clock::now();
+    std::vector<std::thread> threads;
+    for (int c = 0; c < kClients; ++c)
+        threads.emplace_back([&, c] {
+            httplib::Client http("127.0.0.1", port);
+            http.set_keep_alive(true);
+            http.set_tcp_nodelay(true);
+            std::mt19937 rng(static_cast<unsigned>(c));
+            while (Clock::now() < until) {
+                auto t0 = Clock::now();
+                bool ok = makeRequest(http, rng);
+                latencies[c].push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+                if (!ok) ++failures;
+            }
+        });
+    for (auto& t : threads) t.join();
+    double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+    std::vector<double> all;
+    for (auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
+    std::sort(all.begin(), all.end());
+    auto pct = [&](double p) { return all.empty() ? 0.0 : all[static_cast<std::size_t>(p * (all.size() - 1))]; };
+    return {all.size() / elapsed, pct(0.5), pct(0.99), failures.load()};
+}
+
+void seedUserData(const std::filesystem::path& dbFile) {
+    backend::Database db(dbFile);
+    db.write([](SQLite::Database& con) {
+        SQLite::Statement st(con, "INSERT INTO objects(class, object_id, owner, data, created_at, updated_at) "
+                                  "VALUES('userData', ?, ?, ?, ?, ?)");
+        for (int i = 0; i < kRecords; ++i) {
+            std::string user = "user" + std::to_string(i);
+            Json data = {{"myObjectId", user},
+                         {"name", "Racer" + std::to_string(i)},
+                         {"email", "racer" + std::to_string(i) + "@example.com"},
+                         {"messages", "[]"},
+                         {"newWins", 0},
+                         {"newLosses", 0},
+                         {"rank", i % 19 + 1},
+                         {"winLossRecord", "[0,0,0,0,0,0,0]"}};
+            st.bind(1, backend::newObjectId());
+            st.bind(2, user);
+            st.bind(3, data.dump());
+            st.bind(4, static_cast<std::int64_t>(backend::nowMs() + i));
+            st.bind(5, static_cast<std::int64_t>(backend::nowMs() + i));
+            st.exec();
+            st.reset();
+        }
+    });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
+    auto dir = tempDir();
+    {
+        backend::Server server(settings(dir, "min"));
+        int port = server.start();
+        seedUserData(dir / "backend.db3");
+        Figures q = hammer(port, seconds, [](httplib::Client& http, std::mt19937& rng) {
+            std::string id = "user" + std::to_string(rng() % kRecords);
+            std::string path = "/1/objects/userData?where=" + escape(Json{{"myObjectId", {{"$eq", id}}}}.dump());
+            auto r = http.Get(path.c_str(), keys());
+            return r && r->status == 200 && r->body.find(id) != std::string::npos;
+        });
+        std::printf("indexed userData query, %d records, %d clients: %.0f requests/s, p50 %.2f ms, p99 %.2f ms, "
+                    "%ld failures\n",
+                    kRecords, kClients, q.perSecond, q.p50, q.p99, q.failures);
+    }
+    std::filesystem::remove_all(dir);
+
+    dir = tempDir();
+    {
+        backend::Server server(settings(dir, "interactive"));
+        int port = server.start();
+        httplib::Client http("127.0.0.1", port);
+        Json account = {{"email", "bench@example.com"}, {"password", backend::base64Encode("bench password")}};
+        http.Post("/1/users", keys(), account.dump(), "application/json");
+        std::string body = account.dump();
+        Figures l = hammer(port, seconds, [&body](httplib::Client& c, std::mt19937&) {
+            auto r = c.Post("/1/login", keys(), body, "application/json");
+            return r && r->body.find("sessionToken") != std::string::npos;
+        });
+        std::printf("login at the default Argon2id cost (interactive), %d clients: %.1f logins/s, p50 %.1f ms, "
+                    "p99 %.1f ms, %ld failures\n",
+                    kClients, l.perSecond, l.p50, l.p99, l.failures);
+    }
+    std::filesystem::remove_all(dir);
+    return 0;
+}
