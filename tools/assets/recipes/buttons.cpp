@@ -98,7 +98,7 @@ void addButtons(Registry& r) {
   for (const char* n : {"Blue", "Green", "Grey", "Red", "White"}) {
     std::string s = n;
     Rgba c = s == "Blue" ? ink::blue : s == "Green" ? ink::green : s == "Red" ? ink::red : s == "White" ? hex("#e9edf3") : ink::grey;
-    addPair(r, "rndBtn" + s, 64, 64, 2, s == "Green" || s == "Red", [c](cairo_t* cr, bool p) { roundButton(cr, 64, c, p); });
+    addPair(r, "rndBtn" + s, 64, 64, 2, s != "Grey", [c](cairo_t* cr, bool p) { roundButton(cr, 64, c, p); });
   }
   addPair(r, "rndBtnMusic", 64, 64, 2, true, [](cairo_t* cr, bool p) {
     roundButton(cr, 64, ink::purple, p);
@@ -128,6 +128,71 @@ void addButtons(Registry& r) {
           }
     });
   }
+  // The practice grid's level buttons: a rounded tile with the number written on it by the game;
+  // the second pair marks the developer-ghost races.
+  addPair(r, "levelButton", 52, 48, 2, true, [](cairo_t* cr, bool p) { pill(cr, 52, 48, 12, hex("#e9edf3"), p); });
+  addPair(r, "levelButton2", 52, 48, 2, false, [](cairo_t* cr, bool p) { pill(cr, 52, 48, 12, hex("#b8f0ff"), p); });
+  r.add(Registry::image("images/levelButtonOver2.png", 52, 48, 2, kRecipe,
+                        [](cairo_t* cr) { pill(cr, 52, 48, 12, hex("#b8f0ff"), true); }));
+  r.add(Registry::image("images/levelButtonLocked.png", 52, 48, 2, kRecipe, [](cairo_t* cr) {
+    pill(cr, 52, 48, 12, hex("#6a707c"), false);
+    cairo_new_path(cr);
+    cairo_arc(cr, 26, 20, 6, M_PI, 2 * M_PI);
+    stroke(cr, ink::outline, 3);
+    roundRect(cr, 17, 20, 18, 13, 3);
+    fill(cr, hex("#8a909c"));
+    stroke(cr, ink::outline, 2);
+  }));
+  r.add(Registry::image("images/raceTrack.png", 120, 64, 2, kRecipe, [](cairo_t* cr) {
+    // Laid over a practice strip once the developer's ghost is beaten: a chequered sash.
+    cairo_save(cr);
+    roundRect(cr, 2, 2, 116, 60, 10);
+    cairo_clip(cr);
+    cairo_new_path(cr);
+    for (int i = 0; i < 30; ++i)
+      for (int j = 0; j < 3; ++j) {
+        double x = i * 6 - 20 + j * 3, y = 44 - i * 2.2 + j * 6;
+        cairo_rectangle(cr, x, y, 6, 6);
+        fill(cr, withAlpha((i + j) % 2 ? ink::white : ink::outline, 0.7));
+        cairo_new_path(cr);
+      }
+    cairo_restore(cr);
+    roundRect(cr, 2, 2, 116, 60, 10);
+    stroke(cr, ink::gold, 3);
+  }));
+  r.add(Registry::image("images/menuIcon.png", 32, 32, 3, kRecipe, [](cairo_t* cr) {
+    for (int i = 0; i < 3; ++i) {
+      roundRect(cr, 4, 6 + i * 8, 24, 4.5, 2);
+      fill(cr, ink::white);
+      stroke(cr, ink::outline, 1.2);
+    }
+  }));
+  r.add(Registry::image("images/handPoint.png", 35, 42, 3, kRecipe, [](cairo_t* cr) {
+    // A pointing hand: index finger up at the left of the fist, thumb tucked across the front.
+    const Rgba skin = hex("#ffd8b0");
+    roundRect(cr, 8, 2, 7.5, 24, 3.75);
+    fill(cr, skin);
+    stroke(cr, ink::outline, 1.5);
+    roundRect(cr, 7, 19, 22, 20, 7);
+    fill(cr, skin);
+    stroke(cr, ink::outline, 1.5);
+    cairo_new_path(cr);
+    for (double y : {24.0, 29.0, 34.0}) {
+      cairo_move_to(cr, 21, y);
+      cairo_line_to(cr, 28, y);
+    }
+    stroke(cr, withAlpha(ink::outline, 0.5), 1);
+    ellipse(cr, 15, 30, 7, 3.5);
+    fill(cr, lighter(skin, 0.2));
+    stroke(cr, ink::outline, 1.3);
+  }));
+  r.add(Registry::image("images/lightFrame.png", 32, 32, 3, kRecipe, [](cairo_t* cr) {
+    roundRect(cr, 2, 2, 28, 28, 6);
+    stroke(cr, ink::outline, 4);
+    stroke(cr, ink::steel, 2);
+    ellipse(cr, 12, 10, 6, 3);
+    fill(cr, withAlpha(ink::white, 0.45));
+  }));
   // Icon buttons.
   addPair(r, "xButton", 64, 64, 2, true, [](cairo_t* cr, bool p) {
     roundButton(cr, 64, ink::red, p);
