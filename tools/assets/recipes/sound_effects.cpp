@@ -6,6 +6,7 @@
 
 #include "tools/assets/recipes/recipes.hpp"
 #include "tools/assets/src/synth.hpp"
+#include "tools/assets/src/voice.hpp"
 
 namespace assets::recipes {
 
@@ -228,22 +229,30 @@ void addSoundEffects(Registry& r) {
     return finish(b, rate);
   });
 
-  // The countdown: three rising beeps and a long high "go".
-  const std::pair<const char*, double> counts[] = {{"three.ogg", 69}, {"two.ogg", 69}, {"one.ogg", 69}};
-  for (const auto& [name, note] : counts) {
-    double n = note;
-    addFx(r, name, 0.35, [n](int rate) {
-      Buffer b;
-      synth::add(b, rate, 0, tone(Wave::square, synth::midiHz(n), 0.28, 0.5));
-      return finish(b, rate, 5000);
-    });
-  }
-  addFx(r, "go.ogg", 0.7, [](int rate) {
-    Buffer b;
-    synth::add(b, rate, 0, tone(Wave::square, synth::midiHz(81), 0.6, 0.5));
-    synth::add(b, rate, 0, tone(Wave::square, synth::midiHz(88), 0.6, 0.3));
-    return finish(b, rate, 5000);
-  });
+  // The countdown: the announcer calls the numbers over a soft beep, and "go" higher and longer.
+  using voice::Segment;
+  const std::vector<Segment> three = {{0.09, 310, 1060, 1380, 0, 0.7, 6500}, {0.07, 310, 1060, 1380, 0.8, 0.05},
+                                      {0.3, 270, 2290, 3010, 1, 0}, {0.07, 270, 2290, 3010, 0, 0}};
+  const std::vector<Segment> two = {{0.02, 300, 870, 2240, 0, 0}, {0.03, 300, 870, 2240, 0, 1, 4500},
+                                    {0.05, 300, 870, 2240, 0.3, 0.4, 3000}, {0.3, 300, 870, 2240, 1, 0},
+                                    {0.07, 300, 870, 2240, 0, 0}};
+  const std::vector<Segment> one = {{0.07, 300, 610, 2200, 0.7, 0}, {0.2, 640, 1190, 2390, 1, 0},
+                                    {0.13, 250, 1700, 2600, 0.6, 0}, {0.06, 250, 1700, 2600, 0, 0}};
+  const std::vector<Segment> go = {{0.02, 500, 1500, 2400, 0, 0}, {0.03, 500, 1500, 2400, 0.4, 0.7, 1800},
+                                   {0.22, 570, 840, 2410, 1, 0}, {0.22, 440, 1020, 2240, 1, 0},
+                                   {0.09, 440, 1020, 2240, 0, 0}};
+  auto call = [](std::vector<Segment> word, double pitch, double beepNote) {
+    return [word, pitch, beepNote](int rate) {
+      Buffer b = voice::speak(word, pitch, rate);
+      synth::normalise(b, 0.75);
+      synth::add(b, rate, 0, tone(Wave::square, synth::midiHz(beepNote), 0.12, 0.12));
+      return finish(b, rate, 5500);
+    };
+  };
+  addFx(r, "three.ogg", 0.55, call(three, 125, 69));
+  addFx(r, "two.ogg", 0.5, call(two, 130, 69));
+  addFx(r, "one.ogg", 0.47, call(one, 135, 69));
+  addFx(r, "go.ogg", 0.6, call(go, 160, 81));
   addFx(r, "counter.ogg", 0.15, [](int rate) {
     Buffer b;
     synth::add(b, rate, 0, pluck(Wave::square, 1000, 0.08, 0.5));
