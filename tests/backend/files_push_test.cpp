@@ -15,7 +15,8 @@ protected:
 TEST_F(Files, UploadStoresUnderAServerNameAndDownloads) {
     Api a = client();
     a.signUp("fin@example.com");
-    std::string bytes("PK\x03\x04 zip\0bytes", 16);
+    static const char kZip[] = "PK\x03\x04 zip\0bytes";
+    std::string bytes(kZip, sizeof kZip - 1);
     Answer up = upload(a, "AbC123def.zip", "application/zip", bytes);
     ASSERT_TRUE(up.ok()) << up.body;
     std::string name = up.result()["file"];
