@@ -120,12 +120,14 @@ void DrawContext::stroke(const Matrix& world, const std::vector<Vec2>& points, d
 TexturePtr DrawContext::placeholderTexture() {
     return renderer_.cached("placeholder:checker", [] {
         PixelImage img;
-        img.width = img.height = 8;
-        img.rgba.resize(8 * 8 * 4);
-        for (int yy = 0; yy < 8; ++yy)
-            for (int xx = 0; xx < 8; ++xx) {
-                bool magenta = ((xx / 2) + (yy / 2)) % 2 == 0;
-                std::uint8_t* px = &img.rgba[(yy * 8 + xx) * 4];
+        // Large cells keep the checker crisp when it is scaled to the asked size.
+        constexpr int kSize = 64, kCell = 16;
+        img.width = img.height = kSize;
+        img.rgba.resize(kSize * kSize * 4);
+        for (int yy = 0; yy < kSize; ++yy)
+            for (int xx = 0; xx < kSize; ++xx) {
+                bool magenta = ((xx / kCell) + (yy / kCell)) % 2 == 0;
+                std::uint8_t* px = &img.rgba[(yy * kSize + xx) * 4];
                 px[0] = magenta ? 255 : 0;
                 px[1] = 0;
                 px[2] = magenta ? 255 : 0;

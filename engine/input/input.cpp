@@ -102,7 +102,7 @@ bool Input::touch(const RawTouch& t) {
 
 void Input::tap(double x, double y) {
     double now = clock_.nowMs();
-    if (now - lastTapTime_ <= kMultiTapMs && std::hypot(x - lastTapX_, y - lastTapY_) <= 2 * kTapSlop) ++tapCount_;
+    if (now - lastTapTime_ <= tapDelayMs_ && std::hypot(x - lastTapX_, y - lastTapY_) <= 2 * kTapSlop) ++tapCount_;
     else tapCount_ = 1;
     lastTapTime_ = now;
     lastTapX_ = x;

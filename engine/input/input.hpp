@@ -48,8 +48,9 @@ public:
 
     // A tap is a touch that ends within this distance (content units) of where it began.
     static constexpr double kTapSlop = 10;
-    // Taps closer in time than this (ms) and place count as one multi-tap.
-    static constexpr double kMultiTapMs = 300;
+    // Taps closer in time than this (ms) and place count as one multi-tap (the platform's tap delay).
+    void setTapDelay(double ms) { tapDelayMs_ = ms; }
+    double tapDelay() const { return tapDelayMs_; }
 
 private:
     bool touch(const RawTouch& t);
@@ -63,6 +64,7 @@ private:
         bool moved;
     };
     std::map<int, Finger> fingers_;
+    double tapDelayMs_ = 300;
     double lastTapTime_ = -1e9, lastTapX_ = 0, lastTapY_ = 0;
     int tapCount_ = 0;
 };

@@ -38,6 +38,7 @@ Harness::Harness(const HarnessOptions& options) : dataDir_(makeTempDir()) {
 }
 
 Harness::~Harness() {
+    extensions_.clear();
     engine_.reset();
     if (!dataDir_.empty()) {
         std::error_code ec;

@@ -1,8 +1,11 @@
 // Drives the engine headless for tests: time, touches, keys, device events, the tree and screenshots.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
+#include <typeindex>
+#include <typeinfo>
 
 #include "engine/core/engine.hpp"
 #include "engine/display/display_object.hpp"
@@ -58,12 +61,20 @@ public:
     std::string dump() const;
     bool screenshot(const std::string& path);
 
-    // Extension point: later drivers (typing into fields, answering alerts) are free functions in their own
-    // concern that take the harness and reach the engine through engine().
+    // Extension point for later drivers (typing into a text field, answering an alert): a driver is a free
+    // function of its own concern taking the harness; state it must keep per harness lives here, made on
+    // first use and destroyed before the engine.
+    template <class T>
+    T& extension() {
+        auto& slot = extensions_[std::type_index(typeid(T))];
+        if (!slot) slot = std::make_shared<T>();
+        return *std::static_pointer_cast<T>(slot);
+    }
 
 private:
     std::string dataDir_;
     std::unique_ptr<Engine> engine_;
+    std::map<std::type_index, std::shared_ptr<void>> extensions_;
 };
 
 }  // namespace engine::testing

@@ -60,3 +60,16 @@ TEST(Demo, ScreenshotWritesAPng) {
     EXPECT_GT(std::filesystem::file_size(path), 1000u);
     EXPECT_FALSE(h.screenshot(h.dataDir() + "/no/such/folder/shot.png"));
 }
+
+TEST(Harness, ExtensionStateLivesPerHarness) {
+    struct Typed {
+        std::string text;
+    };
+    {
+        engine::testing::Harness h;
+        h.extension<Typed>().text = "abc";
+        EXPECT_EQ(h.extension<Typed>().text, "abc");
+    }
+    engine::testing::Harness next;  // one engine at a time: a new harness starts clean
+    EXPECT_EQ(next.extension<Typed>().text, "");
+}
