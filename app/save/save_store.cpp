@@ -199,6 +199,17 @@ Result<> SaveStore::dbPushSpecial() {
     return push(file.value(), false);
 }
 
+void SaveStore::upgradeLegacyPasswords(std::vector<PlayerEntry>& players) {
+    // An older list kept each password encrypted, so it could be turned back; from now on it keeps a
+    // verifier, written with the next save.
+    for (auto& entry : players) {
+        if (!entry.p) continue;
+        auto c = classifyStoredCredential(*entry.p, settings_.passPhrase);
+        if (c.kind != StoredCredential::Kind::LegacyPassword) continue;
+        if (auto v = makePasswordVerifier(c.value, verifierCostFromSetting(settings_.verifierCost))) entry.p = v.value();
+    }
+}
+
 Result<> SaveStore::pullPlainRows(std::string_view email, bool withVolumes) {
     auto file = saveFile(email);
     if (!file) return reportDbError(file.error());
@@ -241,7 +252,10 @@ Result<> SaveStore::pullPlainRows(std::string_view email, bool withVolumes) {
         auto list = engine::store::parseJson(it->second);
         std::optional<std::vector<PlayerEntry>> players;
         if (list) players = listFromJson<PlayerEntry>(list.value());
-        if (players) g_.collectTable.playerTable = std::move(*players);
+        if (players) {
+            upgradeLegacyPasswords(*players);
+            g_.collectTable.playerTable = std::move(*players);
+        }
         else problems.push_back("row 60 is not a JSON list of accounts");
     }
     if (!problems.empty()) return reportDbError(damaged(problems));

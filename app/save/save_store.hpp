@@ -74,6 +74,7 @@ public:
 private:
     engine::Result<> push(const std::filesystem::path& file, bool withRecord);
     engine::Result<> pullPlainRows(std::string_view email, bool withVolumes);
+    void upgradeLegacyPasswords(std::vector<PlayerEntry>& players);
     engine::Error report(SaveAlert alert, engine::Error error);
     engine::Error reportDbError(engine::Error error);
     std::optional<SaveAlert> blockedAlert(const char* userTitle, const char* dataTitle) const;

@@ -101,5 +101,20 @@ TEST_F(SaveStoreTest, OlderEncryptedRowIsReadAndRewrittenSafely) {
     EXPECT_TRUE(verifyPassword(*row(g->email, 2), "old pw"));
 }
 
+TEST_F(SaveStoreTest, OlderEncryptedDeviceEntriesBecomeVerifiers) {
+    ASSERT_TRUE(store->createDatabase());  // device file
+    auto legacy = engine::store::encryptWithPassPhrase("bo's pw", settings.passPhrase);
+    ASSERT_TRUE(legacy);
+    Json list = Json::array({{{"e", "bo@example.com"}, {"p", legacy.value()}, {"n", "Bo"}, {"u", "true"}},
+                             {{"e", "cy@example.com"}, {"n", "Cy"}, {"u", "false"}}});
+    sql("0", "UPDATE times SET fasttime = '" + list.dump() + "' WHERE id = 60");
+    ASSERT_TRUE(store->dbPullSpecial());
+    ASSERT_TRUE(store->dbPushSpecial());
+    auto stored = Json::parse(*row("0", 60));
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_TRUE(verifyPassword(stored[0]["p"].get<std::string>(), "bo's pw"));
+    EXPECT_FALSE(stored[1].contains("p"));
+}
+
 }  // namespace
 }  // namespace qv::testing
