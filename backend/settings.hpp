@@ -23,10 +23,10 @@ struct Settings {
     std::string bind = "127.0.0.1";
     std::filesystem::path dataDir;
     std::string appId;  // empty: "<bind>:<port>", the host address the game sends as its application id
-    std::string apiKey = "7d3f5a2e-9c41-4b8e-a6d0-3e5b9f1c2a74";
-    std::string connectionTestId = "connTest01";
+    std::string apiKey = "quorvex-local-client-key";
+    std::string connectionTestId = "connTest0001";
     std::string customerCountId = "custCount1";
-    std::string refusedUserId;  // empty: no account is refused
+    std::string refusedUserId = "blockedUser0";  // empty: no account is refused
     std::size_t bodyLimit = 8u * 1024u * 1024u;
     PasswordCost passwordCost = *passwordCostNamed("interactive");
     std::string publicUrl;  // empty: "http://<bind>:<port>"; the base of reset links and file downloads

@@ -100,11 +100,11 @@ TEST_F(Access, WritesNeedASession) {
 }
 
 TEST_F(Access, TheFixedRecordsAreKeptByTheServer) {
-    EXPECT_EQ(a.put("/1/objects/connectionTest/connTest01", {{"status", "down"}}).code(), 119);
-    EXPECT_EQ(a.del("/1/objects/connectionTest/connTest01").code(), 119);
+    EXPECT_EQ(a.put("/1/objects/connectionTest/connTest0001", {{"status", "down"}}).code(), 119);
+    EXPECT_EQ(a.del("/1/objects/connectionTest/connTest0001").code(), 119);
     EXPECT_EQ(a.del("/1/objects/customerCount/custCount1").code(), 119);
     EXPECT_EQ(a.post("/1/objects/connectionTest", {{"status", "up"}}).code(), 119);
-    EXPECT_EQ(a.get("/1/objects/connectionTest/connTest01").result()["status"], "up");
+    EXPECT_EQ(a.get("/1/objects/connectionTest/connTest0001").result()["status"], "up");
 }
 
 TEST_F(Access, TheCustomerCountGrowsByOnePerRequest) {

@@ -104,7 +104,7 @@ TEST(Executable, ServesWithTheRunCommandsFlagsAndKeepsNoSecretInTheClear) {
         ASSERT_TRUE(call(port, "GET", "/1/users/me", {}, token).ok());
         ASSERT_TRUE(call(port, "PUT", "/1/users/me", {{"password", backend::base64Encode(newPassword)}}, token).ok());
         ASSERT_TRUE(call(port, "GET", "/1/requestPasswordReset?email=scan@example.com", {}).ok());
-        ASSERT_TRUE(call(port, "GET", "/1/objects/connectionTest/connTest01", {}).ok());
+        ASSERT_TRUE(call(port, "GET", "/1/objects/connectionTest/connTest0001", {}).ok());
         EXPECT_EQ(WEXITSTATUS(backendProcess.stop()), 0);
 
         std::vector<std::string> secrets = {password, newPassword, backend::base64Encode(password),
@@ -151,7 +151,7 @@ TEST(Settings, FlagsWinOverEnvironmentOverDefaults) {
     EXPECT_EQ(s->passwordCost.opsLimit, backend::passwordCostNamed("min")->opsLimit);
     EXPECT_EQ(s->effectiveAppId(9001), "127.0.0.1:9001");
     EXPECT_EQ(s->effectivePublicUrl(9001), "http://127.0.0.1:9001");
-    EXPECT_EQ(s->connectionTestId, "connTest01");
+    EXPECT_EQ(s->connectionTestId, "connTest0001");
 
     auto fromEnv = parse({}, {{"QUORVEX_BACKEND_DATA", "/tmp/y"}, {"QUORVEX_BODY_LIMIT", "65536"}});
     ASSERT_TRUE(fromEnv);

@@ -33,7 +33,7 @@ TEST_F(Objects, CreateFetchMergeAndDelete) {
 
 TEST_F(Objects, SeededRecordsAnswerWithoutASession) {
     Api anon = client();
-    Answer up = anon.get("/1/objects/connectionTest/connTest01");
+    Answer up = anon.get("/1/objects/connectionTest/connTest0001");
     ASSERT_TRUE(up.ok()) << up.body;
     EXPECT_EQ(up.result()["status"], "up");
     Answer count = anon.get("/1/objects/customerCount/custCount1");

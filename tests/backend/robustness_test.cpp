@@ -77,7 +77,7 @@ TEST_F(Robustness, KeysAreCheckedOnEveryRequest) {
         {{"X-Nubix-APP-ID", "other-app"}, {"X-Nubix-API-KEY", kApiKey}},
     };
     for (const auto& h : variants) {
-        for (const char* path : {"/1/objects/connectionTest/connTest01", "/1/users/me", "/1/push/pending?playerId=x"}) {
+        for (const char* path : {"/1/objects/connectionTest/connTest0001", "/1/users/me", "/1/push/pending?playerId=x"}) {
             auto r = http.Get(path, h);
             ASSERT_TRUE(r);
             Json j = Json::parse(r->body, nullptr, false);
@@ -86,7 +86,7 @@ TEST_F(Robustness, KeysAreCheckedOnEveryRequest) {
         }
     }
     // Header names are matched without regard to case.
-    auto ok = http.Get("/1/objects/connectionTest/connTest01", {{"x-nubix-app-id", kAppId}, {"x-nubix-api-key", kApiKey}});
+    auto ok = http.Get("/1/objects/connectionTest/connTest0001", {{"x-nubix-app-id", kAppId}, {"x-nubix-api-key", kApiKey}});
     EXPECT_NE(ok->body.find("\"up\""), std::string::npos);
 }
 
@@ -128,7 +128,7 @@ TEST_F(Robustness, TheServerSurvivesAClientThatLeavesMidRequest) {
     raw("PUT /1/objects/userData/x HTTP/1.1\r\nHost: x\r\n" + keys() + "Content-Length: 5000\r\n\r\n{\"a\":", true);
     raw("POST /1/users HTTP/1.1\r\nHost: x\r\n" + keys() + "Content-Le", true);
     Api a = client();
-    EXPECT_TRUE(a.get("/1/objects/connectionTest/connTest01").ok());
+    EXPECT_TRUE(a.get("/1/objects/connectionTest/connTest0001").ok());
 }
 
 TEST_F(Robustness, ARestartKeepsEverything) {
@@ -145,7 +145,7 @@ TEST_F(Robustness, ARestartKeepsEverything) {
     EXPECT_EQ(again.get("/1/users/me").result()["objectId"], id);
     EXPECT_EQ(again.get("/1/objects/userData/" + obj).result()["rank"], 6);
     EXPECT_EQ(again.get("/1/objects/customerCount/custCount1").result()["trial"], 1);
-    EXPECT_EQ(again.get("/1/objects/connectionTest/connTest01").result()["status"], "up");
+    EXPECT_EQ(again.get("/1/objects/connectionTest/connTest0001").result()["status"], "up");
     EXPECT_EQ(httplib::Client("127.0.0.1", port_).Get(("/files/" + file).c_str())->body, "zipbytes");
     Api fresh = client();
     EXPECT_EQ(fresh.signIn("pat@example.com", "keep me"), id);
