@@ -102,7 +102,7 @@ void Sprite::removeSpriteListener(ListenerId id) { listeners_.remove(id); }
 void Sprite::tell(SpritePhase phase) {
     if (listeners_.empty()) return;
     SpriteEvent event{phase, this};
-    auto keep = self();  // a listener may remove the sprite
+    auto keep = self();  // a listener may remove the sprite and drop its last owner
     listeners_.dispatch([&](Listener& fn) {
         fn(event);
         return false;
@@ -116,6 +116,7 @@ double Sprite::frameTime() const {
 
 void Sprite::advance(double ms) {
     if (!playing_ || isRemoved()) return;
+    auto keep = self();  // a listener may remove the sprite and drop its last owner
     elapsed_ += ms * std::max(0.0, timeScale);
     for (int steps = 0; playing_ && steps < kMaxStepsPerAdvance; ++steps) {
         double d = frameTime();
