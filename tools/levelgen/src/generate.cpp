@@ -58,8 +58,50 @@ std::vector<int> split(int rows, int total) {
     return out;
 }
 
-// Resolves {"at": "floor:0.3", "up": 80} into x and y, anywhere inside a hand-placed object.
+// The usual values of each kind of hand-placed record; a record names its kind and overrides what it
+// needs.
+const json& kinds() {
+    static const json k = json::parse(R"({
+      "switch": {"image": "images/switchSprite1.png", "rotation": 0, "alpha": 1,
+                 "switchLayout1": {"width": 40, "height": 34, "numFrames": 2, "sheetContentWidth": 80, "sheetContentHeight": 34},
+                 "switchSequence1": [{"name": "switchOff", "start": 1, "count": 1, "time": 10, "loopCount": 1},
+                                     {"name": "switchOn", "start": 2, "count": 1, "time": 10, "loopCount": 1}]},
+      "portalIn": {"width": 140, "height": 140, "moveTime": 500, "portalNum": 1, "objType": "portalIn", "rotation": 0},
+      "portalOut": {"width": 140, "height": 140, "moveTime": 500, "portalNum": 1, "objType": "portalOut1", "rotation": 0},
+      "canon": {"image": "images/boostLazer.png", "imageW": 40, "imageH": 60, "imageXScale": 1, "imageYScale": 1,
+                "width": 120, "height": 200, "rotation": 0, "objType": "boostCanonRight",
+                "time1": 500, "delay1": 3000, "time3": 2500, "delay3": 1000},
+      "timer": {"width": 50, "height": 200, "rotation": 0, "alpha": 0, "sound": "sounds/timerSound.ogg"},
+      "lockBlock": {"image": "levels/levelBlank.png", "width": 50, "height": 50, "rotation": 0, "alpha": 0,
+                    "objType": "ground", "blockTransTime": 10},
+      "enemy": {"amount": 3, "xMax": 300, "yMax": 200, "alpha": 1, "rotation": 0},
+      "textSensor": {"width": 60, "height": 300, "rotation": 0},
+      "character": {"width": 120, "height": 160, "objType": "ground", "alpha": 1, "rotation": 0},
+      "spinner": {"image": "images/spinner.png", "width": 200, "height": 200, "objType": "ground", "physType": "norm",
+                  "radius": 95, "physBody": ""},
+      "bridge": {"width": 60, "height": 20, "count": 12, "gravityScale": 1, "direction": 1, "release": false},
+      "ballPit": {"width": 40, "height": 40, "count": 40, "density": 0.5, "friction": 0.3, "bounce": 0.4, "radius": 20,
+                  "sensorSpace": 400},
+      "bubbles": {"width": 80, "height": 80, "count": 8, "density": 0.1, "friction": 0, "bounce": 0.8, "radius": 40},
+      "flame": {"rotation": 0, "sequence": "playFlame"},
+      "platform": {"image": "images/movingPlatform.png", "width": 240, "height": 40, "objType": "ground",
+                   "density": 2, "friction": 3, "bounce": 0},
+      "spinBlock": {"width": 160, "height": 40, "color": {"r": 0.9, "g": 0.4, "b": 0.1}},
+      "gravGate": {"name": "enterFromLeft", "image": "images/gravityGate.png", "imageW": 120, "imageH": 300,
+                   "rotation": 0, "width": 30, "height": 300, "imageYOffset": 0}
+    })");
+    return k;
+}
+
+// Resolves {"at": "floor:0.3", "up": 80} into x and y, and {"kind": ...} into that kind's values,
+// anywhere inside a hand-placed object.
 void resolveAnchors(const Track& t, json& node) {
+    if (node.is_object() && node.contains("kind")) {
+        json base = kinds().at(node["kind"].get<std::string>());
+        node.erase("kind");
+        base.update(node);
+        node = base;
+    }
     if (node.is_object()) {
         if (node.contains("at")) {
             Vec p = t.anchor(node["at"].get<std::string>(), node.value("up", 0.0));
@@ -83,47 +125,85 @@ const char* kCommonLists[] = {"bgTable", "mgTable", "mg2Table", "mg3Table", "gro
     "levelBoulder", "spinner", "upDown", "downUp", "bridges", "ballPit", "bubbles", "flames", "boostCanonTable",
     "characterLoad"};
 
+// The height at which a horizontal row from x0 of `len` pixels clears the surface under it.
+double rowHeight(const Surface& s, double x0, double len, double nearY) {
+    double worst = s.ceiling ? -1e18 : 1e18;
+    for (double x = x0 + 60; x <= x0 + len + 1e-6; x += 30)
+        for (std::size_t j = 1; j < s.pts.size(); ++j) {
+            Vec a = s.pts[j - 1], b = s.pts[j];
+            if ((a.x - x) * (b.x - x) > 0 || a.x == b.x) continue;
+            double y = a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x);
+            if (std::abs(y - nearY) > 1500) continue;
+            worst = s.ceiling ? std::max(worst, y) : std::min(worst, y);
+        }
+    if (std::abs(worst) > 1e17) worst = nearY;
+    return s.ceiling ? worst + 70 : worst - 70;
+}
+
 void coinRows(const Track& t, json& layout, const json& spec) {
     json horz = json::array(), vert = json::array();
-    if (spec.contains("horz")) {
-        auto counts = split(spec["horz"][0], spec["horz"][1]);
-        // Alternate the rows between the floor and the ceiling, spread along each.
-        int nf = static_cast<int>((counts.size() + 1) / 2), nc = static_cast<int>(counts.size()) - nf;
-        int fi = 0, ci = 0;
-        for (std::size_t i = 0; i < counts.size(); ++i) {
-            const bool onFloor = i % 2 == 0;
-            const Surface& s = onFloor ? t.floor : t.ceiling;
-            int k = onFloor ? fi++ : ci++, n = onFloor ? nf : nc;
-            double len = 60.0 * counts[i];
-            double span = std::max(0.0, s.total() - len - 400);
-            double f = (200 + span * (k + 0.5) / std::max(1, n)) / std::max(1.0, s.total());
-            // Rows run towards +x from their point; keep them clear of the surface under the whole row.
-            Vec start = s.at(f);
-            double x0 = std::min(start.x, start.x + (s.ceiling ? -1 : 1) * t.carScale * len);
-            double worst = onFloor ? 1e18 : -1e18;
-            for (double x = x0 + 60; x <= x0 + len + 1e-6; x += 30) {
-                for (std::size_t j = 1; j < s.pts.size(); ++j) {
-                    Vec a = s.pts[j - 1], b = s.pts[j];
-                    if ((a.x - x) * (b.x - x) > 0 || a.x == b.x) continue;
-                    double y = a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x);
-                    if (std::abs(y - start.y) > 1500) continue;
-                    worst = onFloor ? std::min(worst, y) : std::max(worst, y);
-                }
-            }
-            if (std::abs(worst) > 1e17) worst = start.y;
-            double y = onFloor ? worst - 70 : worst + 70;
-            horz.push_back({{"x", round2(x0)}, {"y", round2(y)}, {"n", counts[i]}});
+    std::vector<Vec> placed;
+    // A row goes where every coin is in open space and clear of the rows already placed.
+    auto fits = [&](Vec first, int n, Vec step) {
+        for (int i = 1; i <= n; ++i) {
+            Vec c = first + step * i;
+            if (!t.open(c) || !t.open(c + Vec{0, 20}) || !t.open(c - Vec{0, 20})) return false;
+            for (Vec p : placed)
+                if (length(p - c) < 45) return false;
         }
-    }
+        return true;
+    };
+    auto keep = [&](Vec first, int n, Vec step) {
+        for (int i = 1; i <= n; ++i) placed.push_back(first + step * i);
+    };
+    // Columns first: they need the tall spaces, rows fit in anywhere.
     if (spec.contains("vert")) {
         auto counts = split(spec["vert"][0], spec["vert"][1]);
         for (std::size_t i = 0; i < counts.size(); ++i) {
-            // Vertical rows hang in the right bend, where the car climbs to the ceiling.
-            const Surface& s = i % 2 == 0 ? t.bendRight : t.bendLeft;
-            Vec top = s.above(0.5, 150);
-            double x = top.x + (static_cast<double>(i / 2) * 80) * (i % 2 == 0 ? -1 : 1) * t.carScale;
-            double y = top.y - 30.0 * counts[i];
-            vert.push_back({{"x", round2(x)}, {"y", round2(y)}, {"n", counts[i]}});
+            // Vertical rows hang in the bends, where the car crosses from floor to ceiling, or failing
+            // that anywhere along the floor.
+            bool done = false;
+            for (int tries = 0; tries < 400 && !done; ++tries) {
+                Vec mid;
+                if (tries < 80) {
+                    const Surface& s = (i + tries / 40) % 2 == 0 ? t.bendRight : t.bendLeft;
+                    mid = s.above(0.5, 120 + 40 * (tries % 40));
+                } else {
+                    int k = tries - 80;
+                    mid = t.floor.above(0.05 + 0.9 * (k % 40) / 40.0, 60.0 * counts[i] / 2 + 60 + 40 * (k / 40));
+                }
+                double y = mid.y - 30.0 * counts[i];
+                if (!fits({mid.x, y}, counts[i], {0, 60})) continue;
+                keep({mid.x, y}, counts[i], {0, 60});
+                vert.push_back({{"x", round2(mid.x)}, {"y", round2(y)}, {"n", counts[i]}});
+                done = true;
+            }
+            if (!done) throw std::runtime_error("no room for a column of " + std::to_string(counts[i]) + " coins");
+        }
+    }
+    if (spec.contains("horz")) {
+        auto counts = split(spec["horz"][0], spec["horz"][1]);
+        const int rows = static_cast<int>(counts.size());
+        for (int i = 0; i < rows; ++i) {
+            const double len = 60.0 * counts[static_cast<std::size_t>(i)];
+            const double ideal = (i / 2 + 0.5) / ((rows + 1) / 2);
+            bool done = false;
+            // Try the ideal spot first, then spots further and further from it, on either surface.
+            for (int tries = 0; tries < 480 && !done; ++tries) {
+                const Surface& s = ((i + tries / 60) % 2 == 0) ? t.floor : t.ceiling;
+                const double lift = 90.0 * (tries / 120);  // higher above the surface once the low spots are taken
+                int k = tries % 60;
+                double f = ideal + (k % 2 ? 1 : -1) * (k / 2) / 60.0;
+                if (f < 0.02 || f > 0.98) continue;
+                Vec at = s.at(f);
+                double x0 = at.x - len / 2;
+                double y = rowHeight(s, x0, len, at.y) + (s.ceiling ? lift : -lift);
+                if (!fits({x0, y}, counts[static_cast<std::size_t>(i)], {60, 0})) continue;
+                keep({x0, y}, counts[static_cast<std::size_t>(i)], {60, 0});
+                horz.push_back({{"x", round2(x0)}, {"y", round2(y)}, {"n", counts[static_cast<std::size_t>(i)]}});
+                done = true;
+            }
+            if (!done) throw std::runtime_error("no room for a row of " + std::to_string(counts[static_cast<std::size_t>(i)]) + " coins");
         }
     }
     layout["coinTableHorz"] = horz;
@@ -273,10 +353,11 @@ json layoutJson(const Track& t) {
             bool floorLoops = false, ceilingLoops = false;
             for (const Loop& lp : t.loops) (lp.onCeiling ? ceilingLoops : floorLoops) = true;
             const json images = s.value("loopImages", json::object());
-            if (floorLoops)
+            if (floorLoops || lb.value("ceilingIn", "bluePathCeiling") == lb.value("in", "bluePath"))
                 L["levelBlockGround"] = {block(lb.value("in", "bluePath"), home, "ground", images.value("in", json::object())),
                                          block(lb.value("out", "yellowPath"), parked, "ground", images.value("out", json::object()))};
-            if (ceilingLoops)
+            // A level may keep its ceiling loops' faces in the same two path bodies as its floor loops.
+            if (ceilingLoops && lb.value("ceilingIn", "bluePathCeiling") != lb.value("in", "bluePath"))
                 L["levelBlockCeiling"] = {block(lb.value("ceilingIn", "bluePathCeiling"), home, "ceiling", images.value("in", json::object())),
                                           block(lb.value("ceilingOut", "yellowPathCeiling"), parked, "ceiling", images.value("out", json::object()))};
             L["transitionToTable"] = {move(parked), move(home)};
@@ -296,7 +377,7 @@ json layoutJson(const Track& t) {
             L["checkPoints"].push_back(sensor(p, 60, 320, "checkPoint" + std::to_string(k++) + "Box"));
         }
         const auto& f = s.value("finish", json::object());
-        Vec p = t.anchor(f.value("at", "floor:0.06"), 125);
+        Vec p = t.anchor(f.value("at", "floor:0.06"), f.value("up", 125.0));
         Vec pic = t.anchor(f.value("at", "floor:0.06"), f.value("imageUp", 90.0));
         L["finishLine"] = {{"image", f.value("image", "images/finishLine.png")},
                            {"x", round2(p.x)},

@@ -211,7 +211,7 @@ Vec Surface::dirAt(double fraction) const {
 }
 
 Vec Surface::above(double fraction, double up) const {
-    Vec n = outward(dirAt(fraction));
+    Vec n = outward(dirAt(fraction)) * side;
     return at(fraction) - n * up;
 }
 
@@ -314,20 +314,6 @@ Track buildTrack(const nlohmann::json& src) {
         t.platforms.push_back(poly);
     }
 
-    // Walls: a frame round the tile grid, so nothing leaves the level.
-    {
-        double x0 = t.minX(), x1 = t.maxX(), y0 = t.minY(), y1 = t.maxY(), w = 200;
-        for (Polygon p : {Polygon{{x0 - w, y0 - w}, {x1 + w, y0 - w}, {x1 + w, y0}, {x0 - w, y0}},
-                          Polygon{{x0 - w, y1}, {x1 + w, y1}, {x1 + w, y1 + w}, {x0 - w, y1 + w}},
-                          Polygon{{x0 - w, y0}, {x0, y0}, {x0, y1}, {x0 - w, y1}},
-                          Polygon{{x1, y0}, {x1 + w, y0}, {x1 + w, y1}, {x1, y1}}})
-            if (normalise(p)) t.addPiece("levelWalls", p);
-    }
-
-    for (Vec p : t.room)
-        if (p.x < t.minX() + 10 || p.x > t.maxX() - 10 || p.y < t.minY() + 10 || p.y > t.maxY() - 10)
-            bad("the track leaves its tile grid near (" + std::to_string(static_cast<int>(p.x)) + ", " +
-                std::to_string(static_cast<int>(p.y)) + ") (travel frame)");
     const bool squareGates = src.value("loopGates", "") == "squares";
     for (const Loop& L : t.loops) {
         if (squareGates) continue;  // the gates are box blocks of the layout, not shape bodies
@@ -342,8 +328,10 @@ Track buildTrack(const nlohmann::json& src) {
             for (Vec& v : p) flip(v);
             normalise(p);
         };
-        for (Surface* s : {&t.floor, &t.ceiling, &t.bendRight, &t.bendLeft})
+        for (Surface* s : {&t.floor, &t.ceiling, &t.bendRight, &t.bendLeft}) {
             for (Vec& v : s->pts) flip(v);
+            s->side = -1;
+        }
         for (Vec& v : t.room) flip(v);
         std::reverse(t.room.begin(), t.room.end());
         for (auto& [name, body] : t.bodies)
@@ -360,7 +348,20 @@ Track buildTrack(const nlohmann::json& src) {
             for (Vec& v : L.sensors) flip(v);
         }
     }
-    // The start coordinate stays as written: it is a world position already.
+    // Walls: a frame round the tile grid, so nothing leaves the level.
+    {
+        double x0 = t.minX(), x1 = t.maxX(), y0 = t.minY(), y1 = t.maxY(), w = 200;
+        for (Polygon p : {Polygon{{x0 - w, y0 - w}, {x1 + w, y0 - w}, {x1 + w, y0}, {x0 - w, y0}},
+                          Polygon{{x0 - w, y1}, {x1 + w, y1}, {x1 + w, y1 + w}, {x0 - w, y1 + w}},
+                          Polygon{{x0 - w, y0}, {x0, y0}, {x0, y1}, {x0 - w, y1}},
+                          Polygon{{x1, y0}, {x1 + w, y0}, {x1 + w, y1}, {x1, y1}}})
+            if (normalise(p)) t.addPiece("levelWalls", p);
+    }
+
+    for (Vec p : t.room)
+        if (p.x < t.minX() + 10 || p.x > t.maxX() - 10 || p.y < t.minY() + 10 || p.y > t.maxY() - 10)
+            bad("the track leaves its tile grid near (" + std::to_string(static_cast<int>(p.x)) + ", " +
+                std::to_string(static_cast<int>(p.y)) + ") (world)");
     return t;
 }
 

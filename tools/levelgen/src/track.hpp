@@ -16,6 +16,7 @@ struct Surface {
     std::vector<Vec> pts;
     std::vector<double> cum;
     bool ceiling = false;  // driven upside down
+    double side = 1;       // -1 once mirrored: the open space is then to the right of the direction
 
     void finish();
     double total() const { return cum.empty() ? 0 : cum.back(); }

@@ -1,0 +1,113 @@
+// Every level's committed data loads, with the values the catalogue fixes.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "levels/level_library.hpp"
+
+namespace {
+
+// The shared library over the committed data; a level that fails to load fails the test that asks.
+struct Library {
+    qv::LevelLibrary lib{std::filesystem::path(QUORVEX_RESOURCE_DIR) / "levels" / "data", {480, 320}};
+    qv::Loaded<qv::LevelLoad> levelLoad(int n) {
+        auto l = lib.levelLoad(n);
+        if (!l) throw std::runtime_error(l.error->text());
+        return l;
+    }
+    qv::Loaded<const qv::LevelShape> level(int n) {
+        auto l = lib.level(n);
+        if (!l) throw std::runtime_error(l.error->text());
+        return l;
+    }
+};
+
+Library& library() {
+    static Library lib;
+    return lib;
+}
+
+TEST(AllLevels, EveryShapeAndLayoutLoads) {
+    for (int n = 1; n <= qv::kLevelCount; ++n) {
+        auto shape = library().lib.level(n);
+        ASSERT_TRUE(shape) << shape.error->text();
+        auto layout = library().lib.levelLoad(n);
+        ASSERT_TRUE(layout) << layout.error->text();
+        qv::LevelPhysics p = shape->physicsData(1);
+        for (const char* body : {"levelGround", "levelCeiling", "levelWalls"}) EXPECT_FALSE(p.get(body).empty()) << n << body;
+    }
+}
+
+TEST(AllLevels, LoadedGravityIsZeroExactlyOnLevels4_8_13_17) {
+    for (int n = 1; n <= qv::kLevelCount; ++n) {
+        auto layout = library().levelLoad(n);
+        ASSERT_TRUE(layout);
+        EXPECT_EQ(layout->gravityType, qv::defaultGravityType(n)) << "level " << n;
+    }
+}
+
+TEST(AllLevels, TrackFrictionIsIceOnLevel6Only) {
+    for (int n = 1; n <= qv::kLevelCount; ++n) {
+        qv::LevelPhysics p = library().level(n)->physicsData();
+        for (const char* body : {"levelGround", "levelCeiling", "bluePathGround", "bluePath"})
+            for (const auto& f : p.get(body)) {
+                ASSERT_DOUBLE_EQ(f.friction, n == 6 ? 0.15 : 3) << "level " << n << " " << body;
+                ASSERT_DOUBLE_EQ(f.density, 2);
+                ASSERT_DOUBLE_EQ(f.bounce, 0);
+            }
+    }
+}
+
+TEST(AllLevels, RaceRulesOfLevels2_11_13) {
+    auto l2 = library().levelLoad(2);
+    EXPECT_EQ(l2->numLaps, 2);
+    EXPECT_EQ(l2->carScale, -1);
+    auto l13 = library().levelLoad(13);
+    EXPECT_EQ(l13->numLaps, 1);
+    EXPECT_EQ(l13->lapCounterAlpha, 0);
+    EXPECT_EQ(l13->stopLightType, "round");
+    auto l11 = library().levelLoad(11);
+    EXPECT_EQ(l11->numLaps, 2);
+    // Exit 4 stands on exit 2's spot, unseen, and still belongs to entry 4 by position.
+    ASSERT_GE(l11->portalsOut.size(), 5u);
+    EXPECT_EQ(l11->portalsOut[3].x, l11->portalsOut[1].x);
+    EXPECT_EQ(l11->portalsOut[3].y, l11->portalsOut[1].y);
+    EXPECT_EQ(l11->portalsOut[3].alpha, 0);
+    EXPECT_EQ(l11->portalsOut[3].portalNum, 2);
+}
+
+TEST(AllLevels, Level9HasNoBillboardsAndNoBackground_Level11NoBackground) {
+    auto l9 = library().levelLoad(9);
+    EXPECT_FALSE(l9->ads);
+    EXPECT_TRUE(l9->bgTable.empty());
+    EXPECT_TRUE(library().levelLoad(11)->bgTable.empty());
+    for (int n = 1; n <= qv::kLevelCount; ++n)
+        if (n != 9) {
+            EXPECT_TRUE(library().levelLoad(n)->ads) << n;
+        }
+}
+
+TEST(AllLevels, PortalEntriesHaveExitsAndPathBlocksNameShapeBodies) {
+    for (int n = 1; n <= qv::kLevelCount; ++n) {
+        auto l = library().levelLoad(n);
+        EXPECT_GE(l->portalsOut.size(), l->portalsIn.size()) << n;
+        qv::LevelPhysics p = library().level(n)->physicsData();
+        for (const auto* list : {&l->levelBlockGround, &l->levelBlockCeiling})
+            for (const auto& b : *list)
+                if (auto* name = std::get_if<std::string>(&b.physBody)) {
+                    EXPECT_FALSE(p.get(*name).empty()) << n << *name;
+                }
+    }
+}
+
+TEST(AllLevels, LevelOnlyFieldsOnTheirLevels) {
+    for (int n = 1; n <= qv::kLevelCount; ++n) {
+        auto l = library().levelLoad(n);
+        EXPECT_EQ(l->tutorialSensor.has_value(), n == 1) << n;
+        EXPECT_EQ(l->lockBlockTable2.has_value(), n == 5 || n == 10 || n == 18) << n;
+        EXPECT_EQ(l->enemyLoad.has_value(), n == 9 || n == 18) << n;
+        EXPECT_EQ(l->gravitySwitch.has_value(), n == 18) << n;
+    }
+}
+
+}  // namespace
