@@ -8,6 +8,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/window.hpp"
+#include "engine/display/image.hpp"
 #include "engine/display/sdl/sdl_renderer.hpp"
 #include "engine/display/stage.hpp"
 #include "engine/display/text_cache.hpp"
@@ -71,6 +72,7 @@ Engine::~Engine() {
     stage_.reset();
     renderer_.reset();
     TextCache::instance().clear();
+    forgetImageFiles();
     window_.reset();
     gEngine = nullptr;
 }

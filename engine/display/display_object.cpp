@@ -9,6 +9,7 @@
 #include "engine/core/log.hpp"
 #include "engine/display/draw_context.hpp"
 #include "engine/display/group.hpp"
+#include "engine/display/image.hpp"
 #include "engine/display/renderer.hpp"
 
 namespace engine {
@@ -212,8 +213,9 @@ void DisplayObject::drawShape(DrawContext& ctx, const Matrix& toContent, double 
     if (drawShapeCached(ctx, toContent, a, outline, convex, hasFill, hasStroke)) return;
     if (hasFill) {
         TexturePtr tex;
+        int iw = 0, ih = 0;
         if (fill.source) tex = fill.source->texture(ctx.renderer());
-        else if (!fill.image.empty()) tex = ctx.renderer().imageTexture(fill.image);
+        else if (!fill.image.empty() && imageFileSize(fill.image, iw, ih)) tex = ctx.renderer().imageTexture(fill.image);
         if (!fill.image.empty() && !tex) tex = ctx.placeholderTexture();
         if (tex) ctx.fillPolygon(toContent, outline, fillWith(a), tex.get(), localBounds());
         else if (convex) ctx.fillConvex(toContent, outline, fillWith(a));

@@ -18,7 +18,14 @@ namespace {
 struct FileInfo {
     int width = 0, height = 0;
     bool ok = false;
+    bool existed = false;  // a file that is there but unreadable is not tried again
 };
+
+bool fileExists(const std::string& path) {
+    SDL_RWops* f = SDL_RWFromFile(Paths::current().resolveResource(path).c_str(), "rb");
+    if (f) SDL_RWclose(f);
+    return f != nullptr;
+}
 
 std::map<std::string, FileInfo>& infoCache() {
     static std::map<std::string, FileInfo> cache;
@@ -39,20 +46,28 @@ SDL_Surface* loadRgba(const std::string& path) {
 bool imageFileSize(const std::string& path, int& width, int& height) {
     auto& cache = infoCache();
     auto it = cache.find(path);
-    if (it == cache.end()) {
+    // A file that was missing may have been written since (a download): look again, still warning only once.
+    bool retry = it != cache.end() && !it->second.ok && !it->second.existed && fileExists(path);
+    if (it == cache.end() || retry) {
+        bool warned = it != cache.end();
         FileInfo info;
         if (SDL_Surface* s = loadRgba(path)) {
-            info = {s->w, s->h, true};
+            info = {s->w, s->h, true, true};
             SDL_FreeSurface(s);
         } else {
+            info.existed = fileExists(path);
+        }
+        if (!info.ok && !warned) {
             log::warn("image \"" + path + "\" cannot be loaded (" + IMG_GetError() + "); drawing a placeholder");
         }
-        it = cache.emplace(path, info).first;
+        it = cache.insert_or_assign(path, info).first;
     }
     width = it->second.width;
     height = it->second.height;
     return it->second.ok;
 }
+
+void forgetImageFiles() { infoCache().clear(); }
 
 PixelImage loadImagePixels(const std::string& path) {
     PixelImage img;

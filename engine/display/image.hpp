@@ -26,8 +26,12 @@ private:
     bool loaded_;
 };
 
-// Size of an image file in pixels without decoding it twice; false (and one warning per path) when missing.
+// Size of an image file in pixels, remembered per path; false (with one warning per path) when it cannot be
+// read. A path that failed is looked at again only once its file exists.
 bool imageFileSize(const std::string& path, int& width, int& height);
+
+// Forgets what imageFileSize learnt (the engine calls it when it stops: the next one may have other resources).
+void forgetImageFiles();
 
 // Decodes an image file to RGBA; an empty image when it cannot.
 struct PixelImage;

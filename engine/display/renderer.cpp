@@ -34,7 +34,10 @@ TexturePtr Renderer::cachedDrawing(const std::string& key, int w, int h, const s
 }
 
 TexturePtr Renderer::imageTexture(const std::string& path) {
-    return cached("image:" + path, [&] { return loadImagePixels(path); });
+    std::string key = "image:" + path;
+    // Asked again after a failure only when the file has since been found (see imageFileSize).
+    if (auto it = cache_.find(key); it != cache_.end() && !it->second) cache_.erase(it);
+    return cached(key, [&] { return loadImagePixels(path); });
 }
 
 }  // namespace engine

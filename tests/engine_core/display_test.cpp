@@ -1,6 +1,9 @@
 // Display tree: ownership and removal, coordinate conversion, bounds, missing images and fonts, drawing.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+#include <SDL_image.h>
+
 #include <string>
 #include <vector>
 
@@ -139,6 +142,23 @@ TEST(Images, MissingFileWarnsOnceAndDrawsAPlaceholderOfTheAskedSize) {
     EXPECT_GT(magenta, 100);
     EXPECT_GT(black, 100);
     EXPECT_EQ(pixelAt(img, 200, 300)[0], 0);  // outside stays the black clear colour
+}
+
+TEST(Images, AFileWrittenAfterAFailedLoadIsPickedUp) {
+    Warnings w;
+    engine::testing::Harness h;
+    std::string path = h.dataDir() + "/late.png";  // absolute: not taken from the resource folder
+    auto before = display::newImage(nullptr, path);
+    EXPECT_FALSE(before->loaded());
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 20, 10, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_EQ(IMG_SavePNG(s, path.c_str()), 0);
+    SDL_FreeSurface(s);
+    auto after = display::newImage(nullptr, path);
+    EXPECT_TRUE(after->loaded());
+    EXPECT_EQ(after->width(), 20);
+    EXPECT_EQ(after->height(), 10);
+    h.engine().render();
+    EXPECT_EQ(w.lines.size(), 1u);
 }
 
 TEST(Images, NaturalSizeOfAMissingImageIsABox) {
