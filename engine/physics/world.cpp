@@ -212,9 +212,10 @@ void World::followObjects() {
 }
 
 void World::step(double frameMs) {
-    if (!running_) return;
+    // Also while paused, so that bodies of removed objects go and held bodies stay where code puts them.
     followObjects();
     settle();
+    if (!running_) return;
     double dt = timeStep_ > 0 ? timeStep_ : timeStep_ < 0 ? 1.0 / 60.0 : frameMs / 1000.0;
     if (dt <= 0) return;
     ++locked_;

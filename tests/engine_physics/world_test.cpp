@@ -1,4 +1,5 @@
 // Bodies and display objects: gravity, body types, run-time settings, teleports, pause and removal.
+#include "engine/core/loop.hpp"
 #include "tests/engine_physics/physics_fixture.hpp"
 
 namespace {
@@ -49,6 +50,26 @@ TEST_F(PhysicsTest, PauseStopsMotionAndResumeContinuesIt) {
     world.resume();
     frames(1);
     EXPECT_GT(box->y, y);
+}
+
+// The portal hold: world paused, the car made a sensor and carried by transitions, then let go.
+TEST_F(PhysicsTest, ObjectsMovedWhileThePauseLastsKeepTheirPlace) {
+    auto box = rect(0, 0, 20, 20);
+    auto body = world.addBody(*box, dynamic());
+    frames(10);
+    world.pause();
+    body->setSensor(true);
+    for (int i = 1; i <= 30; ++i) {
+        box->x = 10.0 * i;  // as a transition would
+        frames(1);
+        EXPECT_DOUBLE_EQ(box->x, 10.0 * i);
+    }
+    EXPECT_NEAR(body->position().x, 300, 1e-3);
+    body->setSensor(false);
+    EXPECT_FALSE(body->isSensor());
+    world.resume();
+    frames(1);
+    EXPECT_NEAR(box->x, 300, 1e-3);
 }
 
 TEST_F(PhysicsTest, GravityCanChangeWhileBodiesSleep) {
@@ -173,15 +194,14 @@ TEST_F(PhysicsTest, BodyRemovedButObjectStays) {
     EXPECT_NE(world.addBody(*box, dynamic()), nullptr);  // a new body can follow
 }
 
-TEST_F(PhysicsTest, FrameHooksStepAndSync) {
-    physics::World hooked;  // hooks itself into the frame
+TEST_F(PhysicsTest, TheFrameLoopStepsAndSyncsAHookedWorld) {
+    physics::World hooked;  // hooks itself into the frame's Physics and Sync phases
     hooked.start();
     auto box = rect(0, 0, 20, 20);
     hooked.addBody(*box, dynamic());
-    for (int i = 0; i < 10; ++i) {
-        engine::FrameHooks::instance().run(engine::FramePhase::Physics, engine::Clock::kFrameMs);
-        engine::FrameHooks::instance().run(engine::FramePhase::Sync, engine::Clock::kFrameMs);
-    }
+    engine::Clock clock;
+    engine::Loop loop(clock);
+    for (int i = 0; i < 10; ++i) loop.frame();
     EXPECT_GT(box->y, 5);
 }
 
