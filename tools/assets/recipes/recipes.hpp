@@ -1,6 +1,8 @@
 // Every recipe file adds its assets to the registry through one of these.
 #pragma once
 
+#include <string>
+
 #include "tools/assets/src/registry.hpp"
 
 namespace assets::recipes {
@@ -20,5 +22,7 @@ void addSoundEffects(Registry& r);
 void addMusic(Registry& r);
 void addEmitters(Registry& r);
 void addFonts(Registry& r);
+// Reads the level data under `root` for the backdrop tiles and lock blocks it names.
+void addLevelBackdrops(Registry& r, const std::string& root);
 
 }  // namespace assets::recipes

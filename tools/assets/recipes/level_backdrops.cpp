@@ -1,0 +1,162 @@
+// The levels' parallax backdrops and lock-block pictures, drawn for the tiles that the level data
+// (levels/data/levelLoadN.json, from the level tool) names. Each backdrop is one picture cut into the
+// layout's tiles, so neighbouring tiles join; its sky follows the level's terrain palette.
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+
+#include "tools/assets/recipes/recipes.hpp"
+#include "tools/assets/src/paint.hpp"
+
+namespace assets::recipes {
+
+namespace {
+
+constexpr const char* kRecipe = "tools/assets/recipes/level_backdrops.cpp";
+constexpr double kScale = 0.25;  // backdrops are soft and far away: a quarter pixel per world unit
+
+enum class Theme { day, night, desert, space, jungle, ice };
+
+// The level tool's terrain palettes repeat every six levels; the skies here match them.
+Theme themeOf(int level) {
+  const Theme order[] = {Theme::day, Theme::night, Theme::desert, Theme::space, Theme::jungle, Theme::ice};
+  return order[(level - 1) % 6];
+}
+Rgba skyOf(Theme t) {
+  switch (t) {
+    case Theme::day: return {0.45, 0.65, 0.85, 1};
+    case Theme::night: return {0.20, 0.25, 0.45, 1};
+    case Theme::desert: return {0.90, 0.70, 0.45, 1};
+    case Theme::space: return {0.05, 0.05, 0.15, 1};
+    case Theme::jungle: return {0.30, 0.50, 0.30, 1};
+    case Theme::ice: return {0.70, 0.85, 0.95, 1};
+  }
+  return {0.45, 0.65, 0.85, 1};
+}
+
+struct Extent {
+  double left, top, right, bottom;
+};
+
+// The whole backdrop in world units; each tile draws the part under it.
+void backdrop(cairo_t* cr, int level, const Extent& e) {
+  const Theme theme = themeOf(level);
+  const Rgba sky = skyOf(theme);
+  const double w = e.right - e.left, h = e.bottom - e.top;
+  const bool dark = theme == Theme::night || theme == Theme::space;
+  cairo_rectangle(cr, e.left, e.top, w, h);
+  fillLinear(cr, 0, e.top, 0, e.bottom, {{0, darker(sky, 0.35)}, {1, lighter(sky, dark ? 0.1 : 0.35)}});
+  cairo_new_path(cr);
+  Rng rng(static_cast<uint64_t>(level) * 7717);
+  if (dark) {
+    const int stars = static_cast<int>(w * h / 40000);
+    for (int i = 0; i < stars; ++i) {
+      circle(cr, e.left + rng.uniform(0, w), e.top + rng.uniform(0, h * 0.85), rng.uniform(2, 6));
+      fill(cr, withAlpha(ink::white, rng.uniform(0.4, 0.95)));
+    }
+  }
+  if (theme == Theme::space) {
+    for (int i = 0; i < 5; ++i) {
+      double x = e.left + rng.uniform(0, w), y = e.top + rng.uniform(0, h), r = rng.uniform(300, 700);
+      circle(cr, x, y, r);
+      fillRadial(cr, x, y, r, {{0, withAlpha(i % 2 ? ink::purple : ink::cyan, 0.25)}, {1, withAlpha(ink::purple, 0)}});
+    }
+    double px = e.left + w * 0.7, py = e.top + h * 0.3;
+    circle(cr, px, py, 260);
+    fillRadial(cr, px - 80, py - 80, 320, {{0, hex("#ffb38a")}, {1, hex("#8a3a6a")}});
+    stroke(cr, withAlpha(ink::outline, 0.5), 12);
+    return;
+  }
+  // A sun or a moon, far clouds, then a range of distant mountains along the bottom.
+  double sx = e.left + w * 0.75, sy = e.top + h * 0.25;
+  circle(cr, sx, sy, theme == Theme::night ? 150 : 220);
+  fill(cr, theme == Theme::night ? hex("#eef2ff") : withAlpha(hex("#fff2b0"), 0.95));
+  if (theme != Theme::night) {
+    const int clouds = static_cast<int>(w / 500);
+    for (int i = 0; i < clouds; ++i) {
+      double cx = e.left + rng.uniform(0, w), cy = e.top + rng.uniform(h * 0.1, h * 0.55);
+      for (int k = 0; k < 4; ++k) {
+        ellipse(cr, cx + (k - 1.5) * 110, cy - (k % 2) * 50, 150, 80);
+        fill(cr, withAlpha(ink::white, 0.55));
+      }
+    }
+  }
+  const Rgba far = theme == Theme::night ? mix(sky, ink::black, 0.3) : mix(sky, ink::white, 0.25);
+  cairo_new_path(cr);
+  cairo_move_to(cr, e.left, e.bottom);
+  const double base = e.bottom - h * 0.18;
+  for (double x = e.left; x <= e.right + 200; x += 200) {
+    double peak = (theme == Theme::desert ? 0.08 : 0.18) * h * (0.5 + 0.5 * std::sin(x * 0.0013 + level));
+    cairo_line_to(cr, x, base - peak - rng.uniform(0, h * 0.04));
+  }
+  cairo_line_to(cr, e.right, e.bottom);
+  cairo_close_path(cr);
+  fill(cr, far);
+  if (theme == Theme::ice || theme == Theme::day) stroke(cr, withAlpha(ink::white, 0.5), 10);
+}
+
+// A gate that blocks the way until its switch opens it: steel with hazard stripes.
+void lockBlock(cairo_t* cr, double w, double h) {
+  roundRect(cr, 2, 2, w - 4, h - 4, std::min(w, h) * 0.12);
+  fillLinear(cr, 0, 0, w, 0, {{0, ink::steel}, {0.5, ink::white}, {1, ink::grey}});
+  stroke(cr, ink::outline, std::max(2.0, std::min(w, h) * 0.05));
+  cairo_save(cr);
+  roundRect(cr, 2, 2, w - 4, h - 4, std::min(w, h) * 0.12);
+  cairo_clip(cr);
+  cairo_new_path(cr);
+  const double band = std::min(w, h) * 0.25;
+  for (double k = -h; k < w + h; k += band * 2) {
+    polygon(cr, {{k, 0}, {k + band, 0}, {k + band - h, h}, {k - h, h}});
+    fill(cr, withAlpha(ink::yellow, 0.8));
+  }
+  cairo_restore(cr);
+  circle(cr, w / 2, h / 2, std::min(w, h) * 0.22);
+  fill(cr, ink::red);
+  stroke(cr, ink::outline, std::max(1.5, std::min(w, h) * 0.04));
+}
+
+}  // namespace
+
+void addLevelBackdrops(Registry& r, const std::string& root) {
+  namespace fs = std::filesystem;
+  for (int level = 1; level <= 18; ++level) {
+    fs::path file = fs::path(root) / "levels/data" / ("levelLoad" + std::to_string(level) + ".json");
+    std::ifstream in(file);
+    if (!in) continue;
+    nlohmann::json layout = nlohmann::json::parse(in, nullptr, false);
+    if (!layout.is_object()) continue;
+    const std::string dir = "levels/level" + std::to_string(level) + "/";
+
+    const auto& tiles = layout.value("bgTable", nlohmann::json::array());
+    Extent all{1e18, 1e18, -1e18, -1e18};
+    for (const auto& t : tiles) {
+      double x = t.value("x", 0.0), y = t.value("y", 0.0), w = t.value("width", 0.0), h = t.value("height", 0.0);
+      all = {std::min(all.left, x - w / 2), std::min(all.top, y - h / 2), std::max(all.right, x + w / 2),
+             std::max(all.bottom, y + h / 2)};
+    }
+    for (const auto& t : tiles) {
+      const std::string image = t.value("image", "");
+      if (image.rfind(dir + "bg", 0) != 0) continue;
+      double x = t.value("x", 0.0), y = t.value("y", 0.0), w = t.value("width", 0.0), h = t.value("height", 0.0);
+      r.add(Registry::image(image, w, h, kScale, kRecipe, [=](cairo_t* cr) {
+        cairo_translate(cr, -(x - w / 2), -(y - h / 2));
+        backdrop(cr, level, all);
+      }));
+    }
+    std::set<std::string> blocks;  // several blocks may share one picture
+    for (const char* key : {"lockBlockTable", "lockBlockTable2"}) {
+      for (const auto& b : layout.value(key, nlohmann::json::array())) {
+        const std::string image = b.value("image", "");
+        if (image.rfind(dir, 0) != 0 || image.find("lockBlock") == std::string::npos) continue;
+        if (!blocks.insert(image).second) continue;
+        double w = b.value("width", 50.0), h = b.value("height", 50.0);
+        r.add(Registry::image(image, w, h, 2, kRecipe, [w, h](cairo_t* cr) { lockBlock(cr, w, h); }));
+      }
+    }
+  }
+}
+
+}  // namespace assets::recipes
