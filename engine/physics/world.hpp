@@ -66,6 +66,13 @@ public:
     // The body takes the object's x, y and rotation. An object that already has a body keeps it (with a
     // warning); a removed object gets none. Fixtures that cannot be made are left out, one warning each.
     BodyPtr addBody(DisplayObject& object, const BodyDef& def);
+    // The short form: a type and the fixtures (for a level body, every piece of it in one call).
+    BodyPtr addBody(DisplayObject& object, BodyType type, std::vector<FixtureDef> fixtures = {}) {
+        BodyDef def;
+        def.type = type;
+        def.fixtures = std::move(fixtures);
+        return addBody(object, def);
+    }
     BodyPtr bodyOf(const DisplayObject& object) const;
     bool removeBody(DisplayObject& object);
     std::size_t bodyCount() const { return bodies_.size(); }

@@ -24,9 +24,7 @@ TEST_F(PhysicsTest, NegativeGravityScaleLiftsABody) {
 
 TEST_F(PhysicsTest, StaticBodySwitchedToDynamicFalls) {
     auto box = rect(0, 0, 20, 20);
-    physics::BodyDef def = dynamic();
-    def.type = physics::BodyType::Static;
-    auto body = world.addBody(*box, def);
+    auto body = world.addBody(*box, physics::BodyType::Static);
     frames(30);
     EXPECT_DOUBLE_EQ(box->y, 0);
     body->setType(physics::BodyType::Dynamic);
