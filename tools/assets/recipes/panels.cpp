@@ -64,8 +64,9 @@ void addPanels(Registry& r) {
   });
   add(r, "newUserBg.png", 384, 288, 2, [](cairo_t* cr) {
     panel(cr, 384, 288, 22, withAlpha(hex("#ffffff"), 0.95), withAlpha(hex("#dfe6f0"), 0.95), 5);
+    // The four fields stand one sixth of the screen height apart, the first at a fifth of it.
     for (int i = 0; i < 4; ++i) {
-      roundRect(cr, 40, 40 + i * 50, 304, 34, 10);
+      roundRect(cr, 42, 64 + i * 320.0 / 6 - 17, 300, 34, 10);
       fill(cr, hex("#eef2f8"));
       stroke(cr, ink::grey, 2);
     }
@@ -78,7 +79,8 @@ void addPanels(Registry& r) {
   });
   add(r, "scoreBoard.png", 200, 86, 2, [](cairo_t* cr) {
     panel(cr, 200, 86, 14, hex("#2a3454"), hex("#121a30"), 4);
-    text(cr, "GAME OVER", 100, 22, 16, ink::yellow, Align::centre, 1.2);
+    roundRect(cr, 12, 10, 176, 18, 6);
+    fill(cr, withAlpha(ink::yellow, 0.25));
   });
   add(r, "sliderBack.png", 225, 24, 2, [](cairo_t* cr) {
     roundRect(cr, 2, 2, 221, 20, 10);
