@@ -128,6 +128,7 @@ private:
     void forgetJoint(Joint* joint);
 
     std::shared_ptr<ObjectListeners> listenersOf(const DisplayObject* object, bool make);
+    bool anyCollisionListener(Body* a, Body* b);
     void beginContact(b2Contact* contact);
     void endContact(b2Contact* contact);
     void preSolve(b2Contact* contact);

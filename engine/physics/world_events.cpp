@@ -93,11 +93,17 @@ void World::removePreCollisionListener(DisplayObject& object, ListenerId id) {
     if (auto l = listenersOf(&object, false)) l->preCollision.remove(id);
 }
 
+bool World::anyCollisionListener(Body* a, Body* b) {
+    if (!collision_.empty()) return true;
+    auto la = listenersOf(a->object(), false), lb = listenersOf(b->object(), false);
+    return (la && !la->collision.empty()) || (lb && !lb->collision.empty());
+}
+
 void World::beginContact(b2Contact* c) {
     QueuedEvent e{CollisionPhase::Began, nullptr, nullptr, elementOf(c->GetFixtureA()), elementOf(c->GetFixtureB()), {}};
     Body* a = physics::bodyOf(c->GetFixtureA());
     Body* b = physics::bodyOf(c->GetFixtureB());
-    if (a->removed_ || b->removed_) return;
+    if (a->removed_ || b->removed_ || !anyCollisionListener(a, b)) return;
     e.a = a->shared_from_this();
     e.b = b->shared_from_this();
     e.point = contactPoint(c);
@@ -110,7 +116,7 @@ void World::endContact(b2Contact* c) {
     overrides_.erase(c);
     Body* a = physics::bodyOf(c->GetFixtureA());
     Body* b = physics::bodyOf(c->GetFixtureB());
-    if (a->removed_ && b->removed_) return;
+    if ((a->removed_ && b->removed_) || !anyCollisionListener(a, b)) return;
     QueuedEvent e{CollisionPhase::Ended, a->shared_from_this(), b->shared_from_this(), elementOf(c->GetFixtureA()),
                   elementOf(c->GetFixtureB()), contactPoint(c)};
     if (inStep_) {

@@ -203,4 +203,47 @@ TEST_F(PhysicsTest, TheFrameLoopStepsAndSyncsAHookedWorld) {
     EXPECT_GT(box->y, 5);
 }
 
+
+TEST_F(PhysicsTest, KinematicBodyMovesByItsVelocityAndCarriesALoad) {
+    world.setGravity(0, 15);
+    auto lift = rect(0, 300, 200, 20);
+    auto liftBody = world.addBody(*lift, physics::BodyType::Kinematic);
+    auto box = rect(0, 280, 20, 20);
+    world.addBody(*box, dynamic());
+    frames(30);
+    liftBody->setLinearVelocity(0, -60);
+    frames(60);
+    EXPECT_NEAR(lift->y, 240, 1);  // gravity does not move it; its velocity does
+    EXPECT_NEAR(box->y, 220, 2);
+}
+
+// Filters as the level data gives them: category, mask and group.
+TEST_F(PhysicsTest, FiltersDecideWhatCollides) {
+    auto floor = rect(0, 300, 1000, 20);
+    physics::BodyDef fd;
+    fd.type = physics::BodyType::Static;
+    physics::FixtureDef ff = physics::FixtureDef::bounds();
+    ff.filter = {0x0002, 0xFFFF, -1};
+    fd.fixtures = {ff};
+    world.addBody(*floor, fd);
+    struct Case {
+        physics::Filter filter;
+        bool lands;
+    };
+    std::vector<Case> cases{{{0x0001, 0xFFFF, 0}, true},
+                            {{0x0001, 0xFFFD, 0}, false},  // mask leaves out the floor's category
+                            {{0x0001, 0xFFFF, -1}, false},  // same negative group: never
+                            {{0x0004, 0xFFFF, 1}, true}};
+    std::vector<std::shared_ptr<engine::Rect>> boxes;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        auto box = rect(-300 + 200.0 * i, 250, 20, 20);
+        physics::FixtureDef f = physics::FixtureDef::bounds();
+        f.filter = cases[i].filter;
+        world.addBody(*box, dynamic(f));
+        boxes.push_back(box);
+    }
+    frames(60);
+    for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(boxes[i]->y < 300, cases[i].lands) << "case " << i;
+}
+
 }  // namespace
