@@ -33,6 +33,15 @@ void BM_CarRigStep(benchmark::State& state) {
     layer->insert(track);
     world.addBody(*track, rig::trackDef(3000));
     rig::Car car = rig::buildCar(world, *layer, 0, rig::trackTop(0) - 32);
+    // The race listens to the car's three bodies and sets the track's friction before every step.
+    int events = 0;
+    for (auto* part : {static_cast<engine::DisplayObject*>(car.body.get()), static_cast<engine::DisplayObject*>(car.backWheel.get()),
+                       static_cast<engine::DisplayObject*>(car.frontWheel.get())})
+        world.addCollisionListener(*part, [&events](const engine::physics::CollisionEvent&) { return ++events > 0; });
+    world.addPreCollisionListener(*track, [](const engine::physics::PreCollisionEvent& e) {
+        e.contact->setFriction(3);
+        return true;
+    });
     for (int i = 0; i < 120; ++i) {
         car.rampTowards(720);
         world.step(engine::Clock::kFrameMs);
@@ -46,6 +55,7 @@ void BM_CarRigStep(benchmark::State& state) {
         if (++frames % 1200 == 0) car.setSpeed(car.backJoint->motorSpeed() > 0 ? -720 : 720);
     }
     state.counters["x"] = car.body->x;
+    state.counters["events"] = events;
 }
 BENCHMARK(BM_CarRigStep)->Unit(benchmark::kMicrosecond);
 
