@@ -35,9 +35,11 @@ void BM_CarRigStep(benchmark::State& state) {
     rig::Car car = rig::buildCar(world, *layer, 0, rig::trackTop(0) - 32);
     // The race listens to the car's three bodies and sets the track's friction before every step.
     int events = 0;
-    for (auto* part : {static_cast<engine::DisplayObject*>(car.body.get()), static_cast<engine::DisplayObject*>(car.backWheel.get()),
+    for (auto* part : {static_cast<engine::DisplayObject*>(car.body.get()),
+                       static_cast<engine::DisplayObject*>(car.backWheel.get()),
                        static_cast<engine::DisplayObject*>(car.frontWheel.get())})
-        world.addCollisionListener(*part, [&events](const engine::physics::CollisionEvent&) { return ++events > 0; });
+        world.addCollisionListener(
+            *part, [&events](const engine::physics::CollisionEvent&) { return ++events > 0; });
     world.addPreCollisionListener(*track, [](const engine::physics::PreCollisionEvent& e) {
         e.contact->setFriction(3);
         return true;

@@ -37,7 +37,9 @@ void Body::setType(BodyType type) {
     if (removed_) return;
     def_.type = type;
     change([type](b2Body& b) {
-        b.SetType(type == BodyType::Static ? b2_staticBody : type == BodyType::Kinematic ? b2_kinematicBody : b2_dynamicBody);
+        b.SetType(type == BodyType::Static      ? b2_staticBody
+                  : type == BodyType::Kinematic ? b2_kinematicBody
+                                                : b2_dynamicBody);
         b.SetAwake(true);
     });
 }
@@ -89,7 +91,9 @@ void Body::setSleepingAllowed(bool allowed) {
     change([allowed](b2Body& b) { b.SetSleepingAllowed(allowed); });
 }
 
-bool Body::isAwake() const { return body_ ? body_->IsAwake() : (!removed_ && def_.isAwake); }
+bool Body::isAwake() const {
+    return body_ ? body_->IsAwake() : (!removed_ && def_.isAwake);
+}
 
 void Body::setAwake(bool awake) {
     if (removed_) return;
@@ -103,13 +107,17 @@ void Body::setActive(bool active) {
     change([active](b2Body& b) { b.SetEnabled(active); });
 }
 
-Vec2 Body::linearVelocity() const { return body_ ? toPixels(body_->GetLinearVelocity()) : Vec2{}; }
+Vec2 Body::linearVelocity() const {
+    return body_ ? toPixels(body_->GetLinearVelocity()) : Vec2{};
+}
 
 void Body::setLinearVelocity(double vx, double vy) {
     change([v = toMetres(Vec2{vx, vy})](b2Body& b) { b.SetLinearVelocity(v); });
 }
 
-double Body::angularVelocity() const { return body_ ? toDegrees(body_->GetAngularVelocity()) : 0.0; }
+double Body::angularVelocity() const {
+    return body_ ? toDegrees(body_->GetAngularVelocity()) : 0.0;
+}
 
 void Body::setAngularVelocity(double degreesPerSecond) {
     change([w = toRadians(degreesPerSecond)](b2Body& b) { b.SetAngularVelocity(w); });
@@ -133,10 +141,16 @@ void Body::applyAngularImpulse(double impulse) {
     change([i = static_cast<float>(impulse)](b2Body& b) { b.ApplyAngularImpulse(i, true); });
 }
 
-double Body::mass() const { return body_ ? body_->GetMass() : 0.0; }
+double Body::mass() const {
+    return body_ ? body_->GetMass() : 0.0;
+}
 
-Vec2 Body::position() const { return body_ ? toPixels(body_->GetPosition()) : Vec2{lastX_, lastY_}; }
+Vec2 Body::position() const {
+    return body_ ? toPixels(body_->GetPosition()) : Vec2{lastX_, lastY_};
+}
 
-double Body::angle() const { return body_ ? toDegrees(body_->GetAngle()) : lastRotation_; }
+double Body::angle() const {
+    return body_ ? toDegrees(body_->GetAngle()) : lastRotation_;
+}
 
 }  // namespace engine::physics

@@ -21,7 +21,7 @@ class World;
 // own units (N s, N, N m), with points of application in world pixels. Changes made while the world is
 // stepping or telling its events wait until right after the step, in the order they were made.
 class Body : public std::enable_shared_from_this<Body> {
-public:
+  public:
     ~Body();
     Body(const Body&) = delete;
     Body& operator=(const Body&) = delete;
@@ -72,7 +72,7 @@ public:
 
     struct Piece;  // internal: one Box2D fixture to make (an element may take several)
 
-private:
+  private:
     friend class World;
     Body(World& world, std::weak_ptr<DisplayObject> object, const BodyDef& def);
     template <class Fn>

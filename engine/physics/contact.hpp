@@ -17,7 +17,7 @@ class World;
 // last for the whole contact; those set in a pre-collision event last for the coming step only, so a rule
 // that stops setting them gives the contact back the friction and bounce mixed from its two fixtures.
 class Contact {
-public:
+  public:
     bool isTouching() const;
     bool isEnabled() const;
     void setEnabled(bool enabled);  // Box2D enables every contact again at each step
@@ -26,9 +26,10 @@ public:
     double bounce() const;
     void setBounce(double bounce);
 
-private:
+  private:
     friend class World;
-    Contact(World& world, b2Contact* contact, bool lasting) : world_(world), contact_(contact), lasting_(lasting) {}
+    Contact(World& world, b2Contact* contact, bool lasting)
+        : world_(world), contact_(contact), lasting_(lasting) {}
     World& world_;
     b2Contact* contact_;
     bool lasting_;

@@ -43,7 +43,9 @@ FixtureDef FixtureDef::box(double width, double height, Vec2 offset, double angl
 
 namespace {
 
-bool finite(double v) { return std::isfinite(v); }
+bool finite(double v) {
+    return std::isfinite(v);
+}
 
 b2FixtureDef materialOf(const FixtureDef& f, int element) {
     b2FixtureDef m;
@@ -66,7 +68,8 @@ void warn(const DisplayObject& object, int element, const std::string& what) {
 // The four corners of a box, turned and moved, as a polygon outline.
 std::vector<Vec2> boxOutline(double w, double h, Vec2 centre, double degrees) {
     Matrix m = Matrix::translate(centre.x, centre.y) * Matrix::rotateDegrees(degrees);
-    return {m.apply({-w / 2, -h / 2}), m.apply({w / 2, -h / 2}), m.apply({w / 2, h / 2}), m.apply({-w / 2, h / 2})};
+    return {m.apply({-w / 2, -h / 2}), m.apply({w / 2, -h / 2}), m.apply({w / 2, h / 2}),
+            m.apply({-w / 2, h / 2})};
 }
 
 void addPolygon(std::vector<Body::Piece>& out, const std::vector<Vec2>& outline, const b2FixtureDef& material,
@@ -112,7 +115,8 @@ std::vector<Body::Piece> makePieces(const BodyDef& def, const DisplayObject& obj
                     warn(object, element, "object without size, left out");
                     break;
                 }
-                addPolygon(out, boxOutline(b.width() * sx, b.height() * sy, centre, 0), material, object, element);
+                addPolygon(out, boxOutline(b.width() * sx, b.height() * sy, centre, 0), material, object,
+                           element);
                 break;
             }
             case FixtureDef::Kind::Circle: {

@@ -1,10 +1,10 @@
 // Pieces shared by the physics sources only: the Box2D side of bodies, queued events and listener records.
 #pragma once
 
+#include <box2d/box2d.h>
+
 #include <memory>
 #include <variant>
-
-#include <box2d/box2d.h>
 
 #include "engine/physics/world.hpp"
 
@@ -33,7 +33,7 @@ struct World::QueuedEvent {
 };
 
 class World::Callbacks : public b2ContactListener, public b2DestructionListener {
-public:
+  public:
     explicit Callbacks(World& world) : world_(world) {}
     void BeginContact(b2Contact* c) override { world_.beginContact(c); }
     void EndContact(b2Contact* c) override { world_.endContact(c); }
@@ -41,12 +41,16 @@ public:
     void SayGoodbye(b2Joint* joint) override;
     void SayGoodbye(b2Fixture*) override {}
 
-private:
+  private:
     World& world_;
 };
 
-inline Body* bodyOf(b2Fixture* f) { return reinterpret_cast<Body*>(f->GetBody()->GetUserData().pointer); }
-inline int elementOf(b2Fixture* f) { return static_cast<int>(f->GetUserData().pointer); }
+inline Body* bodyOf(b2Fixture* f) {
+    return reinterpret_cast<Body*>(f->GetBody()->GetUserData().pointer);
+}
+inline int elementOf(b2Fixture* f) {
+    return static_cast<int>(f->GetUserData().pointer);
+}
 
 }  // namespace engine::physics
 

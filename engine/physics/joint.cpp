@@ -38,8 +38,12 @@ void Joint::removeSelf() {
     });
 }
 
-Vec2 Joint::anchorA() const { return joint_ ? toPixels(joint_->GetAnchorA()) : Vec2{}; }
-Vec2 Joint::anchorB() const { return joint_ ? toPixels(joint_->GetAnchorB()) : Vec2{}; }
+Vec2 Joint::anchorA() const {
+    return joint_ ? toPixels(joint_->GetAnchorA()) : Vec2{};
+}
+Vec2 Joint::anchorB() const {
+    return joint_ ? toPixels(joint_->GetAnchorB()) : Vec2{};
+}
 
 void PivotJoint::setMotorEnabled(bool on) {
     def_.isMotorEnabled = on;
@@ -48,12 +52,15 @@ void PivotJoint::setMotorEnabled(bool on) {
 
 void PivotJoint::setMotorSpeed(double degreesPerSecond) {
     def_.motorSpeed = degreesPerSecond;
-    change([w = toRadians(degreesPerSecond)](b2Joint& j) { static_cast<b2RevoluteJoint&>(j).SetMotorSpeed(w); });
+    change(
+        [w = toRadians(degreesPerSecond)](b2Joint& j) { static_cast<b2RevoluteJoint&>(j).SetMotorSpeed(w); });
 }
 
 void PivotJoint::setMaxMotorTorque(double torque) {
     def_.maxMotorTorque = torque;
-    change([t = static_cast<float>(torque)](b2Joint& j) { static_cast<b2RevoluteJoint&>(j).SetMaxMotorTorque(t); });
+    change([t = static_cast<float>(torque)](b2Joint& j) {
+        static_cast<b2RevoluteJoint&>(j).SetMaxMotorTorque(t);
+    });
 }
 
 void PivotJoint::setLimitEnabled(bool on) {
@@ -65,7 +72,9 @@ void PivotJoint::setRotationLimits(double lower, double upper) {
     if (lower > upper) std::swap(lower, upper);
     def_.lowerLimit = lower;
     def_.upperLimit = upper;
-    change([lo = toRadians(lower), hi = toRadians(upper)](b2Joint& j) { static_cast<b2RevoluteJoint&>(j).SetLimits(lo, hi); });
+    change([lo = toRadians(lower), hi = toRadians(upper)](b2Joint& j) {
+        static_cast<b2RevoluteJoint&>(j).SetLimits(lo, hi);
+    });
 }
 
 double PivotJoint::jointAngle() const {
@@ -137,16 +146,22 @@ void RopeJoint::setMaxLength(double pixels) {
 
 // ---- creation, in the world ----
 
-void World::forgetJoint(Joint* joint) { joints_.erase(joint); }
+void World::forgetJoint(Joint* joint) {
+    joints_.erase(joint);
+}
 
 namespace {
-double distance(Vec2 a, Vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
+double distance(Vec2 a, Vec2 b) {
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
 }  // namespace
 
 template <class J, class Def>
 std::shared_ptr<J> World::addJoint(const Def& def, const char* kind) {
-    if (!def.bodyA || !def.bodyB || def.bodyA->isRemoved() || def.bodyB->isRemoved() || def.bodyA == def.bodyB) {
-        log::warn(std::string("physics: ") + kind + " joint needs two different bodies that are in the world");
+    if (!def.bodyA || !def.bodyB || def.bodyA->isRemoved() || def.bodyB->isRemoved() ||
+        def.bodyA == def.bodyB) {
+        log::warn(std::string("physics: ") + kind +
+                  " joint needs two different bodies that are in the world");
         return nullptr;
     }
     std::shared_ptr<J> joint(new J(*this, def));

@@ -51,10 +51,11 @@ struct RopeJointDef {
 
 class World;
 
-// The world owns every joint; a handle stays safe after the joint is gone (removed, or one of its bodies was).
-// Setters keep their value at once and reach the simulation right after the step when called during one.
+// The world owns every joint; a handle stays safe after the joint is gone (removed, or one of its bodies
+// was). Setters keep their value at once and reach the simulation right after the step when called during
+// one.
 class Joint : public std::enable_shared_from_this<Joint> {
-public:
+  public:
     virtual ~Joint();
     Joint(const Joint&) = delete;
     Joint& operator=(const Joint&) = delete;
@@ -67,7 +68,7 @@ public:
     Vec2 anchorA() const;
     Vec2 anchorB() const;
 
-protected:
+  protected:
     Joint(World& world, BodyPtr a, BodyPtr b) : world_(&world), a_(std::move(a)), b_(std::move(b)) {}
     template <class Fn>
     void change(Fn fn);
@@ -79,7 +80,7 @@ protected:
 };
 
 class PivotJoint : public Joint {
-public:
+  public:
     bool isMotorEnabled() const { return def_.isMotorEnabled; }
     void setMotorEnabled(bool on);
     double motorSpeed() const { return def_.motorSpeed; }
@@ -95,14 +96,14 @@ public:
     double jointAngle() const;
     double jointSpeed() const;
 
-private:
+  private:
     friend class World;
     PivotJoint(World& world, const PivotJointDef& def) : Joint(world, def.bodyA, def.bodyB), def_(def) {}
     PivotJointDef def_;
 };
 
 class DistanceJoint : public Joint {
-public:
+  public:
     double length() const { return length_; }
     void setLength(double pixels);
     double frequency() const { return def_.frequency; }
@@ -110,21 +111,22 @@ public:
     double dampingRatio() const { return def_.dampingRatio; }
     void setDampingRatio(double ratio);
 
-private:
+  private:
     friend class World;
-    DistanceJoint(World& world, const DistanceJointDef& def) : Joint(world, def.bodyA, def.bodyB), def_(def) {}
+    DistanceJoint(World& world, const DistanceJointDef& def)
+        : Joint(world, def.bodyA, def.bodyB), def_(def) {}
     void applySpring();
     DistanceJointDef def_;
     double length_ = 0;
 };
 
 class WeldJoint : public Joint {
-public:
+  public:
     double frequency() const { return def_.frequency; }
     double dampingRatio() const { return def_.dampingRatio; }
     void setSpring(double frequency, double dampingRatio);
 
-private:
+  private:
     friend class World;
     WeldJoint(World& world, const WeldJointDef& def) : Joint(world, def.bodyA, def.bodyB), def_(def) {}
     void applySpring();
@@ -132,11 +134,11 @@ private:
 };
 
 class RopeJoint : public Joint {
-public:
+  public:
     double maxLength() const { return maxLength_; }
     void setMaxLength(double pixels);
 
-private:
+  private:
     friend class World;
     RopeJoint(World& world, const RopeJointDef& def) : Joint(world, def.bodyA, def.bodyB), def_(def) {}
     RopeJointDef def_;

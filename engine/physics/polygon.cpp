@@ -12,7 +12,9 @@ constexpr double kWeldPixels = 0.1;
 // Box2D asserts on pieces without area; anything under this is a sliver worth dropping.
 constexpr double kMinAreaPixels = 0.05;
 
-double cross(Vec2 o, Vec2 a, Vec2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+double cross(Vec2 o, Vec2 a, Vec2 b) {
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
 
 double signedArea(const std::vector<Vec2>& p) {
     double a = 0;
@@ -24,7 +26,9 @@ double signedArea(const std::vector<Vec2>& p) {
     return a / 2;
 }
 
-bool near(Vec2 a, Vec2 b) { return std::hypot(a.x - b.x, a.y - b.y) < kWeldPixels; }
+bool near(Vec2 a, Vec2 b) {
+    return std::hypot(a.x - b.x, a.y - b.y) < kWeldPixels;
+}
 
 // A turn counts as straight when it bends less than this share of its edge lengths.
 bool straight(Vec2 a, Vec2 b, Vec2 c) {
@@ -124,7 +128,7 @@ bool tryMerge(const std::vector<Vec2>& p, std::vector<int>& a, const std::vector
             if (b[j] != v || b[(j + 1) % nb] != u) continue;
             std::vector<int> merged;
             for (std::size_t k = 0; k < na; ++k) merged.push_back(a[(i + 1 + k) % na]);  // v .. u
-            for (std::size_t k = 2; k < nb; ++k) merged.push_back(b[(j + k) % nb]);      // after u .. before v
+            for (std::size_t k = 2; k < nb; ++k) merged.push_back(b[(j + k) % nb]);  // after u .. before v
             if (!convexIndices(p, merged)) return false;
             a = std::move(merged);
             return true;
@@ -164,7 +168,8 @@ ConvexPieces convexPieces(const std::vector<Vec2>& outline) {
         out.issue = PolygonIssue::TooManyVertices;
         for (std::size_t start = 1; start + 1 < p.size(); start += kMaxPolygonVertices - 2) {
             std::vector<Vec2> piece{p[0]};
-            for (std::size_t k = start; k < p.size() && piece.size() < kMaxPolygonVertices; ++k) piece.push_back(p[k]);
+            for (std::size_t k = start; k < p.size() && piece.size() < kMaxPolygonVertices; ++k)
+                piece.push_back(p[k]);
             out.pieces.push_back(std::move(piece));
         }
         return out;
@@ -174,7 +179,7 @@ ConvexPieces convexPieces(const std::vector<Vec2>& outline) {
         return out;
     }
     out.issue = p.size() > static_cast<std::size_t>(kMaxPolygonVertices) ? PolygonIssue::TooManyVertices
-                                                                          : PolygonIssue::NonConvex;
+                                                                         : PolygonIssue::NonConvex;
     std::vector<std::vector<int>> polys = earClip(p);
     for (bool merged = true; merged;) {
         merged = false;
@@ -195,10 +200,14 @@ ConvexPieces convexPieces(const std::vector<Vec2>& outline) {
 
 const char* describe(PolygonIssue issue) {
     switch (issue) {
-        case PolygonIssue::None: return "convex";
-        case PolygonIssue::TooManyVertices: return "more than 8 vertices, split into convex pieces";
-        case PolygonIssue::NonConvex: return "not convex, split into convex pieces";
-        case PolygonIssue::Degenerate: return "degenerate (no area, crossing itself or not finite), left out";
+        case PolygonIssue::None:
+            return "convex";
+        case PolygonIssue::TooManyVertices:
+            return "more than 8 vertices, split into convex pieces";
+        case PolygonIssue::NonConvex:
+            return "not convex, split into convex pieces";
+        case PolygonIssue::Degenerate:
+            return "degenerate (no area, crossing itself or not finite), left out";
     }
     return "";
 }

@@ -12,13 +12,25 @@ namespace engine::physics {
 inline constexpr double kPixelsPerMetre = 30.0;
 inline constexpr double kDegreesPerRadian = 57.29577951308232;
 
-inline float toMetres(double px) { return static_cast<float>(px / kPixelsPerMetre); }
-inline double toPixels(float m) { return static_cast<double>(m) * kPixelsPerMetre; }
-inline b2Vec2 toMetres(Vec2 p) { return {toMetres(p.x), toMetres(p.y)}; }
-inline Vec2 toPixels(b2Vec2 m) { return {toPixels(m.x), toPixels(m.y)}; }
+inline float toMetres(double px) {
+    return static_cast<float>(px / kPixelsPerMetre);
+}
+inline double toPixels(float m) {
+    return static_cast<double>(m) * kPixelsPerMetre;
+}
+inline b2Vec2 toMetres(Vec2 p) {
+    return {toMetres(p.x), toMetres(p.y)};
+}
+inline Vec2 toPixels(b2Vec2 m) {
+    return {toPixels(m.x), toPixels(m.y)};
+}
 
 // Both sides grow y downwards, so a clockwise turn on screen is a positive angle in either.
-inline float toRadians(double degrees) { return static_cast<float>(degrees / kDegreesPerRadian); }
-inline double toDegrees(float radians) { return static_cast<double>(radians) * kDegreesPerRadian; }
+inline float toRadians(double degrees) {
+    return static_cast<float>(degrees / kDegreesPerRadian);
+}
+inline double toDegrees(float radians) {
+    return static_cast<double>(radians) * kDegreesPerRadian;
+}
 
 }  // namespace engine::physics

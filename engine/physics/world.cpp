@@ -15,7 +15,8 @@ constexpr int kMaxSettleRounds = 64;
 }  // namespace
 
 World::World(WorldDef def)
-    : world_(std::make_unique<b2World>(b2Vec2{static_cast<float>(def.gravity.x), static_cast<float>(def.gravity.y)})),
+    : world_(std::make_unique<b2World>(
+          b2Vec2{static_cast<float>(def.gravity.x), static_cast<float>(def.gravity.y)})),
       callbacks_(std::make_unique<Callbacks>(*this)),
       velocityIterations_(def.velocityIterations),
       positionIterations_(def.positionIterations) {
@@ -99,7 +100,9 @@ void World::createBody(const BodyPtr& body) {
     if (body->removed_ || body->body_) return;
     const BodyDef& d = body->def_;
     b2BodyDef bd;
-    bd.type = d.type == BodyType::Static ? b2_staticBody : d.type == BodyType::Kinematic ? b2_kinematicBody : b2_dynamicBody;
+    bd.type = d.type == BodyType::Static      ? b2_staticBody
+              : d.type == BodyType::Kinematic ? b2_kinematicBody
+                                              : b2_dynamicBody;
     // The object's transform now, which covers moves made between addBody and a deferred creation.
     if (auto object = body->object_.lock()) {
         body->lastX_ = object->x;
@@ -199,7 +202,8 @@ void World::followObjects() {
             continue;
         }
         if (!body->body_) continue;
-        if (object->x == body->lastX_ && object->y == body->lastY_ && object->rotation == body->lastRotation_) continue;
+        if (object->x == body->lastX_ && object->y == body->lastY_ && object->rotation == body->lastRotation_)
+            continue;
         body->lastX_ = object->x;
         body->lastY_ = object->y;
         body->lastRotation_ = object->rotation;
@@ -236,7 +240,8 @@ void World::sync() {
         auto object = body->object_.lock();
         if (!object) continue;
         // Moved by code during the step: the next step teleports the body there instead.
-        if (object->x != body->lastX_ || object->y != body->lastY_ || object->rotation != body->lastRotation_) continue;
+        if (object->x != body->lastX_ || object->y != body->lastY_ || object->rotation != body->lastRotation_)
+            continue;
         Vec2 p = toPixels(b->GetPosition());
         object->x = body->lastX_ = p.x;
         object->y = body->lastY_ = p.y;

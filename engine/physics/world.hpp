@@ -39,7 +39,7 @@ struct WorldDef {
 // follows its object), steps the simulation telling collision events as they happen, then makes the
 // changes that listeners asked for meanwhile. sync() then moves the objects of moving bodies.
 class World {
-public:
+  public:
     explicit World(WorldDef def = {});
     ~World();
     World(const World&) = delete;
@@ -101,7 +101,7 @@ public:
     // True while stepping or telling events: changes made now are deferred to right after the step.
     bool isLocked() const { return locked_ > 0; }
 
-private:
+  private:
     friend class Body;
     friend class Joint;
     friend class Contact;

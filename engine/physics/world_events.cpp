@@ -26,11 +26,21 @@ Vec2 contactPoint(b2Contact* c) {
 
 }  // namespace
 
-bool Contact::isTouching() const { return contact_->IsTouching(); }
-bool Contact::isEnabled() const { return contact_->IsEnabled(); }
-void Contact::setEnabled(bool enabled) { contact_->SetEnabled(enabled); }
-double Contact::friction() const { return contact_->GetFriction(); }
-double Contact::bounce() const { return contact_->GetRestitution(); }
+bool Contact::isTouching() const {
+    return contact_->IsTouching();
+}
+bool Contact::isEnabled() const {
+    return contact_->IsEnabled();
+}
+void Contact::setEnabled(bool enabled) {
+    contact_->SetEnabled(enabled);
+}
+double Contact::friction() const {
+    return contact_->GetFriction();
+}
+double Contact::bounce() const {
+    return contact_->GetRestitution();
+}
 
 void Contact::setFriction(double friction) {
     float f = static_cast<float>(std::max(0.0, friction));
@@ -100,7 +110,8 @@ bool World::anyCollisionListener(Body* a, Body* b) {
 }
 
 void World::beginContact(b2Contact* c) {
-    QueuedEvent e{CollisionPhase::Began, nullptr, nullptr, elementOf(c->GetFixtureA()), elementOf(c->GetFixtureB()), {}};
+    QueuedEvent e{CollisionPhase::Began,       nullptr, nullptr, elementOf(c->GetFixtureA()),
+                  elementOf(c->GetFixtureB()), {}};
     Body* a = physics::bodyOf(c->GetFixtureA());
     Body* b = physics::bodyOf(c->GetFixtureB());
     if (a->removed_ || b->removed_ || !anyCollisionListener(a, b)) return;
@@ -117,8 +128,8 @@ void World::endContact(b2Contact* c) {
     Body* a = physics::bodyOf(c->GetFixtureA());
     Body* b = physics::bodyOf(c->GetFixtureB());
     if ((a->removed_ && b->removed_) || !anyCollisionListener(a, b)) return;
-    QueuedEvent e{CollisionPhase::Ended, a->shared_from_this(), b->shared_from_this(), elementOf(c->GetFixtureA()),
-                  elementOf(c->GetFixtureB()), contactPoint(c)};
+    QueuedEvent e{CollisionPhase::Ended,       a->shared_from_this(),       b->shared_from_this(),
+                  elementOf(c->GetFixtureA()), elementOf(c->GetFixtureB()), contactPoint(c)};
     if (inStep_) {
         Contact contact(*this, c, false);
         dispatch(e, &contact);
@@ -133,7 +144,8 @@ void World::preSolve(b2Contact* c) {
     Body* b = physics::bodyOf(c->GetFixtureB());
     if (a->removed_ || b->removed_) return;
     auto la = listenersOf(a->object(), false), lb = listenersOf(b->object(), false);
-    bool any = (la && !la->preCollision.empty()) || (lb && !lb->preCollision.empty()) || !preCollision_.empty();
+    bool any =
+        (la && !la->preCollision.empty()) || (lb && !lb->preCollision.empty()) || !preCollision_.empty();
     if (!any) return;
     // Start from the mixed values (and any lasting override), so this step's listeners decide afresh.
     c->ResetFriction();
@@ -169,8 +181,8 @@ void World::dispatch(const QueuedEvent& e, Contact* contact) {
         return !body->removed_ && o && !o->isRemoved();
     };
     bool began = e.phase == CollisionPhase::Began;
-    auto tell = [&](const BodyPtr& self, const std::shared_ptr<DisplayObject>& so, int se, const BodyPtr& other,
-                    const std::shared_ptr<DisplayObject>& oo, int oe) {
+    auto tell = [&](const BodyPtr& self, const std::shared_ptr<DisplayObject>& so, int se,
+                    const BodyPtr& other, const std::shared_ptr<DisplayObject>& oo, int oe) {
         if (!alive(self, so) || !oo || (began && !alive(other, oo))) return;
         auto l = listenersOf(so.get(), false);
         if (!l || l->collision.empty()) return;

@@ -17,15 +17,17 @@ TEST_F(PhysicsTest, BadFixturesWarnOnceEachAndTheRestIsBuilt) {
     longEdge.push_back({250, 10});
     longEdge.push_back({-250, 10});
     std::vector<Vec2> twelve;
-    for (int i = 0; i < 12; ++i) twelve.push_back({-200 + 30 * std::cos(i * M_PI / 6), 30 * std::sin(i * M_PI / 6)});
+    for (int i = 0; i < 12; ++i)
+        twelve.push_back({-200 + 30 * std::cos(i * M_PI / 6), 30 * std::sin(i * M_PI / 6)});
     def.fixtures = {
-        physics::FixtureDef::polygon({{0, 0}, {10, 10}, {10, 0}, {0, 10}}),              // 1: crosses itself
-        physics::FixtureDef::polygon(std::vector<double>{0, 0, 5, 0}),                    // 2: two points
-        physics::FixtureDef::circle(0),                                                   // 3: no radius
-        physics::FixtureDef::box(-5, 10),                                                 // 4: no size
-        physics::FixtureDef::polygon(twelve),                                             // 5: 12-gon, split
-        physics::FixtureDef::polygon({{100, -10}, {200, -10}, {200, 10}, {100, 10}}),     // 6: fine
-        physics::FixtureDef::polygon({{300, 0}, {330, 0}, {330, 10}, {310, 10}, {310, 30}, {300, 30}}),  // 7: concave
+        physics::FixtureDef::polygon({{0, 0}, {10, 10}, {10, 0}, {0, 10}}),            // 1: crosses itself
+        physics::FixtureDef::polygon(std::vector<double>{0, 0, 5, 0}),                 // 2: two points
+        physics::FixtureDef::circle(0),                                                // 3: no radius
+        physics::FixtureDef::box(-5, 10),                                              // 4: no size
+        physics::FixtureDef::polygon(twelve),                                          // 5: 12-gon, split
+        physics::FixtureDef::polygon({{100, -10}, {200, -10}, {200, 10}, {100, 10}}),  // 6: fine
+        physics::FixtureDef::polygon(
+            {{300, 0}, {330, 0}, {330, 10}, {310, 10}, {310, 30}, {300, 30}}),  // 7: concave
     };
     auto body = world.addBody(*floor, def);
     ASSERT_NE(body, nullptr);
@@ -59,7 +61,8 @@ TEST_F(PhysicsTest, BadCallsWarnAndChangeNothing) {
     gone->removeSelf();
     EXPECT_EQ(world.addBody(*gone, dynamic()), nullptr);
     EXPECT_EQ(world.newPivotJoint({body, body, {0, 0}}), nullptr);
-    EXPECT_EQ(world.newDistanceJoint({.bodyA = body, .bodyB = nullptr, .anchorA = {0, 0}, .anchorB = {1, 1}}), nullptr);
+    EXPECT_EQ(world.newDistanceJoint({.bodyA = body, .bodyB = nullptr, .anchorA = {0, 0}, .anchorB = {1, 1}}),
+              nullptr);
     auto flat = rect(0, 0, 0, 20);
     world.addBody(*flat, dynamic());  // no size: a body without fixtures
     EXPECT_EQ(log.warnings.size(), 5u);

@@ -15,7 +15,9 @@ namespace rig {
 using engine::Vec2;
 namespace physics = engine::physics;
 
-inline double trackTop(double x) { return 200 + 40 * std::sin(x / 400); }
+inline double trackTop(double x) {
+    return 200 + 40 * std::sin(x / 400);
+}
 
 // `pieces` quads of 20 px along x from -200, wavy on top, 200 px deep: one static body.
 inline physics::BodyDef trackDef(int pieces) {
@@ -25,7 +27,8 @@ inline physics::BodyDef trackDef(int pieces) {
     for (int i = 0; i < pieces; ++i) {
         double x0 = -200 + 20.0 * i, x1 = x0 + 20;
         def.fixtures.push_back(
-            physics::FixtureDef::polygon({{x0, trackTop(x0)}, {x1, trackTop(x1)}, {x1, 400}, {x0, 400}}).material(2, 3, 0));
+            physics::FixtureDef::polygon({{x0, trackTop(x0)}, {x1, trackTop(x1)}, {x1, 400}, {x0, 400}})
+                .material(2, 3, 0));
     }
     return def;
 }
@@ -68,7 +71,8 @@ inline Car buildCar(physics::World& world, engine::Group& layer, double x, doubl
     layer.insert(car.frontWheel);
 
     physics::BodyDef bodyDef;
-    bodyDef.fixtures = {physics::FixtureDef::polygon({{-55, -20}, {55, -20}, {55, 10}, {-55, 10}}).material(0.07, 0.5, 0)};
+    bodyDef.fixtures = {
+        physics::FixtureDef::polygon({{-55, -20}, {55, -20}, {55, 10}, {-55, 10}}).material(0.07, 0.5, 0)};
     bodyDef.angularDamping = 100;
     bodyDef.isBullet = true;
     bodyDef.isSleepingAllowed = false;

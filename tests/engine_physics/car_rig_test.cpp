@@ -1,5 +1,6 @@
 // The race's car rig drives along a track of 3,000 convex pieces without falling through it.
 #include "tests/engine_physics/car_rig.hpp"
+
 #include "tests/engine_physics/physics_fixture.hpp"
 
 namespace {
@@ -13,7 +14,8 @@ TEST_F(PhysicsTest, CarRigDrivesAlongALongManyPieceTrack) {
 
     int wheelContacts = 0;
     world.addCollisionListener(*car.backWheel, [&](const physics::CollisionEvent& e) {
-        if (e.phase == physics::CollisionPhase::Began && e.other == track.get() && e.selfElement == 1) ++wheelContacts;
+        if (e.phase == physics::CollisionPhase::Began && e.other == track.get() && e.selfElement == 1)
+            ++wheelContacts;
         EXPECT_GE(e.otherElement, 1);
         EXPECT_LE(e.otherElement, 3000);
         return true;

@@ -6,10 +6,12 @@
 
 namespace {
 
-double dist(Vec2 a, Vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
+double dist(Vec2 a, Vec2 b) {
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
 
 class JointTest : public PhysicsTest {
-protected:
+  protected:
     JointTest() {
         world.setGravity(0, 0);
         anchor = rect(0, 0, 10, 10);
@@ -70,7 +72,8 @@ TEST_F(JointTest, PivotLimitsStopTheTurn) {
 TEST_F(JointTest, RigidDistanceJointHoldsItsLength) {
     auto ball = circle(100, 0, 10);
     auto body = world.addBody(*ball, dynamic(physics::FixtureDef::circle(10)));
-    auto joint = world.newDistanceJoint({.bodyA = anchorBody, .bodyB = body, .anchorA = {0, 0}, .anchorB = {100, 0}});
+    auto joint =
+        world.newDistanceJoint({.bodyA = anchorBody, .bodyB = body, .anchorA = {0, 0}, .anchorB = {100, 0}});
     EXPECT_DOUBLE_EQ(joint->length(), 100);
     body->setLinearVelocity(0, 300);  // swings round the anchor
     frames(60);
@@ -130,7 +133,8 @@ TEST_F(JointTest, RopeLimitsOnlyTheFarDistance) {
 TEST_F(JointTest, RemovedJointAndJointOfARemovedBodyAreInert) {
     auto ball = circle(100, 0, 10);
     auto body = world.addBody(*ball, dynamic(physics::FixtureDef::circle(10)));
-    auto joint = world.newDistanceJoint({.bodyA = anchorBody, .bodyB = body, .anchorA = {0, 0}, .anchorB = {100, 0}});
+    auto joint =
+        world.newDistanceJoint({.bodyA = anchorBody, .bodyB = body, .anchorA = {0, 0}, .anchorB = {100, 0}});
     EXPECT_EQ(world.jointCount(), 1u);
     joint->removeSelf();
     EXPECT_EQ(world.jointCount(), 0u);

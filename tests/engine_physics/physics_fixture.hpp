@@ -1,10 +1,10 @@
 // A world stepped by hand, frame by frame, and a log catcher for the warnings of bad input.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "engine/core/clock.hpp"
 #include "engine/core/log.hpp"
@@ -16,7 +16,7 @@ namespace physics = engine::physics;
 using engine::Vec2;
 
 class PhysicsTest : public ::testing::Test {
-protected:
+  protected:
     PhysicsTest() : world(worldDef()) { world.start(); }
 
     static physics::WorldDef worldDef() {
@@ -70,7 +70,7 @@ protected:
 
 // Collects warnings while alive.
 class LogCatcher {
-public:
+  public:
     LogCatcher() {
         previous_ = engine::log::setSink([this](engine::log::Level level, std::string_view text) {
             if (level == engine::log::Level::Warning) warnings.emplace_back(text);
@@ -79,6 +79,6 @@ public:
     ~LogCatcher() { engine::log::setSink(previous_); }
     std::vector<std::string> warnings;
 
-private:
+  private:
     engine::log::Sink previous_;
 };

@@ -1,9 +1,9 @@
 // Convex decomposition: what Box2D gets for convex, concave, long and broken outlines.
-#include <cmath>
+#include "engine/physics/polygon.hpp"
 
 #include <gtest/gtest.h>
 
-#include "engine/physics/polygon.hpp"
+#include <cmath>
 
 using engine::Vec2;
 using namespace engine::physics;
@@ -12,7 +12,8 @@ namespace {
 
 double area(const std::vector<Vec2>& p) {
     double a = 0;
-    for (std::size_t i = 0; i < p.size(); ++i) a += p[i].x * p[(i + 1) % p.size()].y - p[(i + 1) % p.size()].x * p[i].y;
+    for (std::size_t i = 0; i < p.size(); ++i)
+        a += p[i].x * p[(i + 1) % p.size()].y - p[(i + 1) % p.size()].x * p[i].y;
     return a / 2;
 }
 
@@ -55,25 +56,32 @@ TEST_P(Decomposition, PiecesAreConvexSmallAndCoverTheOutline) {
 
 // Screen-clockwise (y down) is what the level data holds; the reverse winding must work the same.
 const std::vector<Vec2> kLShape{{0, 0}, {30, 0}, {30, 10}, {10, 10}, {10, 30}, {0, 30}};
-std::vector<Vec2> reversed(std::vector<Vec2> p) { return {p.rbegin(), p.rend()}; }
+std::vector<Vec2> reversed(std::vector<Vec2> p) {
+    return {p.rbegin(), p.rend()};
+}
 // A comb: ten vertices, two teeth on a strip.
-const std::vector<Vec2> kComb{{0, 0}, {50, 0}, {50, 30}, {40, 30}, {40, 10}, {30, 10}, {30, 30}, {20, 30}, {20, 10}, {0, 10}};
+const std::vector<Vec2> kComb{{0, 0},   {50, 0},  {50, 30}, {40, 30}, {40, 10},
+                              {30, 10}, {30, 30}, {20, 30}, {20, 10}, {0, 10}};
 
 INSTANTIATE_TEST_SUITE_P(
     Outlines, Decomposition,
-    ::testing::Values(Case{"square", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, PolygonIssue::None, 100},
-                      Case{"squareReversed", {{0, 0}, {0, 10}, {10, 10}, {10, 0}}, PolygonIssue::None, 100},
-                      Case{"octagon", regular(8, 10), PolygonIssue::None, area(regular(8, 10))},
-                      Case{"twentyGon", regular(20, 50), PolygonIssue::TooManyVertices, area(regular(20, 50))},
-                      Case{"lShape", kLShape, PolygonIssue::NonConvex, 500},
-                      Case{"lShapeReversed", reversed(kLShape), PolygonIssue::NonConvex, 500},
-                      Case{"comb", kComb, PolygonIssue::TooManyVertices, 900},
-                      Case{"collinearPointDropped", {{0, 0}, {5, 0}, {10, 0}, {10, 10}, {0, 10}}, PolygonIssue::None, 100},
-                      Case{"repeatedPointDropped", {{0, 0}, {10, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, PolygonIssue::None, 100},
-                      Case{"twoPoints", {{0, 0}, {10, 0}}, PolygonIssue::Degenerate, 0},
-                      Case{"allOnALine", {{0, 0}, {10, 0}, {20, 0}, {5, 0}}, PolygonIssue::Degenerate, 0},
-                      Case{"bowTie", {{0, 0}, {10, 10}, {10, 0}, {0, 10}}, PolygonIssue::Degenerate, 0},
-                      Case{"notANumber", {{0, 0}, {NAN, 0}, {10, 10}}, PolygonIssue::Degenerate, 0}),
+    ::testing::Values(
+        Case{"square", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, PolygonIssue::None, 100},
+        Case{"squareReversed", {{0, 0}, {0, 10}, {10, 10}, {10, 0}}, PolygonIssue::None, 100},
+        Case{"octagon", regular(8, 10), PolygonIssue::None, area(regular(8, 10))},
+        Case{"twentyGon", regular(20, 50), PolygonIssue::TooManyVertices, area(regular(20, 50))},
+        Case{"lShape", kLShape, PolygonIssue::NonConvex, 500},
+        Case{"lShapeReversed", reversed(kLShape), PolygonIssue::NonConvex, 500},
+        Case{"comb", kComb, PolygonIssue::TooManyVertices, 900},
+        Case{"collinearPointDropped", {{0, 0}, {5, 0}, {10, 0}, {10, 10}, {0, 10}}, PolygonIssue::None, 100},
+        Case{"repeatedPointDropped",
+             {{0, 0}, {10, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}},
+             PolygonIssue::None,
+             100},
+        Case{"twoPoints", {{0, 0}, {10, 0}}, PolygonIssue::Degenerate, 0},
+        Case{"allOnALine", {{0, 0}, {10, 0}, {20, 0}, {5, 0}}, PolygonIssue::Degenerate, 0},
+        Case{"bowTie", {{0, 0}, {10, 10}, {10, 0}, {0, 10}}, PolygonIssue::Degenerate, 0},
+        Case{"notANumber", {{0, 0}, {NAN, 0}, {10, 10}}, PolygonIssue::Degenerate, 0}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -203,7 +203,6 @@ TEST_F(PhysicsTest, TheFrameLoopStepsAndSyncsAHookedWorld) {
     EXPECT_GT(box->y, 5);
 }
 
-
 TEST_F(PhysicsTest, KinematicBodyMovesByItsVelocityAndCarriesALoad) {
     world.setGravity(0, 15);
     auto lift = rect(0, 300, 200, 20);
@@ -231,7 +230,7 @@ TEST_F(PhysicsTest, FiltersDecideWhatCollides) {
         bool lands;
     };
     std::vector<Case> cases{{{0x0001, 0xFFFF, 0}, true},
-                            {{0x0001, 0xFFFD, 0}, false},  // mask leaves out the floor's category
+                            {{0x0001, 0xFFFD, 0}, false},   // mask leaves out the floor's category
                             {{0x0001, 0xFFFF, -1}, false},  // same negative group: never
                             {{0x0004, 0xFFFF, 1}, true}};
     std::vector<std::shared_ptr<engine::Rect>> boxes;
@@ -243,7 +242,8 @@ TEST_F(PhysicsTest, FiltersDecideWhatCollides) {
         boxes.push_back(box);
     }
     frames(60);
-    for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(boxes[i]->y < 300, cases[i].lands) << "case " << i;
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(boxes[i]->y < 300, cases[i].lands) << "case " << i;
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Image sheets: grid and list layouts, content size, frames that do not fit, missing pictures.
+#include "engine/display/sprite/image_sheet.hpp"
+
 #include <gtest/gtest.h>
 
 #include "engine/core/log.hpp"
-#include "engine/display/sprite/image_sheet.hpp"
 #include "tests/engine_sprite/sheet_files.hpp"
 
 namespace {

@@ -11,10 +11,11 @@
 #include <vector>
 
 class SheetFiles {
-public:
+  public:
     SheetFiles() {
         std::random_device rd;
-        dir_ = std::filesystem::temp_directory_path() / ("quorvex-sprite-" + std::to_string(rd()) + std::to_string(rd()));
+        dir_ = std::filesystem::temp_directory_path() /
+               ("quorvex-sprite-" + std::to_string(rd()) + std::to_string(rd()));
         std::filesystem::create_directories(dir_);
     }
     ~SheetFiles() {
@@ -25,7 +26,8 @@ public:
     // `columns` x `rows` cells of cellW x cellH pixels; cell i (row by row) has colours[i % size].
     std::string write(const std::string& name, int columns, int rows, int cellW, int cellH,
                       const std::vector<std::uint32_t>& colours) {
-        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, columns * cellW, rows * cellH, 32, SDL_PIXELFORMAT_RGBA32);
+        SDL_Surface* s =
+            SDL_CreateRGBSurfaceWithFormat(0, columns * cellW, rows * cellH, 32, SDL_PIXELFORMAT_RGBA32);
         for (int i = 0; i < columns * rows; ++i) {
             SDL_Rect r{(i % columns) * cellW, (i / columns) * cellH, cellW, cellH};
             std::uint32_t c = colours[static_cast<std::size_t>(i) % colours.size()];
@@ -39,8 +41,9 @@ public:
 
     std::string missing() const { return (dir_ / "nothing-here.png").string(); }
 
-private:
+  private:
     std::filesystem::path dir_;
 };
 
-inline constexpr std::uint32_t kRed = 0xFF0000FF, kGreen = 0x00FF00FF, kBlue = 0x0000FFFF, kWhite = 0xFFFFFFFF;
+inline constexpr std::uint32_t kRed = 0xFF0000FF, kGreen = 0x00FF00FF, kBlue = 0x0000FFFF,
+                               kWhite = 0xFFFFFFFF;

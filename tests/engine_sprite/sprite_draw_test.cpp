@@ -19,7 +19,7 @@ Pixel at(const engine::PixelImage& img, int x, int y) {
 }
 
 class SpriteDrawTest : public ::testing::Test {
-protected:
+  protected:
     SpriteDrawTest() : renderer(engine::SdlRenderer::headless(100, 100)) {
         // Three 20 x 20 frames: red, green, blue.
         sheet = engine::ImageSheet::create(files.write("rgb.png", 3, 1, 20, 20, {kRed, kGreen, kBlue}),

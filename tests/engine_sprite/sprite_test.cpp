@@ -1,4 +1,6 @@
 // Sprite sequences at exact frames of virtual time: timing, loop counts, bounce, events and control.
+#include "engine/display/sprite/sprite.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +10,6 @@
 #include "engine/core/log.hpp"
 #include "engine/core/loop.hpp"
 #include "engine/display/group.hpp"
-#include "engine/display/sprite/sprite.hpp"
 #include "tests/engine_sprite/sheet_files.hpp"
 
 namespace {
@@ -19,7 +20,7 @@ using engine::SpritePhase;
 using engine::SpriteSequence;
 
 class SpriteTest : public ::testing::Test {
-protected:
+  protected:
     SpriteTest() {
         sheet = engine::ImageSheet::create(files.write("grid.png", 5, 5, 44, 44, {kRed, kGreen, kBlue}),
                                            engine::SheetLayout{44, 44, 25, 220, 220, {}});
@@ -76,7 +77,8 @@ TEST_F(SpriteTest, LoopCountEndsOnTheLastFrameWithEvents) {
 
 TEST_F(SpriteTest, OneFrameSequencePlayedOnceEndsAtTheNextFrame) {
     // The switches: one frame of 10 ms, played once.
-    auto s = make({{"switchOff", 1, 1, {}, 10, 1, LoopDirection::Forward}, {"switchOn", 2, 1, {}, 10, 1, LoopDirection::Forward}});
+    auto s = make({{"switchOff", 1, 1, {}, 10, 1, LoopDirection::Forward},
+                   {"switchOn", 2, 1, {}, 10, 1, LoopDirection::Forward}});
     s->setSequence("switchOn");
     s->play();
     frames(*s, 2);
@@ -95,7 +97,7 @@ TEST_F(SpriteTest, BounceGoesThereAndBackAndEndsOnTheFirstFrame) {
     auto s = make({{"swing", 1, 3, {}, 0, 2, LoopDirection::Bounce}});
     s->play();
     frames(*s, 10);
-    std::vector<std::string> expected{"0:began:1", "1:next:2", "2:next:3", "3:bounce:2", "4:loop:1",
+    std::vector<std::string> expected{"0:began:1", "1:next:2", "2:next:3",   "3:bounce:2", "4:loop:1",
                                       "5:next:2",  "6:next:3", "7:bounce:2", "8:ended:1"};
     EXPECT_EQ(log, expected);
 }
@@ -113,7 +115,8 @@ TEST_F(SpriteTest, FrameListPlaysInItsOwnOrder) {
 }
 
 TEST_F(SpriteTest, PauseKeepsTheFrameAndItsTimeAndSetSequenceStops) {
-    auto s = make({{"a", 1, 4, {}, 400, 0, LoopDirection::Forward}, {"b", 10, 2, {}, 100, 0, LoopDirection::Forward}});
+    auto s = make(
+        {{"a", 1, 4, {}, 400, 0, LoopDirection::Forward}, {"b", 10, 2, {}, 100, 0, LoopDirection::Forward}});
     s->play();
     frames(*s, 4);  // 66.7 ms into frame 1 of 100 ms
     s->pause();
@@ -145,7 +148,8 @@ TEST_F(SpriteTest, TimeScaleSpeedsPlayUp) {
 
 TEST_F(SpriteTest, ListenersMaySwitchSequenceOrRemoveTheSprite) {
     // The portal: "portalGo" once, then back to "portalStay" from its ended event.
-    auto s = make({{"portalStay", 1, 2, {}, 30, 0, LoopDirection::Forward}, {"portalGo", 1, 12, {}, 1000, 1, LoopDirection::Forward}});
+    auto s = make({{"portalStay", 1, 2, {}, 30, 0, LoopDirection::Forward},
+                   {"portalGo", 1, 12, {}, 1000, 1, LoopDirection::Forward}});
     s->addSpriteListener([s = s.get()](const engine::SpriteEvent& e) {
         if (e.phase == SpritePhase::Ended && s->sequence() == "portalGo") {
             s->setSequence("portalStay");
@@ -173,7 +177,8 @@ TEST_F(SpriteTest, ListenersMaySwitchSequenceOrRemoveTheSprite) {
 
 TEST_F(SpriteTest, FramesTheSheetLacksWarnOnce) {
     int warnings = 0;
-    auto previous = engine::log::setSink([&](engine::log::Level l, std::string_view) { warnings += l == engine::log::Level::Warning; });
+    auto previous = engine::log::setSink(
+        [&](engine::log::Level l, std::string_view) { warnings += l == engine::log::Level::Warning; });
     auto s = Sprite::create(sheet, {{"far", 24, 4, {}, 0, 0, LoopDirection::Forward}});
     engine::log::setSink(previous);
     EXPECT_EQ(warnings, 1);

@@ -25,11 +25,13 @@ std::shared_ptr<ImageSheet> ImageSheet::create(const std::string& path, const Sh
         sheet->frames_ = layout.frames;
     } else if (layout.width > 0 && layout.height > 0 && layout.numFrames > 0) {
         // Without any width to go by, the frames stand in one row.
-        int columns = sheet->contentWidth_ > 0
-                          ? std::max(1, static_cast<int>(std::floor(sheet->contentWidth_ / layout.width + kSlack)))
-                          : layout.numFrames;
+        int columns =
+            sheet->contentWidth_ > 0
+                ? std::max(1, static_cast<int>(std::floor(sheet->contentWidth_ / layout.width + kSlack)))
+                : layout.numFrames;
         for (int i = 0; i < layout.numFrames; ++i)
-            sheet->frames_.push_back({(i % columns) * layout.width, (i / columns) * layout.height, layout.width, layout.height});
+            sheet->frames_.push_back(
+                {(i % columns) * layout.width, (i / columns) * layout.height, layout.width, layout.height});
     } else {
         log::warn("image sheet \"" + path + "\" has no frames (no frame list and no frame size and count)");
     }
@@ -37,13 +39,15 @@ std::shared_ptr<ImageSheet> ImageSheet::create(const std::string& path, const Sh
     int outside = 0;
     for (const SheetFrame& f : sheet->frames_) {
         bool ok = sheet->loaded_ && f.width > 0 && f.height > 0 && f.x >= -kSlack && f.y >= -kSlack &&
-                  f.x + f.width <= sheet->contentWidth_ + kSlack && f.y + f.height <= sheet->contentHeight_ + kSlack;
+                  f.x + f.width <= sheet->contentWidth_ + kSlack &&
+                  f.y + f.height <= sheet->contentHeight_ + kSlack;
         sheet->fits_.push_back(ok);
         if (!ok) ++outside;
     }
     if (sheet->loaded_ && outside > 0)
         log::warn("image sheet \"" + path + "\": " + std::to_string(outside) + " of " +
-                  std::to_string(sheet->frames_.size()) + " frames do not fit its picture; they draw a placeholder");
+                  std::to_string(sheet->frames_.size()) +
+                  " frames do not fit its picture; they draw a placeholder");
     return sheet;
 }
 
@@ -52,7 +56,9 @@ const SheetFrame* ImageSheet::frame(int index) const {
     return &frames_[index - 1];
 }
 
-bool ImageSheet::fits(int index) const { return index >= 1 && index <= frameCount() && fits_[index - 1]; }
+bool ImageSheet::fits(int index) const {
+    return index >= 1 && index <= frameCount() && fits_[index - 1];
+}
 
 Bounds ImageSheet::uv(int index) const {
     const SheetFrame* f = frame(index);

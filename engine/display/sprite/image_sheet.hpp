@@ -30,7 +30,7 @@ struct SheetLayout {
 };
 
 class ImageSheet {
-public:
+  public:
     // `path` is a resource path. A picture that cannot be read, or frames that do not fit it, give one
     // warning; such frames draw as the missing-image placeholder.
     static std::shared_ptr<ImageSheet> create(const std::string& path, const SheetLayout& layout);
@@ -48,7 +48,7 @@ public:
     void drawFrame(DrawContext& ctx, const Matrix& world, const Bounds& box, int index, Color tint,
                    BlendMode blend) const;
 
-private:
+  private:
     ImageSheet() = default;
     std::string path_;
     bool loaded_ = false;

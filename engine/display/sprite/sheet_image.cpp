@@ -10,7 +10,9 @@ namespace engine {
 
 std::shared_ptr<SheetImage> SheetImage::create(ImageSheetPtr sheet, int frame, double w, double h) {
     const SheetFrame* f = sheet ? sheet->frame(frame) : nullptr;
-    if (!f) log::warn("sheet image: no frame " + std::to_string(frame) + (sheet ? " in \"" + sheet->path() + "\"" : ""));
+    if (!f)
+        log::warn("sheet image: no frame " + std::to_string(frame) +
+                  (sheet ? " in \"" + sheet->path() + "\"" : ""));
     if (w <= 0 || h <= 0) {
         w = f ? f->width : 64;
         h = f ? f->height : 64;

@@ -9,7 +9,7 @@
 namespace engine {
 
 class SheetImage : public SizedObject {
-public:
+  public:
     // Frame numbers start at 1; an unknown frame warns and draws the placeholder. Size 0 takes the frame's.
     static std::shared_ptr<SheetImage> create(ImageSheetPtr sheet, int frame, double w = 0, double h = 0);
     const ImageSheetPtr& sheet() const { return sheet_; }
@@ -18,10 +18,11 @@ public:
     const char* kind() const override { return "sheetImage"; }
     void describe(std::ostream& out) const override;
 
-protected:
-    SheetImage(ImageSheetPtr sheet, int frame, double w, double h) : SizedObject(w, h), sheet_(std::move(sheet)), frame_(frame) {}
+  protected:
+    SheetImage(ImageSheetPtr sheet, int frame, double w, double h)
+        : SizedObject(w, h), sheet_(std::move(sheet)), frame_(frame) {}
 
-private:
+  private:
     ImageSheetPtr sheet_;
     int frame_;
 };

@@ -19,11 +19,16 @@ constexpr int kMaxStepsPerAdvance = 10000;
 
 const char* SpriteEvent::phaseName() const {
     switch (phase) {
-        case SpritePhase::Began: return "began";
-        case SpritePhase::Next: return "next";
-        case SpritePhase::Bounce: return "bounce";
-        case SpritePhase::Loop: return "loop";
-        case SpritePhase::Ended: return "ended";
+        case SpritePhase::Began:
+            return "began";
+        case SpritePhase::Next:
+            return "next";
+        case SpritePhase::Bounce:
+            return "bounce";
+        case SpritePhase::Loop:
+            return "loop";
+        case SpritePhase::Ended:
+            return "ended";
     }
     return "";
 }
@@ -35,7 +40,8 @@ std::shared_ptr<Sprite> Sprite::create(ImageSheetPtr sheet, std::vector<SpriteSe
 Sprite::Sprite(ImageSheetPtr sheet, std::vector<SpriteSequence> sequences)
     : sheet_(std::move(sheet)), sequences_(std::move(sequences)) {
     int sheetFrames = sheet_ ? sheet_->frameCount() : 0;
-    if (sequences_.empty()) sequences_.push_back({"default", 1, std::max(1, sheetFrames), {}, 0, 0, LoopDirection::Forward});
+    if (sequences_.empty())
+        sequences_.push_back({"default", 1, std::max(1, sheetFrames), {}, 0, 0, LoopDirection::Forward});
     bool missing = false;
     for (auto& s : sequences_) {
         if (s.frames.empty()) {
@@ -83,7 +89,9 @@ void Sprite::play() {
     tell(SpritePhase::Began);
 }
 
-void Sprite::pause() { playing_ = false; }
+void Sprite::pause() {
+    playing_ = false;
+}
 
 void Sprite::setFrame(int index) {
     index_ = static_cast<std::size_t>(std::clamp(index, 1, numFrames()) - 1);
@@ -92,12 +100,20 @@ void Sprite::setFrame(int index) {
     ++generation_;
 }
 
-const std::string& Sprite::sequence() const { return sequences_[current_].name; }
+const std::string& Sprite::sequence() const {
+    return sequences_[current_].name;
+}
 
-int Sprite::sheetFrame() const { return order_[index_]; }
+int Sprite::sheetFrame() const {
+    return order_[index_];
+}
 
-ListenerId Sprite::addSpriteListener(Listener fn) { return listeners_.add(std::move(fn)); }
-void Sprite::removeSpriteListener(ListenerId id) { listeners_.remove(id); }
+ListenerId Sprite::addSpriteListener(Listener fn) {
+    return listeners_.add(std::move(fn));
+}
+void Sprite::removeSpriteListener(ListenerId id) {
+    listeners_.remove(id);
+}
 
 void Sprite::tell(SpritePhase phase) {
     if (listeners_.empty()) return;
@@ -162,7 +178,9 @@ void Sprite::step() {
     tell(SpritePhase::Loop);
 }
 
-const SheetFrame* Sprite::currentFrame() const { return sheet_ ? sheet_->frame(sheetFrame()) : nullptr; }
+const SheetFrame* Sprite::currentFrame() const {
+    return sheet_ ? sheet_->frame(sheetFrame()) : nullptr;
+}
 
 double Sprite::width() const {
     const SheetFrame* f = currentFrame();

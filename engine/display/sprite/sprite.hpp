@@ -20,8 +20,8 @@ enum class LoopDirection {
 
 struct SpriteSequence {
     std::string name;
-    int start = 1;  // first sheet frame (numbered from 1)
-    int count = 1;  // frames from `start`
+    int start = 1;            // first sheet frame (numbered from 1)
+    int count = 1;            // frames from `start`
     std::vector<int> frames;  // sheet frames in play order; used instead of start and count when not empty
     double time = 0;          // ms for the sequence's frames once through; 0: one frame per display frame
     int loopCount = 0;        // runs before it ends; 0 = for ever
@@ -39,7 +39,7 @@ struct SpriteEvent {
 };
 
 class Sprite : public DisplayObject {
-public:
+  public:
     using Listener = std::function<void(const SpriteEvent&)>;
 
     // No sequences: one sequence "default" of every sheet frame. Starts on frame 1 of the first sequence,
@@ -76,11 +76,11 @@ public:
     const char* kind() const override { return "sprite"; }
     void describe(std::ostream& out) const override;
 
-protected:
+  protected:
     Sprite(ImageSheetPtr sheet, std::vector<SpriteSequence> sequences);
     void onRemoved() override { playing_ = false; }
 
-private:
+  private:
     void select(std::size_t sequence);
     void step();
     void tell(SpritePhase phase);
@@ -90,11 +90,11 @@ private:
     ImageSheetPtr sheet_;
     std::vector<SpriteSequence> sequences_;
     std::size_t current_ = 0;
-    std::vector<int> order_;   // sheet frames of the current sequence
-    std::size_t index_ = 0;    // into order_
-    int direction_ = 1;        // bounce: +1 out, -1 back
-    int runs_ = 0;             // completed runs of the current sequence
-    double elapsed_ = 0;       // ms spent on the current frame
+    std::vector<int> order_;  // sheet frames of the current sequence
+    std::size_t index_ = 0;   // into order_
+    int direction_ = 1;       // bounce: +1 out, -1 back
+    int runs_ = 0;            // completed runs of the current sequence
+    double elapsed_ = 0;      // ms spent on the current frame
     bool playing_ = false;
     bool ended_ = false;
     std::uint64_t generation_ = 0;  // changes when a listener switches sequence or frame mid-advance

@@ -11,14 +11,14 @@ namespace engine {
 class Sprite;
 
 class SpriteClock {
-public:
+  public:
     static SpriteClock& instance();
     // Called when a sprite starts playing; it is dropped again once it stops or goes away.
     void watch(const std::shared_ptr<Sprite>& sprite);
     void tick(double frameMs);
     std::size_t watched() const { return sprites_.size(); }
 
-private:
+  private:
     SpriteClock();
     std::vector<std::weak_ptr<Sprite>> sprites_;
 };
