@@ -103,6 +103,7 @@ bool SceneManager::gotoScene(const std::string& name, const SceneOptions& option
     if (!next) return false;
     Scene* old = scene(current_);
 
+    entering_ = name;
     dispatching_ = true;
     ensureView(*next, options.params);
     SceneEvent will;
@@ -228,23 +229,26 @@ void SceneManager::drop(const std::string& name, bool recycleOnly) {
     }
 }
 
+const std::string& SceneManager::showing() const { return dispatching_ ? entering_ : current_; }
+
 bool SceneManager::removeScene(const std::string& name, bool recycleOnly) {
-    if (change_ && (name == change_->from || name == change_->to)) finishChange();
-    if (name == current_) {
-        log::warn("removeScene: \"" + name + "\" is the current scene and stays");
+    if (name == showing()) {
+        log::warn("removeScene: \"" + name + "\" is the scene being shown and stays");
         return false;
     }
     if (!scene(name)) return false;
+    // The scene being left may go at once (a restart drops the race from its create); the change then
+    // carries on with the new view alone.
+    if (change_ && change_->fromView && name == change_->from) change_->fromView.reset();
     drop(name, recycleOnly);
     return true;
 }
 
 void SceneManager::removeHidden(bool recycleOnly) {
-    if (change_) finishChange();
     std::vector<std::string> names;
     for (const auto& [name, s] : scenes_)
-        if (name != current_) names.push_back(name);
-    for (const auto& n : names) drop(n, recycleOnly);
+        if (name != showing()) names.push_back(name);
+    for (const auto& n : names) removeScene(n, recycleOnly);
 }
 
 void SceneManager::update(double frameMs) {

@@ -38,9 +38,10 @@ public:
     bool gotoScene(const std::string& name, const SceneOptions& options = {});
 
     // Recycle: destroy runs and the view goes, the scene object stays. Remove: the object goes too,
-    // so the next change builds it anew from the factory. The current scene cannot be removed.
+    // so the next change builds it anew from the factory. The scene being shown cannot be removed; the one
+    // being left can, even from the new scene's create (its view goes at once, the change goes on).
     bool removeScene(const std::string& name, bool recycleOnly = false);
-    // Every scene other than the current one (and the one being left).
+    // Every scene but the one being shown.
     void removeHidden(bool recycleOnly = false);
 
     void setRecycleOnSceneChange(bool on) { recycleOnSceneChange_ = on; }
@@ -71,11 +72,12 @@ private:
     void applyEffect(double progress);
     void drop(const std::string& name, bool recycleOnly);
     void runPending();
+    const std::string& showing() const;
 
     Stage& stage_;
     std::map<std::string, Factory> factories_;
     std::map<std::string, std::unique_ptr<Scene>> scenes_;
-    std::string current_, previous_;
+    std::string current_, previous_, entering_;
     std::unique_ptr<Change> change_;
     bool recycleOnSceneChange_ = false;
     bool scenesTouchable_ = true;

@@ -220,3 +220,30 @@ TEST(Scenes, TouchesSkipScenesDuringAChangeButTheStageLayerGetsThem) {
     f.h.touchAt(10, 10, TouchPhase::Ended);
     EXPECT_EQ(overlayTouches, 1);
 }
+
+TEST(Scenes, TheSceneBeingLeftCanBeRemovedFromTheNewScenesCreate) {
+    engine::testing::Harness h;
+    auto& sm = h.engine().scenes();
+    Log log;
+    int built = 0;
+    struct Restart : Recorder {
+        using Recorder::Recorder;
+        void create(SceneEvent& e) override {
+            Recorder::create(e);
+            SceneManager::current().removeScene("game");
+        }
+    };
+    sm.registerScene("game", [&] { return std::make_unique<Recorder>(log, "game", built); });
+    sm.registerScene("restart", [&] { return std::make_unique<Restart>(log, "restart", built); });
+    sm.gotoScene("game");
+    log.clear();
+    EXPECT_FALSE(sm.removeScene("game"));  // shown: stays
+    sm.gotoScene("restart", {"fade", 500, {}});
+    h.advance(600);
+    EXPECT_EQ(log, (Log{"restart:create", "game:destroy", "restart:show will", "restart:show did"}));
+    EXPECT_FALSE(sm.isLoaded("game"));
+    EXPECT_EQ(sm.previousName(), "game");
+    EXPECT_EQ(sm.scene("restart")->view().alpha, 1);
+    sm.gotoScene("game");
+    EXPECT_EQ(built, 3);  // game, restart, and game again from its factory
+}
