@@ -152,7 +152,9 @@ int Server::start() {
     s.http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
     s.http.set_payload_max_length(s.settings.bodyLimit);
     s.http.set_tcp_nodelay(true);
-    s.http.set_keep_alive_max_count(1000);  // the game keeps one connection busy with many requests  // headers and body go out in two writes; Nagle would hold the second
+    s.http.set_keep_alive_max_count(1000);  // the game keeps one connection busy with many requests
+    // A stop waits for every idle kept-alive connection to time out; keep that wait short.
+    s.http.set_keep_alive_timeout(1);  // headers and body go out in two writes; Nagle would hold the second
     s.http.set_read_timeout(10, 0);
     s.http.set_write_timeout(10, 0);
     s.routes();
