@@ -248,6 +248,42 @@ void addRaceItems(Registry& r) {
       }
     }
   });
+  add(r, "images/movingPlatform.png", 240, 40, 2, [](cairo_t* cr) {
+    // A lift platform: a steel deck with hazard edges and rivets.
+    roundRect(cr, 2, 4, 236, 32, 8);
+    fillLinear(cr, 0, 4, 0, 36, {{0, ink::white}, {0.4, ink::steel}, {1, ink::grey}});
+    stroke(cr, ink::outline, 3);
+    cairo_save(cr);
+    roundRect(cr, 2, 4, 236, 32, 8);
+    cairo_clip(cr);
+    cairo_new_path(cr);
+    for (double x0 : {0.0, 208.0})
+      for (int i = 0; i < 3; ++i) {
+        polygon(cr, {{x0 + i * 12, 36}, {x0 + i * 12 + 6, 36}, {x0 + i * 12 + 18, 4}, {x0 + i * 12 + 12, 4}});
+        fill(cr, ink::yellow);
+      }
+    cairo_restore(cr);
+    for (int i = 1; i < 8; ++i) {
+      circle(cr, 30 + i * 22.5, 20, 2.5);
+      fill(cr, ink::grey);
+      stroke(cr, ink::outline, 1);
+    }
+  });
+  add(r, "images/spinner.png", 200, 200, 2, [](cairo_t* cr) {
+    // A turning cross of beams around a hub.
+    for (int i = 0; i < 2; ++i) {
+      cairo_save(cr);
+      cairo_translate(cr, 100, 100);
+      cairo_rotate(cr, i * M_PI / 2);
+      roundRect(cr, -96, -12, 192, 24, 10);
+      fillLinear(cr, 0, -12, 0, 12, {{0, lighter(ink::red, 0.3)}, {1, darker(ink::red, 0.3)}});
+      stroke(cr, ink::outline, 3);
+      cairo_restore(cr);
+    }
+    circle(cr, 100, 100, 22);
+    fillRadial(cr, 94, 94, 26, {{0, ink::white}, {1, ink::grey}});
+    stroke(cr, ink::outline, 3);
+  });
   // The secret switch: a lever tipped left and red when off, right and green when on.
   r.add(Registry::sheet("images/switchSprite1.png", {40, 34, 2, 80, 34}, kRecipe, [](cairo_t* cr, int f) {
     bool on = f == 1;

@@ -22,7 +22,7 @@ void addSoundEffects(Registry& r);
 void addMusic(Registry& r);
 void addEmitters(Registry& r);
 void addFonts(Registry& r);
-// Reads the level data under `root` for the backdrop tiles and lock blocks it names.
-void addLevelBackdrops(Registry& r, const std::string& root);
+// Reads the level data under `root` for the backdrops and furniture pictures it names.
+void addLevelDataPictures(Registry& r, const std::string& root);
 
 }  // namespace assets::recipes

@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
                    addEmitters, addFonts}) {
     add(reg);
   }
-  addLevelBackdrops(reg, root);
+  addLevelDataPictures(reg, root);
   int failures = reg.generate(root, only, jobs);
   cairo_debug_reset_static_data();  // drops cairo's font caches, so leak checks see a clean exit
   return failures == 0 ? 0 : 1;

@@ -24,6 +24,12 @@ void Registry::add(Sound s) { sounds_.push_back(std::move(s)); }
 void Registry::add(Emitter e) { emitters_.push_back(std::move(e)); }
 void Registry::add(Font f) { fonts_.push_back(std::move(f)); }
 
+bool Registry::has(const std::string& path) const {
+  auto same = [&path](const auto& a) { return a.path == path; };
+  return std::any_of(pictures_.begin(), pictures_.end(), same) || std::any_of(sounds_.begin(), sounds_.end(), same) ||
+         std::any_of(emitters_.begin(), emitters_.end(), same) || std::any_of(fonts_.begin(), fonts_.end(), same);
+}
+
 Picture Registry::image(std::string path, double unitW, double unitH, double scale, std::string recipe,
                         std::function<void(cairo_t*)> draw) {
   Picture p;

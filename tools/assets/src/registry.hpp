@@ -62,6 +62,8 @@ class Registry {
   void add(Sound s);
   void add(Emitter e);
   void add(Font f);
+  // Whether some asset already has this path (recipes fed by outside data check before adding).
+  bool has(const std::string& path) const;
 
   // Writes every asset whose path contains `filter` (all when empty) under `root`,
   // using `jobs` threads, then rewrites assets/manifest.json when no filter was given.

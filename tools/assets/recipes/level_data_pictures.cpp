@@ -1,7 +1,11 @@
-// The levels' parallax backdrops and lock-block pictures, drawn for the tiles that the level data
-// (levels/data/levelLoadN.json, from the level tool) names. Each backdrop is one picture cut into the
-// layout's tiles, so neighbouring tiles join; its sky follows the level's terrain palette.
+// The level pictures that the level data (levels/data/levelLoadN.json, from the level tool) names
+// besides its terrain: the parallax backdrops, lock blocks, spin blocks, boulders and the boss levels'
+// characters, each at the size its record gives. A backdrop is one picture cut into the layout's tiles,
+// so neighbouring tiles join; its sky follows the level's terrain palette.
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -15,7 +19,7 @@ namespace assets::recipes {
 
 namespace {
 
-constexpr const char* kRecipe = "tools/assets/recipes/level_backdrops.cpp";
+constexpr const char* kRecipe = "tools/assets/recipes/level_data_pictures.cpp";
 constexpr double kScale = 0.25;  // backdrops are soft and far away: a quarter pixel per world unit
 
 enum class Theme { day, night, desert, space, jungle, ice };
@@ -118,9 +122,113 @@ void lockBlock(cairo_t* cr, double w, double h) {
   stroke(cr, ink::outline, std::max(1.5, std::min(w, h) * 0.04));
 }
 
+// A toothed wheel that turns in the way.
+void gear(cairo_t* cr, double w, double h) {
+  const double c = std::min(w, h) / 2, r = c * 0.96;
+  std::vector<Pt> pts;
+  for (int i = 0; i < 48; ++i) {
+    double a = i * M_PI / 24;
+    double rr = (i % 4 < 2) ? r : r * 0.84;
+    pts.push_back({w / 2 + rr * std::cos(a), h / 2 + rr * std::sin(a)});
+  }
+  polygon(cr, pts);
+  fillRadial(cr, w / 2 - c * 0.3, h / 2 - c * 0.3, c * 1.3, {{0, hex("#e0c080")}, {1, hex("#8a6a2a")}});
+  stroke(cr, ink::outline, c * 0.04);
+  for (int i = 0; i < 6; ++i) {
+    double a = i * M_PI / 3;
+    circle(cr, w / 2 + c * 0.5 * std::cos(a), h / 2 + c * 0.5 * std::sin(a), c * 0.13);
+    fill(cr, hex("#5a4020"));
+    stroke(cr, ink::outline, c * 0.02);
+  }
+  circle(cr, w / 2, h / 2, c * 0.2);
+  fill(cr, ink::steel);
+  stroke(cr, ink::outline, c * 0.03);
+}
+
+void boulder(cairo_t* cr, double w, double h) {
+  ellipse(cr, w / 2, h / 2, w / 2 - 2, h / 2 - 2);
+  fillRadial(cr, w * 0.38, h * 0.35, std::max(w, h) * 0.6, {{0, hex("#b0a090")}, {1, hex("#5a4a3a")}});
+  stroke(cr, ink::outline, std::max(2.0, w * 0.03));
+  Rng rng(static_cast<uint64_t>(w * 13 + h));
+  for (int i = 0; i < 6; ++i) {
+    ellipse(cr, w * rng.uniform(0.25, 0.75), h * rng.uniform(0.25, 0.75), w * 0.07, h * 0.05);
+    fill(cr, withAlpha(hex("#3a2a1a"), 0.5));
+  }
+}
+
+// The boss levels' characters, who tell the story: four rebels in different colours and gear.
+void character(cairo_t* cr, double w, double h, int n) {
+  const Rgba suits[] = {ink::orange, ink::green, ink::purple, ink::cyan};
+  const Rgba suit = suits[(n - 1 + 4) % 4];
+  cairo_save(cr);
+  cairo_scale(cr, w / 120, h / 160);
+  for (double x : {44.0, 66.0}) {
+    roundRect(cr, x, 112, 14, 44, 5);
+    fill(cr, hex("#3a3f4c"));
+    stroke(cr, ink::outline, 2.5);
+  }
+  roundRect(cr, 30, 62, 60, 58, 16);
+  fillLinear(cr, 0, 62, 0, 120, {{0, lighter(suit, 0.3)}, {1, darker(suit, 0.25)}});
+  stroke(cr, ink::outline, 3);
+  for (double x : {18.0, 92.0}) {
+    roundRect(cr, x, 66, 12, 40, 6);
+    fill(cr, darker(suit, 0.15));
+    stroke(cr, ink::outline, 2.5);
+  }
+  circle(cr, 60, 38, 26);
+  fill(cr, hex("#ffd8b0"));
+  stroke(cr, ink::outline, 3);
+  // Headgear by character: helmet, cap, hood or goggles.
+  cairo_new_path(cr);
+  switch ((n - 1 + 4) % 4) {
+    case 0:
+      cairo_arc(cr, 60, 34, 28, M_PI, 2 * M_PI);
+      cairo_close_path(cr);
+      fill(cr, ink::red);
+      stroke(cr, ink::outline, 3);
+      break;
+    case 1:
+      polygon(cr, {{32, 30}, {60, 12}, {88, 30}, {100, 34}, {32, 34}});
+      fill(cr, darker(ink::green, 0.3));
+      stroke(cr, ink::outline, 3);
+      break;
+    case 2:
+      cairo_arc(cr, 60, 40, 32, M_PI * 0.95, M_PI * 2.05);
+      stroke(cr, ink::outline, 10);
+      stroke(cr, ink::purple, 6);
+      break;
+    default:
+      roundRect(cr, 36, 28, 48, 14, 6);
+      fill(cr, ink::steel);
+      stroke(cr, ink::outline, 2.5);
+      circle(cr, 50, 35, 5);
+      fill(cr, ink::cyan);
+      circle(cr, 70, 35, 5);
+      fill(cr, ink::cyan);
+      break;
+  }
+  if ((n - 1 + 4) % 4 != 3) {
+    circle(cr, 51, 40, 3);
+    fill(cr, ink::outline);
+    circle(cr, 69, 40, 3);
+    fill(cr, ink::outline);
+  }
+  cairo_new_path(cr);
+  cairo_arc(cr, 60, 48, 8, 0.2 * M_PI, 0.8 * M_PI);
+  stroke(cr, ink::outline, 2.5);
+  cairo_restore(cr);
+}
+
+int trailingNumber(const std::string& image) {
+  size_t end = image.rfind('.');
+  size_t start = end;
+  while (start > 0 && std::isdigit(static_cast<unsigned char>(image[start - 1]))) --start;
+  return start < end ? std::stoi(image.substr(start, end - start)) : 1;
+}
+
 }  // namespace
 
-void addLevelBackdrops(Registry& r, const std::string& root) {
+void addLevelDataPictures(Registry& r, const std::string& root) {
   namespace fs = std::filesystem;
   for (int level = 1; level <= 18; ++level) {
     fs::path file = fs::path(root) / "levels/data" / ("levelLoad" + std::to_string(level) + ".json");
@@ -139,21 +247,33 @@ void addLevelBackdrops(Registry& r, const std::string& root) {
     }
     for (const auto& t : tiles) {
       const std::string image = t.value("image", "");
-      if (image.rfind(dir + "bg", 0) != 0) continue;
+      if (image.rfind(dir + "bg", 0) != 0 || r.has(image)) continue;
       double x = t.value("x", 0.0), y = t.value("y", 0.0), w = t.value("width", 0.0), h = t.value("height", 0.0);
       r.add(Registry::image(image, w, h, kScale, kRecipe, [=](cairo_t* cr) {
         cairo_translate(cr, -(x - w / 2), -(y - h / 2));
         backdrop(cr, level, all);
       }));
     }
-    std::set<std::string> blocks;  // several blocks may share one picture
-    for (const char* key : {"lockBlockTable", "lockBlockTable2"}) {
+    // Furniture pictures by the list that names them; several records may share one picture.
+    using Draw = std::function<void(cairo_t*, double, double, const std::string&)>;
+    const std::pair<const char*, Draw> furniture[] = {
+        {"lockBlockTable", [](cairo_t* cr, double w, double h, const std::string&) { lockBlock(cr, w, h); }},
+        {"lockBlockTable2", [](cairo_t* cr, double w, double h, const std::string&) { lockBlock(cr, w, h); }},
+        {"spinBlock", [](cairo_t* cr, double w, double h, const std::string&) { gear(cr, w, h); }},
+        {"levelBoulder", [](cairo_t* cr, double w, double h, const std::string&) { boulder(cr, w, h); }},
+        {"characterLoad",
+         [](cairo_t* cr, double w, double h, const std::string& image) { character(cr, w, h, trailingNumber(image)); }},
+    };
+    std::set<std::string> made;
+    for (const auto& [key, draw] : furniture) {
       for (const auto& b : layout.value(key, nlohmann::json::array())) {
+        if (!b.is_object()) continue;
         const std::string image = b.value("image", "");
-        if (image.rfind(dir, 0) != 0 || image.find("lockBlock") == std::string::npos) continue;
-        if (!blocks.insert(image).second) continue;
+        if (image.rfind(dir, 0) != 0 || !made.insert(image).second || r.has(image)) continue;
         double w = b.value("width", 50.0), h = b.value("height", 50.0);
-        r.add(Registry::image(image, w, h, 2, kRecipe, [w, h](cairo_t* cr) { lockBlock(cr, w, h); }));
+        Draw d = draw;
+        r.add(Registry::image(image, w, h, std::clamp(400.0 / std::max(w, h), 0.5, 2.0), kRecipe,
+                              [d, w, h, image](cairo_t* cr) { d(cr, w, h, image); }));
       }
     }
   }
