@@ -101,7 +101,10 @@ void addSoundEffects(Registry& r) {
     addFx(r, "engineStart" + k + ".ogg", 1.2, [c](int rate) { return engine(rate, c.idle, c.top, 1.2, c.rough, c.cutoff); });
     addFx(r, "engineStop" + k + ".ogg", 1.0, [c](int rate) { return engine(rate, c.top, c.idle * 0.8, 1.0, c.rough, c.cutoff); });
     addFx(r, "engineCruise" + k + ".ogg", 1.5, [c](int rate) {
-      return engine(rate, c.top * 0.8, c.top * 0.82, 1.5, c.rough, c.cutoff);
+      Buffer b = engine(rate, c.top * 0.8, c.top * 0.8, 1.8, c.rough, c.cutoff);
+      b.erase(b.begin(), b.begin() + rate / 10);  // past the engine's attack: cruising is steady
+      synth::makeLoop(b, rate, 0.2);
+      return b;
     });
   }
 
@@ -162,13 +165,18 @@ void addSoundEffects(Registry& r) {
     synth::add(b, rate, 0, sweep(Wave::saw, 90, 200, 1.1, 0.3));
     return finish(b, rate, 4500);
   });
+  // Played looping while the boost is held: a steady thruster folded into a seamless loop.
   addFx(r, "zeroGBoost.ogg", 1.5, [](int rate) {
     Buffer b;
-    synth::add(b, rate, 0, Voice{.wave = Wave::noise, .hz = 5000, .seconds = 1.45, .attack = 0.02, .decay = 0.1,
-                                 .sustain = 0.8, .release = 0.05, .amp = 0.45});
-    synth::add(b, rate, 0, Voice{.wave = Wave::sine, .hz = 180, .seconds = 1.45, .attack = 0.02, .decay = 0.1,
-                                 .sustain = 0.8, .release = 0.05, .amp = 0.3, .vibratoHz = 7, .vibratoDepth = 0.4});
-    return finish(b, rate, 3000);
+    synth::add(b, rate, 0, Voice{.wave = Wave::noise, .hz = 5000, .seconds = 1.8, .attack = 0.001, .decay = 0.001,
+                                 .sustain = 1, .release = 0.001, .amp = 0.45});
+    synth::add(b, rate, 0, Voice{.wave = Wave::sine, .hz = 180, .seconds = 1.8, .attack = 0.001, .decay = 0.001,
+                                 .sustain = 1, .release = 0.001, .amp = 0.3, .vibratoHz = 7, .vibratoDepth = 0.4});
+    synth::lowpass(b, rate, 3000);
+    b.erase(b.begin(), b.begin() + rate / 20);  // past the filter's settling
+    synth::makeLoop(b, rate, 0.25);
+    synth::normalise(b, 0.8);
+    return b;
   });
   // The timed gate's limit is this sound's length: ten seconds of ticks that hurry towards the end.
   addFx(r, "timerSound.ogg", 10.0, [](int rate) {

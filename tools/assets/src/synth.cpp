@@ -94,6 +94,17 @@ void fadeEdges(Buffer& b, int rate, double inSeconds, double outSeconds) {
   for (size_t i = 0; i < out; ++i) b[b.size() - 1 - i] *= static_cast<float>(i) / out;
 }
 
+void makeLoop(Buffer& b, int rate, double seconds) {
+  size_t n = std::min(b.size() / 2, static_cast<size_t>(seconds * rate));
+  if (n == 0) return;
+  size_t keep = b.size() - n;
+  for (size_t i = 0; i < n; ++i) {
+    float t = static_cast<float>(i) / n;
+    b[i] = b[i] * t + b[keep + i] * (1 - t);
+  }
+  b.resize(keep);
+}
+
 void echo(Buffer& b, int rate, double delaySeconds, double feedback, double wet) {
   size_t d = static_cast<size_t>(delaySeconds * rate);
   if (d == 0 || d >= b.size()) return;

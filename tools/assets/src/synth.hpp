@@ -32,6 +32,8 @@ void highpass(Buffer& b, int rate, double cutoffHz);
 void mixInto(Buffer& out, const Buffer& in, double at, int rate, double gain = 1);
 void normalise(Buffer& b, double peak);
 void fadeEdges(Buffer& b, int rate, double inSeconds, double outSeconds);
+// Folds the last `seconds` of the buffer over its start and drops them, so it loops without a seam.
+void makeLoop(Buffer& b, int rate, double seconds);
 // A feedback echo, for space without a reverb.
 void echo(Buffer& b, int rate, double delaySeconds, double feedback, double wet);
 
