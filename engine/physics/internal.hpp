@@ -26,10 +26,12 @@ struct World::ObjectListeners {
 
 // A collision told after the fact (the contact is already gone): the bodies are held until it is told.
 struct World::QueuedEvent {
-    CollisionPhase phase;
-    BodyPtr a, b;
-    int elementA, elementB;
-    Vec2 point;
+    CollisionPhase phase = CollisionPhase::Began;
+    BodyPtr a{}, b{};
+    int elementA = 0, elementB = 0;
+    Vec2 point{};
+    // Held for a queued event: an object whose removal ended the contact may have no other owner left.
+    std::shared_ptr<DisplayObject> objectA{}, objectB{};
 };
 
 class World::Callbacks : public b2ContactListener, public b2DestructionListener {

@@ -150,6 +150,12 @@ void World::forgetJoint(Joint* joint) {
     joints_.erase(joint);
 }
 
+// A joint whose body went before the joint could be made.
+void World::dropJoint(Joint& joint) {
+    joint.removed_ = true;
+    forgetJoint(&joint);
+}
+
 namespace {
 double distance(Vec2 a, Vec2 b) {
     return std::hypot(a.x - b.x, a.y - b.y);
@@ -174,7 +180,9 @@ std::shared_ptr<PivotJoint> World::newPivotJoint(const PivotJointDef& def) {
     if (!joint) return nullptr;
     change([this, weak = std::weak_ptr<PivotJoint>(joint), def] {
         auto self = weak.lock();
-        if (!self || self->removed_ || !def.bodyA->body_ || !def.bodyB->body_) return;
+        if (!self || self->removed_) return;
+        if (def.bodyA->removed_ || def.bodyB->removed_ || !def.bodyA->body_ || !def.bodyB->body_)
+            return dropJoint(*self);
         b2RevoluteJointDef d;
         d.Initialize(def.bodyA->body_, def.bodyB->body_, toMetres(def.anchor));
         d.enableMotor = def.isMotorEnabled;
@@ -196,7 +204,9 @@ std::shared_ptr<DistanceJoint> World::newDistanceJoint(const DistanceJointDef& d
     joint->length_ = def.length ? std::max(0.0, *def.length) : distance(def.anchorA, def.anchorB);
     change([this, weak = std::weak_ptr<DistanceJoint>(joint), def] {
         auto self = weak.lock();
-        if (!self || self->removed_ || !def.bodyA->body_ || !def.bodyB->body_) return;
+        if (!self || self->removed_) return;
+        if (def.bodyA->removed_ || def.bodyB->removed_ || !def.bodyA->body_ || !def.bodyB->body_)
+            return dropJoint(*self);
         b2DistanceJointDef d;
         d.Initialize(def.bodyA->body_, def.bodyB->body_, toMetres(def.anchorA), toMetres(def.anchorB));
         d.collideConnected = def.collideConnected;
@@ -212,7 +222,9 @@ std::shared_ptr<WeldJoint> World::newWeldJoint(const WeldJointDef& def) {
     if (!joint) return nullptr;
     change([this, weak = std::weak_ptr<WeldJoint>(joint), def] {
         auto self = weak.lock();
-        if (!self || self->removed_ || !def.bodyA->body_ || !def.bodyB->body_) return;
+        if (!self || self->removed_) return;
+        if (def.bodyA->removed_ || def.bodyB->removed_ || !def.bodyA->body_ || !def.bodyB->body_)
+            return dropJoint(*self);
         b2WeldJointDef d;
         d.Initialize(def.bodyA->body_, def.bodyB->body_, toMetres(def.anchor));
         d.collideConnected = def.collideConnected;
@@ -229,7 +241,9 @@ std::shared_ptr<RopeJoint> World::newRopeJoint(const RopeJointDef& def) {
     double maxLength = def.maxLength ? std::max(0.0, *def.maxLength) : distance(def.anchorA, def.anchorB);
     change([this, weak = std::weak_ptr<RopeJoint>(joint), def] {
         auto self = weak.lock();
-        if (!self || self->removed_ || !def.bodyA->body_ || !def.bodyB->body_) return;
+        if (!self || self->removed_) return;
+        if (def.bodyA->removed_ || def.bodyB->removed_ || !def.bodyA->body_ || !def.bodyB->body_)
+            return dropJoint(*self);
         b2DistanceJointDef d;
         d.Initialize(def.bodyA->body_, def.bodyB->body_, toMetres(def.anchorA), toMetres(def.anchorB));
         d.minLength = 0;

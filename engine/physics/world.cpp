@@ -152,7 +152,19 @@ void World::destroyBody(const BodyPtr& body) {
         it = std::find_if(bodies_.begin(), bodies_.end(), [&](const auto& kv) { return kv.second == body; });
     if (it != bodies_.end()) bodies_.erase(it);
     order_.erase(std::remove(order_.begin(), order_.end(), body), order_.end());
-    change([this, body] {
+    // Its joints go at once too; Box2D frees them with the body.
+    for (b2JointEdge* je = body->body_ ? body->body_->GetJointList() : nullptr; je; je = je->next) {
+        auto* joint = reinterpret_cast<Joint*>(je->joint->GetUserData().pointer);
+        if (!joint) continue;
+        je->joint->GetUserData().pointer = 0;
+        joint->joint_ = nullptr;
+        joint->removed_ = true;
+        forgetJoint(joint);  // may free the joint: not touched after this
+    }
+    // Box2D's part always waits for the next settling point (at the latest the start of the next step):
+    // a removal can come from deep inside the display tree's own removal, where the contact-ended events
+    // that Box2D's destruction causes must not run listeners.
+    deferred_.push_back([this, body, keep = object] {
         if (!body->body_) return;
         b2Body* b = body->body_;
         body->body_ = nullptr;

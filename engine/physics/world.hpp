@@ -126,6 +126,7 @@ class World {
     template <class J, class Def>
     std::shared_ptr<J> addJoint(const Def& def, const char* kind);
     void forgetJoint(Joint* joint);
+    void dropJoint(Joint& joint);
 
     std::shared_ptr<ObjectListeners> listenersOf(const DisplayObject* object, bool make);
     bool anyCollisionListener(Body* a, Body* b);

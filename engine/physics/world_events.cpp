@@ -135,6 +135,8 @@ void World::endContact(b2Contact* c) {
         dispatch(e, &contact);
     } else {
         // Ended by a removal or a change outside the step: told once that change is complete.
+        e.objectA = e.a->object_.lock();
+        e.objectB = e.b->object_.lock();
         queued_.push_back(std::move(e));
     }
 }

@@ -130,6 +130,7 @@ TEST_F(PhysicsTest, TheOtherSideLearnsThatAContactEndedByRemoval) {
     });
     frames(20);
     floor->removeSelf();
+    frames(1);  // told at the next settling point, not from inside the display tree's removal
     ASSERT_EQ(boxPhases.size(), 2u);
     EXPECT_EQ(boxPhases[1], physics::CollisionPhase::Ended);
 }
@@ -270,6 +271,35 @@ TEST_F(PhysicsTest, ListenersGoWithTheirObject) {
     world.removeCollisionListener(*box, id);
     box->removeSelf();
     EXPECT_EQ(world.addCollisionListener(*box, [](const physics::CollisionEvent&) { return true; }), 0u);
+}
+
+// Removing a group removes its children's bodies one by one; the listeners told of the ended contacts
+// must not run in the middle of that, where changing the tree would pull it from under the removal.
+TEST_F(PhysicsTest, RemovingAGroupOfTouchingBodiesTellsTheEndsAfterwards) {
+    auto floor = rect(0, 300, 1000, 40);
+    world.addBody(*floor, physics::BodyType::Static);
+    auto pile = engine::Group::create();
+    layer->insert(pile);
+    for (int i = 0; i < 3; ++i) {
+        auto box = engine::Rect::create(20, 20);
+        box->x = -100 + 100.0 * i;
+        box->y = 270;
+        pile->insert(box);
+        world.addBody(*box, dynamic());
+    }
+    int ended = 0;
+    world.addCollisionListener(*floor, [&](const physics::CollisionEvent& e) {
+        if (e.phase != physics::CollisionPhase::Ended) return true;
+        ++ended;
+        EXPECT_TRUE(e.other->isRemoved());  // the removal is complete by now, and the object still there
+        layer->insert(engine::Rect::create(5, 5));
+        return true;
+    });
+    frames(20);
+    pile->removeSelf();
+    EXPECT_EQ(ended, 0);
+    frames(1);
+    EXPECT_EQ(ended, 3);
 }
 
 }  // namespace

@@ -175,4 +175,24 @@ TEST_F(JointTest, JointMadeInsideAnEventWaitsForItsBodies) {
     EXPECT_NEAR(joint->anchorA().x, ball->x, 1);
 }
 
+TEST_F(JointTest, JointWhoseBodyGoesBeforeItIsMadeIsDropped) {
+    world.setGravity(0, 15);
+    auto floor = rect(0, 300, 400, 20);
+    world.addBody(*floor, physics::BodyType::Static);
+    auto ball = circle(0, 250, 10);
+    auto body = world.addBody(*ball, dynamic(physics::FixtureDef::circle(10)));
+    std::shared_ptr<physics::PivotJoint> joint;
+    world.addCollisionListener(*ball, [&](const physics::CollisionEvent& e) {
+        if (e.phase != physics::CollisionPhase::Began || joint) return true;
+        auto hat = circle(ball->x, ball->y - 30, 5);
+        joint = world.newPivotJoint({body, world.addBody(*hat, dynamic()), {ball->x, ball->y}});
+        hat->removeSelf();  // gone again before the step is over
+        return true;
+    });
+    frames(60);
+    ASSERT_NE(joint, nullptr);
+    EXPECT_TRUE(joint->isRemoved());
+    EXPECT_EQ(world.jointCount(), 0u);
+}
+
 }  // namespace
