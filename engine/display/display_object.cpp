@@ -52,6 +52,7 @@ DisplayObject::~DisplayObject() = default;
 Bounds DisplayObject::localBounds() const { return {}; }
 
 Matrix DisplayObject::localMatrix() const {
+    if (rotation == 0) return {xScale, 0, 0, yScale, x, y};  // most objects are upright; skip the sine
     return Matrix::translate(x, y) * Matrix::rotateDegrees(rotation) * Matrix::scale(xScale, yScale);
 }
 

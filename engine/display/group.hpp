@@ -30,6 +30,8 @@ public:
 
     Bounds localBounds() const override;
     bool hitLocal(Vec2) const override { return false; }  // a group is hit through its children
+    // Whether touches at this point (own coordinates) may reach the children; clipping groups narrow it.
+    virtual bool hitsChildrenAt(Vec2) const { return true; }
     void drawSelf(DrawContext& ctx, const Matrix& toContent, double alpha) override;
     const char* kind() const override { return "group"; }
 

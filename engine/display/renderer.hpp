@@ -35,6 +35,11 @@ private:
 
 using TexturePtr = std::shared_ptr<Texture>;
 
+// A box of output pixels that drawing is limited to (scrolling widgets clip their content with it).
+struct ClipRect {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
 // One vertex in output pixels, with its colour (alpha included) and texture coordinates (0..1).
 struct Vertex {
     float x, y;
@@ -55,6 +60,8 @@ public:
     virtual void drawTriangles(const std::vector<Vertex>& vertices, const std::vector<int>& indices,
                                Texture* texture, BlendMode blend = BlendMode::Normal) = 0;
     virtual void present() = 0;
+    // Limits drawing to `rect` until called again; null draws everywhere. Clearing ignores it.
+    virtual void setClip(const ClipRect* rect) { (void)rect; }
 
     // Writes what was drawn last as a PNG; false (and a logged error) when it cannot.
     virtual bool screenshot(const std::string& path) = 0;
@@ -69,6 +76,8 @@ public:
     // A texture of `w` by `h` pixels drawn once by `draw` on a transparent offscreen renderer, cached by `key`.
     TexturePtr cachedDrawing(const std::string& key, int w, int h, const std::function<void(Renderer&)>& draw);
     void dropCache() { cache_.clear(); }
+    // Lets one cached texture go (a fill that is redrawn when its parameters change drops its last one).
+    void forget(const std::string& key) { cache_.erase(key); }
 
     std::size_t cachedCount() const { return cache_.size(); }
 

@@ -172,6 +172,15 @@ bool SdlRenderer::blitQuad(const std::vector<Vertex>& v, const std::vector<int>&
     return SDL_RenderCopyF(renderer_, sized, nullptr, &dst) == 0;
 }
 
+void SdlRenderer::setClip(const ClipRect* rect) {
+    if (!rect) {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        return;
+    }
+    SDL_Rect r{rect->x, rect->y, rect->w, rect->h};
+    SDL_RenderSetClipRect(renderer_, &r);
+}
+
 void SdlRenderer::present() {
     if (window_) SDL_RenderPresent(renderer_);
     else SDL_RenderFlush(renderer_);

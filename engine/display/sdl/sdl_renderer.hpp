@@ -30,6 +30,7 @@ public:
     void drawTriangles(const std::vector<Vertex>& vertices, const std::vector<int>& indices, Texture* texture,
                        BlendMode blend) override;
     void present() override;
+    void setClip(const ClipRect* rect) override;
     bool screenshot(const std::string& path) override;
     PixelImage readPixels() override;
 
