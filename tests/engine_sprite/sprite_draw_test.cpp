@@ -5,6 +5,7 @@
 #include "engine/display/sdl/sdl_renderer.hpp"
 #include "engine/display/sprite/sheet_image.hpp"
 #include "engine/display/sprite/sprite.hpp"
+#include "engine/display/sprite/sprites.hpp"
 #include "tests/engine_sprite/sheet_files.hpp"
 
 namespace {
@@ -43,7 +44,9 @@ class SpriteDrawTest : public ::testing::Test {
 
 TEST_F(SpriteDrawTest, SpriteShowsItsCurrentFrame) {
     ASSERT_NE(renderer, nullptr);
-    auto s = engine::Sprite::create(sheet, {{"all", 1, 3, {}, 0, 0, engine::LoopDirection::Forward}});
+    auto group = engine::Group::create();
+    auto s = engine::display::newSprite(group.get(), sheet,
+                                        {{"all", 1, 3, {}, 0, 0, engine::LoopDirection::Forward}});
     Pixel p = drawn(*s);
     EXPECT_GT(p.r, 200);
     EXPECT_LT(p.g, 50);
@@ -55,12 +58,14 @@ TEST_F(SpriteDrawTest, SpriteShowsItsCurrentFrame) {
 
 TEST_F(SpriteDrawTest, SheetImageShowsOneFrameAtItsSize) {
     ASSERT_NE(renderer, nullptr);
-    auto img = engine::SheetImage::create(sheet, 2);
+    auto group = engine::Group::create();
+    auto img = engine::display::newImage(group.get(), sheet, 2);
+    EXPECT_EQ(group->numChildren(), 1u);
     EXPECT_DOUBLE_EQ(img->width(), 20);
     Pixel p = drawn(*img);
     EXPECT_GT(p.g, 200);
     EXPECT_LT(p.r, 50);
-    auto big = engine::SheetImage::create(sheet, 2, 60, 40);
+    auto big = engine::display::newImageRect(group.get(), sheet, 2, 60, 40);
     EXPECT_DOUBLE_EQ(big->height(), 40);
 }
 
