@@ -127,8 +127,11 @@ struct Server::Impl {
         // The log names the method, path and status only: queries and bodies may hold private data.
         http.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
             if (settings.quiet) return;
+            // An old client puts its session token in PUT users/<token>; that part is never written.
+            bool tokenPath = req.method == "PUT" && req.path.rfind("/1/users/", 0) == 0 && req.path != "/1/users/me";
             std::lock_guard<std::mutex> lock(logMutex());
-            std::cerr << req.method << ' ' << req.path << ' ' << res.status << std::endl;
+            std::cerr << req.method << ' ' << (tokenPath ? std::string("/1/users/<id>") : req.path) << ' ' << res.status
+                      << std::endl;
         });
     }
 };

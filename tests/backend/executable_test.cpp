@@ -105,6 +105,8 @@ TEST(Executable, ServesWithTheRunCommandsFlagsAndKeepsNoSecretInTheClear) {
         ASSERT_TRUE(call(port, "PUT", "/1/users/me", {{"password", backend::base64Encode(newPassword)}}, token).ok());
         ASSERT_TRUE(call(port, "GET", "/1/requestPasswordReset?email=scan@example.com", {}).ok());
         ASSERT_TRUE(call(port, "GET", "/1/objects/connectionTest/connTest0001", {}).ok());
+        // The old update path with the token in the address is refused, and the token not logged.
+        EXPECT_EQ(call(port, "PUT", "/1/users/" + token, {{"rank", 1}}, token).code(), 119);
         EXPECT_EQ(WEXITSTATUS(backendProcess.stop()), 0);
 
         std::vector<std::string> secrets = {password, newPassword, backend::base64Encode(password),
