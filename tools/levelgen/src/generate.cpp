@@ -107,6 +107,10 @@ void resolveAnchors(const Track& t, json& node) {
             Vec p = t.anchor(node["at"].get<std::string>(), node.value("up", 0.0));
             node["x"] = round2(p.x + node.value("dx", 0.0));
             node["y"] = round2(p.y + node.value("dy", 0.0));
+            if (node.contains("moveUp")) {  // a platform's upper turning point, above where it stands
+                node["moveTo"] = round2(node["y"].get<double>() - node["moveUp"].get<double>());
+                node.erase("moveUp");
+            }
             node.erase("at");
             node.erase("up");
             node.erase("dx");
@@ -182,14 +186,21 @@ void coinRows(const Track& t, json& layout, const json& spec) {
         }
     }
     if (spec.contains("horz")) {
-        auto counts = split(spec["horz"][0], spec["horz"][1]);
+        std::vector<int> counts;
+        if (spec.contains("bigRow")) {  // one long row, the rest shared out
+            int big = spec["bigRow"];
+            counts = split(spec["horz"][0].get<int>() - 1, spec["horz"][1].get<int>() - big);
+            counts.insert(counts.begin(), big);
+        } else {
+            counts = split(spec["horz"][0], spec["horz"][1]);
+        }
         const int rows = static_cast<int>(counts.size());
         for (int i = 0; i < rows; ++i) {
             const double len = 60.0 * counts[static_cast<std::size_t>(i)];
             const double ideal = (i / 2 + 0.5) / ((rows + 1) / 2);
             bool done = false;
             // Try the ideal spot first, then spots further and further from it, on either surface.
-            for (int tries = 0; tries < 480 && !done; ++tries) {
+            for (int tries = 0; tries < 1200 && !done; ++tries) {
                 const Surface& s = ((i + tries / 60) % 2 == 0) ? t.floor : t.ceiling;
                 const double lift = 90.0 * (tries / 120);  // higher above the surface once the low spots are taken
                 int k = tries % 60;
@@ -208,6 +219,11 @@ void coinRows(const Track& t, json& layout, const json& spec) {
     }
     layout["coinTableHorz"] = horz;
     layout["coinTableVert"] = vert;
+    // The boss levels' ordinary races use rows of their own; here they are the same rows.
+    if (spec.value("spec", false)) {
+        layout["coinTableHorzSpec"] = horz;
+        layout["coinTableVertSpec"] = vert;
+    }
 }
 
 }  // namespace

@@ -53,6 +53,13 @@ void path(cairo_t* cr, const Polygon& p) {
 
 void rgb(cairo_t* cr, const double c[3], double a = 1) { cairo_set_source_rgba(cr, c[0], c[1], c[2], a); }
 
+// A layout number, including sizes written against the reference content size.
+double value(const nlohmann::json& v) {
+    if (v.is_number()) return v.get<double>();
+    const std::string s = v.get<std::string>();
+    return std::stod(s.substr(3)) * (s[1] == 'W' ? 480 : 320);
+}
+
 // The terrain in world coordinates: solid outside the room, the islands, the loops and a lit edge.
 void drawTerrain(cairo_t* cr, const Track& t, bool withBlocks) {
     Palette pal = palette(t.level);
@@ -180,7 +187,7 @@ void drawOverview(const Track& t, const nlohmann::json& L, const std::filesystem
         cairo_save(cr);
         cairo_translate(cr, s["x"].get<double>(), s["y"].get<double>());
         cairo_rotate(cr, s.value("rotation", 0.0) * 3.14159265 / 180);
-        double bw = s["width"], bh = s["height"];
+        double bw = value(s["width"]), bh = value(s["height"]);
         cairo_rectangle(cr, -bw / 2, -bh / 2, bw, bh);
         cairo_restore(cr);
         cairo_set_source_rgba(cr, r, g, b, 0.45);

@@ -108,7 +108,11 @@ struct Builder {
         L.inradius = side / (2 * std::tan(deg(22.5)));
         L.onCeiling = ceiling;
         L.centre = lf.map(0, L.inradius);
-        for (int k = 2; k <= 6; ++k) t.addPiece(body, octagonFace(lf, R, k, t.thickness));
+        for (int k = 2; k <= 6; ++k) {
+            Polygon face = octagonFace(lf, R, k, t.thickness);
+            t.addPiece(body, face);
+            t.platforms.push_back(face);  // solid for the open-space test
+        }
         L.in = octagonFace(lf, R, 1, t.thickness);
         L.out = octagonFace(lf, R, 7, t.thickness);
         auto mid = [&](int k) {
