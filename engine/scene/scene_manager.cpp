@@ -210,7 +210,8 @@ void SceneManager::finishChange() {
 
 void SceneManager::drop(const std::string& name, bool recycleOnly) {
     auto it = scenes_.find(name);
-    if (it == scenes_.end()) return;
+    if (it == scenes_.end() || dropping_.count(name)) return;  // a destroy handler removing its own scene
+    dropping_.insert(name);
     Scene& s = *it->second;
     if (s.view_) {
         SceneEvent e;
@@ -227,6 +228,7 @@ void SceneManager::drop(const std::string& name, bool recycleOnly) {
             scenes_.erase(it);
         }
     }
+    dropping_.erase(name);
 }
 
 const std::string& SceneManager::showing() const { return dispatching_ ? entering_ : current_; }

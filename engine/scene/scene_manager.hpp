@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,7 @@ private:
     bool dispatching_ = false;
     std::unique_ptr<std::pair<std::string, SceneOptions>> pending_;
     std::vector<std::unique_ptr<Scene>> graveyard_;
+    std::set<std::string> dropping_;
 };
 
 namespace composer {

@@ -247,3 +247,27 @@ TEST(Scenes, TheSceneBeingLeftCanBeRemovedFromTheNewScenesCreate) {
     sm.gotoScene("game");
     EXPECT_EQ(built, 3);  // game, restart, and game again from its factory
 }
+
+TEST(Scenes, DestroyHandlerThatRemovesItsOwnSceneRunsOnce) {
+    engine::testing::Harness h;
+    auto& sm = h.engine().scenes();
+    int destroyed = 0;
+    struct SelfRemoving : Scene {
+        int* count;
+        explicit SelfRemoving(int* c) : count(c) {}
+        void destroy(SceneEvent&) override {
+            ++*count;
+            SceneManager::current().removeScene("self");  // cleanup code that also asks for the removal
+        }
+    };
+    Log log;
+    int built = 0;
+    sm.registerScene("self", [&] { return std::make_unique<SelfRemoving>(&destroyed); });
+    sm.registerScene("other", [&] { return std::make_unique<Recorder>(log, "other", built); });
+    sm.gotoScene("self");
+    sm.gotoScene("other");
+    EXPECT_TRUE(sm.removeScene("self"));
+    h.frames(1);
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_FALSE(sm.isLoaded("self"));
+}
