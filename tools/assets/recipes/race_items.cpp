@@ -284,23 +284,41 @@ void addRaceItems(Registry& r) {
     fillRadial(cr, 94, 94, 26, {{0, ink::white}, {1, ink::grey}});
     stroke(cr, ink::outline, 3);
   });
-  // The secret switch: a lever tipped left and red when off, right and green when on.
-  r.add(Registry::sheet("images/switchSprite1.png", {40, 34, 2, 80, 34}, kRecipe, [](cairo_t* cr, int f) {
-    bool on = f == 1;
-    cairo_save(cr);
-    cairo_translate(cr, 20, 26);
-    cairo_rotate(cr, on ? 0.6 : -0.6);
-    roundRect(cr, -2.5, -20, 5, 20, 2);
-    fill(cr, ink::steel);
-    stroke(cr, ink::outline, 1.5);
-    circle(cr, 0, -20, 5);
-    fill(cr, on ? ink::green : ink::red);
-    stroke(cr, ink::outline, 1.5);
-    cairo_restore(cr);
-    roundRect(cr, 4, 24, 32, 9, 3);
-    fill(cr, hex("#3a3f4c"));
-    stroke(cr, ink::outline, 1.5);
-  }));
+  // Switch sheets: a lever tipped left when off (frame 1) and right when on (frame 2). The secret
+  // switch is red and green; the super secret one purple and gold; the super duper one gold on a gold
+  // base; the gravity switch turns an arrow from down to up.
+  struct Lever {
+    const char* path;
+    Rgba off, on, base;
+  };
+  const Lever levers[] = {{"images/switchSprite1.png", ink::red, ink::green, hex("#3a3f4c")},
+                          {"images/switchSprite2.png", ink::purple, ink::gold, hex("#3a2a50")},
+                          {"images/switchSprite3.png", ink::gold, hex("#fff6b0"), ink::goldDark},
+                          {"images/gravitySwitch.png", ink::blue, ink::cyan, hex("#1a2a50")}};
+  for (const Lever& l : levers) {
+    const bool gravity = std::string(l.path).find("gravity") != std::string::npos;
+    r.add(Registry::sheet(l.path, {40, 34, 2, 80, 34}, kRecipe, [l, gravity](cairo_t* cr, int f) {
+      const bool on = f == 1;
+      cairo_save(cr);
+      cairo_translate(cr, 20, 26);
+      cairo_rotate(cr, on ? 0.6 : -0.6);
+      roundRect(cr, -2.5, -20, 5, 20, 2);
+      fill(cr, ink::steel);
+      stroke(cr, ink::outline, 1.5);
+      circle(cr, 0, -20, 5);
+      fill(cr, on ? l.on : l.off);
+      stroke(cr, ink::outline, 1.5);
+      cairo_restore(cr);
+      roundRect(cr, 4, 24, 32, 9, 3);
+      fill(cr, l.base);
+      stroke(cr, ink::outline, 1.5);
+      if (gravity) {
+        double y = 28.5, d = on ? -1 : 1;
+        polygon(cr, {{20, y + 3.5 * d}, {23.5, y - 1.5 * d}, {16.5, y - 1.5 * d}});
+        fill(cr, on ? l.on : ink::white);
+      }
+    }));
+  }
   // Portals: entries pull inwards in blue, exits push out in orange; 12 frames of a growing turn.
   for (bool in : {true, false}) {
     r.add(Registry::sheet(in ? "images/portalSpriteIn.png" : "images/portalSpriteOut.png", {170, 170, 12, 510, 680},
