@@ -35,6 +35,8 @@ public:
     void advance(double ms);
     void frames(int count);
     double now() const;
+    // Sets the wall clock the game reads (os time, seconds); virtual time runs on from there.
+    void setOsTime(double secondsSinceEpoch) { engine_->clock().setOsTimeBase(secondsSinceEpoch); }
 
     // The front-most object of that name anywhere (stage layer included); nullptr when none.
     DisplayObject* find(const std::string& name) const;

@@ -74,6 +74,9 @@ TEST(Loop, AdvanceRunsWholeFramesOfVirtualTime) {
     h.advance(1);  // a part of a frame still runs one
     EXPECT_EQ(h.engine().clock().frameCount(), 61u);
     EXPECT_NEAR(h.engine().clock().osTime(), 1'700'000'000 + 61 / 60.0, 1e-6);
+    h.setOsTime(2'000'000'000);
+    h.advance(1000);
+    EXPECT_NEAR(h.engine().clock().osTime(), 2'000'000'001, 1e-6);
 }
 
 TEST(Loop, EnterFrameListenerCanRemoveItselfAndAnother) {
