@@ -102,6 +102,22 @@ std::vector<float> render(const Style& st, int rate) {
                        .hz = synth::midiHz(note), .seconds = 4 * beat - 0.05, .attack = 0.25 * beat, .decay = beat,
                        .sustain = 0.6, .release = 0.05, .amp = 0.16, .vibratoHz = 5, .vibratoDepth = 0.06});
     }
+    // Bright tracks add offbeat chord stabs.
+    if (st.mood == Mood::bright) {
+      for (int b = 0; b < 4; ++b)
+        for (int k = 0; k < 3; ++k)
+          synth::add(pads, rate, t0 + (b + 0.5) * beat,
+                     Voice{.wave = Wave::square, .hz = synth::midiHz(degreeNote(scale, st.root, chord + 2 * k)),
+                           .seconds = beat * 0.15, .attack = 0.003, .decay = 0.05, .sustain = 0.4, .release = 0.03,
+                           .amp = 0.07, .duty = 0.3});
+    }
+    // Boss and dark tracks double the bass with a fifth above, a heavy power chord.
+    if (st.mood == Mood::boss || st.mood == Mood::dark) {
+      for (int k : {0, 7})
+        synth::add(pads, rate, t0,
+                   Voice{.wave = Wave::saw, .hz = synth::midiHz(bassNote + 12 + k), .seconds = 4 * beat - 0.05,
+                         .attack = 0.01, .decay = beat, .sustain = 0.5, .release = 0.05, .amp = 0.12});
+    }
     // Lead: the motif, varied on every third and fourth pair of bars, silent in the first two bars.
     if (bar >= 2) {
       const bool vary = (bar / 2) % 4 >= 2;
@@ -120,17 +136,21 @@ std::vector<float> render(const Style& st, int rate) {
     if (st.drums) {
       for (int b = 0; b < 4; ++b) {
         double t = t0 + b * beat;
-        if (fourOnFloor || b % 2 == 0)
+        // Calm tracks keep a half-time pulse; the others a backbeat, or four on the floor.
+        const bool kick = st.mood == Mood::calm ? b == 0 : (fourOnFloor || b % 2 == 0);
+        if (kick)
           synth::add(drums, rate, t, Voice{.wave = Wave::sine, .hz = 150, .toHz = 45, .seconds = 0.12, .attack = 0.001,
                                            .decay = 0.1, .sustain = 0.2, .release = 0.05, .amp = 0.9});
-        if (b % 2 == 1)
+        if (b % 2 == 1 && (st.mood != Mood::calm || b == 3))
           synth::add(drums, rate, t, Voice{.wave = Wave::noise, .hz = 9000, .seconds = 0.08, .attack = 0.001,
                                            .decay = 0.07, .sustain = 0.15, .release = 0.06, .amp = 0.35,
                                            .seed = static_cast<uint64_t>(bar * 8 + b)});
-        for (int h = 0; h < 2; ++h)
-          synth::add(drums, rate, t + h * beat / 2,
+        // Boss tracks drive on sixteenth hats.
+        const int hats = st.mood == Mood::boss ? 4 : 2;
+        for (int h = 0; h < hats; ++h)
+          synth::add(drums, rate, t + h * beat / hats,
                      Voice{.wave = Wave::noise, .hz = 16000, .seconds = 0.02, .attack = 0.001, .decay = 0.02,
-                           .sustain = 0.1, .release = 0.02, .amp = h ? 0.1 : 0.14,
+                           .sustain = 0.1, .release = 0.02, .amp = h ? 0.08 : 0.14,
                            .seed = static_cast<uint64_t>(bar * 16 + b * 2 + h + 99)});
       }
     }
