@@ -1,4 +1,4 @@
-// The generator's own pieces: music loops are exactly their bar count long and differ by seed,
+// The generator's own workings: music loops are exactly their bar count long and differ by seed,
 // the Vorbis writer's files decode to what was written, and particle files keep their settings.
 #include <gtest/gtest.h>
 #include <vorbis/vorbisfile.h>

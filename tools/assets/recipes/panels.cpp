@@ -1,4 +1,4 @@
-// Boxes, frames, headers, bars and the small UI pieces of the menus, popups, results and garage.
+// Boxes, frames, headers, bars and the small UI items of the menus, popups, results and garage.
 // Boxes the game tints grey are drawn light, so the tint gives them their final shade.
 #include <cmath>
 #include <string>

@@ -1,4 +1,4 @@
-// The race's pieces: coins, minimap dots, the start light, finish pictures, the surge tank, switches,
+// The race objects: coins, minimap dots, the start light, finish pictures, the surge tank, switches,
 // portals, balls, bubbles and bridge planks.
 #include <cmath>
 #include <string>
