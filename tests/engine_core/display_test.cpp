@@ -211,3 +211,31 @@ TEST(Drawing, ShapesLandWhereTheirTransformSaysInTheirColour) {
     EXPECT_NEAR(g[1], 128, 2);  // half-transparent green over black
     EXPECT_EQ(pixelAt(img, 600 + 36, 200 + 36)[1], 0);  // the circle's corner box is empty
 }
+
+TEST(Drawing, TurnedImagesLandWhereTheirTransformSays) {
+    engine::testing::Harness h;
+    std::string path = h.dataDir() + "/red.png";
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 255, 0, 0, 255));
+    ASSERT_EQ(IMG_SavePNG(s, path.c_str()), 0);
+    SDL_FreeSurface(s);
+    struct Case {
+        double rotation, xScale;
+        Vec2 inside, outside;  // content points
+    };
+    // A 40 x 20 image at (100, 100): turned a quarter it stands 20 wide and 40 high; flipped it stays put.
+    const Case cases[] = {{90, 1, {100, 115}, {115, 100}}, {45, 1, {108, 108}, {114, 86}},
+                          {0, -1, {115, 100}, {100, 115}}, {180, 1, {115, 95}, {100, 115}}};
+    for (const auto& c : cases) {
+        auto img = display::newImageRect(nullptr, path, 40, 20);
+        img->x = 100;
+        img->y = 100;
+        img->rotation = c.rotation;
+        img->xScale = c.xScale;
+        h.engine().render();
+        PixelImage out = h.engine().renderer().readPixels();
+        EXPECT_GT(pixelAt(out, int(c.inside.x * 2), int(c.inside.y * 2))[0], 200) << c.rotation;
+        EXPECT_LT(pixelAt(out, int(c.outside.x * 2), int(c.outside.y * 2))[0], 50) << c.rotation;
+        img->removeSelf();
+    }
+}

@@ -154,22 +154,34 @@ void SdlRenderer::drawTriangles(const std::vector<Vertex>& vertices, const std::
 bool SdlRenderer::blitQuad(const std::vector<Vertex>& v, const std::vector<int>& idx, SdlTexture& tex) {
     static const int kQuad[6] = {0, 1, 2, 0, 2, 3};
     if (v.size() != 4 || idx.size() != 6 || !std::equal(idx.begin(), idx.end(), kQuad)) return false;
-    // Upright, unflipped, the whole texture, no tint: corners in order top-left, top-right, bottom-right, bottom-left.
-    if (!near(v[0].y, v[1].y) || !near(v[1].x, v[2].x) || !near(v[2].y, v[3].y) || !near(v[3].x, v[0].x)) return false;
-    if (v[1].x <= v[0].x || v[3].y <= v[0].y) return false;
-    if (!near(v[0].u, 0) || !near(v[0].v, 0) || !near(v[2].u, 1) || !near(v[2].v, 1) || !near(v[1].u, 1) ||
-        !near(v[3].v, 1))
+    // The whole texture, untinted, corners in the order top-left, top-right, bottom-right, bottom-left.
+    if (!near(v[0].u, 0) || !near(v[0].v, 0) || !near(v[1].u, 1) || !near(v[1].v, 0) || !near(v[2].u, 1) ||
+        !near(v[2].v, 1) || !near(v[3].u, 0) || !near(v[3].v, 1))
         return false;
     for (const auto& p : v)
         if (!isWhiteOpaque(p.color)) return false;
-    int w = static_cast<int>(std::lround(v[1].x - v[0].x));
-    int h = static_cast<int>(std::lround(v[3].y - v[0].y));
-    SDL_Texture* sized = tex.atSize(renderer_, w, h);
+    // A rectangle, possibly turned, not mirrored: top and left edges at right angles, the fourth corner where
+    // they meet.
+    const float ex = v[1].x - v[0].x, ey = v[1].y - v[0].y;  // top edge
+    const float fx = v[3].x - v[0].x, fy = v[3].y - v[0].y;  // left edge
+    const float w = std::sqrt(ex * ex + ey * ey), h = std::sqrt(fx * fx + fy * fy);
+    if (w < 0.5f || h < 0.5f) return false;
+    if (std::fabs(ex * fx + ey * fy) > 1e-3f * w * h || ex * fy - ey * fx <= 0) return false;
+    if (!near(v[2].x, v[1].x + fx) || !near(v[2].y, v[1].y + fy)) return false;
+    int iw = static_cast<int>(std::lround(w)), ih = static_cast<int>(std::lround(h));
+    SDL_Texture* sized = tex.atSize(renderer_, iw, ih);
     if (!sized) return false;
     SDL_SetTextureColorMod(sized, 255, 255, 255);
     SDL_SetTextureAlphaMod(sized, 255);
-    SDL_FRect dst{v[0].x, v[0].y, static_cast<float>(w), static_cast<float>(h)};
-    return SDL_RenderCopyF(renderer_, sized, nullptr, &dst) == 0;
+    if (near(ey, 0) && ex > 0) {
+        SDL_FRect dst{v[0].x, v[0].y, static_cast<float>(iw), static_cast<float>(ih)};
+        return SDL_RenderCopyF(renderer_, sized, nullptr, &dst) == 0;
+    }
+    // Turned: SDL turns the copy about its centre.
+    const float cx = (v[0].x + v[2].x) / 2, cy = (v[0].y + v[2].y) / 2;
+    SDL_FRect dst{cx - iw / 2.0f, cy - ih / 2.0f, static_cast<float>(iw), static_cast<float>(ih)};
+    double angle = std::atan2(ey, ex) * 180.0 / M_PI;
+    return SDL_RenderCopyExF(renderer_, sized, nullptr, &dst, angle, nullptr, SDL_FLIP_NONE) == 0;
 }
 
 void SdlRenderer::setClip(const ClipRect* rect) {
