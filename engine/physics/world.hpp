@@ -33,7 +33,8 @@ struct WorldDef {
 };
 
 // Positions are the display objects' own x and y (relative to their parent group): bodies that meet should
-// live in groups that share one origin, such as the layers of one camera group. Scale is not applied.
+// live in groups that share one origin, such as the layers of one camera group. Scale is not applied
+// (a Bounds fixture takes the object's scaled size once, when the body is made).
 //
 // Each frame: step() first teleports bodies whose objects code or a transition moved (a static body
 // follows its object), steps the simulation telling collision events as they happen, then makes the
