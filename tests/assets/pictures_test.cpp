@@ -17,9 +17,9 @@ struct SurfaceFree {
 using Surface = std::unique_ptr<SDL_Surface, SurfaceFree>;
 
 Surface load(const std::string& path) {
-  SDL_Surface* raw = IMG_Load((assets_test::resourceDir() / path).c_str());
+  Surface raw(IMG_Load((assets_test::resourceDir() / path).c_str()));
   if (!raw) return nullptr;
-  return Surface(SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0));
+  return Surface(SDL_ConvertSurfaceFormat(raw.get(), SDL_PIXELFORMAT_RGBA32, 0));
 }
 
 struct ImageLibrary : ::testing::Test {
