@@ -19,6 +19,7 @@ find_package(OpenSSL REQUIRED)
 find_package(CURL REQUIRED)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 find_package(pugixml REQUIRED)
+find_package(ZLIB REQUIRED)
 
 if(QUORVEX_TESTS)
   find_package(GTest REQUIRED)
@@ -30,5 +31,5 @@ endif()
 # Targets to link against:
 #   PkgConfig::SDL2 PkgConfig::SDL2_IMAGE PkgConfig::SDL2_TTF  PkgConfig::OPENAL PkgConfig::VORBIS
 #   box2d::box2d  SQLiteCpp PkgConfig::SQLITE3  nlohmann_json::nlohmann_json  OpenSSL::Crypto
-#   PkgConfig::LIBZIP  CURL::libcurl  PkgConfig::HTTPLIB PkgConfig::SODIUM  pugixml::pugixml
+#   PkgConfig::LIBZIP  CURL::libcurl  PkgConfig::HTTPLIB PkgConfig::SODIUM  pugixml::pugixml  ZLIB::ZLIB
 #   PkgConfig::CAIRO (tools only)  GTest::gtest GTest::gmock  benchmark::benchmark

@@ -13,8 +13,8 @@ PACKAGES=(
   libbox2d-dev
   # storage, data, crypto, archives, network
   libsqlite3-dev libsqlitecpp-dev nlohmann-json3-dev libssl-dev libzip-dev libcurl4-openssl-dev
-  # particle files
-  libpugixml-dev
+  # particle files (zlib: their embedded textures)
+  libpugixml-dev zlib1g-dev
   # local backend
   libcpp-httplib-dev libsodium-dev
   # asset tools (vector drawing)
