@@ -8,16 +8,18 @@ namespace assets::voice {
 
 namespace {
 
-// A two-pole resonator (constant peak gain) whose centre can move every sample.
+// A two-pole resonator whose centre can move every sample, scaled to a peak gain near 1 wherever
+// its centre lies, so that high formants sound as strongly as low ones.
 struct Resonator {
   double y1 = 0, y2 = 0;
   double step(double x, double hz, double bandwidth, int rate) {
     double r = std::exp(-M_PI * bandwidth / rate);
-    double c = 2 * r * std::cos(2 * M_PI * hz / rate);
+    double theta = 2 * M_PI * hz / rate;
+    double c = 2 * r * std::cos(theta);
     double y = (1 - r) * x + c * y1 - r * r * y2;
     y2 = y1;
     y1 = y;
-    return y;
+    return y * 2 * std::sin(theta);
   }
 };
 
@@ -29,7 +31,7 @@ std::vector<float> speak(const std::vector<Segment>& segments, double pitchHz, i
   std::vector<float> out;
   out.reserve(static_cast<size_t>(total * rate) + 1);
   Resonator r1, r2, r3, hissBand;
-  double phase = 0, elapsed = 0;
+  double phase = 0, elapsed = 0, lastBuzz = 0;
   uint64_t noise = 0x2545F4914F6CDD1Dull;
   Segment prev = segments.empty() ? Segment{} : segments.front();
   for (const Segment& s : segments) {
@@ -48,9 +50,11 @@ std::vector<float> speak(const std::vector<Segment>& segments, double pitchHz, i
       noise ^= noise >> 7;
       noise ^= noise << 17;
       double white = static_cast<double>(noise >> 11) / 4503599627370496.0 - 1.0;
-      double source = voiced * buzz;
-      double y = r1.step(source, f1, 90, rate) * 1.0 + r2.step(source, f2, 120, rate) * 0.6 +
-                 r3.step(source, f3, 180, rate) * 0.3;
+      // Pre-emphasis lifts the buzz's upper harmonics, where the second and third formants sit.
+      double source = voiced * (buzz - 0.9 * lastBuzz);
+      lastBuzz = buzz;
+      double y = r1.step(source, f1, 90, rate) * 1.0 + r2.step(source, f2, 120, rate) * 0.7 +
+                 r3.step(source, f3, 180, rate) * 0.4;
       y += hiss * hissBand.step(white, lerp(prev.hissHz, s.hissHz), 2500, rate) * 0.8;
       out.push_back(static_cast<float>(y));
     }
