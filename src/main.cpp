@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "src/demo/demo.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
+#include "src/demo/demo.hpp"
 
 namespace {
 void usage() {
@@ -33,13 +33,20 @@ int main(int argc, char** argv) {
             return true;
         };
         std::string v;
-        if (a == "--demo") demo = true;
-        else if (a == "--headless") config.headless = true;
-        else if (a == "--frames" && value(v)) frames = std::strtol(v.c_str(), nullptr, 10);
-        else if (a == "--screenshot" && value(v)) screenshot = v;
-        else if (a == "--data-dir" && value(v)) config.dataDir = v;
-        else if (a == "--backend" && value(v)) config.backendUrl = v;
-        else if (a == "--size" && value(v) && parseSize(v, config.pixelWidth, config.pixelHeight)) continue;
+        if (a == "--demo")
+            demo = true;
+        else if (a == "--headless")
+            config.headless = true;
+        else if (a == "--frames" && value(v))
+            frames = std::strtol(v.c_str(), nullptr, 10);
+        else if (a == "--screenshot" && value(v))
+            screenshot = v;
+        else if (a == "--data-dir" && value(v))
+            config.dataDir = v;
+        else if (a == "--backend" && value(v))
+            config.backendUrl = v;
+        else if (a == "--size" && value(v) && parseSize(v, config.pixelWidth, config.pixelHeight))
+            continue;
         else {
             usage();
             return 2;

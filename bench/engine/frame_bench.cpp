@@ -1,8 +1,7 @@
 // Frame cost of a busy scene: 2,000 display objects (images, texts, shapes) in nested groups, some moving.
-#include <benchmark/benchmark.h>
-
 #include <SDL.h>
 #include <SDL_image.h>
+#include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -64,11 +63,18 @@ void buildScene(Group& root, const std::string& image, int turningEvery) {
                         display::newText(inner.get(), t, x, y);
                         break;
                     }
-                    case 4: display::newRect(inner.get(), x, y, 10, 6)->setFillColor(0.2, 0.6, 0.9); break;
-                    case 5: display::newCircle(inner.get(), x, y, 4)->setFillColor(0.9, 0.3, 0.3); break;
-                    case 6: display::newRoundedRect(inner.get(), x, y, 10, 8, 3)->setFillColor(0.3, 0.9, 0.4); break;
+                    case 4:
+                        display::newRect(inner.get(), x, y, 10, 6)->setFillColor(0.2, 0.6, 0.9);
+                        break;
+                    case 5:
+                        display::newCircle(inner.get(), x, y, 4)->setFillColor(0.9, 0.3, 0.3);
+                        break;
+                    case 6:
+                        display::newRoundedRect(inner.get(), x, y, 10, 8, 3)->setFillColor(0.3, 0.9, 0.4);
+                        break;
                     case 7:
-                        display::newPolygon(inner.get(), x, y, {{0, -5}, {5, 4}, {-5, 4}})->setFillColor(1, 1, 0.3);
+                        display::newPolygon(inner.get(), x, y, {{0, -5}, {5, 4}, {-5, 4}})
+                            ->setFillColor(1, 1, 0.3);
                         break;
                 }
             }

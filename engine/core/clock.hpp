@@ -6,7 +6,7 @@
 namespace engine {
 
 class Clock {
-public:
+  public:
     static constexpr double kFramesPerSecond = 60.0;
     static constexpr double kFrameMs = 1000.0 / kFramesPerSecond;
 
@@ -14,13 +14,14 @@ public:
     double nowMs() const { return static_cast<double>(frame_) * kFrameMs; }
     std::uint64_t frameCount() const { return frame_; }
 
-    // Wall-clock seconds since the epoch as the game sees it ("os time"): a base fixed at start plus virtual time.
+    // Wall-clock seconds since the epoch as the game sees it ("os time"): a base fixed at start plus virtual
+    // time.
     double osTime() const { return osBase_ + nowMs() / 1000.0; }
     void setOsTimeBase(double secondsSinceEpoch) { osBase_ = secondsSinceEpoch - nowMs() / 1000.0; }
 
     void tick() { ++frame_; }
 
-private:
+  private:
     std::uint64_t frame_ = 0;
     double osBase_ = 0;
 };

@@ -97,9 +97,13 @@ void Engine::installSteps() {
     loop_.setStep(FramePhase::Render, [this](double) { stage_->render(*renderer_); });
 }
 
-const Paths& Engine::paths() const { return Paths::current(); }
+const Paths& Engine::paths() const {
+    return Paths::current();
+}
 
-void Engine::frame() { loop_.frame(); }
+void Engine::frame() {
+    loop_.frame();
+}
 
 void Engine::advance(double ms) {
     const double target = clock_.nowMs() + ms;
@@ -128,7 +132,9 @@ int Engine::run(long maxFrames) {
     return 0;
 }
 
-void Engine::render() { stage_->render(*renderer_); }
+void Engine::render() {
+    stage_->render(*renderer_);
+}
 
 bool Engine::screenshot(const std::string& path) {
     render();
@@ -141,12 +147,16 @@ void Engine::requestExit() {
     events_->dispatchSystem(SystemEvent{SystemEventType::ApplicationExit});
 }
 
-void Engine::resize(int pixelWidth, int pixelHeight) { input_->dispatch(ResizeEvent{pixelWidth, pixelHeight}); }
+void Engine::resize(int pixelWidth, int pixelHeight) {
+    input_->dispatch(ResizeEvent{pixelWidth, pixelHeight});
+}
 
 Engine& Engine::current() {
     assert(gEngine && "no engine is running");
     return *gEngine;
 }
-bool Engine::exists() { return gEngine != nullptr; }
+bool Engine::exists() {
+    return gEngine != nullptr;
+}
 
 }  // namespace engine

@@ -27,11 +27,11 @@ struct EngineConfig {
     std::string resourceDir;  // empty: $QUORVEX_RESOURCE_DIR or the build's resource folder
     std::string backendUrl;   // handed to the network layer
     std::string title = "Quorvex Racing";
-    double osTimeBase = 0;    // os time at start in seconds; 0 takes the wall clock
+    double osTimeBase = 0;  // os time at start in seconds; 0 takes the wall clock
 };
 
 class Engine {
-public:
+  public:
     // One engine at a time; it becomes current() until destroyed.
     explicit Engine(const EngineConfig& config);
     ~Engine();
@@ -73,7 +73,7 @@ public:
     static Engine& current();
     static bool exists();
 
-private:
+  private:
     void installSteps();
     EngineConfig config_;
     Clock clock_;

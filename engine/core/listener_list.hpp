@@ -12,7 +12,7 @@ using ListenerId = std::uint64_t;
 
 template <class Fn>
 class ListenerList {
-public:
+  public:
     ListenerId add(Fn fn) {
         ListenerId id = ++nextId_;
         entries_.push_back({id, std::move(fn), true});
@@ -52,7 +52,7 @@ public:
         return handled;
     }
 
-private:
+  private:
     struct Entry {
         ListenerId id;
         Fn fn;
@@ -60,8 +60,9 @@ private:
     };
     void sweep() {
         if (depth_ > 0) return;
-        entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.alive; }),
-                       entries_.end());
+        entries_.erase(
+            std::remove_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.alive; }),
+            entries_.end());
     }
     std::vector<Entry> entries_;
     ListenerId nextId_ = 0;

@@ -33,9 +33,15 @@ void write(Level level, std::string_view message) {
 
 }  // namespace
 
-void info(std::string_view message) { write(Level::Info, message); }
-void warn(std::string_view message) { write(Level::Warning, message); }
-void error(std::string_view message) { write(Level::Error, message); }
+void info(std::string_view message) {
+    write(Level::Info, message);
+}
+void warn(std::string_view message) {
+    write(Level::Warning, message);
+}
+void error(std::string_view message) {
+    write(Level::Error, message);
+}
 
 Sink setSink(Sink s) {
     std::lock_guard<std::mutex> lock(sinkMutex());

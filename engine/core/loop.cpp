@@ -5,7 +5,9 @@
 
 namespace engine {
 
-void Loop::setStep(FramePhase phase, Step step) { steps_[static_cast<std::size_t>(phase)] = std::move(step); }
+void Loop::setStep(FramePhase phase, Step step) {
+    steps_[static_cast<std::size_t>(phase)] = std::move(step);
+}
 
 void Loop::frame() {
     clock_.tick();

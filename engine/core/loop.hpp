@@ -10,7 +10,7 @@
 namespace engine {
 
 class Loop {
-public:
+  public:
     using Step = std::function<void(double frameMs)>;
 
     explicit Loop(Clock& clock) : clock_(clock) {}
@@ -18,7 +18,8 @@ public:
     // The engine's own work in a phase (input dispatch, timers, transitions, render); runs before the hooks.
     void setStep(FramePhase phase, Step step);
 
-    // One frame of 1/60 s: advances the clock, then runs Input .. Audio. MainQueue is drained at the Async phase.
+    // One frame of 1/60 s: advances the clock, then runs Input .. Audio. MainQueue is drained at the Async
+    // phase.
     void frame();
 
     // Render runs only when this is on (a window) or for one frame when asked (a headless screenshot).
@@ -27,7 +28,7 @@ public:
 
     Clock& clock() { return clock_; }
 
-private:
+  private:
     static constexpr std::size_t kPhases = static_cast<std::size_t>(FramePhase::Audio) + 1;
     Clock& clock_;
     std::array<Step, kPhases> steps_{};

@@ -32,8 +32,9 @@ std::string xdg(const char* var, const char* fallbackUnderHome) {
 
 Paths Paths::defaults(const std::string& dataDir, const std::string& resourceDir) {
     Paths p;
-    p.resource = !resourceDir.empty() ? resourceDir : !env("QUORVEX_RESOURCE_DIR").empty() ? env("QUORVEX_RESOURCE_DIR")
-                                                                                           : QUORVEX_RESOURCE_DIR;
+    p.resource = !resourceDir.empty()                   ? resourceDir
+                 : !env("QUORVEX_RESOURCE_DIR").empty() ? env("QUORVEX_RESOURCE_DIR")
+                                                        : QUORVEX_RESOURCE_DIR;
     if (!dataDir.empty()) {
         p.documents = dataDir + "/documents";
         p.temporary = dataDir + "/tmp";

@@ -17,14 +17,22 @@ constexpr double kTilt = 0.5;  // g per held arrow key
 
 std::string keyName(SDL_Keycode key) {
     switch (key) {
-        case SDLK_ESCAPE: return "back";
-        case SDLK_AC_BACK: return "back";
-        case SDLK_MENU: return "menu";
-        case SDLK_LEFT: return "left";
-        case SDLK_RIGHT: return "right";
-        case SDLK_UP: return "up";
-        case SDLK_DOWN: return "down";
-        default: break;
+        case SDLK_ESCAPE:
+            return "back";
+        case SDLK_AC_BACK:
+            return "back";
+        case SDLK_MENU:
+            return "menu";
+        case SDLK_LEFT:
+            return "left";
+        case SDLK_RIGHT:
+            return "right";
+        case SDLK_UP:
+            return "up";
+        case SDLK_DOWN:
+            return "down";
+        default:
+            break;
     }
     std::string name = SDL_GetKeyName(key);
     std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -38,8 +46,8 @@ std::unique_ptr<Window> Window::open(const std::string& title, int width, int he
         return nullptr;
     }
     std::unique_ptr<Window> w(new Window());
-    w->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    w->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                  height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!w->window_) {
         log::error(std::string("cannot open a window: ") + SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -74,7 +82,9 @@ void Window::poll(Engine& engine) {
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
         switch (ev.type) {
-            case SDL_QUIT: engine.requestExit(); break;
+            case SDL_QUIT:
+                engine.requestExit();
+                break;
             case SDL_MOUSEBUTTONDOWN:
                 if (ev.button.button == SDL_BUTTON_LEFT) {
                     mouseDown_ = true;
@@ -136,13 +146,15 @@ void Window::poll(Engine& engine) {
                 } else if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED && !suspended_) {
                     suspended_ = true;
                     input.post(SystemEvent{SystemEventType::ApplicationSuspend});
-                } else if ((ev.window.event == SDL_WINDOWEVENT_RESTORED || ev.window.event == SDL_WINDOWEVENT_SHOWN) &&
+                } else if ((ev.window.event == SDL_WINDOWEVENT_RESTORED ||
+                            ev.window.event == SDL_WINDOWEVENT_SHOWN) &&
                            suspended_) {
                     suspended_ = false;
                     input.post(SystemEvent{SystemEventType::ApplicationResume});
                 }
                 break;
-            default: break;
+            default:
+                break;
         }
     }
 }

@@ -11,7 +11,7 @@ namespace engine {
 class Engine;
 
 class Window {
-public:
+  public:
     // Null (with the reason logged) when no window can be opened.
     static std::unique_ptr<Window> open(const std::string& title, int width, int height);
     ~Window();
@@ -21,7 +21,7 @@ public:
     // Mouse = finger 0, Escape = "back", S = a shake, arrow keys tilt the accelerometer.
     void poll(Engine& engine);
 
-private:
+  private:
     Window() = default;
     SDL_Window* window_ = nullptr;
     bool mouseDown_ = false;

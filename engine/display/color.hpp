@@ -27,17 +27,18 @@ class Texture;
 
 // A fill made by code (effects, gradients): made once into a texture that the renderer caches.
 class PaintSource {
-public:
+  public:
     virtual ~PaintSource() = default;
     virtual std::shared_ptr<Texture> texture(Renderer& renderer) = 0;
 };
 
-// What fills a shape: a colour, optionally an image file or a made texture drawn through it (tinted by colour).
+// What fills a shape: a colour, optionally an image file or a made texture drawn through it (tinted by
+// colour).
 struct Paint {
     Color color;
-    std::string image;                     // resource path of an image fill
-    std::shared_ptr<PaintSource> source;   // an effect's texture
-    bool visible = true;                   // false: no fill at all
+    std::string image;                    // resource path of an image fill
+    std::shared_ptr<PaintSource> source;  // an effect's texture
+    bool visible = true;                  // false: no fill at all
 
     static Paint solid(Color c) { return Paint{c, {}, nullptr, true}; }
     static Paint none() { return Paint{Color{}, {}, nullptr, false}; }

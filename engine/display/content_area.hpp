@@ -17,7 +17,7 @@ ContentSize chooseContentSize(double pixelWidth, double pixelHeight);
 
 // Landscape content area fitted into the output pixels with letterbox scaling.
 class ContentArea {
-public:
+  public:
     static constexpr int kFramesPerSecond = 60;
 
     // Chooses the content size from the pixel size (either orientation) and fits it.
@@ -42,11 +42,15 @@ public:
     double actualWidth() const { return pixelW_ / scale_; }
     double actualHeight() const { return pixelH_ / scale_; }
 
-    Vec2 screenToContent(Vec2 pixel) const { return {(pixel.x - offsetX_) / scale_, (pixel.y - offsetY_) / scale_}; }
-    Vec2 contentToScreen(Vec2 content) const { return {content.x * scale_ + offsetX_, content.y * scale_ + offsetY_}; }
+    Vec2 screenToContent(Vec2 pixel) const {
+        return {(pixel.x - offsetX_) / scale_, (pixel.y - offsetY_) / scale_};
+    }
+    Vec2 contentToScreen(Vec2 content) const {
+        return {content.x * scale_ + offsetX_, content.y * scale_ + offsetY_};
+    }
     Matrix contentToPixels() const { return {scale_, 0, 0, scale_, offsetX_, offsetY_}; }
 
-private:
+  private:
     double width_ = 480, height_ = 320;
     int pixelW_ = 960, pixelH_ = 640;
     double scale_ = 2, offsetX_ = 0, offsetY_ = 0;

@@ -3,7 +3,9 @@
 
 namespace engine::display {
 
-GroupPtr newGroup(Group* parent) { return place(parent, Group::create()); }
+GroupPtr newGroup(Group* parent) {
+    return place(parent, Group::create());
+}
 
 std::shared_ptr<Rect> newRect(Group* parent, double x, double y, double w, double h) {
     auto r = place(parent, Rect::create(w, h));
@@ -12,7 +14,8 @@ std::shared_ptr<Rect> newRect(Group* parent, double x, double y, double w, doubl
     return r;
 }
 
-std::shared_ptr<RoundedRect> newRoundedRect(Group* parent, double x, double y, double w, double h, double radius) {
+std::shared_ptr<RoundedRect> newRoundedRect(Group* parent, double x, double y, double w, double h,
+                                            double radius) {
     auto r = place(parent, RoundedRect::create(w, h, radius));
     r->x = x;
     r->y = y;
@@ -55,7 +58,11 @@ std::shared_ptr<Text> newText(Group* parent, const TextDef& def, double x, doubl
     return t;
 }
 
-double contentWidth() { return Stage::current().content().width(); }
-double contentHeight() { return Stage::current().content().height(); }
+double contentWidth() {
+    return Stage::current().content().width();
+}
+double contentHeight() {
+    return Stage::current().content().height();
+}
 
 }  // namespace engine::display

@@ -15,7 +15,8 @@ namespace engine::display {
 
 GroupPtr newGroup(Group* parent = nullptr);
 std::shared_ptr<Rect> newRect(Group* parent, double x, double y, double w, double h);
-std::shared_ptr<RoundedRect> newRoundedRect(Group* parent, double x, double y, double w, double h, double radius);
+std::shared_ptr<RoundedRect> newRoundedRect(Group* parent, double x, double y, double w, double h,
+                                            double radius);
 std::shared_ptr<Circle> newCircle(Group* parent, double x, double y, double radius);
 std::shared_ptr<Line> newLine(Group* parent, double x1, double y1, double x2, double y2);
 // Vertices in any place; the polygon is centred on them and then put at (x, y).

@@ -39,17 +39,23 @@ Bounds transformBounds(const Matrix& m, const Bounds& b) {
 
 const char* phaseName(TouchPhase phase) {
     switch (phase) {
-        case TouchPhase::Began: return "began";
-        case TouchPhase::Moved: return "moved";
-        case TouchPhase::Ended: return "ended";
-        case TouchPhase::Cancelled: return "cancelled";
+        case TouchPhase::Began:
+            return "began";
+        case TouchPhase::Moved:
+            return "moved";
+        case TouchPhase::Ended:
+            return "ended";
+        case TouchPhase::Cancelled:
+            return "cancelled";
     }
     return "?";
 }
 
 DisplayObject::~DisplayObject() = default;
 
-Bounds DisplayObject::localBounds() const { return {}; }
+Bounds DisplayObject::localBounds() const {
+    return {};
+}
 
 Matrix DisplayObject::localMatrix() const {
     if (rotation == 0) return {xScale, 0, 0, yScale, x, y};  // most objects are upright; skip the sine
@@ -62,7 +68,9 @@ Matrix DisplayObject::contentMatrix() const {
     return m;
 }
 
-Bounds DisplayObject::contentBounds() const { return transformBounds(contentMatrix(), localBounds()); }
+Bounds DisplayObject::contentBounds() const {
+    return transformBounds(contentMatrix(), localBounds());
+}
 
 bool DisplayObject::isShownUnder(const DisplayObject* root) const {
     for (const DisplayObject* o = this; o; o = o->parent_) {
@@ -96,8 +104,12 @@ void DisplayObject::markRemoved() {
     });
 }
 
-ListenerId DisplayObject::addGlobalRemoveListener(RemoveListener fn) { return globalRemoveListeners().add(std::move(fn)); }
-void DisplayObject::removeGlobalRemoveListener(ListenerId id) { globalRemoveListeners().remove(id); }
+ListenerId DisplayObject::addGlobalRemoveListener(RemoveListener fn) {
+    return globalRemoveListeners().add(std::move(fn));
+}
+void DisplayObject::removeGlobalRemoveListener(ListenerId id) {
+    globalRemoveListeners().remove(id);
+}
 
 void DisplayObject::toFront() {
     if (!parent_) return;
@@ -160,12 +172,14 @@ void mix(std::uint64_t& h, std::int64_t v) {
 }
 }  // namespace
 
-bool DisplayObject::drawShapeCached(DrawContext& ctx, const Matrix& toContent, double a, const std::vector<Vec2>& outline,
-                                    bool convex, bool hasFill, bool hasStroke) {
+bool DisplayObject::drawShapeCached(DrawContext& ctx, const Matrix& toContent, double a,
+                                    const std::vector<Vec2>& outline, bool convex, bool hasFill,
+                                    bool hasStroke) {
     if (!fill.image.empty() || fill.source || blendMode != BlendMode::Normal) return false;
     if (hasFill && hasStroke && fill.color.a != strokeColor.a) return false;
     Matrix px = ctx.contentToPixels() * toContent;
-    if (px.b != 0 || px.c != 0 || px.a <= 0 || px.d <= 0) return false;  // turned or flipped: draw it directly
+    if (px.b != 0 || px.c != 0 || px.a <= 0 || px.d <= 0)
+        return false;  // turned or flipped: draw it directly
     const double sx = px.a, sy = px.d;
     const double margin = hasStroke ? strokeWidth : 0;  // square caps reach past the corners
     Bounds lb = pointBounds(outline);
@@ -182,7 +196,8 @@ bool DisplayObject::drawShapeCached(DrawContext& ctx, const Matrix& toContent, d
     }
     auto byteOf = [](float v) { return static_cast<std::int64_t>(v * 255 + 0.5f); };
     mix(hash, hasFill ? byteOf(fill.color.r) << 16 | byteOf(fill.color.g) << 8 | byteOf(fill.color.b) : -1);
-    mix(hash, hasStroke ? byteOf(strokeColor.r) << 16 | byteOf(strokeColor.g) << 8 | byteOf(strokeColor.b) : -1);
+    mix(hash,
+        hasStroke ? byteOf(strokeColor.r) << 16 | byteOf(strokeColor.g) << 8 | byteOf(strokeColor.b) : -1);
     mix(hash, hasStroke ? std::llround(strokeWidth * sx * 16) : 0);
     mix(hash, w * 65536 + h);
 
@@ -192,8 +207,10 @@ bool DisplayObject::drawShapeCached(DrawContext& ctx, const Matrix& toContent, d
         Color f = fill.color, s = strokeColor;
         f.a = s.a = 1;  // the shared alpha is applied when the texture is drawn
         if (hasFill) {
-            if (convex) octx.fillConvex(m, outline, f);
-            else octx.fillPolygon(m, outline, f);
+            if (convex)
+                octx.fillConvex(m, outline, f);
+            else
+                octx.fillPolygon(m, outline, f);
         }
         if (hasStroke) octx.stroke(m, outline, strokeWidth, s, true);
     });
@@ -204,8 +221,8 @@ bool DisplayObject::drawShapeCached(DrawContext& ctx, const Matrix& toContent, d
     return true;
 }
 
-void DisplayObject::drawShape(DrawContext& ctx, const Matrix& toContent, double a, const std::vector<Vec2>& outline,
-                              bool convex) {
+void DisplayObject::drawShape(DrawContext& ctx, const Matrix& toContent, double a,
+                              const std::vector<Vec2>& outline, bool convex) {
     bool hasFill = fill.visible && fill.color.a > 0;
     bool hasStroke = strokeWidth > 0 && strokeColor.a > 0;
     if (outline.size() < 3 || (!hasFill && !hasStroke)) return;
@@ -215,12 +232,17 @@ void DisplayObject::drawShape(DrawContext& ctx, const Matrix& toContent, double 
     if (hasFill) {
         TexturePtr tex;
         int iw = 0, ih = 0;
-        if (fill.source) tex = fill.source->texture(ctx.renderer());
-        else if (!fill.image.empty() && imageFileSize(fill.image, iw, ih)) tex = ctx.renderer().imageTexture(fill.image);
+        if (fill.source)
+            tex = fill.source->texture(ctx.renderer());
+        else if (!fill.image.empty() && imageFileSize(fill.image, iw, ih))
+            tex = ctx.renderer().imageTexture(fill.image);
         if (!fill.image.empty() && !tex) tex = ctx.placeholderTexture();
-        if (tex) ctx.fillPolygon(toContent, outline, fillWith(a), tex.get(), localBounds());
-        else if (convex) ctx.fillConvex(toContent, outline, fillWith(a));
-        else ctx.fillPolygon(toContent, outline, fillWith(a));
+        if (tex)
+            ctx.fillPolygon(toContent, outline, fillWith(a), tex.get(), localBounds());
+        else if (convex)
+            ctx.fillConvex(toContent, outline, fillWith(a));
+        else
+            ctx.fillPolygon(toContent, outline, fillWith(a));
     }
     if (hasStroke) {
         Color s = strokeColor;
@@ -231,7 +253,9 @@ void DisplayObject::drawShape(DrawContext& ctx, const Matrix& toContent, double 
 
 // ---- Group
 
-void Group::insert(DisplayObjectPtr child) { insert(children_.size(), std::move(child)); }
+void Group::insert(DisplayObjectPtr child) {
+    insert(children_.size(), std::move(child));
+}
 
 void Group::insert(std::size_t index, DisplayObjectPtr child) {
     if (!child) return;
@@ -252,7 +276,8 @@ void Group::insert(std::size_t index, DisplayObjectPtr child) {
 }
 
 DisplayObjectPtr Group::detach(DisplayObject* child) {
-    auto it = std::find_if(children_.begin(), children_.end(), [&](const DisplayObjectPtr& c) { return c.get() == child; });
+    auto it = std::find_if(children_.begin(), children_.end(),
+                           [&](const DisplayObjectPtr& c) { return c.get() == child; });
     if (it == children_.end()) return nullptr;
     DisplayObjectPtr keep = *it;
     children_.erase(it);

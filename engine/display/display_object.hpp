@@ -18,7 +18,7 @@ class Group;
 class DrawContext;
 
 class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
-public:
+  public:
     using TouchListener = std::function<bool(const TouchEvent&)>;  // true: handled, stops propagation
     using TapListener = std::function<bool(const TapEvent&)>;
     using RemoveListener = std::function<void(DisplayObject&)>;
@@ -107,7 +107,7 @@ public:
 
     std::shared_ptr<DisplayObject> self() { return shared_from_this(); }
 
-protected:
+  protected:
     DisplayObject() = default;
     // Draws fill then outline of a shape given in own coordinates (used by the vector shapes).
     void drawShape(DrawContext& ctx, const Matrix& toContent, double alpha, const std::vector<Vec2>& outline,
@@ -116,9 +116,9 @@ protected:
     Color fillWith(double drawnAlpha) const;
     virtual void onRemoved() {}
 
-private:
-    bool drawShapeCached(DrawContext& ctx, const Matrix& toContent, double alpha, const std::vector<Vec2>& outline,
-                         bool convex, bool hasFill, bool hasStroke);
+  private:
+    bool drawShapeCached(DrawContext& ctx, const Matrix& toContent, double alpha,
+                         const std::vector<Vec2>& outline, bool convex, bool hasFill, bool hasStroke);
     friend class Group;
     void markRemoved();
     Group* parent_ = nullptr;

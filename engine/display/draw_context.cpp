@@ -6,7 +6,9 @@
 namespace engine {
 namespace {
 
-double cross(Vec2 o, Vec2 a, Vec2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+double cross(Vec2 o, Vec2 a, Vec2 b) {
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
 
 bool inTriangle(Vec2 p, Vec2 a, Vec2 b, Vec2 c) {
     double d1 = cross(a, b, p), d2 = cross(b, c, p), d3 = cross(c, a, p);
@@ -61,12 +63,13 @@ void DrawContext::fillConvex(const Matrix& world, const std::vector<Vec2>& point
     vertices_.clear();
     indices_.clear();
     for (const auto& p : points) vertices_.push_back(vertex(world, p, color));
-    for (int i = 1; i + 1 < static_cast<int>(points.size()); ++i) indices_.insert(indices_.end(), {0, i, i + 1});
+    for (int i = 1; i + 1 < static_cast<int>(points.size()); ++i)
+        indices_.insert(indices_.end(), {0, i, i + 1});
     renderer_.drawTriangles(vertices_, indices_, nullptr);
 }
 
-void DrawContext::fillPolygon(const Matrix& world, const std::vector<Vec2>& points, Color color, Texture* texture,
-                              const Bounds& uvBox) {
+void DrawContext::fillPolygon(const Matrix& world, const std::vector<Vec2>& points, Color color,
+                              Texture* texture, const Bounds& uvBox) {
     if (points.size() < 3) return;
     vertices_.clear();
     indices_.clear();
@@ -80,8 +83,8 @@ void DrawContext::fillPolygon(const Matrix& world, const std::vector<Vec2>& poin
     renderer_.drawTriangles(vertices_, indices_, texture);
 }
 
-void DrawContext::texturedQuad(const Matrix& world, const Bounds& box, Texture* texture, Color tint, const Bounds& uv,
-                               BlendMode blend) {
+void DrawContext::texturedQuad(const Matrix& world, const Bounds& box, Texture* texture, Color tint,
+                               const Bounds& uv, BlendMode blend) {
     vertices_.clear();
     indices_.clear();
     vertices_.push_back(vertex(world, {box.xMin, box.yMin}, tint, float(uv.xMin), float(uv.yMin)));
@@ -92,7 +95,8 @@ void DrawContext::texturedQuad(const Matrix& world, const Bounds& box, Texture* 
     renderer_.drawTriangles(vertices_, indices_, texture, blend);
 }
 
-void DrawContext::stroke(const Matrix& world, const std::vector<Vec2>& points, double width, Color color, bool closed) {
+void DrawContext::stroke(const Matrix& world, const std::vector<Vec2>& points, double width, Color color,
+                         bool closed) {
     std::size_t n = points.size();
     if (n < 2 || width <= 0) return;
     vertices_.clear();

@@ -10,7 +10,7 @@
 namespace engine {
 
 class DrawContext {
-public:
+  public:
     // `contentToPixels` maps content coordinates to output pixels (the letterbox scale and offset).
     DrawContext(Renderer& renderer, const Matrix& contentToPixels, double pixelsPerContent)
         : renderer_(renderer), contentToPixels_(contentToPixels), pixelsPerContent_(pixelsPerContent) {}
@@ -24,8 +24,8 @@ public:
     void fillConvex(const Matrix& world, const std::vector<Vec2>& points, Color color);
     // Any simple polygon (concave too), split into triangles by ear clipping. With a texture, the texture
     // is stretched over `uvBox` (local coordinates) and tinted by `color`.
-    void fillPolygon(const Matrix& world, const std::vector<Vec2>& points, Color color, Texture* texture = nullptr,
-                     const Bounds& uvBox = {});
+    void fillPolygon(const Matrix& world, const std::vector<Vec2>& points, Color color,
+                     Texture* texture = nullptr, const Bounds& uvBox = {});
     // A textured quad over the local box; `uv` picks the part of the texture (0..1).
     void texturedQuad(const Matrix& world, const Bounds& box, Texture* texture, Color tint,
                       const Bounds& uv = Bounds{0, 0, 1, 1}, BlendMode blend = BlendMode::Normal);
@@ -42,7 +42,7 @@ public:
     // A magenta and black checker texture, the look of a missing image.
     TexturePtr placeholderTexture();
 
-private:
+  private:
     Renderer& renderer_;
     Matrix contentToPixels_;
     double pixelsPerContent_;

@@ -25,13 +25,14 @@ struct Matrix {
     Vec2 apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
 
     Matrix operator*(const Matrix& m) const {
-        return {a * m.a + c * m.b, b * m.a + d * m.b, a * m.c + c * m.d, b * m.c + d * m.d,
-                a * m.tx + c * m.ty + tx, b * m.tx + d * m.ty + ty};
+        return {a * m.a + c * m.b, b * m.a + d * m.b,        a * m.c + c * m.d,
+                b * m.c + d * m.d, a * m.tx + c * m.ty + tx, b * m.tx + d * m.ty + ty};
     }
 
     double determinant() const { return a * d - b * c; }
 
-    // A degenerate matrix (a zero scale) has no inverse; it gives the identity so callers never divide by zero.
+    // A degenerate matrix (a zero scale) has no inverse; it gives the identity so callers never divide by
+    // zero.
     Matrix inverse() const {
         double det = determinant();
         if (det == 0) return {};

@@ -10,7 +10,7 @@
 namespace engine {
 
 class Group : public DisplayObject {
-public:
+  public:
     static std::shared_ptr<Group> create() { return std::shared_ptr<Group>(new Group()); }
 
     // Appends (in front); an object already in another group moves here. Removed objects are refused.
@@ -21,7 +21,9 @@ public:
     DisplayObjectPtr detach(DisplayObject* child);
 
     std::size_t numChildren() const { return children_.size(); }
-    DisplayObject* child(std::size_t index) const { return index < children_.size() ? children_[index].get() : nullptr; }
+    DisplayObject* child(std::size_t index) const {
+        return index < children_.size() ? children_[index].get() : nullptr;
+    }
     const std::vector<DisplayObjectPtr>& children() const { return children_; }
     std::size_t indexOf(const DisplayObject* child) const;
 
@@ -35,11 +37,11 @@ public:
     void drawSelf(DrawContext& ctx, const Matrix& toContent, double alpha) override;
     const char* kind() const override { return "group"; }
 
-protected:
+  protected:
     Group() = default;
     void onRemoved() override;
 
-private:
+  private:
     friend class DisplayObject;
     std::vector<DisplayObjectPtr> children_;
 };

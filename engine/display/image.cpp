@@ -58,7 +58,8 @@ bool imageFileSize(const std::string& path, int& width, int& height) {
             info.existed = fileExists(path);
         }
         if (!info.ok && !warned) {
-            log::warn("image \"" + path + "\" cannot be loaded (" + IMG_GetError() + "); drawing a placeholder");
+            log::warn("image \"" + path + "\" cannot be loaded (" + IMG_GetError() +
+                      "); drawing a placeholder");
         }
         it = cache.insert_or_assign(path, info).first;
     }
@@ -67,7 +68,9 @@ bool imageFileSize(const std::string& path, int& width, int& height) {
     return it->second.ok;
 }
 
-void forgetImageFiles() { infoCache().clear(); }
+void forgetImageFiles() {
+    infoCache().clear();
+}
 
 PixelImage loadImagePixels(const std::string& path) {
     PixelImage img;
@@ -98,8 +101,10 @@ std::shared_ptr<Image> Image::create(const std::string& path, double w, double h
 
 void Image::drawSelf(DrawContext& ctx, const Matrix& m, double a) {
     TexturePtr tex;
-    if (fill.source) tex = fill.source->texture(ctx.renderer());
-    else if (loaded_) tex = ctx.renderer().imageTexture(path_);
+    if (fill.source)
+        tex = fill.source->texture(ctx.renderer());
+    else if (loaded_)
+        tex = ctx.renderer().imageTexture(path_);
     Color tint = fillWith(a);
     if (!tex) {
         tex = ctx.placeholderTexture();
@@ -110,7 +115,8 @@ void Image::drawSelf(DrawContext& ctx, const Matrix& m, double a) {
         Bounds b = localBounds();
         Color s = strokeColor;
         s.a = static_cast<float>(s.a * a);
-        ctx.stroke(m, {{b.xMin, b.yMin}, {b.xMax, b.yMin}, {b.xMax, b.yMax}, {b.xMin, b.yMax}}, strokeWidth, s, true);
+        ctx.stroke(m, {{b.xMin, b.yMin}, {b.xMax, b.yMin}, {b.xMax, b.yMax}, {b.xMin, b.yMax}}, strokeWidth,
+                   s, true);
     }
 }
 

@@ -9,7 +9,7 @@
 namespace engine {
 
 class Image : public SizedObject {
-public:
+  public:
     // `path` is a resource path. Size 0 takes the file's own size (a missing file then gets 64 by 64).
     static std::shared_ptr<Image> create(const std::string& path, double w = 0, double h = 0);
     const std::string& path() const { return path_; }
@@ -18,10 +18,11 @@ public:
     const char* kind() const override { return "image"; }
     void describe(std::ostream& out) const override;
 
-protected:
-    Image(std::string path, double w, double h, bool loaded) : SizedObject(w, h), path_(std::move(path)), loaded_(loaded) {}
+  protected:
+    Image(std::string path, double w, double h, bool loaded)
+        : SizedObject(w, h), path_(std::move(path)), loaded_(loaded) {}
 
-private:
+  private:
     std::string path_;
     bool loaded_;
 };
@@ -30,7 +31,8 @@ private:
 // read. A path that failed is looked at again only once its file exists.
 bool imageFileSize(const std::string& path, int& width, int& height);
 
-// Forgets what imageFileSize learnt (the engine calls it when it stops: the next one may have other resources).
+// Forgets what imageFileSize learnt (the engine calls it when it stops: the next one may have other
+// resources).
 void forgetImageFiles();
 
 // Decodes an image file to RGBA; an empty image when it cannot.

@@ -12,8 +12,10 @@ TexturePtr Renderer::cached(const std::string& key, const std::function<PixelIma
     if (cache_.size() > 4096) {
         for (auto i = cache_.begin(); i != cache_.end();) {
             bool transient = i->first.rfind("text:", 0) == 0 || i->first.rfind("shape:", 0) == 0;
-            if (i->second && i->second.use_count() == 1 && transient) i = cache_.erase(i);
-            else ++i;
+            if (i->second && i->second.use_count() == 1 && transient)
+                i = cache_.erase(i);
+            else
+                ++i;
         }
     }
     PixelImage img = make();
@@ -22,7 +24,8 @@ TexturePtr Renderer::cached(const std::string& key, const std::function<PixelIma
     return tex;
 }
 
-TexturePtr Renderer::cachedDrawing(const std::string& key, int w, int h, const std::function<void(Renderer&)>& draw) {
+TexturePtr Renderer::cachedDrawing(const std::string& key, int w, int h,
+                                   const std::function<void(Renderer&)>& draw) {
     return cached(key, [&] {
         std::unique_ptr<Renderer> off = offscreen(w, h);
         if (!off) return PixelImage{};

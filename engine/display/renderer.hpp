@@ -20,15 +20,15 @@ struct PixelImage {
 };
 
 class Texture {
-public:
+  public:
     virtual ~Texture() = default;
     int width() const { return width_; }
     int height() const { return height_; }
 
-protected:
+  protected:
     Texture(int w, int h) : width_(w), height_(h) {}
 
-private:
+  private:
     int width_;
     int height_;
 };
@@ -48,7 +48,7 @@ struct Vertex {
 };
 
 class Renderer {
-public:
+  public:
     virtual ~Renderer() = default;
 
     virtual int pixelWidth() const = 0;
@@ -73,20 +73,22 @@ public:
     TexturePtr cached(const std::string& key, const std::function<PixelImage()>& make);
     // An image file by resource path, cached by that path; null when it cannot be loaded.
     TexturePtr imageTexture(const std::string& path);
-    // A texture of `w` by `h` pixels drawn once by `draw` on a transparent offscreen renderer, cached by `key`.
-    TexturePtr cachedDrawing(const std::string& key, int w, int h, const std::function<void(Renderer&)>& draw);
+    // A texture of `w` by `h` pixels drawn once by `draw` on a transparent offscreen renderer, cached by
+    // `key`.
+    TexturePtr cachedDrawing(const std::string& key, int w, int h,
+                             const std::function<void(Renderer&)>& draw);
     void dropCache() { cache_.clear(); }
     // Lets one cached texture go (a fill that is redrawn when its parameters change drops its last one).
     void forget(const std::string& key) { cache_.erase(key); }
 
     std::size_t cachedCount() const { return cache_.size(); }
 
-protected:
+  protected:
     virtual TexturePtr createTexture(const PixelImage& image) = 0;
     // A renderer drawing into pixels of its own, for cachedDrawing().
     virtual std::unique_ptr<Renderer> offscreen(int w, int h) = 0;
 
-private:
+  private:
     std::unordered_map<std::string, TexturePtr> cache_;
 };
 

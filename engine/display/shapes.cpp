@@ -14,7 +14,9 @@ std::vector<Vec2> boxOutline(const Bounds& b) {
 }
 
 // Enough segments that a curve looks round at its drawn size, and never so many that it costs.
-int segmentsFor(double radiusPixels) { return std::clamp(static_cast<int>(radiusPixels * 0.75), 12, 96); }
+int segmentsFor(double radiusPixels) {
+    return std::clamp(static_cast<int>(radiusPixels * 0.75), 12, 96);
+}
 
 bool insidePolygon(const std::vector<Vec2>& poly, Vec2 p) {
     bool in = false;
@@ -44,9 +46,13 @@ Bounds SizedObject::localBounds() const {
     return {-anchorX * width_, -anchorY * height_, (1 - anchorX) * width_, (1 - anchorY) * height_};
 }
 
-void SizedObject::describe(std::ostream& out) const { out << " w=" << width_ << " h=" << height_; }
+void SizedObject::describe(std::ostream& out) const {
+    out << " w=" << width_ << " h=" << height_;
+}
 
-void Rect::drawSelf(DrawContext& ctx, const Matrix& m, double a) { drawShape(ctx, m, a, boxOutline(localBounds()), true); }
+void Rect::drawSelf(DrawContext& ctx, const Matrix& m, double a) {
+    drawShape(ctx, m, a, boxOutline(localBounds()), true);
+}
 
 void RoundedRect::drawSelf(DrawContext& ctx, const Matrix& m, double a) {
     Bounds b = localBounds();
@@ -57,7 +63,10 @@ void RoundedRect::drawSelf(DrawContext& ctx, const Matrix& m, double a) {
     }
     int n = std::max(3, segmentsFor(r * pixelScale(ctx, m)) / 4);
     std::vector<Vec2> pts;
-    const Vec2 centres[4] = {{b.xMax - r, b.yMin + r}, {b.xMax - r, b.yMax - r}, {b.xMin + r, b.yMax - r}, {b.xMin + r, b.yMin + r}};
+    const Vec2 centres[4] = {{b.xMax - r, b.yMin + r},
+                             {b.xMax - r, b.yMax - r},
+                             {b.xMin + r, b.yMax - r},
+                             {b.xMin + r, b.yMin + r}};
     for (int corner = 0; corner < 4; ++corner) {
         double start = -M_PI / 2 + corner * M_PI / 2;
         for (int i = 0; i <= n; ++i) {
@@ -92,7 +101,9 @@ void Circle::drawSelf(DrawContext& ctx, const Matrix& m, double a) {
     drawShape(ctx, m, a, pts, true);
 }
 
-void Circle::describe(std::ostream& out) const { out << " r=" << radius; }
+void Circle::describe(std::ostream& out) const {
+    out << " r=" << radius;
+}
 
 std::shared_ptr<Line> Line::create(Vec2 from, Vec2 to) {
     auto line = std::shared_ptr<Line>(new Line());
@@ -154,7 +165,9 @@ Bounds Polygon::localBounds() const {
     return {-anchorX * w_, -anchorY * h_, (1 - anchorX) * w_, (1 - anchorY) * h_};
 }
 
-bool Polygon::hitLocal(Vec2 p) const { return vertices_.size() >= 3 && insidePolygon(shifted(), p); }
+bool Polygon::hitLocal(Vec2 p) const {
+    return vertices_.size() >= 3 && insidePolygon(shifted(), p);
+}
 
 void Polygon::drawSelf(DrawContext& ctx, const Matrix& m, double a) {
     if (vertices_.size() < 3) return;

@@ -10,7 +10,7 @@ namespace engine {
 
 // Base of objects with an own width and height.
 class SizedObject : public DisplayObject {
-public:
+  public:
     double width() const override { return width_; }
     double height() const override { return height_; }
     void setWidth(double w) override { width_ = w; }
@@ -18,24 +18,24 @@ public:
     Bounds localBounds() const override;
     void describe(std::ostream& out) const override;
 
-protected:
+  protected:
     SizedObject(double w, double h) : width_(w), height_(h) {}
     double width_;
     double height_;
 };
 
 class Rect : public SizedObject {
-public:
+  public:
     static std::shared_ptr<Rect> create(double w, double h) { return std::shared_ptr<Rect>(new Rect(w, h)); }
     void drawSelf(DrawContext& ctx, const Matrix& toContent, double alpha) override;
     const char* kind() const override { return "rect"; }
 
-protected:
+  protected:
     Rect(double w, double h) : SizedObject(w, h) {}
 };
 
 class RoundedRect : public SizedObject {
-public:
+  public:
     static std::shared_ptr<RoundedRect> create(double w, double h, double radius) {
         return std::shared_ptr<RoundedRect>(new RoundedRect(w, h, radius));
     }
@@ -43,13 +43,15 @@ public:
     void drawSelf(DrawContext& ctx, const Matrix& toContent, double alpha) override;
     const char* kind() const override { return "roundedRect"; }
 
-protected:
+  protected:
     RoundedRect(double w, double h, double r) : SizedObject(w, h), cornerRadius(r) {}
 };
 
 class Circle : public DisplayObject {
-public:
-    static std::shared_ptr<Circle> create(double radius) { return std::shared_ptr<Circle>(new Circle(radius)); }
+  public:
+    static std::shared_ptr<Circle> create(double radius) {
+        return std::shared_ptr<Circle>(new Circle(radius));
+    }
     double radius;
     double width() const override { return 2 * radius; }
     double height() const override { return 2 * radius; }
@@ -61,13 +63,13 @@ public:
     const char* kind() const override { return "circle"; }
     void describe(std::ostream& out) const override;
 
-protected:
+  protected:
     explicit Circle(double r) : radius(r) {}
 };
 
 // An open polyline; (x, y) is its first point and the points are relative to it. Drawn with the stroke.
 class Line : public DisplayObject {
-public:
+  public:
     static std::shared_ptr<Line> create(Vec2 from, Vec2 to);
     std::vector<Vec2> points;  // relative to (x, y); points[0] is (0, 0)
     void append(Vec2 contentPoint) { points.push_back({contentPoint.x - x, contentPoint.y - y}); }
@@ -76,13 +78,13 @@ public:
     void drawSelf(DrawContext& ctx, const Matrix& toContent, double alpha) override;
     const char* kind() const override { return "line"; }
 
-protected:
+  protected:
     Line() = default;
 };
 
 // A closed polygon; its vertices are centred on their bounding box, which the anchors then place.
 class Polygon : public DisplayObject {
-public:
+  public:
     static std::shared_ptr<Polygon> create(std::vector<Vec2> vertices);
     const std::vector<Vec2>& vertices() const { return vertices_; }
     Bounds localBounds() const override;
@@ -90,11 +92,12 @@ public:
     void drawSelf(DrawContext& ctx, const Matrix& toContent, double alpha) override;
     const char* kind() const override { return "polygon"; }
 
-protected:
-    explicit Polygon(std::vector<Vec2> centred, double w, double h) : vertices_(std::move(centred)), w_(w), h_(h) {}
+  protected:
+    explicit Polygon(std::vector<Vec2> centred, double w, double h)
+        : vertices_(std::move(centred)), w_(w), h_(h) {}
     std::vector<Vec2> shifted() const;  // vertices moved by the anchors
 
-private:
+  private:
     std::vector<Vec2> vertices_;
     double w_, h_;
 };

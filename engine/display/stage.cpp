@@ -37,8 +37,10 @@ Stage::Stage() : root_(Group::create()), scenes_(Group::create()), overlay_(Grou
     removeHook_ = DisplayObject::addGlobalRemoveListener([this](DisplayObject& o) {
         for (auto it = focus_.begin(); it != focus_.end();) {
             auto held = it->second.lock();
-            if (!held || held.get() == &o) it = focus_.erase(it);
-            else ++it;
+            if (!held || held.get() == &o)
+                it = focus_.erase(it);
+            else
+                ++it;
         }
     });
 }
@@ -65,9 +67,13 @@ DisplayObject* Stage::focus(int fingerId) const {
     return held && !held->isRemoved() ? held.get() : nullptr;
 }
 
-void Stage::clearFocus() { focus_.clear(); }
+void Stage::clearFocus() {
+    focus_.clear();
+}
 
-DisplayObject* Stage::find(const std::string& name) const { return root_->find(name); }
+DisplayObject* Stage::find(const std::string& name) const {
+    return root_->find(name);
+}
 
 void Stage::render(Renderer& renderer) {
     renderer.clear(Color{0, 0, 0, 1});
@@ -87,6 +93,8 @@ Stage& Stage::current() {
     return *gStage;
 }
 
-bool Stage::exists() { return gStage != nullptr; }
+bool Stage::exists() {
+    return gStage != nullptr;
+}
 
 }  // namespace engine

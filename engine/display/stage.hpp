@@ -13,7 +13,7 @@ namespace engine {
 class Renderer;
 
 class Stage {
-public:
+  public:
     Stage();
     ~Stage();
 
@@ -46,7 +46,7 @@ public:
     static Stage& current();
     static bool exists();
 
-private:
+  private:
     GroupPtr root_, scenes_, overlay_;
     ContentArea content_;
     std::map<int, DisplayObjectRef> focus_;

@@ -32,7 +32,9 @@ bool fileReadable(const std::string& path) {
 }
 
 // Text is rendered at the output's pixel density so it stays sharp under the letterbox scale.
-double pixelDensity() { return Stage::exists() ? Stage::current().content().scale() : 1.0; }
+double pixelDensity() {
+    return Stage::exists() ? Stage::current().content().scale() : 1.0;
+}
 
 }  // namespace
 
@@ -44,9 +46,12 @@ std::string Text::resolveFont(const std::string& font) {
     std::string path;
     if (!font.empty()) {
         std::string full = Paths::current().resolveResource(font);
-        if (fileReadable(full)) path = full;
-        else if (fileReadable(full + ".ttf")) path = full + ".ttf";
-        else if (warned.insert(font).second) log::warn("font \"" + font + "\" not found; using DejaVu Sans");
+        if (fileReadable(full))
+            path = full;
+        else if (fileReadable(full + ".ttf"))
+            path = full + ".ttf";
+        else if (warned.insert(font).second)
+            log::warn("font \"" + font + "\" not found; using DejaVu Sans");
     }
     if (path.empty() && fileReadable(kDefaultFont)) path = kDefaultFont;
     if (path.empty() && warned.insert("").second) log::warn("no font could be opened; texts show as boxes");
@@ -54,7 +59,9 @@ std::string Text::resolveFont(const std::string& font) {
     return path;
 }
 
-std::shared_ptr<Text> Text::create(const TextDef& def) { return std::shared_ptr<Text>(new Text(def)); }
+std::shared_ptr<Text> Text::create(const TextDef& def) {
+    return std::shared_ptr<Text>(new Text(def));
+}
 
 Text::Text(const TextDef& def) : def_(def) {
     fill.color = def.color;
@@ -94,15 +101,18 @@ void Text::layout() {
     }
 }
 
-Bounds Text::localBounds() const { return {-anchorX * w_, -anchorY * h_, (1 - anchorX) * w_, (1 - anchorY) * h_}; }
+Bounds Text::localBounds() const {
+    return {-anchorX * w_, -anchorY * h_, (1 - anchorX) * w_, (1 - anchorY) * h_};
+}
 
 void Text::drawSelf(DrawContext& ctx, const Matrix& m, double a) {
     Bounds box = localBounds();
     double density = pixelDensity();
     const TextRaster* r = TextCache::instance().raster(def_, density, fill.color);
     if (!r || !r->font) {
-        ctx.stroke(m, {{box.xMin, box.yMin}, {box.xMax, box.yMin}, {box.xMax, box.yMax}, {box.xMin, box.yMax}}, 1,
-                   fillWith(a), true);
+        ctx.stroke(m,
+                   {{box.xMin, box.yMin}, {box.xMax, box.yMin}, {box.xMax, box.yMax}, {box.xMin, box.yMax}},
+                   1, fillWith(a), true);
         return;
     }
     Color tint{1, 1, 1, static_cast<float>(fill.color.a * a)};
@@ -111,9 +121,12 @@ void Text::drawSelf(DrawContext& ctx, const Matrix& m, double a) {
     if (!tex) return;
     double tw = r->image.width / density;
     double left = box.xMin;
-    if (def_.align == TextAlign::Center) left = box.xMin + (box.width() - tw) / 2;
-    else if (def_.align == TextAlign::Right) left = box.xMax - tw;
-    ctx.texturedQuad(m, Bounds{left, box.yMin, left + tw, box.yMax}, tex.get(), tint, Bounds{0, 0, 1, 1}, blendMode);
+    if (def_.align == TextAlign::Center)
+        left = box.xMin + (box.width() - tw) / 2;
+    else if (def_.align == TextAlign::Right)
+        left = box.xMax - tw;
+    ctx.texturedQuad(m, Bounds{left, box.yMin, left + tw, box.yMax}, tex.get(), tint, Bounds{0, 0, 1, 1},
+                     blendMode);
 }
 
 void Text::describe(std::ostream& out) const {

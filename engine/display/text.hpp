@@ -12,15 +12,15 @@ enum class TextAlign { Left, Center, Right };
 
 struct TextDef {
     std::string text;
-    std::string font;        // resource path of a .ttf; empty = the default font
-    double fontSize = 14;    // content units
-    double width = 0;        // wrap width in content units; 0 = one line per newline, no wrapping
+    std::string font;      // resource path of a .ttf; empty = the default font
+    double fontSize = 14;  // content units
+    double width = 0;      // wrap width in content units; 0 = one line per newline, no wrapping
     TextAlign align = TextAlign::Left;
     Color color{1, 1, 1, 1};
 };
 
 class Text : public DisplayObject {
-public:
+  public:
     static std::shared_ptr<Text> create(const TextDef& def);
 
     const std::string& text() const { return def_.text; }
@@ -39,10 +39,10 @@ public:
     static std::string resolveFont(const std::string& font);
     static const char* kDefaultFont;
 
-protected:
+  protected:
     explicit Text(const TextDef& def);
 
-private:
+  private:
     void layout();
     TextDef def_;
     double w_ = 0, h_ = 0;

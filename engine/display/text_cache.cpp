@@ -82,8 +82,8 @@ const TextRaster* TextCache::raster(const TextDef& def, double density, Color co
             TTF_SetFontWrappedAlign(f, def.align == TextAlign::Center  ? TTF_WRAPPED_ALIGN_CENTER
                                        : def.align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
                                                                        : TTF_WRAPPED_ALIGN_LEFT);
-            SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, def.text.c_str(), c,
-                                                            static_cast<Uint32>(wrap));
+            SDL_Surface* s =
+                TTF_RenderUTF8_Blended_Wrapped(f, def.text.c_str(), c, static_cast<Uint32>(wrap));
             if (s) {
                 r.image = toPixels(s);
                 SDL_FreeSurface(s);

@@ -15,12 +15,12 @@ namespace engine {
 
 struct TextRaster {
     std::string key;
-    PixelImage image;  // the text in its colour on transparent
+    PixelImage image;   // the text in its colour on transparent
     bool font = false;  // false: no font could be opened
 };
 
 class TextCache {
-public:
+  public:
     // Never null; valid until the cache is cleared or the entry ages out. The pixels are in `color` (drawn
     // untinted, which SDL's software blitter copies fastest); measuring may pass any colour.
     const TextRaster* raster(const TextDef& def, double density, Color color = Color{});
@@ -29,7 +29,7 @@ public:
 
     static TextCache& instance();
 
-private:
+  private:
     TTF_Font* font(const std::string& path, int pixelSize);
     std::map<std::pair<std::string, int>, TTF_Font*> fonts_;
     std::unordered_map<std::string, TextRaster> rasters_;

@@ -13,10 +13,10 @@ const char* phaseName(TouchPhase phase);
 
 struct TouchEvent {
     TouchPhase phase = TouchPhase::Began;
-    double x = 0, y = 0;            // content coordinates
-    double xStart = 0, yStart = 0;  // where this finger began
-    int id = 0;                     // finger id
-    double time = 0;                // engine ms
+    double x = 0, y = 0;              // content coordinates
+    double xStart = 0, yStart = 0;    // where this finger began
+    int id = 0;                       // finger id
+    double time = 0;                  // engine ms
     DisplayObject* target = nullptr;  // the object whose listener is called
 };
 

@@ -5,10 +5,9 @@
 #include <functional>
 #include <map>
 #include <variant>
-
-#include "engine/core/clock.hpp"
 #include <vector>
 
+#include "engine/core/clock.hpp"
 #include "engine/display/stage.hpp"
 #include "engine/input/events.hpp"
 #include "engine/input/runtime_events.hpp"
@@ -23,7 +22,7 @@ struct RawTouch {
 };
 
 class Input {
-public:
+  public:
     using Event = std::variant<RawTouch, KeyEvent, AccelerometerEvent, SystemEvent, ResizeEvent>;
 
     Input(Stage& stage, RuntimeEvents& runtime, const Clock& clock);
@@ -52,7 +51,7 @@ public:
     void setTapDelay(double ms) { tapDelayMs_ = ms; }
     double tapDelay() const { return tapDelayMs_; }
 
-private:
+  private:
     bool touch(const RawTouch& t);
     void tap(double x, double y);
     Stage& stage_;

@@ -10,10 +10,14 @@ RuntimeEvents* gEvents = nullptr;
 
 const char* systemEventName(SystemEventType type) {
     switch (type) {
-        case SystemEventType::ApplicationStart: return "applicationStart";
-        case SystemEventType::ApplicationSuspend: return "applicationSuspend";
-        case SystemEventType::ApplicationResume: return "applicationResume";
-        case SystemEventType::ApplicationExit: return "applicationExit";
+        case SystemEventType::ApplicationStart:
+            return "applicationStart";
+        case SystemEventType::ApplicationSuspend:
+            return "applicationSuspend";
+        case SystemEventType::ApplicationResume:
+            return "applicationResume";
+        case SystemEventType::ApplicationExit:
+            return "applicationExit";
     }
     return "?";
 }
@@ -29,9 +33,13 @@ bool systemEventFromName(const std::string& name, SystemEventType& type) {
     return false;
 }
 
-const char* keyPhaseName(KeyPhase phase) { return phase == KeyPhase::Down ? "down" : "up"; }
+const char* keyPhaseName(KeyPhase phase) {
+    return phase == KeyPhase::Down ? "down" : "up";
+}
 
-RuntimeEvents::RuntimeEvents() { gEvents = this; }
+RuntimeEvents::RuntimeEvents() {
+    gEvents = this;
+}
 RuntimeEvents::~RuntimeEvents() {
     if (gEvents == this) gEvents = nullptr;
 }
@@ -77,21 +85,41 @@ RuntimeEvents& RuntimeEvents::current() {
     assert(gEvents && "no engine is running");
     return *gEvents;
 }
-bool RuntimeEvents::exists() { return gEvents != nullptr; }
+bool RuntimeEvents::exists() {
+    return gEvents != nullptr;
+}
 
 namespace runtime {
-ListenerId addEnterFrame(RuntimeEvents::FrameListener fn) { return RuntimeEvents::current().addEnterFrame(std::move(fn)); }
-void removeEnterFrame(ListenerId id) { RuntimeEvents::current().removeEnterFrame(id); }
-ListenerId addKey(RuntimeEvents::KeyListener fn) { return RuntimeEvents::current().addKey(std::move(fn)); }
-void removeKey(ListenerId id) { RuntimeEvents::current().removeKey(id); }
+ListenerId addEnterFrame(RuntimeEvents::FrameListener fn) {
+    return RuntimeEvents::current().addEnterFrame(std::move(fn));
+}
+void removeEnterFrame(ListenerId id) {
+    RuntimeEvents::current().removeEnterFrame(id);
+}
+ListenerId addKey(RuntimeEvents::KeyListener fn) {
+    return RuntimeEvents::current().addKey(std::move(fn));
+}
+void removeKey(ListenerId id) {
+    RuntimeEvents::current().removeKey(id);
+}
 ListenerId addAccelerometer(RuntimeEvents::AccelerometerListener fn) {
     return RuntimeEvents::current().addAccelerometer(std::move(fn));
 }
-void removeAccelerometer(ListenerId id) { RuntimeEvents::current().removeAccelerometer(id); }
-ListenerId addSystem(RuntimeEvents::SystemListener fn) { return RuntimeEvents::current().addSystem(std::move(fn)); }
-void removeSystem(ListenerId id) { RuntimeEvents::current().removeSystem(id); }
-ListenerId addResize(RuntimeEvents::ResizeListener fn) { return RuntimeEvents::current().addResize(std::move(fn)); }
-void removeResize(ListenerId id) { RuntimeEvents::current().removeResize(id); }
+void removeAccelerometer(ListenerId id) {
+    RuntimeEvents::current().removeAccelerometer(id);
+}
+ListenerId addSystem(RuntimeEvents::SystemListener fn) {
+    return RuntimeEvents::current().addSystem(std::move(fn));
+}
+void removeSystem(ListenerId id) {
+    RuntimeEvents::current().removeSystem(id);
+}
+ListenerId addResize(RuntimeEvents::ResizeListener fn) {
+    return RuntimeEvents::current().addResize(std::move(fn));
+}
+void removeResize(ListenerId id) {
+    RuntimeEvents::current().removeResize(id);
+}
 }  // namespace runtime
 
 }  // namespace engine

@@ -9,7 +9,7 @@
 namespace engine {
 
 class RuntimeEvents {
-public:
+  public:
     using FrameListener = std::function<void(const FrameEvent&)>;
     using KeyListener = std::function<bool(const KeyEvent&)>;  // true: handled, the platform does nothing
     using AccelerometerListener = std::function<void(const AccelerometerEvent&)>;
@@ -40,7 +40,7 @@ public:
     static RuntimeEvents& current();
     static bool exists();
 
-private:
+  private:
     ListenerList<FrameListener> frame_;
     ListenerList<KeyListener> key_;
     ListenerList<AccelerometerListener> accel_;

@@ -14,12 +14,12 @@ namespace engine {
 enum class ScenePhase { Will, Did };
 
 struct SceneEvent {
-    ScenePhase phase = ScenePhase::Will;  // show and hide only
+    ScenePhase phase = ScenePhase::Will;     // show and hide only
     std::map<std::string, std::any> params;  // from gotoScene's options
 };
 
 class Scene {
-public:
+  public:
     virtual ~Scene() = default;
 
     virtual void create(SceneEvent&) {}
@@ -35,7 +35,7 @@ public:
     // A timer that dies with this scene's view: it never fires once the scene is recycled or removed.
     TimerHandle performWithDelay(double delayMs, Timers::Callback fn, int iterations = 1);
 
-private:
+  private:
     friend class SceneManager;
     std::string name_;
     GroupPtr view_;

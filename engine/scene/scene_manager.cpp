@@ -36,7 +36,9 @@ struct SceneManager::Change {
     std::map<std::string, std::any> params;
 };
 
-SceneManager::SceneManager(Stage& stage) : stage_(stage) { gScenes = this; }
+SceneManager::SceneManager(Stage& stage) : stage_(stage) {
+    gScenes = this;
+}
 
 SceneManager::~SceneManager() {
     // Views go without destroy events: the process is ending, nothing may run scene code now.
@@ -48,9 +50,13 @@ SceneManager::~SceneManager() {
     if (gScenes == this) gScenes = nullptr;
 }
 
-void SceneManager::registerScene(const std::string& name, Factory factory) { factories_[name] = std::move(factory); }
+void SceneManager::registerScene(const std::string& name, Factory factory) {
+    factories_[name] = std::move(factory);
+}
 
-bool SceneManager::isRegistered(const std::string& name) const { return factories_.count(name) > 0; }
+bool SceneManager::isRegistered(const std::string& name) const {
+    return factories_.count(name) > 0;
+}
 
 Scene* SceneManager::scene(const std::string& name) const {
     auto it = scenes_.find(name);
@@ -178,12 +184,16 @@ void SceneManager::applyEffect(double p) {
         if (to) to->y = -h * (1 - p);
     } else if (e == "zoomOutIn") {
         if (from) {
-            if (p < 0.5) zoom(*from, 1 - 2 * p, w, h);
-            else from->alpha = 0;
+            if (p < 0.5)
+                zoom(*from, 1 - 2 * p, w, h);
+            else
+                from->alpha = 0;
         }
         if (to) {
-            if (p < 0.5) to->alpha = 0;
-            else zoom(*to, 2 * p - 1, w, h);
+            if (p < 0.5)
+                to->alpha = 0;
+            else
+                zoom(*to, 2 * p - 1, w, h);
         }
     }
 }
@@ -231,7 +241,9 @@ void SceneManager::drop(const std::string& name, bool recycleOnly) {
     dropping_.erase(name);
 }
 
-const std::string& SceneManager::showing() const { return dispatching_ ? entering_ : current_; }
+const std::string& SceneManager::showing() const {
+    return dispatching_ ? entering_ : current_;
+}
 
 bool SceneManager::removeScene(const std::string& name, bool recycleOnly) {
     if (name == showing()) {
@@ -266,14 +278,26 @@ SceneManager& SceneManager::current() {
     assert(gScenes && "no engine is running");
     return *gScenes;
 }
-bool SceneManager::exists() { return gScenes != nullptr; }
+bool SceneManager::exists() {
+    return gScenes != nullptr;
+}
 
 namespace composer {
-bool gotoScene(const std::string& name, const SceneOptions& options) { return SceneManager::current().gotoScene(name, options); }
-bool removeScene(const std::string& name, bool recycleOnly) { return SceneManager::current().removeScene(name, recycleOnly); }
-void removeHidden(bool recycleOnly) { SceneManager::current().removeHidden(recycleOnly); }
-std::string currentName() { return SceneManager::current().currentName(); }
-std::string previousName() { return SceneManager::current().previousName(); }
+bool gotoScene(const std::string& name, const SceneOptions& options) {
+    return SceneManager::current().gotoScene(name, options);
+}
+bool removeScene(const std::string& name, bool recycleOnly) {
+    return SceneManager::current().removeScene(name, recycleOnly);
+}
+void removeHidden(bool recycleOnly) {
+    SceneManager::current().removeHidden(recycleOnly);
+}
+std::string currentName() {
+    return SceneManager::current().currentName();
+}
+std::string previousName() {
+    return SceneManager::current().previousName();
+}
 }  // namespace composer
 
 }  // namespace engine

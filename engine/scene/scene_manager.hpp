@@ -22,7 +22,7 @@ struct SceneOptions {
 };
 
 class SceneManager {
-public:
+  public:
     using Factory = std::function<std::unique_ptr<Scene>()>;
 
     explicit SceneManager(Stage& stage);
@@ -65,7 +65,7 @@ public:
     static SceneManager& current();
     static bool exists();
 
-private:
+  private:
     struct Change;
     Scene* load(const std::string& name);
     void ensureView(Scene& scene, const std::map<std::string, std::any>& params);

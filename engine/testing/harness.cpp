@@ -46,15 +46,21 @@ Harness::~Harness() {
     }
 }
 
-void Harness::advance(double ms) { engine_->advance(ms); }
+void Harness::advance(double ms) {
+    engine_->advance(ms);
+}
 
 void Harness::frames(int count) {
     for (int i = 0; i < count; ++i) engine_->frame();
 }
 
-double Harness::now() const { return engine_->clock().nowMs(); }
+double Harness::now() const {
+    return engine_->clock().nowMs();
+}
 
-DisplayObject* Harness::find(const std::string& name) const { return engine_->stage().find(name); }
+DisplayObject* Harness::find(const std::string& name) const {
+    return engine_->stage().find(name);
+}
 
 bool Harness::centreOf(const std::string& name, Vec2& centre) const {
     DisplayObject* o = find(name);
@@ -117,12 +123,20 @@ void Harness::accelerometer(double xGravity, double yGravity, double zGravity, b
     engine_->input().dispatch(e);
 }
 
-void Harness::system(SystemEventType type) { engine_->input().dispatch(SystemEvent{type}); }
+void Harness::system(SystemEventType type) {
+    engine_->input().dispatch(SystemEvent{type});
+}
 
-void Harness::resize(int pixelWidth, int pixelHeight) { engine_->resize(pixelWidth, pixelHeight); }
+void Harness::resize(int pixelWidth, int pixelHeight) {
+    engine_->resize(pixelWidth, pixelHeight);
+}
 
-std::string Harness::dump() const { return engine_->stage().dump(); }
+std::string Harness::dump() const {
+    return engine_->stage().dump();
+}
 
-bool Harness::screenshot(const std::string& path) { return engine_->screenshot(path); }
+bool Harness::screenshot(const std::string& path) {
+    return engine_->screenshot(path);
+}
 
 }  // namespace engine::testing

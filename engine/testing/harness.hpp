@@ -21,7 +21,7 @@ struct HarnessOptions {
 };
 
 class Harness {
-public:
+  public:
     // Starts a headless engine with a fresh temporary data folder, removed again on destruction.
     explicit Harness(const HarnessOptions& options = {});
     ~Harness();
@@ -73,7 +73,7 @@ public:
         return *std::static_pointer_cast<T>(slot);
     }
 
-private:
+  private:
     std::string dataDir_;
     std::unique_ptr<Engine> engine_;
     std::map<std::type_index, std::shared_ptr<void>> extensions_;

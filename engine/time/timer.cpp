@@ -9,12 +9,15 @@ namespace {
 Timers* gTimers = nullptr;
 }
 
-Timers::Timers(const Clock& clock) : clock_(clock) { gTimers = this; }
+Timers::Timers(const Clock& clock) : clock_(clock) {
+    gTimers = this;
+}
 Timers::~Timers() {
     if (gTimers == this) gTimers = nullptr;
 }
 
-TimerHandle Timers::performWithDelay(double delayMs, Callback fn, int iterations, std::weak_ptr<const void> owner) {
+TimerHandle Timers::performWithDelay(double delayMs, Callback fn, int iterations,
+                                     std::weak_ptr<const void> owner) {
     Entry e;
     e.id = ++nextId_;
     e.delay = std::max(0.0, delayMs);
@@ -68,14 +71,17 @@ bool Timers::resume(TimerHandle h) {
     return true;
 }
 
-bool Timers::isActive(TimerHandle h) const { return findEntry(h.id) != nullptr; }
+bool Timers::isActive(TimerHandle h) const {
+    return findEntry(h.id) != nullptr;
+}
 
 void Timers::cancelAll() {
     for (auto& e : entries_) e.alive = false;
 }
 
 std::size_t Timers::count() const {
-    return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.alive; }));
+    return static_cast<std::size_t>(
+        std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.alive; }));
 }
 
 void Timers::update() {
@@ -96,8 +102,10 @@ void Timers::update() {
         if (!e || e->paused || (e->hasOwner && e->owner.expired())) continue;
         ++e->count;
         bool last = e->iterations > 0 && e->count >= e->iterations;
-        if (last) e->alive = false;
-        else e->due += std::max(e->delay, 1e-6);
+        if (last)
+            e->alive = false;
+        else
+            e->due += std::max(e->delay, 1e-6);
         TimerEvent ev{TimerHandle{id}, e->count, now};
         Callback fn = e->fn;  // the entry may move when a callback adds timers
         fn(ev);
@@ -110,15 +118,23 @@ Timers& Timers::current() {
     assert(gTimers && "no engine is running");
     return *gTimers;
 }
-bool Timers::exists() { return gTimers != nullptr; }
+bool Timers::exists() {
+    return gTimers != nullptr;
+}
 
 namespace timer {
 TimerHandle performWithDelay(double delayMs, Timers::Callback fn, int iterations) {
     return Timers::current().performWithDelay(delayMs, std::move(fn), iterations);
 }
-bool cancel(TimerHandle h) { return Timers::current().cancel(h); }
-bool pause(TimerHandle h) { return Timers::current().pause(h); }
-bool resume(TimerHandle h) { return Timers::current().resume(h); }
+bool cancel(TimerHandle h) {
+    return Timers::current().cancel(h);
+}
+bool pause(TimerHandle h) {
+    return Timers::current().pause(h);
+}
+bool resume(TimerHandle h) {
+    return Timers::current().resume(h);
+}
 }  // namespace timer
 
 }  // namespace engine

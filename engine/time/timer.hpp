@@ -23,7 +23,7 @@ struct TimerEvent {
 };
 
 class Timers {
-public:
+  public:
     using Callback = std::function<void(const TimerEvent&)>;
 
     explicit Timers(const Clock& clock);
@@ -49,7 +49,7 @@ public:
     static Timers& current();
     static bool exists();
 
-private:
+  private:
     struct Entry {
         std::uint64_t id;
         double due;

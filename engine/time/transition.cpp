@@ -12,41 +12,73 @@ enum Prop { PX, PY, PRotation, PAlpha, PXScale, PYScale, PWidth, PHeight, PCount
 
 double readProp(const DisplayObject& o, int p) {
     switch (p) {
-        case PX: return o.x;
-        case PY: return o.y;
-        case PRotation: return o.rotation;
-        case PAlpha: return o.alpha;
-        case PXScale: return o.xScale;
-        case PYScale: return o.yScale;
-        case PWidth: return o.width();
-        case PHeight: return o.height();
+        case PX:
+            return o.x;
+        case PY:
+            return o.y;
+        case PRotation:
+            return o.rotation;
+        case PAlpha:
+            return o.alpha;
+        case PXScale:
+            return o.xScale;
+        case PYScale:
+            return o.yScale;
+        case PWidth:
+            return o.width();
+        case PHeight:
+            return o.height();
     }
     return 0;
 }
 
 void writeProp(DisplayObject& o, int p, double v) {
     switch (p) {
-        case PX: o.x = v; break;
-        case PY: o.y = v; break;
-        case PRotation: o.rotation = v; break;
-        case PAlpha: o.alpha = v; break;
-        case PXScale: o.xScale = v; break;
-        case PYScale: o.yScale = v; break;
-        case PWidth: o.setWidth(v); break;
-        case PHeight: o.setHeight(v); break;
+        case PX:
+            o.x = v;
+            break;
+        case PY:
+            o.y = v;
+            break;
+        case PRotation:
+            o.rotation = v;
+            break;
+        case PAlpha:
+            o.alpha = v;
+            break;
+        case PXScale:
+            o.xScale = v;
+            break;
+        case PYScale:
+            o.yScale = v;
+            break;
+        case PWidth:
+            o.setWidth(v);
+            break;
+        case PHeight:
+            o.setHeight(v);
+            break;
     }
 }
 
 std::optional<double>& propOf(TweenProps& t, int p) {
     switch (p) {
-        case PX: return t.x;
-        case PY: return t.y;
-        case PRotation: return t.rotation;
-        case PAlpha: return t.alpha;
-        case PXScale: return t.xScale;
-        case PYScale: return t.yScale;
-        case PWidth: return t.width;
-        case PHeight: break;
+        case PX:
+            return t.x;
+        case PY:
+            return t.y;
+        case PRotation:
+            return t.rotation;
+        case PAlpha:
+            return t.alpha;
+        case PXScale:
+            return t.xScale;
+        case PYScale:
+            return t.yScale;
+        case PWidth:
+            return t.width;
+        case PHeight:
+            break;
     }
     return t.height;
 }
@@ -151,7 +183,8 @@ TransitionHandle Transitions::value(ValueTweenDef def) {
     return start(std::move(t));
 }
 
-TransitionHandle Transitions::blink(const std::shared_ptr<DisplayObject>& target, double time, const std::string& tag) {
+TransitionHandle Transitions::blink(const std::shared_ptr<DisplayObject>& target, double time,
+                                    const std::string& tag) {
     TransitionDef def;
     def.props.alpha = 0;
     def.time = time;
@@ -194,25 +227,51 @@ int Transitions::forEach(Pred pred, int action) {
     return n;
 }
 
-int Transitions::cancel(TransitionHandle h) { return forEach([&](Tween& t) { return t.id == h.id; }, Cancel); }
-int Transitions::cancel(const DisplayObject* o) { return forEach([&](Tween& t) { return o && t.raw == o; }, Cancel); }
-int Transitions::cancel(const std::string& tag) { return forEach([&](Tween& t) { return t.tag == tag; }, Cancel); }
-int Transitions::cancelAll() { return forEach([](Tween&) { return true; }, Cancel); }
-int Transitions::pause(TransitionHandle h) { return forEach([&](Tween& t) { return t.id == h.id; }, Pause); }
-int Transitions::pause(const DisplayObject* o) { return forEach([&](Tween& t) { return o && t.raw == o; }, Pause); }
-int Transitions::pause(const std::string& tag) { return forEach([&](Tween& t) { return t.tag == tag; }, Pause); }
-int Transitions::pauseAll() { return forEach([](Tween&) { return true; }, Pause); }
-int Transitions::resume(TransitionHandle h) { return forEach([&](Tween& t) { return t.id == h.id; }, Resume); }
-int Transitions::resume(const DisplayObject* o) { return forEach([&](Tween& t) { return o && t.raw == o; }, Resume); }
-int Transitions::resume(const std::string& tag) { return forEach([&](Tween& t) { return t.tag == tag; }, Resume); }
-int Transitions::resumeAll() { return forEach([](Tween&) { return true; }, Resume); }
+int Transitions::cancel(TransitionHandle h) {
+    return forEach([&](Tween& t) { return t.id == h.id; }, Cancel);
+}
+int Transitions::cancel(const DisplayObject* o) {
+    return forEach([&](Tween& t) { return o && t.raw == o; }, Cancel);
+}
+int Transitions::cancel(const std::string& tag) {
+    return forEach([&](Tween& t) { return t.tag == tag; }, Cancel);
+}
+int Transitions::cancelAll() {
+    return forEach([](Tween&) { return true; }, Cancel);
+}
+int Transitions::pause(TransitionHandle h) {
+    return forEach([&](Tween& t) { return t.id == h.id; }, Pause);
+}
+int Transitions::pause(const DisplayObject* o) {
+    return forEach([&](Tween& t) { return o && t.raw == o; }, Pause);
+}
+int Transitions::pause(const std::string& tag) {
+    return forEach([&](Tween& t) { return t.tag == tag; }, Pause);
+}
+int Transitions::pauseAll() {
+    return forEach([](Tween&) { return true; }, Pause);
+}
+int Transitions::resume(TransitionHandle h) {
+    return forEach([&](Tween& t) { return t.id == h.id; }, Resume);
+}
+int Transitions::resume(const DisplayObject* o) {
+    return forEach([&](Tween& t) { return o && t.raw == o; }, Resume);
+}
+int Transitions::resume(const std::string& tag) {
+    return forEach([&](Tween& t) { return t.tag == tag; }, Resume);
+}
+int Transitions::resumeAll() {
+    return forEach([](Tween&) { return true; }, Resume);
+}
 
 bool Transitions::isActive(TransitionHandle h) const {
-    return std::any_of(tweens_.begin(), tweens_.end(), [&](const auto& t) { return t->alive && t->id == h.id; });
+    return std::any_of(tweens_.begin(), tweens_.end(),
+                       [&](const auto& t) { return t->alive && t->id == h.id; });
 }
 
 std::size_t Transitions::count() const {
-    return static_cast<std::size_t>(std::count_if(tweens_.begin(), tweens_.end(), [](const auto& t) { return t->alive; }));
+    return static_cast<std::size_t>(
+        std::count_if(tweens_.begin(), tweens_.end(), [](const auto& t) { return t->alive; }));
 }
 
 void Transitions::step(Tween& t, double now) {
@@ -259,7 +318,8 @@ void Transitions::step(Tween& t, double now) {
         return;
     }
     for (const auto& c : t.channels)
-        writeProp(*obj, c.prop, done && t.ease != easing::continuousLoop ? c.to : c.from + (c.to - c.from) * eased);
+        writeProp(*obj, c.prop,
+                  done && t.ease != easing::continuousLoop ? c.to : c.from + (c.to - c.from) * eased);
     if (!done) return;
     ++t.iteration;
     if (t.iterations <= 0 || t.iteration < t.iterations) {
@@ -292,23 +352,41 @@ Transitions& Transitions::current() {
     assert(gTransitions && "no engine is running");
     return *gTransitions;
 }
-bool Transitions::exists() { return gTransitions != nullptr; }
+bool Transitions::exists() {
+    return gTransitions != nullptr;
+}
 
 namespace transition {
-TransitionHandle to(const std::shared_ptr<DisplayObject>& t, TransitionDef d) { return Transitions::current().to(t, std::move(d)); }
+TransitionHandle to(const std::shared_ptr<DisplayObject>& t, TransitionDef d) {
+    return Transitions::current().to(t, std::move(d));
+}
 TransitionHandle from(const std::shared_ptr<DisplayObject>& t, TransitionDef d) {
     return Transitions::current().from(t, std::move(d));
 }
-TransitionHandle value(ValueTweenDef d) { return Transitions::current().value(std::move(d)); }
+TransitionHandle value(ValueTweenDef d) {
+    return Transitions::current().value(std::move(d));
+}
 TransitionHandle blink(const std::shared_ptr<DisplayObject>& t, double time, const std::string& tag) {
     return Transitions::current().blink(t, time, tag);
 }
-int cancel(TransitionHandle h) { return Transitions::current().cancel(h); }
-int cancel(const DisplayObject* o) { return Transitions::current().cancel(o); }
-int cancel(const std::string& tag) { return Transitions::current().cancel(tag); }
-int cancelAll() { return Transitions::current().cancelAll(); }
-int pause(const std::string& tag) { return Transitions::current().pause(tag); }
-int resume(const std::string& tag) { return Transitions::current().resume(tag); }
+int cancel(TransitionHandle h) {
+    return Transitions::current().cancel(h);
+}
+int cancel(const DisplayObject* o) {
+    return Transitions::current().cancel(o);
+}
+int cancel(const std::string& tag) {
+    return Transitions::current().cancel(tag);
+}
+int cancelAll() {
+    return Transitions::current().cancelAll();
+}
+int pause(const std::string& tag) {
+    return Transitions::current().pause(tag);
+}
+int resume(const std::string& tag) {
+    return Transitions::current().resume(tag);
+}
 }  // namespace transition
 
 }  // namespace engine

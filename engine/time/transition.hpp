@@ -52,7 +52,7 @@ struct ValueTweenDef {
 };
 
 class Transitions {
-public:
+  public:
     explicit Transitions(const Clock& clock);
     ~Transitions();
 
@@ -61,7 +61,8 @@ public:
     TransitionHandle from(const std::shared_ptr<DisplayObject>& target, TransitionDef def);
     TransitionHandle value(ValueTweenDef def);
     // Fades alpha 1 -> 0 -> 1 over `time` ms, for ever, until cancelled.
-    TransitionHandle blink(const std::shared_ptr<DisplayObject>& target, double time, const std::string& tag = {});
+    TransitionHandle blink(const std::shared_ptr<DisplayObject>& target, double time,
+                           const std::string& tag = {});
 
     // Each returns how many tweens it touched. Cancel does not run onComplete (it runs onCancel).
     int cancel(TransitionHandle handle);
@@ -86,7 +87,7 @@ public:
     static Transitions& current();
     static bool exists();
 
-private:
+  private:
     struct Tween;
     TransitionHandle start(std::unique_ptr<Tween> tween);
     template <class Pred>
@@ -104,7 +105,8 @@ namespace transition {
 TransitionHandle to(const std::shared_ptr<DisplayObject>& target, TransitionDef def);
 TransitionHandle from(const std::shared_ptr<DisplayObject>& target, TransitionDef def);
 TransitionHandle value(ValueTweenDef def);
-TransitionHandle blink(const std::shared_ptr<DisplayObject>& target, double time, const std::string& tag = {});
+TransitionHandle blink(const std::shared_ptr<DisplayObject>& target, double time,
+                       const std::string& tag = {});
 int cancel(TransitionHandle handle);
 int cancel(const DisplayObject* target);
 int cancel(const std::string& tag);

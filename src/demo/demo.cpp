@@ -1,9 +1,9 @@
 // Demo start-up and its button.
 #include "src/demo/demo.hpp"
 
-#include "src/demo/demo_scenes.hpp"
 #include "engine/display/display.hpp"
 #include "engine/scene/scene_manager.hpp"
+#include "src/demo/demo_scenes.hpp"
 
 namespace demo {
 

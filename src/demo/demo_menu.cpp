@@ -1,18 +1,18 @@
 // The demo's first scene: a title, a ticking counter, a moving ball and a button to the second scene.
 #include <string>
 
-#include "src/demo/demo_scenes.hpp"
 #include "engine/display/display.hpp"
 #include "engine/input/runtime_events.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/time/transition.hpp"
+#include "src/demo/demo_scenes.hpp"
 
 namespace demo {
 namespace {
 using namespace engine;
 
 class MenuScene : public Scene {
-public:
+  public:
     void create(SceneEvent&) override {
         double w = display::contentWidth(), h = display::contentHeight();
         auto bg = display::newRect(&view(), w / 2, h / 2, w, h);
@@ -36,8 +36,9 @@ public:
         poly->setFillColor(0.3, 0.9, 0.5);
         poly->strokeWidth = 2;
         poly->setStrokeColor(1, 1, 1);
-        makeButton(view(), "playButton", "Play", w / 2, h * 0.82,
-                   [] { composer::gotoScene("demoPlay", {"slideLeft", 400, {}}); });
+        makeButton(view(), "playButton", "Play", w / 2, h * 0.82, [] {
+            composer::gotoScene("demoPlay", {"slideLeft", 400, {}});
+        });
     }
 
     void show(SceneEvent& e) override {
@@ -71,7 +72,7 @@ public:
         transition::cancel(std::string("demo"));
     }
 
-private:
+  private:
     std::shared_ptr<Text> ticks_;
     std::shared_ptr<Circle> ball_;
     TimerHandle timer_;
@@ -79,6 +80,8 @@ private:
 };
 }  // namespace
 
-std::unique_ptr<Scene> makeMenuScene() { return std::make_unique<MenuScene>(); }
+std::unique_ptr<Scene> makeMenuScene() {
+    return std::make_unique<MenuScene>();
+}
 
 }  // namespace demo

@@ -1,15 +1,15 @@
 // The demo's second scene: shapes, a missing image's placeholder, and the way back (button or back key).
-#include "src/demo/demo_scenes.hpp"
 #include "engine/display/display.hpp"
 #include "engine/input/runtime_events.hpp"
 #include "engine/scene/scene_manager.hpp"
+#include "src/demo/demo_scenes.hpp"
 
 namespace demo {
 namespace {
 using namespace engine;
 
 class PlayScene : public Scene {
-public:
+  public:
     void create(SceneEvent&) override {
         double w = display::contentWidth(), h = display::contentHeight();
         auto bg = display::newRect(&view(), w / 2, h / 2, w, h);
@@ -47,12 +47,14 @@ public:
         if (e.phase == ScenePhase::Will) runtime::removeKey(keyListener_);
     }
 
-private:
+  private:
     static void goBack() { composer::gotoScene("demoMenu", {"fade", 400, {}}); }
     ListenerId keyListener_ = 0;
 };
 }  // namespace
 
-std::unique_ptr<Scene> makePlayScene() { return std::make_unique<PlayScene>(); }
+std::unique_ptr<Scene> makePlayScene() {
+    return std::make_unique<PlayScene>();
+}
 
 }  // namespace demo

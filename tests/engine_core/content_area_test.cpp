@@ -1,7 +1,8 @@
 // Content size from the device's pixel size, and the letterbox mapping between screen and content.
+#include "engine/display/content_area.hpp"
+
 #include <gtest/gtest.h>
 
-#include "engine/display/content_area.hpp"
 #include "engine/display/display.hpp"
 #include "engine/testing/harness.hpp"
 
@@ -12,13 +13,18 @@ TEST(ContentArea, SizeFromPixelSize) {
         double pw, ph, w, h;
     };
     const Case cases[] = {
-        {320, 480, 320, 480},         {480, 800, 320, 533.333333333}, {600, 1024, 320, 546.133333333},
-        {720, 1280, 360, 640},        {1080, 1920, 360, 640},         {1440, 3040, 360, 760},
-        {1536, 2048, 360, 540},       {240, 320, 360, 540},
-        {740, 1000, 370, 500},        // ratio exactly 0.74 is not squarish: step 2 stands
-        {200, 400, 320, 640},         // smaller than 320 x 480: step 1, scaled up
-        {640, 960, 320, 480},         // step 2 exactly
-        {1200, 1920, 400, 640},       // step 3
+        {320, 480, 320, 480},
+        {480, 800, 320, 533.333333333},
+        {600, 1024, 320, 546.133333333},
+        {720, 1280, 360, 640},
+        {1080, 1920, 360, 640},
+        {1440, 3040, 360, 760},
+        {1536, 2048, 360, 540},
+        {240, 320, 360, 540},
+        {740, 1000, 370, 500},   // ratio exactly 0.74 is not squarish: step 2 stands
+        {200, 400, 320, 640},    // smaller than 320 x 480: step 1, scaled up
+        {640, 960, 320, 480},    // step 2 exactly
+        {1200, 1920, 400, 640},  // step 3
     };
     for (const auto& c : cases) {
         ContentSize s = chooseContentSize(c.pw, c.ph);

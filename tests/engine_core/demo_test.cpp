@@ -1,4 +1,6 @@
 // The demo end to end through the harness: scene changes by button and back key, and repeatable pictures.
+#include "src/demo/demo.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,7 +9,6 @@
 #include "engine/display/text.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/testing/harness.hpp"
-#include "src/demo/demo.hpp"
 
 using namespace engine;
 

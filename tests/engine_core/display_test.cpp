@@ -1,14 +1,14 @@
 // Display tree: ownership and removal, coordinate conversion, bounds, missing images and fonts, drawing.
-#include <gtest/gtest.h>
+#include "engine/display/display.hpp"
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "engine/core/log.hpp"
-#include "engine/display/display.hpp"
 #include "engine/display/renderer.hpp"
 #include "engine/testing/harness.hpp"
 
@@ -54,7 +54,8 @@ TEST(DisplayTree, RemoveSelfDetachesTellsListenersAndIsInert) {
     g->removeSelf();  // twice is harmless
     leaf->x = 5;      // so is touching a removed object
     h.engine().stage().stageLayer().insert(leaf);
-    EXPECT_EQ(h.engine().stage().stageLayer().indexOf(leaf.get()), h.engine().stage().stageLayer().numChildren());
+    EXPECT_EQ(h.engine().stage().stageLayer().indexOf(leaf.get()),
+              h.engine().stage().stageLayer().numChildren());
     EXPECT_EQ(removed.size(), 2u);
 }
 
@@ -208,7 +209,7 @@ TEST(Drawing, ShapesLandWhereTheirTransformSaysInTheirColour) {
     EXPECT_EQ(pixelAt(img, 200, 230)[0], 255);  // 100,115 in content: inside the turned rectangle
     EXPECT_EQ(pixelAt(img, 240, 200)[0], 0);    // 120,100: outside it now
     auto g = pixelAt(img, 600, 200);
-    EXPECT_NEAR(g[1], 128, 2);  // half-transparent green over black
+    EXPECT_NEAR(g[1], 128, 2);                          // half-transparent green over black
     EXPECT_EQ(pixelAt(img, 600 + 36, 200 + 36)[1], 0);  // the circle's corner box is empty
 }
 
@@ -224,8 +225,10 @@ TEST(Drawing, TurnedImagesLandWhereTheirTransformSays) {
         Vec2 inside, outside;  // content points
     };
     // A 40 x 20 image at (100, 100): turned a quarter it stands 20 wide and 40 high; flipped it stays put.
-    const Case cases[] = {{90, 1, {100, 115}, {115, 100}}, {45, 1, {108, 108}, {114, 86}},
-                          {0, -1, {115, 100}, {100, 115}}, {180, 1, {115, 95}, {100, 115}}};
+    const Case cases[] = {{90, 1, {100, 115}, {115, 100}},
+                          {45, 1, {108, 108}, {114, 86}},
+                          {0, -1, {115, 100}, {100, 115}},
+                          {180, 1, {115, 95}, {100, 115}}};
     for (const auto& c : cases) {
         auto img = display::newImageRect(nullptr, path, 40, 20);
         img->x = 100;

@@ -1,11 +1,12 @@
 // Touch hit testing through transforms, focus per finger, propagation, taps, keys and device events.
+#include "engine/input/input.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "engine/display/display.hpp"
-#include "engine/input/input.hpp"
 #include "engine/testing/harness.hpp"
 
 using namespace engine;
@@ -37,7 +38,8 @@ TEST(Touch, HitTestingFollowsRotationScaleFlipAndAnchors) {
         double x, y;
         bool hit;
     };
-    const Case rotated[] = {{200, 190, true}, {200, 249, true}, {240, 150, false}, {200, 140, false}, {204, 200, true}};
+    const Case rotated[] = {
+        {200, 190, true}, {200, 249, true}, {240, 150, false}, {200, 140, false}, {204, 200, true}};
     for (const auto& c : rotated)
         EXPECT_EQ(!h.engine().input().hitList({c.x, c.y}).empty(), c.hit) << c.x << "," << c.y;
 
@@ -65,7 +67,7 @@ TEST(Touch, CircleAndPolygonHitTheirShapeNotTheirBox) {
     EXPECT_FALSE(in.hitList({100, 119}).empty());
     EXPECT_TRUE(in.hitList({117, 117}).empty());  // inside the box, outside the circle
     EXPECT_FALSE(in.hitList({300, 110}).empty());
-    EXPECT_TRUE(in.hitList({283, 83}).empty());   // the triangle's empty corner
+    EXPECT_TRUE(in.hitList({283, 83}).empty());  // the triangle's empty corner
 }
 
 TEST(Touch, PropagatesDownUntilHandled) {
@@ -130,7 +132,8 @@ TEST(Touch, FocusIsPerFingerAndEndsWithTheFinger) {
     h.touchAt(300, 100, TouchPhase::Moved, 1);  // finger 1 is held by left wherever it goes
     h.touchAt(310, 100, TouchPhase::Moved, 2);
     h.touchAt(300, 100, TouchPhase::Ended, 1);
-    EXPECT_EQ(r.seen, (std::vector<std::string>{"left:began", "right:began", "left:moved", "right:moved", "left:ended"}));
+    EXPECT_EQ(r.seen, (std::vector<std::string>{"left:began", "right:began", "left:moved", "right:moved",
+                                                "left:ended"}));
     EXPECT_EQ(h.engine().stage().focus(1), nullptr);
     r.seen.clear();
     h.touchAt(300, 100, TouchPhase::Began, 1);
@@ -218,7 +221,8 @@ TEST(Keys, BackUnhandledEndsTheAppHandledDoesNot) {
     handle = false;
     h.key("back");
     EXPECT_TRUE(h.engine().exitRequested());
-    EXPECT_EQ(seen, (std::vector<std::string>{"back:down", "back:up", "a:down", "a:up", "back:down", "back:up"}));
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"back:down", "back:up", "a:down", "a:up", "back:down", "back:up"}));
 }
 
 TEST(DeviceEvents, AccelerometerSystemAndResizeReachTheirListeners) {

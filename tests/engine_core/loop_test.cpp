@@ -21,13 +21,18 @@ TEST(Loop, OneFrameRunsEveryPhaseInTheFixedOrder) {
     std::vector<std::string> order;
     std::vector<FrameHooks::Id> hooks;
     const std::pair<FramePhase, const char*> phases[] = {
-        {FramePhase::Input, "inputHook"},   {FramePhase::Timers, "timersHook"},
-        {FramePhase::Async, "asyncHook"},   {FramePhase::EnterFrame, "enterFrameHook"},
-        {FramePhase::Transitions, "transitionsHook"}, {FramePhase::Physics, "physicsHook"},
-        {FramePhase::Sync, "syncHook"},     {FramePhase::Audio, "audioHook"},
+        {FramePhase::Input, "inputHook"},
+        {FramePhase::Timers, "timersHook"},
+        {FramePhase::Async, "asyncHook"},
+        {FramePhase::EnterFrame, "enterFrameHook"},
+        {FramePhase::Transitions, "transitionsHook"},
+        {FramePhase::Physics, "physicsHook"},
+        {FramePhase::Sync, "syncHook"},
+        {FramePhase::Audio, "audioHook"},
     };
     for (auto [phase, label] : phases)
-        hooks.push_back(FrameHooks::instance().add(phase, [&order, l = std::string(label)](double) { order.push_back(l); }));
+        hooks.push_back(FrameHooks::instance().add(
+            phase, [&order, l = std::string(label)](double) { order.push_back(l); }));
 
     h.engine().input().post(KeyEvent{KeyPhase::Down, "a"});
     h.engine().events().addKey([&](const KeyEvent&) {
@@ -46,10 +51,10 @@ TEST(Loop, OneFrameRunsEveryPhaseInTheFixedOrder) {
 
     h.frames(1);
     for (auto id : hooks) FrameHooks::instance().remove(id);
-    const std::vector<std::string> expected = {"key",        "inputHook",      "timer",      "timersHook",
-                                               "queue",      "asyncHook",      "enterFrame", "enterFrameHook",
-                                               "transition", "transitionsHook", "physicsHook", "syncHook",
-                                               "audioHook"};
+    const std::vector<std::string> expected = {
+        "key",         "inputHook",  "timer",          "timersHook", "queue",
+        "asyncHook",   "enterFrame", "enterFrameHook", "transition", "transitionsHook",
+        "physicsHook", "syncHook",   "audioHook"};
     EXPECT_EQ(order, expected);
 }
 

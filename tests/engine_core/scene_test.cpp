@@ -15,18 +15,22 @@ namespace {
 using Log = std::vector<std::string>;
 
 class Recorder : public Scene {
-public:
+  public:
     Recorder(Log& log, std::string tag, int& built) : log_(log), tag_(std::move(tag)) { ++built; }
     void create(SceneEvent&) override {
         log_.push_back(tag_ + ":create");
         auto r = display::newRect(&view(), 10, 10, 20, 20);
         r->name = tag_ + "Rect";
     }
-    void show(SceneEvent& e) override { log_.push_back(tag_ + (e.phase == ScenePhase::Will ? ":show will" : ":show did")); }
-    void hide(SceneEvent& e) override { log_.push_back(tag_ + (e.phase == ScenePhase::Will ? ":hide will" : ":hide did")); }
+    void show(SceneEvent& e) override {
+        log_.push_back(tag_ + (e.phase == ScenePhase::Will ? ":show will" : ":show did"));
+    }
+    void hide(SceneEvent& e) override {
+        log_.push_back(tag_ + (e.phase == ScenePhase::Will ? ":hide will" : ":hide did"));
+    }
     void destroy(SceneEvent&) override { log_.push_back(tag_ + ":destroy"); }
 
-private:
+  private:
     Log& log_;
     std::string tag_;
 };

@@ -1,4 +1,6 @@
 // Timers: due-time order with creation order for ties, iterations, cancel/pause from inside callbacks.
+#include "engine/time/timer.hpp"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "engine/testing/harness.hpp"
-#include "engine/time/timer.hpp"
 
 using namespace engine;
 
@@ -35,7 +36,8 @@ TEST(Timers, FiresAtTheFirstFrameAtOrAfterItsDueTime) {
 TEST(Timers, IterationsAndCountThenStops) {
     engine::testing::Harness h;
     std::vector<int> counts;
-    auto handle = h.engine().timers().performWithDelay(100, [&](const TimerEvent& e) { counts.push_back(e.count); }, 3);
+    auto handle = h.engine().timers().performWithDelay(
+        100, [&](const TimerEvent& e) { counts.push_back(e.count); }, 3);
     h.advance(1000);
     EXPECT_EQ(counts, (std::vector<int>{1, 2, 3}));
     EXPECT_FALSE(h.engine().timers().isActive(handle));
@@ -98,7 +100,8 @@ TEST(Timers, OwnedTimerDiesWithItsOwner) {
     engine::testing::Harness h;
     int fired = 0;
     auto owner = std::make_shared<int>(0);
-    h.engine().timers().performWithDelay(100, [&](const TimerEvent&) { ++fired; }, 0, owner);
+    h.engine().timers().performWithDelay(
+        100, [&](const TimerEvent&) { ++fired; }, 0, owner);
     h.advance(250);
     int before = fired;
     owner.reset();

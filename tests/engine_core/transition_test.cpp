@@ -1,11 +1,12 @@
 // Transitions: exact end values, from, delay, tags, object cancel, callbacks, value tweens and blink.
+#include "engine/time/transition.hpp"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "engine/display/display.hpp"
 #include "engine/testing/harness.hpp"
-#include "engine/time/transition.hpp"
 
 using namespace engine;
 
@@ -21,7 +22,7 @@ TransitionDef moveTo(double x, double time, const char* tag = "") {
 
 TEST(Transitions, ReachExactEndValuesWithEveryEasing) {
     engine::testing::Harness h;
-    const easing::Fn curves[] = {easing::linear, easing::outQuad, easing::inOutExpo, easing::outBack,
+    const easing::Fn curves[] = {easing::linear,     easing::outQuad,  easing::inOutExpo, easing::outBack,
                                  easing::outElastic, easing::inBounce, easing::inOutCirc};
     for (auto curve : curves) {
         auto r = display::newRect(nullptr, 0.1, 0.2, 10, 10);
@@ -57,7 +58,7 @@ TEST(Transitions, HalfwayIsLinearAndDelayHoldsTheStart) {
     h.frames(29);  // 483 ms
     EXPECT_EQ(r->x, 0);
     EXPECT_EQ(started, 0);
-    r->x = 20;  // the start is read when it begins, after the delay
+    r->x = 20;     // the start is read when it begins, after the delay
     h.frames(31);  // 1000 ms: half way
     EXPECT_EQ(started, 1);
     EXPECT_NEAR(r->x, 60, 1e-6);

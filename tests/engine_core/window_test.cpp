@@ -1,8 +1,6 @@
 // The window's events as the phone's input: mouse is finger 0, Escape is "back", S shakes, arrows tilt.
-#include <gtest/gtest.h>
-
 #include <SDL.h>
-
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -16,7 +14,9 @@
 using namespace engine;
 
 namespace {
-void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1); }
+void push(SDL_Event e) {
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+}
 
 SDL_Event key(SDL_Keycode k, bool down) {
     SDL_Event e{};
@@ -41,7 +41,8 @@ SDL_Event mouse(Uint32 type, int x, int y) {
 }  // namespace
 
 TEST(Window, EventsBecomeTouchesKeysShakesAndTilts) {
-    std::string dir = (std::filesystem::temp_directory_path() / ("quorvex-window-" + std::to_string(getpid()))).string();
+    std::string dir =
+        (std::filesystem::temp_directory_path() / ("quorvex-window-" + std::to_string(getpid()))).string();
     {
         EngineConfig c;
         c.headless = false;  // the dummy video driver gives a real (invisible) window
@@ -71,9 +72,10 @@ TEST(Window, EventsBecomeTouchesKeysShakesAndTilts) {
         push(key(SDLK_s, true));
         push(key(SDLK_LEFT, true));
         eng.frame();
-        EXPECT_EQ(seen, (std::vector<std::string>{"touch began 100,100 finger 0", "touch moved 105,100 finger 0",
-                                                  "touch ended 105,100 finger 0", "key back down", "key back up",
-                                                  "shake", "tilt -5", "key left down"}));
+        EXPECT_EQ(seen,
+                  (std::vector<std::string>{"touch began 100,100 finger 0", "touch moved 105,100 finger 0",
+                                            "touch ended 105,100 finger 0", "key back down", "key back up",
+                                            "shake", "tilt -5", "key left down"}));
         EXPECT_FALSE(eng.exitRequested());
         SDL_Event quit{};
         quit.type = SDL_QUIT;

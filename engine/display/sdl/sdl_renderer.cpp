@@ -15,8 +15,9 @@ namespace engine {
 // SDL's software blitter is fast only for plain, unscaled copies; so a texture keeps its pixels and makes
 // (once) a copy at each size it is drawn at, and untinted axis-aligned quads are drawn as such copies.
 class SdlTexture : public Texture {
-public:
-    SdlTexture(SDL_Texture* t, SDL_Surface* source, int w, int h) : Texture(w, h), texture(t), source_(source) {}
+  public:
+    SdlTexture(SDL_Texture* t, SDL_Surface* source, int w, int h)
+        : Texture(w, h), texture(t), source_(source) {}
     ~SdlTexture() override {
         for (auto& [size, tex] : sized_) SDL_DestroyTexture(tex);
         SDL_DestroyTexture(texture);
@@ -41,7 +42,7 @@ public:
 
     SDL_Texture* texture;
 
-private:
+  private:
     static constexpr std::size_t kMaxSizes = 4;
     SDL_Surface* source_;
     std::vector<std::pair<std::pair<int, int>, SDL_Texture*>> sized_;
@@ -49,21 +50,31 @@ private:
 
 namespace {
 
-bool near(float a, float b) { return std::fabs(a - b) < 1e-3f; }
+bool near(float a, float b) {
+    return std::fabs(a - b) < 1e-3f;
+}
 
-bool isWhiteOpaque(const Color& c) { return c.r >= 1 && c.g >= 1 && c.b >= 1 && c.a >= 1; }
+bool isWhiteOpaque(const Color& c) {
+    return c.r >= 1 && c.g >= 1 && c.b >= 1 && c.a >= 1;
+}
 
 SDL_BlendMode toSdl(BlendMode mode) {
     switch (mode) {
-        case BlendMode::Add: return SDL_BLENDMODE_ADD;
-        case BlendMode::Multiply: return SDL_BLENDMODE_MUL;
-        case BlendMode::Screen: return SDL_BLENDMODE_ADD;  // the software renderer has no screen blend
-        case BlendMode::Normal: break;
+        case BlendMode::Add:
+            return SDL_BLENDMODE_ADD;
+        case BlendMode::Multiply:
+            return SDL_BLENDMODE_MUL;
+        case BlendMode::Screen:
+            return SDL_BLENDMODE_ADD;  // the software renderer has no screen blend
+        case BlendMode::Normal:
+            break;
     }
     return SDL_BLENDMODE_BLEND;
 }
 
-Uint8 byte(float v) { return static_cast<Uint8>(v <= 0 ? 0 : v >= 1 ? 255 : v * 255.0f + 0.5f); }
+Uint8 byte(float v) {
+    return static_cast<Uint8>(v <= 0 ? 0 : v >= 1 ? 255 : v * 255.0f + 0.5f);
+}
 
 }  // namespace
 
@@ -131,12 +142,15 @@ void SdlRenderer::clear(Color c) {
     SDL_RenderClear(renderer_);
 }
 
-void SdlRenderer::drawTriangles(const std::vector<Vertex>& vertices, const std::vector<int>& indices, Texture* texture,
-                                BlendMode blend) {
+void SdlRenderer::drawTriangles(const std::vector<Vertex>& vertices, const std::vector<int>& indices,
+                                Texture* texture, BlendMode blend) {
     if (vertices.empty() || indices.empty()) return;
-    if (texture && blend == BlendMode::Normal && blitQuad(vertices, indices, *static_cast<SdlTexture*>(texture))) return;
-    bool opaque = !texture && blend == BlendMode::Normal &&
-                  std::all_of(vertices.begin(), vertices.end(), [](const Vertex& v) { return v.color.a >= 1; });
+    if (texture && blend == BlendMode::Normal &&
+        blitQuad(vertices, indices, *static_cast<SdlTexture*>(texture)))
+        return;
+    bool opaque =
+        !texture && blend == BlendMode::Normal &&
+        std::all_of(vertices.begin(), vertices.end(), [](const Vertex& v) { return v.color.a >= 1; });
     scratch_.resize(vertices.size());
     for (std::size_t i = 0; i < vertices.size(); ++i) {
         const Vertex& v = vertices[i];
@@ -145,8 +159,10 @@ void SdlRenderer::drawTriangles(const std::vector<Vertex>& vertices, const std::
         scratch_[i].tex_coord = {v.u, v.v};
     }
     SDL_Texture* tex = texture ? static_cast<SdlTexture*>(texture)->texture : nullptr;
-    if (tex) SDL_SetTextureBlendMode(tex, toSdl(blend));
-    else SDL_SetRenderDrawBlendMode(renderer_, opaque ? SDL_BLENDMODE_NONE : toSdl(blend));
+    if (tex)
+        SDL_SetTextureBlendMode(tex, toSdl(blend));
+    else
+        SDL_SetRenderDrawBlendMode(renderer_, opaque ? SDL_BLENDMODE_NONE : toSdl(blend));
     SDL_RenderGeometry(renderer_, tex, scratch_.data(), static_cast<int>(scratch_.size()), indices.data(),
                        static_cast<int>(indices.size()));
 }
@@ -194,8 +210,10 @@ void SdlRenderer::setClip(const ClipRect* rect) {
 }
 
 void SdlRenderer::present() {
-    if (window_) SDL_RenderPresent(renderer_);
-    else SDL_RenderFlush(renderer_);
+    if (window_)
+        SDL_RenderPresent(renderer_);
+    else
+        SDL_RenderFlush(renderer_);
 }
 
 PixelImage SdlRenderer::readPixels() {
@@ -203,7 +221,8 @@ PixelImage SdlRenderer::readPixels() {
     img.width = pixelWidth();
     img.height = pixelHeight();
     img.rgba.resize(static_cast<std::size_t>(img.width) * img.height * 4);
-    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, img.rgba.data(), img.width * 4) != 0) {
+    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, img.rgba.data(), img.width * 4) !=
+        0) {
         log::error(std::string("cannot read the frame: ") + SDL_GetError());
         img = {};
     }
@@ -213,8 +232,8 @@ PixelImage SdlRenderer::readPixels() {
 bool SdlRenderer::screenshot(const std::string& path) {
     PixelImage img = readPixels();
     if (img.width == 0) return false;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(img.rgba.data(), img.width, img.height, 32, img.width * 4,
-                                                        SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(img.rgba.data(), img.width, img.height, 32,
+                                                        img.width * 4, SDL_PIXELFORMAT_RGBA32);
     if (!s) return false;
     bool ok = IMG_SavePNG(s, path.c_str()) == 0;
     if (!ok) log::error("cannot write " + path + ": " + IMG_GetError());
@@ -223,21 +242,23 @@ bool SdlRenderer::screenshot(const std::string& path) {
 }
 
 TexturePtr SdlRenderer::createTexture(const PixelImage& image) {
-    SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, image.width,
-                                       image.height);
+    SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                       image.width, image.height);
     if (!t) {
         log::error(std::string("cannot create a texture: ") + SDL_GetError());
         return nullptr;
     }
     SDL_UpdateTexture(t, nullptr, image.rgba.data(), image.width * 4);
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormat(0, image.width, image.height, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* source =
+        SDL_CreateRGBSurfaceWithFormat(0, image.width, image.height, 32, SDL_PIXELFORMAT_RGBA32);
     if (source) {
         SDL_LockSurface(source);
         for (int row = 0; row < image.height; ++row)
-            std::memcpy(static_cast<std::uint8_t*>(source->pixels) + static_cast<std::size_t>(row) * source->pitch,
-                        &image.rgba[static_cast<std::size_t>(row) * image.width * 4],
-                        static_cast<std::size_t>(image.width) * 4);
+            std::memcpy(
+                static_cast<std::uint8_t*>(source->pixels) + static_cast<std::size_t>(row) * source->pitch,
+                &image.rgba[static_cast<std::size_t>(row) * image.width * 4],
+                static_cast<std::size_t>(image.width) * 4);
         SDL_UnlockSurface(source);
     }
     return std::make_shared<SdlTexture>(t, source, image.width, image.height);

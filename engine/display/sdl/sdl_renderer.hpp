@@ -16,7 +16,7 @@ namespace engine {
 class SdlTexture;
 
 class SdlRenderer : public Renderer {
-public:
+  public:
     // Draws into the window; tries an accelerated renderer, then the software one. Null when neither works.
     static std::unique_ptr<SdlRenderer> forWindow(SDL_Window* window);
     // Draws into an RGBA surface of that size with SDL's software renderer; no display is needed.
@@ -34,11 +34,11 @@ public:
     bool screenshot(const std::string& path) override;
     PixelImage readPixels() override;
 
-protected:
+  protected:
     TexturePtr createTexture(const PixelImage& image) override;
     std::unique_ptr<Renderer> offscreen(int w, int h) override { return headless(w, h); }
 
-private:
+  private:
     SdlRenderer() = default;
     bool makeSurfaceRenderer(int w, int h);
     bool blitQuad(const std::vector<Vertex>& vertices, const std::vector<int>& indices, SdlTexture& texture);
