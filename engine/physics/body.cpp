@@ -64,13 +64,13 @@ void Body::setGravityScale(double scale) {
 void Body::setLinearDamping(double damping) {
     if (removed_) return;
     def_.linearDamping = damping;
-    change([damping](b2Body& b) { b.SetLinearDamping(static_cast<float>(damping)); });
+    change([d = nonNegative(damping)](b2Body& b) { b.SetLinearDamping(static_cast<float>(d)); });
 }
 
 void Body::setAngularDamping(double damping) {
     if (removed_) return;
     def_.angularDamping = damping;
-    change([damping](b2Body& b) { b.SetAngularDamping(static_cast<float>(damping)); });
+    change([d = nonNegative(damping)](b2Body& b) { b.SetAngularDamping(static_cast<float>(d)); });
 }
 
 void Body::setFixedRotation(bool fixed) {

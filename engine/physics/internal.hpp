@@ -62,4 +62,7 @@ namespace engine::physics {
 // (one warning each) and left out, so later elements keep their numbers.
 std::vector<Body::Piece> makePieces(const BodyDef& def, const DisplayObject& object);
 
+// Damping and such: Box2D asserts on negative or non-number values, so they count as 0.
+double nonNegative(double v);
+
 }  // namespace engine::physics

@@ -2,6 +2,7 @@
 #include "engine/physics/world.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/log.hpp"
 #include "engine/display/display_object.hpp"
@@ -13,6 +14,10 @@ namespace {
 // Deferred changes may cause events whose listeners defer more changes; this bounds a runaway chain.
 constexpr int kMaxSettleRounds = 64;
 }  // namespace
+
+double nonNegative(double v) {
+    return std::isfinite(v) && v > 0 ? v : 0;
+}
 
 World::World(WorldDef def)
     : world_(std::make_unique<b2World>(
@@ -109,11 +114,16 @@ void World::createBody(const BodyPtr& body) {
         body->lastY_ = object->y;
         body->lastRotation_ = object->rotation;
     }
+    // Box2D asserts on a position that is not a number; such a body starts at the origin instead.
+    if (!std::isfinite(body->lastX_) || !std::isfinite(body->lastY_) || !std::isfinite(body->lastRotation_)) {
+        log::warn("physics: addBody on an object whose position or rotation is not a number; placed at 0, 0");
+        body->lastX_ = body->lastY_ = body->lastRotation_ = 0;
+    }
     bd.position = toMetres(Vec2{body->lastX_, body->lastY_});
     bd.angle = toRadians(body->lastRotation_);
-    bd.gravityScale = static_cast<float>(d.gravityScale);
-    bd.linearDamping = static_cast<float>(d.linearDamping);
-    bd.angularDamping = static_cast<float>(d.angularDamping);
+    bd.gravityScale = static_cast<float>(std::isfinite(d.gravityScale) ? d.gravityScale : 1);
+    bd.linearDamping = static_cast<float>(nonNegative(d.linearDamping));
+    bd.angularDamping = static_cast<float>(nonNegative(d.angularDamping));
     bd.fixedRotation = d.isFixedRotation;
     bd.bullet = d.isBullet;
     bd.allowSleep = d.isSleepingAllowed;
@@ -205,6 +215,14 @@ void World::settle() {
     settling_ = false;
 }
 
+// A position that is not a number (a division by zero in game code) counts as no move: Box2D would assert
+// on it, and the next sync writes the body's own position back.
+bool World::movedByCode(const Body& body, const DisplayObject& object) {
+    if (object.x == body.lastX_ && object.y == body.lastY_ && object.rotation == body.lastRotation_)
+        return false;
+    return std::isfinite(object.x) && std::isfinite(object.y) && std::isfinite(object.rotation);
+}
+
 void World::followObjects() {
     std::vector<BodyPtr> gone;
     for (const BodyPtr& body : order_) {
@@ -213,9 +231,7 @@ void World::followObjects() {
             gone.push_back(body);
             continue;
         }
-        if (!body->body_) continue;
-        if (object->x == body->lastX_ && object->y == body->lastY_ && object->rotation == body->lastRotation_)
-            continue;
+        if (!body->body_ || !movedByCode(*body, *object)) continue;
         body->lastX_ = object->x;
         body->lastY_ = object->y;
         body->lastRotation_ = object->rotation;
@@ -252,8 +268,7 @@ void World::sync() {
         auto object = body->object_.lock();
         if (!object) continue;
         // Moved by code during the step: the next step teleports the body there instead.
-        if (object->x != body->lastX_ || object->y != body->lastY_ || object->rotation != body->lastRotation_)
-            continue;
+        if (movedByCode(*body, *object)) continue;
         Vec2 p = toPixels(b->GetPosition());
         object->x = body->lastX_ = p.x;
         object->y = body->lastY_ = p.y;

@@ -121,6 +121,7 @@ class World {
     void change(std::function<void()> fn);
     void settle();
     void followObjects();
+    static bool movedByCode(const Body& body, const DisplayObject& object);
     void destroyBody(const BodyPtr& body);
     void createBody(const BodyPtr& body);
     void onObjectRemoved(DisplayObject& object);

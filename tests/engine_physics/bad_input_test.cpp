@@ -1,4 +1,5 @@
 // Fixtures that cannot be made: one warning each, the rest of the body made, elements keep their numbers.
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -68,6 +69,26 @@ TEST_F(PhysicsTest, BadCallsWarnAndChangeNothing) {
     EXPECT_EQ(log.warnings.size(), 5u);
     EXPECT_EQ(world.bodyCount(), 2u);
     frames(5);
+}
+
+// Box2D asserts on these; they must reach it as something sane.
+TEST_F(PhysicsTest, NotANumberPositionsAndNegativeDampingAreKeptFromBox2D) {
+    LogCatcher log;
+    auto box = rect(NAN, 0, 20, 20);
+    physics::BodyDef def = dynamic();
+    def.linearDamping = -3;
+    def.angularDamping = NAN;
+    auto body = world.addBody(*box, def);
+    EXPECT_EQ(log.warnings.size(), 1u);
+    frames(2);
+    EXPECT_NEAR(box->x, 0, 1e-6);
+    box->y = NAN;  // code that divided by zero
+    frames(2);
+    EXPECT_TRUE(std::isfinite(body->position().y));
+    body->setAngularDamping(-1);
+    box->y = 0;
+    frames(2);
+    EXPECT_NEAR(body->position().y, 0, 5);
 }
 
 }  // namespace
