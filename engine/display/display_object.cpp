@@ -141,7 +141,10 @@ void DisplayObject::draw(DrawContext& ctx, const Matrix& parentToContent, double
     if (!isVisible || removed_) return;
     double a = parentAlpha * alpha;
     if (a <= 0) return;
-    drawSelf(ctx, parentToContent * localMatrix(), a);
+    Matrix m = parentToContent * localMatrix();
+    // A position gone to NaN or infinity (a physics blow-up) draws nothing rather than garbage.
+    if (!std::isfinite(m.a + m.b + m.c + m.d + m.tx + m.ty)) return;
+    drawSelf(ctx, m, a);
 }
 
 void DisplayObject::drawSelf(DrawContext&, const Matrix&, double) {}

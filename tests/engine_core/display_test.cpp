@@ -5,11 +5,13 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "engine/core/log.hpp"
 #include "engine/display/renderer.hpp"
+#include "engine/input/input.hpp"
 #include "engine/testing/harness.hpp"
 
 using namespace engine;
@@ -241,4 +243,21 @@ TEST(Drawing, TurnedImagesLandWhereTheirTransformSays) {
         EXPECT_LT(pixelAt(out, int(c.outside.x * 2), int(c.outside.y * 2))[0], 50) << c.rotation;
         img->removeSelf();
     }
+}
+
+TEST(Drawing, ObjectsAtNaNOrInfinityDrawNothingAndHitNothing) {
+    engine::testing::Harness h;
+    auto g = display::newGroup(nullptr);
+    auto c = display::newCircle(g.get(), 100, 100, 20);
+    TextDef def;
+    def.text = "x";
+    auto t = display::newText(g.get(), def, 100, 100);
+    auto p = display::newPolygon(g.get(), 100, 100, {{0, 0}, {10, 0}, {0, 10}});
+    c->x = std::numeric_limits<double>::quiet_NaN();
+    t->rotation = std::numeric_limits<double>::infinity();
+    g->yScale = std::numeric_limits<double>::quiet_NaN();
+    h.engine().render();
+    EXPECT_TRUE(h.engine().input().hitList({100, 100}).empty());
+    PixelImage img = h.engine().renderer().readPixels();
+    EXPECT_EQ(pixelAt(img, 200, 200)[0], 0);
 }
