@@ -1,11 +1,29 @@
 // Body handles: settings and motion, each change passed through the world so it is safe during a step.
 #include "engine/physics/body.hpp"
 
+#include <cmath>
+#include <initializer_list>
+#include <string>
+
+#include "engine/core/log.hpp"
 #include "engine/display/display_object.hpp"
 #include "engine/physics/internal.hpp"
 #include "engine/physics/units.hpp"
 
 namespace engine::physics {
+namespace {
+
+// Motion that is not a number would spread through the whole simulation: refused with a warning.
+bool numbers(std::initializer_list<double> values, const char* what) {
+    for (double v : values)
+        if (!std::isfinite(v)) {
+            log::warn(std::string("physics: ") + what + " with a value that is not a number; ignored");
+            return false;
+        }
+    return true;
+}
+
+}  // namespace
 
 Body::Body(World& world, std::weak_ptr<DisplayObject> object, const BodyDef& def)
     : world_(&world), object_(std::move(object)), def_(def) {}
@@ -112,6 +130,7 @@ Vec2 Body::linearVelocity() const {
 }
 
 void Body::setLinearVelocity(double vx, double vy) {
+    if (!numbers({vx, vy}, "setLinearVelocity")) return;
     change([v = toMetres(Vec2{vx, vy})](b2Body& b) { b.SetLinearVelocity(v); });
 }
 
@@ -120,24 +139,29 @@ double Body::angularVelocity() const {
 }
 
 void Body::setAngularVelocity(double degreesPerSecond) {
+    if (!numbers({degreesPerSecond}, "setAngularVelocity")) return;
     change([w = toRadians(degreesPerSecond)](b2Body& b) { b.SetAngularVelocity(w); });
 }
 
 void Body::applyLinearImpulse(double ix, double iy, double atX, double atY) {
+    if (!numbers({ix, iy, atX, atY}, "applyLinearImpulse")) return;
     b2Vec2 impulse{static_cast<float>(ix), static_cast<float>(iy)};
     change([impulse, at = toMetres(Vec2{atX, atY})](b2Body& b) { b.ApplyLinearImpulse(impulse, at, true); });
 }
 
 void Body::applyForce(double fx, double fy, double atX, double atY) {
+    if (!numbers({fx, fy, atX, atY}, "applyForce")) return;
     b2Vec2 force{static_cast<float>(fx), static_cast<float>(fy)};
     change([force, at = toMetres(Vec2{atX, atY})](b2Body& b) { b.ApplyForce(force, at, true); });
 }
 
 void Body::applyTorque(double torque) {
+    if (!numbers({torque}, "applyTorque")) return;
     change([t = static_cast<float>(torque)](b2Body& b) { b.ApplyTorque(t, true); });
 }
 
 void Body::applyAngularImpulse(double impulse) {
+    if (!numbers({impulse}, "applyAngularImpulse")) return;
     change([i = static_cast<float>(impulse)](b2Body& b) { b.ApplyAngularImpulse(i, true); });
 }
 

@@ -89,6 +89,11 @@ TEST_F(PhysicsTest, NotANumberPositionsAndNegativeDampingAreKeptFromBox2D) {
     box->y = 0;
     frames(2);
     EXPECT_NEAR(body->position().y, 0, 5);
+    body->setLinearVelocity(NAN, 0);
+    body->applyLinearImpulse(0, INFINITY, 0, 0);
+    frames(2);
+    EXPECT_TRUE(std::isfinite(box->x) && std::isfinite(box->y));
+    EXPECT_EQ(log.warnings.size(), 3u);
 }
 
 }  // namespace
