@@ -9,6 +9,7 @@
 #include "engine/core/log.hpp"
 #include "engine/display/renderer.hpp"
 #include "engine/display/stage.hpp"
+#include "engine/display/text.hpp"
 #include "engine/input/input.hpp"
 
 namespace engine::testing {
@@ -60,6 +61,27 @@ double Harness::now() const {
 
 DisplayObject* Harness::find(const std::string& name) const {
     return engine_->stage().find(name);
+}
+
+bool Harness::isShown(const std::string& name) const {
+    DisplayObject* o = find(name);
+    return o && o->isShownUnder(&engine_->stage().root());
+}
+
+namespace {
+bool findText(const DisplayObject& o, const std::string& text, const DisplayObject* root) {
+    if (auto* t = dynamic_cast<const Text*>(&o)) return t->text() == text && t->isShownUnder(root);
+    if (auto* g = dynamic_cast<const Group*>(&o)) {
+        for (const auto& c : g->children())
+            if (findText(*c, text, root)) return true;
+    }
+    return false;
+}
+}  // namespace
+
+bool Harness::showsText(const std::string& text) const {
+    const Group& root = engine_->stage().root();
+    return findText(root, text, &root);
 }
 
 bool Harness::centreOf(const std::string& name, Vec2& centre) const {

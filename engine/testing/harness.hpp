@@ -40,6 +40,10 @@ class Harness {
 
     // The front-most object of that name anywhere (stage layer included); nullptr when none.
     DisplayObject* find(const std::string& name) const;
+    // Whether the object is drawn: found, visible with alpha above 0 here and in every parent.
+    bool isShown(const std::string& name) const;
+    // Whether a shown text object reads exactly `text`.
+    bool showsText(const std::string& text) const;
     // The content point at the centre of the object's own box; false when no such object exists.
     bool centreOf(const std::string& name, Vec2& centre) const;
 

@@ -28,6 +28,9 @@ TEST(Demo, ButtonAndBackKeyChangeScenes) {
     EXPECT_FALSE(sm.isChanging());
     EXPECT_EQ(sm.previousName(), "demoMenu");
     ASSERT_NE(h.find("missingImage"), nullptr);
+    EXPECT_TRUE(h.showsText("Second scene: press Back or Escape"));
+    EXPECT_FALSE(h.isShown("playButton"));  // the menu is hidden now
+    EXPECT_TRUE(h.isShown("backButton"));
     EXPECT_TRUE(h.key("back"));
     h.advance(500);
     EXPECT_EQ(sm.currentName(), "demoMenu");
