@@ -147,7 +147,7 @@ void Sprite::advance(double ms) {
 void Sprite::step() {
     const SpriteSequence& s = sequences_[current_];
     std::size_t n = order_.size();
-    bool bounce = s.loopDirection == LoopDirection::Bounce && n > 1;
+    bool bounce = s.loopDirection == LoopDirection::Bounce && n > 2;  // two frames: back and forth is a loop
     if (direction_ > 0 && index_ + 1 < n) {
         ++index_;
         tell(SpritePhase::Next);

@@ -15,7 +15,7 @@ namespace engine {
 
 enum class LoopDirection {
     Forward,  // 1, 2, .. n, then again from 1
-    Bounce,   // 1, 2, .. n, n-1, .. 2, then again from 1; the last run ends on frame 1
+    Bounce,   // 1, 2, .. n, n-1, .. 2, then again from 1; the last run ends on frame 1 (n > 2)
 };
 
 struct SpriteSequence {
