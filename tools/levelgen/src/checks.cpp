@@ -161,6 +161,12 @@ CheckReport checkLevel(int n, const std::filesystem::path& root, const Track* tr
             if (!track->open({x, y})) err(what + " at (" + num(x) + ", " + num(y) + ") is not in open space");
         };
         openAt(0, -80, "the car's start");
+        // A loop must stand clear of the surface across the room, with space for a car above it.
+        for (std::size_t i = 0; i < track->loops.size(); ++i) {
+            const Loop& lp = track->loops[i];
+            const Vec far = lp.centre + unit(lp.centre - lp.inFaceMid * 0.5 - lp.outFaceMid * 0.5) * (lp.inradius + track->thickness + 90);
+            if (!track->open(far)) err("loop " + num(i + 1) + " runs into the far surface near (" + num(std::round(far.x)) + ", " + num(std::round(far.y)) + ")");
+        }
         for (const auto& s : L.checkPoints) openAt(s.x, s.y, s.objType);
         openAt(L.finishLine.x, L.finishLine.y, "the finish sensor");
         for (const auto& s : L.levelBlockSensors) openAt(s.x, s.y, s.objType);
