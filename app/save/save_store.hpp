@@ -15,13 +15,15 @@
 
 namespace qv {
 
-// An alert the store asks the app to show. Closing it always leads to the sign-in scene `login`
-// (400 ms fade); `registrationOverlay` says whether `loadingScreenReg(1)` is shown first.
+// An alert the save and sync layer asks the app to show. With `toLogin`, closing it leads to the
+// sign-in scene `login` (400 ms fade), after `loadingScreenReg(1)` when `registrationOverlay` is set;
+// else closing it does nothing further.
 struct SaveAlert {
     std::string title;
     std::string text;
     std::string button = "OK";
     bool registrationOverlay = false;
+    bool toLogin = true;
 };
 using SaveAlertSink = std::function<void(const SaveAlert&)>;
 
