@@ -178,11 +178,12 @@ std::optional<EmitterDef> parsePex(std::string_view xml, const std::string& base
 }
 
 std::shared_ptr<const EmitterDef> loadPex(const std::string& path, const std::string& texturePath) {
-    CacheKey key{path, texturePath};
+    // By the file's full path: another engine may have another resource folder.
+    CacheKey key{Paths::current().resolveResource(path), texturePath};
     if (auto it = cache().find(key); it != cache().end()) return it->second;
     std::shared_ptr<const EmitterDef> result;
     std::string why;  // why it failed, or what was wrong in a file that still loaded
-    std::ifstream in(Paths::current().resolveResource(path), std::ios::binary);
+    std::ifstream in(key.path, std::ios::binary);
     if (!in) {
         why = "it cannot be read";
     } else {

@@ -104,9 +104,21 @@ std::string RadialGradientPaint::key() const {
            num(def_.innerRadius) + "," + num(def_.aspectRatio);
 }
 
+// Cache keys of gradients that are gone, let go at the next gradient draw.
+std::vector<std::string>& orphanedGradients() {
+    static std::vector<std::string> keys;
+    return keys;
+}
+
+RadialGradientPaint::~RadialGradientPaint() {
+    if (!made_.empty()) orphanedGradients().push_back(made_);
+}
+
 void RadialGradientPaint::set(const RadialGradientDef& def) { def_ = def; }
 
 std::shared_ptr<Texture> RadialGradientPaint::texture(Renderer& renderer) {
+    for (const std::string& orphan : orphanedGradients()) renderer.forget(orphan);
+    orphanedGradients().clear();
     std::string k = key();
     if (!made_.empty() && made_ != k) renderer.forget(made_);
     made_ = k;

@@ -66,10 +66,13 @@ private:
 };
 
 // A radial gradient that can change: set() redraws it at the next draw and lets the previous texture go,
-// so a gradient that pulses every few frames keeps one texture.
+// so a gradient that pulses every few frames keeps one texture, and a scene made again does not add one.
 class RadialGradientPaint : public PaintSource {
 public:
     RadialGradientPaint(int width, int height, const RadialGradientDef& def);
+    // The texture outlives the paint in the renderer's cache until the next gradient is drawn, which lets
+    // it go (a paint cannot hold the renderer, which may be gone by then).
+    ~RadialGradientPaint() override;
     std::shared_ptr<Texture> texture(Renderer& renderer) override;
     void set(const RadialGradientDef& def);
     const RadialGradientDef& def() const { return def_; }

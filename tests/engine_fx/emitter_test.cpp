@@ -197,6 +197,22 @@ TEST_F(FxEmitter, RemovingAnEmitterDropsItFromTheClock) {
     EXPECT_EQ(e->particleCount(), 0u);
 }
 
+TEST_F(FxEmitter, TheGamesFlamesRiseAndTheGhostCircles) {
+    fxtest::Warnings w;
+    engine::testing::Harness h;
+    auto flame = fx::newEmitter(nullptr, "Fire1.pex", "", 120, 200);
+    auto ghost = fx::newEmitter(nullptr, "emitters/jellyfish.pex", "emitters/jellyfish.png", 360, 160);
+    h.advance(1000);
+    Bounds f = flame->localBounds(), g = ghost->localBounds();
+    EXPECT_LT((f.yMin + f.yMax) / 2, -10);                // the flame's mass is above its source
+    EXPECT_NEAR((g.xMin + g.xMax) / 2, 0, g.width() / 4);  // the ghost's is round it
+    EXPECT_GT(g.width(), 20);
+    int lit = 0;
+    litCentre(h, &lit);
+    EXPECT_GT(lit, 500);
+    EXPECT_TRUE(w.lines.empty()) << w.lines.front();
+}
+
 TEST_F(FxEmitter, TheTreeDumpShowsEmitters) {
     engine::testing::Harness h;
     auto e = fx::newEmitter(nullptr, fixture("spark.pex"));

@@ -132,6 +132,24 @@ TEST(FxPaints, ARadialGradientRedrawnOnChangeKeepsOneTexture) {
     EXPECT_GT(after[0], before[0] + 10);  // a wider glow: brighter at the same spot
 }
 
+TEST(FxPaints, AGradientMadeAgainLetsTheOldTextureGo) {
+    engine::testing::Harness h;
+    fx::RadialGradientDef def;
+    auto first = display::newRect(nullptr, 100, 100, 60, 60);
+    fx::setRadialGradient(*first, def);
+    drawn(h);
+    std::size_t textures = h.engine().renderer().cachedCount();
+    // A scene built again: the old rectangle goes, a new one with its own gradient comes.
+    for (int visit = 0; visit < 3; ++visit) {
+        first->removeSelf();
+        first.reset();
+        first = display::newRect(nullptr, 100, 100, 60, 60);
+        fx::setRadialGradient(*first, def);
+        drawn(h);
+        EXPECT_EQ(h.engine().renderer().cachedCount(), textures);
+    }
+}
+
 TEST(FxPaints, SunbeamsFillTheObjectsBox) {
     engine::testing::Harness h;
     auto img = display::newImageRect(nullptr, fixture("quad.png"), 40, 40);
