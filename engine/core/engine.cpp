@@ -137,8 +137,10 @@ void Engine::render() {
 }
 
 bool Engine::screenshot(const std::string& path) {
-    render();
-    return renderer_->screenshot(path);
+    stage_->render(*renderer_, false);
+    bool ok = renderer_->screenshot(path);
+    renderer_->present();
+    return ok;
 }
 
 void Engine::requestExit() {

@@ -75,11 +75,11 @@ DisplayObject* Stage::find(const std::string& name) const {
     return root_->find(name);
 }
 
-void Stage::render(Renderer& renderer) {
+void Stage::render(Renderer& renderer, bool present) {
     renderer.clear(Color{0, 0, 0, 1});
     DrawContext ctx(renderer, content_.contentToPixels(), content_.scale());
     root_->draw(ctx, Matrix{}, 1.0);
-    renderer.present();
+    if (present) renderer.present();
 }
 
 std::string Stage::dump() const {

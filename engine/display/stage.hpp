@@ -36,8 +36,9 @@ class Stage {
     // Front-most object with this name in the whole tree (stage layer first, then the scenes).
     DisplayObject* find(const std::string& name) const;
 
-    // Draws the tree; the bars outside the content area stay the clear colour (black).
-    void render(Renderer& renderer);
+    // Draws the tree; the bars outside the content area stay the clear colour (black). Without `present` the
+    // frame stays in the back buffer, where readPixels() finds it (a window's buffer is undefined after it).
+    void render(Renderer& renderer, bool present = true);
 
     // One line per object, indented by depth: kind, name, position and the object's own fields.
     std::string dump() const;
