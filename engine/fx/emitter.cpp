@@ -2,7 +2,6 @@
 #include "engine/fx/emitter.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <ostream>
 
@@ -22,15 +21,13 @@ float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
 std::shared_ptr<Emitter> Emitter::create(std::shared_ptr<const fx::EmitterDef> def) {
     std::shared_ptr<Emitter> e(new Emitter(std::move(def)));
+    // Each emitter its own repeatable sequence, so that two flames side by side differ.
+    e->random_ = EmitterClock::instance().nextSeed();
     EmitterClock::instance().watch(e);
     return e;
 }
 
 Emitter::Emitter(std::shared_ptr<const fx::EmitterDef> def) : def_(std::move(def)) {
-    // Each emitter its own repeatable sequence, so that two flames side by side differ.
-    static std::atomic<std::uint32_t> made{0};
-    random_ = 0x9e3779b9u ^ (++made * 0x85ebca6bu);
-    if (random_ == 0) random_ = 1;
     if (def_) particles_.reserve(static_cast<std::size_t>(def_->maxParticles));
 }
 

@@ -64,7 +64,7 @@ private:
     std::vector<Particle> particles_;
     double emitCounter_ = 0;
     double elapsed_ = 0;
-    std::uint32_t random_;
+    std::uint32_t random_ = 1;
     std::vector<Vertex> vertices_;
     std::vector<int> indices_;
 };

@@ -171,8 +171,9 @@ std::optional<EmitterDef> parsePex(std::string_view xml, const std::string& base
     d.rotationStartVariance = f.value("rotationStartVariance", 0);
     d.rotationEnd = f.value("rotationEnd", 0);
     d.rotationEndVariance = f.value("rotationEndVariance", 0);
-    d.blendFuncSource = static_cast<int>(f.value("blendFuncSource", 770));
-    d.blendFuncDestination = static_cast<int>(f.value("blendFuncDestination", 771));
+    // OpenGL enums fit in 16 bits; clamping first keeps a wild number from overflowing the int.
+    d.blendFuncSource = static_cast<int>(std::clamp(f.value("blendFuncSource", 770), 0.0, 65535.0));
+    d.blendFuncDestination = static_cast<int>(std::clamp(f.value("blendFuncDestination", 771), 0.0, 65535.0));
     d.yCoordFlipped = f.value("yCoordFlipped", 0) == 1;
     return d;
 }

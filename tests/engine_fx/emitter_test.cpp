@@ -213,6 +213,21 @@ TEST_F(FxEmitter, TheGamesFlamesRiseAndTheGhostCircles) {
     EXPECT_TRUE(w.lines.empty()) << w.lines.front();
 }
 
+TEST_F(FxEmitter, TheSameSceneGivesTheSameParticles) {
+    auto run = [] {
+        engine::testing::Harness h;
+        auto a = fx::newEmitter(nullptr, fixture("spark.pex"), "", 100, 100);
+        auto b = fx::newEmitter(nullptr, fixture("spark.pex"), "", 200, 100);
+        h.advance(400);
+        return std::pair{a->localBounds(), b->localBounds()};
+    };
+    auto first = run(), second = run();
+    EXPECT_DOUBLE_EQ(first.first.xMin, second.first.xMin);
+    EXPECT_DOUBLE_EQ(first.first.yMin, second.first.yMin);
+    EXPECT_DOUBLE_EQ(first.second.xMax, second.second.xMax);
+    EXPECT_NE(first.first.xMin, first.second.xMin);  // yet two emitters differ
+}
+
 TEST_F(FxEmitter, TheTreeDumpShowsEmitters) {
     engine::testing::Harness h;
     auto e = fx::newEmitter(nullptr, fixture("spark.pex"));

@@ -180,6 +180,7 @@ TEST_F(FxPex, ValuesNoEmitterCanUseAreClampedOrDefaulted) {
     EXPECT_FLOAT_EQ(d->startColor.r, 1);
     EXPECT_FLOAT_EQ(d->startColor.g, 1);  // "nan" takes the default
     EXPECT_DOUBLE_EQ(d->rate(), 0);       // no life: nothing to emit
+    EXPECT_EQ(d->blendMode(), BlendMode::Normal);
     // It runs and draws without particles; the missing texture warns once when drawn.
     engine::testing::Harness h;
     auto e = Emitter::create(d);
