@@ -178,11 +178,18 @@ DriveResult driveLevel(const Track& t, const nlohmann::json&) {
     for (double f = 0.1; f <= 0.9; f += 0.2) course.push_back(t.bendRight.above(f, 150));
     for (double f = 0; f <= 1.0001; f += 0.02) course.push_back(t.ceiling.above(f, 120));
     for (double f = 0.1; f <= 0.9; f += 0.2) course.push_back(t.bendLeft.above(f, 150));
+    // The car's place on the course: the nearest point a little way ahead of where it was, so that the
+    // floor and the ceiling above it are never mixed up.
+    std::size_t cursor = 0;
+    for (std::size_t i = 1; i < course.size() / 2; ++i)
+        if (length(course[i] - Vec{0, -80}) < length(course[cursor] - Vec{0, -80})) cursor = i;
     auto nearest = [&](Vec p) {
-        std::size_t best = 0;
-        for (std::size_t i = 1; i < course.size(); ++i)
+        std::size_t best = cursor;
+        for (std::size_t k = 0; k < 12; ++k) {
+            const std::size_t i = (cursor + k) % course.size();
             if (length(course[i] - p) < length(course[best] - p)) best = i;
-        return best;
+        }
+        return cursor = best;
     };
 
     const float motor = static_cast<float>(kTopSpeed * kPi / 180 * L.carScale);
@@ -191,11 +198,12 @@ DriveResult driveLevel(const Track& t, const nlohmann::json&) {
     int lap = 1;
     std::vector<bool> loopMarks(3, false);
     double time = 0, lastProgress = 0;
-    std::size_t progressAt = nearest(px(body->GetPosition()));
+    std::size_t progressAt = cursor;
     const double limit = 120.0 * L.numLaps;
     const double rightMid = (t.bendRight.pts.front().y + t.bendRight.pts.back().y) / 2;
     const double leftMid = (t.bendLeft.pts.front().y + t.bendLeft.pts.back().y) / 2;
     const double rightX = t.floor.pts.back().x, leftX = t.ceiling.pts.back().x;
+    const double floorEndY = t.floor.pts.back().y, ceilingEndY = t.ceiling.pts.back().y;
     std::ostringstream where;
     const bool trace = std::getenv("QUORVEX_DRIVE_TRACE") != nullptr;  // a line a second on stderr
     while (time < limit) {
@@ -205,8 +213,7 @@ DriveResult driveLevel(const Track& t, const nlohmann::json&) {
         for (auto* j : motors) j->SetMotorSpeed(zeroG ? 0 : static_cast<float>(motor * ramp));
         if (zeroG) {
             // Thrust towards a point a little way along the course, braking what points elsewhere.
-            const std::size_t i = nearest(p);
-            const Vec target = course[(i + 3) % course.size()];
+            const Vec target = course[(cursor + 3) % course.size()];
             const Vec want = unit(target - p) * 500;
             const Vec v = px(body->GetLinearVelocity());
             Vec f = (want - v) * 0.05;
@@ -216,8 +223,12 @@ DriveResult driveLevel(const Track& t, const nlohmann::json&) {
         } else {
             // Flip to the ceiling half way up the far bend, back to the floor half way down the near one.
             const double ahead = (p.x - rightX) * L.carScale, behind = (p.x - leftX) * L.carScale;
-            if (!flipped && ahead > -60 && p.y < rightMid) flipped = true, setGravityScale(-1);
-            if (flipped && behind < 60 && p.y > leftMid) flipped = false, setGravityScale(1);
+            // Or as soon as the climb stalls: the car then stands on the wall and gravity carries it on.
+            const double vy = body->GetLinearVelocity().y * kPpm;
+            if (!flipped && ahead > -60 && (p.y < rightMid || (vy > -20 && p.y < floorEndY - 60)))
+                flipped = true, setGravityScale(-1);
+            if (flipped && behind < 60 && (p.y > leftMid || (vy < 20 && p.y > ceilingEndY + 60)))
+                flipped = false, setGravityScale(1);
         }
         world.Step(static_cast<float>(kStep), 8, 16);
         time += kStep;
