@@ -261,3 +261,45 @@ TEST(Drawing, ObjectsAtNaNOrInfinityDrawNothingAndHitNothing) {
     PixelImage img = h.engine().renderer().readPixels();
     EXPECT_EQ(pixelAt(img, 200, 200)[0], 0);
 }
+
+TEST(Drawing, CopiedImagesMatchTextureMappedOnesUnderEveryTurnAndMirror) {
+    engine::testing::Harness h;
+    // Four quarters of different colours, so any wrong turn or mirror shows.
+    std::string path = h.dataDir() + "/quarters.png";
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 32, SDL_PIXELFORMAT_RGBA32);
+    const Uint32 colours[4] = {SDL_MapRGBA(s->format, 255, 0, 0, 255), SDL_MapRGBA(s->format, 0, 255, 0, 255),
+                               SDL_MapRGBA(s->format, 0, 0, 255, 255),
+                               SDL_MapRGBA(s->format, 255, 255, 0, 255)};
+    for (int q = 0; q < 4; ++q) {
+        SDL_Rect r{(q % 2) * 8, (q / 2) * 8, 8, 8};
+        SDL_FillRect(s, &r, colours[q]);
+    }
+    ASSERT_EQ(IMG_SavePNG(s, path.c_str()), 0);
+    SDL_FreeSurface(s);
+    auto img = display::newImageRect(nullptr, path, 60, 40);
+    img->x = 200;
+    img->y = 150;
+    auto frame = [&](float tint) {
+        img->fill.color = Color{tint, 1, 1, 1};  // below 1 the quad is texture-mapped, at 1 it is copied
+        h.engine().render();
+        return h.engine().renderer().readPixels();
+    };
+    for (double rotation : {0.0, 30.0, 90.0, 180.0, 270.0})
+        for (double xs : {1.0, -1.0})
+            for (double ys : {1.0, -0.5}) {
+                img->rotation = rotation;
+                img->xScale = xs;
+                img->yScale = ys;
+                PixelImage copied = frame(1), mapped = frame(0.999f);
+                // Sample the quarters' centres, well inside their edges.
+                for (double qx : {-15.0, 15.0})
+                    for (double qy : {-10.0, 10.0}) {
+                        Vec2 c = img->localToContent({qx, qy});
+                        auto a = pixelAt(copied, int(c.x * 2), int(c.y * 2));
+                        auto b = pixelAt(mapped, int(c.x * 2), int(c.y * 2));
+                        for (int k = 0; k < 3; ++k)
+                            EXPECT_NEAR(a[k], b[k], 8)
+                                << "rotation " << rotation << " scale " << xs << "," << ys;
+                    }
+            }
+}

@@ -176,28 +176,34 @@ bool SdlRenderer::blitQuad(const std::vector<Vertex>& v, const std::vector<int>&
         return false;
     for (const auto& p : v)
         if (!isWhiteOpaque(p.color)) return false;
-    // A rectangle, possibly turned, not mirrored: top and left edges at right angles, the fourth corner where
+    // A rectangle, possibly turned or mirrored: top and left edges at right angles, the fourth corner where
     // they meet.
     const float ex = v[1].x - v[0].x, ey = v[1].y - v[0].y;  // top edge
     const float fx = v[3].x - v[0].x, fy = v[3].y - v[0].y;  // left edge
     const float w = std::sqrt(ex * ex + ey * ey), h = std::sqrt(fx * fx + fy * fy);
     if (w < 0.5f || h < 0.5f) return false;
-    if (std::fabs(ex * fx + ey * fy) > 1e-3f * w * h || ex * fy - ey * fx <= 0) return false;
+    if (std::fabs(ex * fx + ey * fy) > 1e-3f * w * h) return false;
+    // Mirrored, the left edge runs against the turned copy's "down": SDL flips it top to bottom first.
+    const bool mirrored = ex * fy - ey * fx < 0;
     if (!near(v[2].x, v[1].x + fx) || !near(v[2].y, v[1].y + fy)) return false;
+    const bool upright = near(ey, 0) && ex > 0 && !mirrored;
+    const double angle = std::atan2(ey, ex) * 180.0 / M_PI;
+    // SDL's software path for quarter turns mirrors the wrong way; those few go through geometry.
+    if (mirrored && std::fabs(std::fabs(angle) - 90) < 0.01) return false;
     int iw = static_cast<int>(std::lround(w)), ih = static_cast<int>(std::lround(h));
     SDL_Texture* sized = tex.atSize(renderer_, iw, ih);
     if (!sized) return false;
     SDL_SetTextureColorMod(sized, 255, 255, 255);
     SDL_SetTextureAlphaMod(sized, 255);
-    if (near(ey, 0) && ex > 0) {
+    if (upright) {
         SDL_FRect dst{v[0].x, v[0].y, static_cast<float>(iw), static_cast<float>(ih)};
         return SDL_RenderCopyF(renderer_, sized, nullptr, &dst) == 0;
     }
     // Turned: SDL turns the copy about its centre.
     const float cx = (v[0].x + v[2].x) / 2, cy = (v[0].y + v[2].y) / 2;
     SDL_FRect dst{cx - iw / 2.0f, cy - ih / 2.0f, static_cast<float>(iw), static_cast<float>(ih)};
-    double angle = std::atan2(ey, ex) * 180.0 / M_PI;
-    return SDL_RenderCopyExF(renderer_, sized, nullptr, &dst, angle, nullptr, SDL_FLIP_NONE) == 0;
+    return SDL_RenderCopyExF(renderer_, sized, nullptr, &dst, angle, nullptr,
+                             mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE) == 0;
 }
 
 void SdlRenderer::setClip(const ClipRect* rect) {
