@@ -37,7 +37,7 @@ class Input {
     // the stage layer still gets them.
     std::function<bool()> scenesTouchable;
 
-    // Whether the last key event was handled by a listener; an unhandled "back" calls onUnhandledBack.
+    // Called for a "back" key-up that no listener handled (the platform then ends the app).
     std::function<void()> onUnhandledBack;
     // Called for every resize before the listeners (the engine refits the content area there).
     std::function<void(const ResizeEvent&)> onResize;
