@@ -157,7 +157,7 @@ DriveResult driveLevel(const Track& t, const nlohmann::json&) {
     for (b2Body* w : {back, front}) {
         b2RevoluteJointDef jd;
         jd.Initialize(body, w, w->GetPosition());
-        jd.enableMotor = true;
+        jd.enableMotor = !zeroG;  // the pedals drive the wheels only under gravity
         jd.maxMotorTorque = 10000;
         motors[k++] = static_cast<b2RevoluteJoint*>(world.CreateJoint(&jd));
     }
@@ -174,9 +174,11 @@ DriveResult driveLevel(const Track& t, const nlohmann::json&) {
     // Where the course goes: the floor in the race direction, the right bend, the ceiling back, the left
     // bend; the autopilot follows these points.
     std::vector<Vec> course;
-    for (double f = 0; f <= 1.0001; f += 0.02) course.push_back(t.floor.above(f, 120));
+    // In zero gravity the car flies low over the surface, which keeps it clear of narrow tunnels' roofs.
+    const double up = zeroG ? 55 : 120;
+    for (double f = 0; f <= 1.0001; f += 0.02) course.push_back(t.floor.above(f, up));
     for (double f = 0.1; f <= 0.9; f += 0.2) course.push_back(t.bendRight.above(f, 150));
-    for (double f = 0; f <= 1.0001; f += 0.02) course.push_back(t.ceiling.above(f, 120));
+    for (double f = 0; f <= 1.0001; f += 0.02) course.push_back(t.ceiling.above(f, up));
     for (double f = 0.1; f <= 0.9; f += 0.2) course.push_back(t.bendLeft.above(f, 150));
     // The car's place on the course: the nearest point a little way ahead of where it was, so that the
     // floor and the ceiling above it are never mixed up.

@@ -362,6 +362,17 @@ Track buildTrack(const nlohmann::json& src) {
             if (normalise(p)) t.addPiece("levelWalls", p);
     }
 
+    // The room must be one open space: its outline may not cross itself (a floor through a ceiling).
+    for (std::size_t i = 0; i < t.room.size(); ++i)
+        for (std::size_t j = i + 2; j < t.room.size(); ++j) {
+            if (i == 0 && j == t.room.size() - 1) continue;
+            const Vec a = t.room[i], b = t.room[(i + 1) % t.room.size()];
+            const Vec c = t.room[j], d = t.room[(j + 1) % t.room.size()];
+            const double d1 = cross(b - a, c - a), d2 = cross(b - a, d - a), d3 = cross(d - c, a - c), d4 = cross(d - c, b - c);
+            if (((d1 > 0) != (d2 > 0)) && ((d3 > 0) != (d4 > 0)) && d1 != 0 && d2 != 0 && d3 != 0 && d4 != 0)
+                bad("the floor and the ceiling cross near (" + std::to_string(static_cast<int>(a.x)) + ", " +
+                    std::to_string(static_cast<int>(a.y)) + ") (world)");
+        }
     for (Vec p : t.room)
         if (p.x < t.minX() + 10 || p.x > t.maxX() - 10 || p.y < t.minY() + 10 || p.y > t.maxY() - 10)
             bad("the track leaves its tile grid near (" + std::to_string(static_cast<int>(p.x)) + ", " +
