@@ -88,24 +88,33 @@ void ProgressSync::saveProgress() {
     store_.dbPushSpecial();
 }
 
-void ProgressSync::nubixPush(Done done) {
-    if (inFlight_) {
-        queued_.push_back(std::move(done));
-        again_ = true;
-        return;
-    }
-    startPush({std::move(done)});
+void ProgressSync::nubixPush(Done done) { enqueue(JobKind::Push, std::move(done)); }
+
+void ProgressSync::sendFriendsList(Done done) { enqueue(JobKind::FriendsList, std::move(done)); }
+
+void ProgressSync::enqueue(JobKind kind, Done done) {
+    if (!queue_.empty() && queue_.back().kind == kind) queue_.back().done.push_back(std::move(done));
+    else queue_.push_back(Job{kind, {std::move(done)}});
+    if (!inFlight_) startNext();
 }
 
-void ProgressSync::startPush(std::vector<Done> waiting) {
-    current_ = std::move(waiting);
+void ProgressSync::startNext() {
+    if (inFlight_ || queue_.empty()) return;
+    Job job = std::move(queue_.front());
+    queue_.erase(queue_.begin());
+    current_ = std::move(job.done);
     inFlight_ = true;
+    if (job.kind == JobKind::Push) startPush();
+    else startFriendsList();
+}
+
+void ProgressSync::startPush() {
     if (!settings_.blockedUserId.empty() && g_.userId == settings_.blockedUserId) {
         g_.autoFBLogin = 0;
         if (alerts_)
             alerts_(SaveAlert{"Error Updating User", "Sorry, there was an error updating to our server, please login again.",
                               "OK", true, true});
-        finishPush(false);
+        finishJob(false);
         return;
     }
     Json updatedAt = localDateRecord(osTime_());
@@ -115,33 +124,37 @@ void ProgressSync::startPush(std::vector<Done> waiting) {
         if (life.expired()) return;
         if (r.failed()) {
             markBehind();
-            finishPush(false);
+            finishJob(false);
             return;
         }
         if (g_.userDataObjId.empty() || g_.userDataObjId == "0") {
-            finishPush(true);
+            finishJob(true);
             return;
         }
         client_.updateObject("userData", g_.userDataObjId, buildUserDataUpdate(g_, updatedAt),
                              [this, life](const NubixResponse& data, const engine::net::HttpEvent&) {
                                  if (life.expired()) return;
                                  if (data.failed()) markBehind();
-                                 finishPush(true);
+                                 finishJob(true);
                              });
     });
 }
 
-void ProgressSync::finishPush(bool accepted) {
+void ProgressSync::startFriendsList() {
+    std::weak_ptr<int> life = life_;
+    Json update = {{"FriendsList", dumpJson(listToJson(g_.friendsList))}};
+    client_.updateUser(update, [this, life](const NubixResponse& r, const engine::net::HttpEvent&) {
+        if (life.expired()) return;
+        finishJob(!r.failed());
+    });
+}
+
+void ProgressSync::finishJob(bool accepted) {
     std::vector<Done> done = std::move(current_);
     current_.clear();
     inFlight_ = false;
-    // The pushes asked for meanwhile go now, as one, before anyone hears of this one.
-    if (again_) {
-        again_ = false;
-        std::vector<Done> next = std::move(queued_);
-        queued_.clear();
-        startPush(std::move(next));
-    }
+    // What was asked for meanwhile goes now, before anyone hears of this one.
+    startNext();
     for (auto& d : done)
         if (d) d(accepted);
 }

@@ -42,14 +42,27 @@ public:
     // device too, so the next online sign-in merges it. `done` hears whether the user record was taken.
     void nubixPush(Done done = {});
 
+    // Sends only the friends list (`FriendsList`), in the same line as the pushes, so that whichever
+    // write of the user record starts last carries the newest list.
+    void sendFriendsList(Done done = {});
+
     // Reads the user record back into the progress fields (the device account list stays).
     void nubixPull(Done done = {});
 
-    bool pushing() const { return inFlight_; }
+    // A push or friends-list update is under way or waiting.
+    bool pushing() const { return inFlight_ || !queue_.empty(); }
 
 private:
-    void startPush(std::vector<Done> waiting);
-    void finishPush(bool accepted);
+    enum class JobKind { Push, FriendsList };
+    struct Job {
+        JobKind kind;
+        std::vector<Done> done;
+    };
+    void enqueue(JobKind kind, Done done);
+    void startNext();
+    void startPush();
+    void startFriendsList();
+    void finishJob(bool accepted);
     void markBehind();
 
     Globals& g_;
@@ -58,10 +71,11 @@ private:
     ModNubix& client_;
     SaveAlertSink alerts_;
     OsTime osTime_;
+    // One write of the user record at a time, each built from the state at its start; waiting jobs
+    // of the same kind go as one.
     bool inFlight_ = false;
     std::vector<Done> current_;
-    std::vector<Done> queued_;
-    bool again_ = false;
+    std::vector<Job> queue_;
     // Answers that arrive after this object is gone are dropped.
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };
