@@ -13,6 +13,7 @@ bool collect(DisplayObject& o, const Matrix& parentToContent, Vec2 p, const Grou
     if ((!o.isVisible || o.alpha <= 0) && !o.isHitTestable) return false;
     Matrix m = parentToContent * o.localMatrix();
     if (auto* g = dynamic_cast<Group*>(&o)) {
+        if (!g->hitsChildrenAt(m.inverse().apply(p))) return false;
         bool any = false;
         const auto& kids = g->children();
         for (auto it = kids.rbegin(); it != kids.rend(); ++it)

@@ -1,0 +1,53 @@
+// UTF-8 checks for typed text: malformed bytes are dropped, characters counted and removed whole.
+#include <string>
+
+#include "engine/native/text_field.hpp"
+
+namespace engine::native {
+namespace {
+bool isContinuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
+}  // namespace
+
+std::string validUtf8(const std::string& s) {
+    std::string out;
+    out.reserve(s.size());
+    std::size_t i = 0;
+    while (i < s.size()) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        bool ok = len > 0 && i + len <= s.size();
+        for (std::size_t k = 1; ok && k < len; ++k) ok = isContinuation(static_cast<unsigned char>(s[i + k]));
+        if (ok && len > 1) {
+            // Overlong forms, surrogates and values past U+10FFFF are not characters.
+            unsigned char c1 = static_cast<unsigned char>(s[i + 1]);
+            if (len == 2 && c < 0xC2) ok = false;
+            if (len == 3 && ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0))) ok = false;
+            if (len == 4 && ((c == 0xF0 && c1 < 0x90) || c > 0xF4 || (c == 0xF4 && c1 >= 0x90))) ok = false;
+        }
+        if (ok) {
+            out.append(s, i, len);
+            i += len;
+        } else {
+            ++i;
+        }
+    }
+    return out;
+}
+
+int utf8Length(const std::string& s) {
+    int n = 0;
+    for (unsigned char c : s)
+        if (!isContinuation(c)) ++n;
+    return n;
+}
+
+std::string dropLastCharacter(const std::string& s) {
+    if (s.empty()) return s;
+    std::size_t end = s.size() - 1;
+    while (end > 0 && isContinuation(static_cast<unsigned char>(s[end]))) --end;
+    return s.substr(0, end);
+}
+
+}  // namespace engine::native
