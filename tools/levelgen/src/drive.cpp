@@ -74,7 +74,7 @@ bool inBox(Vec p, double x, double y, double w, double h, double rotationDeg, do
 
 }  // namespace
 
-DriveResult driveLevel(const Track& t, const nlohmann::json&) {
+DriveResult driveLevel(const Track& t) {
     DriveResult out;
     const auto root = std::filesystem::path(QUORVEX_RESOURCE_DIR);
     auto shapeFile = qv::readShapeFile(root / "levels" / "data" / ("level" + std::to_string(t.level) + ".json"));

@@ -3,8 +3,6 @@
 
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "track.hpp"
 
 namespace levelgen {
@@ -15,6 +13,6 @@ struct DriveResult {
     std::string summary;
 };
 
-DriveResult driveLevel(const Track& t, const nlohmann::json& layout);
+DriveResult driveLevel(const Track& t);
 
 }  // namespace levelgen

@@ -386,10 +386,7 @@ json layoutJson(const Track& t) {
         const auto& cps = s.value("checkPoints", json::array({"floor:0.85", "ceiling:0.5"}));
         int k = 1;
         for (const auto& cp : cps) {
-            const std::string at = cp.get<std::string>();
-            const bool ceil = at.rfind("ceiling", 0) == 0;
-            Vec p = t.anchor(at, 160);
-            (void)ceil;
+            Vec p = t.anchor(cp.get<std::string>(), 160);
             L["checkPoints"].push_back(sensor(p, 60, 320, "checkPoint" + std::to_string(k++) + "Box"));
         }
         const auto& f = s.value("finish", json::object());

@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
             failures += static_cast<int>(rep.errors.size());
             notes += static_cast<int>(rep.notes.size());
             if (drive) {
-                levelgen::DriveResult r = levelgen::driveLevel(track, layout);
+                levelgen::DriveResult r = levelgen::driveLevel(track);
                 std::cout << "  drive: " << r.summary << "\n";
                 if (!r.ok) ++failures;
             }

@@ -3,6 +3,7 @@
 #include "track.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 namespace levelgen {
@@ -39,8 +40,7 @@ struct Builder {
     Track& t;
     std::string pathIn, pathOut;  // bodies of the swapped loop faces on this surface
 
-    void profile(Surface& s, Frame f, const nlohmann::json& path, const std::string& body,
-                 const std::string& mainLoopBody) {
+    void profile(Surface& s, Frame f, const nlohmann::json& path, const std::string& loopBody) {
         double a = 0, b = 0;
         s.pts.push_back(f.map(a, b));
         auto lineTo = [&](double na, double nb) {
@@ -91,13 +91,12 @@ struct Builder {
                 double centreA = a + side / 2;
                 lineTo(a + side, b);
                 lineTo(a + 250, b);
-                addLoop(f, centreA, b, side, s.ceiling, mainLoopBody);
+                addLoop(f, centreA, b, side, s.ceiling, loopBody);
             } else {
                 bad("unknown profile piece \"" + kind + "\"");
             }
         }
         s.finish();
-        (void)body;
     }
 
     void addLoop(const Frame& f, double centreA, double baseB, double side, bool ceiling, const std::string& body) {
@@ -269,11 +268,11 @@ Track buildTrack(const nlohmann::json& src) {
     // Everything is built in the travel frame; a level raced towards -x is mirrored at the end.
     auto fs = src.at("floor").at("start");
     Frame floorFrame{{fs[0].get<double>(), fs[1].get<double>()}, false};
-    b.profile(t.floor, floorFrame, src.at("floor").at("path"), "levelGround", "levelGround");
+    b.profile(t.floor, floorFrame, src.at("floor").at("path"), "levelGround");
     t.ceiling.ceiling = true;
     auto cs = src.at("ceiling").at("start");
     Frame ceilFrame{{t.floor.pts.back().x, cs.get<double>()}, true};
-    b.profile(t.ceiling, ceilFrame, src.at("ceiling").at("path"), "levelCeiling", "levelCeiling");
+    b.profile(t.ceiling, ceilFrame, src.at("ceiling").at("path"), "levelCeiling");
     if (t.ceiling.pts.front().y >= t.floor.pts.back().y - 100) bad("the ceiling must start above the floor's end");
     const auto& bends = src.value("bend", nlohmann::json::object());
     b.bend(t.bendRight, t.floor.pts.back(), {1, 0}, t.ceiling.pts.front(), {-1, 0}, bends.value("right", 400.0));
