@@ -6,6 +6,7 @@
 
 #include <box2d/box2d.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -70,6 +71,17 @@ bool inBox(Vec p, double x, double y, double w, double h, double rotationDeg, do
     const double dx = p.x - x, dy = p.y - y;
     const double lx = dx * std::cos(a) - dy * std::sin(a), ly = dx * std::sin(a) + dy * std::cos(a);
     return std::abs(lx) <= w / 2 + pad && std::abs(ly) <= h / 2 + pad;
+}
+
+// Within reach of a bend: the car is on it or just off it.
+bool near(const Surface& s, Vec p) {
+    for (std::size_t i = 1; i < s.pts.size(); ++i) {
+        const Vec a = s.pts[i - 1], b = s.pts[i], ab = b - a;
+        const double l2 = ab.x * ab.x + ab.y * ab.y;
+        const double u = l2 > 0 ? std::clamp(((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / l2, 0.0, 1.0) : 0;
+        if (length(a + ab * u - p) < 150) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -227,9 +239,9 @@ DriveResult driveLevel(const Track& t) {
             const double ahead = (p.x - rightX) * L.carScale, behind = (p.x - leftX) * L.carScale;
             // Or as soon as the climb stalls: the car then stands on the wall and gravity carries it on.
             const double vy = body->GetLinearVelocity().y * kPpm;
-            if (!flipped && ahead > -60 && (p.y < rightMid || (vy > -20 && p.y < floorEndY - 60)))
+            if (!flipped && (ahead > -60 || near(t.bendRight, p)) && (p.y < rightMid || (vy > -20 && p.y < floorEndY - 60)))
                 flipped = true, setGravityScale(-1);
-            if (flipped && behind < 60 && (p.y > leftMid || (vy < 20 && p.y > ceilingEndY + 60)))
+            if (flipped && (behind < 60 || near(t.bendLeft, p)) && (p.y > leftMid || (vy < 20 && p.y > ceilingEndY + 60)))
                 flipped = false, setGravityScale(1);
         }
         world.Step(static_cast<float>(kStep), 8, 16);
@@ -241,8 +253,10 @@ DriveResult driveLevel(const Track& t) {
                          body->GetAngle() * 180 / kPi, body->GetLinearVelocity().x * kPpm, body->GetLinearVelocity().y * kPpm,
                          checkpoint, lap, flipped ? 1 : 0);
         // Loops swap their path blocks as the race does.
-        for (const auto& s : L.levelBlockSensors) {
+        for (std::size_t si = 0; si < L.levelBlockSensors.size(); ++si) {
+            const auto& s = L.levelBlockSensors[si];
             if (!inBox(q, s.x, s.y, s.width, s.height, s.rotation, 25)) continue;
+            const bool ceilingLoop = si / 4 < t.loops.size() && t.loops[si / 4].onCeiling;
             auto apply = [&](const std::vector<qv::PathMove>& moves) {
                 for (std::size_t i = 0; i < moves.size(); ++i) {
                     if (!moves[i].time) continue;
@@ -252,9 +266,11 @@ DriveResult driveLevel(const Track& t) {
                 }
             };
             // Like a player, the autopilot turns gravity over through the top of a loop.
-            if (!zeroG && s.objType == "loopSensor1Box" && !loopMarks[0]) flipped = !flipped, setGravityScale(flipped ? -1 : 1);
-            if (!zeroG && s.objType == "loopSensor3Box" && loopMarks[1] && !loopMarks[2])
-                flipped = !flipped, setGravityScale(flipped ? -1 : 1);
+            // Gravity points out of the loop's far side from its first sensor to its third.
+            if (!zeroG && s.objType == "loopSensor1Box" && !loopMarks[0] && flipped == ceilingLoop)
+                flipped = !ceilingLoop, setGravityScale(flipped ? -1 : 1);
+            if (!zeroG && s.objType == "loopSensor3Box" && loopMarks[1] && !loopMarks[2] && flipped != ceilingLoop)
+                flipped = ceilingLoop, setGravityScale(flipped ? -1 : 1);
             if (s.objType == "loopSensor1Box") loopMarks[0] = true;
             else if (s.objType == "loopSensor2Box" && loopMarks[0]) loopMarks[1] = true;
             else if (s.objType == "loopSensor3Box" && loopMarks[1] && !loopMarks[2]) loopMarks[2] = true, apply(L.transitionToTable);
