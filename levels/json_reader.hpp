@@ -1,6 +1,7 @@
 // Reads typed fields out of the level data's JSON, naming the field path in every complaint.
 #pragma once
 
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -49,7 +50,8 @@ public:
     }
     int integer(const std::string& key) const {
         double v = num(key);
-        if (v != static_cast<double>(static_cast<long long>(v))) fail(key, "expected a whole number");
+        // Range first: converting an out-of-range number to an integer is undefined.
+        if (!(v >= -1e9 && v <= 1e9) || v != std::floor(v)) fail(key, "expected a whole number");
         return static_cast<int>(v);
     }
     std::string str(const std::string& key) const {

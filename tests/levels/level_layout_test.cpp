@@ -78,6 +78,7 @@ TEST(LevelLayout, RejectsWrongKindsAndValues) {
                           {"/gravityType", "low", "gravityType"},
                           {"/checkPoints/0/x", "left", "checkPoints[1].x"},
                           {"/coinTableHorz/0/n", 2.5, "coinTableHorz[1].n"},
+                          {"/coinTableHorz/0/n", 1e300, "coinTableHorz[1].n"},
                           {"/collTable/0", json::array({1}), "collTable[1]"},
                           {"/portalsOut", json::array(), "portalsOut"}};  // an entry without its exit
     for (const auto& c : cases) {
