@@ -100,22 +100,29 @@ GroupPtr buildView(const AlertInfo& info) {
     title->name = "alertTitle";
     TextDef messageDef;
     messageDef.text = info.message;
-    messageDef.fontSize = 13;
     messageDef.width = bw - 2 * pad;
     messageDef.align = TextAlign::Center;
     messageDef.color = Color::grey(0.85);
-    auto message = Text::create(messageDef);
+    std::shared_ptr<Text> message;
+    double bh = 0;
+    // A long message (a database error's text) gets smaller type, so the buttons stay on the screen.
+    for (double size : {13.0, 11.0, 9.0, 7.0}) {
+        messageDef.fontSize = size;
+        message = Text::create(messageDef);
+        bh = pad + title->height() + 10 + message->height() + 18 + buttonH + 14;
+        if (bh <= H * 0.95) break;
+    }
     message->name = "alertMessage";
-    double bh = pad + title->height() + 10 + message->height() + 18 + buttonH + 14;
 
+    // Still too tall: the top goes off the screen rather than the buttons.
+    double top = std::min(H / 2 - bh / 2, H * 0.98 - bh);
     auto box = RoundedRect::create(bw, bh, 10);
     box->x = W / 2;
-    box->y = H / 2;
+    box->y = top + bh / 2;
     box->fill = Paint::solid(Color::rgb(0.15, 0.16, 0.18));
     box->strokeWidth = 1;
     box->strokeColor = widget::theme::kStroke;
     view->insert(box);
-    double top = H / 2 - bh / 2;
     title->x = W / 2;
     title->anchorY = 0;
     title->y = top + pad;
@@ -128,7 +135,7 @@ GroupPtr buildView(const AlertInfo& info) {
     view->insert(message);
 
     const int n = static_cast<int>(info.buttons.size());
-    const double gap = 12, bwEach = (bw - 2 * pad - (n - 1) * gap) / n;
+    const double gap = 12, bwEach = std::max(24.0, (bw - 2 * pad - (n - 1) * gap) / n);
     for (int i = 0; i < n; ++i) {
         widget::ButtonDef b;
         b.id = "alertButton" + std::to_string(i + 1);

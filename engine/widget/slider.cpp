@@ -15,11 +15,13 @@
 namespace engine::widget {
 
 SliderPtr Slider::create(const SliderDef& def) {
-    SliderPtr s(new Slider(def));
+    SliderDef checked = def;
+    if (!(checked.length > 1)) checked.length = 1;  // a zero or NaN length has no positions to map
+    SliderPtr s(new Slider(checked));
     s->name = def.id;
     s->x = def.x;
     s->y = def.y;
-    s->value_ = std::clamp(def.value, 0, 100);
+    s->value_ = std::clamp(def.value, 0, 100);  // the length is checked above
     s->build();
     Slider* raw = s.get();
     s->addTouchListener([raw](const TouchEvent& e) { return raw->onTouch(e); });

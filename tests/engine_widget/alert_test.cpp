@@ -123,3 +123,17 @@ TEST(NativeAlert, AListenerMayShowTheNextAlert) {
     ui::answerAlert(h, 1);
     EXPECT_TRUE(second);
 }
+
+TEST(NativeAlert, AVeryLongMessageKeepsItsButtonsOnScreen) {
+    engine::testing::Harness h;
+    std::string message;
+    for (int i = 0; i < 60; ++i) message += "db error message = disk I/O error\n";
+    bool answered = false;
+    showAlert("Error Accessing DB", message, {"OK"}, [&](const AlertEvent&) { answered = true; });
+    Vec2 centre;
+    ASSERT_TRUE(h.centreOf("alertButton1", centre));
+    EXPECT_LT(centre.y, display::contentHeight());
+    EXPECT_GT(centre.y, 0);
+    ASSERT_TRUE(ui::answerAlert(h, 1));
+    EXPECT_TRUE(answered);
+}

@@ -194,3 +194,18 @@ TEST(WidgetProgress, ProgressIsClampedAndEasesWhenAnimated) {
     h.advance(400);
     EXPECT_NEAR(fill->width(), 100, 1e-9);
 }
+
+TEST(WidgetSlider, AZeroLengthSliderStillAnswersInRange) {
+    engine::testing::Harness h;
+    SliderDef d;
+    d.id = "flat";
+    d.x = 100;
+    d.y = 100;
+    d.length = 0;
+    auto s = newSlider(nullptr, d);
+    h.touchAt(100, 100, TouchPhase::Began);
+    h.touchAt(300, 100, TouchPhase::Moved);
+    h.touchAt(300, 100, TouchPhase::Ended);
+    EXPECT_GE(s->value(), 0);
+    EXPECT_LE(s->value(), 100);
+}
