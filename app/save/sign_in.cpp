@@ -192,7 +192,8 @@ void SignIn::loadProfile(const NubixResponse& r) {
         if (hooks_.alert) hooks_.alert(SaveAlert{"Error updating nubix user", u.error.value_or(""), "ok", false, false});
     });
     if (auto it = user.find("userDataObjId"); it != user.end() && it->is_string()) g_.userDataObjId = it->get<std::string>();
-    client_.updateObject("userData", g_.userDataObjId, {{"pushplayerId", *g_.pushplayerId}}, nullptr);
+    if (g_.userDataObjId != "0")
+        client_.updateObject("userData", g_.userDataObjId, {{"pushplayerId", *g_.pushplayerId}}, nullptr);
     store_.createDatabase();
     client_.getObject("userData", g_.userDataObjId, [this, life](const NubixResponse& d, const engine::net::HttpEvent&) {
         if (!life.expired()) loadUserData(d);
