@@ -5,6 +5,9 @@
 
 #include <zlib.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "engine/display/display.hpp"
 #include "engine/fx/emitter.hpp"
 #include "engine/fx/texture_data.hpp"
@@ -188,6 +191,35 @@ TEST_F(FxPex, ValuesNoEmitterCanUseAreClampedOrDefaulted) {
     h.advance(200);
     h.engine().render();
     EXPECT_EQ(e->particleCount(), 0u);
+}
+
+TEST_F(FxPex, EveryCutOfAFileParsesOrFailsCleanly) {
+    // A file cut short anywhere (a half-written download, a damaged disk): inside the XML, the Base64, the
+    // gzip stream or the PNG. Under the sanitizers this also shows that no cut reads out of bounds.
+    std::ifstream in(fixture("orbit.pex"), std::ios::binary);
+    std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(whole.size(), 500u);
+    for (std::size_t n = 0; n < whole.size(); ++n) {
+        std::string why;
+        auto d = fx::parsePex(std::string_view(whole).substr(0, n), "", &why);
+        if (d) {
+            EXPECT_LE(d->maxParticles, 10000);
+        } else {
+            EXPECT_FALSE(why.empty());
+        }
+    }
+    EXPECT_TRUE(fx::parsePex(whole, ""));
+    // The texture data cut inside well-formed XML reaches the Base64, inflate and PNG steps.
+    std::size_t from = whole.find("data=\"") + 6, to = whole.find('"', from);
+    std::string data = whole.substr(from, to - from);
+    for (std::size_t n = 0; n < data.size(); ++n) {
+        std::string doc = "<particleEmitterConfig><texture data=\"" + data.substr(0, n) + "\"/></particleEmitterConfig>";
+        std::string why;
+        auto d = fx::parsePex(doc, "", &why);
+        ASSERT_TRUE(d);
+        EXPECT_FALSE(d->embedded) << n;  // nothing short of the whole stream is an image
+        EXPECT_TRUE(n == 0 || !why.empty()) << n;
+    }
 }
 
 TEST(FxTextureData, DamagedDataIsRefused) {
