@@ -1,8 +1,16 @@
-// The quorvex executable: reads the command line, starts the engine and runs the demo (the game comes later).
+// The quorvex executable: reads the command line, starts the engine and runs the game (or, with --demo, the
+// engine demo).
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "app/scenes_min/placeholder_scenes.hpp"
+#include "app/shell/startup.hpp"
+#include "app/state/settings.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
 #include "src/demo/demo.hpp"
@@ -11,11 +19,42 @@ namespace {
 void usage() {
     std::fprintf(stderr,
                  "usage: quorvex [--demo] [--headless] [--frames N] [--screenshot PATH] [--data-dir DIR]\n"
-                 "               [--backend URL] [--size WIDTHxHEIGHT]\n");
+                 "               [--backend URL] [--size WIDTHxHEIGHT] [--log-level info|warning|error]\n"
+                 "               [--setting KEY=VALUE] [--settings-file PATH]\n");
 }
 
 bool parseSize(const std::string& s, int& w, int& h) {
     return std::sscanf(s.c_str(), "%dx%d", &w, &h) == 2 && w > 0 && h > 0;
+}
+
+bool parseLevel(const std::string& s, engine::log::Level& level) {
+    if (s == "info") level = engine::log::Level::Info;
+    else if (s == "warning") level = engine::log::Level::Warning;
+    else if (s == "error") level = engine::log::Level::Error;
+    else return false;
+    return true;
+}
+
+const char* levelName(engine::log::Level level) {
+    switch (level) {
+    case engine::log::Level::Info: return "info";
+    case engine::log::Level::Warning: return "warning";
+    default: return "error";
+    }
+}
+
+// Every message at or above `level` goes to stderr and to quorvex.log in the data folder.
+void startLog(const std::string& dataDir, engine::log::Level level) {
+    const std::filesystem::path folder = dataDir.empty() ? engine::Paths::defaults().documents : dataDir;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    auto file = std::make_shared<std::ofstream>(folder / "quorvex.log", std::ios::app);
+    if (!*file) std::fprintf(stderr, "quorvex: cannot write %s; logging to stderr only\n", (folder / "quorvex.log").c_str());
+    engine::log::setSink([file, level](engine::log::Level l, std::string_view message) {
+        if (l < level) return;
+        std::fprintf(stderr, "%s: %.*s\n", levelName(l), static_cast<int>(message.size()), message.data());
+        if (*file) *file << levelName(l) << ": " << message << '\n' << std::flush;
+    });
 }
 }  // namespace
 
@@ -25,6 +64,8 @@ int main(int argc, char** argv) {
     bool demo = false;
     long frames = -1;
     std::string screenshot;
+    engine::log::Level logLevel = engine::log::Level::Info;
+    std::vector<std::string> settingArgs;  // read by the settings chain
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](std::string& out) {
@@ -43,9 +84,14 @@ int main(int argc, char** argv) {
             screenshot = v;
         else if (a == "--data-dir" && value(v))
             config.dataDir = v;
-        else if (a == "--backend" && value(v))
+        else if (a == "--backend" && value(v)) {
             config.backendUrl = v;
+            settingArgs.insert(settingArgs.end(), {a, v});
+        } else if ((a == "--setting" || a == "--settings-file") && value(v))
+            settingArgs.insert(settingArgs.end(), {a, v});
         else if (a == "--size" && value(v) && parseSize(v, config.pixelWidth, config.pixelHeight))
+            continue;
+        else if (a == "--log-level" && value(v) && parseLevel(v, logLevel))
             continue;
         else {
             usage();
@@ -54,10 +100,25 @@ int main(int argc, char** argv) {
     }
     if (config.headless && frames < 0) frames = 60;  // headless always ends
 
-    engine::Engine eng(config);
-    if (!demo) engine::log::info("the game is not part of this build yet; showing the engine demo");
-    demo::start();
-    int code = eng.run(frames);
-    if (!screenshot.empty() && !eng.screenshot(screenshot)) code = 1;
+    startLog(config.dataDir, logLevel);
+    auto settings = qv::loadSettings(settingArgs);
+    if (!settings) {
+        engine::log::error("settings: " + settings.error().message);
+        return 2;
+    }
+
+    int code = 0;
+    {
+        engine::Engine eng(config);
+        if (demo) {
+            demo::start();
+        } else {
+            qv::placeholder::registerPlaceholderScenes();
+            qv::shell::main(settings.value());
+        }
+        code = eng.run(frames);
+        if (!screenshot.empty() && !eng.screenshot(screenshot)) code = 1;
+    }
+    engine::log::setSink(nullptr);
     return code;
 }

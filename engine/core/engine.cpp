@@ -6,6 +6,7 @@
 #include <cassert>
 #include <ctime>
 
+#include "engine/audio/audio.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/window.hpp"
 #include "engine/display/image.hpp"
@@ -46,6 +47,8 @@ Engine::Engine(const EngineConfig& config) : config_(config) {
     }
     if (!renderer_) renderer_ = SdlRenderer::headless(config.pixelWidth, config.pixelHeight);
     assert(renderer_ && "the software renderer always works");
+    // Sounds follow the frames headless (virtual time), the sound card's clock in a window.
+    audio::init({.mode = config_.headless ? audio::Mode::Headless : audio::Mode::Device});
 
     timers_ = std::make_unique<Timers>(clock_);
     transitions_ = std::make_unique<Transitions>(clock_);
@@ -64,6 +67,7 @@ Engine::Engine(const EngineConfig& config) : config_(config) {
 }
 
 Engine::~Engine() {
+    audio::shutdown();
     scenes_.reset();
     input_.reset();
     events_.reset();

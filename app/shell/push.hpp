@@ -1,0 +1,27 @@
+// Push notifications between friends: the push client's set-up, this device's player id, incoming
+// notifications and `sendFriendPush`.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace qv::shell {
+
+// Once per process at start-up: the client on the backend's relay, the handlers, no notifications left.
+void setupPush();
+
+// The ids report: keeps this device's player id in `pushplayerId`, and posts what sendFriendPush left
+// waiting once the device is registered (has a push token).
+void IdsAvailable(const std::string& playerId, const std::string& pushToken);
+
+// An incoming notification: vibrates; shows "Message" when it carries no additional data or a `discount`;
+// with `actionSelected` "id1" the menu opens the challenges list next time (`goToChallenges`).
+void DidReceiveRemoteNotification(const std::string& message, const nlohmann::json& additionalData);
+
+// Posts one notification headed "Quorvex Racing" to these player ids, as soon as the device is registered.
+// Each call is posted exactly once; the outcome is not reported.
+void sendFriendPush(const std::vector<std::string>& playerIds, const std::string& message);
+
+}  // namespace qv::shell
