@@ -198,7 +198,9 @@ void Emitter::drawSelf(DrawContext& ctx, const Matrix& toContent, double alpha) 
         vertices_.push_back(ctx.vertex(toContent, {cx - cs - sn, cy - sn + cs}, c, 0, 1));
         indices_.insert(indices_.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
     }
-    if (!indices_.empty()) ctx.triangles(vertices_, indices_, tex.get(), def_->blendMode());
+    // The object's own blend mode, when code set one, wins over the file's.
+    BlendMode blend = blendMode != BlendMode::Normal ? blendMode : def_->blendMode();
+    if (!indices_.empty()) ctx.triangles(vertices_, indices_, tex.get(), blend);
 }
 
 void Emitter::describe(std::ostream& out) const {

@@ -181,6 +181,24 @@ TEST_F(FxEmitter, AlphaDimsTheAddedLight) {
     EXPECT_EQ(lit, 0);
 }
 
+TEST_F(FxEmitter, OverlappingAddedParticlesSumAndTheObjectsBlendModeWins) {
+    engine::testing::Harness h;
+    fx::EmitterDef d = *stream();
+    d.speed = 0;  // every particle on the same spot
+    d.startColor = d.finishColor = Color{0.3f, 0.3f, 0.3f, 1};
+    auto e = Emitter::create(std::make_shared<const fx::EmitterDef>(d));
+    display::place(nullptr, e);
+    e->x = e->y = 100;
+    h.advance(300);
+    ASSERT_GE(e->particleCount(), 4u);
+    int added = 0, multiplied = 0;
+    litCentre(h, nullptr, &added);
+    EXPECT_GT(added, 200);  // four or more times 0.3 of white
+    e->blendMode = BlendMode::Multiply;  // over the black background nothing shows
+    litCentre(h, nullptr, &multiplied);
+    EXPECT_LT(multiplied, 20);
+}
+
 TEST_F(FxEmitter, RemovingAnEmitterDropsItFromTheClock) {
     engine::testing::Harness h;
     auto e = fx::newEmitter(nullptr, fixture("spark.pex"));
