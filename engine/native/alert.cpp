@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/core/frame_hooks.hpp"
+#include "engine/core/log.hpp"
 #include "engine/display/display.hpp"
 #include "engine/native/engine_state.hpp"
 #include "engine/widget/button.hpp"
@@ -162,6 +163,10 @@ GroupPtr buildView(const AlertInfo& info) {
 AlertHandle showAlert(const std::string& title, const std::string& message,
                       const std::vector<std::string>& buttons,
                       std::function<void(const AlertEvent&)> listener) {
+    if (!Stage::exists()) {
+        log::error("an alert \"" + title + "\" was asked for with no engine running");
+        return {};
+    }
     AlertState& s = perEngine<AlertState>();
     prune(s);
     Entry entry;

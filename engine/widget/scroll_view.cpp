@@ -106,7 +106,7 @@ bool ScrollView::scrollsAlong(double dx, double dy) const {
 }
 
 void ScrollView::emit(const char* phase, int limitX, int limitY) {
-    if (!def_.listener) return;
+    if (!def_.listener || isRemoved()) return;
     ScrollEvent e;
     e.phase = phase;
     e.target = this;

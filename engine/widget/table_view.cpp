@@ -224,7 +224,7 @@ bool TableView::scrollsAlong(double dx, double dy) const {
 }
 
 void TableView::emit(const char* phase, int limit) {
-    if (!def_.listener) return;
+    if (!def_.listener || isRemoved()) return;
     ScrollEvent e;
     e.phase = phase;
     e.target = this;
@@ -242,7 +242,7 @@ void TableView::pressRow(bool pressed) {
 }
 
 void TableView::sendRow(const char* phase, const TouchEvent& e) {
-    if (!touched_ || !def_.onRowTouch) return;
+    if (!touched_ || !def_.onRowTouch || isRemoved()) return;
     auto keepRow = touched_;
     auto keepSelf = self();
     def_.onRowTouch(RowTouchEvent{phase, this, keepRow.get(), e.x, e.y});

@@ -209,3 +209,30 @@ TEST(WidgetTable, ScrollToIndexEasesAndCallsBack) {
     f.table->scrollToIndex(99, 0, [&] { ++done; });
     EXPECT_EQ(done, 2) << "an unknown row still answers";
 }
+
+TEST(WidgetTable, ARowHandlerMayCloseTheWholeList) {
+    engine::testing::Harness h;
+    std::vector<std::string> phases;
+    int scrollEvents = 0;
+    TableViewDef d;
+    d.x = 240;
+    d.y = 160;
+    d.width = 300;
+    d.height = 200;
+    TableViewPtr t;
+    d.onRowTouch = [&](const RowTouchEvent& e) {
+        phases.push_back(e.phase);
+        if (e.phase == "release") t->removeSelf();  // a popup closed from its own row
+    };
+    d.listener = [&](const ScrollEvent&) { ++scrollEvents; };
+    t = newTableView(nullptr, d);
+    t->insertRow(RowDef{});
+    h.touchAt(200, 80, TouchPhase::Began);
+    int before = scrollEvents;
+    h.touchAt(200, 80, TouchPhase::Ended);
+    EXPECT_EQ(phases, (std::vector<std::string>{"press", "release"}));
+    EXPECT_EQ(scrollEvents, before) << "a removed list reports nothing more";
+    EXPECT_EQ(t->numRows(), 0u);
+    t.reset();
+    h.frames(2);
+}
