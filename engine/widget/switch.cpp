@@ -133,6 +133,12 @@ bool Switch::onTouch(const TouchEvent& e) {
         case TouchPhase::Began:
             tracking_ = true;
             Stage::current().setFocus(this, e.id);
+            // The press flips it, so onPress already sees the new state. A radio button that is on stays
+            // on: one of the group is always chosen.
+            if (def_.style == SwitchStyle::Radio)
+                setState(true);
+            else
+                setState(!on_, true);
             send("began", def_.onPress);
             return true;
         case TouchPhase::Moved:
@@ -142,11 +148,6 @@ bool Switch::onTouch(const TouchEvent& e) {
             if (!tracking_) return false;
             tracking_ = false;
             if (e.phase == TouchPhase::Ended && inside) {
-                // A radio button that is on stays on: one of the group is always chosen.
-                if (def_.style == SwitchStyle::Radio)
-                    setState(true);
-                else
-                    setState(!on_, true);
                 send("ended", def_.onRelease);
             } else {
                 send("cancelled", nullptr);

@@ -19,7 +19,9 @@ class Switch;
 enum class SwitchStyle { OnOff, Checkbox, Radio };
 
 struct SwitchEvent {
-    std::string phase;  // "began" (press), "ended" (released over it, after the state changed), "cancelled"
+    // "began" (the press, which flips the state), "ended" (released over it), "cancelled" (released
+    // elsewhere)
+    std::string phase;
     Switch* target = nullptr;
     bool isOn = false;
 };

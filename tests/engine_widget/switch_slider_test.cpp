@@ -19,16 +19,18 @@ namespace ui = engine::testing::ui;
 
 TEST(WidgetSwitch, TapTurnsAnOnOffSwitchOnWithItsSlide) {
     engine::testing::Harness h;
-    std::vector<bool> released;
+    std::vector<bool> pressed, released;
     SwitchDef d;
     d.id = "ghost";
     d.x = 200;
     d.y = 150;
+    d.onPress = [&](const SwitchEvent& e) { pressed.push_back(e.isOn); };
     d.onRelease = [&](const SwitchEvent& e) { released.push_back(e.isOn); };
     auto s = newSwitch(nullptr, d);
     ASSERT_TRUE(h.tap("ghost"));
     EXPECT_TRUE(s->isOn());
-    EXPECT_EQ(released, std::vector<bool>{true}) << "the release reports the new state";
+    EXPECT_EQ(pressed, std::vector<bool>{true}) << "each press flips it before its handler runs";
+    EXPECT_EQ(released, std::vector<bool>{true});
     EXPECT_TRUE(s->isAnimating());
     h.advance(300);
     EXPECT_FALSE(s->isAnimating());
