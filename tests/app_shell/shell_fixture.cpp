@@ -1,0 +1,164 @@
+// The shell fixture.
+#include "tests/app_shell/shell_fixture.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "app/nubix/mod_nubix.hpp"
+#include "app/save/save_store.hpp"
+#include "app/scenes_min/placeholder_scenes.hpp"
+#include "app/shell/startup.hpp"
+#include "engine/core/main_queue.hpp"
+#include "engine/native/alert.hpp"
+#include "engine/net/push_client.hpp"
+#include "engine/scene/scene_manager.hpp"
+#include "engine/store/database.hpp"
+
+namespace qv::shelltest {
+namespace {
+
+constexpr const char* kKey = "shell-test-key";
+
+int closedPort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(fd);  // bound, never listened on, released: connections are refused
+    return ntohs(addr.sin_port);
+}
+
+}  // namespace
+
+ShellTest::ShellTest() {
+    h = std::make_unique<engine::testing::Harness>();
+    settings = defaultSettings();
+    settings.verifierCost = "min";
+    settings.apiKey2 = kKey;
+    settings.appId2 = "http://127.0.0.1:" + std::to_string(closedPort());
+}
+
+ShellTest::~ShellTest() {
+    waitForBackend();
+    engine::net::PushClient::instance().shutdown();
+    h.reset();
+    if (server) server->stop();
+}
+
+void ShellTest::startBackend() {
+    backend::Settings s;
+    s.port = 0;
+    s.dataDir = h->dataDir() + "/backend";
+    s.apiKey = kKey;
+    s.connectionTestId = settings.connectionTestObjectId;
+    s.passwordCost = *backend::passwordCostNamed("min");
+    s.quiet = true;
+    server = std::make_unique<backend::Server>(s);
+    server->start();
+    settings.appId2 = server->baseUrl();
+}
+
+void ShellTest::startGame() {
+    placeholder::registerPlaceholderScenes();
+    shell::main(settings);
+    t0 = h->now();
+}
+
+bool ShellTest::waitReal(const std::function<bool()>& done) {
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > giveUp) return false;
+        engine::MainQueue::instance().drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+bool ShellTest::waitForBackend() {
+    return waitReal([] { return nubix.pendingCount() == 0; });
+}
+
+void ShellTest::storeAccount(const StoredAccount& a) {
+    Globals g;
+    SaveStore store(g, settings, documents());
+    ASSERT_TRUE(store.createDatabase());  // the device file
+    g.email = a.email;
+    g.name = a.name;
+    g.password = a.password;
+    g.autoFBLogin = a.autoFBLogin;
+    g.CURRENCY = a.currency;
+    g.rank = a.rank;
+    g.collectTable.onlineAccount = a.online;
+    g.collectTable.playerTable = std::vector<PlayerEntry>{
+        {.e = a.email, .p = std::nullopt, .n = a.name, .u = a.online ? "true" : "false", .extra = Json::object()}};
+    ASSERT_TRUE(store.createDatabase());
+    ASSERT_TRUE(store.dbPush());
+    ASSERT_TRUE(store.dbPushSpecial());
+}
+
+void ShellTest::registerOnBackend(const StoredAccount& a) {
+    ModNubix client;
+    client.init({server->baseUrl(), kKey});
+    bool done = false;
+    Json fields = {{"email", a.email}, {"password", a.password}, {"name", a.name}, {"FriendsList", "[]"},
+                   {"authData", Json::object()}};
+    client.registerUser(fields, [&](const NubixResponse& r, const engine::net::HttpEvent&) {
+        EXPECT_FALSE(r.failed()) << r.error.value_or("");
+        done = true;
+    });
+    ASSERT_TRUE(waitReal([&] { return done; }));
+}
+
+int ShellTest::alertsTitled(const std::string& title) const {
+    int n = 0;
+    for (const auto& a : engine::native::openAlerts()) n += a.title == title;
+    return n;
+}
+
+bool ShellTest::hasMessage(const std::string& message) const {
+    for (const auto& a : engine::native::openAlerts())
+        if (a.message == message) return true;
+    return false;
+}
+
+bool ShellTest::answer(const std::string& title, int button) {
+    for (const auto& a : engine::native::openAlerts()) {
+        if (a.title != title) continue;
+        bool ok = engine::native::answerAlert(a.handle, button);
+        h->frames(1);
+        return ok;
+    }
+    return false;
+}
+
+std::optional<std::string> ShellTest::row(const std::string& email, int id) const {
+    auto db = engine::store::Database::open(documents() + "/" + email + "-levelTimes.db3",
+                                            engine::store::OpenMode::ReadOnly);
+    if (!db) return std::nullopt;
+    auto r = db.value().query("SELECT fasttime FROM times WHERE id = ?", {static_cast<std::int64_t>(id)});
+    if (!r || r.value().empty()) return std::nullopt;
+    return r.value()[0].text(0);
+}
+
+std::string ShellTest::documents() const {
+    return h->engine().paths().documents;
+}
+
+std::string ShellTest::scene() const {
+    return engine::composer::currentName();
+}
+
+void ShellTest::advanceTo(double ms) {
+    const double left = t0 + ms - h->now();
+    if (left > 0) h->advance(left);
+}
+
+}  // namespace qv::shelltest
