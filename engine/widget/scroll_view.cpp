@@ -263,3 +263,13 @@ void ScrollView::setIsLocked(bool locked, const std::string& axis) {
 }
 
 }  // namespace engine::widget
+
+namespace engine::widget {
+
+void ScrollView::scrollBy(double dx, double dy) {
+    if (dragging_) return;
+    Vec2 at = contentOffset();
+    scrollToOffset(motion_.x.enabled ? at.x + dx : at.x, motion_.y.enabled ? at.y + dy : at.y, 0);
+}
+
+}  // namespace engine::widget

@@ -11,6 +11,7 @@
 #include "engine/widget/scroll_motion.hpp"
 #include "engine/widget/scroller.hpp"
 #include "engine/widget/ticker.hpp"
+#include "engine/widget/wheel.hpp"
 
 namespace engine {
 class Rect;
@@ -67,6 +68,7 @@ class ScrollView : public Group, public Scroller {
 
     bool scrollsAlong(double dx, double dy) const override;
     void takeFocus(const TouchEvent& event) override;
+    void scrollBy(double dx, double dy) override;
 
     double width() const override { return def_.width; }
     double height() const override { return def_.height; }
@@ -91,6 +93,7 @@ class ScrollView : public Group, public Scroller {
     std::shared_ptr<RoundedRect> bar_;
     ScrollMotion motion_;
     Ticker ticker_;
+    WheelWatch wheel_;
     TransitionHandle tween_;
     bool tracking_ = false, dragging_ = false;
     bool lockedX_ = false, lockedY_ = false;

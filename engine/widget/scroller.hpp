@@ -12,6 +12,8 @@ class Scroller {
     virtual bool scrollsAlong(double dx, double dy) const = 0;
     // A control hands over its touch; the view takes the finger's focus and drags from `event`.
     virtual void takeFocus(const TouchEvent& event) = 0;
+    // Scrolls by an amount at once (the mouse wheel), kept inside the content.
+    virtual void scrollBy(double dx, double dy) = 0;
 
     // The nearest scrolling view around `object`; null when there is none.
     static Scroller* enclosing(const DisplayObject& object);

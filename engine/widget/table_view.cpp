@@ -394,3 +394,12 @@ void TableView::scrollToIndex(int index, double timeMs, std::function<void()> on
 }
 
 }  // namespace engine::widget
+
+namespace engine::widget {
+
+void TableView::scrollBy(double, double dy) {
+    if (dragging_ || def_.isLocked) return;
+    scrollToOffset(motion_.y.offset + dy, 0);
+}
+
+}  // namespace engine::widget

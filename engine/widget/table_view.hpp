@@ -14,6 +14,7 @@
 #include "engine/widget/scroll_view.hpp"
 #include "engine/widget/scroller.hpp"
 #include "engine/widget/ticker.hpp"
+#include "engine/widget/wheel.hpp"
 
 namespace engine {
 class Rect;
@@ -112,6 +113,7 @@ class TableView : public Group, public Scroller {
 
     bool scrollsAlong(double dx, double dy) const override;
     void takeFocus(const TouchEvent& event) override;
+    void scrollBy(double dx, double dy) override;
 
     double width() const override { return def_.width; }
     double height() const override { return def_.height; }
@@ -141,6 +143,7 @@ class TableView : public Group, public Scroller {
     std::shared_ptr<Rect> bar_;
     ScrollMotion motion_;
     Ticker ticker_;
+    WheelWatch wheel_;
     TransitionHandle tween_;
     double contentHeight_ = 0;
     bool laying_ = false, relayout_ = false;

@@ -18,6 +18,7 @@
 #include "engine/widget/spinner.hpp"
 #include "engine/widget/switch.hpp"
 #include "engine/widget/table_view.hpp"
+#include "engine/widget/wheel.hpp"
 
 using namespace engine;
 using namespace engine::widget;
@@ -171,4 +172,42 @@ TEST(WidgetLook, EveryWidgetDrawsWithoutFault) {
         EXPECT_TRUE(h.screenshot(std::string(path) + ".alert.png"));
     }
     h.engine().render();
+}
+
+// The window's wheel events, pushed as SDL would queue them over a (hidden, dummy) window.
+TEST(WidgetScrollView, TheMouseWheelScrollsTheViewUnderThePointer) {
+    engine::testing::Harness h;
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Window* window = SDL_CreateWindow("wheel", 0, 0, 960, 640, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    {
+        TableViewDef d;
+        d.x = 240;
+        d.y = 160;
+        d.width = 300;
+        d.height = 200;
+        auto table = newTableView(nullptr, d);
+        for (int i = 0; i < 20; ++i) table->insertRow(RowDef{});
+        Vec2 over = h.engine().stage().content().contentToScreen({240, 160});
+        auto notch = [&](int x, int y, float amount) {
+            SDL_Event ev{};
+            ev.type = SDL_MOUSEWHEEL;
+            ev.wheel.windowID = SDL_GetWindowID(window);
+            ev.wheel.mouseX = x;
+            ev.wheel.mouseY = y;
+            ev.wheel.y = static_cast<Sint32>(amount);
+            ev.wheel.preciseY = amount;
+            SDL_PushEvent(&ev);
+            SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+            h.frames(1);
+        };
+        notch(static_cast<int>(over.x), static_cast<int>(over.y), -2);
+        EXPECT_DOUBLE_EQ(table->contentOffset(), 2 * kWheelStep) << "wheel down scrolls on";
+        notch(static_cast<int>(over.x), static_cast<int>(over.y), 5);
+        EXPECT_DOUBLE_EQ(table->contentOffset(), 0) << "and never past the start";
+        notch(5, 5, -2);
+        EXPECT_DOUBLE_EQ(table->contentOffset(), 0) << "only the view under the pointer scrolls";
+    }
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
