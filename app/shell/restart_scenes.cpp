@@ -8,6 +8,7 @@
 #include "engine/display/display.hpp"
 #include "engine/input/runtime_events.hpp"
 #include "engine/scene/scene_manager.hpp"
+#include "engine/time/timer.hpp"
 #include "engine/time/transition.hpp"
 
 namespace qv::shell {
@@ -42,11 +43,13 @@ public:
 
     void show(engine::SceneEvent& e) override {
         if (e.phase != engine::ScenePhase::Did) return;
-        // Tied to this view, so leaving the scene first cancels the change.
-        performWithDelay(waitMs_, [next = next_](const engine::TimerEvent&) {
-            gotoFade(next, 500);
-        });
+        pending_ = performWithDelay(waitMs_, [next = next_](const engine::TimerEvent&) { gotoFade(next, 500); });
         if (picture_) engine::composer::removeHidden();
+    }
+
+    // Leaving first cancels the change, also when the scene manager keeps this view.
+    void hide(engine::SceneEvent& e) override {
+        if (e.phase == engine::ScenePhase::Will) engine::timer::cancel(pending_);
     }
 
     void destroy(engine::SceneEvent&) override {
@@ -58,6 +61,7 @@ private:
     std::string next_;
     double waitMs_;
     bool picture_;
+    engine::TimerHandle pending_;
 };
 
 }  // namespace

@@ -1,0 +1,91 @@
+// The restart scenes: the old race goes whole, the pause, a freshly built race, and a change away in between.
+#include "tests/app_shell/shell_fixture.hpp"
+
+#include "app/scenes_min/placeholder_scenes.hpp"
+#include "app/shell/overlays.hpp"
+#include "app/shell/restart_scenes.hpp"
+#include "app/shell/shell_state.hpp"
+#include "engine/input/runtime_events.hpp"
+#include "engine/scene/scene_manager.hpp"
+
+namespace qv::shelltest {
+namespace {
+
+class ShellRestart : public ShellTest {
+protected:
+    // Start-up into the placeholder menu, then its test race.
+    void intoRace() {
+        storeAccount({});
+        startGame();
+        advanceTo(2600);
+        ASSERT_TRUE(answer("Network Connection", 1));
+        ASSERT_TRUE(h->tap(placeholder::kTestRaceButton));
+        h->advance(2000);
+        ASSERT_EQ(scene(), "game");
+    }
+};
+
+TEST_F(ShellRestart, PauseMenuRestartBuildsANewRaceAfterTheWait) {
+    intoRace();
+    auto& scenes = engine::SceneManager::current();
+    engine::Scene* oldRace = scenes.scene("game");
+    const engine::ListenerId oldClock = shell::shellState().myTimer;
+    ASSERT_NE(oldClock, 0u);
+
+    ASSERT_TRUE(h->tap(placeholder::kRestartButton));
+    h->advance(2400);
+    EXPECT_EQ(scene(), "game");
+    EXPECT_TRUE(h->isShown(shell::kBackgroundBlurName)) << "the race-loading overlay stands";
+    h->advance(200);
+    EXPECT_EQ(scene(), "restart");
+    h->advance(1500 + 5200);
+    EXPECT_FALSE(scenes.isLoaded("game")) << "the old race went whole";
+    EXPECT_EQ(scene(), "restart");
+    EXPECT_TRUE(h->isShown(shell::kBackgroundBlurName)) << "the overlay stays over the blank scene";
+    h->advance(300);
+    EXPECT_EQ(scene(), "game");
+    h->advance(600);
+    EXPECT_NE(scenes.scene("game"), oldRace) << "built anew";
+    EXPECT_NE(shell::shellState().myTimer, oldClock) << "the new race runs its own clock";
+    EXPECT_FALSE(h->isShown(shell::kBackgroundBlurName)) << "the new race's show closes the overlay";
+}
+
+TEST_F(ShellRestart, ConstructionRemovesTheOldRaceClock) {
+    shell::registerRestartScenes();
+    int ticks = 0;
+    shell::shellState().myTimer = engine::runtime::addEnterFrame([&](const engine::FrameEvent&) { ++ticks; });
+    h->frames(2);
+    ASSERT_EQ(ticks, 2);
+    engine::composer::gotoScene("restart");
+    h->frames(3);
+    EXPECT_EQ(ticks, 2);
+    EXPECT_EQ(shell::shellState().myTimer, 0u);
+}
+
+TEST_F(ShellRestart, LeavingBeforeTheWaitCancelsTheChangeToGame) {
+    shell::registerRestartScenes();
+    auto& scenes = engine::SceneManager::current();
+    int builds = 0;
+    scenes.registerScene("game", [&] { return ++builds, std::make_unique<engine::Scene>(); });
+    scenes.registerScene("menu", [] { return std::make_unique<engine::Scene>(); });
+    engine::composer::gotoScene("restart");
+    h->advance(3000);
+    engine::composer::gotoScene("menu");
+    h->advance(6000);
+    EXPECT_EQ(scene(), "menu");
+    EXPECT_EQ(builds, 0);
+}
+
+TEST_F(ShellRestart, TheTwoStepVariantGoesThroughRestart3) {
+    shell::registerRestartScenes();
+    auto& scenes = engine::SceneManager::current();
+    scenes.registerScene("game", [] { return std::make_unique<engine::Scene>(); });
+    engine::composer::gotoScene("restart2");
+    h->advance(1600);
+    EXPECT_EQ(scene(), "restart3");
+    h->advance(2100);
+    EXPECT_EQ(scene(), "game");
+}
+
+}  // namespace
+}  // namespace qv::shelltest
