@@ -1,6 +1,8 @@
 // Every level's committed data loads, with the values the catalogue fixes.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <fstream>
 #include <set>
 
 #include "levels/level_library.hpp"
@@ -108,6 +110,39 @@ TEST(AllLevels, LevelOnlyFieldsOnTheirLevels) {
         EXPECT_EQ(l->enemyLoad.has_value(), n == 9 || n == 18) << n;
         EXPECT_EQ(l->gravitySwitch.has_value(), n == 18) << n;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Width and height from a PNG file's header; {0, 0} when the file is missing or not a PNG.
+std::array<unsigned, 2> pngSize(const std::string& relative) {
+    std::ifstream in(std::filesystem::path(QUORVEX_RESOURCE_DIR) / relative, std::ios::binary);
+    unsigned char h[24] = {};
+    if (!in.read(reinterpret_cast<char*>(h), sizeof h) || h[1] != 'P' || h[2] != 'N' || h[3] != 'G') return {0, 0};
+    auto be = [&](int at) { return (unsigned{h[at]} << 24) | (unsigned{h[at + 1]} << 16) | (unsigned{h[at + 2]} << 8) | h[at + 3]; };
+    return {be(16), be(20)};
+}
+
+// Pictures the race names itself: the boss levels' path overlay is laid over the minimap at its size, so
+// it must have the minimap picture's shape; level 5's two backdrops swap in place and cover 5600 x 3200.
+TEST(AllLevels, PicturesTheRaceNamesFitWhatTheyOverlay) {
+    for (int n : {9, 18}) {
+        auto layout = library().levelLoad(n);
+        const auto map = pngSize(layout->miniMapTable.image);
+        ASSERT_NE(map[0], 0u) << n;
+        EXPECT_EQ(pngSize("levels/level" + std::to_string(n) + "/miniMapPath.png"), map) << n;
+    }
+    const auto bg1 = pngSize("levels/level5/addedBg1.png");
+    ASSERT_NE(bg1[0], 0u);
+    EXPECT_EQ(pngSize("levels/level5/addedBg2.png"), bg1);
+    EXPECT_EQ(bg1[0] * 3200, bg1[1] * 5600u);
+    auto five = library().levelLoad(5);
+    ASSERT_TRUE(five->miniMapTable.image2);
+    const auto thumb = pngSize(*five->miniMapTable.image2);
+    EXPECT_EQ(thumb[0], static_cast<unsigned>(*five->miniMapTable.image2W));
+    EXPECT_EQ(thumb[1], static_cast<unsigned>(*five->miniMapTable.image2H));
 }
 
 }  // namespace

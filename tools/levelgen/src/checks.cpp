@@ -2,11 +2,13 @@
 // the shape rules, every picture exists and the sensors stand in open space.
 #include "checks.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <sstream>
 
 #include "catalogue.hpp"
+#include "generate.hpp"
 #include "levels/level_library.hpp"
 
 namespace levelgen {
@@ -139,6 +141,9 @@ CheckReport checkLevel(int n, const std::filesystem::path& root, const Track* tr
     for (const auto* list : {&L.bgTable, &L.mgTable, &L.mg2Table, &L.mg3Table, &L.ground, &L.ground2})
         for (const auto& t : *list) pictures.insert(t.image);
     pictures.insert(mm.image);
+    if (mm.image2) pictures.insert(*mm.image2);
+    const std::vector<std::string> racePics = racePictures(n);
+    pictures.insert(racePics.begin(), racePics.end());
     pictures.insert(L.finishLine.image);
     for (const auto* list : {&L.levelBlockGround, &L.levelBlockCeiling}) for (const auto& b : *list) pictures.insert(b.image);
     for (const auto& b : L.lockBlockTable) pictures.insert(b.image);
@@ -150,7 +155,8 @@ CheckReport checkLevel(int n, const std::filesystem::path& root, const Track* tr
     for (const auto& p : pictures) {
         if (std::filesystem::exists(root / p)) continue;
         const bool mine = p.find("/ground") != std::string::npos || p.find("/path") != std::string::npos ||
-                          p.find("/mg") != std::string::npos || p.find("/miniMap") != std::string::npos;
+                          p.find("/mg") != std::string::npos || p.find("/miniMap") != std::string::npos ||
+                          std::find(racePics.begin(), racePics.end(), p) != racePics.end();
         if (mine) err("picture " + p + " is missing");
         else rep.notes.push_back("level " + std::to_string(n) + ": picture " + p + " not drawn yet (asset tool)");
     }

@@ -447,7 +447,23 @@ std::vector<PictureJob> pictureJobs(const Track& t, const json& layout) {
                 jobs.push_back({b["image"], b["width"], b["height"], t.startCoord, PictureJob::Path, b["physBody"], 0, 0});
     const auto& mm = layout["miniMapTable"];
     jobs.push_back({mm["image"], 300, mm["height"], {}, PictureJob::MiniMap, "", 0, 0});
+    if (mm.contains("image2"))
+        jobs.push_back({mm["image2"], mm.value("image2W", 80.0), mm.value("image2H", 80.0), {}, PictureJob::Thumbnail, "", 0, 0});
+    // The boss levels' path overlay lies over the minimap at its size; level 5's two backdrops cover its
+    // ground tile grid, centred on the start point.
+    if (t.level == 9 || t.level == 18)
+        jobs.push_back({racePictures(t.level)[0], 300, mm["height"], {}, PictureJob::MiniMapPath, "", 0, 0});
+    if (t.level == 5)
+        for (int i = 1; i <= 2; ++i)
+            jobs.push_back({racePictures(5)[static_cast<std::size_t>(i - 1)], 5600, 3200, t.startCoord, PictureJob::Backdrop, "", 0, i});
     return jobs;
+}
+
+std::vector<std::string> racePictures(int level) {
+    const std::string d = "levels/level" + std::to_string(level) + "/";
+    if (level == 9 || level == 18) return {d + "miniMapPath.png"};
+    if (level == 5) return {d + "addedBg1.png", d + "addedBg2.png"};
+    return {};
 }
 
 }  // namespace levelgen

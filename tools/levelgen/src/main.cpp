@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
             } else {
                 writeText(shapeFile, shape);
                 writeText(layoutFile, lay);
-                for (const auto& job : levelgen::pictureJobs(track, layout)) levelgen::drawPicture(track, job, root);
+                for (const auto& job : levelgen::pictureJobs(track, layout)) levelgen::drawPicture(track, layout, job, root);
                 levelgen::drawOverview(track, layout, root / "levels" / "overview" / ("level" + std::to_string(n) + ".png"));
             }
             levelgen::CheckReport rep = levelgen::checkLevel(n, root, &track);

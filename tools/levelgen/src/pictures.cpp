@@ -115,10 +115,90 @@ void drawMidground(const Track& t, const PictureJob& job, cairo_t* cr, int w, in
     cairo_fill(cr);
 }
 
+// The minimap's mapping of world points onto its picture: the race puts a world point at
+// (-xStart + x * xScale, yStart + y * yScale) from the left middle of a map drawn 96 high.
+void miniMapTransform(cairo_t* cr, const Track& t) {
+    const auto& mm = t.src.at("miniMap");
+    const double mh = mm[0], xs = mm[1], ys = mm[2], xk = mm[3], yk = mm[4];
+    const double k = mh / 96;
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, xk * k, 0, 0, yk * k, -xs * k, mh / 2 + ys * k);
+    cairo_transform(cr, &m);
+}
+
+// The line the car drives: floor, far bend, ceiling and near bend, a little into the open space.
+void coursePath(cairo_t* cr, const Track& t) {
+    bool first = true;
+    for (const Surface* s : {&t.floor, &t.bendRight, &t.ceiling, &t.bendLeft}) {
+        if (s->pts.size() < 2) continue;
+        for (int i = 0; i <= 200; ++i) {
+            const Vec p = s->above(i / 200.0, 100);
+            if (first) cairo_move_to(cr, p.x, p.y), first = false;
+            else cairo_line_to(cr, p.x, p.y);
+        }
+    }
+    cairo_close_path(cr);
+}
+
+void drawMiniMapPath(cairo_t* cr, const Track& t) {
+    cairo_save(cr);
+    miniMapTransform(cr, t);
+    coursePath(cr, t);
+    cairo_restore(cr);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_source_rgba(cr, 0.1, 0.45, 1, 1);
+    cairo_set_line_width(cr, 4);
+    cairo_stroke(cr);
+}
+
+// The whole room fitted into the picture, in the minimap's style.
+void drawThumbnail(cairo_t* cr, const Track& t, int w, int h) {
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.45);
+    cairo_paint(cr);
+    const double ww = t.maxX() - t.minX(), wh = t.maxY() - t.minY();
+    const double k = std::min((w - 8) / ww, (h - 8) / wh);
+    cairo_save(cr);
+    cairo_translate(cr, w / 2.0, h / 2.0);
+    cairo_scale(cr, k, k);
+    cairo_translate(cr, -(t.minX() + t.maxX()) / 2, -(t.minY() + t.maxY()) / 2);
+    path(cr, t.room);
+    cairo_restore(cr);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.25);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.9);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+}
+
+// Level 5's backdrop behind the terrain: clear where the parallax layers show through, a lit course
+// line, and a glow where each lock block stands, red while the blocks are shut and green once the
+// switch has opened them.
+void drawBackdrop(cairo_t* cr, const Track& t, const nlohmann::json& L, bool open) {
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    coursePath(cr, t);
+    cairo_set_source_rgba(cr, 1, 1, 1, open ? 0.18 : 0.08);
+    cairo_set_line_width(cr, 30);
+    cairo_stroke(cr);
+    for (const char* key : {"lockBlockTable", "lockBlockTable2"}) {
+        if (!L.contains(key)) continue;
+        for (const auto& b : L[key]) {
+            const double x = b["x"], y = b["y"], bw = value(b["width"]), bh = value(b["height"]);
+            cairo_pattern_t* glow = cairo_pattern_create_radial(x, y, 0, x, y, std::max(bw, bh) * 1.2);
+            const double r = open ? 0.2 : 1, g = open ? 1 : 0.2;
+            cairo_pattern_add_color_stop_rgba(glow, 0, r, g, 0.2, 0.6);
+            cairo_pattern_add_color_stop_rgba(glow, 1, r, g, 0.2, 0);
+            cairo_set_source(cr, glow);
+            cairo_arc(cr, x, y, std::max(bw, bh) * 1.2, 0, 6.2832);
+            cairo_fill(cr);
+            cairo_pattern_destroy(glow);
+        }
+    }
+}
+
 }  // namespace
 
-void drawPicture(const Track& t, const PictureJob& job, const std::filesystem::path& root) {
-    const bool small = job.kind == PictureJob::MiniMap;
+void drawPicture(const Track& t, const nlohmann::json& layout, const PictureJob& job, const std::filesystem::path& root) {
+    const bool small = job.kind == PictureJob::MiniMap || job.kind == PictureJob::MiniMapPath || job.kind == PictureJob::Thumbnail;
     const double scale = small ? 1 : kPictureScale;
     const int w = std::max(1, static_cast<int>(std::lround(job.width * scale)));
     const int h = std::max(1, static_cast<int>(std::lround(job.height * scale)));
@@ -144,17 +224,22 @@ void drawPicture(const Track& t, const PictureJob& job, const std::filesystem::p
     case PictureJob::Midground:
         drawMidground(t, job, cr, w, h);
         break;
+    case PictureJob::MiniMapPath:
+        drawMiniMapPath(cr, t);
+        break;
+    case PictureJob::Thumbnail:
+        drawThumbnail(cr, t, w, h);
+        break;
+    case PictureJob::Backdrop:
+        cairo_scale(cr, scale, scale);
+        cairo_translate(cr, job.width / 2 - job.centre.x, job.height / 2 - job.centre.y);
+        drawBackdrop(cr, t, layout, job.index == 2);
+        break;
     case PictureJob::MiniMap: {
-        const auto& mm = t.src.at("miniMap");
-        const double mh = mm[0], xs = mm[1], ys = mm[2], xk = mm[3], yk = mm[4];
-        // The race maps a world point to (-xStart + x * xScale, yStart + y * yScale) on a map drawn 96 high.
-        const double k = mh / 96;
-        cairo_matrix_t m;
-        cairo_matrix_init(&m, xk * k, 0, 0, yk * k, -xs * k, mh / 2 + ys * k);
         cairo_set_source_rgba(cr, 0, 0, 0, 0.45);
         cairo_paint(cr);
         cairo_save(cr);
-        cairo_transform(cr, &m);
+        miniMapTransform(cr, t);
         path(cr, t.room);
         cairo_restore(cr);
         cairo_set_source_rgba(cr, 1, 1, 1, 0.25);

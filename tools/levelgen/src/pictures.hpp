@@ -10,8 +10,8 @@
 
 namespace levelgen {
 
-// Draws one picture the layout names into `root` / job.file.
-void drawPicture(const Track& t, const PictureJob& job, const std::filesystem::path& root);
+// Draws one of the level's pictures into `root` / job.file.
+void drawPicture(const Track& t, const nlohmann::json& layout, const PictureJob& job, const std::filesystem::path& root);
 // The whole level with its sensors, portals, coins, start and finish, for a person to look at.
 void drawOverview(const Track& t, const nlohmann::json& layout, const std::filesystem::path& file);
 
