@@ -39,14 +39,7 @@ Group& alertLayer() {
     static bool hooked = false;
     if (!hooked) {
         hooked = true;
-        FrameHooks::instance().add(FramePhase::Transitions, [](double) {
-            if (!Stage::exists()) return;
-            auto l = perEngine<AlertState>().layer.lock();
-            Group& top = Stage::current().stageLayer();
-            if (l && !l->isRemoved() && l->parent() == &top && top.numChildren() > 0 &&
-                top.child(top.numChildren() - 1) != l.get())
-                l->toFront();
-        });
+        FrameHooks::instance().add(FramePhase::Transitions, [](double) { bringAlertsToFront(); });
     }
     layer->toFront();
     return *layer;
@@ -181,6 +174,15 @@ AlertHandle showAlert(const std::string& title, const std::string& message,
     AlertHandle handle = entry.info.handle;
     s.entries.push_back(std::move(entry));
     return handle;
+}
+
+void bringAlertsToFront() {
+    if (!Stage::exists()) return;
+    auto l = perEngine<AlertState>().layer.lock();
+    Group& top = Stage::current().stageLayer();
+    if (l && !l->isRemoved() && l->parent() == &top && top.numChildren() > 0 &&
+        top.child(top.numChildren() - 1) != l.get())
+        l->toFront();
 }
 
 bool cancelAlert(AlertHandle handle) {

@@ -37,5 +37,8 @@ bool cancelAlert(AlertHandle handle);
 bool answerAlert(AlertHandle handle, int index);
 // The open alerts, front-most first.
 std::vector<AlertInfo> openAlerts();
+// Moves the alerts in front of everything in the stage layer now (the frame does it at its transitions
+// phase).
+void bringAlertsToFront();
 
 }  // namespace engine::native

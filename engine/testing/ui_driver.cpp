@@ -63,6 +63,7 @@ bool answerAlert(Harness& h, int index) {
     auto open = native::openAlerts();
     if (open.empty() || index < 1 || index > static_cast<int>(open.front().buttons.size())) return false;
     // The front-most alert's buttons are the front-most of their names.
+    native::bringAlertsToFront();
     if (!h.tap("alertButton" + std::to_string(index))) return false;
     h.frames(1);
     return true;
