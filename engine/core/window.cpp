@@ -53,6 +53,8 @@ std::unique_ptr<Window> Window::open(const std::string& title, int width, int he
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return nullptr;
     }
+    // SDL starts with text input on; it belongs to whichever text field has the focus.
+    SDL_StopTextInput();
     return w;
 }
 
@@ -109,7 +111,8 @@ void Window::poll(Engine& engine) {
             case SDL_KEYUP: {
                 bool down = ev.type == SDL_KEYDOWN;
                 SDL_Keycode key = ev.key.keysym.sym;
-                if (key == SDLK_s) {
+                // While a field takes typing, S is a letter, not a shake.
+                if (key == SDLK_s && !SDL_IsTextInputActive()) {
                     if (down && !ev.key.repeat) {
                         AccelerometerEvent a;
                         a.xGravity = tiltX_;
