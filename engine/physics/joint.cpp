@@ -175,25 +175,33 @@ std::shared_ptr<J> World::addJoint(const Def& def, const char* kind) {
     return joint;
 }
 
-std::shared_ptr<PivotJoint> World::newPivotJoint(const PivotJointDef& def) {
-    auto joint = addJoint<PivotJoint>(def, "pivot");
-    if (!joint) return nullptr;
-    change([this, weak = std::weak_ptr<PivotJoint>(joint), def] {
+template <class J, class Def, class Make>
+void World::createJointLater(const std::shared_ptr<J>& joint, const Def& def, Make make) {
+    change([this, weak = std::weak_ptr<J>(joint), def, make] {
         auto self = weak.lock();
         if (!self || self->removed_) return;
         if (def.bodyA->removed_ || def.bodyB->removed_ || !def.bodyA->body_ || !def.bodyB->body_)
             return dropJoint(*self);
+        auto d = make(def.bodyA->body_, def.bodyB->body_);
+        d.collideConnected = def.collideConnected;
+        d.userData.pointer = reinterpret_cast<uintptr_t>(static_cast<Joint*>(self.get()));
+        self->joint_ = world_->CreateJoint(&d);
+    });
+}
+
+std::shared_ptr<PivotJoint> World::newPivotJoint(const PivotJointDef& def) {
+    auto joint = addJoint<PivotJoint>(def, "pivot");
+    if (!joint) return nullptr;
+    createJointLater(joint, def, [def](b2Body* a, b2Body* b) {
         b2RevoluteJointDef d;
-        d.Initialize(def.bodyA->body_, def.bodyB->body_, toMetres(def.anchor));
+        d.Initialize(a, b, toMetres(def.anchor));
         d.enableMotor = def.isMotorEnabled;
         d.motorSpeed = toRadians(def.motorSpeed);
         d.maxMotorTorque = static_cast<float>(def.maxMotorTorque);
         d.enableLimit = def.isLimitEnabled;
         d.lowerAngle = toRadians(std::min(def.lowerLimit, def.upperLimit));
         d.upperAngle = toRadians(std::max(def.lowerLimit, def.upperLimit));
-        d.collideConnected = def.collideConnected;
-        d.userData.pointer = reinterpret_cast<uintptr_t>(static_cast<Joint*>(self.get()));
-        self->joint_ = world_->CreateJoint(&d);
+        return d;
     });
     return joint;
 }
@@ -202,16 +210,10 @@ std::shared_ptr<DistanceJoint> World::newDistanceJoint(const DistanceJointDef& d
     auto joint = addJoint<DistanceJoint>(def, "distance");
     if (!joint) return nullptr;
     joint->length_ = def.length ? std::max(0.0, *def.length) : distance(def.anchorA, def.anchorB);
-    change([this, weak = std::weak_ptr<DistanceJoint>(joint), def] {
-        auto self = weak.lock();
-        if (!self || self->removed_) return;
-        if (def.bodyA->removed_ || def.bodyB->removed_ || !def.bodyA->body_ || !def.bodyB->body_)
-            return dropJoint(*self);
+    createJointLater(joint, def, [def](b2Body* a, b2Body* b) {
         b2DistanceJointDef d;
-        d.Initialize(def.bodyA->body_, def.bodyB->body_, toMetres(def.anchorA), toMetres(def.anchorB));
-        d.collideConnected = def.collideConnected;
-        d.userData.pointer = reinterpret_cast<uintptr_t>(static_cast<Joint*>(self.get()));
-        self->joint_ = world_->CreateJoint(&d);
+        d.Initialize(a, b, toMetres(def.anchorA), toMetres(def.anchorB));
+        return d;
     });
     joint->applySpring();
     return joint;
@@ -220,16 +222,10 @@ std::shared_ptr<DistanceJoint> World::newDistanceJoint(const DistanceJointDef& d
 std::shared_ptr<WeldJoint> World::newWeldJoint(const WeldJointDef& def) {
     auto joint = addJoint<WeldJoint>(def, "weld");
     if (!joint) return nullptr;
-    change([this, weak = std::weak_ptr<WeldJoint>(joint), def] {
-        auto self = weak.lock();
-        if (!self || self->removed_) return;
-        if (def.bodyA->removed_ || def.bodyB->removed_ || !def.bodyA->body_ || !def.bodyB->body_)
-            return dropJoint(*self);
+    createJointLater(joint, def, [def](b2Body* a, b2Body* b) {
         b2WeldJointDef d;
-        d.Initialize(def.bodyA->body_, def.bodyB->body_, toMetres(def.anchor));
-        d.collideConnected = def.collideConnected;
-        d.userData.pointer = reinterpret_cast<uintptr_t>(static_cast<Joint*>(self.get()));
-        self->joint_ = world_->CreateJoint(&d);
+        d.Initialize(a, b, toMetres(def.anchor));
+        return d;
     });
     joint->applySpring();
     return joint;
@@ -239,18 +235,12 @@ std::shared_ptr<RopeJoint> World::newRopeJoint(const RopeJointDef& def) {
     auto joint = addJoint<RopeJoint>(def, "rope");
     if (!joint) return nullptr;
     double maxLength = def.maxLength ? std::max(0.0, *def.maxLength) : distance(def.anchorA, def.anchorB);
-    change([this, weak = std::weak_ptr<RopeJoint>(joint), def] {
-        auto self = weak.lock();
-        if (!self || self->removed_) return;
-        if (def.bodyA->removed_ || def.bodyB->removed_ || !def.bodyA->body_ || !def.bodyB->body_)
-            return dropJoint(*self);
+    createJointLater(joint, def, [def](b2Body* a, b2Body* b) {
         b2DistanceJointDef d;
-        d.Initialize(def.bodyA->body_, def.bodyB->body_, toMetres(def.anchorA), toMetres(def.anchorB));
+        d.Initialize(a, b, toMetres(def.anchorA), toMetres(def.anchorB));
         d.minLength = 0;
         d.stiffness = 0;
-        d.collideConnected = def.collideConnected;
-        d.userData.pointer = reinterpret_cast<uintptr_t>(static_cast<Joint*>(self.get()));
-        self->joint_ = world_->CreateJoint(&d);
+        return d;
     });
     joint->setMaxLength(maxLength);
     return joint;

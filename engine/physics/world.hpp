@@ -127,6 +127,9 @@ class World {
     void onObjectRemoved(DisplayObject& object);
     template <class J, class Def>
     std::shared_ptr<J> addJoint(const Def& def, const char* kind);
+    // Makes the Box2D joint from `make(bodyA, bodyB)` once the world may change and both bodies exist.
+    template <class J, class Def, class Make>
+    void createJointLater(const std::shared_ptr<J>& joint, const Def& def, Make make);
     void forgetJoint(Joint* joint);
     void dropJoint(Joint& joint);
 
