@@ -4,13 +4,13 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
-#include <cstring>
 #include <map>
 
 #include "engine/core/log.hpp"
 #include "engine/core/paths.hpp"
 #include "engine/display/draw_context.hpp"
 #include "engine/display/renderer.hpp"
+#include "engine/display/sdl/surface_pixels.hpp"
 
 namespace engine {
 namespace {
@@ -73,20 +73,9 @@ void forgetImageFiles() {
 }
 
 PixelImage loadImagePixels(const std::string& path) {
-    PixelImage img;
     SDL_Surface* s = loadRgba(path);
-    if (!s) return img;
-    img.width = s->w;
-    img.height = s->h;
-    img.rgba.resize(static_cast<std::size_t>(s->w) * s->h * 4);
-    SDL_LockSurface(s);
-    for (int row = 0; row < s->h; ++row)
-        std::memcpy(&img.rgba[static_cast<std::size_t>(row) * s->w * 4],
-                    static_cast<const std::uint8_t*>(s->pixels) + static_cast<std::size_t>(row) * s->pitch,
-                    static_cast<std::size_t>(s->w) * 4);
-    SDL_UnlockSurface(s);
-    SDL_FreeSurface(s);
-    return img;
+    if (!s) return {};
+    return takeRgbaPixels(s);
 }
 
 std::shared_ptr<Image> Image::create(const std::string& path, double w, double h) {

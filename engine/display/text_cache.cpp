@@ -5,30 +5,19 @@
 #include <SDL_ttf.h>
 
 #include <cmath>
-#include <cstring>
 #include <sstream>
 
 #include "engine/core/log.hpp"
+#include "engine/display/sdl/surface_pixels.hpp"
 
 namespace engine {
 namespace {
 constexpr std::size_t kMaxRasters = 2048;
 
 PixelImage toPixels(SDL_Surface* surface) {
-    PixelImage img;
     SDL_Surface* s = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
-    if (!s) return img;
-    img.width = s->w;
-    img.height = s->h;
-    img.rgba.resize(static_cast<std::size_t>(s->w) * s->h * 4);
-    SDL_LockSurface(s);
-    for (int row = 0; row < s->h; ++row)
-        std::memcpy(&img.rgba[static_cast<std::size_t>(row) * s->w * 4],
-                    static_cast<const std::uint8_t*>(s->pixels) + static_cast<std::size_t>(row) * s->pitch,
-                    static_cast<std::size_t>(s->w) * 4);
-    SDL_UnlockSurface(s);
-    SDL_FreeSurface(s);
-    return img;
+    if (!s) return {};
+    return takeRgbaPixels(s);
 }
 }  // namespace
 

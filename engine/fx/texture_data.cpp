@@ -7,7 +7,8 @@
 #include <zlib.h>
 
 #include <cctype>
-#include <cstring>
+
+#include "engine/display/sdl/surface_pixels.hpp"
 
 namespace engine::fx {
 namespace {
@@ -84,22 +85,11 @@ PixelImage decodeTextureData(std::string_view base64, std::string* error) {
     }
     SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(raw);
-    PixelImage img;
     if (!s) {
         setError(error, "its texture data cannot be converted");
-        return img;
+        return {};
     }
-    img.width = s->w;
-    img.height = s->h;
-    img.rgba.resize(static_cast<std::size_t>(s->w) * s->h * 4);
-    SDL_LockSurface(s);
-    for (int row = 0; row < s->h; ++row)
-        std::memcpy(&img.rgba[static_cast<std::size_t>(row) * s->w * 4],
-                    static_cast<const std::uint8_t*>(s->pixels) + static_cast<std::size_t>(row) * s->pitch,
-                    static_cast<std::size_t>(s->w) * 4);
-    SDL_UnlockSurface(s);
-    SDL_FreeSurface(s);
-    return img;
+    return takeRgbaPixels(s);
 }
 
 }  // namespace engine::fx
