@@ -20,20 +20,9 @@ ListenerList<DisplayObject::RemoveListener>& globalRemoveListeners() {
 }
 
 Bounds transformBounds(const Matrix& m, const Bounds& b) {
-    Vec2 corners[4] = {{b.xMin, b.yMin}, {b.xMax, b.yMin}, {b.xMax, b.yMax}, {b.xMin, b.yMax}};
-    Bounds out;
-    for (int i = 0; i < 4; ++i) {
-        Vec2 p = m.apply(corners[i]);
-        if (i == 0) {
-            out = {p.x, p.y, p.x, p.y};
-        } else {
-            out.xMin = std::min(out.xMin, p.x);
-            out.yMin = std::min(out.yMin, p.y);
-            out.xMax = std::max(out.xMax, p.x);
-            out.yMax = std::max(out.yMax, p.y);
-        }
-    }
-    return out;
+    const Vec2 corners[4] = {m.apply({b.xMin, b.yMin}), m.apply({b.xMax, b.yMin}), m.apply({b.xMax, b.yMax}),
+                             m.apply({b.xMin, b.yMax})};
+    return boundsOf(corners);
 }
 }  // namespace
 
@@ -158,17 +147,6 @@ Color DisplayObject::fillWith(double drawnAlpha) const {
 }
 
 namespace {
-Bounds pointBounds(const std::vector<Vec2>& pts) {
-    Bounds b{pts[0].x, pts[0].y, pts[0].x, pts[0].y};
-    for (const auto& p : pts) {
-        b.xMin = std::min(b.xMin, p.x);
-        b.yMin = std::min(b.yMin, p.y);
-        b.xMax = std::max(b.xMax, p.x);
-        b.yMax = std::max(b.yMax, p.y);
-    }
-    return b;
-}
-
 void mix(std::uint64_t& h, std::int64_t v) {
     h ^= static_cast<std::uint64_t>(v);
     h *= 1099511628211ull;
@@ -185,7 +163,7 @@ bool DisplayObject::drawShapeCached(DrawContext& ctx, const Matrix& toContent, d
         return false;  // turned or flipped: draw it directly
     const double sx = px.a, sy = px.d;
     const double margin = hasStroke ? strokeWidth : 0;  // square caps reach past the corners
-    Bounds lb = pointBounds(outline);
+    Bounds lb = boundsOf(outline);
     double ox = lb.xMin - margin - 1 / sx, oy = lb.yMin - margin - 1 / sy;
     int w = static_cast<int>(std::ceil((lb.width() + 2 * margin) * sx)) + 2;
     int h = static_cast<int>(std::ceil((lb.height() + 2 * margin) * sy)) + 2;

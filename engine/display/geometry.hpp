@@ -1,7 +1,9 @@
 // Points, boxes and 2D affine matrices in content units; rotation in degrees, y grows downwards.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace engine {
 
@@ -16,6 +18,19 @@ struct Bounds {
     double height() const { return yMax - yMin; }
     bool contains(Vec2 p) const { return p.x >= xMin && p.x <= xMax && p.y >= yMin && p.y <= yMax; }
 };
+
+// The smallest box around the points; no points give the zero box.
+inline Bounds boundsOf(std::span<const Vec2> pts) {
+    if (pts.empty()) return {};
+    Bounds b{pts[0].x, pts[0].y, pts[0].x, pts[0].y};
+    for (const auto& p : pts) {
+        b.xMin = std::min(b.xMin, p.x);
+        b.yMin = std::min(b.yMin, p.y);
+        b.xMax = std::max(b.xMax, p.x);
+        b.yMax = std::max(b.yMax, p.y);
+    }
+    return b;
+}
 
 // | a c tx |
 // | b d ty |

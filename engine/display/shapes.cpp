@@ -115,15 +115,7 @@ std::shared_ptr<Line> Line::create(Vec2 from, Vec2 to) {
 }
 
 Bounds Line::localBounds() const {
-    if (points.empty()) return {};
-    Bounds b{points[0].x, points[0].y, points[0].x, points[0].y};
-    for (const auto& p : points) {
-        b.xMin = std::min(b.xMin, p.x);
-        b.yMin = std::min(b.yMin, p.y);
-        b.xMax = std::max(b.xMax, p.x);
-        b.yMax = std::max(b.yMax, p.y);
-    }
-    return b;
+    return boundsOf(points);
 }
 
 bool Line::hitLocal(Vec2 p) const {
@@ -141,14 +133,7 @@ void Line::drawSelf(DrawContext& ctx, const Matrix& m, double a) {
 }
 
 std::shared_ptr<Polygon> Polygon::create(std::vector<Vec2> vertices) {
-    Bounds b;
-    if (!vertices.empty()) b = {vertices[0].x, vertices[0].y, vertices[0].x, vertices[0].y};
-    for (const auto& v : vertices) {
-        b.xMin = std::min(b.xMin, v.x);
-        b.yMin = std::min(b.yMin, v.y);
-        b.xMax = std::max(b.xMax, v.x);
-        b.yMax = std::max(b.yMax, v.y);
-    }
+    Bounds b = boundsOf(vertices);
     double cx = (b.xMin + b.xMax) / 2, cy = (b.yMin + b.yMax) / 2;
     for (auto& v : vertices) v = {v.x - cx, v.y - cy};
     return std::shared_ptr<Polygon>(new Polygon(std::move(vertices), b.width(), b.height()));
