@@ -112,12 +112,8 @@ Json registerUser(Call& call) {
             throw ApiError(ErrorCode::EmailTaken, "An account already exists for this email address.");
         SQLite::Statement st(con, "INSERT INTO users(object_id, email, password_hash, data, created_at, updated_at) "
                                   "VALUES(?, ?, ?, ?, ?, ?)");
-        st.bind(1, id);
-        st.bind(2, email);
-        st.bind(3, hash);
-        st.bind(4, fields.dump());
-        st.bind(5, static_cast<std::int64_t>(now));
-        st.bind(6, static_cast<std::int64_t>(now));
+        SQLite::bind(st, id, email, hash, fields.dump(), static_cast<std::int64_t>(now),
+                     static_cast<std::int64_t>(now));
         st.exec();
     });
     return {{"objectId", id}, {"createdAt", isoTime(now)}};
@@ -136,9 +132,7 @@ Json login(Call& call) {
     std::string token = newToken();
     call.app.db.write([&](SQLite::Database& con) {
         SQLite::Statement st(con, "INSERT INTO sessions(token_hash, user_id, created_at) VALUES(?, ?, ?)");
-        st.bind(1, tokenHash(token));
-        st.bind(2, row->objectId);
-        st.bind(3, static_cast<std::int64_t>(nowMs()));
+        SQLite::bind(st, tokenHash(token), row->objectId, static_cast<std::int64_t>(nowMs()));
         st.exec();
     });
     Json record = recordOf(*row);
@@ -197,20 +191,15 @@ Json updateMe(Call& call) {
         if (!data.is_object()) data = Json::object();
         data.update(fields);
         SQLite::Statement st(con, "UPDATE users SET data = ?, email = ?, updated_at = ? WHERE object_id = ?");
-        st.bind(1, data.dump());
-        st.bind(2, newEmail ? *newEmail : row->email);
-        st.bind(3, static_cast<std::int64_t>(now));
-        st.bind(4, user);
+        SQLite::bind(st, data.dump(), newEmail ? *newEmail : row->email, static_cast<std::int64_t>(now), user);
         st.exec();
         if (newHash) {
             // A changed password ends every other session of the account.
             SQLite::Statement pw(con, "UPDATE users SET password_hash = ? WHERE object_id = ?");
-            pw.bind(1, *newHash);
-            pw.bind(2, user);
+            SQLite::bind(pw, *newHash, user);
             pw.exec();
             SQLite::Statement drop(con, "DELETE FROM sessions WHERE user_id = ? AND token_hash != ?");
-            drop.bind(1, user);
-            drop.bind(2, tokenHash(token));
+            SQLite::bind(drop, user, tokenHash(token));
             drop.exec();
         }
     });

@@ -112,13 +112,8 @@ Json upload(Call& call) {
     std::int64_t id = call.app.db.write([&](SQLite::Database& con) {
         SQLite::Statement st(con, "INSERT INTO _files(filename, dir, original, media_type, size, owner, created_at) "
                                   "VALUES(?, ?, ?, ?, ?, ?, ?)");
-        st.bind(1, name);
-        st.bind(2, dir);
-        st.bind(3, original);
-        st.bind(4, type);
-        st.bind(5, static_cast<std::int64_t>(call.req.body.size()));
-        st.bind(6, user);
-        st.bind(7, static_cast<std::int64_t>(nowMs()));
+        SQLite::bind(st, name, dir, original, type, static_cast<std::int64_t>(call.req.body.size()), user,
+                     static_cast<std::int64_t>(nowMs()));
         st.exec();
         return static_cast<std::int64_t>(con.getLastInsertRowid());
     });

@@ -45,8 +45,7 @@ Json record(const std::string& objectId, const ObjectRow& row) {
 
 std::optional<ObjectRow> load(SQLite::Database& con, const std::string& cls, const std::string& id) {
     SQLite::Statement st(con, "SELECT owner, data, created_at, updated_at FROM objects WHERE class = ? AND object_id = ?");
-    st.bind(1, cls);
-    st.bind(2, id);
+    SQLite::bind(st, cls, id);
     if (!st.executeStep()) return std::nullopt;
     return ObjectRow{st.getColumn(0).isNull() ? std::string() : st.getColumn(0).getString(),
                      parseData(st.getColumn(1).getString()), st.getColumn(2).getInt64(), st.getColumn(3).getInt64()};
@@ -83,11 +82,7 @@ bool challengeLinks(SQLite::Database& con, const std::string& a, const std::stri
                          "SELECT 1 FROM objects WHERE class = ? AND ("
                          "(json_extract(data, '$.creatorObjId') = ? AND json_extract(data, '$.friendObjId') = ?) OR "
                          "(json_extract(data, '$.creatorObjId') = ? AND json_extract(data, '$.friendObjId') = ?)) LIMIT 1");
-    st.bind(1, kChallenges);
-    st.bind(2, a);
-    st.bind(3, b);
-    st.bind(4, b);
-    st.bind(5, a);
+    SQLite::bind(st, kChallenges, a, b, b, a);
     return st.executeStep();
 }
 
@@ -121,10 +116,7 @@ void checkMayUpdate(SQLite::Database& con, const std::string& user, const std::s
 std::int64_t storeUpdate(SQLite::Database& con, const std::string& cls, const std::string& id, const Json& data) {
     std::int64_t now = nowMs();
     SQLite::Statement st(con, "UPDATE objects SET data = ?, updated_at = ? WHERE class = ? AND object_id = ?");
-    st.bind(1, data.dump());
-    st.bind(2, static_cast<std::int64_t>(now));
-    st.bind(3, cls);
-    st.bind(4, id);
+    SQLite::bind(st, data.dump(), static_cast<std::int64_t>(now), cls, id);
     st.exec();
     return now;
 }
@@ -170,12 +162,7 @@ Json create(Call& call) {
     call.app.db.write([&](SQLite::Database& con) {
         SQLite::Statement st(con, "INSERT INTO objects(class, object_id, owner, data, created_at, updated_at) "
                                   "VALUES(?, ?, ?, ?, ?, ?)");
-        st.bind(1, cls);
-        st.bind(2, id);
-        st.bind(3, user);
-        st.bind(4, fields.dump());
-        st.bind(5, static_cast<std::int64_t>(now));
-        st.bind(6, static_cast<std::int64_t>(now));
+        SQLite::bind(st, cls, id, user, fields.dump(), static_cast<std::int64_t>(now), static_cast<std::int64_t>(now));
         st.exec();
     });
     return {{"objectId", id}, {"createdAt", isoTime(now)}};
@@ -243,8 +230,7 @@ Json remove(Call& call) {
         if (!creator && (other.empty() || other != user))
             throw ApiError(ErrorCode::Forbidden, "You may not delete this object.");
         SQLite::Statement st(con, "DELETE FROM objects WHERE class = ? AND object_id = ?");
-        st.bind(1, cls);
-        st.bind(2, id);
+        SQLite::bind(st, cls, id);
         st.exec();
     });
     return Json::object();
@@ -262,11 +248,7 @@ void seed(Backend& app) {
             SQLite::Statement st(con, "INSERT OR IGNORE INTO objects(class, object_id, owner, data, created_at, "
                                       "updated_at) VALUES(?, ?, NULL, ?, ?, ?)");
             std::int64_t now = nowMs();
-            st.bind(1, cls);
-            st.bind(2, id);
-            st.bind(3, data.dump());
-            st.bind(4, static_cast<std::int64_t>(now));
-            st.bind(5, static_cast<std::int64_t>(now));
+            SQLite::bind(st, cls, id, data.dump(), static_cast<std::int64_t>(now), static_cast<std::int64_t>(now));
             st.exec();
         }
     });

@@ -45,12 +45,8 @@ Json post(Call& call) {
         SQLite::Statement st(con, "INSERT INTO push_pending(player_id, sender, heading, content, data, created_at) "
                                   "VALUES(?, ?, ?, ?, ?, ?)");
         for (const auto& id : *ids) {
-            st.bind(1, id.get<std::string>());
-            st.bind(2, sender);
-            st.bind(3, heading);
-            st.bind(4, content);
-            st.bind(5, data.dump());
-            st.bind(6, static_cast<std::int64_t>(now));
+            SQLite::bind(st, id.get<std::string>(), sender, heading, content, data.dump(),
+                         static_cast<std::int64_t>(now));
             st.exec();
             st.reset();
         }

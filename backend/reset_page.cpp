@@ -49,8 +49,7 @@ std::optional<std::string> tokenOwner(Backend& app, const std::string& token) {
     if (token.empty()) return std::nullopt;
     return app.db.read([&](SQLite::Database& con) -> std::optional<std::string> {
         SQLite::Statement st(con, "SELECT user_id FROM password_resets WHERE token_hash = ? AND expires_at > ?");
-        st.bind(1, tokenHash(token));
-        st.bind(2, static_cast<std::int64_t>(nowMs()));
+        SQLite::bind(st, tokenHash(token), static_cast<std::int64_t>(nowMs()));
         if (!st.executeStep()) return std::nullopt;
         return st.getColumn(0).getString();
     });
@@ -76,9 +75,7 @@ void sendResetMessage(Backend& app, const std::string& userId, const std::string
     std::string token = newToken();
     app.db.write([&](SQLite::Database& con) {
         SQLite::Statement st(con, "INSERT INTO password_resets(token_hash, user_id, expires_at) VALUES(?, ?, ?)");
-        st.bind(1, tokenHash(token));
-        st.bind(2, userId);
-        st.bind(3, static_cast<std::int64_t>(nowMs() + kResetLifetimeMs));
+        SQLite::bind(st, tokenHash(token), userId, static_cast<std::int64_t>(nowMs() + kResetLifetimeMs));
         st.exec();
     });
     std::string base = std::to_string(nowMs()) + "-" + randomHex(4);
@@ -117,12 +114,10 @@ void submitForm(Backend& app, const httplib::Request& req, httplib::Response& re
     bool used = app.db.write([&](SQLite::Database& con) {
         // The token is spent inside the same transaction, so two submits cannot both use it.
         SQLite::Statement spend(con, "DELETE FROM password_resets WHERE token_hash = ? AND expires_at > ?");
-        spend.bind(1, tokenHash(token));
-        spend.bind(2, static_cast<std::int64_t>(nowMs()));
+        SQLite::bind(spend, tokenHash(token), static_cast<std::int64_t>(nowMs()));
         if (spend.exec() == 0) return false;
         SQLite::Statement pw(con, "UPDATE users SET password_hash = ? WHERE object_id = ?");
-        pw.bind(1, hash);
-        pw.bind(2, *user);
+        SQLite::bind(pw, hash, *user);
         pw.exec();
         for (const char* sql : {"DELETE FROM sessions WHERE user_id = ?", "DELETE FROM password_resets WHERE user_id = ?"}) {
             SQLite::Statement drop(con, sql);
