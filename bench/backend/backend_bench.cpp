@@ -3,6 +3,7 @@
 #include "backend/crypto.hpp"
 #include "backend/database.hpp"
 #include "backend/server.hpp"
+#include "tests/backend/loopback.hpp"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -25,39 +26,15 @@ constexpr int kClients = 8;
 constexpr const char* kAppId = "bench";
 constexpr const char* kApiKey = "bench-key";
 
-std::filesystem::path tempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qv-backend-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    return pattern;
-}
+using backendtest::escape;
+
+std::filesystem::path tempDir() { return backendtest::makeTempDir("qv-backend-bench"); }
 
 backend::Settings settings(const std::filesystem::path& dir, const char* cost) {
-    backend::Settings s;
-    s.port = 0;
-    s.dataDir = dir;
-    s.appId = kAppId;
-    s.apiKey = kApiKey;
-    s.passwordCost = *backend::passwordCostNamed(cost);
-    s.quiet = true;
-    return s;
+    return backendtest::loopbackSettings(dir, kAppId, kApiKey, cost);
 }
 
-httplib::Headers keys() { return {{"X-Nubix-APP-ID", kAppId}, {"X-Nubix-API-KEY", kApiKey}}; }
-
-std::string escape(const std::string& text) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c)) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
+httplib::Headers keys() { return backendtest::keyHeaders(kAppId, kApiKey); }
 
 struct Figures {
     double perSecond, p50, p99;

@@ -4,13 +4,13 @@
 
 #include "backend/crypto.hpp"
 #include "backend/server.hpp"
+#include "tests/backend/loopback.hpp"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -23,20 +23,8 @@ using Json = nlohmann::json;
 inline constexpr const char* kAppId = "test-app";
 inline constexpr const char* kApiKey = "test-key-0000";
 
-inline std::filesystem::path makeTempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qv-backend-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
-
 inline backend::Settings testSettings(const std::filesystem::path& dir) {
-    backend::Settings s;
-    s.port = 0;
-    s.dataDir = dir;
-    s.appId = kAppId;
-    s.apiKey = kApiKey;
-    s.passwordCost = *backend::passwordCostNamed("min");
-    s.quiet = true;
+    backend::Settings s = loopbackSettings(dir, kAppId, kApiKey, "min");
     s.threads = 8;
     return s;
 }
@@ -59,7 +47,7 @@ public:
 
     Answer send(const std::string& method, const std::string& path, const std::string& body = "",
                 const std::string& type = "application/json", httplib::Headers extra = {}) {
-        httplib::Headers h = {{"X-Nubix-APP-ID", kAppId}, {"X-Nubix-API-KEY", kApiKey}};
+        httplib::Headers h = keyHeaders(kAppId, kApiKey);
         if (!token.empty()) h.emplace("X-Nubix-Session-Token", token);
         for (auto& kv : extra) h.emplace(kv);
         httplib::Result r = method == "GET"    ? http_.Get(path.c_str(), h)
@@ -99,22 +87,6 @@ public:
 private:
     httplib::Client http_;
 };
-
-// Query text with the where filter URL-escaped as the game's client sends it.
-inline std::string escape(const std::string& text) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
 
 // The server starts in the constructor, so a derived fixture's members can already talk to it.
 class BackendTest : public ::testing::Test {
