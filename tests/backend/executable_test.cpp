@@ -79,12 +79,7 @@ Answer call(int port, const std::string& method, const std::string& path, const 
     auto r = method == "GET"   ? http.Get(path.c_str(), h)
              : method == "PUT" ? http.Put(path.c_str(), h, body.dump(), "application/json")
                                : http.Post(path.c_str(), h, body.dump(), "application/json");
-    Answer a;
-    if (!r) return a;
-    a.status = r->status;
-    a.body = r->body;
-    a.json = Json::parse(r->body, nullptr, false);
-    return a;
+    return answerOf(r);
 }
 
 TEST(Executable, ServesWithTheRunCommandsFlagsAndKeepsNoSecretInTheClear) {

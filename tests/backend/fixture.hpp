@@ -39,6 +39,16 @@ struct Answer {
     std::string error() const { return json.value("error", std::string()); }
 };
 
+// No answer at all (the connection failed) keeps status -1.
+inline Answer answerOf(const httplib::Result& r) {
+    Answer a;
+    if (!r) return a;
+    a.status = r->status;
+    a.body = r->body;
+    a.json = Json::parse(r->body, nullptr, false);
+    return a;
+}
+
 class Api {
 public:
     explicit Api(int port) : http_("127.0.0.1", port) { http_.set_read_timeout(30, 0); }
@@ -54,12 +64,7 @@ public:
                             : method == "POST" ? http_.Post(path.c_str(), h, body, type.c_str())
                             : method == "PUT"  ? http_.Put(path.c_str(), h, body, type.c_str())
                                                : http_.Delete(path.c_str(), h, body, type.c_str());
-        Answer a;
-        if (!r) return a;
-        a.status = r->status;
-        a.body = r->body;
-        a.json = Json::parse(r->body, nullptr, false);
-        return a;
+        return answerOf(r);
     }
     Answer get(const std::string& path) { return send("GET", path); }
     Answer post(const std::string& path, const Json& body) { return send("POST", path, body.dump()); }
