@@ -86,11 +86,8 @@ void seedUserData(const std::filesystem::path& dbFile) {
                          {"newLosses", 0},
                          {"rank", i % 19 + 1},
                          {"winLossRecord", "[0,0,0,0,0,0,0]"}};
-            st.bind(1, backend::newObjectId());
-            st.bind(2, user);
-            st.bind(3, data.dump());
-            st.bind(4, static_cast<std::int64_t>(backend::nowMs() + i));
-            st.bind(5, static_cast<std::int64_t>(backend::nowMs() + i));
+            SQLite::bind(st, backend::newObjectId(), user, data.dump(), static_cast<std::int64_t>(backend::nowMs() + i),
+                         static_cast<std::int64_t>(backend::nowMs() + i));
             st.exec();
             st.reset();
         }
