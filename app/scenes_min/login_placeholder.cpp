@@ -10,7 +10,6 @@
 #include "app/shell/overlays.hpp"
 #include "app/shell/shell_state.hpp"
 #include "app/shell/startup.hpp"
-#include "engine/native/alert.hpp"
 #include "engine/native/text_field.hpp"
 #include "engine/scene/scene_manager.hpp"
 
@@ -68,11 +67,7 @@ private:
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         g.password = password->text();
         g.localUserFile = saveStore().saveFileExists(g.email);
-        if (shell::shellState().nubixLogin) {
-            shell::shellState().nubixLogin();
-            return;
-        }
-        engine::native::showAlert(shell::kGameTitle, "Online sign-in is not available in this build.", {"OK"});
+        shell::shellState().nubixLogin();
     }
 
     std::weak_ptr<engine::native::TextField> email_, password_;

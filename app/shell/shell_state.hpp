@@ -21,8 +21,8 @@ struct ShellState {
     std::mt19937 random{1};
     // The race's per-frame clock listener `myTimer` (0: none); the restart scene removes it.
     engine::ListenerId myTimer = 0;
-    // Signs in online with the shared table's e-mail and password and leads to `menu` or `login` itself.
-    // Installed by the sign-in layer; unset, the online branch goes to `login`.
+    // Signs in online with the shared table's e-mail and password and leads to `menu` or `login` itself:
+    // start-up points it at the sign-in layer's nubixLogin (tests may put their own in its place).
     std::function<void()> nubixLogin;
 };
 

@@ -9,6 +9,7 @@
 #include "app/nubix/mod_nubix.hpp"
 #include "app/save/online.hpp"
 #include "app/save/progress_sync.hpp"
+#include "app/save/sign_in.hpp"
 #include "app/shell/music.hpp"
 #include "app/shell/overlays.hpp"
 #include "app/shell/push.hpp"
@@ -80,12 +81,7 @@ void signInOnline() {
         return;
     }
     loopMenuMusic();
-    if (shellState().nubixLogin) {
-        shellState().nubixLogin();
-        return;
-    }
-    engine::log::warn("no online sign-in is installed; going to login");
-    toScene("login", 400);
+    shellState().nubixLogin();
 }
 
 void offlineFinish() {
@@ -215,6 +211,13 @@ void main(const Settings& settings) {
     gStoragePolls = 0;
     saveStore().setAlertSink(showSaveAlert);
     progressSync().setAlertSink(showSaveAlert);
+    SignInHooks hooks = engineSignInHooks();
+    hooks.alert = showSaveAlert;
+    hooks.goToLogin = [] { gotoFade("login", 400); };
+    hooks.goToMenu = [] { gotoFade("menu", 400); };
+    hooks.registrationOverlay = [](int on) { loadingScreenReg(on ? 1 : 0); };
+    signIn().setHooks(std::move(hooks));
+    shellState().nubixLogin = [] { signIn().nubixLogin(); };
 
     engine::composer::removeHidden();
     engine::SceneManager::current().setRecycleOnSceneChange(true);

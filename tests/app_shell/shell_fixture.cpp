@@ -97,6 +97,7 @@ void ShellTest::storeAccount(const StoredAccount& a) {
     g.CURRENCY = a.currency;
     g.rank = a.rank;
     g.collectTable.onlineAccount = a.online;
+    if (!a.sessionToken.empty()) g.sessionToken = a.sessionToken;
     g.collectTable.playerTable = std::vector<PlayerEntry>{
         {.e = a.email, .p = std::nullopt, .n = a.name, .u = a.online ? "true" : "false", .extra = Json::object()}};
     ASSERT_TRUE(store.createDatabase());
@@ -104,17 +105,31 @@ void ShellTest::storeAccount(const StoredAccount& a) {
     ASSERT_TRUE(store.dbPushSpecial());
 }
 
-void ShellTest::registerOnBackend(const StoredAccount& a) {
+std::string ShellTest::registerOnBackend(const StoredAccount& a) {
     ModNubix client;
     client.init({server->baseUrl(), kKey});
-    bool done = false;
+    auto call = [&](auto start) {
+        NubixResponse got;
+        bool done = false;
+        start([&](const NubixResponse& r, const engine::net::HttpEvent&) {
+            got = r;
+            done = true;
+        });
+        EXPECT_TRUE(waitReal([&] { return done; }));
+        EXPECT_FALSE(got.failed()) << got.error.value_or("");
+        return got;
+    };
     Json fields = {{"email", a.email}, {"password", a.password}, {"name", a.name}, {"FriendsList", "[]"},
                    {"authData", Json::object()}};
-    client.registerUser(fields, [&](const NubixResponse& r, const engine::net::HttpEvent&) {
-        EXPECT_FALSE(r.failed()) << r.error.value_or("");
-        done = true;
+    call([&](auto cb) { client.registerUser(fields, cb); });
+    auto in = call([&](auto cb) { client.loginUser(a.email, a.password, cb); });
+    const std::string userId = in.result.value("objectId", "");
+    auto data = call([&](auto cb) {
+        client.createObject("userData", {{"myObjectId", userId}, {"messages", "[]"}, {"winLossRecord", "[]"}}, cb);
     });
-    ASSERT_TRUE(waitReal([&] { return done; }));
+    const std::string dataId = data.result.value("objectId", "");
+    call([&](auto cb) { client.updateUser({{"userDataObjId", dataId}}, cb); });
+    return in.result.value("sessionToken", "");
 }
 
 int ShellTest::alertsTitled(const std::string& title) const {

@@ -39,10 +39,11 @@ protected:
         int autoFBLogin = 1;
         long long currency = 1234;
         int rank = 7;
+        std::string sessionToken = {};  // kept in row 2 of an online account's files when set
     };
     void storeAccount(const StoredAccount& account);
-    // An online account on the backend with its userData object.
-    void registerOnBackend(const StoredAccount& account);
+    // An online account on the backend with its userData object, signed in: the session token.
+    std::string registerOnBackend(const StoredAccount& account);
 
     // Alerts on screen by title or text; answering one runs a frame so its listener has run.
     int alertsTitled(const std::string& title) const;

@@ -1,11 +1,13 @@
 // Start-up's three exits with their timelines, and the storage gate.
 #include "tests/app_shell/shell_fixture.hpp"
 
+#include "app/scenes_min/placeholder_scenes.hpp"
 #include "app/shell/music.hpp"
 #include "app/shell/overlays.hpp"
 #include "app/shell/shell_state.hpp"
 #include "app/shell/startup.hpp"
 #include "engine/audio/audio.hpp"
+#include "engine/native/alert.hpp"
 #include "engine/native/permissions.hpp"
 #include "engine/testing/ui_driver.hpp"
 
@@ -34,6 +36,27 @@ TEST_F(ShellStartup, FirstRunCreatesTheDeviceFileAndShowsLoginAtTheDeviceRead) {
     EXPECT_TRUE(menuMusicPlays());
     EXPECT_EQ(h->find(shell::kBackgroundBlur2Name), nullptr) << "no registration overlay on this exit";
     EXPECT_EQ(globals().email, "0");
+}
+
+TEST_F(ShellStartup, SignInFromThePlaceholderLoginReachesMenu) {
+    startBackend();
+    StoredAccount ann{.online = true};
+    registerOnBackend(ann);
+    startGame();
+    ASSERT_TRUE(waitForBackend());
+    advanceTo(1400);
+    ASSERT_EQ(scene(), "login");
+    ASSERT_TRUE(ui::typeInto(*h, placeholder::kEmailField, "Ann@Example.com"));
+    ASSERT_TRUE(ui::typeInto(*h, placeholder::kPasswordField, ann.password));
+    ui::dismissKeyboard(*h);
+    ASSERT_TRUE(h->tap(placeholder::kSignInButton));
+    EXPECT_EQ(globals().email, "ann@example.com") << "typed e-mails are kept in lower case";
+    ASSERT_TRUE(waitReal([&] {
+        h->frames(1);
+        return scene() != "login" || !engine::native::openAlerts().empty();
+    }));
+    h->advance(600);
+    EXPECT_EQ(scene(), "menu") << (engine::native::openAlerts().empty() ? "" : engine::native::openAlerts()[0].message);
 }
 
 TEST_F(ShellStartup, StoredAccountWithoutAutomaticSignInGoesToLoginWithoutOverlay) {
@@ -90,6 +113,24 @@ TEST_F(ShellStartup, OnlineAccountWithBackendUpSignsInOnline300MsAfterTheDecisio
     EXPECT_TRUE(menuMusicPlays());
     EXPECT_FALSE(globals().localPlay);
     EXPECT_EQ(scene(), "menu");
+}
+
+TEST_F(ShellStartup, OnlineAccountSignsInThroughNubixLoginIntoMenu) {
+    startBackend();
+    StoredAccount ann{.online = true};
+    ann.sessionToken = registerOnBackend(ann);
+    storeAccount(ann);
+    startGame();
+    ASSERT_TRUE(waitForBackend());
+    advanceTo(1200);
+    ASSERT_TRUE(waitReal([&] {
+        h->frames(1);
+        return scene() == "menu" || scene() == "login";
+    })) << scene() << " " << (engine::native::openAlerts().empty() ? "" : engine::native::openAlerts()[0].message);
+    EXPECT_EQ(scene(), "menu") << h->dump();
+    EXPECT_FALSE(globals().localPlay);
+    EXPECT_FALSE(globals().localPlayHard);
+    EXPECT_EQ(globals().email, ann.email);
 }
 
 TEST_F(ShellStartup, OnlineAccountWithBackendDownStartsOffline) {
