@@ -18,12 +18,17 @@ struct FileCloser {
 }  // namespace
 
 void writeOggVorbis(const std::string& file, const std::vector<float>& mono, int rate, float quality) {
+  writeOggVorbis(file, 1, rate, quality, mono.size(), [&mono](std::size_t i, int) { return mono[i]; });
+}
+
+void writeOggVorbis(const std::string& file, int channels, int rate, float quality, std::size_t frames,
+                    const std::function<float(std::size_t frame, int channel)>& sample) {
   std::unique_ptr<FILE, FileCloser> out(std::fopen(file.c_str(), "wb"));
   if (!out) throw std::runtime_error("cannot open " + file);
 
   vorbis_info vi;
   vorbis_info_init(&vi);
-  if (vorbis_encode_init_vbr(&vi, 1, rate, quality) != 0) {
+  if (vorbis_encode_init_vbr(&vi, channels, rate, quality) != 0) {
     vorbis_info_clear(&vi);
     throw std::runtime_error("encoder refused the settings");
   }
@@ -55,12 +60,13 @@ void writeOggVorbis(const std::string& file, const std::vector<float>& mono, int
   size_t done = 0;
   bool eos = false;
   while (!eos) {
-    size_t n = std::min(chunk, mono.size() - done);
+    size_t n = std::min(chunk, frames - done);
     if (n == 0) {
       vorbis_analysis_wrote(&vd, 0);
     } else {
       float** buf = vorbis_analysis_buffer(&vd, static_cast<int>(n));
-      for (size_t i = 0; i < n; ++i) buf[0][i] = std::clamp(mono[done + i], -1.0f, 1.0f);
+      for (size_t i = 0; i < n; ++i)
+        for (int c = 0; c < channels; ++c) buf[c][i] = std::clamp(sample(done + i, c), -1.0f, 1.0f);
       vorbis_analysis_wrote(&vd, static_cast<int>(n));
       done += n;
     }
