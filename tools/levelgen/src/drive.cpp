@@ -25,6 +25,9 @@ constexpr double kStep = 1.0 / 60;
 // The default stats of a new car.
 constexpr double kTopSpeed = 1930, kJumpPower = 1.439, kGrip = 0.3376, kWeight = 0.296, kAccelRate = 1.06;
 constexpr double kH = 320;  // content height
+// Along a bend's wall the fall is slowed above this speed (px/s), until this close to the end of the wall.
+// Only walls taller than kTallWall (px) need it; a car that has come off the wall falls within kWallReach.
+constexpr double kWallFall = 900, kWallBrakeClear = 400, kTallWall = 3000, kWallReach = 500;
 
 b2Vec2 m(double x, double y) { return b2Vec2(static_cast<float>(x / kPpm), static_cast<float>(y / kPpm)); }
 Vec px(b2Vec2 v) { return {v.x * kPpm, v.y * kPpm}; }
@@ -74,12 +77,12 @@ bool inBox(Vec p, double x, double y, double w, double h, double rotationDeg, do
 }
 
 // Within reach of a bend: the car is on it or just off it.
-bool near(const Surface& s, Vec p) {
+bool near(const Surface& s, Vec p, double reach = 150) {
     for (std::size_t i = 1; i < s.pts.size(); ++i) {
         const Vec a = s.pts[i - 1], b = s.pts[i], ab = b - a;
         const double l2 = ab.x * ab.x + ab.y * ab.y;
         const double u = l2 > 0 ? std::clamp(((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / l2, 0.0, 1.0) : 0;
-        if (length(a + ab * u - p) < 150) return true;
+        if (length(a + ab * u - p) < reach) return true;
     }
     return false;
 }
@@ -218,6 +221,8 @@ DriveResult driveLevel(const Track& t) {
     const double leftMid = (t.bendLeft.pts.front().y + t.bendLeft.pts.back().y) / 2;
     const double rightX = t.floor.pts.back().x, leftX = t.ceiling.pts.back().x;
     const double floorEndY = t.floor.pts.back().y, ceilingEndY = t.ceiling.pts.back().y;
+    const double floorStartY = t.floor.pts.front().y, ceilingStartY = t.ceiling.pts.front().y;
+    const bool tallWalls = std::min(floorEndY - ceilingStartY, floorStartY - ceilingEndY) > kTallWall;
     std::ostringstream where;
     const bool trace = std::getenv("QUORVEX_DRIVE_TRACE") != nullptr;  // a line a second on stderr
     while (time < limit) {
@@ -243,6 +248,12 @@ DriveResult driveLevel(const Track& t) {
                 flipped = true, setGravityScale(-1);
             if (flipped && (behind < 60 || near(t.bendLeft, p)) && (p.y > leftMid || (vy < 20 && p.y > ceilingEndY + 60)))
                 flipped = false, setGravityScale(1);
+            // On a tall cave's walls the car would fall the whole height and hit the turn at the end faster
+            // than it can follow it; like a player, the autopilot taps gravity the other way to slow it.
+            float g = flipped ? -1.0f : 1.0f;
+            if (tallWalls && flipped && vy < -kWallFall && near(t.bendRight, p, kWallReach) && p.y > ceilingStartY + kWallBrakeClear) g = 1;
+            if (tallWalls && !flipped && vy > kWallFall && near(t.bendLeft, p, kWallReach) && p.y < floorStartY - kWallBrakeClear) g = -1;
+            setGravityScale(g);
         }
         world.Step(static_cast<float>(kStep), 8, 16);
         time += kStep;

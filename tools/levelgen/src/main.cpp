@@ -15,6 +15,7 @@
 #include "drive.hpp"
 #include "generate.hpp"
 #include "pictures.hpp"
+#include "stars.hpp"
 #include "track.hpp"
 
 namespace fs = std::filesystem;
@@ -98,6 +99,7 @@ int main(int argc, char** argv) {
             if (drive) {
                 levelgen::DriveResult r = levelgen::driveLevel(track);
                 std::cout << "  drive: " << r.summary << "\n";
+                if (r.ok) std::cout << "  stars: " << levelgen::starVerdict(n, r.seconds) << "\n";
                 if (!r.ok) ++failures;
             }
         } catch (const std::exception& e) {
@@ -105,6 +107,7 @@ int main(int argc, char** argv) {
             ++failures;
         }
     }
+    if (drive) std::cout << levelgen::kStarNote << "\n";
     if (notes) std::cout << notes << " pictures named by the layouts are owed by the asset tool\n";
     return failures ? 1 : 0;
 }
