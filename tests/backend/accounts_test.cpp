@@ -1,9 +1,6 @@
 // The account service: sign-up, sign-in, own and other records, updates, logout and password reset.
 #include "tests/backend/fixture.hpp"
 
-#include <fstream>
-#include <sstream>
-
 namespace backendtest {
 namespace {
 
@@ -145,13 +142,6 @@ std::vector<std::filesystem::path> outbox(const std::filesystem::path& dir) {
     std::vector<std::filesystem::path> out;
     for (auto& e : std::filesystem::directory_iterator(dir / "outbox")) out.push_back(e.path());
     return out;
-}
-
-std::string readFile(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 TEST_F(Accounts, PasswordResetWritesAMessageAndThePageSetsTheNewPassword) {

@@ -5,10 +5,8 @@
 #include "backend/settings.hpp"
 
 #include <csignal>
-#include <fstream>
 #include <map>
 #include <spawn.h>
-#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,13 +60,6 @@ private:
     int status_ = 0;
 };
 
-std::string slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 // Requests as the game sends them, with the executable's default keys: the application id is the
 // host address and the key the built-in default.
 Answer call(int port, const std::string& method, const std::string& path, const Json& body, const std::string& token = "") {
@@ -111,11 +102,11 @@ TEST(Executable, ServesWithTheRunCommandsFlagsAndKeepsNoSecretInTheClear) {
             if (e.is_regular_file()) scanned.push_back(e.path());
         EXPECT_GE(scanned.size(), 3u);
         for (const auto& file : scanned) {
-            std::string bytes = slurp(file);
+            std::string bytes = readFile(file);
             for (const auto& secret : secrets)
                 EXPECT_EQ(bytes.find(secret), std::string::npos) << secret << " found in " << file;
         }
-        EXPECT_NE(slurp(dir / "backend.log").find("POST /1/login 200"), std::string::npos);
+        EXPECT_NE(readFile(dir / "backend.log").find("POST /1/login 200"), std::string::npos);
     }
     std::filesystem::remove_all(dir);
 }

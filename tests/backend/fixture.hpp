@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 
 namespace backendtest {
@@ -38,6 +40,14 @@ struct Answer {
     int code() const { return json.value("errorCode", 0); }
     std::string error() const { return json.value("error", std::string()); }
 };
+
+// The whole file; empty when it cannot be read.
+inline std::string readFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
 
 // No answer at all (the connection failed) keeps status -1.
 inline Answer answerOf(const httplib::Result& r) {
