@@ -89,9 +89,8 @@ bool near(const Surface& s, Vec p, double reach = 150) {
 
 }  // namespace
 
-DriveResult driveLevel(const Track& t) {
+DriveResult driveLevel(const Track& t, const std::filesystem::path& root) {
     DriveResult out;
-    const auto root = std::filesystem::path(QUORVEX_RESOURCE_DIR);
     auto shapeFile = qv::readShapeFile(root / "levels" / "data" / ("level" + std::to_string(t.level) + ".json"));
     auto layoutFile = qv::readLayoutFile(root / "levels" / "data" / ("levelLoad" + std::to_string(t.level) + ".json"),
                                          t.level, {480, kH * 1.5});

@@ -1,6 +1,7 @@
 // The drivability check: a car like the player's, on a simple autopilot, in a headless physics world.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 #include "track.hpp"
@@ -13,6 +14,7 @@ struct DriveResult {
     std::string summary;
 };
 
-DriveResult driveLevel(const Track& t);
+// Drives the level's committed data under `root` (levels/data).
+DriveResult driveLevel(const Track& t, const std::filesystem::path& root);
 
 }  // namespace levelgen

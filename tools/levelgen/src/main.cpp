@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
             failures += static_cast<int>(rep.errors.size());
             notes += static_cast<int>(rep.notes.size());
             if (drive) {
-                levelgen::DriveResult r = levelgen::driveLevel(track);
+                levelgen::DriveResult r = levelgen::driveLevel(track, root);
                 std::cout << "  drive: " << r.summary << "\n";
                 if (r.ok) std::cout << "  stars: " << levelgen::starVerdict(n, r.seconds) << "\n";
                 if (!r.ok) ++failures;
