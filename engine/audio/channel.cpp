@@ -105,14 +105,18 @@ void Channel::start(bool headless) {
             alGenBuffers(static_cast<ALsizei>(kStreamBuffers), streamBuffers_.data());
             freeBuffers_ = streamBuffers_;
         }
-        sound->stream->restart();
-        passesLeft_ = loops < 0 ? -1 : loops + 1;
-        lastPassQueued_ = false;
-        fillQueue(headless);
+        queueStreamFromStart(headless);
     } else {
         queueStatic();
     }
     alSourcePlay(source_);
+}
+
+void Channel::queueStreamFromStart(bool headless) {
+    sound->stream->restart();
+    passesLeft_ = loops < 0 ? -1 : loops + 1;
+    lastPassQueued_ = false;
+    fillQueue(headless);
 }
 
 void Channel::refill(bool headless) {
@@ -144,10 +148,7 @@ void Channel::resumeSource() {
 void Channel::rewindSource(bool headless) {
     if (sound->stream) {
         detachAll();
-        sound->stream->restart();
-        passesLeft_ = loops < 0 ? -1 : loops + 1;
-        lastPassQueued_ = false;
-        fillQueue(headless);
+        queueStreamFromStart(headless);
     } else {
         alSourceRewind(source_);
     }

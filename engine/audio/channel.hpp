@@ -88,6 +88,8 @@ class Channel {
     void queueStatic();
     void reclaimProcessed();
     void fillQueue(bool headless);
+    // Winds the stream back to its start with all its passes to come, and queues the first buffers.
+    void queueStreamFromStart(bool headless);
     void detachAll();
 
     unsigned source_ = 0;
