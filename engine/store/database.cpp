@@ -163,20 +163,15 @@ Result<> Database::transaction(const std::function<Result<>(Database&)>& body) {
     } catch (const std::exception& e) {
         outcome = makeError(std::string("transaction aborted: ") + e.what());
     }
-    if (!outcome) {
-        Error kept = outcome.error();
+    // The rollback's own outcome must not hide why the transaction failed.
+    auto rollBack = [this](Error kept) -> Result<> {
         executeScript("ROLLBACK");
         errorCode_ = kept.code;
         errorMessage_ = kept.message;
         return kept;
-    }
-    if (auto committed = executeScript("COMMIT"); !committed) {
-        Error kept = committed.error();
-        executeScript("ROLLBACK");
-        errorCode_ = kept.code;
-        errorMessage_ = kept.message;
-        return kept;
-    }
+    };
+    if (!outcome) return rollBack(outcome.error());
+    if (auto committed = executeScript("COMMIT"); !committed) return rollBack(committed.error());
     return {};
 }
 
