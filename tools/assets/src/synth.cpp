@@ -55,22 +55,25 @@ void add(Buffer& out, int rate, double at, const Voice& v) {
   }
 }
 
-void lowpass(Buffer& b, int rate, double cutoffHz) {
-  double a = 1 - std::exp(-2 * M_PI * cutoffHz / rate);
-  double y = 0;
-  for (float& x : b) {
-    y += a * (x - y);
-    x = static_cast<float>(y);
-  }
-}
-
-void highpass(Buffer& b, int rate, double cutoffHz) {
+namespace {
+// One pole of low-pass over the buffer; `keep(x, low)` makes each sample from its input and low part.
+template <class Keep>
+void onePole(Buffer& b, int rate, double cutoffHz, Keep keep) {
   double a = 1 - std::exp(-2 * M_PI * cutoffHz / rate);
   double low = 0;
   for (float& x : b) {
     low += a * (x - low);
-    x = static_cast<float>(x - low);
+    x = keep(x, low);
   }
+}
+}  // namespace
+
+void lowpass(Buffer& b, int rate, double cutoffHz) {
+  onePole(b, rate, cutoffHz, [](float, double low) { return static_cast<float>(low); });
+}
+
+void highpass(Buffer& b, int rate, double cutoffHz) {
+  onePole(b, rate, cutoffHz, [](float x, double low) { return static_cast<float>(x - low); });
 }
 
 void mixInto(Buffer& out, const Buffer& in, double at, int rate, double gain) {
