@@ -15,6 +15,11 @@ if [ -x "$bin/backend/quorvex-backend" ]; then
       >>"$data/backend.log" 2>&1 &
   backend_pid=$!
   trap '[ -n "$backend_pid" ] && kill "$backend_pid" 2>/dev/null || true' EXIT
+  # The game tests the connection as it starts: give the backend up to 5 s to listen first.
+  for _ in $(seq 50); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+    sleep 0.1
+  done
   set -- --backend "http://127.0.0.1:$port" "$@"
 fi
 "$bin/src/quorvex" "$@"

@@ -110,6 +110,12 @@ int main(int argc, char** argv) {
     int code = 0;
     {
         engine::Engine eng(config);
+        if (!config.headless && eng.config().headless && frames < 0) {
+            // Without a window nothing would ever end the run.
+            engine::log::error("no window could be opened; use --headless --frames N");
+            engine::log::setSink(nullptr);
+            return 1;
+        }
         if (demo) {
             demo::start();
         } else {

@@ -6,6 +6,7 @@
 #include "app/shell/system_events.hpp"
 #include "engine/display/display.hpp"
 #include "engine/native/alert.hpp"
+#include "engine/native/device.hpp"
 #include "engine/scene/scene_manager.hpp"
 
 namespace qv::shelltest {
@@ -148,6 +149,21 @@ TEST_F(ShellTest, KeysBeforeAnySceneOrOtherThanBackAreLeftAlone) {
     EXPECT_FALSE(shell::onKeyEvent({engine::KeyPhase::Down, "back"}));
     EXPECT_FALSE(shell::onKeyEvent({engine::KeyPhase::Up, "a"}));
     EXPECT_EQ(alertsTitled("Confirmation"), 0);
+}
+
+TEST_F(ShellTest, ResizeHidesTheBarsAgainAndRereadsTheContentSize) {
+    startGame();
+    h->frames(1);
+    engine::native::setNavigationBar("default");
+    engine::native::setStatusBar(engine::native::StatusBar::Default);
+    h->resize(1280, 800);
+    h->frames(1);
+    EXPECT_EQ(engine::native::deviceState().statusBar, engine::native::StatusBar::Hidden);
+    EXPECT_EQ(engine::native::deviceState().navigationBar, "default");
+    h->advance(720);
+    EXPECT_EQ(engine::native::deviceState().navigationBar, "immersiveSticky");
+    EXPECT_EQ(shell::shellState().W, engine::display::contentWidth());
+    EXPECT_EQ(shell::shellState().H, engine::display::contentHeight());
 }
 
 struct BarsCase {
