@@ -2,6 +2,7 @@
 #include "app/state/globals.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/state/settings.hpp"
 
@@ -62,11 +63,15 @@ std::vector<BestTimes> defaultRecords() {
 }
 
 std::vector<StarThresholds> defaultRecordStarTable() {
-    // Longer levels come later in each cup; the thresholds loosen with the level number.
+    // Calibrated on our own tracks: the level tool's autopilot (default stats, no nitro) takes about
+    // these many seconds per race. Its run earns no star; nitro, upgrades and a racing line are what
+    // the stars reward. Mode races (mirror, invert, rotation) read harder, so theirs are looser.
+    static const double kAutopilotSeconds[kLevelCount] = {93,  68,  115, 48,  149, 123, 87,  52,  293,
+                                                          251, 66,  140, 44,  151, 143, 188, 108, 148};
     std::vector<StarThresholds> out;
-    for (int level = 1; level <= kLevelCount; ++level) {
-        double base = 30.0 + 2.5 * level;
-        out.push_back({base, base + 8, base + 16, base + 4, base + 12, base + 20, Json::object()});
+    for (double t : kAutopilotSeconds) {
+        auto at = [t](double share) { return std::round(t * share * 2) / 2; };  // half seconds read well
+        out.push_back({at(0.70), at(0.80), at(0.92), at(0.76), at(0.87), at(0.98), Json::object()});
     }
     return out;
 }
