@@ -144,7 +144,7 @@ double rowHeight(const Surface& s, double x0, double len, double nearY) {
     return s.ceiling ? worst + 70 : worst - 70;
 }
 
-void coinRows(const Track& t, json& layout, const json& spec) {
+void coinRows(const Track& t, json& layout, const json& coins) {
     json horz = json::array(), vert = json::array();
     std::vector<Vec> placed;
     // A row goes where every coin is in open space and clear of the rows already placed.
@@ -161,8 +161,8 @@ void coinRows(const Track& t, json& layout, const json& spec) {
         for (int i = 1; i <= n; ++i) placed.push_back(first + step * i);
     };
     // Columns first: they need the tall spaces, rows fit in anywhere.
-    if (spec.contains("vert")) {
-        auto counts = split(spec["vert"][0], spec["vert"][1]);
+    if (coins.contains("vert")) {
+        auto counts = split(coins["vert"][0], coins["vert"][1]);
         for (std::size_t i = 0; i < counts.size(); ++i) {
             // Vertical rows hang in the bends, where the car crosses from floor to ceiling, or failing
             // that anywhere along the floor.
@@ -185,14 +185,14 @@ void coinRows(const Track& t, json& layout, const json& spec) {
             if (!done) throw std::runtime_error("no room for a column of " + std::to_string(counts[i]) + " coins");
         }
     }
-    if (spec.contains("horz")) {
+    if (coins.contains("horz")) {
         std::vector<int> counts;
-        if (spec.contains("bigRow")) {  // one long row, the rest shared out
-            int big = spec["bigRow"];
-            counts = split(spec["horz"][0].get<int>() - 1, spec["horz"][1].get<int>() - big);
+        if (coins.contains("bigRow")) {  // one long row, the rest shared out
+            int big = coins["bigRow"];
+            counts = split(coins["horz"][0].get<int>() - 1, coins["horz"][1].get<int>() - big);
             counts.insert(counts.begin(), big);
         } else {
-            counts = split(spec["horz"][0], spec["horz"][1]);
+            counts = split(coins["horz"][0], coins["horz"][1]);
         }
         const int rows = static_cast<int>(counts.size());
         for (int i = 0; i < rows; ++i) {
@@ -220,7 +220,7 @@ void coinRows(const Track& t, json& layout, const json& spec) {
     layout["coinTableHorz"] = horz;
     layout["coinTableVert"] = vert;
     // The boss levels' ordinary races use rows of their own; here they are the same rows.
-    if (spec.value("spec", false)) {
+    if (coins.value("bossRows", false)) {
         layout["coinTableHorzSpec"] = horz;
         layout["coinTableVertSpec"] = vert;
     }
