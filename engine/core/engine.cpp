@@ -67,13 +67,14 @@ Engine::Engine(const EngineConfig& config) : config_(config) {
 }
 
 Engine::~Engine() {
-    audio::shutdown();
     scenes_.reset();
     input_.reset();
     events_.reset();
     transitions_.reset();
     timers_.reset();
     stage_.reset();
+    // After the scenes: their destroy handlers may still free sounds.
+    audio::shutdown();
     renderer_.reset();
     TextCache::instance().clear();
     forgetImageFiles();
