@@ -42,6 +42,7 @@ void toScene(const std::string& name, double fadeMs) {
 }
 
 void toLogin() {
+    engine::log::info("start-up: to the sign-in scene");
     loopMenuMusic();
     toScene("login", 400);
 }
@@ -80,6 +81,7 @@ void signInOnline() {
         toLogin();
         return;
     }
+    engine::log::info("start-up: signing in online");
     loopMenuMusic();
     shellState().nubixLogin();
 }
@@ -90,6 +92,7 @@ void offlineFinish() {
     g.localPlayHard = true;
     g.playedOffline = 1;
     (void)saveStore().dbPushSpecial();
+    engine::log::info("start-up: offline, from the local save file, to the menu");
     loopMenuMusic();
     toScene("menu", 500);
 }
