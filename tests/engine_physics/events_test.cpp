@@ -162,11 +162,7 @@ TEST_F(PhysicsTest, PreCollisionFrictionOverrideChangesTheSlide) {
     auto slide = [&](bool frictionless) {
         physics::World w(worldDef());
         w.start();
-        auto g = rect(0, 300, 4000, 40);
-        physics::BodyDef gd;
-        gd.type = physics::BodyType::Static;
-        gd.fixtures = {physics::FixtureDef::bounds().material(1, 1, 0)};
-        w.addBody(*g, gd);
+        auto g = ground(w, 300, 1);
         auto box = rect(0, 270, 20, 20);
         physics::BodyDef bd;
         bd.fixtures = {physics::FixtureDef::bounds().material(1, 1, 0)};
@@ -178,15 +174,9 @@ TEST_F(PhysicsTest, PreCollisionFrictionOverrideChangesTheSlide) {
             if (frictionless) e.contact->setFriction(0);
             return true;
         });
-        for (int i = 0; i < 10; ++i) {
-            w.step(engine::Clock::kFrameMs);
-            w.sync();
-        }
+        frames(w, 10);
         body->setLinearVelocity(300, 0);
-        for (int i = 0; i < 60; ++i) {
-            w.step(engine::Clock::kFrameMs);
-            w.sync();
-        }
+        frames(w, 60);
         EXPECT_GT(calls, 0);
         return box->x;
     };
@@ -196,11 +186,7 @@ TEST_F(PhysicsTest, PreCollisionFrictionOverrideChangesTheSlide) {
 }
 
 TEST_F(PhysicsTest, PreCollisionOverrideLastsOneStepOnly) {
-    auto g = rect(0, 300, 4000, 40);
-    physics::BodyDef gd;
-    gd.type = physics::BodyType::Static;
-    gd.fixtures = {physics::FixtureDef::bounds().material(1, 0.4, 0)};
-    world.addBody(*g, gd);
+    ground(300, 0.4);
     auto box = rect(0, 270, 20, 20);
     physics::BodyDef bd;
     bd.fixtures = {physics::FixtureDef::bounds().material(1, 0.9, 0)};
@@ -222,11 +208,7 @@ TEST_F(PhysicsTest, BounceSetInBeganActsOnThatImpact) {
     auto drop = [&](bool bouncy) {
         physics::World w(worldDef());
         w.start();
-        auto g = rect(0, 300, 400, 40);
-        physics::BodyDef gd;
-        gd.type = physics::BodyType::Static;
-        gd.fixtures = {physics::FixtureDef::bounds().material(1, 0.3, 0)};
-        w.addBody(*g, gd);
+        ground(w, 300, 0.3, 400);
         auto ball = circle(0, 100, 10);
         w.addBody(*ball, dynamic(physics::FixtureDef::circle(10).material(1, 0.3, 0)));
         w.addCollisionListener(*ball, [&](const physics::CollisionEvent& e) {

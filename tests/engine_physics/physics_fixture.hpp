@@ -27,10 +27,11 @@ class PhysicsTest : public ::testing::Test {
     }
 
     // One frame as the loop runs it: the physics phase, then the sync phase.
-    void frames(int n) {
+    void frames(int n) { frames(world, n); }
+    static void frames(physics::World& w, int n) {
         for (int i = 0; i < n; ++i) {
-            world.step(engine::Clock::kFrameMs);
-            world.sync();
+            w.step(engine::Clock::kFrameMs);
+            w.sync();
         }
     }
 
@@ -50,12 +51,15 @@ class PhysicsTest : public ::testing::Test {
         return c;
     }
 
-    physics::BodyPtr ground(double y = 300, double friction = 0.3) {
-        auto g = rect(0, y, 4000, 40);
+    // A static strip 40 px deep centred at `y`, in the fixture's world or in another one.
+    std::shared_ptr<engine::Rect> ground(double y = 300, double friction = 0.3) { return ground(world, y, friction); }
+    std::shared_ptr<engine::Rect> ground(physics::World& w, double y, double friction, double width = 4000) {
+        auto g = rect(0, y, width, 40);
         physics::BodyDef def;
         def.type = physics::BodyType::Static;
         def.fixtures = {physics::FixtureDef::bounds().material(1, friction, 0)};
-        return world.addBody(*g, def);
+        w.addBody(*g, def);
+        return g;
     }
 
     static physics::BodyDef dynamic(physics::FixtureDef f = physics::FixtureDef::bounds()) {
