@@ -2,7 +2,7 @@
 // misbehaves on purpose, and without a network where none is needed.
 #include "app/nubix/mod_nubix.hpp"
 
-#include "engine/core/main_queue.hpp"
+#include "tests/nubix/drain.hpp"
 
 #include <httplib.h>
 
@@ -17,15 +17,7 @@ namespace {
 using nlohmann::json;
 using qv::NubixResponse;
 
-bool drainUntil(const std::function<bool()>& done) {
-    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > give_up) return false;
-        engine::MainQueue::instance().drain();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using nubixtest::drainUntil;
 
 // Answers GET /1/objects/Row/<case> in the way the case names.
 class Misbehaving : public ::testing::Test {

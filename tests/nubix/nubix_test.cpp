@@ -3,25 +3,18 @@
 #include "app/nubix/mod_nubix.hpp"
 
 #include "backend/server.hpp"
-#include "engine/core/main_queue.hpp"
 #include "engine/store/paths.hpp"
+#include "tests/backend/loopback.hpp"
+#include "tests/nubix/drain.hpp"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
-#include <thread>
 
 namespace {
 
 using nlohmann::json;
 using qv::NubixResponse;
-
-std::filesystem::path makeTempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qv-nubix-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
 
 qv::NubixQuery filter(json where) {
     qv::NubixQuery q;
@@ -32,14 +25,10 @@ qv::NubixQuery filter(json where) {
 class Nubix : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = makeTempDir();
-        backend::Settings s;
-        s.port = 0;
-        s.dataDir = dir_ / "backend";
-        s.apiKey = "nubix-test-key";
-        s.passwordCost = *backend::passwordCostNamed("min");
-        s.quiet = true;
-        server_ = std::make_unique<backend::Server>(s);
+        dir_ = backendtest::makeTempDir("qv-nubix");
+        // No application id: the server then expects its host address, which is what the game sends.
+        server_ = std::make_unique<backend::Server>(
+            backendtest::loopbackSettings(dir_ / "backend", "", "nubix-test-key", "min"));
         server_->start();
         // As the game passes its settings: the host address with its scheme, and the client key.
         client_.init({server_->baseUrl(), "nubix-test-key"});
@@ -54,12 +43,7 @@ protected:
     NubixResponse wait(Start start) {
         std::optional<NubixResponse> got;
         start([&](const NubixResponse& r, const engine::net::HttpEvent&) { got = r; });
-        auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!got && std::chrono::steady_clock::now() < give_up) {
-            engine::MainQueue::instance().drain();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        EXPECT_TRUE(got.has_value());
+        EXPECT_TRUE(nubixtest::drainUntil([&] { return got.has_value(); }));
         return got.value_or(NubixResponse{});
     }
 
