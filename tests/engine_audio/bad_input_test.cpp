@@ -5,22 +5,14 @@
 
 #include "audio_fixture.hpp"
 #include "engine/core/log.hpp"
+#include "tests/support/log_capture.hpp"
 
 namespace audio = engine::audio;
 using audiotest::AudioTest;
 
 namespace {
 // Collects the engine's warnings while it lives.
-struct WarningLog {
-    std::vector<std::string> lines;
-    engine::log::Sink previous;
-    WarningLog() {
-        previous = engine::log::setSink([this](engine::log::Level level, std::string_view text) {
-            if (level == engine::log::Level::Warning) lines.emplace_back(text);
-        });
-    }
-    ~WarningLog() { engine::log::setSink(previous); }
-};
+using WarningLog = testsupport::LogCapture;
 }  // namespace
 
 TEST_F(AudioTest, UnreadableFilesGiveOneWarningAndPlaySilenceForTheDefaultLength) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/log.hpp"
+#include "tests/support/log_capture.hpp"
 #include "engine/display/renderer.hpp"
 #include "engine/input/input.hpp"
 #include "engine/testing/harness.hpp"
@@ -17,16 +18,9 @@
 using namespace engine;
 
 namespace {
-// Collects warnings while alive.
-struct Warnings {
-    std::vector<std::string> lines;
-    log::Sink previous;
-    Warnings() {
-        previous = log::setSink([this](log::Level l, std::string_view m) {
-            if (l != log::Level::Info) lines.emplace_back(m);
-        });
-    }
-    ~Warnings() { log::setSink(previous); }
+// Collects warnings and errors while alive.
+struct Warnings : testsupport::LogCapture {
+    Warnings() : LogCapture(Keep::WarningsAndErrors) {}
 };
 
 std::array<int, 4> pixelAt(const PixelImage& img, int x, int y) {

@@ -9,26 +9,15 @@
 
 #include "engine/core/log.hpp"
 #include "engine/display/renderer.hpp"
+#include "tests/support/log_capture.hpp"
 
 namespace fxtest {
 
 inline std::string fixture(const std::string& name) { return std::string(FX_FIXTURES) + "/" + name; }
 
-// Collects warnings while alive and puts the previous log sink back.
-struct Warnings {
-    std::vector<std::string> lines;
-    engine::log::Sink previous;
-    Warnings() {
-        previous = engine::log::setSink([this](engine::log::Level level, std::string_view text) {
-            if (level != engine::log::Level::Info) lines.emplace_back(text);
-        });
-    }
-    ~Warnings() { engine::log::setSink(previous); }
-    int count(const std::string& part) const {
-        int n = 0;
-        for (const auto& l : lines) n += l.find(part) != std::string::npos;
-        return n;
-    }
+// Collects warnings and errors while alive.
+struct Warnings : testsupport::LogCapture {
+    Warnings() : LogCapture(Keep::WarningsAndErrors) {}
 };
 
 using Px = std::array<int, 4>;

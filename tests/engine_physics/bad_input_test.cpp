@@ -33,9 +33,9 @@ TEST_F(PhysicsTest, BadFixturesWarnOnceEachAndTheRestIsBuilt) {
     auto body = world.addBody(*floor, def);
     ASSERT_NE(body, nullptr);
     EXPECT_EQ(body->elementCount(), 7);
-    ASSERT_EQ(log.warnings.size(), 6u);
-    EXPECT_NE(log.warnings[0].find("fixture 1 of \"track\""), std::string::npos);
-    EXPECT_NE(log.warnings[4].find("split"), std::string::npos);
+    ASSERT_EQ(log.lines.size(), 6u);
+    EXPECT_NE(log.lines[0].find("fixture 1 of \"track\""), std::string::npos);
+    EXPECT_NE(log.lines[4].find("split"), std::string::npos);
 
     // Balls dropped on the split 12-gon and on the plain box hit elements 5 and 6.
     std::map<engine::DisplayObject*, std::set<int>> hit;
@@ -66,7 +66,7 @@ TEST_F(PhysicsTest, BadCallsWarnAndChangeNothing) {
               nullptr);
     auto flat = rect(0, 0, 0, 20);
     world.addBody(*flat, dynamic());  // no size: a body without fixtures
-    EXPECT_EQ(log.warnings.size(), 5u);
+    EXPECT_EQ(log.lines.size(), 5u);
     EXPECT_EQ(world.bodyCount(), 2u);
     frames(5);
 }
@@ -79,7 +79,7 @@ TEST_F(PhysicsTest, NotANumberPositionsAndNegativeDampingAreKeptFromBox2D) {
     def.linearDamping = -3;
     def.angularDamping = NAN;
     auto body = world.addBody(*box, def);
-    EXPECT_EQ(log.warnings.size(), 1u);
+    EXPECT_EQ(log.lines.size(), 1u);
     frames(2);
     EXPECT_NEAR(box->x, 0, 1e-6);
     box->y = NAN;  // code that divided by zero
@@ -93,7 +93,7 @@ TEST_F(PhysicsTest, NotANumberPositionsAndNegativeDampingAreKeptFromBox2D) {
     body->applyLinearImpulse(0, INFINITY, 0, 0);
     frames(2);
     EXPECT_TRUE(std::isfinite(box->x) && std::isfinite(box->y));
-    EXPECT_EQ(log.warnings.size(), 3u);
+    EXPECT_EQ(log.lines.size(), 3u);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "engine/display/group.hpp"
 #include "engine/display/shapes.hpp"
 #include "engine/physics/world.hpp"
+#include "tests/support/log_capture.hpp"
 
 namespace physics = engine::physics;
 using engine::Vec2;
@@ -73,16 +74,4 @@ class PhysicsTest : public ::testing::Test {
 };
 
 // Collects warnings while alive.
-class LogCatcher {
-  public:
-    LogCatcher() {
-        previous_ = engine::log::setSink([this](engine::log::Level level, std::string_view text) {
-            if (level == engine::log::Level::Warning) warnings.emplace_back(text);
-        });
-    }
-    ~LogCatcher() { engine::log::setSink(previous_); }
-    std::vector<std::string> warnings;
-
-  private:
-    engine::log::Sink previous_;
-};
+using LogCatcher = testsupport::LogCapture;

@@ -5,22 +5,14 @@
 
 #include "engine/core/log.hpp"
 #include "tests/engine_sprite/sheet_files.hpp"
+#include "tests/support/log_capture.hpp"
 
 namespace {
 
 using engine::ImageSheet;
 using engine::SheetLayout;
 
-struct Warnings {
-    Warnings() {
-        previous = engine::log::setSink([this](engine::log::Level l, std::string_view) {
-            if (l == engine::log::Level::Warning) ++count;
-        });
-    }
-    ~Warnings() { engine::log::setSink(previous); }
-    int count = 0;
-    engine::log::Sink previous;
-};
+using Warnings = testsupport::LogCapture;
 
 TEST(ImageSheet, GridIsNumberedRowByRowInContentUnits) {
     SheetFiles files;
@@ -28,7 +20,7 @@ TEST(ImageSheet, GridIsNumberedRowByRowInContentUnits) {
     std::string path = files.write("boost.png", 3, 6, 100, 85, {kRed});
     Warnings w;
     auto sheet = ImageSheet::create(path, SheetLayout{50, 42.5, 18, 150, 255, {}});
-    EXPECT_EQ(w.count, 0);
+    EXPECT_EQ(w.lines.size(), 0u);
     ASSERT_EQ(sheet->frameCount(), 18);
     EXPECT_DOUBLE_EQ(sheet->frame(4)->x, 0);
     EXPECT_DOUBLE_EQ(sheet->frame(4)->y, 42.5);
@@ -68,7 +60,7 @@ TEST(ImageSheet, FramesThatDoNotFitWarnOnceAndAreMarked) {
     Warnings w;
     // Five frames asked of a picture that holds two: frames 3-5 wrap to a row that is not there.
     auto sheet = ImageSheet::create(path, SheetLayout{40, 34, 5, 0, 0, {}});
-    EXPECT_EQ(w.count, 1);
+    EXPECT_EQ(w.lines.size(), 1u);
     EXPECT_EQ(sheet->frameCount(), 5);
     EXPECT_TRUE(sheet->fits(2));
     EXPECT_FALSE(sheet->fits(3));
@@ -82,10 +74,10 @@ TEST(ImageSheet, MissingPictureOrEmptyLayoutWarns) {
     EXPECT_FALSE(sheet->loaded());
     EXPECT_EQ(sheet->frameCount(), 2);
     EXPECT_FALSE(sheet->fits(1));
-    EXPECT_EQ(w.count, 1);
+    EXPECT_EQ(w.lines.size(), 1u);
     auto empty = ImageSheet::create(files.write("e.png", 1, 1, 4, 4, {kRed}), SheetLayout{});
     EXPECT_EQ(empty->frameCount(), 0);
-    EXPECT_EQ(w.count, 2);
+    EXPECT_EQ(w.lines.size(), 2u);
 }
 
 }  // namespace
