@@ -2,6 +2,7 @@
 // plain, gold and blacked-out finishes; every finish of a car follows the same outline.
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 
 #include "tools/assets/recipes/recipes.hpp"
 #include "tools/assets/src/paint.hpp"
@@ -26,9 +27,65 @@ const Finish kGold{"Gold", hex("#fff0a0"), hex("#d8951a"), hex("#ffd44a"), hex("
 const Finish kBlackout{"Blackout", hex("#3a3d46"), hex("#111216"), hex("#2c2f36"), hex("#111216"), hex("#08090c"),
                        hex("#000000"), hex("#2a2c33")};
 
+bool isGold(const Finish& f) { return &f == &kGold; }
+bool isBlackout(const Finish& f) { return &f == &kBlackout; }
+
+// The paint: a gradient, a darker sill, a gloss streak along the top (and shine bands on gold), all kept inside
+// the shape so that every finish has the same outline.
 void shell(cairo_t* cr, const Finish& f, double top, double bottom) {
   fillLinear(cr, 0, top, 0, bottom, {{0, f.shellTop}, {1, f.shellBottom}});
-  stroke(cr, f.outline, 1.2);
+  double x0, y0, x1, y1;
+  cairo_path_extents(cr, &x0, &y0, &x1, &y1);
+  cairo_path_t* outline = cairo_copy_path(cr);
+  double h = bottom - top, w = x1 - x0;
+  cairo_save(cr);
+  cairo_clip(cr);
+  cairo_rectangle(cr, x0, bottom - h * 0.3, w, h * 0.3 + 1);
+  fill(cr, withAlpha(darker(f.shellBottom, 0.3), isBlackout(f) ? 0.6 : 0.45));
+  cairo_new_path(cr);
+  roundRect(cr, x0 + w * 0.1, top + h * 0.1, w * 0.62, std::max(1.2, h * 0.13), h * 0.06);
+  fill(cr, withAlpha(ink::white, isBlackout(f) ? 0.16 : 0.6));
+  cairo_new_path(cr);
+  if (isGold(f)) {
+    for (double at : {0.3, 0.62}) {
+      double x = x0 + w * at;
+      polygon(cr, {{x, top - 1}, {x + 5, top - 1}, {x - 3, bottom + 1}, {x - 8, bottom + 1}});
+      fill(cr, withAlpha(hex("#fffbe0"), 0.4));
+    }
+    cairo_new_path(cr);
+  }
+  // Blacked-out cars get a faint rim inside the outline so their shape still reads on dark screens.
+  if (isBlackout(f)) {
+    cairo_append_path(cr, outline);
+    stroke(cr, hex("#5a5f6c"), 2.6);
+  }
+  cairo_restore(cr);
+  cairo_new_path(cr);
+  cairo_append_path(cr, outline);
+  cairo_path_destroy(outline);
+  stroke(cr, f.outline, 1.3);
+  cairo_new_path(cr);
+}
+
+// A panel seam drawn in the paint's own shadow, so it tints with the body.
+void seam(cairo_t* cr, const Finish& f, std::initializer_list<Pt> pts, double width = 0.6) {
+  cairo_new_path(cr);
+  bool first = true;
+  for (Pt p : pts) {
+    if (first) cairo_move_to(cr, p.x, p.y);
+    else cairo_line_to(cr, p.x, p.y);
+    first = false;
+  }
+  stroke(cr, withAlpha(isBlackout(f) ? hex("#6a6f7c") : darker(f.shellBottom, 0.55), 0.8), width);
+  cairo_new_path(cr);
+}
+
+void vents(cairo_t* cr, const Finish& f, double x, double y, int n, double w, double h, double step) {
+  for (int i = 0; i < n; ++i) {
+    roundRect(cr, x + i * step, y, w, h, std::min(w, h) / 2);
+    fill(cr, withAlpha(darker(f.trimDark, 0.4), 0.85));
+    cairo_new_path(cr);
+  }
 }
 
 void trimShape(cairo_t* cr, const Finish& f) {
@@ -45,13 +102,20 @@ void glass(cairo_t* cr, const Finish& f) {
   stroke(cr, f.outline, 0.9);
 }
 
-// A dark arch behind where a wheel turns.
+// A dark arch behind where a wheel turns, under a lip in the trim colour; kept inside the body.
 void wheelWell(cairo_t* cr, const Finish& f, double cx, double cy, double r) {
+  cairo_save(cr);
+  cairo_new_path(cr);
+  cairo_arc(cr, cx, cy, r + 1.3, M_PI, 2 * M_PI);
+  cairo_close_path(cr);
+  fill(cr, f.trim);
+  stroke(cr, withAlpha(f.outline, 0.8), 0.6);
   cairo_new_path(cr);
   cairo_arc(cr, cx, cy, r, M_PI, 2 * M_PI);
   cairo_close_path(cr);
-  fill(cr, darker(f.trimDark, 0.5));
+  fillLinear(cr, 0, cy - r, 0, cy, {{0, darker(f.trimDark, 0.7)}, {1, darker(f.trimDark, 0.35)}});
   cairo_new_path(cr);
+  cairo_restore(cr);
 }
 
 // An axle arm reaching out to a wheel that stands beyond the body.
@@ -69,34 +133,44 @@ void lamp(cairo_t* cr, const Finish& f, double x, double y, double rx, double ry
 // Car 1, the pod: a rounded capsule over two wheels inside its length.
 void podLower(cairo_t* cr, const Finish& f) {
   cairo_new_path(cr);
-  cairo_move_to(cr, 6, 27);
-  cairo_curve_to(cr, 1, 26, 0.5, 18, 3, 13);
-  cairo_curve_to(cr, 10, 6, 30, 5, 46, 5.5);
-  cairo_curve_to(cr, 64, 6, 80, 9, 83, 16);
-  cairo_curve_to(cr, 84, 22, 82, 27, 77, 27);
+  cairo_move_to(cr, 10, 30);
+  cairo_curve_to(cr, 2, 29.5, 0.5, 22, 1.5, 17);
+  cairo_curve_to(cr, 3, 9, 18, 5.5, 42, 5.5);
+  cairo_curve_to(cr, 64, 5.5, 79, 8, 82.5, 15);
+  cairo_curve_to(cr, 84.5, 21, 82, 29.5, 74, 30);
   cairo_close_path(cr);
-  shell(cr, f, 5, 27);
-  wheelWell(cr, f, 17, 18, 14);
-  wheelWell(cr, f, 67, 18, 14);
-  // A side stripe that the paint tint keeps light.
-  roundRect(cr, 30, 17, 24, 3, 1.5);
-  fill(cr, withAlpha(f.shellBottom, 0.8));
+  shell(cr, f, 5.5, 30);
+  wheelWell(cr, f, 17, 30, 11);
+  wheelWell(cr, f, 67, 30, 11);
+  // A side stripe that the paint tint keeps light, the hatch seams and the vents between the wheels.
+  roundRect(cr, 30, 20.5, 24, 3, 1.5);
+  fill(cr, withAlpha(ink::white, isBlackout(f) ? 0.12 : 0.75));
+  cairo_new_path(cr);
+  seam(cr, f, {{2.5, 15}, {28, 12}, {60, 12}, {82.5, 15.5}});
+  seam(cr, f, {{33, 12}, {32, 29.5}});
+  seam(cr, f, {{52, 12}, {53, 29.5}});
+  vents(cr, f, 37, 14.5, 3, 1.4, 3, 3.5);
 }
 
 void podUpper(cairo_t* cr, const Finish& f) {
   cairo_new_path(cr);
-  cairo_move_to(cr, 28, 9);
-  cairo_curve_to(cr, 30, 1, 54, 0, 60, 9);
+  // The bubble canopy on its collar ring.
+  roundRect(cr, 25, 6.5, 38, 3.2, 1.6);
+  trimShape(cr, f);
+  cairo_new_path(cr);
+  cairo_move_to(cr, 27, 7.5);
+  cairo_curve_to(cr, 29, -0.5, 58, -0.5, 61, 7.5);
   cairo_close_path(cr);
   glass(cr, f);
-  ellipse(cr, 38, 5, 5, 1.6);
-  fill(cr, withAlpha(ink::white, 0.6));
+  ellipse(cr, 37, 3.6, 5.5, 1.5);
+  fill(cr, withAlpha(ink::white, isBlackout(f) ? 0.2 : 0.65));
+  cairo_new_path(cr);
   // Roof fin and the lamps.
-  polygon(cr, {{10, 9}, {16, 2.5}, {21, 2.5}, {20, 8}});
+  polygon(cr, {{9, 9}, {15, 2.5}, {21, 2.5}, {20, 7.5}});
   trimShape(cr, f);
-  lamp(cr, f, 80, 14, 2.2, 1.6, hex("#fff2a0"));
-  lamp(cr, f, 3.5, 15, 1.4, 2, hex("#ff4a4a"));
-  roundRect(cr, 36, 23, 12, 2.5, 1.2);
+  lamp(cr, f, 80.5, 15.5, 2.2, 1.8, hex("#fff2a0"));
+  lamp(cr, f, 3.2, 19, 1.3, 2.2, hex("#ff4a4a"));
+  roundRect(cr, 36, 26.5, 12, 2.5, 1.2);
   trimShape(cr, f);
 }
 
@@ -108,6 +182,15 @@ void tumblerLower(cairo_t* cr, const Finish& f) {
   shell(cr, f, 4, 24);
   polygon(cr, {{10, 19}, {46, 19}, {44, 22}, {12, 22}});
   fill(cr, withAlpha(f.shellBottom, 0.9));
+  cairo_new_path(cr);
+  // Armour plates and a ram on the nose.
+  seam(cr, f, {{11, 7.5}, {13, 18.5}});
+  seam(cr, f, {{21, 5.5}, {22, 18.5}});
+  seam(cr, f, {{34, 5}, {34, 18.5}});
+  seam(cr, f, {{4, 12}, {53, 12}});
+  vents(cr, f, 24, 14, 4, 2.2, 1.2, 2.8);
+  polygon(cr, {{49, 17}, {55, 16.5}, {55.5, 21}, {49, 22.5}});
+  trimShape(cr, f);
 }
 
 void tumblerUpper(cairo_t* cr, const Finish& f) {
@@ -143,6 +226,15 @@ void silhouetteLower(cairo_t* cr, const Finish& f) {
   shell(cr, f, 4.5, 18.5);
   polygon(cr, {{14, 13}, {44, 13}, {46, 14.5}, {16, 14.5}});
   fill(cr, withAlpha(f.shellBottom, 0.9));
+  cairo_new_path(cr);
+  // Door line, a side intake and a splitter under the nose.
+  seam(cr, f, {{16, 8}, {18, 15}});
+  seam(cr, f, {{38, 9}, {36, 15}});
+  polygon(cr, {{22, 11}, {31, 10.2}, {29.5, 12}, {22.5, 12.3}});
+  fill(cr, withAlpha(darker(f.trimDark, 0.4), 0.85));
+  cairo_new_path(cr);
+  polygon(cr, {{44, 17.5}, {57, 17}, {55, 19}, {44, 19}});
+  trimShape(cr, f);
 }
 
 void silhouetteUpper(cairo_t* cr, const Finish& f) {
@@ -165,6 +257,10 @@ void hotRodLower(cairo_t* cr, const Finish& f) {
   arm(cr, f, 50, 58, 13.5);
   polygon(cr, {{4, 23}, {3, 6}, {7, 3.5}, {21, 3.5}, {24, 11}, {55, 12}, {57, 15}, {56, 23}});
   shell(cr, f, 3.5, 23);
+  // Door, hood seam and louvres.
+  seam(cr, f, {{6, 11}, {6, 21}, {22, 21}, {23, 11}});
+  seam(cr, f, {{24, 14.5}, {56, 15.5}});
+  vents(cr, f, 44, 16.5, 3, 1.2, 3, 2.6);
 }
 
 void hotRodUpper(cairo_t* cr, const Finish& f) {
@@ -179,7 +275,18 @@ void hotRodUpper(cairo_t* cr, const Finish& f) {
     roundRect(cr, x - 1, 0.5, 2, 3.5, 0.8);
     trimShape(cr, f);
   }
-  // Side exhaust and grille.
+  // Flames licking back from the nose, then the side exhaust and grille.
+  cairo_new_path(cr);
+  cairo_move_to(cr, 54, 16);
+  cairo_curve_to(cr, 48, 15, 44, 16.5, 40, 15.5);
+  cairo_curve_to(cr, 42, 17, 38, 17.5, 34, 16.8);
+  cairo_curve_to(cr, 37, 18.5, 33, 19.5, 28, 19);
+  cairo_curve_to(cr, 34, 21, 46, 21.5, 54, 20.5);
+  cairo_close_path(cr);
+  fillLinear(cr, 28, 0, 54, 0,
+             {{0, isBlackout(f) ? f.trim : isGold(f) ? hex("#fff3b0") : ink::yellow},
+              {1, isBlackout(f) ? f.trimDark : isGold(f) ? hex("#c07a10") : ink::red}});
+  stroke(cr, f.outline, 0.7);
   roundRect(cr, 24, 18, 26, 2.4, 1.2);
   trimShape(cr, f);
   polygon(cr, {{55, 13}, {57.5, 15}, {57, 21}, {55, 21}});
@@ -192,10 +299,22 @@ void hotRodUpper(cairo_t* cr, const Finish& f) {
 void buggyLower(cairo_t* cr, const Finish& f) {
   arm(cr, f, 0, 9, 12.5);
   arm(cr, f, 49, 58, 12.5);
-  polygon(cr, {{5, 22}, {3, 14}, {9, 12}, {47, 12}, {56, 14.5}, {54.5, 19}, {50, 22}});
-  shell(cr, f, 12, 22);
+  polygon(cr, {{5, 22.5}, {3, 12.5}, {6, 9.5}, {15, 9.5}, {18, 12.5}, {38, 12.5}, {45, 9}, {50, 9.5}, {56, 14.5},
+               {54.5, 19}, {50, 22.5}});
+  shell(cr, f, 9, 22.5);
   polygon(cr, {{12, 17}, {44, 17}, {42, 19.5}, {14, 19.5}});
   fill(cr, withAlpha(f.shellBottom, 0.9));
+  cairo_new_path(cr);
+  // Side pod seam, a racing-number roundel and the skid plate under the nose.
+  seam(cr, f, {{4, 14.5}, {55, 15}});
+  vents(cr, f, 6.5, 11, 3, 1.2, 2.5, 2.6);
+  seam(cr, f, {{30, 12.3}, {30, 21.5}});
+  circle(cr, 38, 17.5, 3);
+  fill(cr, withAlpha(ink::white, isBlackout(f) ? 0.12 : 0.85));
+  stroke(cr, withAlpha(f.outline, 0.7), 0.5);
+  cairo_new_path(cr);
+  polygon(cr, {{47, 20}, {55.5, 17}, {55, 19.5}, {50, 22}});
+  trimShape(cr, f);
 }
 
 void buggyUpper(cairo_t* cr, const Finish& f) {
