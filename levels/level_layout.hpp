@@ -8,6 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include "app/state/basics.hpp"
+
 namespace qv {
 
 // `name` slots hold no data: the race keeps the display object it builds for a record there.
@@ -146,10 +148,6 @@ struct GravSensor {
 struct PathImage {
     std::string image;
     double width = 0, height = 0, x = 0, y = 0, rotation = 0, alpha = 0;
-};
-
-struct Rgb {
-    double r = 0, g = 0, b = 0;
 };
 
 struct SpinBlock {

@@ -5,13 +5,12 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/state/basics.hpp"
 #include "levels/level_data_error.hpp"
 #include "levels/level_layout.hpp"
 #include "levels/level_shape.hpp"
 
 namespace qv {
-
-constexpr int kLevelCount = 18;
 
 class LevelLibrary {
 public:

@@ -4,12 +4,9 @@
 #include <string>
 #include <vector>
 
-namespace qv {
+#include "app/state/basics.hpp"
 
-struct Rgb {
-    double r = 1, g = 1, b = 1;
-    bool operator==(const Rgb&) const = default;
-};
+namespace qv {
 
 // Entry N of a catalogue is element N - 1. Entries 20 to 25 of the colours are finishes drawn
 // specially (gold, Red/Blue/White flame, colour cycle, ghosted); their triple is the base tint.

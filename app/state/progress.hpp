@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/state/basics.hpp"
 #include "app/state/collect_table.hpp"
 #include "app/state/json_fields.hpp"
 
@@ -132,7 +133,6 @@ std::optional<std::vector<FriendEntry>> friendsFromJson(const Json& value);
 using WinLossRecord = std::vector<double>;
 constexpr int kWinLossSize = 7;
 
-constexpr int kLevelCount = 18;
 constexpr int kMinRank = 1;
 constexpr int kMaxRank = 20;
 
