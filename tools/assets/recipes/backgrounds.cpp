@@ -2,6 +2,7 @@
 // and the race HUD's bars and touch grids. All are drawn on the 480 x 320 content at twice its size.
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "tools/assets/recipes/recipes.hpp"
 #include "tools/assets/src/paint.hpp"
@@ -38,6 +39,88 @@ void hills(cairo_t* cr, double w, double base, double height, Rgba c, uint64_t s
   cairo_new_path(cr);
 }
 
+// Rolling hills as one smooth curve through seeded heights, flat coloured with a lighter crest and an outline.
+void smoothHills(cairo_t* cr, double w, double base, double height, Rgba c, uint64_t seed, int humps = 5) {
+  Rng rng(seed);
+  std::vector<Pt> pts;
+  for (int i = 0; i <= humps * 2; ++i) {
+    double x = i * w / (humps * 2);
+    double up = (i % 2 == 0) ? rng.uniform(0.55, 1.0) : rng.uniform(0.05, 0.3);
+    pts.push_back({x, base - height * up});
+  }
+  auto outlinePath = [&] {
+    cairo_new_path(cr);
+    cairo_move_to(cr, -4, pts[0].y);
+    for (size_t i = 1; i < pts.size(); ++i) {
+      double mx = (pts[i - 1].x + pts[i].x) / 2;
+      cairo_curve_to(cr, mx, pts[i - 1].y, mx, pts[i].y, pts[i].x, pts[i].y);
+    }
+    cairo_line_to(cr, w + 4, pts.back().y);
+  };
+  outlinePath();
+  cairo_line_to(cr, w + 4, 400);
+  cairo_line_to(cr, -4, 400);
+  cairo_close_path(cr);
+  fillLinear(cr, 0, base - height, 0, base + 30, {{0, lighter(c, 0.15)}, {1, darker(c, 0.12)}});
+  cairo_new_path(cr);
+  outlinePath();
+  stroke(cr, lighter(c, 0.45), 5);
+  stroke(cr, darker(c, 0.45), 2);
+  cairo_new_path(cr);
+}
+
+// A puffy cloud of overlapping discs with one outline round them all.
+void cloud(cairo_t* cr, double x, double y, double s) {
+  const double parts[][3] = {{0, 0, 1}, {-1.1, 0.35, 0.7}, {1.1, 0.3, 0.75}, {-0.45, -0.35, 0.75}, {0.55, -0.4, 0.8}};
+  for (int pass = 0; pass < 2; ++pass)
+    for (const auto& p : parts) {
+      circle(cr, x + p[0] * s, y + p[1] * s, p[2] * s);
+      if (pass == 0) stroke(cr, withAlpha(hex("#3a6aa8"), 0.9), 3);
+      else fill(cr, ink::white);
+      cairo_new_path(cr);
+    }
+  // A blue-grey belly, kept inside the puffs.
+  cairo_save(cr);
+  cairo_new_path(cr);
+  for (const auto& p : parts) cairo_new_sub_path(cr), cairo_arc(cr, x + p[0] * s, y + p[1] * s, p[2] * s, 0, 2 * M_PI);
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+  cairo_clip(cr);
+  ellipse(cr, x, y + 1.1 * s, 2.2 * s, 0.6 * s);
+  fill(cr, hex("#cfe2f6"));
+  cairo_restore(cr);
+  cairo_new_path(cr);
+}
+
+// A round-topped tree on a short trunk.
+void tree(cairo_t* cr, double x, double y, double s, Rgba leaf) {
+  roundRect(cr, x - s * 0.12, y - s * 0.6, s * 0.24, s * 0.6, s * 0.06);
+  fill(cr, hex("#7a4a22"));
+  stroke(cr, ink::outline, 1.5);
+  ellipse(cr, x, y - s * 1.05, s * 0.5, s * 0.6);
+  fillLinear(cr, 0, y - s * 1.65, 0, y - s * 0.45, {{0, lighter(leaf, 0.25)}, {1, darker(leaf, 0.2)}});
+  stroke(cr, ink::outline, 1.8);
+  ellipse(cr, x - s * 0.15, y - s * 1.3, s * 0.16, s * 0.1);
+  fill(cr, withAlpha(ink::white, 0.35));
+  cairo_new_path(cr);
+}
+
+// A soft sun: a glow, faint rays and an outlined disc.
+void sun(cairo_t* cr, double x, double y, double r) {
+  circle(cr, x, y, r * 3);
+  fillRadial(cr, x, y, r * 3, {{0, withAlpha(hex("#fff6c8"), 0.7)}, {1, withAlpha(hex("#fff6c8"), 0)}});
+  cairo_new_path(cr);
+  for (int i = 0; i < 12; ++i) {
+    double a = i * M_PI / 6, b = a + 0.12;
+    polygon(cr, {{x, y}, {x + std::cos(a) * r * 2.6, y + std::sin(a) * r * 2.6},
+                 {x + std::cos(b) * r * 2.6, y + std::sin(b) * r * 2.6}});
+    fill(cr, withAlpha(ink::white, 0.18));
+  }
+  circle(cr, x, y, r);
+  fillLinear(cr, 0, y - r, 0, y + r, {{0, hex("#fff8c0")}, {1, hex("#ffd23a")}});
+  stroke(cr, hex("#e89a1a"), 2.5);
+  cairo_new_path(cr);
+}
+
 // The Q emblem: a ring with a swept tail, in a square of side s.
 void emblem(cairo_t* cr, double cx, double cy, double s) {
   circle(cr, cx, cy, s * 0.42);
@@ -54,7 +137,20 @@ void emblem(cairo_t* cr, double cx, double cy, double s) {
 
 void road(cairo_t* cr, double y) {
   cairo_rectangle(cr, 0, y, W, H - y);
-  fill(cr, hex("#3a3f4c"));
+  fillLinear(cr, 0, y, 0, H, {{0, hex("#4a5060")}, {1, hex("#2e323e")}});
+  cairo_new_path(cr);
+  // Red and white kerb along the edge, outlined.
+  for (int i = 0; i < 24; ++i) cairo_rectangle(cr, i * 20.0, y, 20, 6);
+  fill(cr, ink::white);
+  cairo_new_path(cr);
+  for (int i = 0; i < 24; i += 2) cairo_rectangle(cr, i * 20.0, y, 20, 6);
+  fill(cr, ink::red);
+  cairo_new_path(cr);
+  cairo_move_to(cr, 0, y);
+  cairo_line_to(cr, W, y);
+  cairo_move_to(cr, 0, y + 6);
+  cairo_line_to(cr, W, y + 6);
+  stroke(cr, ink::outline, 1.5);
   cairo_new_path(cr);
   for (int i = 0; i < 12; ++i) cairo_rectangle(cr, i * 44 + 6, y + (H - y) / 2 - 2, 24, 4);
   fill(cr, ink::yellow);
@@ -120,12 +216,37 @@ void touchGrid(cairo_t* cr, double w, double h, int cols, int rows) {
 
 void addBackgrounds(Registry& r) {
   add(r, "mainMenuBg.png", W, H, 2, [](cairo_t* cr) {
-    sky(cr, W, H, hex("#4aa8ff"), hex("#cdeeff"));
-    circle(cr, 390, 70, 34);
-    fill(cr, hex("#fff2a0"));
-    hills(cr, W, 230, 60, hex("#7fd36a"), 3);
-    hills(cr, W, 260, 40, hex("#4cb04a"), 7);
-    road(cr, 268);
+    sky(cr, W, H, hex("#3f9bff"), hex("#d6f1ff"));
+    sun(cr, 392, 66, 28);
+    cloud(cr, 90, 62, 16);
+    cloud(cr, 250, 40, 11);
+    cloud(cr, 440, 130, 9);
+    // Far blue mountains with snow caps, then two bands of green hills, trees and the road.
+    const Pt peaks[] = {{-20, 210}, {50, 120}, {110, 190}, {170, 140}, {235, 205}, {300, 110}, {370, 190},
+                        {430, 135}, {500, 205}};
+    cairo_new_path(cr);
+    cairo_move_to(cr, -20, 260);
+    for (Pt p : peaks) cairo_line_to(cr, p.x, p.y);
+    cairo_line_to(cr, 500, 260);
+    cairo_close_path(cr);
+    fillLinear(cr, 0, 110, 0, 230, {{0, hex("#8aa6e0")}, {1, hex("#b4c8f0")}});
+    stroke(cr, hex("#5a72b0"), 2);
+    cairo_new_path(cr);
+    for (int i = 1; i + 1 < 9; i += 2) {
+      Pt p = peaks[i], a = peaks[i - 1], b = peaks[i + 1];
+      double t = 0.28;
+      polygon(cr, {{p.x, p.y}, {p.x + (b.x - p.x) * t, p.y + (b.y - p.y) * t}, {p.x + (b.x - p.x) * t * 0.5, p.y + (b.y - p.y) * t * 0.8},
+                   {p.x, p.y + (b.y - p.y) * t * 0.9}, {p.x + (a.x - p.x) * t * 0.5, p.y + (a.y - p.y) * t * 0.75},
+                   {p.x + (a.x - p.x) * t, p.y + (a.y - p.y) * t}});
+      fill(cr, ink::white);
+      stroke(cr, hex("#5a72b0"), 1.5);
+    }
+    cairo_new_path(cr);
+    smoothHills(cr, W, 236, 50, hex("#8fdc6a"), 3, 4);
+    for (double x : {40.0, 70.0, 330.0, 420.0}) tree(cr, x, 232 + std::fmod(x, 7), 22, hex("#3fae4a"));
+    smoothHills(cr, W, 262, 30, hex("#4cbf4a"), 7, 3);
+    for (double x : {150.0, 190.0, 460.0}) tree(cr, x, 262, 28, hex("#2f9a3c"));
+    road(cr, 266);
   });
   add(r, "newBgBlank.png", W, H, 2, [](cairo_t* cr) {
     // The menus' backdrop: calm enough for text, with speed stripes, soft lights and a chequered foot.
@@ -173,10 +294,12 @@ void addBackgrounds(Registry& r) {
       cairo_move_to(cr, -10, y + 40);
       cairo_curve_to(cr, 120, y - 60, 200, y + 90, 260, y);
       cairo_curve_to(cr, 320, y - 80, 400, y + 60, 490, y - 30);
-      stroke(cr, withAlpha(ink::night, 0.35), 16);
-      stroke(cr, withAlpha(roads[i], 0.35), 8);
+      stroke(cr, withAlpha(roads[i], 0.12), 30);
+      stroke(cr, withAlpha(ink::night, 0.55), 16);
+      stroke(cr, withAlpha(lighter(roads[i], 0.2), 0.45), 11);
+      stroke(cr, withAlpha(hex("#262c3c"), 0.7), 7);
       cairo_set_dash(cr, (const double[]){8, 8}, 2, 0);
-      stroke(cr, withAlpha(ink::white, 0.35), 1.5);
+      stroke(cr, withAlpha(ink::white, 0.5), 1.5);
       cairo_set_dash(cr, nullptr, 0, 0);
     }
   });
@@ -192,12 +315,33 @@ void addBackgrounds(Registry& r) {
     stroke(cr, withAlpha(ink::white, 0.4), 1.5);
   });
   add(r, "newRaceComplete.png", W, H, 2, [](cairo_t* cr) {
-    sky(cr, W, H, hex("#10183a"), hex("#3a4aa0"));
-    for (int i = 0; i < 3; ++i) {
-      polygon(cr, {{60.0 + i * 180, 0}, {10.0 + i * 180, H}, {130.0 + i * 180, H}});
-      fill(cr, withAlpha(ink::white, 0.07));
-    }
+    // A stage at night: spotlight beams crossing onto a lit floor, confetti, then the chequered foot.
+    sky(cr, W, H, hex("#0c1236"), hex("#3a4aa8"));
+    circle(cr, 130, 250, 220);
+    fillRadial(cr, 130, 250, 220, {{0, withAlpha(hex("#7ab0ff"), 0.35)}, {1, withAlpha(hex("#7ab0ff"), 0)}});
     cairo_new_path(cr);
+    const double beams[][2] = {{-20, 170}, {130, 110}, {290, 60}};
+    for (const auto& b : beams) {
+      polygon(cr, {{b[0] - 6, -10}, {b[0] + 14, -10}, {b[1] + 70, 296}, {b[1] - 50, 296}});
+      fillLinear(cr, 0, 0, 0, 296, {{0, withAlpha(hex("#fff8d8"), 0.28)}, {1, withAlpha(hex("#fff8d8"), 0.04)}});
+      cairo_new_path(cr);
+    }
+    ellipse(cr, 130, 292, 150, 18);
+    fillRadial(cr, 130, 292, 150, {{0, withAlpha(hex("#fff8d8"), 0.35)}, {1, withAlpha(hex("#fff8d8"), 0)}});
+    cairo_new_path(cr);
+    Rng rng(7);
+    const Rgba confetti[] = {ink::red, ink::yellow, ink::cyan, ink::green, hex("#ff7ad0"), ink::white};
+    for (int i = 0; i < 70; ++i) {
+      double x = rng.uniform(0, W), y = rng.uniform(0, 280), a = rng.uniform(0, M_PI);
+      double cw = rng.uniform(2.5, 4.5), ch = rng.uniform(1.2, 2.2);
+      cairo_save(cr);
+      cairo_translate(cr, x, y);
+      cairo_rotate(cr, a);
+      cairo_rectangle(cr, -cw / 2, -ch / 2, cw, ch);
+      fill(cr, withAlpha(confetti[i % 6], 0.85));
+      cairo_new_path(cr);
+      cairo_restore(cr);
+    }
     for (int x = 0; x < 30; ++x)
       for (int y = 0; y < 2; ++y) {
         if ((x + y) % 2) cairo_rectangle(cr, x * 16, 296 + y * 12, 16, 12);
