@@ -57,23 +57,43 @@ void fireBall(cairo_t* cr, double s, double phase, Rgba outer, Rgba inner) {
   stroke(cr, darker(outer, 0.4), s * 0.015);
 }
 
-// The boost overlay, drawn beneath the body: frames 1-9 a surge aura dying down to nothing
-// (frame 9 is the idle "noBoost"), 10-18 the same aura streaming the other way, ending blank too.
+// The boost overlay, drawn beneath the body so that only its rim shows round the car: frames 1-4 the surge
+// igniting, 5-7 (the looping "boosting") at full power with flickering flame tongues, 8 dying and 9 the blank
+// idle "noBoost"; 10-18 the same streaming the other way, ending blank too.
 void boostFrame(cairo_t* cr, int f) {
   const double fw = 50, fh = 42.5;
   const bool reverse = f >= 9;
   const int k = reverse ? f - 9 : f;  // 0..8
   if (k == 8) return;
-  const double power = 1.0 - k / 8.0;
+  const double power = k < 4 ? 0.45 + 0.15 * k : k < 7 ? 1.0 : 0.35;
   const double flicker = 0.85 + 0.15 * std::sin(k * 2.1);
   cairo_save(cr);
   if (reverse) {
     cairo_translate(cr, fw, 0);
     cairo_scale(cr, -1, 1);
   }
-  ellipse(cr, fw / 2, fh / 2, fw / 2 - 0.5, (fh / 2 - 0.5) * (0.6 + 0.4 * power));
-  fillRadial(cr, fw / 2, fh / 2, fw / 2,
-             {{0, withAlpha(ink::white, 0.9 * power)}, {0.5, withAlpha(ink::cyan, 0.7 * power)}, {1, withAlpha(ink::blue, 0)}});
+  const double cx = fw / 2, cy = fh / 2;
+  ellipse(cr, cx, cy, fw / 2 - 0.5, (fh / 2 - 0.5) * (0.6 + 0.4 * power));
+  fillRadial(cr, cx, cy, fw / 2,
+             {{0, withAlpha(ink::white, 0.9 * power)}, {0.45, withAlpha(ink::cyan, 0.75 * power)},
+              {0.8, withAlpha(ink::blue, 0.35 * power)}, {1, withAlpha(ink::blue, 0)}});
+  cairo_new_path(cr);
+  // Flame tongues licking back off the top and bottom rims, each with a white core.
+  for (int side = -1; side <= 1; side += 2) {
+    for (int t = 0; t < 3; ++t) {
+      double x0 = fw * (0.72 - 0.2 * t), len = fw * (0.3 + 0.08 * ((t + k) % 3)) * power * flicker;
+      double y0 = cy + side * fh * (0.24 + 0.04 * t), bulge = side * fh * 0.09 * power;
+      for (int layer = 0; layer < 2; ++layer) {
+        double s = layer ? 0.55 : 1.0;
+        cairo_new_path(cr);
+        cairo_move_to(cr, x0, y0 - side * 1.5);
+        cairo_curve_to(cr, x0 - len * 0.3 * s, y0 + bulge * s, x0 - len * 0.7 * s, y0 + bulge * s, x0 - len * s, y0);
+        cairo_curve_to(cr, x0 - len * 0.6 * s, y0 - side * 1, x0 - len * 0.3 * s, y0 - side * 2.5, x0, y0 - side * 1.5);
+        cairo_close_path(cr);
+        fill(cr, layer ? withAlpha(ink::white, 0.85 * power) : withAlpha(ink::cyan, 0.8 * power));
+      }
+    }
+  }
   // Speed streaks trailing backwards.
   cairo_new_path(cr);
   for (int i = 0; i < 5; ++i) {
@@ -82,6 +102,7 @@ void boostFrame(cairo_t* cr, int f) {
     cairo_move_to(cr, fw * 0.5, y);
     cairo_line_to(cr, fw * 0.5 - len, y);
   }
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   stroke(cr, withAlpha(ink::white, 0.8 * power), 1.6);
   cairo_new_path(cr);
   cairo_restore(cr);
