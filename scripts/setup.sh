@@ -19,8 +19,8 @@ PACKAGES=(
   libcpp-httplib-dev libsodium-dev
   # asset tools (vector drawing)
   libcairo2-dev
-  # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
+  # tests and benchmarks (xvfb: the window path is tested in a virtual X server)
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
 )
 
 missing=()
