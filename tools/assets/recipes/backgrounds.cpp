@@ -121,6 +121,51 @@ void sun(cairo_t* cr, double x, double y, double r) {
   cairo_new_path(cr);
 }
 
+// The race HUD's bar along the top (or, flipped, the bottom) edge: a translucent dark strip with a raised
+// middle tab for the readouts, a glowing cyan edge and chevrons at the ends; texts sit on it, so it stays calm.
+void hudBar(cairo_t* cr, bool bottom) {
+  cairo_save(cr);
+  if (bottom) {
+    cairo_translate(cr, 0, 29);
+    cairo_scale(cr, 1, -1);
+  }
+  cairo_rectangle(cr, 0, 0, W, 24);
+  fillLinear(cr, 0, 0, 0, 24, {{0, withAlpha(hex("#0a1024"), 0.92)}, {1, withAlpha(hex("#1c2a58"), 0.82)}});
+  cairo_new_path(cr);
+  polygon(cr, {{150, 0}, {330, 0}, {318, 27}, {162, 27}});
+  fillLinear(cr, 0, 0, 0, 27, {{0, withAlpha(hex("#16204a"), 0.95)}, {1, withAlpha(hex("#2a3c78"), 0.9)}});
+  cairo_new_path(cr);
+  // The glowing edge follows the tab.
+  auto edge = [&] {
+    cairo_new_path(cr);
+    cairo_move_to(cr, 0, 24);
+    cairo_line_to(cr, 148.7, 24);
+    cairo_line_to(cr, 162, 27);
+    cairo_line_to(cr, 318, 27);
+    cairo_line_to(cr, 331.3, 24);
+    cairo_line_to(cr, W, 24);
+  };
+  edge();
+  stroke(cr, withAlpha(ink::cyan, 0.3), 4);
+  edge();
+  stroke(cr, ink::cyan, 1.6);
+  cairo_new_path(cr);
+  cairo_move_to(cr, 0, 1);
+  cairo_line_to(cr, W, 1);
+  stroke(cr, withAlpha(ink::white, 0.12), 1);
+  cairo_new_path(cr);
+  for (int i = 0; i < 3; ++i) {
+    double x = 8 + i * 9;
+    polygon(cr, {{x, 6}, {x + 4, 6}, {x + 9, 12}, {x + 4, 18}, {x, 18}, {x + 5, 12}});
+    fill(cr, withAlpha(ink::cyan, 0.25 + 0.15 * i));
+    x = W - 8 - i * 9;
+    polygon(cr, {{x, 6}, {x - 4, 6}, {x - 9, 12}, {x - 4, 18}, {x, 18}, {x - 5, 12}});
+    fill(cr, withAlpha(ink::cyan, 0.25 + 0.15 * i));
+  }
+  cairo_new_path(cr);
+  cairo_restore(cr);
+}
+
 // The Q emblem: a ring with a swept tail, in a square of side s.
 void emblem(cairo_t* cr, double cx, double cy, double s) {
   circle(cr, cx, cy, s * 0.42);
@@ -404,22 +449,8 @@ void addBackgrounds(Registry& r) {
     roundRect(cr, 3, 3, W - 6, H - 6, 12);
     stroke(cr, hex("#7a4a24"), 6);
   });
-  add(r, "hudBarTop.png", W, 29, 2, [](cairo_t* cr) {
-    cairo_rectangle(cr, 0, 0, W, 27);
-    fillLinear(cr, 0, 0, 0, 27, {{0, withAlpha(hex("#0c1226"), 0.9)}, {1, withAlpha(hex("#1c2850"), 0.8)}});
-    cairo_new_path(cr);
-    cairo_move_to(cr, 0, 27);
-    cairo_line_to(cr, W, 27);
-    stroke(cr, ink::cyan, 2);
-  });
-  add(r, "hudBarBottom.png", W, 29, 2, [](cairo_t* cr) {
-    cairo_rectangle(cr, 0, 2, W, 27);
-    fillLinear(cr, 0, 2, 0, 29, {{0, withAlpha(hex("#1c2850"), 0.8)}, {1, withAlpha(hex("#0c1226"), 0.9)}});
-    cairo_new_path(cr);
-    cairo_move_to(cr, 0, 2);
-    cairo_line_to(cr, W, 2);
-    stroke(cr, ink::cyan, 2);
-  });
+  add(r, "hudBarTop.png", W, 29, 2, [](cairo_t* cr) { hudBar(cr, false); });
+  add(r, "hudBarBottom.png", W, 29, 2, [](cairo_t* cr) { hudBar(cr, true); });
   add(r, "buttonGrid.png", 316, 286, 2, [](cairo_t* cr) { touchGrid(cr, 316, 286, 3, 2); });
   add(r, "buttonGrid2.png", 316, 307, 2, [](cairo_t* cr) { touchGrid(cr, 316, 307, 3, 3); });
   add(r, "buttonGrid3.png", 585, 286, 1.5, [](cairo_t* cr) { touchGrid(cr, 585, 286, 4, 2); });
