@@ -1,5 +1,6 @@
 // The level-select buttons: one round picture per level and circuit, each with a small scene of
 // its level (hills, loops, ice, the clock, the boss lairs) inside a rim of the circuit's colour.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -33,10 +34,16 @@ Scene sceneOf(int level) {
       {hex("#ff8a5c"), hex("#ffd0a0"), hex("#9a3a2a")},  // volcano
       {hex("#101838"), hex("#2a3a78"), hex("#40e0ff")},  // neon space
   };
-  // By level: the zero-gravity levels (4, 8, 13, 17) float in space, level 6 is the ice level.
-  const int sceneOfLevel[] = {0, 0, 1, 2, 3, 4, 5, 6, 7, 6, 1, 4, 2, 3, 0, 4, 6, 7, 6};
-  return scenes[sceneOfLevel[level]];
+  // By level: the zero-gravity levels (4, 8, 13, 17) float in space, level 6 is the ice level. The level
+  // select writes dark labels on levels 2 and 11-16 and light ones elsewhere, so those levels get the bright
+  // scenes (level 13 a pale nebula) and the others the deeper ones.
+  const int sceneOfLevel[] = {0, 8, 0, 1, 3, 2, 5, 6, 7, 6, 1, 4, 0, 9, 5, 4, 1, 7, 6};
+  if (level == 1) return {hex("#2f8ae8"), hex("#8fd0ff"), hex("#2f9a3c")};  // a deeper meadow under a light label
+  if (level == 13) return {hex("#c8b8ff"), hex("#fff0ff"), hex("#b89af0")};
+  return scenes[std::min(sceneOfLevel[level], 7)];
 }
+
+bool darkScene(int level) { return !(level == 2 || (level >= 11 && level <= 16)); }
 
 void landscape(cairo_t* cr, int level, double c, double r) {
   Scene s = sceneOf(level);
@@ -57,19 +64,33 @@ void landscape(cairo_t* cr, int level, double c, double r) {
   }
   cairo_line_to(cr, c + r, c + r);
   cairo_close_path(cr);
-  fill(cr, s.ground);
+  fillLinear(cr, 0, base - r * 0.2, 0, c + r, {{0, lighter(s.ground, 0.15)}, {1, darker(s.ground, 0.25)}});
   stroke(cr, darker(s.ground, 0.45), 2.5);
+  // A race road sweeping across the ground, with its kerb and centre dashes.
+  cairo_new_path(cr);
+  double ry = base + r * 0.38, tilt = ((level % 3) - 1) * r * 0.12;
+  cairo_move_to(cr, c - r - 2, ry + tilt);
+  cairo_curve_to(cr, c - r * 0.3, ry - r * 0.16, c + r * 0.3, ry + r * 0.16, c + r + 2, ry - tilt);
+  stroke(cr, ink::outline, r * 0.26);
+  stroke(cr, ink::white, r * 0.21);
+  stroke(cr, hex("#3a3f4c"), r * 0.16);
+  cairo_set_dash(cr, (const double[]){4, 4}, 2, 0);
+  stroke(cr, ink::yellow, 1.4);
+  cairo_set_dash(cr, nullptr, 0, 0);
   // One feature per level: a loop, a ramp, a tower or stars.
   cairo_new_path(cr);
   switch ((level + level / 8) % 4) {
     case 0:
-      circle(cr, c + r * 0.2, c - r * 0.1, r * 0.28);
-      stroke(cr, darker(s.ground, 0.3), r * 0.1);
+      circle(cr, c + r * 0.2, c - r * 0.1, r * 0.3);
+      stroke(cr, ink::outline, r * 0.16);
+      stroke(cr, lighter(s.ground, 0.2), r * 0.1);
       break;
     case 1:
       polygon(cr, {{c - r * 0.5, base}, {c + r * 0.1, base - r * 0.45}, {c + r * 0.1, base}});
-      fill(cr, darker(s.ground, 0.15));
-      stroke(cr, darker(s.ground, 0.45), 2.5);
+      fill(cr, lighter(s.ground, 0.1));
+      stroke(cr, ink::outline, 2.5);
+      polygon(cr, {{c - r * 0.2, base - r * 0.22}, {c - r * 0.05, base - r * 0.3}, {c - r * 0.05, base - r * 0.22}});
+      fill(cr, ink::yellow);
       break;
     case 2:
       for (int i = 0; i < 6; ++i) {
@@ -79,9 +100,24 @@ void landscape(cairo_t* cr, int level, double c, double r) {
       break;
     default:
       roundRect(cr, c + r * 0.25, base - r * 0.55, r * 0.2, r * 0.6, 2);
-      fill(cr, darker(s.ground, 0.25));
-      stroke(cr, darker(s.ground, 0.5), 2);
+      fill(cr, lighter(s.ground, 0.1));
+      stroke(cr, ink::outline, 2);
+      polygon(cr, {{c + r * 0.35, base - r * 0.55}, {c + r * 0.35, base - r * 0.85}, {c + r * 0.6, base - r * 0.75},
+                   {c + r * 0.35, base - r * 0.68}});
+      fill(cr, ink::red);
+      stroke(cr, ink::outline, 1.5);
       break;
+  }
+  // A sun, or a moon on the dark skies.
+  cairo_new_path(cr);
+  double sx = c - r * 0.45, sy = c - r * 0.5;
+  bool night = 0.3 * s.skyTop.r + 0.59 * s.skyTop.g + 0.11 * s.skyTop.b < 0.4;
+  circle(cr, sx, sy, r * 0.15);
+  fill(cr, night ? hex("#f4f0d8") : hex("#fff2a0"));
+  stroke(cr, withAlpha(ink::outline, 0.6), 1.5);
+  if (night) {
+    circle(cr, sx + r * 0.07, sy - r * 0.04, r * 0.12);
+    fill(cr, withAlpha(s.skyTop, 0.9));
   }
   cairo_restore(cr);
 }
@@ -128,9 +164,9 @@ void levelButton(cairo_t* cr, int level, Rgba rim, bool pressed, bool boss) {
   else landscape(cr, level, c, 47);
   circle(cr, c, c, 47);
   stroke(cr, ink::outline, 3);
-  // A soft centre patch keeps the game's level number readable over the scene.
-  circle(cr, c, c + 4, 22);
-  fill(cr, withAlpha(ink::white, 0.45));
+  // A soft shade under the middle keeps the game's level number, drawn in the circuit's colour, readable.
+  circle(cr, c, c + 8, 30);
+  fillRadial(cr, c, c + 8, 30, {{0, withAlpha(ink::night, 0.45)}, {0.6, withAlpha(ink::night, 0.25)}, {1, withAlpha(ink::night, 0)}});
   ellipse(cr, c, 26, 36, 12);
   fill(cr, withAlpha(ink::white, pressed ? 0.08 : 0.28));
   if (pressed) {
