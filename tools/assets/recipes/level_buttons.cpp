@@ -43,8 +43,6 @@ Scene sceneOf(int level) {
   return scenes[std::min(sceneOfLevel[level], 7)];
 }
 
-bool darkScene(int level) { return !(level == 2 || (level >= 11 && level <= 16)); }
-
 void landscape(cairo_t* cr, int level, double c, double r) {
   Scene s = sceneOf(level);
   circle(cr, c, c, r);
