@@ -181,6 +181,17 @@ void addPanels(Registry& r) {
   add(r, "goldLogo.png", 35, 40, 6, [](cairo_t* cr) {
     star(cr, 17.5, 21, 16, 7, 5);
     fillLinear(cr, 0, 4, 0, 38, {{0, hex("#fff6b0")}, {0.5, ink::gold}, {1, ink::goldDark}});
+    // Bevelled facets: each arm lit on one side and shaded on the other.
+    for (int i = 0; i < 5; ++i) {
+      double tip = -M_PI / 2 + i * 2 * M_PI / 5, side = tip + M_PI / 5;
+      Pt c{17.5, 21}, t{17.5 + 16 * std::cos(tip), 21 + 16 * std::sin(tip)};
+      Pt a{17.5 + 7 * std::cos(side), 21 + 7 * std::sin(side)}, b{17.5 + 7 * std::cos(tip - M_PI / 5), 21 + 7 * std::sin(tip - M_PI / 5)};
+      polygon(cr, {c, t, a});
+      fill(cr, withAlpha(ink::goldDark, 0.35));
+      polygon(cr, {c, b, t});
+      fill(cr, withAlpha(ink::white, 0.2));
+    }
+    star(cr, 17.5, 21, 16, 7, 5);
     stroke(cr, ink::outline, 1.5);
   });
   add(r, "zShadow.png", 35, 40, 4, [](cairo_t* cr) {
