@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "tools/assets/recipes/recipes.hpp"
 #include "tools/assets/src/paint.hpp"
@@ -31,19 +32,82 @@ Theme themeOf(int level) {
 }
 Rgba skyOf(Theme t) {
   switch (t) {
-    case Theme::day: return {0.45, 0.65, 0.85, 1};
-    case Theme::night: return {0.20, 0.25, 0.45, 1};
-    case Theme::desert: return {0.90, 0.70, 0.45, 1};
+    case Theme::day: return {0.36, 0.66, 0.98, 1};
+    case Theme::night: return {0.18, 0.22, 0.5, 1};
+    case Theme::desert: return {1.0, 0.72, 0.42, 1};
     case Theme::space: return {0.05, 0.05, 0.15, 1};
-    case Theme::jungle: return {0.30, 0.50, 0.30, 1};
-    case Theme::ice: return {0.70, 0.85, 0.95, 1};
+    case Theme::jungle: return {0.42, 0.8, 0.82, 1};
+    case Theme::ice: return {0.62, 0.86, 1.0, 1};
   }
-  return {0.45, 0.65, 0.85, 1};
+  return {0.36, 0.66, 0.98, 1};
 }
 
 struct Extent {
   double left, top, right, bottom;
 };
+
+// A puffy cloud: outlined discs filled white with a shaded belly, the menu's clouds at backdrop scale.
+void puffyCloud(cairo_t* cr, double x, double y, double s, Rgba line) {
+  const double parts[][3] = {{0, 0, 1}, {-1.1, 0.35, 0.7}, {1.1, 0.3, 0.75}, {-0.45, -0.35, 0.75}, {0.55, -0.4, 0.8}};
+  for (const auto& p : parts) {
+    circle(cr, x + p[0] * s, y + p[1] * s, p[2] * s);
+    stroke(cr, line, 14);
+  }
+  for (const auto& p : parts) {
+    circle(cr, x + p[0] * s, y + p[1] * s, p[2] * s);
+    fill(cr, ink::white);
+  }
+  cairo_save(cr);
+  cairo_new_path(cr);
+  for (const auto& p : parts) cairo_new_sub_path(cr), cairo_arc(cr, x + p[0] * s, y + p[1] * s, p[2] * s, 0, 2 * M_PI);
+  cairo_clip(cr);
+  ellipse(cr, x, y + 1.1 * s, 2.2 * s, 0.6 * s);
+  fill(cr, withAlpha(line, 0.18));
+  cairo_restore(cr);
+  cairo_new_path(cr);
+}
+
+// One mountain range across the backdrop: smooth humps for dunes and canopies, sharp peaks otherwise, snow
+// on the peaks of the day and ice skies.
+void range(cairo_t* cr, const Extent& e, Rng& rng, double base, double height, double step, bool smooth, Rgba c,
+           Rgba line, bool snow) {
+  std::vector<Pt> pts;
+  for (double x = e.left - step; x <= e.right + step * 2; x += step)
+    pts.push_back({x, base - height * rng.uniform(0.35, 1.0)});
+  for (size_t i = 1; i < pts.size(); i += 2) pts[i].y = base - height * rng.uniform(0.0, 0.25);
+  auto ridge = [&] {
+    cairo_move_to(cr, pts[0].x, pts[0].y);
+    for (size_t i = 1; i < pts.size(); ++i) {
+      if (smooth) {
+        double mx = (pts[i - 1].x + pts[i].x) / 2;
+        cairo_curve_to(cr, mx, pts[i - 1].y, mx, pts[i].y, pts[i].x, pts[i].y);
+      } else {
+        cairo_line_to(cr, pts[i].x, pts[i].y);
+      }
+    }
+  };
+  cairo_new_path(cr);
+  ridge();
+  cairo_line_to(cr, pts.back().x, e.bottom + 10);
+  cairo_line_to(cr, pts[0].x, e.bottom + 10);
+  cairo_close_path(cr);
+  fillLinear(cr, 0, base - height, 0, e.bottom, {{0, lighter(c, 0.12)}, {1, darker(c, 0.1)}});
+  cairo_new_path(cr);
+  if (snow && !smooth) {
+    for (size_t i = 2; i + 1 < pts.size(); i += 2) {
+      Pt p = pts[i], a = pts[i - 1], b = pts[i + 1];
+      const double t = 0.3;
+      polygon(cr, {p, {p.x + (b.x - p.x) * t, p.y + (b.y - p.y) * t}, {p.x + (b.x - p.x) * t * 0.45, p.y + (b.y - p.y) * t * 0.75},
+                   {p.x, p.y + (b.y - p.y) * t * 0.9}, {p.x + (a.x - p.x) * t * 0.45, p.y + (a.y - p.y) * t * 0.7},
+                   {p.x + (a.x - p.x) * t, p.y + (a.y - p.y) * t}});
+      fill(cr, withAlpha(ink::white, 0.95));
+    }
+  }
+  cairo_new_path(cr);
+  ridge();
+  stroke(cr, line, 12);
+  cairo_new_path(cr);
+}
 
 // The whole backdrop in world units; each tile draws the part under it.
 void backdrop(cairo_t* cr, int level, const Extent& e) {
@@ -52,13 +116,18 @@ void backdrop(cairo_t* cr, int level, const Extent& e) {
   const double w = e.right - e.left, h = e.bottom - e.top;
   const bool dark = theme == Theme::night || theme == Theme::space;
   cairo_rectangle(cr, e.left, e.top, w, h);
-  fillLinear(cr, 0, e.top, 0, e.bottom, {{0, darker(sky, 0.35)}, {1, lighter(sky, dark ? 0.1 : 0.35)}});
+  fillLinear(cr, 0, e.top, 0, e.bottom, {{0, darker(sky, 0.25)}, {1, lighter(sky, dark ? 0.15 : 0.5)}});
   cairo_new_path(cr);
   Rng rng(static_cast<uint64_t>(level) * 7717);
   if (dark) {
     const int stars = static_cast<int>(w * h / 40000);
     for (int i = 0; i < stars; ++i) {
-      circle(cr, e.left + rng.uniform(0, w), e.top + rng.uniform(0, h * 0.85), rng.uniform(2, 6));
+      double x = e.left + rng.uniform(0, w), y = e.top + rng.uniform(0, h * 0.85), r = rng.uniform(2, 6);
+      if (r > 5.2) {
+        star(cr, x, y, r * 3, r, 4);
+      } else {
+        circle(cr, x, y, r);
+      }
       fill(cr, withAlpha(ink::white, rng.uniform(0.4, 0.95)));
     }
   }
@@ -66,40 +135,67 @@ void backdrop(cairo_t* cr, int level, const Extent& e) {
     for (int i = 0; i < 5; ++i) {
       double x = e.left + rng.uniform(0, w), y = e.top + rng.uniform(0, h), r = rng.uniform(300, 700);
       circle(cr, x, y, r);
-      fillRadial(cr, x, y, r, {{0, withAlpha(i % 2 ? ink::purple : ink::cyan, 0.25)}, {1, withAlpha(ink::purple, 0)}});
+      fillRadial(cr, x, y, r, {{0, withAlpha(i % 2 ? ink::purple : ink::cyan, 0.3)}, {1, withAlpha(ink::purple, 0)}});
     }
+    // A ringed planet.
     double px = e.left + w * 0.7, py = e.top + h * 0.3;
     circle(cr, px, py, 260);
-    fillRadial(cr, px - 80, py - 80, 320, {{0, hex("#ffb38a")}, {1, hex("#8a3a6a")}});
-    stroke(cr, withAlpha(ink::outline, 0.5), 12);
+    fillRadial(cr, px - 80, py - 80, 320, {{0, hex("#ffc89a")}, {1, hex("#a04a7a")}});
+    stroke(cr, withAlpha(ink::outline, 0.6), 12);
+    cairo_save(cr);
+    cairo_translate(cr, px, py);
+    cairo_rotate(cr, -0.3);
+    cairo_scale(cr, 1, 0.25);
+    circle(cr, 0, 0, 420);
+    stroke(cr, withAlpha(hex("#ffe0b0"), 0.8), 50);
+    cairo_restore(cr);
+    cairo_new_path(cr);
     return;
   }
-  // A sun or a moon, far clouds, then a range of distant mountains along the bottom.
+  // A sun with its glow or a moon, outlined clouds, then two ranges along the bottom.
   double sx = e.left + w * 0.75, sy = e.top + h * 0.25;
-  circle(cr, sx, sy, theme == Theme::night ? 150 : 220);
-  fill(cr, theme == Theme::night ? hex("#eef2ff") : withAlpha(hex("#fff2b0"), 0.95));
-  if (theme != Theme::night) {
-    const int clouds = static_cast<int>(w / 500);
-    for (int i = 0; i < clouds; ++i) {
-      double cx = e.left + rng.uniform(0, w), cy = e.top + rng.uniform(h * 0.1, h * 0.55);
-      for (int k = 0; k < 4; ++k) {
-        ellipse(cr, cx + (k - 1.5) * 110, cy - (k % 2) * 50, 150, 80);
-        fill(cr, withAlpha(ink::white, 0.55));
-      }
+  if (theme == Theme::night) {
+    circle(cr, sx, sy, 150);
+    fill(cr, hex("#f4f2ff"));
+    stroke(cr, withAlpha(ink::outline, 0.4), 10);
+    circle(cr, sx + 60, sy - 30, 120);
+    fill(cr, darker(sky, 0.15));
+    cairo_new_path(cr);
+  } else {
+    circle(cr, sx, sy, 600);
+    fillRadial(cr, sx, sy, 600, {{0, withAlpha(hex("#fff6c8"), 0.6)}, {1, withAlpha(hex("#fff6c8"), 0)}});
+    circle(cr, sx, sy, 200);
+    fillLinear(cr, 0, sy - 200, 0, sy + 200, {{0, hex("#fff8c0")}, {1, hex("#ffd23a")}});
+    stroke(cr, hex("#e89a1a"), 14);
+    cairo_new_path(cr);
+  }
+  const Rgba cloudLine = theme == Theme::night ? hex("#5a6aa8") : darker(sky, 0.3);
+  const int clouds = static_cast<int>(w / (theme == Theme::night ? 1400 : 700));
+  for (int i = 0; i < clouds; ++i) {
+    double cx = e.left + rng.uniform(0, w), cy = e.top + rng.uniform(h * 0.1, h * 0.5);
+    double size = rng.uniform(70, 130);
+    if (theme == Theme::night) {
+      cairo_push_group(cr);
+      puffyCloud(cr, cx, cy, size, cloudLine);
+      cairo_pop_group_to_source(cr);
+      cairo_paint_with_alpha(cr, 0.35);
+    } else {
+      puffyCloud(cr, cx, cy, size, cloudLine);
     }
   }
-  const Rgba far = theme == Theme::night ? mix(sky, ink::black, 0.3) : mix(sky, ink::white, 0.25);
-  cairo_new_path(cr);
-  cairo_move_to(cr, e.left, e.bottom);
-  const double base = e.bottom - h * 0.18;
-  for (double x = e.left; x <= e.right + 200; x += 200) {
-    double peak = (theme == Theme::desert ? 0.08 : 0.18) * h * (0.5 + 0.5 * std::sin(x * 0.0013 + level));
-    cairo_line_to(cr, x, base - peak - rng.uniform(0, h * 0.04));
+  Rgba farC, nearC;
+  bool smooth = false, snow = false;
+  switch (theme) {
+    case Theme::day: farC = hex("#9ab4ec"), nearC = hex("#7bc86a"), snow = true; break;
+    case Theme::night: farC = hex("#2a3470"), nearC = hex("#1e2a58"); break;
+    case Theme::desert: farC = hex("#f0b878"), nearC = hex("#d89050"), smooth = true; break;
+    case Theme::jungle: farC = hex("#5aa878"), nearC = hex("#3a8a50"), smooth = true; break;
+    default: farC = hex("#c8e4fa"), nearC = hex("#a0cdf0"), snow = true; break;
   }
-  cairo_line_to(cr, e.right, e.bottom);
-  cairo_close_path(cr);
-  fill(cr, far);
-  if (theme == Theme::ice || theme == Theme::day) stroke(cr, withAlpha(ink::white, 0.5), 10);
+  range(cr, e, rng, e.bottom - h * 0.16, h * (theme == Theme::desert ? 0.12 : 0.24), 320, smooth, farC,
+        darker(farC, 0.35), snow);
+  range(cr, e, rng, e.bottom - h * 0.05, h * (theme == Theme::desert ? 0.08 : 0.12), 460, true, nearC,
+        darker(nearC, 0.4), false);
 }
 
 // A gate that blocks the way until its switch opens it: steel with hazard stripes.
