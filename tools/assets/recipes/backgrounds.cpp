@@ -433,8 +433,36 @@ void addBackgrounds(Registry& r) {
   for (int s = 1; s <= 6; ++s)
     add(r, "controlScheme" + std::to_string(s) + ".png", 480, 247, 2, [s](cairo_t* cr) { controlScheme(cr, s); });
   add(r, "trophyShelfBack.png", W, H, 2, [](cairo_t* cr) {
-    sky(cr, W, H, hex("#5a3a24"), hex("#2a1a10"));
+    // Wood panelling: planks with seams and grain, a warm light washing each bay from above.
+    sky(cr, W, H, hex("#6a442a"), hex("#2e1c10"));
+    Rng rng(31);
+    for (int p = 0; p < 8; ++p) {
+      double x = p * 60.0;
+      for (int g = 0; g < 5; ++g) {
+        double gx = x + rng.uniform(6, 54), wob = rng.uniform(-3, 3);
+        cairo_new_path(cr);
+        cairo_move_to(cr, gx, 0);
+        cairo_curve_to(cr, gx + wob, H * 0.3, gx - wob, H * 0.7, gx + wob * 0.5, H);
+        stroke(cr, withAlpha(hex("#2a160a"), rng.uniform(0.12, 0.25)), rng.uniform(0.6, 1.4));
+      }
+      cairo_new_path(cr);
+      cairo_move_to(cr, x, 0);
+      cairo_line_to(cr, x, H);
+      stroke(cr, withAlpha(ink::black, 0.35), 1.5);
+      cairo_new_path(cr);
+      cairo_move_to(cr, x + 1.5, 0);
+      cairo_line_to(cr, x + 1.5, H);
+      stroke(cr, withAlpha(hex("#c08a52"), 0.25), 1);
+    }
+    cairo_new_path(cr);
     for (int i = 0; i < 4; ++i) {
+      // Each bay is lit by a lamp under the board above it (the frame for the top bay).
+      double top = i == 0 ? 8 : 116 + (i - 1) * 62;
+      for (double cx : {80.0, 240.0, 400.0}) {
+        cairo_rectangle(cr, cx - 80, top, 160, 104 + i * 62 - top);
+        fillRadial(cr, cx, top, 80, {{0, withAlpha(hex("#ffd9a0"), 0.25)}, {1, withAlpha(hex("#ffd9a0"), 0)}});
+        cairo_new_path(cr);
+      }
       cairo_rectangle(cr, 0, 70 + i * 62, W, 4);
       fill(cr, withAlpha(ink::black, 0.25));
       cairo_new_path(cr);
@@ -442,9 +470,23 @@ void addBackgrounds(Registry& r) {
   });
   add(r, "trophyShelfFront.png", W, H, 2, [](cairo_t* cr) {
     for (int i = 0; i < 4; ++i) {
-      roundRect(cr, 6, 104 + i * 62, W - 12, 12, 3);
-      fillLinear(cr, 0, 104 + i * 62, 0, 116 + i * 62, {{0, hex("#c08a52")}, {1, hex("#7a4a24")}});
+      double y = 104 + i * 62;
+      // A soft shadow under the board, the board with its lit front edge, and brass brackets.
+      cairo_rectangle(cr, 8, y + 12, W - 16, 6);
+      fillLinear(cr, 0, y + 12, 0, y + 18, {{0, withAlpha(ink::black, 0.4)}, {1, withAlpha(ink::black, 0)}});
+      cairo_new_path(cr);
+      roundRect(cr, 6, y, W - 12, 12, 3);
+      fillLinear(cr, 0, y, 0, y + 12, {{0, hex("#d49a5e")}, {0.3, hex("#b07a44")}, {1, hex("#6a3e1e")}});
       stroke(cr, ink::outline, 2);
+      cairo_new_path(cr);
+      cairo_move_to(cr, 9, y + 2.5);
+      cairo_line_to(cr, W - 9, y + 2.5);
+      stroke(cr, withAlpha(hex("#ffe0b0"), 0.5), 1.2);
+      for (double bx : {30.0, W - 30}) {
+        circle(cr, bx, y + 6, 2.6);
+        fillLinear(cr, 0, y + 3, 0, y + 9, {{0, hex("#fff0a0")}, {1, hex("#b07a10")}});
+        stroke(cr, ink::outline, 1);
+      }
     }
     roundRect(cr, 3, 3, W - 6, H - 6, 12);
     stroke(cr, hex("#7a4a24"), 6);
