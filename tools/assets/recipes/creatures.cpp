@@ -124,56 +124,103 @@ void batFrame(cairo_t* cr, int f) {
   cairo_restore(cr);
 }
 
-// The warthog boss of level 9: 1-13 breathing, 14 wind-up, 15-39 breathing fire, 40-42 stunned.
+// The warthog boss of level 9, standing on its hind legs and facing right: 1-13 breathing, 14 wind-up,
+// 15-39 breathing fire, 40-42 stunned with stars round its head.
 void warthogFrame(cairo_t* cr, int f) {
-  const double w = 99, h = 144;
   double breath = wave(f / 13.0);
-  bool fire = f >= 14 && f < 39;
+  bool fire = f >= 14 && f < 39, stunned = f >= 39;
   double fireT = fire ? (f - 14) / 25.0 : 0;
+  const Rgba hide = hex("#b87a4a"), hideDark = hex("#7a4a2a"), hoof = hex("#3a2a22"), mane = hex("#3a2414");
   cairo_save(cr);
-  cairo_translate(cr, w / 2, h * 0.55);
-  // Legs.
-  for (double x : {-26.0, -10.0, 10.0, 26.0}) {
-    roundRect(cr, x - 6, 30, 12, 32, 4);
-    fill(cr, hex("#8a5a3a"));
+  // Legs and hooves.
+  for (double x : {36.0, 58.0}) {
+    roundRect(cr, x - 8, 104, 16, 30, 6);
+    fillLinear(cr, 0, 104, 0, 134, {{0, hide}, {1, hideDark}});
+    stroke(cr, ink::outline, 2.2);
+    roundRect(cr, x - 9, 130, 18, 9, 3);
+    fill(cr, hoof);
     stroke(cr, ink::outline, 2);
   }
-  // Body, head and snout.
-  ellipse(cr, 0, 8, 42, 32 + breath * 1.5);
-  fillLinear(cr, 0, -24, 0, 40, {{0, hex("#c88a5a")}, {1, hex("#7a4a2a")}});
-  stroke(cr, ink::outline, 2.5);
-  for (int i = 0; i < 5; ++i) {
-    polygon(cr, {{-18.0 + i * 9, -22}, {-14.0 + i * 9, -34 - breath}, {-10.0 + i * 9, -22}});
-    fill(cr, hex("#3a2a1a"));
+  // Body with a pale belly and a spiky mane down the back.
+  for (int i = 0; i < 6; ++i) {
+    double y = 34 + i * 11;
+    polygon(cr, {{28, y}, {14.0 - (i % 2) * 3, y + 5 + breath}, {28, y + 10}});
+    fill(cr, mane);
+    stroke(cr, ink::outline, 1.5);
   }
-  ellipse(cr, 18, -18, 24, 22);
-  fill(cr, hex("#b87a4a"));
+  ellipse(cr, 47, 82, 28, 30 + breath * 1.2);
+  fillLinear(cr, 0, 52, 0, 112, {{0, lighter(hide, 0.15)}, {1, hideDark}});
   stroke(cr, ink::outline, 2.5);
-  ellipse(cr, 34, -8, 12, 10);
-  fill(cr, hex("#e8a8a0"));
+  ellipse(cr, 53, 88, 15, 19 + breath);
+  fill(cr, hex("#e8c09a"));
+  stroke(cr, withAlpha(ink::outline, 0.6), 1.5);
+  // Arms: the near one swings forward when it breathes fire.
+  double reach = fire ? 6 : 0;
+  cairo_new_path(cr);
+  cairo_move_to(cr, 52, 68);
+  cairo_curve_to(cr, 66 + reach, 72, 70 + reach, 84, 66 + reach, 94);
+  stroke(cr, ink::outline, 11);
+  stroke(cr, hide, 7.5);
+  circle(cr, 66 + reach, 95, 5.5);
+  fill(cr, hoof);
+  stroke(cr, ink::outline, 1.8);
+  // Head: ears, brow, snout, tusks, eyes.
+  polygon(cr, {{36, 24}, {30, 6}, {46, 18}});
+  fill(cr, hideDark);
   stroke(cr, ink::outline, 2);
-  circle(cr, 31, -9, 2);
-  fill(cr, ink::outline);
-  circle(cr, 38, -9, 2);
-  fill(cr, ink::outline);
-  for (double s : {-1.0, 1.0}) {
+  ellipse(cr, 52, 40, 24, 20);
+  fillLinear(cr, 0, 20, 0, 60, {{0, lighter(hide, 0.2)}, {1, hide}});
+  stroke(cr, ink::outline, 2.5);
+  polygon(cr, {{56, 22}, {58, 4}, {68, 20}});
+  fill(cr, hide);
+  stroke(cr, ink::outline, 2);
+  polygon(cr, {{58, 18}, {59, 10}, {64, 18}});
+  fill(cr, hex("#e8a8a0"));
+  ellipse(cr, 76, 47, 12, 10);
+  fill(cr, hex("#f0b0a8"));
+  stroke(cr, ink::outline, 2.2);
+  for (double y : {43.5, 50.5}) {
+    ellipse(cr, 84, y, 1.6, 2.4);
+    fill(cr, ink::outline);
+  }
+  for (double x : {66.0, 74.0}) {
     cairo_new_path(cr);
-    cairo_move_to(cr, 28, 0 + s * 2);
-    cairo_curve_to(cr, 36, 6, 42, 2, 44, -8);
-    stroke(cr, ink::outline, 4.5);
-    stroke(cr, hex("#fff6e0"), 2.5);
+    cairo_move_to(cr, x, 55);
+    cairo_curve_to(cr, x + 2, 62, x + 8, 60, x + 8, 50);
+    stroke(cr, ink::outline, 5);
+    stroke(cr, hex("#fff6e0"), 3);
   }
   cairo_new_path(cr);
-  eyes(cr, 14, -26, 6, 3.2, f >= 39 ? ink::white : ink::red, f >= 39);
+  eyes(cr, 58, 34, 6, 3.4, stunned ? ink::white : ink::red, stunned);
+  cairo_new_path(cr);
+  cairo_move_to(cr, 50, 27 + (stunned ? 2 : 0));
+  cairo_line_to(cr, 66, 30 - (stunned ? 0 : 2));
+  stroke(cr, ink::outline, 2.5);
+  cairo_new_path(cr);
   if (fire) {
-    double len = 10 + 30 * std::sin(fireT * M_PI);
-    cairo_new_path(cr);
-    cairo_move_to(cr, 44, -6);
-    cairo_curve_to(cr, 44 + len * 0.5, -16, 44 + len, -10, 44 + len, -4);
-    cairo_curve_to(cr, 44 + len, 2, 44 + len * 0.5, 6, 44, -2);
-    cairo_close_path(cr);
-    fill(cr, withAlpha(ink::orange, 0.95));
+    // The flame swells and dies back over the breath; an orange tongue round a yellow core.
+    double len = 6 + 14 * std::sin(fireT * M_PI), spread = 4 + 10 * std::sin(fireT * M_PI);
+    for (int layer = 0; layer < 2; ++layer) {
+      double k = layer ? 0.6 : 1.0;
+      cairo_new_path(cr);
+      cairo_move_to(cr, 86, 47 - 3 * k);
+      cairo_curve_to(cr, 90, 47 - spread * k, 92 + len * k, 47 - spread * k, 97, 47 - spread * 0.6 * k);
+      cairo_line_to(cr, 97, 47 + spread * 1.2 * k);
+      cairo_curve_to(cr, 92 + len * k, 47 + spread * 1.4 * k, 90, 47 + spread * k, 86, 47 + 3 * k);
+      cairo_close_path(cr);
+      fill(cr, layer ? withAlpha(ink::yellow, 0.95) : withAlpha(ink::orange, 0.95));
+      if (!layer) stroke(cr, withAlpha(hex("#a83a10"), 0.9), 1.5);
+    }
   }
+  if (stunned) {
+    for (int i = 0; i < 3; ++i) {
+      double a = (f - 39) * 0.7 + i * 2 * M_PI / 3;
+      star(cr, 52 + 20 * std::cos(a), 14 + 5 * std::sin(a), 4.5, 2, 5);
+      fill(cr, ink::yellow);
+      stroke(cr, ink::outline, 1);
+    }
+  }
+  cairo_new_path(cr);
   cairo_restore(cr);
 }
 

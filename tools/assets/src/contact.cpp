@@ -1,7 +1,8 @@
 // quorvex_contact: lays chosen pictures side by side on a dark and a light band in one PNG, so the art can
 // be judged together at the size the game shows it.
 //   quorvex_contact --out sheet.png [--zoom Z] [--width W] item ...
-// An item is one or more comma-separated layers "file.png[@scale][#x,y,w,h][%rrggbb]": a layer is drawn at
+// An item is one or more comma-separated layers "file.png[@scale][!sx,sy,sw,sh][#x,y,w,h][%rrggbb]" ("!" crops
+// the picture to a pixel rectangle, such as one frame of a sheet): a layer is drawn at
 // its pixel size / scale content units (scale: the pixels per unit it was written at, default 1), or in the
 // given content rectangle, multiplied by the tint if one is given. Content units are shown zoom times, so zoom
 // 2 shows everything as the game draws 480 x 320 content at twice its size.
@@ -22,6 +23,8 @@ struct Layer {
   cairo_surface_t* s = nullptr;
   double x = 0, y = 0, w = 0, h = 0;
   bool tinted = false;
+  bool cropped = false;
+  double sx = 0, sy = 0, sw = 0, sh = 0;  // source rectangle in pixels, when cropped
   double r = 1, g = 1, b = 1;
 };
 
@@ -31,7 +34,7 @@ struct Item {
   double w = 0, h = 0;                    // shown size
 };
 
-// "path[@scale][#x,y,w,h][%rrggbb]"
+// "path[@scale][!sx,sy,sw,sh][#x,y,w,h][%rrggbb]" (the "!" part crops the picture, in pixels: one frame of a sheet)
 bool parseLayer(std::string a, Layer& l) {
   if (auto p = a.find('%'); p != std::string::npos) {
     unsigned v = static_cast<unsigned>(std::strtoul(a.c_str() + p + 1, nullptr, 16));
@@ -46,6 +49,10 @@ bool parseLayer(std::string a, Layer& l) {
     placed = std::sscanf(a.c_str() + p + 1, "%lf,%lf,%lf,%lf", &l.x, &l.y, &l.w, &l.h) == 4;
     a = a.substr(0, p);
   }
+  if (auto p = a.find('!'); p != std::string::npos) {
+    l.cropped = std::sscanf(a.c_str() + p + 1, "%lf,%lf,%lf,%lf", &l.sx, &l.sy, &l.sw, &l.sh) == 4;
+    a = a.substr(0, p);
+  }
   double scale = 1;
   if (auto p = a.rfind('@'); p != std::string::npos) {
     scale = std::atof(a.c_str() + p + 1);
@@ -58,9 +65,13 @@ bool parseLayer(std::string a, Layer& l) {
     l.s = nullptr;
     return false;
   }
+  if (!l.cropped) {
+    l.sw = cairo_image_surface_get_width(l.s);
+    l.sh = cairo_image_surface_get_height(l.s);
+  }
   if (!placed) {
-    l.w = cairo_image_surface_get_width(l.s) / scale;
-    l.h = cairo_image_surface_get_height(l.s) / scale;
+    l.w = l.sw / scale;
+    l.h = l.sh / scale;
   }
   return true;
 }
@@ -68,7 +79,10 @@ bool parseLayer(std::string a, Layer& l) {
 void drawLayer(cairo_t* cr, const Layer& l) {
   cairo_save(cr);
   cairo_translate(cr, l.x, l.y);
-  cairo_scale(cr, l.w / cairo_image_surface_get_width(l.s), l.h / cairo_image_surface_get_height(l.s));
+  cairo_scale(cr, l.w / l.sw, l.h / l.sh);
+  cairo_rectangle(cr, 0, 0, l.sw, l.sh);
+  cairo_clip(cr);
+  cairo_translate(cr, -l.sx, -l.sy);
   cairo_push_group(cr);
   cairo_set_source_surface(cr, l.s, 0, 0);
   cairo_paint(cr);
@@ -98,16 +112,20 @@ int main(int argc, char** argv) {
     else if (a == "--width" && i + 1 < argc) width = std::atof(argv[++i]);
     else {
       Item it;
-      size_t from = 0;
-      while (from <= a.size()) {
-        size_t to = a.find(',', from);
-        // Commas inside a placement belong to it.
-        size_t hash = a.find('#', from);
-        if (hash != std::string::npos && hash < to) {
-          for (int k = 0; k < 3 && to != std::string::npos; ++k) to = a.find(',', to + 1);
+      // Split into layers at the commas that are not inside a "!" or "#" group of four numbers.
+      std::vector<std::string> parts(1);
+      int inGroup = 0;
+      for (char ch : a) {
+        if (ch == '!' || ch == '#') inGroup = 3;
+        if (ch == ',' && inGroup-- <= 0) {
+          parts.emplace_back();
+          continue;
         }
+        parts.back() += ch;
+      }
+      for (const std::string& part : parts) {
         Layer l;
-        if (parseLayer(a.substr(from, to == std::string::npos ? std::string::npos : to - from), l)) {
+        if (parseLayer(part, l)) {
           if (it.layers.empty()) it.x0 = l.x, it.y0 = l.y, it.x1 = l.x + l.w, it.y1 = l.y + l.h;
           it.x0 = std::min(it.x0, l.x);
           it.y0 = std::min(it.y0, l.y);
@@ -115,8 +133,6 @@ int main(int argc, char** argv) {
           it.y1 = std::max(it.y1, l.y + l.h);
           it.layers.push_back(l);
         }
-        if (to == std::string::npos) break;
-        from = to + 1;
       }
       if (it.layers.empty()) continue;
       it.w = (it.x1 - it.x0) * zoom;
