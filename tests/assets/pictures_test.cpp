@@ -1,5 +1,5 @@
 // Pictures: every one loads at its listed size, the sheets hold the frame layouts the game reads
-// them with, and each car's finishes share one outline.
+// them with, and each car's finishes share one outline and keep their tone.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -177,5 +177,42 @@ TEST_F(ImageLibrary, CarLayersHaveTheShapeOfTheirRaceSize) {
     EXPECT_EQ(lower->w, upper->w) << c.lower;
     EXPECT_EQ(lower->h, upper->h) << c.lower;
     EXPECT_NEAR(static_cast<double>(lower->w) / lower->h, c.w / c.h, 0.02) << c.lower;
+  }
+}
+
+TEST_F(ImageLibrary, BodyFinishesKeepTheirTone) {
+  // The race multiplies the plain body by the paint colour, so a plain shell must be mostly near white or
+  // the paint comes out muddy; the gold body reads warm and the blacked-out (locked) one dark.
+  enum class Tone { light, gold, dark };
+  struct Case {
+    const char* name;
+    Tone tone;
+  };
+  const Case cases[] = {
+      {"quorPod", Tone::light},          {"tumblerRed", Tone::light},        {"silhouetteBody", Tone::light},
+      {"mcQuorBody1", Tone::light},      {"vuzerBody1", Tone::light},        {"quorPodGold", Tone::gold},
+      {"tumblerBody1Gold", Tone::gold},  {"silhouetteBodyGold", Tone::gold}, {"mcQuorBody1Gold", Tone::gold},
+      {"vuzerBody1Gold", Tone::gold},    {"quorPodBlackout", Tone::dark},    {"silhouetteBodyBlackout", Tone::dark},
+      {"vuzerBody1Blackout", Tone::dark},
+  };
+  for (const Case& c : cases) {
+    Surface s = load(std::string("images/cars/") + c.name + ".png");
+    ASSERT_TRUE(s) << c.name;
+    int opaque = 0, light = 0, dark = 0, warm = 0;
+    for (int y = 0; y < s->h; ++y) {
+      const auto* row = static_cast<const uint8_t*>(s->pixels) + y * s->pitch;
+      for (int x = 0; x < s->w; ++x) {
+        const uint8_t* p = row + x * 4;
+        if (p[3] < 250) continue;
+        ++opaque;
+        double lum = (0.3 * p[0] + 0.59 * p[1] + 0.11 * p[2]) / 255;
+        light += lum > 0.7;
+        dark += lum < 0.25;
+        warm += p[0] > p[2] + 60 && p[1] > p[2] + 20;
+      }
+    }
+    ASSERT_GT(opaque, 0) << c.name;
+    double share = c.tone == Tone::light ? light : c.tone == Tone::dark ? dark : warm;
+    EXPECT_GT(share / opaque, 0.5) << c.name;
   }
 }
