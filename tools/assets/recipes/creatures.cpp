@@ -84,10 +84,28 @@ void ghostFrame(cairo_t* cr, int f) {
   cairo_close_path(cr);
   fillLinear(cr, 0, -60, 0, 50, {{0, withAlpha(ink::white, alpha)}, {1, withAlpha(hex("#c8d8ff"), alpha * 0.8)}});
   stroke(cr, withAlpha(ink::outline, alpha), 3);
-  ellipse(cr, -12, -18, 6, 9);
-  fill(cr, withAlpha(ink::outline, alpha));
-  ellipse(cr, 12, -18, 6, 9);
-  fill(cr, withAlpha(ink::outline, alpha));
+  // A sheen down the left side, little waving arms, shiny eyes, blushing cheeks and an "o" mouth.
+  ellipse(cr, -22, -26, 5, 12);
+  fill(cr, withAlpha(ink::white, alpha * 0.8));
+  // (The arms are tucked in while it fades, where the frame is scaled up and would cut them.)
+  for (double side : {-1.0, 1.0}) {
+    if (f < 7) break;
+    double wv = wave((f + (side > 0 ? 3 : 0)) / 6.0) * 4;
+    cairo_new_path(cr);
+    cairo_move_to(cr, side * 34, -2);
+    cairo_curve_to(cr, side * 42, -6 + wv, side * 45, 4 + wv, side * 41, 10 + wv);
+    cairo_curve_to(cr, side * 40, 12, side * 36, 10, side * 34, 10);
+    fill(cr, withAlpha(ink::white, alpha));
+    stroke(cr, withAlpha(ink::outline, alpha), 2.5);
+  }
+  for (double x : {-12.0, 12.0}) {
+    ellipse(cr, x, -18, 6, 9);
+    fill(cr, withAlpha(ink::outline, alpha));
+    circle(cr, x + 2, -22, 2.2);
+    fill(cr, withAlpha(ink::white, alpha));
+    ellipse(cr, x * 1.7, -4, 5, 3);
+    fill(cr, withAlpha(hex("#ff9ab8"), alpha * 0.6));
+  }
   ellipse(cr, 0, 6, 8, f >= 14 ? 4 : 7);
   fill(cr, withAlpha(ink::outline, alpha));
   cairo_restore(cr);
