@@ -15,6 +15,14 @@ constexpr const char* kRecipe = "tools/assets/recipes/panels.cpp";
 void panel(cairo_t* cr, double w, double h, double r, Rgba top, Rgba bottom, double border) {
   roundRect(cr, border / 2 + 1, border / 2 + 1, w - border - 2, h - border - 2, r);
   fillLinear(cr, 0, 0, 0, h, {{0, top}, {1, bottom}});
+  // A soft sheen over the upper part, kept inside the panel.
+  cairo_save(cr);
+  cairo_clip_preserve(cr);
+  cairo_rectangle(cr, 0, 0, w, h * 0.45);
+  fillLinear(cr, 0, 0, 0, h * 0.45, {{0, withAlpha(ink::white, 0.14)}, {1, withAlpha(ink::white, 0)}});
+  cairo_new_path(cr);
+  cairo_restore(cr);
+  roundRect(cr, border / 2 + 1, border / 2 + 1, w - border - 2, h - border - 2, r);
   stroke(cr, ink::outline, border);
   roundRect(cr, border + 4, border + 4, w - 2 * border - 8, h - 2 * border - 8, r * 0.7);
   stroke(cr, withAlpha(ink::white, 0.5), 2);
@@ -56,6 +64,13 @@ void addPanels(Registry& r) {
   });
   add(r, "gpFinishBox.png", 300, 110, 2, [](cairo_t* cr) {
     panel(cr, 300, 110, 12, withAlpha(hex("#2a1b40"), 0.92), withAlpha(hex("#120b24"), 0.92), 3);
+    // Faint chequered flags in the top corners.
+    for (int side = 0; side < 2; ++side)
+      for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x)
+          if ((x + y) % 2 == 0) cairo_rectangle(cr, (side ? 300 - 14 - 24 : 14) + x * 6, 12 + y * 6, 6, 6);
+    fill(cr, withAlpha(ink::white, 0.22));
+    cairo_new_path(cr);
   });
   add(r, "newLoginBox.png", 384, 256, 2, [](cairo_t* cr) {
     panel(cr, 384, 256, 22, withAlpha(hex("#ffffff"), 0.95), withAlpha(hex("#dfe6f0"), 0.95), 5);
@@ -80,7 +95,8 @@ void addPanels(Registry& r) {
   add(r, "scoreBoard.png", 200, 86, 2, [](cairo_t* cr) {
     panel(cr, 200, 86, 14, hex("#2a3454"), hex("#121a30"), 4);
     roundRect(cr, 12, 10, 176, 18, 6);
-    fill(cr, withAlpha(ink::yellow, 0.25));
+    fillLinear(cr, 0, 10, 0, 28, {{0, withAlpha(hex("#5a86e0"), 0.85)}, {1, withAlpha(hex("#2a4a9a"), 0.85)}});
+    stroke(cr, withAlpha(ink::white, 0.35), 1);
   });
   add(r, "sliderBack.png", 225, 24, 2, [](cairo_t* cr) {
     roundRect(cr, 2, 2, 221, 20, 10);
