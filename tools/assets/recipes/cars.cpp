@@ -178,8 +178,9 @@ void podUpper(cairo_t* cr, const Finish& f) {
 void tumblerLower(cairo_t* cr, const Finish& f) {
   arm(cr, f, 0, 10, 14);
   arm(cr, f, 46, 56, 14);
-  polygon(cr, {{4, 23.5}, {3, 12}, {11, 7}, {30, 4}, {43, 5.5}, {53, 11.5}, {53.5, 20}, {49, 24}, {8, 24}});
-  shell(cr, f, 4, 24);
+  // A tall armoured tail sloping down to a low nose.
+  polygon(cr, {{4, 23.5}, {2.5, 7}, {7, 3.5}, {22, 3}, {30, 5}, {44, 9}, {53.5, 12.5}, {54, 20}, {49, 24}, {8, 24}});
+  shell(cr, f, 3, 24);
   polygon(cr, {{10, 19}, {46, 19}, {44, 22}, {12, 22}});
   fill(cr, withAlpha(f.shellBottom, 0.9));
   cairo_new_path(cr);
@@ -194,14 +195,17 @@ void tumblerLower(cairo_t* cr, const Finish& f) {
 }
 
 void tumblerUpper(cairo_t* cr, const Finish& f) {
-  polygon(cr, {{29, 6}, {42, 7}, {48, 11.5}, {31, 11.5}});
+  polygon(cr, {{24, 5.2}, {31, 6.4}, {40, 10}, {25, 10}});
   glass(cr, f);
   // Fender caps over the arms, the top plates and rivets.
   polygon(cr, {{0, 11}, {7, 9}, {8, 12}, {0, 13}});
   trimShape(cr, f);
   polygon(cr, {{56, 11}, {49, 9}, {48, 12}, {56, 13}});
   trimShape(cr, f);
-  polygon(cr, {{13, 8}, {26, 5.5}, {26, 8}, {14, 10}});
+  polygon(cr, {{7, 6.5}, {21, 5.5}, {21, 8.5}, {8, 10}});
+  trimShape(cr, f);
+  // The tail's air brake flap.
+  polygon(cr, {{2, 4}, {11, 1.2}, {12.5, 3.2}, {3.5, 6}});
   trimShape(cr, f);
   for (double x : {12.0, 20.0, 28.0, 36.0, 44.0}) {
     circle(cr, x, 16, 0.9);
