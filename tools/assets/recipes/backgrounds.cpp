@@ -312,6 +312,12 @@ void addBackgrounds(Registry& r) {
         if ((x + y) % 2) cairo_rectangle(cr, x * 12, H - 24 + y * 12, 12, 12);
     fill(cr, withAlpha(ink::white, 0.12));
     cairo_new_path(cr);
+    // A light from above the middle and darker corners frame whatever stands on it.
+    cairo_rectangle(cr, 0, 0, W, H);
+    fillRadial(cr, W / 2, -40, 260, {{0, withAlpha(hex("#bfe0ff"), 0.3)}, {1, withAlpha(hex("#bfe0ff"), 0)}});
+    cairo_rectangle(cr, 0, 0, W, H);
+    fillRadial(cr, W / 2, H / 2, 300, {{0.55, withAlpha(hex("#0a1030"), 0)}, {1, withAlpha(hex("#0a1030"), 0.4)}});
+    cairo_new_path(cr);
   });
   add(r, "blankBg.png", W, H, 2, [](cairo_t* cr) {
     sky(cr, W, H, hex("#1a2238"), hex("#2c3a60"));
