@@ -146,6 +146,7 @@ void addRaceItems(Registry& r) {
       fill(cr, ink::steel);
       stroke(cr, ink::outline, 1.5);
     }
+    cairo_new_path(cr);  // the first square would otherwise fill the kept outline of the last post too
     for (int i = 0; i < 10; ++i)
       for (int j = 0; j < 3; ++j) {
         cairo_rectangle(cr, 6 + i * 8.8, 10 + j * 8, 8.8, 8);
