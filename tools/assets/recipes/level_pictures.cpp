@@ -206,12 +206,25 @@ void addLevelPictures(Registry& r) {
         fill(cr, col);
         stroke(cr, ink::outline, 1.5);
       }
+      // A banner chequered in the flag's colour and white, under a gloss, over a tinted curtain of light.
       roundRect(cr, 4, 6, 92, 28, 6);
       fill(cr, col);
+      cairo_save(cr);
+      cairo_clip_preserve(cr);
+      cairo_new_path(cr);
+      for (int i = 0; i < 12; ++i)
+        for (int j = 0; j < 4; ++j)
+          if ((i + j) % 2) cairo_rectangle(cr, 4 + i * 7.67, 6 + j * 7, 7.67, 7);
+      fill(cr, withAlpha(ink::white, 0.9));
+      cairo_new_path(cr);
+      cairo_rectangle(cr, 4, 6, 92, 10);
+      fill(cr, withAlpha(ink::white, 0.25));
+      cairo_restore(cr);
+      roundRect(cr, 4, 6, 92, 28, 6);
       stroke(cr, ink::outline, 2.5);
       cairo_new_path(cr);
       cairo_rectangle(cr, 14, 36, 72, 144);
-      fill(cr, withAlpha(col, 0.25));
+      fillLinear(cr, 0, 36, 0, 180, {{0, withAlpha(col, 0.4)}, {1, withAlpha(col, 0.05)}});
     });
     add(r, std::string("levels/level17/flagIcon") + name + ".png", 80, 80, 2, [col](cairo_t* cr) { flag(cr, 80, col); });
   }
