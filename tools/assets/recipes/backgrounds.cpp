@@ -315,6 +315,7 @@ void addBackgrounds(Registry& r) {
     // A light from above the middle and darker corners frame whatever stands on it.
     cairo_rectangle(cr, 0, 0, W, H);
     fillRadial(cr, W / 2, -40, 260, {{0, withAlpha(hex("#bfe0ff"), 0.3)}, {1, withAlpha(hex("#bfe0ff"), 0)}});
+    cairo_new_path(cr);
     cairo_rectangle(cr, 0, 0, W, H);
     fillRadial(cr, W / 2, H / 2, 300, {{0.55, withAlpha(hex("#0a1030"), 0)}, {1, withAlpha(hex("#0a1030"), 0.4)}});
     cairo_new_path(cr);
