@@ -227,6 +227,19 @@ void addPanels(Registry& r) {
     roundRect(cr, 2, 2, 21, 86, 10);
     fillLinear(cr, 2, 0, 23, 0, {{0, lighter(ink::cyan, 0.4)}, {1, ink::blue}});
     stroke(cr, ink::outline, 2);
+    // Steel end caps, a gloss streak and grip bands across the middle.
+    for (double y : {4.0, 76.0}) {
+      roundRect(cr, 4, y, 17, 10, 5);
+      fillLinear(cr, 4, 0, 21, 0, {{0, ink::white}, {1, ink::grey}});
+      stroke(cr, ink::outline, 1.2);
+    }
+    roundRect(cr, 6, 17, 3.5, 56, 1.75);
+    fill(cr, withAlpha(ink::white, 0.6));
+    for (int i = 0; i < 4; ++i) {
+      roundRect(cr, 11, 36 + i * 5, 9, 2.2, 1.1);
+      fill(cr, withAlpha(ink::night, 0.45));
+    }
+    cairo_new_path(cr);
   });
   add(r, "magnet.png", 550, 550, 1, [](cairo_t* cr) {
     circle(cr, 275, 275, 270);
