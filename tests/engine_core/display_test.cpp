@@ -5,6 +5,8 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "engine/core/log.hpp"
 #include "tests/support/log_capture.hpp"
 #include "engine/display/renderer.hpp"
+#include "engine/display/sdl/sdl_renderer.hpp"
 #include "engine/input/input.hpp"
 #include "engine/testing/harness.hpp"
 
@@ -296,4 +299,117 @@ TEST(Drawing, CopiedImagesMatchTextureMappedOnesUnderEveryTurnAndMirror) {
                                 << "rotation " << rotation << " scale " << xs << "," << ys;
                     }
             }
+}
+
+namespace {
+// A case for the headless quad path: quads about a centre, turned, scaled (negative mirrors), tinted.
+struct QuadCase {
+    const char* name;
+    double degrees, w, h;
+    Color tint;
+    BlendMode blend;
+    Bounds uv;
+    int quads;  // a batch, each one shifted and turned a little more, as an emitter's particles are
+    bool clipped;
+};
+
+std::vector<Vertex> quadVertices(const QuadCase& c) {
+    std::vector<Vertex> out;
+    for (int q = 0; q < c.quads; ++q) {
+        double rad = (c.degrees + q * 17) * M_PI / 180, cs = std::cos(rad), sn = std::sin(rad);
+        double cx = 100.3 + q * 9, cy = 80.6 + q * 5;
+        const double corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        const float us[4] = {float(c.uv.xMin), float(c.uv.xMax), float(c.uv.xMax), float(c.uv.xMin)};
+        const float vs[4] = {float(c.uv.yMin), float(c.uv.yMin), float(c.uv.yMax), float(c.uv.yMax)};
+        for (int k = 0; k < 4; ++k) {
+            double lx = corners[k][0] * c.w / 2, ly = corners[k][1] * c.h / 2;
+            out.push_back({float(cx + lx * cs - ly * sn), float(cy + lx * sn + ly * cs), c.tint, us[k], vs[k]});
+        }
+    }
+    return out;
+}
+}  // namespace
+
+// Headless, textured quads skip SDL's geometry for a rasteriser of our own; it must draw what SDL draws.
+TEST(Drawing, QuadsDrawnStraightMatchSdlsGeometry) {
+    constexpr int W = 200, H = 160;
+    // Quarters of different colours, one half transparent, so turns, mirrors and blending all show.
+    PixelImage tex;
+    tex.width = tex.height = 16;
+    tex.rgba.resize(16 * 16 * 4);
+    const std::uint8_t quarter[4][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 128}, {255, 255, 0, 255}};
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) std::memcpy(&tex.rgba[(y * 16 + x) * 4], quarter[(y / 8) * 2 + x / 8], 4);
+    const Color back{0.3f, 0.4f, 0.5f, 1};
+    const ClipRect clip{60, 50, 70, 40};
+    const Bounds whole{0, 0, 1, 1};
+    // Untinted single images are drawn from their smoothly scaled copies (the test above covers them).
+    const QuadCase cases[] = {
+        {"tinted upright", 0, 60, 40, {1, 0.5f, 0.25f, 1}, BlendMode::Normal, whole, 1, false},
+        {"fading turned", 200, 50, 70, {1, 1, 1, 0.4f}, BlendMode::Normal, whole, 1, false},
+        {"mirrored", 75, -60, 40, {0.8f, 0.8f, 1, 0.9f}, BlendMode::Normal, whole, 1, false},
+        {"sheet frame", 120, 40, 40, {1, 1, 1, 0.7f}, BlendMode::Normal, {0.5, 0, 1, 0.5}, 1, false},
+        {"additive batch", 10, 36, 36, {1, 0.7f, 0.2f, 0.8f}, BlendMode::Add, whole, 6, false},
+        {"multiplied batch", 45, 30, 30, {0.9f, 0.6f, 0.6f, 1}, BlendMode::Multiply, whole, 3, false},
+        {"clipped", 20, 80, 60, {1, 1, 1, 0.6f}, BlendMode::Normal, whole, 2, true},
+    };
+    SDL_Surface* refSurface = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Renderer* ref = SDL_CreateSoftwareRenderer(refSurface);
+    ASSERT_TRUE(ref);
+    SDL_Texture* refTex = SDL_CreateTexture(ref, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 16, 16);
+    SDL_UpdateTexture(refTex, nullptr, tex.rgba.data(), 16 * 4);
+    auto ours = SdlRenderer::headless(W, H);
+    TexturePtr t = ours->cached("test:quarters", [&] { return tex; });
+    for (const QuadCase& c : cases) {
+        std::vector<Vertex> v = quadVertices(c);
+        std::vector<int> idx;
+        std::vector<SDL_Vertex> sv;
+        for (int q = 0; q < c.quads; ++q)
+            for (int k : {0, 1, 2, 0, 2, 3}) idx.push_back(q * 4 + k);
+        for (const Vertex& p : v)
+            sv.push_back({{p.x, p.y},
+                          {Uint8(p.color.r * 255 + 0.5f), Uint8(p.color.g * 255 + 0.5f), Uint8(p.color.b * 255 + 0.5f),
+                           Uint8(p.color.a * 255 + 0.5f)},
+                          {p.u, p.v}});
+        ours->setClip(nullptr);
+        ours->clear(back);
+        if (c.clipped) ours->setClip(&clip);
+        ours->drawTriangles(v, idx, t.get(), c.blend);
+        PixelImage got = ours->readPixels();
+
+        SDL_RenderSetClipRect(ref, nullptr);
+        SDL_SetRenderDrawColor(ref, 77, 102, 128, 255);
+        SDL_RenderClear(ref);
+        SDL_Rect r{clip.x, clip.y, clip.w, clip.h};
+        if (c.clipped) SDL_RenderSetClipRect(ref, &r);
+        SDL_SetTextureBlendMode(refTex, c.blend == BlendMode::Add        ? SDL_BLENDMODE_ADD
+                                        : c.blend == BlendMode::Multiply ? SDL_BLENDMODE_MUL
+                                                                         : SDL_BLENDMODE_BLEND);
+        SDL_RenderGeometry(ref, refTex, sv.data(), int(sv.size()), idx.data(), int(idx.size()));
+        SDL_RenderFlush(ref);
+
+        // Edges and the texture's inner borders (3 (w + h) of lines, each touching up to sqrt 2 pixels per unit
+        // when turned) may land a pixel apart; everything else must agree.
+        int drawn = 0, apart = 0, outside = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                auto a = pixelAt(got, x, y);
+                const auto* b = static_cast<const std::uint8_t*>(refSurface->pixels) + y * refSurface->pitch + x * 4;
+                int diff = 0;
+                for (int k = 0; k < 4; ++k) diff = std::max(diff, std::abs(a[k] - b[k]));
+                bool changed = std::abs(a[0] - 77) + std::abs(a[1] - 102) + std::abs(a[2] - 128) > 6;
+                drawn += changed;
+                apart += diff > 12;
+                if (changed && c.clipped &&
+                    (x < clip.x || y < clip.y || x >= clip.x + clip.w || y >= clip.y + clip.h))
+                    ++outside;
+            }
+        const double edges = c.quads * 3 * (std::fabs(c.w) + c.h) * std::sqrt(2.0);
+        EXPECT_GT(drawn, c.clipped ? clip.w * clip.h / 2 : int(std::fabs(c.w) * c.h / 2)) << c.name;
+        EXPECT_LE(apart, edges) << c.name;
+        EXPECT_EQ(outside, 0) << c.name;
+    }
+    SDL_DestroyTexture(refTex);
+    SDL_DestroyRenderer(ref);
+    SDL_FreeSurface(refSurface);
 }

@@ -17,35 +17,63 @@ namespace engine {
 class SdlTexture : public Texture {
   public:
     SdlTexture(SDL_Texture* t, SDL_Surface* source, int w, int h)
-        : Texture(w, h), texture(t), source_(source) {}
+        : Texture(w, h), texture(t), source_(source) {
+        sized_.reserve(kMaxSizes);  // sized() hands out pointers into it
+    }
     ~SdlTexture() override {
-        for (auto& [size, tex] : sized_) SDL_DestroyTexture(tex);
+        for (auto& s : sized_) {
+            SDL_DestroyTexture(s.texture);
+            SDL_FreeSurface(s.pixels);
+        }
         SDL_DestroyTexture(texture);
         SDL_FreeSurface(source_);
     }
 
     SDL_Texture* atSize(SDL_Renderer* renderer, int w, int h) {
-        if (w == width() && h == height()) return texture;
-        for (auto& [size, tex] : sized_)
-            if (size.first == w && size.second == h) return tex;
-        if (sized_.size() >= kMaxSizes || w <= 0 || h <= 0 || w > 4096 || h > 4096) return nullptr;
+        const Sized* s = sized(renderer, w, h);
+        return s ? s->texture : nullptr;
+    }
+    // The pixels of the copy at that size (the source itself at its own size); null as atSize.
+    SDL_Surface* pixelsAtSize(SDL_Renderer* renderer, int w, int h) {
+        const Sized* s = sized(renderer, w, h);
+        return s ? s->pixels : nullptr;
+    }
+    SDL_Surface* source() const { return source_; }
+
+    SDL_Texture* texture;
+
+  private:
+    struct Sized {
+        int w, h;
+        SDL_Texture* texture;
+        SDL_Surface* pixels;
+    };
+    const Sized* sized(SDL_Renderer* renderer, int w, int h) {
+        if (w == width() && h == height()) {
+            own_ = {w, h, texture, source_};
+            return &own_;
+        }
+        for (auto& s : sized_)
+            if (s.w == w && s.h == h) return &s;
+        if (!source_ || sized_.size() >= kMaxSizes || w <= 0 || h <= 0 || w > 4096 || h > 4096) return nullptr;
         SDL_Surface* scaled = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
         SDL_Texture* tex = nullptr;
         if (scaled && SDL_SoftStretchLinear(source_, nullptr, scaled, nullptr) == 0) {
             tex = SDL_CreateTextureFromSurface(renderer, scaled);
             if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
         }
-        SDL_FreeSurface(scaled);
-        if (tex) sized_.push_back({{w, h}, tex});
-        return tex;
+        if (!tex) {
+            SDL_FreeSurface(scaled);
+            return nullptr;
+        }
+        sized_.push_back({w, h, tex, scaled});
+        return &sized_.back();
     }
 
-    SDL_Texture* texture;
-
-  private:
     static constexpr std::size_t kMaxSizes = 4;
     SDL_Surface* source_;
-    std::vector<std::pair<std::pair<int, int>, SDL_Texture*>> sized_;
+    Sized own_{};
+    std::vector<Sized> sized_;
 };
 
 namespace {
@@ -74,6 +102,129 @@ SDL_BlendMode toSdl(BlendMode mode) {
 
 Uint8 byte(float v) {
     return static_cast<Uint8>(v <= 0 ? 0 : v >= 1 ? 255 : v * 255.0f + 0.5f);
+}
+
+
+// (a * b) / 255, rounded, for bytes.
+inline unsigned mul255(unsigned a, unsigned b) {
+    unsigned x = a * b + 128;
+    return (x + (x >> 8)) >> 8;
+}
+
+// One source texel, already tinted, over one destination pixel, by SDL's formula for `Mode`.
+template <SDL_BlendMode Mode>
+inline void blendPixel(std::uint8_t* out, unsigned sr, unsigned sg, unsigned sb, unsigned sa) {
+    const unsigned keep = 255 - sa;
+    if constexpr (Mode == SDL_BLENDMODE_ADD) {
+        out[0] = static_cast<std::uint8_t>(std::min(255u, out[0] + mul255(sr, sa)));
+        out[1] = static_cast<std::uint8_t>(std::min(255u, out[1] + mul255(sg, sa)));
+        out[2] = static_cast<std::uint8_t>(std::min(255u, out[2] + mul255(sb, sa)));
+    } else if constexpr (Mode == SDL_BLENDMODE_MUL) {
+        out[0] = static_cast<std::uint8_t>(std::min(255u, mul255(sr, out[0]) + mul255(out[0], keep)));
+        out[1] = static_cast<std::uint8_t>(std::min(255u, mul255(sg, out[1]) + mul255(out[1], keep)));
+        out[2] = static_cast<std::uint8_t>(std::min(255u, mul255(sb, out[2]) + mul255(out[2], keep)));
+    } else {
+        out[0] = static_cast<std::uint8_t>(mul255(sr, sa) + mul255(out[0], keep));
+        out[1] = static_cast<std::uint8_t>(mul255(sg, sa) + mul255(out[1], keep));
+        out[2] = static_cast<std::uint8_t>(mul255(sb, sa) + mul255(out[2], keep));
+        out[3] = static_cast<std::uint8_t>(sa + mul255(out[3], keep));
+    }
+}
+
+// A textured parallelogram, tinted by one colour, drawn straight into an RGBA32 surface: SDL's software
+// geometry goes through a generic per-pixel path many times slower. Pixels whose centres fall inside take
+// the nearest texel.
+template <SDL_BlendMode Mode>
+void rasterQuad(SDL_Surface* dst, const SDL_Rect& clip, const Vertex* q, const SDL_Surface* src) {
+    const double ex = q[1].x - q[0].x, ey = q[1].y - q[0].y;
+    const double fx = q[3].x - q[0].x, fy = q[3].y - q[0].y;
+    const double det = ex * fy - ey * fx;
+    if (std::fabs(det) < 1e-6) return;
+    const unsigned mr = byte(q[0].color.r), mg = byte(q[0].color.g), mb = byte(q[0].color.b),
+                   ma = byte(q[0].color.a);
+    if (ma == 0) return;
+    const float xs[4] = {q[0].x, q[1].x, q[2].x, q[3].x}, ys[4] = {q[0].y, q[1].y, q[2].y, q[3].y};
+    int x0 = static_cast<int>(std::floor(*std::min_element(xs, xs + 4)));
+    int x1 = static_cast<int>(std::ceil(*std::max_element(xs, xs + 4)));
+    int y0 = static_cast<int>(std::floor(*std::min_element(ys, ys + 4)));
+    int y1 = static_cast<int>(std::ceil(*std::max_element(ys, ys + 4)));
+    x0 = std::max(x0, clip.x), y0 = std::max(y0, clip.y);
+    x1 = std::min(x1, clip.x + clip.w), y1 = std::min(y1, clip.y + clip.h);
+    if (x0 >= x1 || y0 >= y1) return;
+    // s runs 0..1 along the top edge, t along the left one; u and v are in texels.
+    const double dsdx = fy / det, dsdy = -fx / det, dtdx = -ey / det, dtdy = ex / det;
+    const double tw = src->w, th = src->h;
+    const double du_ds = (q[1].u - q[0].u) * tw, du_dt = (q[3].u - q[0].u) * tw;
+    const double dv_ds = (q[1].v - q[0].v) * th, dv_dt = (q[3].v - q[0].v) * th;
+    const double dudx = dsdx * du_ds + dtdx * du_dt, dvdx = dsdx * dv_ds + dtdx * dv_dt;
+    const int maxU = src->w - 1, maxV = src->h - 1;
+    auto* base = static_cast<std::uint8_t*>(dst->pixels);
+    const auto* texels = static_cast<const std::uint8_t*>(src->pixels);
+    const int pitch = src->pitch;
+    // Narrows [lo, hi) to where f(x) = f0 + x * d stays in [0, 1); `inv` is 1 / d.
+    auto narrow = [](double f0, double d, double inv, double& lo, double& hi) {
+        if (d == 0) {
+            if (f0 < 0 || f0 >= 1) lo = 1, hi = 0;
+            return;
+        }
+        double a = -f0 * inv, b = (1 - f0) * inv;
+        if (a > b) std::swap(a, b);
+        lo = std::max(lo, a), hi = std::min(hi, b);
+    };
+    const double invS = dsdx != 0 ? 1 / dsdx : 0, invT = dtdx != 0 ? 1 / dtdx : 0;
+    const bool untinted = mr == 255 && mg == 255 && mb == 255 && ma == 255;
+    constexpr double kOne = 65536.0;
+    const std::int64_t du = static_cast<std::int64_t>(std::floor(dudx * kOne + 0.5));
+    const std::int64_t dv = static_cast<std::int64_t>(std::floor(dvdx * kOne + 0.5));
+    for (int y = y0; y < y1; ++y) {
+        const double px = x0 + 0.5 - q[0].x, py = y + 0.5 - q[0].y;
+        const double s0 = px * dsdx + py * dsdy, t0 = px * dtdx + py * dtdy;
+        double lo = 0, hi = x1 - x0;
+        narrow(s0, dsdx, invS, lo, hi);
+        narrow(t0, dtdx, invT, lo, hi);
+        const int a = std::max(0, static_cast<int>(std::ceil(lo - 1e-9)));
+        const int b = std::min(x1 - x0, static_cast<int>(std::ceil(hi - 1e-9)));
+        if (a >= b) continue;
+        const double sa0 = s0 + a * dsdx, ta0 = t0 + a * dtdx;
+        // 16.16 fixed point along the span; the clamp guards the last bit of rounding at the edges.
+        std::int64_t u = static_cast<std::int64_t>(std::floor((q[0].u * tw + sa0 * du_ds + ta0 * du_dt) * kOne + 0.5));
+        std::int64_t v = static_cast<std::int64_t>(std::floor((q[0].v * th + sa0 * dv_ds + ta0 * dv_dt) * kOne + 0.5));
+        std::uint8_t* out = base + static_cast<std::size_t>(y) * dst->pitch + static_cast<std::size_t>(x0 + a) * 4;
+        for (int i = a; i < b; ++i, out += 4, u += du, v += dv) {
+            const int tu = std::clamp(static_cast<int>(u >> 16), 0, maxU);
+            const int tv = std::clamp(static_cast<int>(v >> 16), 0, maxV);
+            const std::uint8_t* in = texels + tv * pitch + tu * 4;
+            if (untinted) {
+                if (in[3] == 0) continue;
+                // An opaque texel under normal blending simply replaces the pixel.
+                if (Mode == SDL_BLENDMODE_BLEND && in[3] == 255) {
+                    std::memcpy(out, in, 4);
+                    continue;
+                }
+                blendPixel<Mode>(out, in[0], in[1], in[2], in[3]);
+                continue;
+            }
+            const unsigned sa = mul255(in[3], ma);
+            if (sa == 0) continue;
+            blendPixel<Mode>(out, mul255(in[0], mr), mul255(in[1], mg), mul255(in[2], mb), sa);
+        }
+    }
+}
+
+// A quad as texturedQuad makes it (corners in order, indices 0 1 2 0 2 3 from `base`): one colour, a
+// parallelogram, its texture coordinates affine over it.
+bool isFlatQuad(const Vertex* p, const int* i, int base) {
+    if (i[0] != base || i[1] != base + 1 || i[2] != base + 2 || i[3] != base || i[4] != base + 2 ||
+        i[5] != base + 3)
+        return false;
+    for (int k = 1; k < 4; ++k)
+        if (p[k].color.r != p[0].color.r || p[k].color.g != p[0].color.g || p[k].color.b != p[0].color.b ||
+            p[k].color.a != p[0].color.a)
+            return false;
+    const float tol = 0.05f;
+    return std::fabs(p[2].x - (p[1].x + p[3].x - p[0].x)) < tol &&
+           std::fabs(p[2].y - (p[1].y + p[3].y - p[0].y)) < tol && near(p[2].u, p[1].u + p[3].u - p[0].u) &&
+           near(p[2].v, p[1].v + p[3].v - p[0].v);
 }
 
 }  // namespace
@@ -145,6 +296,8 @@ void SdlRenderer::clear(Color c) {
 void SdlRenderer::drawTriangles(const std::vector<Vertex>& vertices, const std::vector<int>& indices,
                                 Texture* texture, BlendMode blend) {
     if (vertices.empty() || indices.empty()) return;
+    if (texture && surface_ && rasterQuads(vertices, indices, *static_cast<SdlTexture*>(texture), blend))
+        return;
     if (texture && blend == BlendMode::Normal &&
         blitQuad(vertices, indices, *static_cast<SdlTexture*>(texture)))
         return;
@@ -206,7 +359,52 @@ bool SdlRenderer::blitQuad(const std::vector<Vertex>& v, const std::vector<int>&
                              mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE) == 0;
 }
 
+bool SdlRenderer::rasterQuads(const std::vector<Vertex>& v, const std::vector<int>& idx, SdlTexture& tex,
+                              BlendMode blend) {
+    const std::size_t n = v.size() / 4;
+    if (n == 0 || v.size() != n * 4 || idx.size() != n * 6 || !tex.source()) return false;
+    for (std::size_t q = 0; q < n; ++q)
+        if (!isFlatQuad(&v[q * 4], &idx[q * 6], static_cast<int>(q * 4))) return false;
+    SDL_Surface* src = tex.source();
+    if (n == 1) {
+        const Vertex* p = v.data();
+        const float ex = p[1].x - p[0].x, ey = p[1].y - p[0].y;
+        // Upright, untinted copies stay with SDL's blitter, which is as fast.
+        if (blend == BlendMode::Normal && near(ey, 0) && near(p[3].x, p[0].x) && p[3].y > p[0].y && ex > 0 &&
+            isWhiteOpaque(p[0].color) && blitQuad(v, idx, tex))
+            return true;
+        // An untinted whole image keeps the smoothly scaled copy at its drawn size, as SDL's turned copies
+        // of it did; tinted ones sample the texture itself, as SDL's geometry did.
+        const float fx = p[3].x - p[0].x, fy = p[3].y - p[0].y;
+        const bool whole = isWhiteOpaque(p[0].color) && near(p[0].u, 0) && near(p[0].v, 0) && near(p[1].u, 1) && near(p[1].v, 0) &&
+                           near(p[3].u, 0) && near(p[3].v, 1);
+        if (whole) {
+            int iw = static_cast<int>(std::lround(std::sqrt(ex * ex + ey * ey)));
+            int ih = static_cast<int>(std::lround(std::sqrt(fx * fx + fy * fy)));
+            if (SDL_Surface* sized = tex.pixelsAtSize(renderer_, iw, ih)) src = sized;
+        }
+    }
+    SDL_RenderFlush(renderer_);  // what SDL queued lands first
+    SDL_Rect clip{0, 0, surface_->w, surface_->h};
+    if (clipOn_) {
+        const SDL_Rect asked{clip_.x, clip_.y, clip_.w, clip_.h};
+        if (!SDL_IntersectRect(&clip, &asked, &clip)) return true;
+    }
+    const SDL_BlendMode mode = toSdl(blend);
+    for (std::size_t q = 0; q < n; ++q) {
+        if (mode == SDL_BLENDMODE_ADD)
+            rasterQuad<SDL_BLENDMODE_ADD>(surface_, clip, &v[q * 4], src);
+        else if (mode == SDL_BLENDMODE_MUL)
+            rasterQuad<SDL_BLENDMODE_MUL>(surface_, clip, &v[q * 4], src);
+        else
+            rasterQuad<SDL_BLENDMODE_BLEND>(surface_, clip, &v[q * 4], src);
+    }
+    return true;
+}
+
 void SdlRenderer::setClip(const ClipRect* rect) {
+    clipOn_ = rect != nullptr;
+    if (rect) clip_ = *rect;
     if (!rect) {
         SDL_RenderSetClipRect(renderer_, nullptr);
         return;

@@ -42,10 +42,15 @@ class SdlRenderer : public Renderer {
     SdlRenderer() = default;
     bool makeSurfaceRenderer(int w, int h);
     bool blitQuad(const std::vector<Vertex>& vertices, const std::vector<int>& indices, SdlTexture& texture);
+    // Headless: textured quads drawn straight into the surface; false when the batch is not all such quads.
+    bool rasterQuads(const std::vector<Vertex>& vertices, const std::vector<int>& indices, SdlTexture& texture,
+                     BlendMode blend);
     SDL_Window* window_ = nullptr;
     SDL_Surface* surface_ = nullptr;  // headless only
     SDL_Renderer* renderer_ = nullptr;
     std::vector<SDL_Vertex> scratch_;
+    bool clipOn_ = false;
+    ClipRect clip_{};
 };
 
 }  // namespace engine
