@@ -413,3 +413,96 @@ TEST(Drawing, QuadsDrawnStraightMatchSdlsGeometry) {
     SDL_DestroyRenderer(ref);
     SDL_FreeSurface(refSurface);
 }
+
+// Flat-coloured triangles (turned shapes, strokes) take the same straight path headless.
+TEST(Drawing, FlatTrianglesDrawnStraightMatchSdlsGeometry) {
+    constexpr int W = 200, H = 160;
+    struct FlatCase {
+        const char* name;
+        Color color;
+        BlendMode blend;
+        int sides;  // a fan over a regular polygon; 0: two crossing bars, as a stroke's square joints overlap
+        bool clipped;
+    };
+    const FlatCase cases[] = {
+        {"opaque hexagon", {0.9f, 0.3f, 0.3f, 1}, BlendMode::Normal, 6, false},
+        {"see-through circle", {0.2f, 0.6f, 0.9f, 0.5f}, BlendMode::Normal, 40, false},
+        {"added triangle", {0.5f, 0.5f, 0.1f, 0.7f}, BlendMode::Add, 3, false},
+        {"see-through crossing bars", {1, 1, 0.3f, 0.6f}, BlendMode::Normal, 0, false},
+        {"clipped hexagon", {0.3f, 0.9f, 0.4f, 0.8f}, BlendMode::Normal, 6, true},
+    };
+    const ClipRect clip{70, 60, 50, 30};
+    SDL_Surface* refSurface = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Renderer* ref = SDL_CreateSoftwareRenderer(refSurface);
+    ASSERT_TRUE(ref);
+    auto ours = SdlRenderer::headless(W, H);
+    const double cx = 100.4, cy = 80.7, r = 45;
+    for (const FlatCase& c : cases) {
+        std::vector<Vertex> v;
+        std::vector<int> idx;
+        if (c.sides > 0) {
+            v.push_back({float(cx), float(cy), c.color, 0, 0});
+            for (int i = 0; i < c.sides; ++i) {
+                double t = 2 * M_PI * i / c.sides + 0.3;
+                v.push_back({float(cx + r * std::cos(t)), float(cy + r * std::sin(t)), c.color, 0, 0});
+                idx.insert(idx.end(), {0, 1 + i, 1 + (i + 1) % c.sides});
+            }
+        } else {
+            for (double t : {0.4, 0.4 + M_PI / 2}) {
+                double ux = std::cos(t) * r, uy = std::sin(t) * r, nx = -uy / 6, ny = ux / 6;
+                int b = int(v.size());
+                v.push_back({float(cx - ux + nx), float(cy - uy + ny), c.color, 0, 0});
+                v.push_back({float(cx + ux + nx), float(cy + uy + ny), c.color, 0, 0});
+                v.push_back({float(cx + ux - nx), float(cy + uy - ny), c.color, 0, 0});
+                v.push_back({float(cx - ux - nx), float(cy - uy - ny), c.color, 0, 0});
+                idx.insert(idx.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
+            }
+        }
+        std::vector<SDL_Vertex> sv;
+        for (const Vertex& p : v)
+            sv.push_back({{p.x, p.y},
+                          {Uint8(p.color.r * 255 + 0.5f), Uint8(p.color.g * 255 + 0.5f), Uint8(p.color.b * 255 + 0.5f),
+                           Uint8(p.color.a * 255 + 0.5f)},
+                          {0, 0}});
+        ours->setClip(nullptr);
+        ours->clear(Color{0.3f, 0.4f, 0.5f, 1});
+        if (c.clipped) ours->setClip(&clip);
+        ours->drawTriangles(v, idx, nullptr, c.blend);
+        PixelImage got = ours->readPixels();
+
+        SDL_RenderSetClipRect(ref, nullptr);
+        SDL_SetRenderDrawColor(ref, 77, 102, 128, 255);
+        SDL_RenderClear(ref);
+        SDL_Rect rr{clip.x, clip.y, clip.w, clip.h};
+        if (c.clipped) SDL_RenderSetClipRect(ref, &rr);
+        bool opaque = c.blend == BlendMode::Normal && c.color.a >= 1;
+        SDL_SetRenderDrawBlendMode(ref, opaque                          ? SDL_BLENDMODE_NONE
+                                        : c.blend == BlendMode::Add    ? SDL_BLENDMODE_ADD
+                                                                       : SDL_BLENDMODE_BLEND);
+        SDL_RenderGeometry(ref, nullptr, sv.data(), int(sv.size()), idx.data(), int(idx.size()));
+        SDL_RenderFlush(ref);
+
+        // Only the outline may land a pixel apart; a seam drawn twice inside a fan would show as a line.
+        int drawn = 0, apart = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                auto a = pixelAt(got, x, y);
+                const auto* b = static_cast<const std::uint8_t*>(refSurface->pixels) + y * refSurface->pitch + x * 4;
+                int diff = 0;
+                for (int k = 0; k < 4; ++k) diff = std::max(diff, std::abs(a[k] - b[k]));
+                drawn += std::abs(a[0] - 77) + std::abs(a[1] - 102) + std::abs(a[2] - 128) > 6;
+                apart += diff > 12;
+            }
+        EXPECT_GT(drawn, c.clipped ? clip.w * clip.h / 2 : 1000) << c.name;
+        EXPECT_LE(apart, c.sides > 0 ? 2 * M_PI * r * 1.5 : 8 * r) << c.name;
+        // Inside a fan every pixel has the one colour, however many triangles meet there.
+        if (c.sides >= 6 && !c.clipped) {
+            auto centre = pixelAt(got, int(cx), int(cy));
+            for (int y = int(cy - r / 2); y < int(cy + r / 2); ++y)
+                for (int x = int(cx - r / 2); x < int(cx + r / 2); ++x)
+                    ASSERT_EQ(pixelAt(got, x, y), centre) << c.name << " at " << x << "," << y;
+        }
+    }
+    SDL_DestroyRenderer(ref);
+    SDL_FreeSurface(refSurface);
+}

@@ -211,6 +211,61 @@ void rasterQuad(SDL_Surface* dst, const SDL_Rect& clip, const Vertex* q, const S
     }
 }
 
+// A flat-coloured triangle straight into an RGBA32 surface: pixels whose centres fall inside, each once
+// along edges shared with a neighbour (left edges in, right ones out, as SDL's fill does within a pixel).
+template <SDL_BlendMode Mode>
+void rasterTriangle(SDL_Surface* dst, const SDL_Rect& clip, const Vertex& p0, const Vertex& p1, const Vertex& p2,
+                    const std::uint8_t rgba[4]) {
+    const double area = (p1.x - p0.x) * double(p2.y - p0.y) - (p1.y - p0.y) * double(p2.x - p0.x);
+    if (std::fabs(area) < 1e-9) return;
+    const Vertex* v[3] = {&p0, &p1, &p2};
+    if (area < 0) std::swap(v[1], v[2]);
+    int x0 = static_cast<int>(std::floor(std::min({p0.x, p1.x, p2.x})));
+    int x1 = static_cast<int>(std::ceil(std::max({p0.x, p1.x, p2.x})));
+    int y0 = static_cast<int>(std::floor(std::min({p0.y, p1.y, p2.y})));
+    int y1 = static_cast<int>(std::ceil(std::max({p0.y, p1.y, p2.y})));
+    x0 = std::max(x0, clip.x), y0 = std::max(y0, clip.y);
+    x1 = std::min(x1, clip.x + clip.w), y1 = std::min(y1, clip.y + clip.h);
+    if (x0 >= x1 || y0 >= y1) return;
+    // Edge k: e(x, y) = a x + b y + c, at least 0 inside.
+    double ea[3], eb[3], ec[3];
+    for (int k = 0; k < 3; ++k) {
+        const Vertex& p = *v[k];
+        const Vertex& q = *v[(k + 1) % 3];
+        ea[k] = -(double(q.y) - p.y);
+        eb[k] = double(q.x) - p.x;
+        ec[k] = -(ea[k] * p.x + eb[k] * p.y);
+    }
+    auto* base = static_cast<std::uint8_t*>(dst->pixels);
+    const unsigned sa = rgba[3];
+    for (int y = y0; y < y1; ++y) {
+        const double cy = y + 0.5;
+        double lo = x0 + 0.5, hi = x1 + 0.5;  // pixel centres in [lo, hi)
+        for (int k = 0; k < 3; ++k) {
+            const double rest = eb[k] * cy + ec[k];
+            if (ea[k] == 0) {
+                if (rest < 0) lo = hi;
+            } else if (ea[k] > 0) {
+                lo = std::max(lo, -rest / ea[k]);
+            } else {
+                hi = std::min(hi, -rest / ea[k]);
+            }
+        }
+        const int a = std::max(x0, static_cast<int>(std::ceil(lo - 0.5)));
+        const int b = std::min(x1, static_cast<int>(std::ceil(hi - 0.5)));
+        if (a >= b) continue;
+        std::uint8_t* out = base + static_cast<std::size_t>(y) * dst->pitch + static_cast<std::size_t>(a) * 4;
+        if (Mode == SDL_BLENDMODE_NONE || (Mode == SDL_BLENDMODE_BLEND && sa == 255)) {
+            std::uint32_t word;
+            std::memcpy(&word, rgba, 4);
+            auto* row = reinterpret_cast<std::uint32_t*>(out);
+            std::fill(row, row + (b - a), word);
+            continue;
+        }
+        for (int i = a; i < b; ++i, out += 4) blendPixel<Mode>(out, rgba[0], rgba[1], rgba[2], sa);
+    }
+}
+
 // A quad as texturedQuad makes it (corners in order, indices 0 1 2 0 2 3 from `base`): one colour, a
 // parallelogram, its texture coordinates affine over it.
 bool isFlatQuad(const Vertex* p, const int* i, int base) {
@@ -301,6 +356,7 @@ void SdlRenderer::drawTriangles(const std::vector<Vertex>& vertices, const std::
     if (texture && blend == BlendMode::Normal &&
         blitQuad(vertices, indices, *static_cast<SdlTexture*>(texture)))
         return;
+    if (!texture && surface_ && rasterFlat(vertices, indices, blend)) return;
     bool opaque =
         !texture && blend == BlendMode::Normal &&
         std::all_of(vertices.begin(), vertices.end(), [](const Vertex& v) { return v.color.a >= 1; });
@@ -357,6 +413,36 @@ bool SdlRenderer::blitQuad(const std::vector<Vertex>& v, const std::vector<int>&
     SDL_FRect dst{cx - iw / 2.0f, cy - ih / 2.0f, static_cast<float>(iw), static_cast<float>(ih)};
     return SDL_RenderCopyExF(renderer_, sized, nullptr, &dst, angle, nullptr,
                              mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE) == 0;
+}
+
+bool SdlRenderer::rasterFlat(const std::vector<Vertex>& v, const std::vector<int>& idx, BlendMode blend) {
+    const Color& c = v[0].color;
+    for (const Vertex& p : v)
+        if (p.color.r != c.r || p.color.g != c.g || p.color.b != c.b || p.color.a != c.a) return false;
+    const int n = static_cast<int>(v.size());
+    for (int i : idx)
+        if (i < 0 || i >= n) return true;  // SDL refuses such a batch whole
+    SDL_Rect clip{0, 0, surface_->w, surface_->h};
+    if (clipOn_) {
+        const SDL_Rect asked{clip_.x, clip_.y, clip_.w, clip_.h};
+        if (!SDL_IntersectRect(&clip, &asked, &clip)) return true;
+    }
+    const std::uint8_t rgba[4] = {byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
+    const bool opaque = blend == BlendMode::Normal && rgba[3] == 255;
+    if (!opaque && rgba[3] == 0 && blend != BlendMode::Multiply) return true;
+    const SDL_BlendMode mode = opaque ? SDL_BLENDMODE_NONE : toSdl(blend);
+    for (std::size_t t = 0; t + 2 < idx.size(); t += 3) {
+        const Vertex &a = v[idx[t]], &b = v[idx[t + 1]], &d = v[idx[t + 2]];
+        if (mode == SDL_BLENDMODE_NONE)
+            rasterTriangle<SDL_BLENDMODE_NONE>(surface_, clip, a, b, d, rgba);
+        else if (mode == SDL_BLENDMODE_ADD)
+            rasterTriangle<SDL_BLENDMODE_ADD>(surface_, clip, a, b, d, rgba);
+        else if (mode == SDL_BLENDMODE_MUL)
+            rasterTriangle<SDL_BLENDMODE_MUL>(surface_, clip, a, b, d, rgba);
+        else
+            rasterTriangle<SDL_BLENDMODE_BLEND>(surface_, clip, a, b, d, rgba);
+    }
+    return true;
 }
 
 bool SdlRenderer::rasterQuads(const std::vector<Vertex>& v, const std::vector<int>& idx, SdlTexture& tex,
