@@ -3,13 +3,11 @@
 
 #include "save_fixture.hpp"
 
-#include <chrono>
 #include <functional>
-#include <thread>
 
 #include "app/save/progress_sync.hpp"
 #include "backend/server.hpp"
-#include "engine/core/main_queue.hpp"
+#include "tests/nubix/drain.hpp"
 
 namespace qv::testing {
 
@@ -36,15 +34,7 @@ protected:
         server.reset();
     }
 
-    bool drainUntil(const std::function<bool()>& done) {
-        auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > giveUp) return false;
-            engine::MainQueue::instance().drain();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
+    bool drainUntil(const std::function<bool()>& done) { return nubixtest::drainUntil(done); }
 
     template <class Start>
     NubixResponse wait(Start start) {

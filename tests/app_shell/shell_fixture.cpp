@@ -6,18 +6,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
-
 #include "app/nubix/mod_nubix.hpp"
 #include "app/save/save_store.hpp"
 #include "app/scenes_min/placeholder_scenes.hpp"
 #include "app/shell/startup.hpp"
-#include "engine/core/main_queue.hpp"
 #include "engine/native/alert.hpp"
 #include "engine/net/push_client.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/database.hpp"
+#include "tests/nubix/drain.hpp"
 
 namespace qv::shelltest {
 namespace {
@@ -72,15 +69,7 @@ void ShellTest::startGame() {
     t0 = h->now();
 }
 
-bool ShellTest::waitReal(const std::function<bool()>& done) {
-    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > giveUp) return false;
-        engine::MainQueue::instance().drain();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+bool ShellTest::waitReal(const std::function<bool()>& done) { return nubixtest::drainUntil(done); }
 
 bool ShellTest::waitForBackend() {
     return waitReal([] { return nubix.pendingCount() == 0; });
