@@ -2,33 +2,16 @@
 // Headless frames cost no waiting, so the fixed delays of the sequence add only their frames' work.
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <memory>
 
 #include "app/save/save_store.hpp"
 #include "app/scenes_min/placeholder_scenes.hpp"
 #include "app/shell/startup.hpp"
 #include "engine/scene/scene_manager.hpp"
+#include "engine/testing/closed_port.hpp"
 #include "engine/testing/harness.hpp"
 
 namespace {
-
-// A loopback port that refuses connections: the backend is down.
-int closedPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
 
 void storeLocalAccount(const qv::Settings& settings, const std::string& documents) {
     qv::Globals g;
@@ -47,7 +30,7 @@ void storeLocalAccount(const qv::Settings& settings, const std::string& document
 void BM_StartUpToMenu(benchmark::State& state) {
     qv::Settings settings = qv::defaultSettings();
     settings.verifierCost = "min";
-    settings.appId2 = "http://127.0.0.1:" + std::to_string(closedPort());
+    settings.appId2 = "http://127.0.0.1:" + std::to_string(engine::testing::closedPort());
     for (auto _ : state) {
         // The engine and the stored files are set up untimed; the shell's start-up is what counts.
         state.PauseTiming();

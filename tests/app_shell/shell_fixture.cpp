@@ -1,11 +1,6 @@
 // The shell fixture.
 #include "tests/app_shell/shell_fixture.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "app/nubix/mod_nubix.hpp"
 #include "app/save/save_store.hpp"
 #include "app/scenes_min/placeholder_scenes.hpp"
@@ -14,24 +9,13 @@
 #include "engine/net/push_client.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/database.hpp"
+#include "engine/testing/closed_port.hpp"
 #include "tests/nubix/drain.hpp"
 
 namespace qv::shelltest {
 namespace {
 
 constexpr const char* kKey = "shell-test-key";
-
-int closedPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);  // bound, never listened on, released: connections are refused
-    return ntohs(addr.sin_port);
-}
 
 }  // namespace
 
@@ -40,7 +24,7 @@ ShellTest::ShellTest() {
     settings = defaultSettings();
     settings.verifierCost = "min";
     settings.apiKey2 = kKey;
-    settings.appId2 = "http://127.0.0.1:" + std::to_string(closedPort());
+    settings.appId2 = "http://127.0.0.1:" + std::to_string(engine::testing::closedPort());
 }
 
 ShellTest::~ShellTest() {
