@@ -7,6 +7,7 @@
 #include "engine/display/display.hpp"
 #include "engine/display/shapes.hpp"
 #include "engine/display/stage.hpp"
+#include "engine/widget/scroll_parts.hpp"
 #include "engine/widget/theme.hpp"
 
 namespace engine::widget {
@@ -81,18 +82,16 @@ void ScrollView::apply() {
     if (!bar_->isVisible) return;
     const double w = def_.width, h = def_.height;
     if (vertical) {
-        double len = std::max(12.0, h * h / (h + motion_.y.max));
-        double share = std::clamp(motion_.y.offset / motion_.y.max, 0.0, 1.0);
+        BarSpan bar = barSpan(h, motion_.y.max, motion_.y.offset);
         bar_->setWidth(3);
-        bar_->setHeight(len);
+        bar_->setHeight(bar.length);
         bar_->x = w / 2 - 2;
-        bar_->y = -h / 2 + share * (h - len);
+        bar_->y = -h / 2 + bar.start;
     } else {
-        double len = std::max(12.0, w * w / (w + motion_.x.max));
-        double share = std::clamp(motion_.x.offset / motion_.x.max, 0.0, 1.0);
-        bar_->setWidth(len);
+        BarSpan bar = barSpan(w, motion_.x.max, motion_.x.offset);
+        bar_->setWidth(bar.length);
         bar_->setHeight(3);
-        bar_->x = -w / 2 + share * (w - len) + len;
+        bar_->x = -w / 2 + bar.start + bar.length;
         bar_->y = h / 2 - 5;
     }
 }
@@ -107,14 +106,7 @@ bool ScrollView::scrollsAlong(double dx, double dy) const {
 
 void ScrollView::emit(const char* phase, int limitX, int limitY) {
     if (!def_.listener || isRemoved()) return;
-    ScrollEvent e;
-    e.phase = phase;
-    e.target = this;
-    if (limitY)
-        e.direction = limitY < 0 ? "down" : "up";
-    else if (limitX)
-        e.direction = limitX < 0 ? "right" : "left";
-    e.limitReached = limitX || limitY;
+    ScrollEvent e = scrollEvent(phase, this, limitX, limitY);
     auto keep = self();
     def_.listener(e);
 }
@@ -208,24 +200,19 @@ void ScrollView::scrollToOffset(double ox, double oy, double timeMs, std::functi
         return;
     }
     motion_.stop();
-    ValueTweenDef def;
-    def.from = {motion_.x.offset, motion_.y.offset};
-    def.to = {tx, ty};
-    def.time = timeMs;
-    def.easing = easing::outQuad;
-    def.target = self();
     ScrollView* raw = this;
-    def.onUpdate = [raw](const std::vector<double>& v) {
-        raw->motion_.x.offset = v[0];
-        raw->motion_.y.offset = v[1];
-        raw->apply();
-    };
-    def.onComplete = [raw, onComplete] {
-        raw->tween_ = {};
-        raw->apply();
-        if (onComplete) onComplete();
-    };
-    tween_ = transition::value(std::move(def));
+    tween_ = easeOffsets(
+        self(), {motion_.x.offset, motion_.y.offset}, {tx, ty}, timeMs,
+        [raw](const std::vector<double>& v) {
+            raw->motion_.x.offset = v[0];
+            raw->motion_.y.offset = v[1];
+            raw->apply();
+        },
+        [raw, onComplete] {
+            raw->tween_ = {};
+            raw->apply();
+            if (onComplete) onComplete();
+        });
 }
 
 void ScrollView::scrollTo(const std::string& edge, double timeMs, std::function<void()> onComplete) {

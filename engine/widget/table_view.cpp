@@ -7,6 +7,7 @@
 #include "engine/display/display.hpp"
 #include "engine/display/shapes.hpp"
 #include "engine/display/stage.hpp"
+#include "engine/widget/scroll_parts.hpp"
 #include "engine/widget/theme.hpp"
 
 namespace engine::widget {
@@ -200,10 +201,10 @@ void TableView::layout() {
     bar_->isVisible = showBar;
     if (showBar) {
         const double w = def_.width, h = def_.height;
-        double len = std::max(12.0, h * h / (h + motion_.y.max));
-        bar_->setHeight(len);
+        BarSpan bar = barSpan(h, motion_.y.max, motion_.y.offset);
+        bar_->setHeight(bar.length);
         bar_->x = w / 2 - 2;
-        bar_->y = -h / 2 + std::clamp(motion_.y.offset / motion_.y.max, 0.0, 1.0) * (h - len);
+        bar_->y = -h / 2 + bar.start;
     }
 }
 
@@ -225,11 +226,7 @@ bool TableView::scrollsAlong(double dx, double dy) const {
 
 void TableView::emit(const char* phase, int limit) {
     if (!def_.listener || isRemoved()) return;
-    ScrollEvent e;
-    e.phase = phase;
-    e.target = this;
-    e.limitReached = limit != 0;
-    if (limit) e.direction = limit < 0 ? "down" : "up";
+    ScrollEvent e = scrollEvent(phase, this, 0, limit);
     auto keep = self();
     def_.listener(e);
 }
@@ -365,23 +362,18 @@ void TableView::scrollToOffset(double offset, double timeMs, std::function<void(
         return;
     }
     motion_.stop();
-    ValueTweenDef def;
-    def.from = {motion_.y.offset};
-    def.to = {target};
-    def.time = timeMs;
-    def.easing = easing::outQuad;
-    def.target = self();
     TableView* raw = this;
-    def.onUpdate = [raw](const std::vector<double>& v) {
-        raw->motion_.y.offset = v[0];
-        raw->layout();
-    };
-    def.onComplete = [raw, onComplete] {
-        raw->tween_ = {};
-        raw->layout();
-        if (onComplete) onComplete();
-    };
-    tween_ = transition::value(std::move(def));
+    tween_ = easeOffsets(
+        self(), {motion_.y.offset}, {target}, timeMs,
+        [raw](const std::vector<double>& v) {
+            raw->motion_.y.offset = v[0];
+            raw->layout();
+        },
+        [raw, onComplete] {
+            raw->tween_ = {};
+            raw->layout();
+            if (onComplete) onComplete();
+        });
 }
 
 void TableView::scrollToIndex(int index, double timeMs, std::function<void()> onComplete) {
