@@ -5,10 +5,9 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <mutex>
 #include <vector>
 
-#include "engine/core/frame_hooks.hpp"
+#include "engine/input/sdl_event_queue.hpp"
 #include "engine/native/engine_state.hpp"
 #include "engine/native/text_field.hpp"
 
@@ -24,34 +23,26 @@ struct Pending {
     std::string text;
 };
 
-std::mutex gMutex;
-std::vector<Pending> gPending;
-bool gWatching = false;
-FrameHooks::Id gHook = 0;
+SdlEventQueue<Pending> gQueue;
 const void* gFocused = nullptr;  // the field that text input runs for (compared only, never used)
 
 int SDLCALL watchEvents(void*, SDL_Event* ev) {
-    std::lock_guard<std::mutex> lock(gMutex);
     if (ev->type == SDL_TEXTINPUT) {
-        gPending.push_back({Pending::Text, ev->text.text});
+        gQueue.push({Pending::Text, ev->text.text});
     } else if (ev->type == SDL_KEYDOWN) {
         SDL_Keycode key = ev->key.keysym.sym;
         if (key == SDLK_BACKSPACE)
-            gPending.push_back({Pending::Backspace, {}});
+            gQueue.push({Pending::Backspace, {}});
         else if (key == SDLK_RETURN || key == SDLK_KP_ENTER)
-            gPending.push_back({Pending::Return, {}});
+            gQueue.push({Pending::Return, {}});
         else if (key == SDLK_v && (ev->key.keysym.mod & KMOD_CTRL))
-            gPending.push_back({Pending::Paste, {}});
+            gQueue.push({Pending::Paste, {}});
     }
     return 0;
 }
 
 void applyPending(double) {
-    std::vector<Pending> now;
-    {
-        std::lock_guard<std::mutex> lock(gMutex);
-        now.swap(gPending);
-    }
+    std::vector<Pending> now = gQueue.take();
     for (const Pending& p : now) {
         switch (p.kind) {
             case Pending::Text:
@@ -75,22 +66,13 @@ void applyPending(double) {
 
 // Text input runs only while a field has the focus, and only where SDL's video is up (a window).
 void enableTextInput(bool on) {
-    if (on == gWatching) return;
+    if (on == gQueue.watching()) return;
     if (on) {
-        if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
-        SDL_AddEventWatch(watchEvents, nullptr);
-        SDL_StartTextInput();
-        gHook = FrameHooks::instance().add(FramePhase::Input, applyPending);
-        gWatching = true;
+        if (gQueue.start(watchEvents, applyPending)) SDL_StartTextInput();
         return;
     }
-    SDL_DelEventWatch(watchEvents, nullptr);
+    gQueue.stop(watchEvents);
     if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_StopTextInput();
-    FrameHooks::instance().remove(gHook);
-    gHook = 0;
-    gWatching = false;
-    std::lock_guard<std::mutex> lock(gMutex);
-    gPending.clear();
 }
 
 }  // namespace

@@ -5,12 +5,11 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <mutex>
 #include <vector>
 
 #include "engine/core/engine.hpp"
-#include "engine/core/frame_hooks.hpp"
 #include "engine/display/stage.hpp"
+#include "engine/input/sdl_event_queue.hpp"
 #include "engine/input/input.hpp"
 #include "engine/widget/scroller.hpp"
 
@@ -23,27 +22,19 @@ struct Notch {
     float dx, dy;
 };
 
-std::mutex gMutex;
-std::vector<Notch> gPending;
+SdlEventQueue<Notch> gQueue;
 int gViews = 0;
-bool gWatching = false;
-FrameHooks::Id gHook = 0;
 
 int SDLCALL watchWheel(void*, SDL_Event* ev) {
     if (ev->type != SDL_MOUSEWHEEL) return 0;
     float sign = ev->wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.f : 1.f;
-    std::lock_guard<std::mutex> lock(gMutex);
-    gPending.push_back({ev->wheel.windowID, ev->wheel.mouseX, ev->wheel.mouseY, sign * ev->wheel.preciseX,
-                        sign * ev->wheel.preciseY});
+    gQueue.push({ev->wheel.windowID, ev->wheel.mouseX, ev->wheel.mouseY, sign * ev->wheel.preciseX,
+                 sign * ev->wheel.preciseY});
     return 0;
 }
 
 void applyWheel(double) {
-    std::vector<Notch> now;
-    {
-        std::lock_guard<std::mutex> lock(gMutex);
-        now.swap(gPending);
-    }
+    std::vector<Notch> now = gQueue.take();
     if (now.empty() || !Engine::exists()) return;
     const ContentArea& content = Engine::current().stage().content();
     for (const Notch& n : now) {
@@ -66,20 +57,11 @@ void applyWheel(double) {
 }
 
 void watch(bool on) {
-    if (on == gWatching) return;
-    if (on) {
-        if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
-        SDL_AddEventWatch(watchWheel, nullptr);
-        gHook = FrameHooks::instance().add(FramePhase::Input, applyWheel);
-        gWatching = true;
-        return;
-    }
-    SDL_DelEventWatch(watchWheel, nullptr);
-    FrameHooks::instance().remove(gHook);
-    gHook = 0;
-    gWatching = false;
-    std::lock_guard<std::mutex> lock(gMutex);
-    gPending.clear();
+    if (on == gQueue.watching()) return;
+    if (on)
+        gQueue.start(watchWheel, applyWheel);
+    else
+        gQueue.stop(watchWheel);
 }
 
 }  // namespace
