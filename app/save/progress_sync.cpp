@@ -4,6 +4,7 @@
 #include <ctime>
 #include <utility>
 
+#include "app/save/save_record.hpp"
 #include "engine/store/json.hpp"
 
 namespace qv {
@@ -196,14 +197,7 @@ void ProgressSync::nubixPull(Done done) {
         auto devicePlayers = g_.collectTable.playerTable;
         readField(user, "collectibles", g_.collectTable);
         g_.collectTable.playerTable = std::move(devicePlayers);
-        readField(user, "car1Table", g_.car1Table);
-        readField(user, "car2Table", g_.car2Table);
-        readField(user, "car3Table", g_.car3Table);
-        readField(user, "car4Table", g_.car4Table);
-        readField(user, "car5Table", g_.car5Table);
-        readField(user, "levelLockTable", g_.levelLockTable);
-        readField(user, "modeLockTable", g_.modeLockTable);
-        readField(user, "holoLockTable", g_.holoLockTable);
+        readCarAndLockTables(user, g_);
         holdProgressRanges(g_);
         if (done) done(true);
     });

@@ -59,6 +59,17 @@ void applySaveRecordVolumesAndRank(Globals& g, const Json& record) {
     g.rank = holdRank(g.rank);
 }
 
+void readCarAndLockTables(Json& from, Globals& g) {
+    readField(from, "car1Table", g.car1Table);
+    readField(from, "car2Table", g.car2Table);
+    readField(from, "car3Table", g.car3Table);
+    readField(from, "car4Table", g.car4Table);
+    readField(from, "car5Table", g.car5Table);
+    readField(from, "levelLockTable", g.levelLockTable);
+    readField(from, "modeLockTable", g.modeLockTable);
+    readField(from, "holoLockTable", g.holoLockTable);
+}
+
 void applySaveRecord(Globals& g, const Json& record) {
     if (!record.is_object()) return;
     Json rest = record;
@@ -74,14 +85,7 @@ void applySaveRecord(Globals& g, const Json& record) {
     readField(rest, "collectTable", g.collectTable);
     g.collectTable.playerTable = std::move(devicePlayers);
     readField(rest, "records", g.records);
-    readField(rest, "car1Table", g.car1Table);
-    readField(rest, "car2Table", g.car2Table);
-    readField(rest, "car3Table", g.car3Table);
-    readField(rest, "car4Table", g.car4Table);
-    readField(rest, "car5Table", g.car5Table);
-    readField(rest, "levelLockTable", g.levelLockTable);
-    readField(rest, "modeLockTable", g.modeLockTable);
-    readField(rest, "holoLockTable", g.holoLockTable);
+    readCarAndLockTables(rest, g);
     if (!rest.contains("userDataObjId")) g.userDataObjId = std::string{"0"};
     readField(rest, "userDataObjId", g.userDataObjId);
     readField(rest, "winLossRecord", g.winLossRecord);

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <utility>
 
+#include "app/save/save_record.hpp"
 #include "app/state/device_players.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/time/timer.hpp"
@@ -170,14 +171,7 @@ void SignIn::loadProfile(const NubixResponse& r) {
     auto devicePlayers = g_.collectTable.playerTable;
     readField(rest, "collectibles", g_.collectTable);
     g_.collectTable.playerTable = devicePlayers ? std::move(devicePlayers) : std::vector<PlayerEntry>{};
-    readField(rest, "car1Table", g_.car1Table);
-    readField(rest, "car2Table", g_.car2Table);
-    readField(rest, "car3Table", g_.car3Table);
-    readField(rest, "car4Table", g_.car4Table);
-    readField(rest, "car5Table", g_.car5Table);
-    readField(rest, "levelLockTable", g_.levelLockTable);
-    readField(rest, "modeLockTable", g_.modeLockTable);
-    readField(rest, "holoLockTable", g_.holoLockTable);
+    readCarAndLockTables(rest, g_);
     g_.collectTable.onlineAccount = true;
     refreshDevicePlayer(*g_.collectTable.playerTable, g_.email, g_.name, true);
     if (auto it = user.find("FriendsList"); it != user.end())
