@@ -4,7 +4,33 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/display/shapes.hpp"
+
 namespace engine::widget {
+
+ScrollLayers insertScrollLayers(Group& view, double width, double height, bool hideBackground,
+                                Color backgroundColor) {
+    ScrollLayers l;
+    l.background = Rect::create(width, height);
+    // A hidden background still takes touches, so the empty parts of the view scroll too.
+    l.background->fill = hideBackground ? Paint::none() : Paint::solid(backgroundColor);
+    view.insert(l.background);
+    l.viewport = ClipGroup::create(width, height);
+    l.viewport->x = -width / 2;
+    l.viewport->y = -height / 2;
+    view.insert(l.viewport);
+    l.content = Group::create();
+    l.viewport->insert(l.content);
+    return l;
+}
+
+void insertScrollBar(Group& view, const DisplayObjectPtr& bar) {
+    bar->fill = Paint::solid(Color::grey(0.75, 0.7));
+    bar->anchorX = 1;
+    bar->anchorY = 0;
+    bar->isVisible = false;
+    view.insert(bar);
+}
 
 BarSpan barSpan(double view, double max, double offset) {
     double length = std::max(12.0, view * view / (view + max));

@@ -2,12 +2,30 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine/time/transition.hpp"
+#include "engine/widget/clip_group.hpp"
 #include "engine/widget/scroll_view.hpp"
 
+namespace engine {
+class Rect;
+}
+
 namespace engine::widget {
+
+// The layers under a scrolling view's bar, inserted into `view` in drawing order.
+struct ScrollLayers {
+    std::shared_ptr<Rect> background;
+    std::shared_ptr<ClipGroup> viewport;  // its top-left is the unscrolled content's (0, 0)
+    GroupPtr content;
+};
+ScrollLayers insertScrollLayers(Group& view, double width, double height, bool hideBackground,
+                                Color backgroundColor);
+
+// Grey, hung from its top-right corner and hidden until the content moves; inserted last, above the rest.
+void insertScrollBar(Group& view, const DisplayObjectPtr& bar);
 
 // A scroll bar along a side `view` long, over content that scrolls `max` past it.
 struct BarSpan {

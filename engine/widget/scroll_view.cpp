@@ -28,23 +28,13 @@ ScrollViewPtr newScrollView(Group* parent, const ScrollViewDef& def) {
 }
 
 void ScrollView::build() {
-    const double w = def_.width, h = def_.height;
-    background_ = Rect::create(w, h);
-    // A hidden background still takes touches, so the empty parts of the view scroll too.
-    background_->fill = def_.hideBackground ? Paint::none() : Paint::solid(def_.backgroundColor);
-    insert(background_);
-    viewport_ = ClipGroup::create(w, h);
-    viewport_->x = -w / 2;
-    viewport_->y = -h / 2;
-    insert(viewport_);
-    content_ = Group::create();
-    viewport_->insert(content_);
+    ScrollLayers layers =
+        insertScrollLayers(*this, def_.width, def_.height, def_.hideBackground, def_.backgroundColor);
+    background_ = layers.background;
+    viewport_ = layers.viewport;
+    content_ = layers.content;
     bar_ = RoundedRect::create(3, 10, 1.5);
-    bar_->fill = Paint::solid(Color::grey(0.75, 0.7));
-    bar_->anchorX = 1;
-    bar_->anchorY = 0;
-    bar_->isVisible = false;
-    insert(bar_);
+    insertScrollBar(*this, bar_);
     motion_.friction = def_.friction;
     motion_.bounce = def_.isBounceEnabled;
     lockedX_ = lockedY_ = def_.isLocked;

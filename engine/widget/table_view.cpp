@@ -34,26 +34,17 @@ TableViewPtr newTableView(Group* parent, const TableViewDef& def) {
 }
 
 void TableView::build() {
-    const double w = def_.width, h = def_.height;
-    background_ = Rect::create(w, h);
-    background_->fill = def_.hideBackground ? Paint::none() : Paint::solid(def_.backgroundColor);
-    insert(background_);
-    viewport_ = ClipGroup::create(w, h);
-    viewport_->x = -w / 2;
-    viewport_->y = -h / 2;
-    insert(viewport_);
-    content_ = Group::create();
-    viewport_->insert(content_);
+    ScrollLayers layers =
+        insertScrollLayers(*this, def_.width, def_.height, def_.hideBackground, def_.backgroundColor);
+    background_ = layers.background;
+    viewport_ = layers.viewport;
+    content_ = layers.content;
     rowsLayer_ = Group::create();
     categoriesLayer_ = Group::create();
     content_->insert(rowsLayer_);
     content_->insert(categoriesLayer_);
     bar_ = Rect::create(3, 10);
-    bar_->fill = Paint::solid(Color::grey(0.75, 0.7));
-    bar_->anchorX = 1;
-    bar_->anchorY = 0;
-    bar_->isVisible = false;
-    insert(bar_);
+    insertScrollBar(*this, bar_);
     motion_.x.enabled = false;
     motion_.friction = def_.friction;
     motion_.bounce = def_.isBounceEnabled;
