@@ -173,6 +173,14 @@ void TextField::send(UserInputEvent e) {
     def_.listener(e);
 }
 
+// A phase that carries only the field's text.
+void TextField::sendPhase(const char* phase) {
+    UserInputEvent e;
+    e.phase = phase;
+    e.text = text_;
+    send(e);
+}
+
 void TextField::insertText(const std::string& utf8) {
     if (!def_.isEditable || isRemoved()) return;
     std::string typed = filtered(def_.inputType, validUtf8(utf8), text_);
@@ -216,10 +224,7 @@ void TextField::pressReturn() {
         send(e);
         return;
     }
-    UserInputEvent e;
-    e.phase = "submitted";
-    e.text = text_;
-    send(e);
+    sendPhase("submitted");
 }
 
 void TextField::focusGained() {
@@ -229,20 +234,14 @@ void TextField::focusGained() {
         caret_->alpha = 1;
         if (Transitions::exists()) transition::blink(caret_, 1000);
     }
-    UserInputEvent e;
-    e.phase = "began";
-    e.text = text_;
-    send(e);
+    sendPhase("began");
 }
 
 void TextField::focusLost() {
     background_->strokeColor = widget::theme::kStroke;
     if (Transitions::exists()) transition::cancel(caret_.get());
     caret_->isVisible = false;
-    UserInputEvent e;
-    e.phase = "ended";
-    e.text = text_;
-    send(e);
+    sendPhase("ended");
 }
 
 bool TextField::onTouch(const TouchEvent& e) {

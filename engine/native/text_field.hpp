@@ -97,6 +97,7 @@ class TextField : public Group {
     void build();
     void refresh();
     void send(UserInputEvent e);
+    void sendPhase(const char* phase);
     bool onTouch(const TouchEvent& e);
     TextFieldDef def_;
     bool multiline_;
