@@ -204,6 +204,16 @@ void rasterQuad(SDL_Surface* dst, const SDL_Rect& clip, const Vertex* q, const S
                 blendPixel<Mode>(out, in[0], in[1], in[2], in[3]);
                 continue;
             }
+            if constexpr (Mode == SDL_BLENDMODE_ADD) {
+                // Flames: texel x tint x alpha in one rounding, the per-pixel cost of a particle.
+                const std::uint32_t f = std::uint32_t(in[3]) * ma;
+                if (f == 0) continue;
+                constexpr std::uint32_t k = 255u * 255u * 255u;
+                out[0] = static_cast<std::uint8_t>(std::min(255u, out[0] + (in[0] * mr * f + k / 2) / k));
+                out[1] = static_cast<std::uint8_t>(std::min(255u, out[1] + (in[1] * mg * f + k / 2) / k));
+                out[2] = static_cast<std::uint8_t>(std::min(255u, out[2] + (in[2] * mb * f + k / 2) / k));
+                continue;
+            }
             const unsigned sa = mul255(in[3], ma);
             if (sa == 0) continue;
             blendPixel<Mode>(out, mul255(in[0], mr), mul255(in[1], mg), mul255(in[2], mb), sa);
