@@ -152,22 +152,33 @@ void drawMiniMapPath(cairo_t* cr, const Track& t) {
 }
 
 // The whole room fitted into the picture, in the minimap's style.
-void drawThumbnail(cairo_t* cr, const Track& t, int w, int h) {
+// The track's open space, lit and outlined on a darkened picture; `place` maps the track's units onto it.
+template <class Place>
+void drawRoom(cairo_t* cr, const Track& t, Place place, double lineWidth) {
     cairo_set_source_rgba(cr, 0, 0, 0, 0.45);
     cairo_paint(cr);
-    const double ww = t.maxX() - t.minX(), wh = t.maxY() - t.minY();
-    const double k = std::min((w - 8) / ww, (h - 8) / wh);
     cairo_save(cr);
-    cairo_translate(cr, w / 2.0, h / 2.0);
-    cairo_scale(cr, k, k);
-    cairo_translate(cr, -(t.minX() + t.maxX()) / 2, -(t.minY() + t.maxY()) / 2);
+    place();
     path(cr, t.room);
     cairo_restore(cr);
     cairo_set_source_rgba(cr, 1, 1, 1, 0.25);
     cairo_fill_preserve(cr);
     cairo_set_source_rgba(cr, 1, 1, 1, 0.9);
-    cairo_set_line_width(cr, 1);
+    cairo_set_line_width(cr, lineWidth);
     cairo_stroke(cr);
+}
+
+void drawThumbnail(cairo_t* cr, const Track& t, int w, int h) {
+    const double ww = t.maxX() - t.minX(), wh = t.maxY() - t.minY();
+    const double k = std::min((w - 8) / ww, (h - 8) / wh);
+    drawRoom(
+        cr, t,
+        [&] {
+            cairo_translate(cr, w / 2.0, h / 2.0);
+            cairo_scale(cr, k, k);
+            cairo_translate(cr, -(t.minX() + t.maxX()) / 2, -(t.minY() + t.maxY()) / 2);
+        },
+        1);
 }
 
 // Level 5's backdrop behind the terrain: clear where the parallax layers show through, a lit course
@@ -235,20 +246,9 @@ void drawPicture(const Track& t, const nlohmann::json& layout, const PictureJob&
         cairo_translate(cr, job.width / 2 - job.centre.x, job.height / 2 - job.centre.y);
         drawBackdrop(cr, t, layout, job.index == 2);
         break;
-    case PictureJob::MiniMap: {
-        cairo_set_source_rgba(cr, 0, 0, 0, 0.45);
-        cairo_paint(cr);
-        cairo_save(cr);
-        miniMapTransform(cr, t);
-        path(cr, t.room);
-        cairo_restore(cr);
-        cairo_set_source_rgba(cr, 1, 1, 1, 0.25);
-        cairo_fill_preserve(cr);
-        cairo_set_source_rgba(cr, 1, 1, 1, 0.9);
-        cairo_set_line_width(cr, 2);
-        cairo_stroke(cr);
+    case PictureJob::MiniMap:
+        drawRoom(cr, t, [&] { miniMapTransform(cr, t); }, 2);
         break;
-    }
     }
     surf.save(root / job.file);
 }
