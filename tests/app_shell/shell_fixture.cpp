@@ -50,6 +50,9 @@ void ShellTest::startBackend() {
 void ShellTest::startGame() {
     placeholder::registerPlaceholderScenes();
     shell::main(settings);
+    // Start-up fires the connection test at once; its answer comes in wall time. Taking it before
+    // virtual time moves on keeps every timeline the same however busy the machine is.
+    EXPECT_TRUE(waitForBackend());
     t0 = h->now();
 }
 
