@@ -1,8 +1,6 @@
 // The save store fixture: a unique temporary folder per test, removed afterwards.
 #include "save_fixture.hpp"
 
-#include <cstdlib>
-
 #include "engine/store/database.hpp"
 
 namespace qv::testing {
@@ -11,19 +9,12 @@ using engine::store::Database;
 using engine::store::OpenMode;
 
 SaveStoreTest::SaveStoreTest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qv-save-XXXXXX").string();
-    char* made = mkdtemp(pattern.data());
-    if (!made) throw std::runtime_error("no temporary folder");
-    dir = made;
     settings = defaultSettings();
     settings.verifierCost = "min";
     restart();
 }
 
-SaveStoreTest::~SaveStoreTest() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-}
+SaveStoreTest::~SaveStoreTest() = default;
 
 void SaveStoreTest::restart() {
     store.reset();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/save/save_store.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace qv::testing {
 
@@ -27,7 +28,8 @@ protected:
     void sql(const std::string& email, const std::string& statement) const;
     std::filesystem::path file(const std::string& email) const;
 
-    std::filesystem::path dir;
+    testsupport::TempDir scratch{"qv-save"};
+    std::filesystem::path dir = scratch.path();
     Settings settings;
     std::unique_ptr<Globals> g;
     std::unique_ptr<SaveStore> store;

@@ -10,19 +10,12 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/temp_dir.hpp"
+
 namespace {
 
 class ShellExecutable : public ::testing::Test {
 protected:
-    ShellExecutable() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qv-exe-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
-        dir = pattern;
-    }
-    ~ShellExecutable() override {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
     int run(const std::string& args) {
         const std::string command = std::string(QUORVEX_EXE) + " " + args + " > " + (dir / "out.txt").string() + " 2>&1";
         int status = std::system(command.c_str());
@@ -34,7 +27,8 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
-    std::filesystem::path dir;
+    testsupport::TempDir scratch{"qv-exe"};
+    std::filesystem::path dir = scratch.path();
 };
 
 TEST_F(ShellExecutable, HeadlessRunReachesLoginAndLogsToTheDataFolder) {

@@ -1,8 +1,6 @@
 // Ogg tone writer (the asset generator's encoder) and the headless audio test fixture.
 #include "audio_fixture.hpp"
 
-#include <unistd.h>
-
 #include <cmath>
 
 #include "engine/core/frame_hooks.hpp"
@@ -22,18 +20,11 @@ void writeTone(const std::filesystem::path& path, double seconds, int channels, 
 }
 
 void AudioTest::SetUp() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::temp_directory_path() / ("quorvex-audio-" + std::to_string(::getpid()) + "-" +
-                                                     info->test_suite_name() + "-" + info->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
     engine::audio::init({engine::audio::Mode::Headless, dir_});
 }
 
 void AudioTest::TearDown() {
     engine::audio::shutdown();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
 }
 
 std::string AudioTest::tone(const std::string& name, double seconds, int channels, int rate) {

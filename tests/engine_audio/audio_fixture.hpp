@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/audio/audio.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace audiotest {
 
@@ -28,7 +29,8 @@ class AudioTest : public ::testing::Test {
     double msUntilIdle(int channel, double limitMs = 10000);
     double elapsedMs() const { return elapsed_; }
 
-    std::filesystem::path dir_;
+    testsupport::TempDir scratch_{"quorvex-audio"};
+    const std::filesystem::path& dir_ = scratch_.path();
 
   private:
     double elapsed_ = 0;

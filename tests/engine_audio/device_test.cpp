@@ -18,9 +18,8 @@ TEST(AudioDevice, StreamsAndSoundsPlayThroughAtWallTime) {
         audio::shutdown();
         GTEST_SKIP() << "OpenAL was opened earlier in this process";
     }
-    auto dir =
-        std::filesystem::temp_directory_path() / ("quorvex-audio-device-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    testsupport::TempDir scratch("quorvex-audio-device");
+    const auto& dir = scratch.path();
     audiotest::writeTone(dir / "music.ogg", 0.6, 2);
     audiotest::writeTone(dir / "blip.ogg", 0.2);
     auto music = audio::loadStream((dir / "music.ogg").string());
@@ -44,5 +43,4 @@ TEST(AudioDevice, StreamsAndSoundsPlayThroughAtWallTime) {
     EXPECT_FALSE(audio::isChannelActive(1));
     EXPECT_FALSE(audio::isChannelActive(2));
     audio::shutdown();
-    std::filesystem::remove_all(dir);
 }

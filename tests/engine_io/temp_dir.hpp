@@ -1,23 +1,10 @@
-// A fresh folder per test, removed afterwards, so tests can run in parallel.
+// Temporary folders for the io tests: the shared test folder.
 #pragma once
 
-#include <filesystem>
-#include <string>
+#include "tests/support/temp_dir.hpp"
 
 namespace iotest {
 
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
+using TempDir = testsupport::TempDir;
 
 }  // namespace iotest

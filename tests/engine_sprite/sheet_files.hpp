@@ -6,23 +6,13 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_dir.hpp"
+
 class SheetFiles {
   public:
-    SheetFiles() {
-        std::random_device rd;
-        dir_ = std::filesystem::temp_directory_path() /
-               ("quorvex-sprite-" + std::to_string(rd()) + std::to_string(rd()));
-        std::filesystem::create_directories(dir_);
-    }
-    ~SheetFiles() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-
     // `columns` x `rows` cells of cellW x cellH pixels; cell i (row by row) has colours[i % size].
     std::string write(const std::string& name, int columns, int rows, int cellW, int cellH,
                       const std::vector<std::uint32_t>& colours) {
@@ -42,7 +32,8 @@ class SheetFiles {
     std::string missing() const { return (dir_ / "nothing-here.png").string(); }
 
   private:
-    std::filesystem::path dir_;
+    testsupport::TempDir scratch_{"quorvex-sprite"};
+    const std::filesystem::path& dir_ = scratch_.path();
 };
 
 inline constexpr std::uint32_t kRed = 0xFF0000FF, kGreen = 0x00FF00FF, kBlue = 0x0000FFFF,

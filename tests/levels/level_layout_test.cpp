@@ -8,9 +8,11 @@
 #include <nlohmann/json.hpp>
 
 #include "levels/level_library.hpp"
-#include "temp_dir.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace {
+
+using testsupport::TempDir;
 
 using nlohmann::json;
 

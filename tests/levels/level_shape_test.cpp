@@ -3,9 +3,11 @@
 
 #include "levels/level_library.hpp"
 #include "levels/level_layout_read.hpp"
-#include "temp_dir.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace {
+
+using testsupport::TempDir;
 
 const char* kShape = R"({"bodies": [
   {"name": "levelGround", "density": 2, "friction": 3, "bounce": 0, "filter": [1, 65535, 0],
