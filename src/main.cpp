@@ -12,7 +12,9 @@
 #include "app/shell/startup.hpp"
 #include "app/state/settings.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/frame_hooks.hpp"
 #include "engine/core/log.hpp"
+#include "engine/scene/scene_manager.hpp"
 #include "src/demo/demo.hpp"
 
 namespace {
@@ -20,7 +22,7 @@ void usage() {
     std::fprintf(stderr,
                  "usage: quorvex [--demo] [--headless] [--frames N] [--screenshot PATH] [--data-dir DIR]\n"
                  "               [--backend URL] [--size WIDTHxHEIGHT] [--log-level info|warning|error]\n"
-                 "               [--setting KEY=VALUE] [--settings-file PATH]\n");
+                 "               [--setting KEY=VALUE] [--settings-file PATH] [--scene NAME]\n");
 }
 
 bool parseSize(const std::string& s, int& w, int& h) {
@@ -33,6 +35,18 @@ bool parseLevel(const std::string& s, engine::log::Level& level) {
     else if (s == "error") level = engine::log::Level::Error;
     else return false;
     return true;
+}
+
+// --scene NAME: once start-up has made its sign-in decision (the first `login` or `menu`), go to NAME
+// instead. The screenshot script renders each scene this way.
+void goToSceneAfterStartUp(const std::string& name) {
+    auto id = std::make_shared<engine::FrameHooks::Id>(0);
+    *id = engine::FrameHooks::instance().add(engine::FramePhase::EnterFrame, [name, id](double) {
+        const std::string now = engine::composer::currentName();
+        if (now != "login" && now != "menu") return;
+        engine::FrameHooks::instance().remove(*id);
+        if (!engine::composer::gotoScene(name)) engine::log::error("--scene: no scene named " + name);
+    });
 }
 
 const char* levelName(engine::log::Level level) {
@@ -64,6 +78,7 @@ int main(int argc, char** argv) {
     bool demo = false;
     long frames = -1;
     std::string screenshot;
+    std::string startScene;
     engine::log::Level logLevel = engine::log::Level::Info;
     std::vector<std::string> settingArgs;  // read by the settings chain
     for (int i = 1; i < argc; ++i) {
@@ -82,6 +97,8 @@ int main(int argc, char** argv) {
             frames = std::strtol(v.c_str(), nullptr, 10);
         else if (a == "--screenshot" && value(v))
             screenshot = v;
+        else if (a == "--scene" && value(v))
+            startScene = v;
         else if (a == "--data-dir" && value(v))
             config.dataDir = v;
         else if (a == "--backend" && value(v)) {
@@ -121,6 +138,7 @@ int main(int argc, char** argv) {
         } else {
             qv::placeholder::registerPlaceholderScenes();
             qv::shell::main(settings.value());
+            if (!startScene.empty()) goToSceneAfterStartUp(startScene);
         }
         code = eng.run(frames);
         if (!screenshot.empty() && !eng.screenshot(screenshot)) code = 1;
