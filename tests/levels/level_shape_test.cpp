@@ -3,6 +3,7 @@
 
 #include "levels/level_library.hpp"
 #include "levels/level_layout_read.hpp"
+#include "tests/support/case_name.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace {
@@ -95,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, RejectsBrokenPolygon,
                     BrokenPolygon{"concave", "[0, 0, 10, 0, 5, 2, 10, 10, 0, 10]", "convex"},
                     BrokenPolygon{"repeated vertex", "[0, 0, 10, 0, 10, 0, 10, 10]", "edge"},
                     BrokenPolygon{"odd count", "[0, 0, 10, 0, 10]", "odd"},
-                    BrokenPolygon{"text in place of a number", "[0, 0, \"a\", 0, 10, 10]", "numbers"}));
+                    BrokenPolygon{"text in place of a number", "[0, 0, \"a\", 0, 10, 10]", "numbers"}),
+    [](const auto& info) { return testsupport::caseName(info.param.what); });
 
 TEST(LevelShape, RejectsBodyWithoutMaterialNamingIt) {
     TempDir dir;
