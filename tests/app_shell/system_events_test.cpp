@@ -202,7 +202,8 @@ INSTANTIATE_TEST_SUITE_P(Screens, ShellLetterbox,
                          ::testing::Values(BarsCase{2048, 1536, true}, BarsCase{1920, 1080, false},
                                            BarsCase{960, 640, true}),
                          [](const auto& info) {
-                             return std::to_string(info.param.pixelWidth) + "x" + std::to_string(info.param.pixelHeight);
+                             const BarsCase& c = info.param;
+                             return std::to_string(c.pixelWidth) + "x" + std::to_string(c.pixelHeight);
                          });
 
 }  // namespace

@@ -13,8 +13,9 @@ inline std::string caseName(std::string_view text) {
     std::string name;
     bool upper = false;
     for (char c : text) {
-        if (std::isalnum(static_cast<unsigned char>(c))) {
-            name += upper && !name.empty() ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+        auto u = static_cast<unsigned char>(c);
+        if (std::isalnum(u)) {
+            name += upper && !name.empty() ? static_cast<char>(std::toupper(u)) : c;
             upper = false;
         } else {
             upper = true;
