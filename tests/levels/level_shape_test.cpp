@@ -70,6 +70,23 @@ TEST(LevelShape, FixtureIdsAreEmptyTexts) {
     EXPECT_EQ(p.getFixtureId("noSuchBody", 1), "");
 }
 
+// The files hold no ids, so a module made with them shows that each index finds its own fixture's.
+TEST(LevelShape, GetFixtureIdAnswersTheNumberedFixturesOwnId) {
+    qv::Fixture first, second, third;
+    first.pe_fixture_id = "groundA";
+    second.pe_fixture_id = "groundB";
+    third.pe_fixture_id = "ceiling";
+    qv::LevelShape shape({{"levelGround", {first, second}}, {"levelCeiling", {third}}},
+                         {"levelGround", "levelCeiling"});
+    qv::LevelPhysics p = shape.physicsData(2);
+    EXPECT_EQ(p.getFixtureId("levelGround", 1), "groundA");
+    EXPECT_EQ(p.getFixtureId("levelGround", 2), "groundB");
+    EXPECT_EQ(p.getFixtureId("levelCeiling", 1), "ceiling");
+    EXPECT_EQ(p.getFixtureId("levelGround", 0), "") << "indices count from 1";
+    EXPECT_EQ(p.getFixtureId("levelGround", 3), "");
+    EXPECT_EQ(p.getFixtureId("levelWalls", 1), "");
+}
+
 struct BrokenPolygon {
     const char* what;
     const char* polygon;
