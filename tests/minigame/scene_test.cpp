@@ -4,9 +4,12 @@
 
 #include <string>
 
+#include "app/nubix/mod_nubix.hpp"
 #include "app/shell/shell_state.hpp"
 #include "app/state/globals.hpp"
 #include "engine/audio/audio.hpp"
+#include "engine/display/image.hpp"
+#include "engine/display/sprite/sprite.hpp"
 #include "engine/display/text.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/database.hpp"
@@ -103,6 +106,75 @@ TEST_F(QuorBallScene, TheStartScreenShowsBalanceBestAndItsButtons) {
         EXPECT_FLOAT_EQ(engine::audio::getVolume(channel), 0.3f);
     EXPECT_TRUE(globals().cameFromMain);  // the menu music plays on
     EXPECT_FALSE(game().running());
+}
+
+// Every picture the scene and its overlays name is there and loads: no missing-image placeholder.
+TEST_F(QuorBallScene, EveryPictureLoads) {
+    enter();
+    auto check = [](const engine::DisplayObject& root, auto& self) -> void {
+        if (const auto* image = dynamic_cast<const engine::Image*>(&root)) {
+            EXPECT_TRUE(image->loaded()) << image->path();
+        }
+        if (const auto* group = dynamic_cast<const engine::Group*>(&root))
+            for (const auto& c : group->children()) self(*c, self);
+    };
+    check(game().view(), check);
+    auto* ball = dynamic_cast<engine::Sprite*>(h->find(kBall));
+    ASSERT_NE(ball, nullptr);
+    EXPECT_EQ(ball->sequence(), "roll");
+    EXPECT_TRUE(ball->isPlaying());
+    miniGameMenus().showMenu("settings", {});
+    check(*miniGameMenus().overlay(), check);
+    miniGameMenus().showMenu("gameOver", {.from = std::nullopt, .onComplete = nullptr, .score = 3, .highscore = 9});
+    check(*miniGameMenus().overlay(), check);
+    EXPECT_EQ(text(kGameOverScore), "3");
+    EXPECT_EQ(text(kGameOverBest), "9");
+    for (const char* sound : {"sounds/ballBounce.ogg", "sounds/ballDead.ogg", "sounds/ballStart.ogg"}) {
+        auto handle = engine::audio::loadSound(sound);
+        EXPECT_FALSE(engine::audio::soundInfo(handle).placeholder) << sound;
+        engine::audio::dispose(handle);
+    }
+}
+
+TEST_F(QuorBallScene, AHitLocksForAHundredMillisecondsAndShowsTheScore) {
+    enter();
+    playAndLaunch();
+    auto& s = game().state();
+    s.ballX = s.paddleX + kPaddleHalfWidth + kBallRadius + 2;
+    s.ballY = s.paddleY;
+    s.angle = -90;
+    h->frames(1);
+    EXPECT_EQ(s.score, 1);
+    EXPECT_EQ(text(kScoreText), "1");
+    EXPECT_FALSE(s.hitLockOpen);
+    EXPECT_TRUE(engine::audio::isChannelActive(kBounceChannel));
+    h->advance(80);
+    EXPECT_FALSE(s.hitLockOpen);
+    h->advance(40);
+    EXPECT_TRUE(s.hitLockOpen);
+}
+
+TEST_F(QuorBallScene, GameOverShakesTheViewAndRevealsTheScoreOnTheBoard) {
+    enter();
+    playAndLaunch();
+    loseWith(4);
+    EXPECT_TRUE(engine::audio::isChannelActive(kLossChannel));
+    EXPECT_EQ(text(kScoreText), " 4");
+    bool moved = false;
+    for (int i = 0; i < 8; ++i) {
+        const auto& v = game().view();
+        EXPECT_TRUE(v.x >= -4 && v.x <= 15 && v.y >= -4 && v.y <= 15) << v.x << ", " << v.y;
+        moved = moved || v.x != 0 || v.y != 0;
+        h->frames(1);
+    }
+    EXPECT_TRUE(moved);
+    EXPECT_TRUE(h->isShown(kScoreBoard));  // faded in over 10 ms
+    h->advance(200);
+    EXPECT_DOUBLE_EQ(game().view().x, 0);
+    EXPECT_DOUBLE_EQ(game().view().y, 0);
+    h->advance(1800);  // the board has grown at the centre
+    EXPECT_NEAR(h->find(kScoreBoard)->xScale, 1.5, 1e-9);
+    EXPECT_NEAR(h->find(kScoreBoard)->y, 160, 1e-9);
 }
 
 TEST_F(QuorBallScene, PlayThenATapLaunchesTheBallWithoutMovingThePaddle) {
@@ -347,6 +419,53 @@ TEST_F(QuorBallScene, PlayAgainStartsANewGame) {
     EXPECT_FALSE(game().launched());
     EXPECT_EQ(text(kScoreText), "0");
     EXPECT_TRUE(engine::audio::isChannelActive(kStartChannel));
+}
+
+// Online, the payout reaches the backend's user record through the save order.
+class QuorBallOnline : public shelltest::ShellTest {};
+
+TEST_F(QuorBallOnline, ThePayoutIsPushedToTheBackend) {
+    miniGameUtilities().resetValues();
+    startBackend();
+    StoredAccount ann{.online = true};
+    ann.sessionToken = registerOnBackend(ann);
+    storeAccount(ann);
+    registerMiniGameScene();
+    startGame();
+    advanceTo(1200);
+    ASSERT_TRUE(waitReal([&] {
+        h->frames(1);
+        return scene() == "menu" || scene() == "login";
+    }));
+    h->advance(600);
+    ASSERT_EQ(scene(), "menu");
+    ASSERT_FALSE(globals().localPlay);
+    const long long before = globals().CURRENCY;
+
+    ASSERT_TRUE(engine::composer::gotoScene(kSceneName, {.effect = "fade", .time = 500, .params = {}}));
+    h->advance(600);
+    auto& game = *dynamic_cast<MiniGameScene*>(h->engine().scenes().scene(kSceneName));
+    ASSERT_TRUE(h->tap(kPlayButton));
+    h->touchAt(420, 280, engine::TouchPhase::Began);
+    h->touchAt(420, 280, engine::TouchPhase::Ended);
+    game.state().score = 6;
+    game.state().ballX = -kBallRadius + 0.5;
+    game.state().angle = -90;
+    h->advance(2600);
+    EXPECT_EQ(globals().CURRENCY, before + 18);
+    ASSERT_TRUE(waitForBackend());
+
+    ModNubix client;
+    client.init({server->baseUrl(), "shell-test-key"});
+    NubixResponse got;
+    bool done = false;
+    client.getUser(*globals().userId, [&](const NubixResponse& r, const engine::net::HttpEvent&) {
+        got = r;
+        done = true;
+    });
+    ASSERT_TRUE(waitReal([&] { return done; }));
+    EXPECT_EQ(got.result.value("currency", 0LL), before + 18);
+    EXPECT_EQ(globals().playedOffline, 0);
 }
 
 }  // namespace
