@@ -58,7 +58,9 @@ MiniGameScene::MiniGameScene() {
 }
 
 MiniGameScene::~MiniGameScene() {
-    if (frameListener_ && engine::RuntimeEvents::exists()) engine::runtime::removeEnterFrame(frameListener_);
+    if (!engine::RuntimeEvents::exists()) return;
+    if (frameListener_) engine::runtime::removeEnterFrame(frameListener_);
+    if (systemListener_) engine::runtime::removeSystem(systemListener_);
 }
 
 void MiniGameScene::create(engine::SceneEvent&) {
@@ -195,6 +197,13 @@ void MiniGameScene::show(engine::SceneEvent& e) {
     shown_ = true;
     if (!frameListener_)
         frameListener_ = engine::runtime::addEnterFrame([this](const engine::FrameEvent& f) { onFrame(f); });
+    // The app may be closed, or suspended and never resumed, before the payout step: pay at once then
+    // (the game-over overlay still follows at its time).
+    if (!systemListener_)
+        systemListener_ = engine::runtime::addSystem([this](const engine::SystemEvent& e) {
+            if (e.type == engine::SystemEventType::ApplicationSuspend || e.type == engine::SystemEventType::ApplicationExit)
+                payout();
+        });
     if (gEndOnShow) {
         const int score = *gEndOnShow;
         gEndOnShow.reset();
@@ -211,8 +220,12 @@ void MiniGameScene::hide(engine::SceneEvent& e) {
     shown_ = false;
     if (frameListener_) engine::runtime::removeEnterFrame(frameListener_);
     frameListener_ = 0;
+    if (systemListener_) engine::runtime::removeSystem(systemListener_);
+    systemListener_ = 0;
     // A finished game is paid when the scene leaves before its payout step, not lost.
-    if (unpaid_) payout();
+    if (payoutTimer_) engine::timer::cancel(payoutTimer_);
+    payoutTimer_ = {};
+    payout();
     miniGameMenus().removeOverlay();
 }
 
@@ -239,6 +252,20 @@ void MiniGameScene::destroy(engine::SceneEvent&) {
     ball_.reset();
     scoreText_.reset();
     rezurText_.reset();
+}
+
+void MiniGameScene::remember(engine::TimerHandle t) {
+    // Finished ones go, so a long visit does not pile up handles.
+    if (timers_.size() >= 64)
+        std::erase_if(timers_, [](engine::TimerHandle h) { return !engine::Timers::current().isActive(h); });
+    timers_.push_back(t);
+}
+
+void MiniGameScene::remember(engine::TransitionHandle t) {
+    if (transitions_.size() >= 64)
+        std::erase_if(transitions_,
+                      [](engine::TransitionHandle h) { return !engine::Transitions::current().isActive(h); });
+    transitions_.push_back(t);
 }
 
 void MiniGameScene::play(engine::audio::SoundHandle sound, int channel) const {
@@ -341,10 +368,8 @@ void MiniGameScene::startGame() {
     if (title_) title_->removeSelf();
     title_.reset();
     // A game over still short of its payout step is paid now, its own score, and its overlay dropped.
-    if (unpaid_) {
-        stopReveal();
-        payout();
-    }
+    stopReveal();
+    payout();
     running_ = true;
     launched_ = false;
     dragging_ = false;
@@ -374,8 +399,8 @@ void MiniGameScene::endGame() {
         store.highscore = static_cast<int>(record[6]);
     }
     store.savePlayerInfo();
-    unpaid_ = s_.score;
-    unpaidBest_ = store.highscore;
+    unpaid_ = overScore_ = s_.score;
+    overBest_ = store.highscore;
 
     // The score reveal: onto the board, the board grows to the centre, the score flies to the Rezur text.
     const double W = field_.W, H = field_.H;
@@ -424,8 +449,6 @@ void MiniGameScene::payout() {
     if (!unpaid_) return;
     const int score = *unpaid_;
     unpaid_.reset();
-    if (payoutTimer_) engine::timer::cancel(payoutTimer_);
-    payoutTimer_ = {};
     Globals& g = globals();
     g.CURRENCY += static_cast<long long>(kRezurPerPoint) * score;
     if (rezurText_) rezurText_->setText(rezurLabel());
@@ -434,17 +457,16 @@ void MiniGameScene::payout() {
 
 void MiniGameScene::payoutStep() {
     payoutTimer_ = {};
-    if (!unpaid_) return;
-    MenuOptions o;
-    o.score = *unpaid_;
-    o.highscore = unpaidBest_;
-    o.onComplete = [this] { startGame(); };
     payout();
     engine::TransitionDef out;
     out.props.alpha = 0;
     out.time = 50;
     out.onComplete = [](engine::DisplayObject& b) { b.isVisible = false; };
     remember(engine::transition::to(board_, out));
+    MenuOptions o;
+    o.score = overScore_;
+    o.highscore = overBest_;
+    o.onComplete = [this] { startGame(); };
     miniGameMenus().showMenu("gameOver", o);
 }
 

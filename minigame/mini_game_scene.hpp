@@ -77,8 +77,8 @@ private:
     void payoutStep();
     void stopReveal();
     void play(engine::audio::SoundHandle sound, int channel) const;
-    void remember(engine::TimerHandle t) { timers_.push_back(t); }
-    void remember(engine::TransitionHandle t) { transitions_.push_back(t); }
+    void remember(engine::TimerHandle t);
+    void remember(engine::TransitionHandle t);
     void drift(bool out);
     std::shared_ptr<engine::DisplayObject> sceneButton(const std::string& name, const std::string& file,
                                                        const std::string& label, double x, double y, double w,
@@ -92,12 +92,12 @@ private:
     bool running_ = false, launched_ = false;
     bool shown_ = false;
     std::optional<int> unpaid_;
-    int unpaidBest_ = 0;
+    int overScore_ = 0, overBest_ = 0;  // what the game-over overlay shows
     engine::TimerHandle payoutTimer_, lockTimer_;
     double lastFrameTime_ = 0;
     bool dragging_ = false;
     double dragStartY_ = 0;
-    engine::ListenerId frameListener_ = 0;
+    engine::ListenerId frameListener_ = 0, systemListener_ = 0;
     std::vector<engine::TimerHandle> timers_;
     std::vector<engine::TransitionHandle> transitions_;
 

@@ -311,6 +311,26 @@ TEST_F(QuorBallScene, LeavingBeforeThePayoutPaysAtOnce) {
     EXPECT_TRUE(noOverlay());
 }
 
+TEST_F(QuorBallScene, ClosingOrSuspendingTheAppBeforeThePayoutPaysAtOnce) {
+    enter();
+    for (auto event : {engine::SystemEventType::ApplicationSuspend, engine::SystemEventType::ApplicationExit}) {
+        globals().CURRENCY = startRezur;
+        if (h->find(kPlayButton)) playAndLaunch();
+        else {
+            ASSERT_TRUE(h->tap(kPlayAgainButton));
+            tapFree();
+        }
+        loseWith(2);
+        h->advance(300);
+        h->system(event);
+        EXPECT_EQ(globals().CURRENCY, startRezur + 6);
+        EXPECT_EQ(saveRecord().value("CURRENCY", 0LL), startRezur + 6);
+        h->advance(2400);  // the overlay still comes at its time, and nothing is paid twice
+        EXPECT_EQ(text(kGameOverScore), "2");
+        EXPECT_EQ(globals().CURRENCY, startRezur + 6);
+    }
+}
+
 TEST_F(QuorBallScene, APauseKeepsTheGameAndContinueGoesOnWithoutAJump) {
     enter();
     playAndLaunch();
@@ -418,6 +438,7 @@ TEST_F(QuorBallScene, PlayAgainStartsANewGame) {
     EXPECT_TRUE(game().running());
     EXPECT_FALSE(game().launched());
     EXPECT_EQ(text(kScoreText), "0");
+    EXPECT_TRUE(h->isShown(kScoreText));  // back after the reveal hid it
     EXPECT_TRUE(engine::audio::isChannelActive(kStartChannel));
 }
 
