@@ -177,6 +177,23 @@ TEST_F(QuorBallScene, GameOverShakesTheViewAndRevealsTheScoreOnTheBoard) {
     EXPECT_NEAR(h->find(kScoreBoard)->y, 160, 1e-9);
 }
 
+TEST_F(QuorBallScene, ExitLeavesForTheMenuWithTheMusicPlayingOn) {
+    enter();
+    const auto music = engine::audio::channelInfo(1);
+    ASSERT_TRUE(music.active);
+    // The back key is the shell's: here it asks before closing the app.
+    h->key("back");
+    h->frames(1);
+    EXPECT_TRUE(hasMessage("Are you sure you want to exit?"));
+    ASSERT_TRUE(answer("Confirmation", 2));
+    ASSERT_TRUE(h->tap(kExitButton));
+    h->advance(600);
+    EXPECT_EQ(scene(), "menu");
+    EXPECT_FALSE(globals().cameFromMain);  // the menu found it set and did not start the music again
+    EXPECT_EQ(engine::audio::channelInfo(1).sound, music.sound);
+    EXPECT_TRUE(engine::audio::isChannelPlaying(1));
+}
+
 TEST_F(QuorBallScene, PlayThenATapLaunchesTheBallWithoutMovingThePaddle) {
     enter();
     ASSERT_TRUE(h->tap(kPlayButton));
