@@ -249,6 +249,8 @@ void MiniGameScene::destroy(engine::SceneEvent&) {
     paddle_.reset();
     board_.reset();
     title_.reset();
+    playButton_.reset();
+    exitButton_.reset();
     ball_.reset();
     scoreText_.reset();
     rezurText_.reset();
