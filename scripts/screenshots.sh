@@ -39,3 +39,5 @@ shot() {
 }
 
 shot login.png 120
+shot minigame.png 120 --scene miniGame
+shot minigame-over.png 300 --scene miniGame --quorball-over 7

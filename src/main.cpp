@@ -15,6 +15,7 @@
 #include "engine/core/frame_hooks.hpp"
 #include "engine/core/log.hpp"
 #include "engine/scene/scene_manager.hpp"
+#include "minigame/mini_game_scene.hpp"
 #include "src/demo/demo.hpp"
 
 namespace {
@@ -22,7 +23,8 @@ void usage() {
     std::fprintf(stderr,
                  "usage: quorvex [--demo] [--headless] [--frames N] [--screenshot PATH] [--data-dir DIR]\n"
                  "               [--backend URL] [--size WIDTHxHEIGHT] [--log-level info|warning|error]\n"
-                 "               [--setting KEY=VALUE] [--settings-file PATH] [--scene NAME]\n");
+                 "               [--setting KEY=VALUE] [--settings-file PATH] [--scene NAME]\n"
+                 "               [--quorball-over SCORE]\n");
 }
 
 bool parseSize(const std::string& s, int& w, int& h) {
@@ -99,6 +101,8 @@ int main(int argc, char** argv) {
             screenshot = v;
         else if (a == "--scene" && value(v))
             startScene = v;
+        else if (a == "--quorball-over" && value(v))  // the mini-game's first game ends at once (screenshots)
+            qv::minigame::endFirstGameOnShow(static_cast<int>(std::strtol(v.c_str(), nullptr, 10)));
         else if (a == "--data-dir" && value(v))
             config.dataDir = v;
         else if (a == "--backend" && value(v)) {
@@ -136,6 +140,7 @@ int main(int argc, char** argv) {
         if (demo) {
             demo::start();
         } else {
+            qv::minigame::registerMiniGameScene();
             qv::placeholder::registerPlaceholderScenes();
             qv::shell::main(settings.value());
             if (!startScene.empty()) goToSceneAfterStartUp(startScene);
