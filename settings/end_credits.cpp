@@ -1,0 +1,5 @@
+#include <memory>
+#include "settings/settings_scenes.hpp"
+namespace qv::settings {
+std::unique_ptr<engine::Scene> makeEndCredits() { return std::make_unique<engine::Scene>(); }
+}
