@@ -39,3 +39,8 @@ shot() {
 }
 
 shot login.png 120
+shot settings.png 120 --scene gameSettings
+shot trophies.png 120 --scene unlockables
+# The credits are shown about 50 frames in: mid-roll at 40 s, the finale as the closing line rests (122 s).
+shot credits.png 2500 --scene endCredits
+shot credits-finale.png 7760 --scene endCredits

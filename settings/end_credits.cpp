@@ -65,6 +65,9 @@ public:
         tweens_.clear();
         if (*drift_) engine::transition::cancel(*drift_);
         *drift_ = {};
+        // Left some other way than leaveCredits (the app closing): the stream must not stay open.
+        if (music_) engine::audio::dispose(music_);
+        music_ = {};
     }
 
 private:
