@@ -18,6 +18,8 @@ struct KindCase {
     bool fromSettings, red, blue, white, developer;
     int level, kind;
 };
+void PrintTo(const KindCase& c, std::ostream* os) { *os << c.what; }
+
 
 class CreditsKind : public ::testing::TestWithParam<KindCase> {};
 

@@ -23,6 +23,8 @@ struct SliderCase {
     const char* number;
     int value;
 };
+void PrintTo(const SliderCase& c, std::ostream* os) { *os << c.slider << " at " << c.value; }
+
 
 class SettingsSliders : public SettingsTest, public ::testing::WithParamInterface<SliderCase> {};
 

@@ -111,6 +111,10 @@ struct PermanentCase {
     int rank, level;
     bool permanentBefore, permanentAfter;
 };
+void PrintTo(const PermanentCase& c, std::ostream* os) {
+    *os << "rank " << c.rank << ", level " << c.level << (c.permanentBefore ? ", permanent" : "");
+}
+
 
 class ResetAllPermanent : public ::testing::TestWithParam<PermanentCase> {};
 

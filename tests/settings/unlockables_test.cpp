@@ -50,6 +50,8 @@ struct ColourCase {
     int unlocked, heldTo;
     bool ghosted;
 };
+void PrintTo(const ColourCase& c, std::ostream* os) { *os << "colorsUnlocked " << c.unlocked; }
+
 
 class TrophyColours : public TrophyRoom, public ::testing::WithParamInterface<ColourCase> {};
 
@@ -118,6 +120,8 @@ struct LetterCase {
     int firstShown, secondShown;
     const char* completions;
 };
+void PrintTo(const LetterCase& c, std::ostream* os) { *os << c.what; }
+
 
 class TrophyLetters : public TrophyRoom, public ::testing::WithParamInterface<LetterCase> {};
 

@@ -21,6 +21,8 @@ struct XtremeCase {
     const char* button;
     const char* levelLine;
 };
+void PrintTo(const XtremeCase& c, std::ostream* os) { *os << c.what; }
+
 
 class SettingsXtreme : public SettingsTest, public ::testing::WithParamInterface<XtremeCase> {};
 
