@@ -157,6 +157,19 @@ TEST_F(Credits, ExitAfterABossAnnouncesTheChallenge) {
     EXPECT_EQ(linesAlive(), 5) << "the lines on their way stay, faded";
 }
 
+TEST_F(Credits, ExitDuringTheFinaleLeavesOnceOnTheFinalesSchedule) {
+    roll([](Globals& g) { g.cameFromSettings = true; });
+    at(128500);
+    ASSERT_TRUE(h->isShown(n::kFinalePanel));
+    ASSERT_TRUE(tapOn(n::kExit));
+    at(134000);
+    EXPECT_EQ(scene(), "endCredits");
+    at(134300);
+    EXPECT_EQ(engine::composer::currentName(), "gameSettings") << "the finale's leave, not Exit's 9.5 s later";
+    at(140000);
+    EXPECT_EQ(scene(), "gameSettings");
+}
+
 TEST_F(Credits, KindPanels) {
     roll([](Globals& g) { g.justFinishedWhite = true; });
     tapOn(n::kExit);

@@ -172,6 +172,36 @@ TEST_F(SettingsScene, FromTheCreditsTheMenuTrackPlaysAtTheMusicVolume) {
     EXPECT_FALSE(globals().cameFromEndCredits);
 }
 
+TEST_F(SettingsScene, FromTheCreditsThenPlayStopsAndReleasesTheTrackItStarted) {
+    startOffline();
+    engine::audio::stop();
+    globals().cameFromEndCredits = true;
+    enter("gameSettings");
+    const auto track = shell::musicState().menuSound;
+    ASSERT_TRUE(track);
+    ASSERT_EQ(engine::audio::soundInfo(track).path, shell::kMenuMusicFile);
+    ASSERT_TRUE(tapOn(n::kPlay));
+    EXPECT_FALSE(engine::audio::isChannelActive(1));
+    EXPECT_EQ(engine::audio::soundInfo(track).path, "") << "the stream is freed";
+}
+
+TEST_F(SettingsScene, AfterBackAndBackAgainEveryButtonWorksOnTheKeptScene) {
+    startOffline();
+    enter("gameSettings");
+    auto* first = engine::SceneManager::current().scene("gameSettings");
+    ASSERT_TRUE(tapOn(n::kBack));
+    h->advance(600);
+    ASSERT_EQ(scene(), "menu");
+    enter("gameSettings");
+    EXPECT_EQ(engine::SceneManager::current().scene("gameSettings"), first) << "the module stayed loaded";
+    ASSERT_TRUE(tapOn(n::kResetAll));
+    EXPECT_TRUE(h->find(n::kFirstDialog));
+    tapOn(n::kDialogGreen);
+    ASSERT_TRUE(tapOn(n::kBack));
+    h->advance(600);
+    EXPECT_EQ(scene(), "menu");
+}
+
 TEST_F(SettingsScene, FromTheMenuNoMusicIsStarted) {
     startOffline();
     engine::audio::stop();
