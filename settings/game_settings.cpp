@@ -86,7 +86,7 @@ void GameSettings::create(engine::SceneEvent&) {
     if (globals().collectTable.gotAllFirst.value_or(false)) buildChoice();
     const double trackLeft = 0.4 * W();
     newPictureButton(&view(), {.id = names::kControlsSetup, .label = "Controls Setup", .colour = "green",
-                               .x = trackLeft + 0.1 * W(), .y = 0.53 * H(), .width = 0.2 * W(),
+                               .x = trackLeft + 0.1 * W(), .y = 0.555 * H(), .width = 0.2 * W(),
                                .height = 0.055 * W() * 1.3, .fontSize = 10, .onRelease = [this] { openCarousel(); }});
 
     shell::setSceneCancelExit("gameSettings", [this] { backKey(); });
@@ -151,12 +151,13 @@ void GameSettings::buildSliders() {
         double y;
         bool music;
     };
-    for (const Row& r : {Row{"Music Volume", names::kMusicSlider, names::kMusicNumber, 0.17 * H(), true},
-                         Row{"FX Volume", names::kFxSlider, names::kFxNumber, 0.38 * H(), false}}) {
+    for (const Row& r : {Row{"Music Volume", names::kMusicSlider, names::kMusicNumber, 0.175 * H(), true},
+                         Row{"FX Volume", names::kFxSlider, names::kFxNumber, 0.405 * H(), false}}) {
         auto header = engine::display::newImageRect(&view(), "images/boxHeader.png", 0.3 * W(), 26);
         header->x = trackX;
-        header->y = r.y - 30;
-        newLabel(&view(), r.title, 11, trackX, r.y - 30);
+        // Above the handle's reach (it is drawn 64 units high).
+        header->y = r.y - 41;
+        newLabel(&view(), r.title, 11, trackX, r.y - 41);
         auto track = engine::display::newImageRect(&view(), "images/sliderBack.png", trackW, 34);
         track->x = trackX;
         track->y = r.y;
