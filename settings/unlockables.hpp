@@ -1,4 +1,4 @@
-// Pieces of the trophy room that its car shelf shares.
+// What the trophy room shares with its car shelf.
 #pragma once
 
 #include <array>
