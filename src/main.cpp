@@ -11,6 +11,7 @@
 #include "app/scenes_min/placeholder_scenes.hpp"
 #include "app/shell/startup.hpp"
 #include "app/state/settings.hpp"
+#include "settings/settings_scenes.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/frame_hooks.hpp"
 #include "engine/core/log.hpp"
@@ -141,6 +142,7 @@ int main(int argc, char** argv) {
             demo::start();
         } else {
             qv::minigame::registerMiniGameScene();
+            qv::settings::registerSettingsScenes();
             qv::placeholder::registerPlaceholderScenes();
             qv::shell::main(settings.value());
             if (!startScene.empty()) goToSceneAfterStartUp(startScene);
