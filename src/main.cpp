@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@
 #include "engine/core/frame_hooks.hpp"
 #include "engine/core/log.hpp"
 #include "engine/scene/scene_manager.hpp"
+#include "race/race_scene.hpp"
+#include "race/race_setup.hpp"
 #include "src/demo/demo.hpp"
 
 namespace {
@@ -22,7 +25,8 @@ void usage() {
     std::fprintf(stderr,
                  "usage: quorvex [--demo] [--headless] [--frames N] [--screenshot PATH] [--data-dir DIR]\n"
                  "               [--backend URL] [--size WIDTHxHEIGHT] [--log-level info|warning|error]\n"
-                 "               [--setting KEY=VALUE] [--settings-file PATH] [--scene NAME]\n");
+                 "               [--setting KEY=VALUE] [--settings-file PATH] [--scene NAME]\n"
+                 "               [--race LEVEL[:STYLE[:KIND]]]\n");
 }
 
 bool parseSize(const std::string& s, int& w, int& h) {
@@ -79,6 +83,7 @@ int main(int argc, char** argv) {
     long frames = -1;
     std::string screenshot;
     std::string startScene;
+    std::optional<qv::race::RaceSetup> startRace;
     engine::log::Level logLevel = engine::log::Level::Info;
     std::vector<std::string> settingArgs;  // read by the settings chain
     for (int i = 1; i < argc; ++i) {
@@ -99,7 +104,14 @@ int main(int argc, char** argv) {
             screenshot = v;
         else if (a == "--scene" && value(v))
             startScene = v;
-        else if (a == "--data-dir" && value(v))
+        else if (a == "--race" && value(v)) {
+            std::string why;
+            startRace = qv::race::parseRaceArg(v, &why);
+            if (!startRace) {
+                std::fprintf(stderr, "quorvex: --race %s: %s\n", v.c_str(), why.c_str());
+                return 2;
+            }
+        } else if (a == "--data-dir" && value(v))
             config.dataDir = v;
         else if (a == "--backend" && value(v)) {
             config.backendUrl = v;
@@ -136,9 +148,11 @@ int main(int argc, char** argv) {
         if (demo) {
             demo::start();
         } else {
+            qv::race::registerRaceScene();
             qv::placeholder::registerPlaceholderScenes();
             qv::shell::main(settings.value());
             if (!startScene.empty()) goToSceneAfterStartUp(startScene);
+            if (startRace) qv::race::startRaceAfterStartUp(*startRace);
         }
         code = eng.run(frames);
         if (!screenshot.empty() && !eng.screenshot(screenshot)) code = 1;
