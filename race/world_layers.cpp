@@ -137,6 +137,22 @@ std::string raceMusicFile(const Globals& g, int level, const LevelLoad& layout) 
     return layout.bgSound;
 }
 
+namespace {
+
+// The effects every race loads: one handle per file is held for the process, so that a race's own load
+// shares the decoded samples instead of decoding the file again.
+engine::audio::SoundHandle loadEffect(const std::string& path) {
+    static std::map<std::string, engine::audio::SoundHandle> kept;
+    auto& k = kept[path];
+    // A new audio device (a new engine) forgets every sound: a kept handle then names nothing, or another file.
+    const std::string held = k ? engine::audio::soundInfo(k).path : std::string();
+    if (held.size() < path.size() || held.compare(held.size() - path.size(), path.size(), path) != 0)
+        k = engine::audio::loadSound(path);
+    return engine::audio::loadSound(path);
+}
+
+}  // namespace
+
 void loadSounds(RaceContext& ctx) {
     namespace audio = engine::audio;
     Globals& g = globals();
@@ -147,33 +163,33 @@ void loadSounds(RaceContext& ctx) {
     s.raceFinishedSoundLoss = audio::loadStream("sounds/raceFinishedLoss.ogg");
     s.raceWinJingle = audio::loadStream("sounds/winJingle.ogg");
     s.raceLoseJingle = audio::loadStream("sounds/loseJingle.ogg");
-    s.gravityUpSound = audio::loadSound("sounds/gravityOn.ogg");
-    s.gravityDownSound = audio::loadSound("sounds/gravityOff.ogg");
-    s.jumpSound = audio::loadSound("sounds/swoosh.ogg");
-    s.engineStartSound = audio::loadSound(ctx.carRecord->carAccelSound);
-    s.zeroGBoostSound = audio::loadSound("sounds/zeroGBoost.ogg");
-    s.engineStopSound = audio::loadSound(ctx.carRecord->carDecelSound);
-    s.tileCollectSound = audio::loadSound("sounds/coin.ogg");
-    s.secretSound = audio::loadSound("sounds/secretSound2.ogg");
-    s.portalInSound = audio::loadSound("sounds/portalIn.ogg");
-    s.portalOutSound = audio::loadSound("sounds/portalOut.ogg");
-    s.boostCanonSound = audio::loadSound("sounds/boostCanon.ogg");
-    s.nitroBoostSound = audio::loadSound("sounds/nitroBoost.ogg");
-    s.timerSound = audio::loadSound("sounds/timerSound.ogg");
-    s.countGoSound = audio::loadSound("sounds/go.ogg");
-    s.count1Sound = audio::loadSound("sounds/one.ogg");
+    s.gravityUpSound = loadEffect("sounds/gravityOn.ogg");
+    s.gravityDownSound = loadEffect("sounds/gravityOff.ogg");
+    s.jumpSound = loadEffect("sounds/swoosh.ogg");
+    s.engineStartSound = loadEffect(ctx.carRecord->carAccelSound);
+    s.zeroGBoostSound = loadEffect("sounds/zeroGBoost.ogg");
+    s.engineStopSound = loadEffect(ctx.carRecord->carDecelSound);
+    s.tileCollectSound = loadEffect("sounds/coin.ogg");
+    s.secretSound = loadEffect("sounds/secretSound2.ogg");
+    s.portalInSound = loadEffect("sounds/portalIn.ogg");
+    s.portalOutSound = loadEffect("sounds/portalOut.ogg");
+    s.boostCanonSound = loadEffect("sounds/boostCanon.ogg");
+    s.nitroBoostSound = loadEffect("sounds/nitroBoost.ogg");
+    s.timerSound = loadEffect("sounds/timerSound.ogg");
+    s.countGoSound = loadEffect("sounds/go.ogg");
+    s.count1Sound = loadEffect("sounds/one.ogg");
     s.correctAnswerSound = audio::loadStream("sounds/correctAnswer.ogg");
     s.wrongAnswerSound = audio::loadStream("sounds/wrongAnswer.ogg");
     s.wipeoutStartSound = audio::loadStream("sounds/wipeoutStart.ogg");
-    s.count2Sound = audio::loadSound("sounds/two.ogg");
+    s.count2Sound = loadEffect("sounds/two.ogg");
     s.lapComplete = audio::loadStream("sounds/lapComplete.ogg");
-    s.count3Sound = audio::loadSound("sounds/three.ogg");
-    s.itemCollectSound = audio::loadSound("sounds/itemCollect.ogg");
-    s.silverArrowSound = audio::loadSound("sounds/silverArrowSound.ogg");
-    s.typeSound = audio::loadSound("sounds/typeSound.ogg");
-    s.counterSound = audio::loadSound("sounds/counter.ogg");
-    s.gravSensorIn = audio::loadSound("sounds/gravSensorIn.ogg");
-    s.gravSensorOut = audio::loadSound("sounds/gravSensorOut.ogg");
+    s.count3Sound = loadEffect("sounds/three.ogg");
+    s.itemCollectSound = loadEffect("sounds/itemCollect.ogg");
+    s.silverArrowSound = loadEffect("sounds/silverArrowSound.ogg");
+    s.typeSound = loadEffect("sounds/typeSound.ogg");
+    s.counterSound = loadEffect("sounds/counter.ogg");
+    s.gravSensorIn = loadEffect("sounds/gravSensorIn.ogg");
+    s.gravSensorOut = loadEffect("sounds/gravSensorOut.ogg");
     const float music = static_cast<float>(musicVolume(g)), fx = static_cast<float>(fxVolume(g));
     for (int ch : {1, 2, 8, 9}) audio::setVolume(ch, music);
     for (int ch = 3; ch <= 27; ++ch)

@@ -39,3 +39,8 @@ shot() {
 }
 
 shot login.png 120
+shot race-level1.png 240 --race 1
+shot race-level2.png 240 --race 2
+shot race-level4.png 240 --race 4
+shot race-level18-battle.png 240 --race 18::battle
+shot race-level18-mirror.png 240 --race 18:mirror

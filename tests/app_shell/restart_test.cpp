@@ -1,16 +1,54 @@
 // The restart scenes: the old race goes whole, the pause, a freshly built race, and a change away in between.
 #include "tests/app_shell/shell_fixture.hpp"
 
+#include "app/scenes_min/placeholder_scenes.hpp"
 #include "app/shell/overlays.hpp"
 #include "app/shell/restart_scenes.hpp"
 #include "app/shell/shell_state.hpp"
 #include "engine/input/runtime_events.hpp"
 #include "engine/scene/scene_manager.hpp"
+#include "race/race_scene.hpp"
 
 namespace qv::shelltest {
 namespace {
 
-class ShellRestart : public ShellTest {};
+class ShellRestart : public ShellTest {
+protected:
+    // Start-up into the placeholder menu, then its test race.
+    void intoRace() {
+        storeAccount({});
+        startGame();
+        advanceTo(2600);
+        ASSERT_TRUE(answer("Network Connection", 1));
+        ASSERT_TRUE(h->tap(placeholder::kTestRaceButton));
+        h->advance(2000);
+        ASSERT_EQ(scene(), "game");
+    }
+};
+
+TEST_F(ShellRestart, PauseMenuRestartBuildsANewRaceAfterTheWait) {
+    intoRace();
+    auto& scenes = engine::SceneManager::current();
+    engine::Scene* oldRace = scenes.scene("game");
+
+    h->shake();
+    h->frames(1);
+    ASSERT_TRUE(h->tap(race::kRestartButton));
+    h->advance(2400);
+    EXPECT_EQ(scene(), "game");
+    EXPECT_TRUE(h->isShown(shell::kBackgroundBlurName)) << "the race-loading overlay stands";
+    h->advance(200);
+    EXPECT_EQ(scene(), "restart");
+    h->advance(1500 + 5200);
+    EXPECT_FALSE(scenes.isLoaded("game")) << "the old race went whole";
+    EXPECT_EQ(scene(), "restart");
+    EXPECT_TRUE(h->isShown(shell::kBackgroundBlurName)) << "the overlay stays over the blank scene";
+    h->advance(300);
+    EXPECT_EQ(scene(), "game");
+    h->advance(600);
+    EXPECT_NE(scenes.scene("game"), oldRace) << "built anew";
+    EXPECT_FALSE(h->isShown(shell::kBackgroundBlurName)) << "the new race's show closes the overlay";
+}
 
 TEST_F(ShellRestart, ConstructionRemovesTheOldRaceClock) {
     shell::registerRestartScenes();

@@ -1,7 +1,12 @@
 // The race scene's life: every level in every style builds, the same seed gives the same race, the pause
 // stand-in's exits, and a fresh race after each.
 #include "app/shell/shell_state.hpp"
+#include <cmath>
+
+#include "engine/display/image.hpp"
+#include "engine/display/renderer.hpp"
 #include "engine/scene/scene_manager.hpp"
+#include "engine/time/timer.hpp"
 #include "race/race_scene.hpp"
 #include "race/world.hpp"
 #include "tests/race/race_fixture.hpp"
@@ -154,6 +159,67 @@ TEST_F(RaceScene, ExtensionsInstallTheirHooksOnEveryFreshRace) {
     leave();
     race::removeRaceExtension("probe");
     EXPECT_EQ(seen, (std::vector<std::string>{"world", "shown", "car", "hide", "destroy"}));
+}
+
+
+TEST_F(RaceScene, GolemWaitsWhileTheRaceIsNotRunningThenWalksOn) {
+    enter(6);
+    auto* golem = h->find("iceGolem");
+    ASSERT_NE(golem, nullptr);
+    h->advance(26000);  // the first walk ended while the race was not running
+    const double x = golem->x;
+    EXPECT_NEAR(x, 0, 1e-6);
+    h->advance(3000);
+    EXPECT_EQ(golem->x, x) << "it waits";
+    globals().gameIsActive = 1;
+    h->advance(1200);
+    EXPECT_NE(golem->x, x) << "and walks on once the race runs";
+    const double start = x;
+    h->advance(12100);  // at most 4000 px in 12000 ms
+    EXPECT_LE(std::abs(golem->x - start), 4000 + 1e-6);
+}
+
+TEST_F(RaceScene, ColourCycleEndsWithItsRace) {
+    globals().CAR_SELECTION = 1;
+    globals().car1Table.CAR_COLOR = 24;
+    enter(3);
+    h->advance(3000);
+    const std::size_t timersInRace = engine::Timers::current().count();
+    leave();
+    EXPECT_LT(engine::Timers::current().count(), timersInRace) << "the cycle's timer went with the scene";
+    enter(3);
+    h->advance(3000);
+    EXPECT_EQ(engine::Timers::current().count(), timersInRace) << "one cycle, not two";
+}
+
+TEST_F(RaceScene, MirrorWorldIsTheNormalOneFlippedWithTheHudUnflipped) {
+    auto shot = [&](RaceStyleKind style, const std::string& file) {
+        enter({.level = 3, .style = style, .seed = 5});
+        h->advance(1500);
+        race().hudGroup->isVisible = false;
+        EXPECT_TRUE(h->screenshot(file));
+        race().hudGroup->isVisible = true;
+        const bool hudFlipped = race().hudGroup->xScale < 0;
+        leave();
+        return hudFlipped;
+    };
+    const std::string a = h->dataDir() + "/normal.png", b = h->dataDir() + "/mirror.png";
+    EXPECT_FALSE(shot(RaceStyleKind::Normal, a));
+    EXPECT_FALSE(shot(RaceStyleKind::Mirror, b));
+    const auto pa = engine::loadImagePixels(a), pb = engine::loadImagePixels(b);
+    ASSERT_EQ(pa.width, pb.width);
+    ASSERT_EQ(pa.height, pb.height);
+    ASSERT_GT(pa.width, 0);
+    long differing = 0;
+    for (int y = 0; y < pa.height; ++y)
+        for (int x = 0; x < pa.width; ++x) {
+            const auto* p = &pa.rgba[4 * (y * pa.width + x)];
+            const auto* q = &pb.rgba[4 * (y * pb.width + (pb.width - 1 - x))];
+            int d = 0;
+            for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(int(p[c]) - int(q[c])));
+            if (d > 48) ++differing;
+        }
+    EXPECT_LT(differing, pa.width * pa.height / 50) << "under 2 % of the pixels differ";
 }
 
 }  // namespace
