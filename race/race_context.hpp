@@ -57,7 +57,7 @@ struct RaceSounds {
         nitroBoostSound, timerSound, countGoSound, count1Sound, correctAnswerSound, wrongAnswerSound,
         wipeoutStartSound, count2Sound, lapComplete, count3Sound, itemCollectSound, silverArrowSound,
         typeSound, counterSound, gravSensorIn, gravSensorOut, secretSound2;
-    int bgMusicChannel = 0, secretSoundChannel2 = 0;
+    int bgMusicChannel = 0, bgMusicChannel2 = 0, secretSoundChannel2 = 0;
     // Every handle above, for loading checks and disposal.
     std::vector<engine::audio::SoundHandle*> all();
 };

@@ -1,6 +1,7 @@
 // The race scene: create builds the world in its order, show starts it, hide and destroy take it down.
 #include "race/race_scene.hpp"
 
+#include <algorithm>
 #include <memory>
 
 #include "app/shell/overlays.hpp"
@@ -26,6 +27,32 @@ void fadeTo(RaceContext& ctx, const ObjPtr& o, double alpha, double ms) {
     d.props.alpha = alpha;
     d.time = ms;
     ctx.tween(o, d);
+}
+
+// The race music on channel 1, looped; in a boss battle the first piece plays once and its second piece
+// then loops on channel 31, unless the race is paused or being left when the first one ends.
+void playMusic(RaceContext& ctx) {
+    namespace audio = engine::audio;
+    const Globals& g = globals();
+    audio::PlayDef music;
+    music.channel = 1;
+    music.loops = -1;
+    if (ctx.bossMode) {
+        const float volume = static_cast<float>(std::clamp(g.collectTable.musicVolume.value_or(1.0), 0.0, 1.0));
+        ctx.sounds.bgSound2 = audio::loadStream(ctx.level == 9 ? "sounds/uprising2.ogg" : "sounds/LookHeavens34.ogg");
+        audio::setVolume(31, volume);
+        music.loops = 0;
+        RaceContext* c = &ctx;
+        music.onComplete = [c, volume](const audio::CompletionEvent&) {
+            if (currentRace() != c || globals().isPaused || globals().gameIsActive == 3) return;
+            audio::PlayDef loop;
+            loop.channel = 31;
+            loop.loops = -1;
+            c->sounds.bgMusicChannel2 = audio::play(c->sounds.bgSound2, loop);
+            audio::fade(31, 100, volume);
+        };
+    }
+    ctx.sounds.bgMusicChannel = audio::play(ctx.sounds.bgSound, music);
 }
 
 class GameScene : public engine::Scene {
@@ -86,11 +113,7 @@ public:
         }
         Globals& g = globals();
         fadeTo(ctx, ctx.hudGroup, 1, 800);
-        engine::audio::PlayDef music;
-        music.channel = 1;
-        const bool bossLevels = ctx.bossMode;
-        music.loops = bossLevels ? 0 : -1;
-        ctx.sounds.bgMusicChannel = engine::audio::play(ctx.sounds.bgSound, music);
+        playMusic(ctx);
         shell::loadingScreen(0);
         shell::loadingScreenReg(0);
         showLayers(ctx);
