@@ -156,6 +156,13 @@ public:
         g.activateSuperColor = false;
         for (const ObjPtr& o : std::initializer_list<ObjPtr>{ctx.hudGroup, ctx.lapText, ctx.finishLapText, ctx.body3})
             if (o) o->removeSelf();
+        // What the rule files keep in the shared table: the battle's enemies, the switch and portal sprites.
+        if (ctx.bossMode) g.enemyTable.clear();
+        if (auto sw = g.secretSwitch.lock()) sw->removeSelf();
+        g.secretSwitch.reset();
+        for (auto* list : {&g.portalsIn, &g.portalsOut})
+            for (auto& r : *list)
+                if (auto p = r.lock()) p->removeSelf();
         removeShake();
     }
 

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/save/save_store.hpp"
 #include "engine/fx/paints.hpp"
 #include "engine/physics/world.hpp"
 #include "race/ghost_file.hpp"
@@ -218,6 +219,38 @@ TEST_F(RaceRunFiles, GhostLooksOutOfRangeTakeEntryOne) {
     EXPECT_EQ(race().ghostCar.backWheel->name, "ghostBackWheel");
     EXPECT_EQ(std::static_pointer_cast<engine::Image>(race().ghostCar.backWheel)->path(), globals().wheelTable[0]);
     EXPECT_FALSE(race().ghostCar.body->fill.source) << "decal 1: no composite";
+}
+
+TEST_F(RaceRunFiles, GhostJoinsTheRearmostRivalAfterHalfASecond) {
+    for (int n = 1; n <= 6; ++n) writeRun(3, "normalRed", n, runText(500 + 10.0 * n, -80, 40));
+    race::applyRaceSetup({.level = 3, .kind = RaceKind::Holo, .circuit = 1}, globals());
+    const Json run = Json::parse(runText(900, -80, 40));
+    globals().challengeData.friendsGhostTable = run["ghostTable"];
+    globals().challengeData.friendsGhostTable2 = run["ghostTable2"];
+    globals().ghostCarSelection = 2;
+    engine::composer::gotoScene("game");
+    h->frames(1);
+    ASSERT_TRUE(race().ghostRun);
+    EXPECT_EQ(race().ghostCarGroup->x, 900);
+    const double back = globals().backCar;
+    EXPECT_LT(back, 900) << "carScale 1: the smallest start x";
+    h->advance(520);
+    EXPECT_EQ(race().ghostCarGroup->x, back);
+    for (const auto& looks : race().holo) EXPECT_EQ(looks.group->x, back);
+}
+
+TEST_F(RaceRunFiles, PracticeRacesTheOwnRecordFromTheSaveFile) {
+    globals().email = "pat@example.com";
+    auto& store = saveStore();
+    ASSERT_TRUE(store.createDatabase());
+    const Json run = Json::parse(runText(250, -80, 40));
+    ASSERT_TRUE(store.writeGhostRecord(5, RaceStyle::Normal, Json::parse(run["ghostTable"].get<std::string>()),
+                                       Json::parse(run["ghostTable2"].get<std::string>()), Json::array({4, 3, 2, 1})));
+    enter({.level = 5, .kind = RaceKind::Practice});
+    ASSERT_TRUE(race().ghostRun);
+    EXPECT_EQ(race().ghostCarGroup->x, 250);
+    EXPECT_EQ(race().ghostCarRecord, &car(4));
+    EXPECT_DOUBLE_EQ(race().ghostCarGroup->alpha, 0.7);
 }
 
 TEST(RaceCar, StartXByCar) {

@@ -89,8 +89,11 @@ TEST_F(RaceWorld, MiniMapPlaceByScheme) {
         engine::composer::gotoScene("menu");
         h->frames(2);
     }
+    globals().collectTable.currentControls = 9;  // a damaged save value races scheme 1
     enter(9);
     EXPECT_EQ(race().miniMap->alpha, 0);
+    EXPECT_EQ(race().buttonGrid->path(), "images/buttonGrid.png");
+    EXPECT_DOUBLE_EQ(race().miniMap->y, 0.93 * race().H);
 }
 
 TEST_F(RaceWorld, BossBattleMusicPlaysOnceThenItsSecondPieceLoops) {
