@@ -46,3 +46,8 @@ shot trophies.png 120 --scene unlockables
 # The credits are shown about 50 frames in: mid-roll at 40 s, the finale as the closing line rests (122 s).
 shot credits.png 2500 --scene endCredits
 shot credits-finale.png 7760 --scene endCredits
+shot race-level1.png 240 --race 1
+shot race-level2.png 240 --race 2
+shot race-level4.png 240 --race 4
+shot race-level18-battle.png 240 --race 18::battle
+shot race-level18-mirror.png 240 --race 18:mirror

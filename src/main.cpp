@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "engine/core/log.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "minigame/mini_game_scene.hpp"
+#include "race/race_scene.hpp"
+#include "race/race_setup.hpp"
 #include "src/demo/demo.hpp"
 
 namespace {
@@ -25,7 +28,7 @@ void usage() {
                  "usage: quorvex [--demo] [--headless] [--frames N] [--screenshot PATH] [--data-dir DIR]\n"
                  "               [--backend URL] [--size WIDTHxHEIGHT] [--log-level info|warning|error]\n"
                  "               [--setting KEY=VALUE] [--settings-file PATH] [--scene NAME]\n"
-                 "               [--quorball-over SCORE]\n");
+                 "               [--race LEVEL[:STYLE[:KIND]]] [--quorball-over SCORE]\n");
 }
 
 bool parseSize(const std::string& s, int& w, int& h) {
@@ -82,6 +85,7 @@ int main(int argc, char** argv) {
     long frames = -1;
     std::string screenshot;
     std::string startScene;
+    std::optional<qv::race::RaceSetup> startRace;
     engine::log::Level logLevel = engine::log::Level::Info;
     std::vector<std::string> settingArgs;  // read by the settings chain
     for (int i = 1; i < argc; ++i) {
@@ -105,6 +109,14 @@ int main(int argc, char** argv) {
         else if (a == "--quorball-over" && value(v))  // the mini-game's first game ends at once (screenshots)
             qv::minigame::endFirstGameOnShow(static_cast<int>(std::strtol(v.c_str(), nullptr, 10)));
         else if (a == "--data-dir" && value(v))
+        else if (a == "--race" && value(v)) {
+            std::string why;
+            startRace = qv::race::parseRaceArg(v, &why);
+            if (!startRace) {
+                std::fprintf(stderr, "quorvex: --race %s: %s\n", v.c_str(), why.c_str());
+                return 2;
+            }
+        } else if (a == "--data-dir" && value(v))
             config.dataDir = v;
         else if (a == "--backend" && value(v)) {
             config.backendUrl = v;
@@ -143,9 +155,11 @@ int main(int argc, char** argv) {
         } else {
             qv::minigame::registerMiniGameScene();
             qv::settings::registerSettingsScenes();
+            qv::race::registerRaceScene();
             qv::placeholder::registerPlaceholderScenes();
             qv::shell::main(settings.value());
             if (!startScene.empty()) goToSceneAfterStartUp(startScene);
+            if (startRace) qv::race::startRaceAfterStartUp(*startRace);
         }
         code = eng.run(frames);
         if (!screenshot.empty() && !eng.screenshot(screenshot)) code = 1;

@@ -1,5 +1,5 @@
 // Placeholder scenes that let the shell run end to end until the real ones replace them: a `menu` with a test
-// race and a log-out button, a `login` taking an e-mail and a password, and a bare `game`.
+// race and a log-out button, and a `login` taking an e-mail and a password.
 #pragma once
 
 namespace qv::placeholder {
@@ -13,8 +13,5 @@ inline constexpr const char* kLogOutButton = "logOutButton";
 inline constexpr const char* kEmailField = "emailField";
 inline constexpr const char* kPasswordField = "passwordField";
 inline constexpr const char* kSignInButton = "signInButton";
-inline constexpr const char* kRestartButton = "restartButton";
-inline constexpr const char* kMenuButton = "menuButton";
-inline constexpr const char* kRaceClockText = "raceClockText";
 
 }  // namespace qv::placeholder
