@@ -108,7 +108,6 @@ int main(int argc, char** argv) {
             startScene = v;
         else if (a == "--quorball-over" && value(v))  // the mini-game's first game ends at once (screenshots)
             qv::minigame::endFirstGameOnShow(static_cast<int>(std::strtol(v.c_str(), nullptr, 10)));
-        else if (a == "--data-dir" && value(v))
         else if (a == "--race" && value(v)) {
             std::string why;
             startRace = qv::race::parseRaceArg(v, &why);
