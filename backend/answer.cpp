@@ -34,6 +34,16 @@ Json parseObjectBody(std::string_view body, bool emptyIsObject) {
     return value;
 }
 
+bool isPrivateField(std::string_view field) { return field == "email" || field == "pushplayerId"; }
+
+void hidePrivateFields(Json& record) {
+    for (const char* key : {"email", "pushplayerId", "password", "sessionToken"}) record.erase(key);
+}
+
+void dropSecrets(Json& fields) {
+    for (const char* key : {"password", "sessionToken"}) fields.erase(key);
+}
+
 const std::string& requireString(const Json& obj, const char* field) {
     auto it = obj.find(field);
     if (it == obj.end() || it->is_null())
