@@ -5,8 +5,6 @@
 
 #include "backend/pattern.hpp"
 
-#include <re2/re2.h>
-
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -32,7 +30,7 @@ std::string isoTime(std::int64_t ms) {
 namespace {
 
 struct CompiledPattern {
-    std::shared_ptr<const re2::RE2> re;
+    std::shared_ptr<const Pattern> re;
 };
 
 // qv_regex(pattern, options, value): 1 when the pattern matches anywhere in the text value. The
@@ -62,7 +60,11 @@ void regexFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     }
     const char* value = reinterpret_cast<const char*>(sqlite3_value_text(argv[2]));
     int size = sqlite3_value_bytes(argv[2]);
-    sqlite3_result_int(ctx, patternFinds(*compiled->re, std::string_view(value, static_cast<std::size_t>(size))) ? 1 : 0);
+    switch (patternFinds(*compiled->re, std::string_view(value, static_cast<std::size_t>(size)))) {
+        case PatternResult::Match: sqlite3_result_int(ctx, 1); break;
+        case PatternResult::NoMatch: sqlite3_result_int(ctx, 0); break;
+        case PatternResult::OutOfMemory: sqlite3_result_error(ctx, "the pattern needs too much memory for a stored text", -1); break;
+    }
 }
 
 }  // namespace
