@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
 #include <string>
 
 namespace backend {
@@ -70,6 +71,10 @@ void regexFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }  // namespace
 
 Database::Database(const std::filesystem::path& file) : file_(file) {
+    // SQLite's allocation statistics take one process-wide lock per allocation, which serialises the
+    // JSON reading of parallel queries; the backend never reads them. Only possible before SQLite starts.
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
     auto db = open();
     createSchema(*db);
     idle_.push_back(std::move(db));
