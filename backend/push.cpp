@@ -40,23 +40,34 @@ void registerFrom(SQLite::Database& con, const std::string& user, const Json& fi
     if (!id.empty() && id.size() <= kMaxPlayerIdLength) registerId(con, user, id);
 }
 
+namespace {
+
+// The texts of one list field of a post; empty when the field is absent.
+std::set<std::string> idList(const Json& body, const char* field) {
+    std::set<std::string> out;
+    auto it = body.find(field);
+    if (it == body.end()) return out;
+    if (!it->is_array()) throw ApiError(ErrorCode::IncorrectType, std::string("The field '") + field + "' must be a list of texts.");
+    if (it->size() > kMaxRecipients) throw ApiError(ErrorCode::IncorrectType, std::string("Too many ") + field + ".");
+    for (const auto& id : *it) {
+        if (!id.is_string() || id.get_ref<const std::string&>().empty())
+            throw ApiError(ErrorCode::IncorrectType, std::string("Each of '") + field + "' must be a non-empty text.");
+        out.insert(id.get<std::string>());
+    }
+    return out;
+}
+
+}  // namespace
+
 Json post(Call& call) {
     const std::string& sender = call.requireUser();
     Json body = call.body();
     std::string heading = textOrLanguages(body, "heading");
     std::string content = textOrLanguages(body, "content");
-    if (body.contains("playerIds"))
-        throw ApiError(ErrorCode::IncorrectType, "Name the recipients' accounts in 'userIds'; push ids are not given out.");
-    auto ids = body.find("userIds");
-    if (ids == body.end() || !ids->is_array())
+    if (!body.contains("userIds") && !body.contains("playerIds"))
         throw ApiError(ErrorCode::IncorrectType, "The field 'userIds' must be a list of texts.");
-    if (ids->size() > kMaxRecipients) throw ApiError(ErrorCode::IncorrectType, "Too many userIds.");
-    std::set<std::string> users;
-    for (const auto& id : *ids) {
-        if (!id.is_string() || id.get_ref<const std::string&>().empty())
-            throw ApiError(ErrorCode::IncorrectType, "Each user id must be a non-empty text.");
-        users.insert(id.get<std::string>());
-    }
+    std::set<std::string> users = idList(body, "userIds");
+    std::set<std::string> devices = idList(body, "playerIds");
     Json data = body.value("data", Json::object());
     if (!data.is_object() && !data.is_null())
         throw ApiError(ErrorCode::IncorrectType, "The field 'data' must be a record.");
@@ -64,19 +75,34 @@ Json post(Call& call) {
     std::int64_t now = nowMs();
     int delivered = call.app.db.write([&](SQLite::Database& con) {
         int count = 0;
-        SQLite::Statement devices(con, "SELECT player_id FROM push_devices WHERE user_id = ?");
         SQLite::Statement st(con, "INSERT INTO push_pending(player_id, user_id, sender, heading, content, data, "
                                   "created_at) VALUES(?, ?, ?, ?, ?, ?, ?)");
+        auto deliver = [&](const std::string& player, const std::string& user) {
+            SQLite::bind(st, player, user, sender, heading, content, data.dump(), static_cast<std::int64_t>(now));
+            st.exec();
+            st.reset();
+            ++count;
+        };
+        // Other players are named by their accounts; the relay finds their devices.
+        SQLite::Statement ofUser(con, "SELECT player_id FROM push_devices WHERE user_id = ?");
         for (const auto& user : users) {
-            devices.bind(1, user);
-            while (devices.executeStep()) {
-                SQLite::bind(st, devices.getColumn(0).getString(), user, sender, heading, content, data.dump(),
-                             static_cast<std::int64_t>(now));
-                st.exec();
-                st.reset();
-                ++count;
+            ofUser.bind(1, user);
+            while (ofUser.executeStep()) deliver(ofUser.getColumn(0).getString(), user);
+            ofUser.reset();
+        }
+        // A push id named directly reaches only the sender's own device, or one no account has yet
+        // (the first account signed in on it takes it): never another player's.
+        SQLite::Statement owners(con, "SELECT user_id FROM push_devices WHERE player_id = ?");
+        for (const auto& player : devices) {
+            owners.bind(1, player);
+            bool any = false, own = false;
+            while (owners.executeStep()) {
+                any = true;
+                own = own || owners.getColumn(0).getString() == sender;
             }
-            devices.reset();
+            owners.reset();
+            if (own) deliver(player, sender);
+            else if (!any) deliver(player, "");
         }
         return count;
     });
@@ -92,11 +118,12 @@ Json pending(Call& call) {
     if (player.size() > kMaxPlayerIdLength) throw ApiError(ErrorCode::IncorrectType, "The playerId is too long.");
     return call.app.db.write([&](SQLite::Database& con) {
         // The device that asks while signed in names its own id: that registers it for the account.
-        // Only notifications addressed to this account are given, whoever else uses the same id.
+        // Only notifications addressed to this account are given (and those sent to the id before any
+        // account had it), whoever else uses the same id.
         registerId(con, user, player);
         Json list = Json::array();
         SQLite::Statement st(con, "SELECT id, sender, heading, content, data, created_at FROM push_pending "
-                                  "WHERE player_id = ? AND user_id = ? ORDER BY id");
+                                  "WHERE player_id = ? AND user_id IN (?, '') ORDER BY id");
         SQLite::bind(st, player, user);
         while (st.executeStep())
             list.push_back({{"id", st.getColumn(0).getInt64()},
@@ -105,7 +132,7 @@ Json pending(Call& call) {
                             {"content", Json::parse(st.getColumn(3).getString(), nullptr, false)},
                             {"data", Json::parse(st.getColumn(4).getString(), nullptr, false)},
                             {"createdAt", isoTime(st.getColumn(5).getInt64())}});
-        SQLite::Statement drop(con, "DELETE FROM push_pending WHERE player_id = ? AND user_id = ?");
+        SQLite::Statement drop(con, "DELETE FROM push_pending WHERE player_id = ? AND user_id IN (?, '')");
         SQLite::bind(drop, player, user);
         drop.exec();
         return list;

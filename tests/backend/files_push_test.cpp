@@ -165,6 +165,20 @@ TEST_F(Push, PendingNotificationsGoOnlyToTheAccountTheyAreFor) {
     EXPECT_EQ(mine.result()[0]["content"], "for B");
 }
 
+TEST_F(Push, APushIdNamedDirectlyReachesOnlyTheSendersOwnDevice) {
+    Api a = client(), b = client();
+    a.signUp("ari@example.com");
+    b.signUp("bix@example.com", "pw", {{"pushplayerId", "bix-phone"}});
+    EXPECT_TRUE(fetch(a, "ari-phone").result().empty());
+    Json note = {{"heading", "h"}, {"content", "c"}, {"playerIds", {"ari-phone", "bix-phone", "new-device"}}};
+    Answer sent = a.post("/1/push/notifications", note);
+    ASSERT_TRUE(sent.ok()) << sent.body;
+    EXPECT_EQ(sent.result()["recipients"], 2);  // not B's device
+    EXPECT_TRUE(fetch(b, "bix-phone").result().empty());
+    EXPECT_EQ(fetch(a, "ari-phone").result().size(), 1u);
+    EXPECT_EQ(fetch(a, "new-device").result().size(), 1u);  // the first account signed in on it takes it
+}
+
 TEST_F(Push, MalformedNotificationsAreRefused) {
     Api a = client();
     std::string me = a.signUp("mo@example.com");
@@ -174,7 +188,7 @@ TEST_F(Push, MalformedNotificationsAreRefused) {
         {{"heading", "h"}, {"content", "c"}, {"userIds", me}},
         {{"heading", "h"}, {"content", "c"}, {"userIds", {1}}},
         {{"heading", {{"en", 5}}}, {"content", "c"}, {"userIds", {me}}},
-        {{"heading", "h"}, {"content", "c"}, {"playerIds", {"p"}}},  // push ids are not given out
+        {{"heading", "h"}, {"content", "c"}, {"playerIds", "p"}},
     };
     for (const auto& b : bad) EXPECT_EQ(a.post("/1/push/notifications", b).code(), 111) << b.dump();
     EXPECT_EQ(a.get("/1/push/pending").code(), 111);
