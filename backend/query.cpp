@@ -12,6 +12,7 @@ namespace backend {
 namespace {
 
 constexpr std::size_t kMaxInValues = 500;
+constexpr std::size_t kMaxPatterns = 8;
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -235,6 +236,10 @@ ObjectQuery buildObjectQuery(const QueryPairs& pairs) {
             invalid(std::string("The where filter is not a valid JSON object: ") + e.what());
         }
         q.where = filterSql(filter, q.params);
+        // Each pattern may use up to the matcher's memory cap; a query holds only a few of them.
+        std::size_t patterns = 0;
+        for (auto at = q.where.find("qv_regex("); at != std::string::npos; at = q.where.find("qv_regex(", at + 1)) ++patterns;
+        if (patterns > kMaxPatterns) invalid("A query may hold at most " + std::to_string(kMaxPatterns) + " $regex conditions.");
     }
     if (auto it = pairs.find("order"); it != pairs.end()) q.order = orderSql(it->second);
     if (auto it = pairs.find("limit"); it != pairs.end() && !it->second.empty()) q.limit = nonNegative(it->second, "limit");

@@ -61,6 +61,13 @@ TEST_F(Hostile, PatternsAreAnsweredOrRefusedAndTheServerStaysUp) {
         }
         EXPECT_TRUE(anon.get("/1/objects/connectionTest/connTest0001").ok()) << "after " << c.pattern.substr(0, 40);
     }
+    // Each pattern may take the matcher's memory cap: a query holds at most eight.
+    Json many = Json::array();
+    for (int i = 0; i < 9; ++i) many.push_back({{"s", {{"$regex", "a" + std::to_string(i)}}}});
+    EXPECT_EQ(anon.get("/1/objects/X?where=" + escape(Json{{"$or", many}}.dump())).code(), 102);
+    many.erase(many.begin());
+    EXPECT_TRUE(anon.get("/1/objects/X?where=" + escape(Json{{"$or", many}}.dump())).ok());
+
     // The request as it was first sent, braces and quotes unescaped in the address: refused one way or
     // the other, and the server goes on.
     WireAnswer raw = converse(port_, "GET /1/objects/X?where={\"s\":{\"$regex\":\"((a|b?){181}){181}\"}} HTTP/1.1\r\n"
