@@ -34,10 +34,13 @@ Json parseObjectBody(std::string_view body, bool emptyIsObject) {
     return value;
 }
 
-bool isPrivateField(std::string_view field) { return field == "email" || field == "pushplayerId"; }
+// The friends list holds the friends' addresses and push ids, so it is as private as they are.
+bool isPrivateField(std::string_view field) {
+    return field == "email" || field == "pushplayerId" || field == "FriendsList";
+}
 
 void hidePrivateFields(Json& record) {
-    for (const char* key : {"email", "pushplayerId", "password", "sessionToken"}) record.erase(key);
+    for (const char* key : {"email", "pushplayerId", "FriendsList", "password", "sessionToken"}) record.erase(key);
 }
 
 void dropSecrets(Json& fields) {

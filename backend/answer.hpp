@@ -53,8 +53,8 @@ std::string errorBody(ErrorCode code, std::string_view text);
 // because writing such a value back out would recurse without bound.
 Json parseObjectBody(std::string_view body, bool emptyIsObject = true);
 
-// Fields of a user record or an object that only their own account is answered: the e-mail address
-// and the device push id. Another account can match them only exactly and never sort by them.
+// Fields of a user record or an object that only their own account is answered: the e-mail address,
+// the device push id and the friends list (which holds the friends' addresses and push ids). Another account can match them only exactly and never sort by them.
 bool isPrivateField(std::string_view field);
 // Drops the private fields and any password or token from a record answered to another account.
 void hidePrivateFields(Json& record);

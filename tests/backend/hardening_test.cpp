@@ -314,14 +314,18 @@ TEST_F(Logging, LoggedPathsCannotStartALineOfTheirOwn) {
 class Privacy : public BackendTest {
 protected:
     Privacy() {
-        idA = a.signUp("ann@example.com", "pw", {{"pushplayerId", "ann-phone"}});
+        idA = a.signUp("ann@example.com", "pw",
+                       {{"pushplayerId", "ann-phone"},
+                        {"FriendsList", "[{\"friendsObjectId\":\"z\",\"email\":\"zed@example.com\"}]"}});
         b.signUp("bob@example.com");
         dataA = a.post("/1/objects/userData", {{"name", "Ann"}, {"email", "ann@example.com"}, {"pushplayerId", "ann-phone"},
                                                {"rank", 3}})
                     .result()["objectId"];
     }
     static bool leaks(const Answer& r) {
-        return r.body.find("ann@example.com") != std::string::npos || r.body.find("ann-phone") != std::string::npos;
+        for (const char* secret : {"ann@example.com", "ann-phone", "zed@example.com"})
+            if (r.body.find(secret) != std::string::npos) return true;
+        return false;
     }
 
     Api a = client(), b = client(), anon = client();
@@ -384,6 +388,7 @@ TEST_F(Privacy, AnotherAccountsRecordsComeWithoutAddressAndPushIds) {
     Answer me = a.get("/1/users/me");
     EXPECT_EQ(me.result()["email"], "ann@example.com");
     EXPECT_EQ(me.result()["pushplayerId"], "ann-phone");
+    EXPECT_TRUE(me.result().contains("FriendsList"));
     EXPECT_EQ(a.get("/1/objects/userData/" + dataA).result()["email"], "ann@example.com");
     EXPECT_EQ(a.get("/1/users/" + idA).result()["pushplayerId"], "ann-phone");
 }
