@@ -104,6 +104,78 @@ void seedUserData(const std::filesystem::path& dbFile) {
     });
 }
 
+// A `$regex` query as the game's player search sends it (escaped typed text, any case), which no index
+// serves: every one of the 10,000 records is matched.
+void regexQueryBench(double seconds) {
+    auto dir = tempDir();
+    {
+        backend::Server server(settings(dir, "min"));
+        int port = server.start();
+        seedUserData(dir / "backend.db3");
+        Figures q = hammer(port, seconds, [](httplib::Client& http, std::mt19937& rng) {
+            std::string name = "RACER" + std::to_string(rng() % kRecords);
+            Json where = {{"name", {{"$regex", name + "$"}, {"$options", "i"}}}};
+            auto r = http.Get(("/1/objects/userData?where=" + escape(where.dump())).c_str(), keys());
+            return r && r->status == 200 && r->body.find("\"result\":[{") != std::string::npos;
+        });
+        std::printf("$regex userData query, %d records, %d clients: %.0f requests/s, p50 %.2f ms, p99 %.2f ms, "
+                    "%ld failures\n",
+                    kRecords, kClients, q.perSecond, q.p50, q.p99, q.failures);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// Patterns that crash, stall or exhaust a backtracking or POSIX matcher, each queried against one stored
+// 1 MB text: the time of the whole request (median of 5), and whether it was answered or refused.
+void hostilePatternsBench() {
+    auto dir = tempDir();
+    {
+        backend::Server server(settings(dir, "min"));
+        int port = server.start();
+        httplib::Client http("127.0.0.1", port);
+        Json account = {{"email", "hostile@example.com"}, {"password", backend::base64Encode("pw")}};
+        http.Post("/1/users", keys(), account.dump(), "application/json");
+        auto in = Json::parse(http.Post("/1/login", keys(), account.dump(), "application/json")->body);
+        httplib::Headers session = keys();
+        session.emplace("X-Nubix-Session-Token", in["result"]["sessionToken"].get<std::string>());
+        std::string mixed(1 << 20, 'a');
+        std::mt19937 rng(7);
+        for (auto& c : mixed) c = "ab"[rng() & 1];
+        http.Post("/1/objects/Same", session, Json{{"s", std::string(1 << 20, 'a')}}.dump(), "application/json");
+        http.Post("/1/objects/Mixed", session, Json{{"s", mixed}}.dump(), "application/json");
+        struct Case {
+            const char* what;
+            const char* cls;
+            const char* pattern;
+        } cases[] = {
+            {"nested repeats", "Same", "((a|b?){181}){181}"},
+            {"huge count", "Same", "a{0,32767}"},
+            {"quadratic", "Same", "(a|aa)*b"},
+            {"nested stars", "Same", "(a*)*b"},
+            {"counted star", "Same", "(.*){1,1000}x"},
+            {"long count", "Same", "a{1000}"},
+            {"many DFA states, random a/b text", "Mixed", "(a|b)*a(a|b){12}c"},
+            {"more DFA states, random a/b text", "Mixed", "(a|b)*a(a|b){20}c"},
+        };
+        for (const auto& c : cases) {
+            std::string path = std::string("/1/objects/") + c.cls +
+                               "?where=" + escape(Json{{"s", {{"$regex", c.pattern}}}}.dump());
+            std::vector<double> ms;
+            std::string outcome;
+            for (int i = 0; i < 5; ++i) {
+                auto t0 = Clock::now();
+                auto r = http.Get(path.c_str(), keys());
+                ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+                auto body = r ? Json::parse(r->body, nullptr, false) : Json();
+                outcome = !r ? "no answer" : body.contains("result") ? "answered" : "refused (" + body.value("error", "") + ")";
+            }
+            std::sort(ms.begin(), ms.end());
+            std::printf("hostile pattern, %s, %s over 1 MB: %.2f ms, %s\n", c.what, c.pattern, ms[2], outcome.c_str());
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 
 // The seconds each case runs: a positive number and nothing else.
@@ -132,6 +204,8 @@ int run(double seconds) {
                     kRecords, kClients, q.perSecond, q.p50, q.p99, q.failures);
     }
     std::filesystem::remove_all(dir);
+    regexQueryBench(seconds);
+    hostilePatternsBench();
 
     dir = tempDir();
     {
