@@ -15,6 +15,7 @@
 #include "engine/core/frame_hooks.hpp"
 #include "engine/core/log.hpp"
 #include "engine/scene/scene_manager.hpp"
+#include "garage/garage_scene.hpp"
 #include "src/demo/demo.hpp"
 
 namespace {
@@ -136,6 +137,7 @@ int main(int argc, char** argv) {
         if (demo) {
             demo::start();
         } else {
+            qv::garage::registerGarageScene();
             qv::placeholder::registerPlaceholderScenes();
             qv::shell::main(settings.value());
             if (!startScene.empty()) goToSceneAfterStartUp(startScene);
