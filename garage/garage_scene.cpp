@@ -235,9 +235,6 @@ void GarageScene::buildStatBoxes() {
         info_.onRelease = [this, title, info](const engine::widget::ButtonEvent&) { showStatInfo(title, info); };
         b.info = engine::widget::newButton(&view(), info_);
 
-        if (!nitro) {
-            b.rating = text(&view(), "", 8, b.x, b.y, key + "RatingText", 0.8);
-        }
         b.cost = text(&view(), "Cost: 100", 7, b.x + 0.405 * bw, 0, key + "CostText", 0.8);
         b.cost->y = b.y + bh / 2 - 0.75 * b.cost->height();
         const double fw = nitro ? 35 : 50, fh = nitro ? 25 : 15;
@@ -252,6 +249,7 @@ void GarageScene::buildStatBoxes() {
             track->y = b.y;
             track->name = key + "Track";
             b.track = track;
+            b.rating = text(&view(), "", 8, b.x, b.y, key + "RatingText", 0.8);  // over the track
         }
         if (i == Weight) {
             auto actual = engine::display::newRect(&view(), field->x - 1.2 * fw, field->y, 45, 11);
@@ -489,13 +487,14 @@ std::vector<engine::SpritePtr> GarageScene::setFlameWheels(bool add, int kind, d
         return {};
     }
     flameWheelSprites_.clear();
+    flameKind_ = std::clamp(kind, 1, 3);
     static const char* const kSheets[] = {"images/flameSkullSprite2.png", "images/flameSkullSprite3.png",
                                           "images/flameSkullSprite4.png"};
     engine::SheetLayout layout;
     layout.width = layout.height = frame;
     layout.numFrames = frames;
     layout.sheetContentWidth = layout.sheetContentHeight = sheet;
-    auto imageSheet = engine::display::newImageSheet(kSheets[std::clamp(kind, 1, 3) - 1], layout);
+    auto imageSheet = engine::display::newImageSheet(kSheets[flameKind_ - 1], layout);
     engine::SpriteSequence seq;
     seq.name = "fireBall";
     seq.start = 1;

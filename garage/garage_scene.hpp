@@ -48,6 +48,7 @@ public:
     std::size_t transitionCount();
     int runningCycles() const { return cycleTimer_ ? 1 : 0; }
     const std::vector<engine::SpritePtr>& flameWheelSprites() const { return flameWheelSprites_; }
+    int flameSheetKind() const { return flameWheelSprites_.empty() ? 0 : flameKind_; }
 
     // Up and Down as their buttons do them.
     void up() { switchCar(true); }
@@ -125,6 +126,7 @@ private:
     std::vector<engine::TransitionHandle> sceneTransitions_;
     engine::TransitionHandle drift_;  // slot 5000: the background drift
     std::vector<engine::SpritePtr> flameWheelSprites_;
+    int flameKind_ = 0;  // sheet of the flames on show: 1-3
 
     // Fixed layout.
     std::shared_ptr<engine::Image> background_;

@@ -39,3 +39,4 @@ shot() {
 }
 
 shot login.png 120
+shot garage.png 120 --scene garage  # a first visit: the garage under its tutorial popup

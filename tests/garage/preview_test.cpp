@@ -138,8 +138,7 @@ TEST_F(GaragePreview, ChameleonBackAndForthLeavesOneCycle) {
     // The older cycle's step would have come now; one timer drives the colour.
     h->advance(2500);
     EXPECT_EQ(garage().runningCycles(), 1);
-    std::size_t cycleTimers = garage().timerCount();
-    EXPECT_LE(cycleTimers, 3u) << "pulse, cycle and nothing else";
+    EXPECT_EQ(garage().timerCount(), 2u) << "the pulse and one cycle";
 }
 
 TEST_F(GaragePreview, SwitchingAwayBeforeTheFlameStartsLeavesNoEmitter) {
@@ -192,6 +191,7 @@ TEST_F(GaragePreview, FlameWheelsComeAndGoWithTheWheel) {
     h->tap("wheelPlusButton");
     h->advance(20);
     ASSERT_EQ(garage().flameWheelSprites().size(), 2u);
+    EXPECT_EQ(garage().flameSheetKind(), 1);
     auto* sprite = dynamic_cast<engine::Sprite*>(obj("flameWheel1"));
     ASSERT_NE(sprite, nullptr);
     EXPECT_TRUE(sprite->isPlaying());
@@ -217,6 +217,7 @@ TEST_F(GaragePreview, LockedCarShowsBlankWheelsAndItsStoredFinish) {
     EXPECT_EQ(image("carDisplay3")->path(), "images/cars/wheels/wheelBlank.png");
     EXPECT_EQ(textOf("colorNameText"), "Gold");
     EXPECT_EQ(garage().flameWheelSprites().size(), 2u);
+    EXPECT_EQ(garage().flameSheetKind(), 2);
     auto* composite = dynamic_cast<engine::fx::CompositePaint*>(obj("carDisplay")->fill.source.get());
     ASSERT_NE(composite, nullptr);
     EXPECT_EQ(composite->blendPath(), "images/cars/wheels/wheelBlank.png");
@@ -225,8 +226,8 @@ TEST_F(GaragePreview, LockedCarShowsBlankWheelsAndItsStoredFinish) {
 TEST_F(GaragePreview, EndedTimersAndTweensLeaveTheLists) {
     enter([](Globals& g) { styled(g, 24, 1, 1); });
     h->advance(60000);  // the 70 ms pulse and the colour cycle for a minute
-    EXPECT_LE(garage().timerCount(), 3u);
-    EXPECT_LE(garage().transitionCount(), 3u);
+    EXPECT_EQ(garage().timerCount(), 2u);
+    EXPECT_LE(garage().transitionCount(), 4u) << "the cycle's two colour tweens, perhaps two more ending";
 }
 
 }  // namespace
