@@ -164,6 +164,17 @@ TEST_F(GaragePreview, FlameFinishAtFirstDrawingComesAfter500Ms) {
     EXPECT_DOUBLE_EQ(obj("emitter")->y, kFy) << "at the body's resting place";
 }
 
+TEST_F(GaragePreview, AColourStepBeforeTheDelayedFlameKeepsItsOwnEmitter) {
+    enter([](Globals& g) { styled(g, 21, 1, 1); }, false, "");
+    h->advance(100);
+    ASSERT_TRUE(h->tap("colorPlusButton"));
+    EXPECT_EQ(textOf("colorNameText"), "Blue Flame");
+    auto* blue = obj("emitter");
+    ASSERT_NE(blue, nullptr);
+    h->advance(600);
+    EXPECT_EQ(obj("emitter"), blue) << "the Red Flame's waiting emitter never comes";
+}
+
 TEST_F(GaragePreview, DecalNineteenPixelatesBodyLayerAndWheels) {
     enter([](Globals& g) { styled(g, 3, 18, 1); });
     auto* composite = dynamic_cast<engine::fx::CompositePaint*>(obj("carDisplay")->fill.source.get());
@@ -183,6 +194,25 @@ TEST_F(GaragePreview, DecalNineteenPixelatesBodyLayerAndWheels) {
     ASSERT_NE(composite, nullptr);
     EXPECT_EQ(composite->blendPath(), "images/cars/decals/pattern20.png");
     EXPECT_EQ(obj("carDisplay")->fill.color, engine::Color::rgb(0.8, 0.1, 0.1));
+}
+
+TEST_F(GaragePreview, PatternFollowsTheArtIntoAndOutOfGold) {
+    enter([](Globals& g) { styled(g, 19, 5, 8); });
+    auto base = [&] {
+        auto* c = dynamic_cast<engine::fx::CompositePaint*>(obj("carDisplay")->fill.source.get());
+        return c ? c->basePath() + " + " + c->blendPath() : std::string("none");
+    };
+    h->tap("colorPlusButton");
+    EXPECT_EQ(base(), "images/cars/tumblerBody1Gold.png + images/cars/decals/pattern5.png");
+    auto* group = obj("carDisplay")->parent();
+    EXPECT_GT(group->indexOf(obj("carDisplay3")), group->indexOf(obj("carDisplay"))) << "wheels over the new art";
+    EXPECT_GT(group->indexOf(obj("flameWheel1")), group->indexOf(obj("carDisplay3"))) << "flames over the wheels";
+    h->tap("decalPlusButton");
+    EXPECT_EQ(base(), "images/cars/tumblerBody1Gold.png + images/cars/decals/pattern6.png");
+    h->tap("colorMinusButton");
+    EXPECT_EQ(base(), "images/cars/tumblerRed.png + images/cars/decals/pattern6.png");
+    EXPECT_DOUBLE_EQ(obj("carDisplay")->x, kFx);
+    EXPECT_DOUBLE_EQ(obj("carDisplay")->y, kFy);
 }
 
 TEST_F(GaragePreview, FlameWheelsComeAndGoWithTheWheel) {

@@ -170,7 +170,8 @@ TEST_F(GarageTutorial, ShowsOnTheFirstVisitOnlyAndItsFlagIsStored) {
     ASSERT_TRUE(h->isShown("infoPopup"));
     EXPECT_EQ(textOf("infoPopupTitle"), "Tutorial");
     EXPECT_EQ(textOf("infoPopupText"), garage::kTutorialText);
-    EXPECT_FALSE(h->tap("speedPlusButton") && globals().car2Table.SPEED_MAX != 1) << "the cover swallows taps";
+    h->tap("speedPlusButton");
+    EXPECT_EQ(globals().car2Table.SPEED_MAX, 1) << "the cover swallows taps";
     ASSERT_TRUE(h->tap("gotItButton"));
     EXPECT_EQ(h->find("infoPopup"), nullptr);
     const Json saved = Json::parse(row(globals().email, 5).value_or("{}"));
