@@ -39,4 +39,11 @@ shot() {
 }
 
 shot login.png 120
+shot minigame.png 120 --scene miniGame
+shot minigame-over.png 300 --scene miniGame --quorball-over 7
+shot settings.png 120 --scene gameSettings
+shot trophies.png 120 --scene unlockables
+# The credits are shown about 50 frames in: mid-roll at 40 s, the finale as the closing line rests (122 s).
+shot credits.png 2500 --scene endCredits
+shot credits-finale.png 7760 --scene endCredits
 shot garage.png 120 --scene garage  # a first visit: the garage under its tutorial popup

@@ -11,11 +11,13 @@
 #include "app/scenes_min/placeholder_scenes.hpp"
 #include "app/shell/startup.hpp"
 #include "app/state/settings.hpp"
+#include "settings/settings_scenes.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/frame_hooks.hpp"
 #include "engine/core/log.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "garage/garage_scene.hpp"
+#include "minigame/mini_game_scene.hpp"
 #include "src/demo/demo.hpp"
 
 namespace {
@@ -23,7 +25,8 @@ void usage() {
     std::fprintf(stderr,
                  "usage: quorvex [--demo] [--headless] [--frames N] [--screenshot PATH] [--data-dir DIR]\n"
                  "               [--backend URL] [--size WIDTHxHEIGHT] [--log-level info|warning|error]\n"
-                 "               [--setting KEY=VALUE] [--settings-file PATH] [--scene NAME]\n");
+                 "               [--setting KEY=VALUE] [--settings-file PATH] [--scene NAME]\n"
+                 "               [--quorball-over SCORE]\n");
 }
 
 bool parseSize(const std::string& s, int& w, int& h) {
@@ -100,6 +103,8 @@ int main(int argc, char** argv) {
             screenshot = v;
         else if (a == "--scene" && value(v))
             startScene = v;
+        else if (a == "--quorball-over" && value(v))  // the mini-game's first game ends at once (screenshots)
+            qv::minigame::endFirstGameOnShow(static_cast<int>(std::strtol(v.c_str(), nullptr, 10)));
         else if (a == "--data-dir" && value(v))
             config.dataDir = v;
         else if (a == "--backend" && value(v)) {
@@ -138,6 +143,8 @@ int main(int argc, char** argv) {
             demo::start();
         } else {
             qv::garage::registerGarageScene();
+            qv::minigame::registerMiniGameScene();
+            qv::settings::registerSettingsScenes();
             qv::placeholder::registerPlaceholderScenes();
             qv::shell::main(settings.value());
             if (!startScene.empty()) goToSceneAfterStartUp(startScene);

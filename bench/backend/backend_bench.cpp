@@ -11,9 +11,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace {
@@ -28,7 +32,9 @@ constexpr const char* kApiKey = "bench-key";
 
 using backendtest::escape;
 
-std::filesystem::path tempDir() { return backendtest::makeTempDir("qv-backend-bench"); }
+// The running case's folder, so that main can remove it when a case stops early.
+std::filesystem::path currentDir;
+std::filesystem::path tempDir() { return currentDir = backendtest::makeTempDir("qv-backend-bench"); }
 
 backend::Settings settings(const std::filesystem::path& dir, const char* cost) {
     return backendtest::loopbackSettings(dir, kAppId, kApiKey, cost);
@@ -66,6 +72,10 @@ Figures hammer(int port, double seconds, MakeRequest makeRequest) {
     double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
     std::vector<double> all;
     for (auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
+    // A run without one answered request has no figures to give.
+    if (all.empty()) throw std::runtime_error("no request was made in " + std::to_string(seconds) + " s");
+    if (failures.load() == static_cast<long>(all.size()))
+        throw std::runtime_error("every one of the " + std::to_string(all.size()) + " requests failed");
     std::sort(all.begin(), all.end());
     auto pct = [&](double p) { return all.empty() ? 0.0 : all[static_cast<std::size_t>(p * (all.size() - 1))]; };
     return {all.size() / elapsed, pct(0.5), pct(0.99), failures.load()};
@@ -96,8 +106,16 @@ void seedUserData(const std::filesystem::path& dbFile) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
+// The seconds each case runs: a positive number and nothing else.
+bool readSeconds(const char* text, double& seconds) {
+    char* end = nullptr;
+    double v = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !std::isfinite(v) || v <= 0) return false;
+    seconds = v;
+    return true;
+}
+
+int run(double seconds) {
     auto dir = tempDir();
     {
         backend::Server server(settings(dir, "min"));
@@ -133,4 +151,26 @@ int main(int argc, char** argv) {
     }
     std::filesystem::remove_all(dir);
     return 0;
+}
+
+// Takes only [seconds]: anything else, a Google Benchmark flag among them, is refused, not read as 0 s.
+int main(int argc, char** argv) {
+    double seconds = 3.0;
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::printf("usage: bench_backend [seconds]  (each case's run, default 3)\n");
+        return 0;
+    }
+    if (argc > 2 || (argc == 2 && !readSeconds(argv[1], seconds))) {
+        std::fprintf(stderr, "bench_backend: takes one argument, the seconds each case runs (a positive "
+                             "number); not a Google Benchmark flag\nusage: bench_backend [seconds]\n");
+        return 2;
+    }
+    try {
+        return run(seconds);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_backend: %s\n", e.what());
+        std::error_code ec;
+        std::filesystem::remove_all(currentDir, ec);
+        return 1;
+    }
 }
