@@ -236,7 +236,17 @@ TEST_F(GarageLimits, StoredValuesOutsideTheirRangesAreMadeSafeBeforeTheCopy) {
         g.collectTable.colorsUnlocked = 0;
         g.collectTable.wheelsUnlocked = -4;
         g.CAR_SELECTION = 9;
+        // As a damaged save record or backend copy would give it: looks not whole, stats and tank missing.
+        g.car4Table = recordFromJson<CarStats>(Json{{"DECAL", 2.5}, {"WHEEL", "7"}, {"CAR_COLOR", -3}});
     });
+    const CarStats& c4 = globals().car4Table;
+    EXPECT_EQ(c4.DECAL, 1);
+    EXPECT_EQ(c4.WHEEL, 1);
+    EXPECT_EQ(c4.CAR_COLOR, 1);
+    EXPECT_EQ(*c4.ACCEL_RATE, 1.62);
+    EXPECT_EQ(c4.GRIP_MAX, 1);
+    EXPECT_EQ(c4.NITRO_TANK, 0);
+    EXPECT_EQ(c4.NITRO_FILL, 0);
     const CarStats& c = globals().car2Table;
     EXPECT_EQ(garage().selectedCar(), 2);
     EXPECT_EQ(c.CAR_COLOR, 1);
