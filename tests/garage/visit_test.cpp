@@ -168,6 +168,12 @@ TEST_F(GarageTutorial, ShowsOnTheFirstVisitOnlyAndItsFlagIsStored) {
     ASSERT_TRUE(engine::composer::gotoScene("garage"));
     h->advance(100);
     ASSERT_TRUE(h->isShown("infoPopup"));
+    {
+        auto* popup = h->find("infoPopup");
+        auto* info = h->find("speedInfoButton");
+        ASSERT_EQ(popup->parent(), info->parent());
+        EXPECT_GT(popup->parent()->indexOf(popup), popup->parent()->indexOf(info)) << "the popup covers everything";
+    }
     EXPECT_EQ(textOf("infoPopupTitle"), "Tutorial");
     EXPECT_EQ(textOf("infoPopupText"), garage::kTutorialText);
     h->tap("speedPlusButton");
