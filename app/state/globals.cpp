@@ -78,7 +78,7 @@ std::vector<StarThresholds> defaultRecordStarTable() {
 }
 
 CarStats defaultCarTable(int car) {
-    // Level-1 stats; the cars differ by character (car 1 light and quick, car 5 heavy and grippy).
+    // Level 1 of each car's stat grids in the garage: what a new player drives.
     static const double speed[] = {1490, 1370, 1530, 1370, 1410};
     static const double jump[] = {1.306, 1.271, 1.295, 1.271, 1.283};
     static const double grip[] = {0.0406, 0.0604, 0.1, 0.0604, 0.0802};
