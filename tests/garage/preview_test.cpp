@@ -127,6 +127,16 @@ TEST_F(GaragePreview, ChameleonBackAndForthLeavesOneCycle) {
     enter([](Globals& g) { styled(g, 24, 1, 1); });
     EXPECT_TRUE(globals().activateSuperColor);
     EXPECT_EQ(garage().runningCycles(), 1);
+    EXPECT_EQ(dynamic_cast<engine::Text*>(obj("colorNameText"))->def().font, garage::kFuturismFont);
+    // The body and its name blend to a drawn catalogue colour every second.
+    int tinted = 0;
+    for (int i = 0; i < 6; ++i) {
+        h->advance(1000);
+        const auto body = obj("carDisplay")->fill.color;
+        tinted += !(body == engine::Color::rgb(1, 1, 1));
+        EXPECT_EQ(obj("colorNameText")->fill.color, body);
+    }
+    EXPECT_GT(tinted, 0);
     h->advance(300);
     h->tap("colorPlusButton");
     EXPECT_EQ(textOf("colorNameText"), "Ghosted");
