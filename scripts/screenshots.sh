@@ -51,3 +51,4 @@ shot race-level2.png 240 --race 2
 shot race-level4.png 240 --race 4
 shot race-level18-battle.png 240 --race 18::battle
 shot race-level18-mirror.png 240 --race 18:mirror
+shot garage.png 120 --scene garage  # a first visit: the garage under its tutorial popup

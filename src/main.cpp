@@ -17,6 +17,7 @@
 #include "engine/core/frame_hooks.hpp"
 #include "engine/core/log.hpp"
 #include "engine/scene/scene_manager.hpp"
+#include "garage/garage_scene.hpp"
 #include "minigame/mini_game_scene.hpp"
 #include "race/race_scene.hpp"
 #include "race/race_setup.hpp"
@@ -152,6 +153,7 @@ int main(int argc, char** argv) {
         if (demo) {
             demo::start();
         } else {
+            qv::garage::registerGarageScene();
             qv::minigame::registerMiniGameScene();
             qv::settings::registerSettingsScenes();
             qv::race::registerRaceScene();

@@ -42,7 +42,8 @@ CollectTable defaultCollectTable() {
         *gp = noLegs;
     t.colorsUnlocked = t.decalsUnlocked = t.wheelsUnlocked = 2;
     t.permColors = t.permDecals = t.permWheels = 2;
-    t.car1Unlock = t.car3Unlock = t.car4Unlock = t.car5Unlock = 0;
+    t.car1Unlock = t.car3Unlock = t.car5Unlock = 0;
+    t.car2Unlock = t.car4Unlock = 1;  // the starter cars
     t.AiWinRecord = t.AiTieRecord = t.AiLossRecord = 0;
     t.winRecord = t.tieRecord = t.lossRecord = 0;
     t.extremeLevel = 0;
