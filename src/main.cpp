@@ -11,6 +11,7 @@
 #include "app/scenes_min/placeholder_scenes.hpp"
 #include "app/shell/startup.hpp"
 #include "app/state/settings.hpp"
+#include "menu/menu.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/frame_hooks.hpp"
 #include "engine/core/log.hpp"
@@ -136,6 +137,7 @@ int main(int argc, char** argv) {
         if (demo) {
             demo::start();
         } else {
+            qv::menu::registerMenuScene();
             qv::placeholder::registerPlaceholderScenes();
             qv::shell::main(settings.value());
             if (!startScene.empty()) goToSceneAfterStartUp(startScene);

@@ -5,6 +5,7 @@
 #include "app/save/save_store.hpp"
 #include "app/scenes_min/placeholder_scenes.hpp"
 #include "app/shell/startup.hpp"
+#include "menu/menu.hpp"
 #include "engine/native/alert.hpp"
 #include "engine/net/push_client.hpp"
 #include "engine/scene/scene_manager.hpp"
@@ -48,6 +49,7 @@ void ShellTest::startBackend() {
 }
 
 void ShellTest::startGame() {
+    if (!engine::SceneManager::current().isRegistered("menu")) menu::registerMenuScene();
     placeholder::registerPlaceholderScenes();
     shell::main(settings);
     // Start-up fires the connection test at once; its answer comes in wall time. Taking it before
