@@ -257,6 +257,7 @@ void MenuScene::challengeExpired() {
         if (isOnline(g_)) {
             later(500, [this] {
                 headerShown_[0] = false;
+                wantList_ = 0;
                 fetchChallenges("received");
             });
         } else {
@@ -309,6 +310,7 @@ void MenuScene::declineChallenge() {
         // Fetched once the deletion answered, so the declined challenge is gone from the new list.
         if (challengeList_) challengeList_->deleteAllRows();
         headerShown_[0] = false;
+        wantList_ = 0;
         if (isOnline(g_)) fetchChallenges("received");
         else shell::loadingScreenSimple(0);
         if (r.failed() && !isOnline(g_)) shell::loadingScreenSimple(0);
@@ -328,12 +330,14 @@ void MenuScene::removeChallenge(const Json& row, bool isDelete) {
             if (g_.numChallenges > 0) --g_.numChallenges;
             if (isDelete) {
                 headerShown_[2] = false;
+                wantList_ = 2;
                 complete1_.reset();
                 complete2_.reset();
                 fetchChallenges("complete1");
                 fetchChallenges("complete2");
             } else {
                 headerShown_[1] = false;
+                wantList_ = 1;
                 fetchChallenges("sent");
             }
         } else {

@@ -58,13 +58,13 @@ void MenuScene::fetchChallenges(const std::string& kind) {
             });
             sortChallenges(g_.receivedChallenges);
             updateBlueBadge();
-            if (challengesPopupOpen_ && (shownList_ == 0 || shownList_ == -1)) showChallengeList(0);
+            if (challengesPopupOpen_ && wantList_ == 0) showChallengeList(0);
         } else if (kind == "sent") {
             g_.sentChallenges = kept(r.result, [&](const Json& c) {
                 return str(c, "creatorObjId") == me && num(c, "creatorTime") != 0 && num(c, "friendTime") == 0;
             });
             sortChallenges(g_.sentChallenges);
-            if (challengesPopupOpen_) showChallengeList(1);
+            if (challengesPopupOpen_ && wantList_ == 1) showChallengeList(1);
         } else {
             if (round != completeRound_) return;  // a newer pair was asked for
             auto both = kept(r.result, [](const Json& c) { return num(c, "creatorTime") != 0 && num(c, "friendTime") != 0; });
@@ -86,7 +86,7 @@ void MenuScene::applyComplete() {
     }
     complete1_.reset();
     complete2_.reset();
-    if (challengesPopupOpen_) showChallengeList(2);
+    if (challengesPopupOpen_ && wantList_ == 2) showChallengeList(2);
 }
 
 void MenuScene::openChallengesPopup() {
@@ -104,6 +104,7 @@ void MenuScene::openChallengesPopup() {
     g_.goToChallenges = false;
     tapSound();
     challengesPopupOpen_ = true;
+    wantList_ = 0;
     const auto& s = shell::shellState();
     popupCover_ = engine::display::newGroup(&view());
     ui::cover(*popupCover_);
@@ -201,6 +202,7 @@ void MenuScene::tabTapped(int which) {
         return;
     }
     headerShown_[which] = false;
+    wantList_ = which;
     if (which == 0) fetchChallenges("received");
     else if (which == 1) fetchChallenges("sent");
     else {
@@ -245,7 +247,8 @@ void MenuScene::renderChallengeRow(const engine::widget::RowRenderEvent& e) {
         age = " This challenge " + (created ? challengeAgeText(ui::nowSeconds() - *created) : std::string("is expired"));
     }
     line(age, 0.02 * w, 0.15 * h, 7, 0.5, 0.5, 0.5);
-    line(" Created  By" + shownText(rec.value("creatorName", Json())), 0.02 * w, 0.35 * h, 8, 0.8, 0.8, 0);
+    line(" Created  By" + shownText(rec.value("creatorName", Json())), 0.02 * w, 0.35 * h, 8, 0.8, 0.8, 0)->name =
+        "challengeRow" + std::to_string(e.row->index());
     line(complete ? std::string(" Challenge Complete") : " Waiting  on" + shownText(rec.value("friendName", Json())),
          0.02 * w, 0.55 * h, 8, 0, 0.7, 0.7);
     line(shownText(rec.value("raceStyle", Json()), 12) + " Race", 0.55 * w, 0.15 * h, 8, 0.8, 0.8, 0);

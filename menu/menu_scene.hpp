@@ -152,6 +152,7 @@ private:
     bool challengesPopupOpen_ = false;
     bool headerShown_[3] = {false, false, false};
     int shownList_ = -1;  // the list drawn last (0 received, 1 sent, 2 complete)
+    int wantList_ = 0;    // the list last asked for; a late answer for another list is not drawn
     std::optional<Json> complete1_, complete2_;
     int completeRound_ = 0;
     Json detailRow_;
