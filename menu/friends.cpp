@@ -156,14 +156,16 @@ void MenuScene::renderFriendsRow(const engine::widget::RowRenderEvent& e) {
     }
     ui::rankBadge(v, shownRank(p.value("rank", Json())), shownCount(p.value("xtreme", Json())), 0.08 * w, h / 2, 0.8 * h);
     if (kind == "friend") {
-        ui::text(v, p.value("name", ""), 0.2 * w, 0.7 * h, 10, engine::TextAlign::Left);
+        ui::text(v, p.value("name", ""), 0.2 * w, 0.7 * h, 10, engine::TextAlign::Left)->name =
+            "friendRow" + std::to_string(e.row->index());
         auto span = ui::text(v, p.value("span", ""), 0.2 * w, 0.3 * h, 7, engine::TextAlign::Left);
         span->setFillColor(0.5, 0.5, 0.5);
         return;
     }
     const Json req = p.value("request", Json());
     const int row = e.row->index();
-    ui::text(v, p.value("name", ""), 0.2 * w, h / 2, 10, engine::TextAlign::Left);
+    ui::text(v, p.value("name", ""), 0.2 * w, h / 2, 10, engine::TextAlign::Left)->name =
+        "requestRow" + std::to_string(row);
     if (kind == "received") {
         ui::button(v, names::kAcceptRequest + std::to_string(row), "✔", "rndBtnGreen", w - 0.06 * w, h / 2, 0.7 * h, 0.7 * h,
                    10, alive([this, req] { answerFriendRequest(req, true); }));
@@ -341,6 +343,9 @@ void MenuScene::runFriendSearch() {
     tapSound();
     candidates_.clear();
     if (!isOnline(g_)) return;
+    // What the field holds now counts, whether or not its editing has ended.
+    if (auto f = searchField_.lock())
+        if (auto* field = dynamic_cast<engine::native::TextField*>(f.get())) searchText_ = field->text();
     const std::string text = clippedSearchText(searchText_);
     const int generation = ++searchGeneration_;
     const std::string refused = appSettings().blockedUserId;
@@ -402,7 +407,8 @@ void MenuScene::renderSearchRow(const engine::widget::RowRenderEvent& e) {
     }
     const Json u = p.value("user", Json());
     ui::rankBadge(v, shownRank(u.value("rank", Json())), shownCount(u.value("xtremeLevel", Json())), 0.08 * w, h / 2, 0.8 * h);
-    ui::text(v, shownText(u.value("name", Json())), 0.2 * w, h / 2, 10, engine::TextAlign::Left);
+    ui::text(v, shownText(u.value("name", Json())), 0.2 * w, h / 2, 10, engine::TextAlign::Left)->name =
+        "searchRow" + std::to_string(e.row->index());
 }
 
 void MenuScene::searchRowTouched(const engine::widget::RowTouchEvent& e) {

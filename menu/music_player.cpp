@@ -170,6 +170,7 @@ void MenuScene::renderTrackRow(const engine::widget::RowRenderEvent& e) {
     const std::string cells[4] = {track.song, track.title, track.artist, track.length};
     for (int i = 0; i < 4; ++i) {
         auto t = ui::text(v, cells[i], cols[i] * w, h / 2, 8, i == 3 ? engine::TextAlign::Center : engine::TextAlign::Left);
+        if (i == 0) t->name = "track" + std::to_string(k);
         if (selected) t->setFillColor(0, 1, 0);
         else t->setFillColor(0.6);
     }
