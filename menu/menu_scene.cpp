@@ -154,6 +154,31 @@ void MenuScene::create(engine::SceneEvent&) {
         g_.goToChallenges = false;
         openChallengesPopup();
     }
+    openPopupFromCommandLine();
+}
+
+// `--setting menuPopup=NAME` opens one popup at the first creation of the run (for screenshots and for
+// trying a popup by hand); its first-visit tutorial counts as seen.
+void MenuScene::openPopupFromCommandLine() {
+    static bool done = false;
+    const auto name = appSettings().value("menuPopup");
+    if (done || !name || name->empty()) return;
+    done = true;
+    auto& t = g_.collectTable;
+    t.firstTimeChallenges = t.firstTimeFriends = t.firstTimeRecords = true;
+    const std::string which = *name;
+    later(600, [this, which] {
+        menuBusy = false;
+        if (which == "challenges") openChallengesPopup();
+        else if (which == "records") openRecordsPopup();
+        else if (which == "friends" || which == "search" || which == "requests") {
+            openFriendsPopup();
+            if (which == "search") openSearchPanel();
+            if (which == "requests") showFriendRequests();
+        } else if (which == "music") openMusicPlayer();
+        else if (which == "info") showInfoPopup("Tutorial", "Here you can view Challenges you've issued to and received from your friends.");
+        else engine::log::warn("menu: no popup named " + which);
+    });
 }
 
 void MenuScene::show(engine::SceneEvent& e) {

@@ -71,6 +71,7 @@ private:
     void updateBlueBadge();
     void updateRedBadges();
     void pulse(const std::shared_ptr<engine::DisplayObject>& o, bool on);
+    void openPopupFromCommandLine();
     void serverRequiredPopup(const std::string& text);
     void messagePopup(const std::string& title, const std::string& text);
 

@@ -39,3 +39,11 @@ shot() {
 }
 
 shot login.png 120
+shot menu.png 200 --scene menu
+shot menu-challenges.png 200 --scene menu --setting menuPopup=challenges
+shot menu-records.png 200 --scene menu --setting menuPopup=records
+shot menu-friends.png 200 --scene menu --setting menuPopup=friends
+shot menu-friend-search.png 220 --scene menu --setting menuPopup=search
+shot menu-friend-requests.png 200 --scene menu --setting menuPopup=requests
+shot menu-music.png 200 --scene menu --setting menuPopup=music
+shot menu-tutorial.png 200 --scene menu --setting menuPopup=info

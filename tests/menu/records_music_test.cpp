@@ -154,3 +154,57 @@ TEST_F(MenuMusic, ShuffleNeverRepeatsAndOffRepeats) {
 
 }  // namespace
 }  // namespace qv::menutest
+
+namespace qv::menutest {
+namespace {
+
+class MenuScreens : public MenuTest {};
+
+// Each popup drawn headless: its title, buttons and rows are there and the picture is written.
+TEST_F(MenuScreens, TheMenuAndEachPopupRenderWithTheirTitlesButtonsAndRows) {
+    signInOnline("ann@example.com", "Ann");
+    auto& t = globals().collectTable;
+    t.firstTimeChallenges = t.firstTimeFriends = t.firstTimeRecords = true;
+    t.musicUnlocked = true;
+    reenterMenu();
+    testsupport::TempDir out{"quorvex-menu-shots"};
+    auto shot = [&](const std::string& name) {
+        h->frames(2);
+        const auto file = out / (name + ".png");
+        ASSERT_TRUE(h->screenshot(file.string()));
+        EXPECT_GT(std::filesystem::file_size(file), 1000u) << name;
+    };
+    for (const char* b : {menu::names::kPlay, menu::names::kRecords, menu::names::kFriends, menu::names::kChallenges,
+                          menu::names::kGarage, menu::names::kUnlocks, menu::names::kStore, menu::names::kSettings})
+        EXPECT_TRUE(h->isShown(b)) << b;
+    EXPECT_TRUE(h->showsText("Records"));
+    EXPECT_TRUE(h->showsText("Play"));
+    shot("menu");
+    namespace n = menu::names;
+    ASSERT_TRUE(h->tap(n::kChallenges));
+    EXPECT_TRUE(h->showsText("Challenges"));
+    EXPECT_TRUE(h->isShown(n::kReceivedTab) && h->isShown(n::kSentTab) && h->isShown(n::kCompleteTab));
+    shot("challenges");
+    ASSERT_TRUE(h->tap(n::kCloseChallenges));
+    ASSERT_TRUE(h->tap(n::kRecords));
+    settle(50);
+    EXPECT_TRUE(h->showsText("Level 1"));
+    EXPECT_TRUE(h->showsText("Progress"));
+    shot("records");
+    ASSERT_TRUE(h->tap(n::kCloseRecords));
+    ASSERT_TRUE(h->tap(n::kFriends));
+    EXPECT_TRUE(h->isShown(n::kShowFriends) && h->isShown(n::kRequests) && h->isShown(n::kAddFriend));
+    EXPECT_TRUE(h->showsText(" You don't have any friends yet..."));
+    shot("friends");
+    ASSERT_TRUE(h->tap(n::kRequests));
+    EXPECT_TRUE(h->showsText(" No friend requests..."));
+    shot("requests");
+    ASSERT_TRUE(h->tap(n::kCloseFriends));
+    ASSERT_TRUE(h->tap(n::kMusicButton));
+    EXPECT_TRUE(h->showsText("Quorvex Music"));
+    EXPECT_TRUE(h->showsText("Shuffle"));
+    shot("music");
+}
+
+}  // namespace
+}  // namespace qv::menutest
