@@ -242,6 +242,17 @@ TEST_F(MenuChallenges, CancelAndDeleteFromTheCreatorsSide) {
     EXPECT_TRUE(left.result.empty());
 }
 
+TEST_F(MenuChallenges, TheFriendDeletesACompleteChallengeForBoth) {
+    Json done = makeChallenge(ann, bob.userId, "Sam", packageFor(ann.userId, 7, "Rotation", 31), 31, 29);
+    ASSERT_TRUE(h->tap(n::kChallenges));
+    tab(n::kCompleteTab);
+    EXPECT_TRUE(h->showsText("Rotation Race"));
+    ASSERT_TRUE(h->tap((std::string(n::kRowAction) + "2").c_str()));
+    settle(100);
+    EXPECT_FALSE(backendHas(done["objectId"]));
+    EXPECT_TRUE(h->showsText(" No Completed challenges. "));
+}
+
 TEST_F(MenuChallenges, OfflineTheButtonShowsServerConnectionRequired) {
     globals().localPlayHard = true;
     ASSERT_TRUE(h->tap(n::kChallenges));

@@ -1,6 +1,8 @@
 // The Friends popup: the search, requests both ways, acceptance, removal and their failures.
 #include <gtest/gtest.h>
 
+#include "app/save/progress_sync.hpp"
+#include "app/save/save_store.hpp"
 #include "app/save/social.hpp"
 #include "app/state/settings.hpp"
 #include "engine/display/text.hpp"
@@ -193,7 +195,7 @@ TEST_F(MenuFriends, AReceivedRequestIsAcceptedStatusFirstAndTheBadgesFollow) {
 TEST_F(MenuFriends, ARemovalIsRecordedFirstAndReachesTheFriend) {
     Remote bob = remote("bob@example.com", "bob");
     Remote cat = remote("cat@example.com", "cat");
-    signInOnline("ann@example.com", "Ann");
+    Remote ann = signInOnline("ann@example.com", "Ann");
     seenTutorials();
     globals().friendsList = {entryFor(bob), entryFor(cat)};
     ASSERT_TRUE(h->tap(n::kFriends));
@@ -210,8 +212,23 @@ TEST_F(MenuFriends, ARemovalIsRecordedFirstAndReachesTheFriend) {
     Json records = requestsFor("newFriendObjectId", bob.userId);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0]["status"], "remove");
-
     EXPECT_FALSE(h->find(n::kRemoveConfirm));
+
+    // Bob's next sign-in reads the record: Ann leaves his list and the record goes.
+    Globals bobState;
+    bobState.userId = bob.userId;
+    bobState.email = bob.email;
+    FriendEntry annEntry;
+    annEntry.friendsObjectId = ann.userId;
+    bobState.friendsList = {annEntry};
+    SaveStore bobStore(bobState, settings, (archives / "bob").string());
+    ProgressSync bobSync(bobState, settings, bobStore, *bob.client);
+    SocialSync bobSocial(bobState, bobStore, *bob.client, bobSync);
+    bool settled = false;
+    bobSocial.updateFriendRequests([&] { settled = true; });
+    ASSERT_TRUE(pump([&] { return settled && bobState.friendsList.empty(); }));
+    settle(100);
+    EXPECT_TRUE(requestsFor("newFriendObjectId", bob.userId).empty());
 
     // With the backend gone the friend stays, and the confirmation says so.
     ASSERT_TRUE(h->tap("friendRow2"));
