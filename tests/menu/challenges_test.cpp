@@ -242,6 +242,25 @@ TEST_F(MenuChallenges, CancelAndDeleteFromTheCreatorsSide) {
     EXPECT_TRUE(left.result.empty());
 }
 
+TEST_F(MenuChallenges, AcceptGivesUpWaitingForARivalArchiveThatNeverUnpacks) {
+    ASSERT_TRUE(engine::store::writeFileAtomic(archives / "ais.zip", "damaged"));
+    reenterMenu();
+    ASSERT_TRUE(pump([&] { return alertsTitled("Race Data") == 1; }));
+    ASSERT_TRUE(answer("Race Data", 1));
+    makeChallenge(ann, bob.userId, "Sam", packageFor(ann.userId, 9, "Normal", 42.5), 42.5);
+    openReceived();
+    accept();
+    const double asked = h->now();
+    ASSERT_TRUE(pump([&] { return alertsTitled("Race Data") == 1; }, 4000));
+    EXPECT_GE(h->now() - asked, menu::kUnzipWaitLimitMs);
+    settle(200);
+    EXPECT_EQ(scene(), "menu");
+    EXPECT_FALSE(h->isShown(shell::kOverlayPictureName));
+    EXPECT_FALSE(menu()->menuBusy);
+    EXPECT_FALSE(globals().challengeRace);
+    EXPECT_EQ(globals().receivedChallenges.size(), 1u);
+}
+
 TEST_F(MenuChallenges, TheFriendDeletesACompleteChallengeForBoth) {
     Json done = makeChallenge(ann, bob.userId, "Sam", packageFor(ann.userId, 7, "Rotation", 31), 31, 29);
     ASSERT_TRUE(h->tap(n::kChallenges));
