@@ -172,8 +172,17 @@ void MenuScene::renderRecordRow(const engine::widget::RowRenderEvent& e) {
         if (own) t->setFillColor(0.8, 0, 0);
         return t;
     };
-    std::string name = shownText(r.value("name", Json()), 28);
-    put(name, 0.17, engine::TextAlign::Left)->name = "recordName" + std::to_string(e.row->index());
+    // A name that fits its column shows 28 characters; a wider one the longest beginning of at most 27 that fits.
+    const std::string full = shownText(r.value("name", Json()), 28);
+    auto nameText = put(full, 0.17, engine::TextAlign::Left);
+    nameText->name = "recordName" + std::to_string(e.row->index());
+    const double room = 0.1765625 * shell::shellState().W;
+    if (nameText->width() > room) {
+        for (std::size_t n = std::min<std::size_t>(27, utf8Length(full)); n > 0; --n) {
+            nameText->setText(utf8Prefix(full, n));
+            if (nameText->width() <= room) break;
+        }
+    }
     const Json recs = r.value("records", Json());
     const Json level = recs.is_array() && recordsLevel_ <= static_cast<int>(recs.size()) ? recs[recordsLevel_ - 1] : Json();
     const char* keys[4] = {"a", "b", "c", "d"};
