@@ -92,21 +92,12 @@ std::optional<double> localDateInstant(const Json& d) {
     return static_cast<double>(t);
 }
 
-std::optional<double> challengeCreatedInstant(const Json& r) {
-    if (!r.is_object()) return std::nullopt;
-    if (r.contains("createdAtTime") && isFinite(r["createdAtTime"])) return r["createdAtTime"].get<double>();
-    if (r.contains("createdAt")) return localDateInstant(r["createdAt"]);
-    return std::nullopt;
-}
-
-std::optional<double> friendSavedInstant(const FriendEntry& f) {
-    if (f.extra.contains("updatedAt")) return localDateInstant(f.extra["updatedAt"]);
-    if (!f.updatedAt) return std::nullopt;
-    const Json asJson = Json::parse(*f.updatedAt, nullptr, false);
-    if (asJson.is_object()) return localDateInstant(asJson);
-    std::tm tm{};
+namespace {
+// The backend's own time stamp ("2026-12-26T14:58:00.000Z"), in UTC.
+std::optional<double> isoInstant(const std::string& text) {
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0;
-    if (std::sscanf(f.updatedAt->c_str(), "%4d-%2d-%2dT%2d:%2d:%2d", &y, &mo, &d, &h, &mi, &se) != 6) return std::nullopt;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d", &y, &mo, &d, &h, &mi, &se) != 6) return std::nullopt;
+    std::tm tm{};
     tm.tm_year = y - 1900;
     tm.tm_mon = mo - 1;
     tm.tm_mday = d;
@@ -114,6 +105,23 @@ std::optional<double> friendSavedInstant(const FriendEntry& f) {
     tm.tm_min = mi;
     tm.tm_sec = se;
     return static_cast<double>(timegm(&tm));
+}
+}  // namespace
+
+std::optional<double> challengeCreatedInstant(const Json& r) {
+    if (!r.is_object()) return std::nullopt;
+    if (r.contains("createdAtTime") && isFinite(r["createdAtTime"])) return r["createdAtTime"].get<double>();
+    if (!r.contains("createdAt")) return std::nullopt;
+    if (r["createdAt"].is_string()) return isoInstant(r["createdAt"].get<std::string>());
+    return localDateInstant(r["createdAt"]);
+}
+
+std::optional<double> friendSavedInstant(const FriendEntry& f) {
+    if (f.extra.contains("updatedAt")) return localDateInstant(f.extra["updatedAt"]);
+    if (!f.updatedAt) return std::nullopt;
+    const Json asJson = Json::parse(*f.updatedAt, nullptr, false);
+    if (asJson.is_object()) return localDateInstant(asJson);
+    return isoInstant(*f.updatedAt);
 }
 
 void sortChallenges(Json& list) {

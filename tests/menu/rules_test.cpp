@@ -83,6 +83,13 @@ TEST(MenuRules, ChallengesSortByTheirWholeCreationInstant) {
     EXPECT_EQ(*challengeCreatedInstant(Json{{"createdAt", dateOf(t)}}), t);
     EXPECT_FALSE(challengeCreatedInstant(Json{{"createdAt", {{"year", 2026}, {"month", 13}}}}));
     EXPECT_FALSE(challengeCreatedInstant(Json{{"createdAtTime", "soon"}}));
+    // The backend's own stamp when the game stored none.
+    EXPECT_EQ(*challengeCreatedInstant(Json{{"createdAt", "2026-01-01T00:00:10.000Z"}}), 1767225610.0);
+    FriendEntry f;
+    f.updatedAt = "2026-01-01T00:00:10.000Z";
+    EXPECT_EQ(*friendSavedInstant(f), 1767225610.0);
+    f.extra["updatedAt"] = dateOf(t);
+    EXPECT_EQ(*friendSavedInstant(f), t);
 }
 
 TEST(MenuRules, OtherPlayersFieldsAreShownAsCutText) {
