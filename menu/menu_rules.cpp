@@ -187,7 +187,7 @@ std::optional<PackageRef> packageRef(const Json& r, const std::string& downloadA
     return ref;
 }
 
-std::optional<Json> checkedGhostList(const Json& value) {
+std::optional<Json> checkedGhostList(const Json& value, std::initializer_list<const char*> required) {
     Json list = value;
     if (value.is_string()) {
         list = Json::parse(value.get<std::string>(), nullptr, false);
@@ -198,6 +198,8 @@ std::optional<Json> checkedGhostList(const Json& value) {
         if (!row.is_object() || row.empty()) return std::nullopt;
         for (const auto& [k, v] : row.items())
             if (!(isFinite(v) || v.is_boolean())) return std::nullopt;
+        for (const char* k : required)
+            if (!row.contains(k) || !isFinite(row[k])) return std::nullopt;
     }
     return list;
 }
@@ -232,8 +234,8 @@ std::optional<ChallengePackage> readChallengePackage(const Json& p, const std::s
     c.carColor = *colour;
     c.carWheel = *wheel;
     c.carDecal = *decal;
-    auto g1 = checkedGhostList(field("ghostTable"));
-    auto g2 = checkedGhostList(field("ghostTable2"));
+    auto g1 = checkedGhostList(field("ghostTable"), {"t", "x", "y"});
+    auto g2 = checkedGhostList(field("ghostTable2"), {"r", "b", "f"});
     if (!g1 || !g2 || g1->size() != g2->size()) return fail("ghost lists malformed or of unequal length");
     c.ghostTable = std::move(*g1);
     c.ghostTable2 = std::move(*g2);

@@ -2,6 +2,7 @@
 // checks on other players' writes (challenge records, packages, userData) and the friend-search filter.
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,9 +66,10 @@ struct ChallengePackage {
 std::optional<ChallengePackage> readChallengePackage(const Json& package, const std::string& creatorObjId,
                                                       const Globals& g, std::string* why = nullptr);
 // A ghost list (`ghostSample` or `ghostSample2` rows, as JSON text or list): a non-empty list of records
-// whose values are finite numbers (or booleans), at most kMaxGhostSamples long.
+// whose values are finite numbers (or booleans) and which carry every key of `required` as a number, at
+// most kMaxGhostSamples long.
 constexpr std::size_t kMaxGhostSamples = 50000;
-std::optional<Json> checkedGhostList(const Json& value);
+std::optional<Json> checkedGhostList(const Json& value, std::initializer_list<const char*> required = {});
 
 // The friend search: at most this many characters are searched for.
 constexpr std::size_t kMaxSearchChars = 64;

@@ -184,6 +184,7 @@ TEST(MenuRules, BadPackagesAreRefused) {
         {"ghostTable", "[]"},
         {"ghostTable", "not json"},
         {"ghostTable", Json::array({{{"x", "1"}}}).dump()},
+        {"ghostTable", Json::array({{{"t", 0.1}, {"y", 1.0}}, {{"t", 0.2}, {"y", 1.0}}}).dump()},  // no x
         {"Host", "someoneElse"},
         {"Host", Json()},
     };
