@@ -268,10 +268,9 @@ void MenuScene::removeFriend(const Json& row) {
 }
 
 void MenuScene::openSearchPanel() {
-    if (menuBusy) return;
+    if (menuBusy || !friendsPopup_) return;
     tapSound();
     menuBusy = true;
-    if (!friendsPopup_) return;
     const auto& s = shell::shellState();
     if (searchPanel_) searchPanel_->removeSelf();
     searchText_.clear();
