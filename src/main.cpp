@@ -13,6 +13,7 @@
 #include "app/shell/startup.hpp"
 #include "app/state/settings.hpp"
 #include "settings/settings_scenes.hpp"
+#include "menu/menu.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/frame_hooks.hpp"
 #include "engine/core/log.hpp"
@@ -157,6 +158,7 @@ int main(int argc, char** argv) {
             qv::minigame::registerMiniGameScene();
             qv::settings::registerSettingsScenes();
             qv::race::registerRaceScene();
+            qv::menu::registerMenuScene();
             qv::placeholder::registerPlaceholderScenes();
             qv::shell::main(settings.value());
             if (!startScene.empty()) goToSceneAfterStartUp(startScene);

@@ -11,12 +11,10 @@
 
 namespace qv::placeholder {
 
-std::unique_ptr<engine::Scene> makeMenuPlaceholder();
 std::unique_ptr<engine::Scene> makeLoginPlaceholder();
 
 void registerPlaceholderScenes() {
     auto& scenes = engine::SceneManager::current();
-    if (!scenes.isRegistered("menu")) scenes.registerScene("menu", makeMenuPlaceholder);
     if (!scenes.isRegistered("login")) scenes.registerScene("login", makeLoginPlaceholder);
 }
 

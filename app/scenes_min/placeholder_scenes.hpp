@@ -1,5 +1,5 @@
-// Placeholder scenes that let the shell run end to end until the real ones replace them: a `menu` with a test
-// race and a log-out button, and a `login` taking an e-mail and a password.
+// Placeholder scenes that let the shell run end to end until the real ones replace them: a `login` taking an
+// e-mail and a password.
 #pragma once
 
 namespace qv::placeholder {
@@ -8,8 +8,6 @@ namespace qv::placeholder {
 void registerPlaceholderScenes();
 
 // Names of their controls, for the harness.
-inline constexpr const char* kTestRaceButton = "testRaceButton";
-inline constexpr const char* kLogOutButton = "logOutButton";
 inline constexpr const char* kEmailField = "emailField";
 inline constexpr const char* kPasswordField = "passwordField";
 inline constexpr const char* kSignInButton = "signInButton";

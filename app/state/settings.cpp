@@ -30,6 +30,10 @@ const std::vector<std::pair<std::string_view, Member>>& members() {
         {"pushAppId", &Settings::pushAppId},
         {"tempAccountPassword", &Settings::tempAccountPassword},
         {"verifierCost", &Settings::verifierCost},
+        {"customerCountObjectId", &Settings::customerCountObjectId},
+        {"ballSequence", &Settings::ballSequence},
+        {"musicSequence", &Settings::musicSequence},
+        {"archiveFolder", &Settings::archiveFolder},
     };
     return table;
 }
@@ -74,6 +78,10 @@ Settings defaultSettings() {
     s.pushAppId = "quorvex-push-local";
     s.tempAccountPassword = "QvTempPass1";
     s.verifierCost = "interactive";
+    s.customerCountObjectId = "custCount1";
+    s.ballSequence = "1,3,2,4,4,2,3,1";
+    s.musicSequence = "4,4,3,3,1,2,1";
+    s.archiveFolder = "";
     return s;
 }
 

@@ -27,6 +27,10 @@ struct Settings {
     std::string pushAppId;
     std::string tempAccountPassword;
     std::string verifierCost;            // "interactive" (the game) or "min" (tests): Argon2id cost
+    std::string customerCountObjectId;   // the usage counter's record (the backend's --customer-count-id)
+    std::string ballSequence;            // the menu logo's hidden taps: 8 pieces (1 top, 2 bottom, 3 left, 4 right)
+    std::string musicSequence;           // and 7 for the music player
+    std::string archiveFolder;           // where ais.zip and ads.zip lie; empty: the resource folder
     // Keys the file has that no field above names, for settings added later.
     std::map<std::string, std::string> other;
 
