@@ -44,3 +44,9 @@ shot race-level2.png 240 --race 2
 shot race-level4.png 240 --race 4
 shot race-level18-battle.png 240 --race 18::battle
 shot race-level18-mirror.png 240 --race 18:mirror
+shot level-select.png 200 --select-popup screen
+shot level-select-red-circuit.png 200 --select-popup circuit:1
+shot level-select-noob-cup.png 200 --select-popup cup:1:1
+shot level-select-blue-noob-cup.png 200 --select-popup cup:2:1
+shot level-select-level9.png 200 --select-popup boss:1:9
+shot level-select-grand-prix.png 200 --select-popup gp:1:1
