@@ -17,10 +17,12 @@ namespace {
 
 constexpr int kFlameChannel = 21;
 
-void lineBetween(engine::Group& parent, double x1, double y1, double x2, double y2, double width, Color colour) {
+std::shared_ptr<engine::Line> lineBetween(engine::Group& parent, double x1, double y1, double x2, double y2,
+                                          double width, Color colour) {
     auto line = engine::display::newLine(&parent, x1, y1, x2, y2);
     line->strokeWidth = width;
     line->strokeColor = colour;
+    return line;
 }
 
 }  // namespace
@@ -55,7 +57,8 @@ void LevelSelect::showCircuitPopup(int circuit) {
     for (int k = 1; k < 6; ++k) {
         const bool lit = progressFlag(g.collectTable, c.stationFlags[k]);
         lineBetween(*group, places[k - 1].x, places[k - 1].y, places[k].x, places[k].y, 5,
-                    lit ? Color::rgb(1, 1, 1) : Color::grey(0.5, 0.5));
+                    lit ? Color::rgb(1, 1, 1) : Color::grey(0.5, 0.5))
+            ->name = "circuitLine" + std::to_string(k);
     }
     static const char* labels[] = {"Noob Cup", "Mediocre Cup", "Level 9", "Pro Cup", "Pwn Cup", "Apex"};
     const std::string colour = c.colour;

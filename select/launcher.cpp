@@ -27,6 +27,7 @@ bool inRange(const std::optional<int>& v, int low, int high) { return v && *v >=
 
 void LevelSelect::launchRace() {
     Globals& g = globals();
+    if (launching_) return;  // one launch at a time: a second would change the scene twice
     playTap();
     tapBusy = false;
     launching_ = true;
@@ -50,6 +51,7 @@ void LevelSelect::launchRace() {
 
 void LevelSelect::loadAiGhost(int level, const std::string& kind, int run) {
     // Read only once the archive is unpacked (waitForUnzip), so a run is never taken from a half-made folder.
+    if (launching_) return;
     pendingGhost_ = PendingGhost{level, kind, run};
     launchRace();
 }

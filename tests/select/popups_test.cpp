@@ -44,6 +44,19 @@ TEST_F(Popups, FreshRedCircuitOpensOnlyTheNoobCup) {
     EXPECT_FALSE(shown(select::kCircuitGroup));
 }
 
+TEST_F(Popups, ALineFollowsItsFarStationAlone) {
+    Globals& g = globals();
+    g.collectTable.trek1BlueUnlock = g.collectTable.level9BlueUnlock = true;
+    enter();
+    openCircuit(2);
+    EXPECT_FALSE(lineWhite("circuitLine1"));
+    EXPECT_TRUE(lineWhite("circuitLine2"));
+    EXPECT_EQ(face(select::stationId(2)), "images/ovalBtnGrey.png");
+    EXPECT_EQ(face(select::stationId(3)), "images/rndBtnBlue.png");
+    openStation(3);
+    EXPECT_TRUE(shown(select::kBossPopup));
+}
+
 TEST_F(Popups, StationMarksNeedTheGrandPrixAndTheBattle) {
     Globals& g = globals();
     for (int L : {1, 2, 3, 4, 9}) {
