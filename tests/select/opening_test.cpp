@@ -154,6 +154,27 @@ TEST_F(SelectTest, MainScreenLocksCircuitsByTheirFirstCup) {
     EXPECT_TRUE(h->showsText("Blue Flame Circuit"));
 }
 
+TEST_F(SelectTest, ACircuitButtonCarriesTheRibbonOrTheCheckOfAllSixStations) {
+    Globals& g = globals();
+    auto& t = g.collectTable;
+    for (int L = 1; L <= 18; ++L) {
+        g.holoLockTable[L - 1].e = g.modeLockTable[L - 1].e = true;  // Blue: every race done
+        g.holoLockTable[L - 1].i = g.modeLockTable[L - 1].i = true;  // Red: every race first
+    }
+    g.levelLockTable[8].e = g.levelLockTable[17].e = true;
+    t.blue1GPComplete = t.blue2GPComplete = t.blue3GPComplete = t.blue4GPComplete = true;
+    t.redGP1First = t.redGP2First = t.redGP3First = t.redGP4First = true;
+    t.red9BossBattleFirst = true;  // the Apex battle is not won first: no ribbon yet
+    enter();
+    EXPECT_FALSE(h->find("ribbon_redCircuitButton"));
+    EXPECT_TRUE(h->find("check_blueCircuitButton"));  // drawn on a locked circuit too
+    unload();
+    t.red18BossBattleFirst = true;
+    enter();
+    EXPECT_TRUE(h->find("ribbon_redCircuitButton"));
+    EXPECT_FALSE(h->find("check_redCircuitButton"));
+}
+
 TEST_F(SelectTest, BackSlidesDownToTheMenu) {
     enter();
     ASSERT_TRUE(h->tap(select::kBackButton));
