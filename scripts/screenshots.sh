@@ -60,3 +60,9 @@ shot menu-friend-search.png 220 --scene menu --setting menuPopup=search
 shot menu-friend-requests.png 200 --scene menu --setting menuPopup=requests
 shot menu-music.png 200 --scene menu --setting menuPopup=music
 shot menu-tutorial.png 200 --scene menu --setting menuPopup=info
+shot level-select.png 200 --select-popup screen
+shot level-select-red-circuit.png 200 --select-popup circuit:1
+shot level-select-noob-cup.png 200 --select-popup cup:1:1
+shot level-select-blue-noob-cup.png 200 --select-popup cup:2:1
+shot level-select-level9.png 200 --select-popup boss:1:9
+shot level-select-grand-prix.png 200 --select-popup gp:1:1

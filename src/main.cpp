@@ -22,6 +22,8 @@
 #include "minigame/mini_game_scene.hpp"
 #include "race/race_scene.hpp"
 #include "race/race_setup.hpp"
+#include "select/level_select.hpp"
+#include "select/showcase.hpp"
 #include "src/demo/demo.hpp"
 
 namespace {
@@ -30,7 +32,8 @@ void usage() {
                  "usage: quorvex [--demo] [--headless] [--frames N] [--screenshot PATH] [--data-dir DIR]\n"
                  "               [--backend URL] [--size WIDTHxHEIGHT] [--log-level info|warning|error]\n"
                  "               [--setting KEY=VALUE] [--settings-file PATH] [--scene NAME]\n"
-                 "               [--race LEVEL[:STYLE[:KIND]]] [--quorball-over SCORE]\n");
+                 "               [--race LEVEL[:STYLE[:KIND]]] [--quorball-over SCORE]\n"
+                 "               [--select-popup WHAT]\n");
 }
 
 bool parseSize(const std::string& s, int& w, int& h) {
@@ -88,6 +91,7 @@ int main(int argc, char** argv) {
     std::string screenshot;
     std::string startScene;
     std::optional<qv::race::RaceSetup> startRace;
+    std::string selectPopup;
     engine::log::Level logLevel = engine::log::Level::Info;
     std::vector<std::string> settingArgs;  // read by the settings chain
     for (int i = 1; i < argc; ++i) {
@@ -117,7 +121,9 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "quorvex: --race %s: %s\n", v.c_str(), why.c_str());
                 return 2;
             }
-        } else if (a == "--data-dir" && value(v))
+        } else if (a == "--select-popup" && value(v))
+            selectPopup = v;
+        else if (a == "--data-dir" && value(v))
             config.dataDir = v;
         else if (a == "--backend" && value(v)) {
             config.backendUrl = v;
@@ -159,10 +165,19 @@ int main(int argc, char** argv) {
             qv::settings::registerSettingsScenes();
             qv::race::registerRaceScene();
             qv::menu::registerMenuScene();
+            qv::select::registerLevelSelectScene();
             qv::placeholder::registerPlaceholderScenes();
             qv::shell::main(settings.value());
             if (!startScene.empty()) goToSceneAfterStartUp(startScene);
             if (startRace) qv::race::startRaceAfterStartUp(*startRace);
+            if (!selectPopup.empty()) {
+                std::string why;
+                if (!qv::select::showPopupAfterStartUp(selectPopup, &why)) {
+                    std::fprintf(stderr, "quorvex: --select-popup %s: %s\n", selectPopup.c_str(), why.c_str());
+                    engine::log::setSink(nullptr);
+                    return 2;
+                }
+            }
         }
         code = eng.run(frames);
         if (!screenshot.empty() && !eng.screenshot(screenshot)) code = 1;

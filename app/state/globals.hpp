@@ -176,6 +176,7 @@ struct MenuSessionFields {
     bool tempQuorBall = false, tempMusic = false;
     SoundRef secretSound;
     bool filesUnzipped = false, filesUnzipped2 = false;
+    bool filesUnzipFailed = false;  // the rival archive cannot be unpacked: launches stop waiting for it
     bool gotNumberOffline = false;
 };
 

@@ -1,0 +1,144 @@
+// The level-select scene `levelSelect`: the main screen, the circuit, cup, boss-level and Grand Prix
+// popups, and the launcher every race chosen here starts through.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/save/ghost_rows.hpp"
+#include "app/state/globals.hpp"
+#include "engine/display/sprite/sprites.hpp"
+#include "engine/fx/emitter.hpp"
+#include "engine/scene/scene.hpp"
+#include "engine/time/transition.hpp"
+#include "engine/widget/button.hpp"
+
+namespace qv::select {
+
+struct FlameCircuit;
+
+// Registers `levelSelect` with the scene manager (before the placeholder scenes).
+void registerLevelSelectScene();
+
+// How long the launcher waits for the rival archive: polls a second apart.
+inline constexpr int kUnzipPollLimit = 30;
+inline constexpr double kUnzipPollMs = 1000;
+
+// Names of the controls, for the harness and the screenshot script.
+inline constexpr const char* kRedCircuitButton = "redCircuitButton";
+inline constexpr const char* kBlueCircuitButton = "blueCircuitButton";
+inline constexpr const char* kWhiteCircuitButton = "whiteCircuitButton";
+inline constexpr const char* kBackButton = "levelSelectBack";
+inline constexpr const char* kInfoPopup = "infoPopup";
+inline constexpr const char* kInfoPopupButton = "infoPopupButton";
+inline constexpr const char* kCircuitGroup = "circuitGroup";
+inline constexpr const char* kCircuitClose = "circuitClose";
+inline constexpr const char* kCupPopup = "cupPopup";
+inline constexpr const char* kCupClose = "cupClose";
+inline constexpr const char* kGrandPrixButton = "boss";  // the cup popup's Grand Prix button
+inline constexpr const char* kBossPopup = "bossPopup";
+inline constexpr const char* kBossClose = "bossClose";
+inline constexpr const char* kBossHoloButton = "bossHoloButton";
+inline constexpr const char* kBossModeButton = "bossModeButton";
+inline constexpr const char* kBossButton = "bossButton";
+inline constexpr const char* kBossLabel = "bossLabel";
+inline constexpr const char* kGrandPrixPopup = "grandPrixPopup";
+inline constexpr const char* kGpMainButton = "gpMainButton";
+inline constexpr const char* kGpRestartButton = "gpRestartButton";
+inline constexpr const char* kGpClose = "gpClose";
+inline constexpr const char* kGpConfirm = "gpConfirm";
+inline constexpr const char* kGpYes = "gpYes";
+inline constexpr const char* kGpNo = "gpNo";
+inline constexpr const char* kLoadingImage = "levelSelectLoadingImage";
+inline constexpr const char* kSceneTag = "levelSelect";  // every transition the scene starts
+
+// Station ids of a circuit popup: "station1" (Noob Cup) to "station6" (Apex).
+std::string stationId(int station);
+
+class LevelSelect : public engine::Scene {
+public:
+    // The module load: the physics world, the smoke sheet, the level-button lists and the resets that
+    // happen once per load.
+    LevelSelect();
+
+    void create(engine::SceneEvent&) override;
+    void show(engine::SceneEvent&) override;
+    void hide(engine::SceneEvent&) override;
+    void destroy(engine::SceneEvent&) override;
+
+    // The launcher. The caller writes the race fields first.
+    void launchRace();
+    // The rival run `ais/<level>/<kind>/<run>.txt` as the race's ghost opponent, then launchRace. The file
+    // is read once the archive is unpacked; a run that cannot be read stops the launch with an alert.
+    void loadAiGhost(int level, const std::string& kind, int run);
+    void waitForUnzip();
+
+    // Practice on level 1-18 in a style, with or without the own record ghost; false (and the player told)
+    // when the ghost is asked for and the save file holds none of that style.
+    bool startPractice(int level, RaceStyle style, bool withGhost);
+    // A Developer Circuit race on level 1-18.
+    void startDeveloper(int level);
+
+    void showInfoPopup(const std::string& title, const std::string& text, std::optional<int> kind = std::nullopt);
+
+    // Popups, by circuit 1-3.
+    void showCircuitPopup(int circuit);
+    void showCupPopup(int circuit, int cupNumber);
+    void showBossLevelPopup(int circuit, int level);
+    // kind 1 holo, 2 mode, 3 boss battle on levels 9 and 18, else the cup's Grand Prix popup.
+    void startCircuitRace(int circuit, int kind, int cupNumber = 0);
+    void grandPrixPopup(int circuit, int cupNumber);
+    void startGrandPrixLeg(int circuit, int cupNumber);
+    void confirmRestartGrandPrix(int circuit, int cupNumber);
+
+    bool tapBusy = false;
+    const std::vector<double>& recordTimes() const { return recordTimes_; }
+    int unzipPolls() const { return polls_; }
+    const std::vector<std::string>& levelButtons(int circuit) const;
+
+private:
+    // Timers and tweens of the scene: destroy cancels them all, hide the tweens.
+    engine::TimerHandle later(double ms, std::function<void()> fn);
+    engine::TransitionHandle tween(const std::shared_ptr<engine::DisplayObject>& obj, engine::TransitionDef def);
+    void cancelTweens();
+
+    void buildMainScreen();
+    void addCircuitButton(int circuit, double x, double y, bool open);
+    void drift(bool out);
+    void poseCycle(const std::shared_ptr<engine::DisplayObject>& obj, const FlameCircuit& c, bool toPlain);
+    void abortLaunch(const std::string& message);
+    bool takePendingGhost();
+    void bossTap(const FlameCircuit& c, int level, engine::widget::Button* button);
+    void bossCancelled(const FlameCircuit& c, int level, engine::widget::Button* button);
+    void lightBoss(const FlameCircuit& c, int level, engine::widget::Button* button);
+    void removeBossFire(int level);
+
+    std::vector<std::string> redLevelButtons_, blueLevelButtons_, whiteLevelButtons_;
+    std::vector<double> recordTimes_;
+    std::vector<engine::TimerHandle> sceneTimers_;
+    std::map<int, engine::TransitionHandle> sceneTransitions_;  // 5000: the background drift
+    int nextTransitionSlot_ = 1;
+    engine::ImageSheetPtr smokeSheet_;
+    engine::audio::SoundHandle flameSound_;
+    int flameChannel_ = 0;
+    std::shared_ptr<engine::Image> backgroundImage_, loadingImage_;
+    std::shared_ptr<engine::Group> sceneView_;
+    std::shared_ptr<engine::Group> cupPopup_;
+    std::shared_ptr<engine::Text> bossLabel_;
+    std::map<int, std::shared_ptr<engine::Sprite>> smokeSprites_;
+    std::map<int, std::shared_ptr<engine::Emitter>> fireEmitters_;
+    struct PendingGhost {
+        int level;
+        std::string kind;
+        int run;
+    };
+    std::optional<PendingGhost> pendingGhost_;
+    int polls_ = 0;
+    bool launching_ = false;       // from the launch until the scene change or its failure
+    bool bossLaunchPending_ = false;  // a Boss tap's wait runs
+};
+
+}  // namespace qv::select

@@ -1,0 +1,101 @@
+// The screenshot script's way into the level select's popups.
+#include "select/showcase.hpp"
+
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "app/state/globals.hpp"
+#include "engine/core/frame_hooks.hpp"
+#include "engine/scene/scene_manager.hpp"
+#include "select/level_select.hpp"
+
+namespace qv::select {
+
+namespace {
+
+struct Spec {
+    std::string kind;
+    int a = 1, b = 1;
+};
+
+// Part of the Red and Blue circuits done, some races won, a Grand Prix under way.
+void sampleProgress(Globals& g) {
+    auto& t = g.collectTable;
+    t.firstTimeLevelSelect = true;
+    t.trek2RedUnlock = t.level9RedUnlock = t.trek1BlueUnlock = true;
+    for (int L = 1; L <= 4; ++L) g.holoLockTable[L - 1].a = g.modeLockTable[L - 1].a = g.levelLockTable[L - 1].a = true;
+    for (int L : {1, 2, 3}) g.holoLockTable[L - 1].d = true;
+    g.holoLockTable[0].i = true;
+    g.modeLockTable[3].d = g.modeLockTable[2].d = true;
+    g.holoLockTable[4].a = g.holoLockTable[8].a = g.holoLockTable[8].d = true;
+    g.modeLockTable[8].a = g.levelLockTable[8].a = true;
+    g.holoLockTable[0].b = true;
+    t.redGP1 = GrandPrixTimes{31.42, 28.7, 0, 0, 32.1, 27.95, 0, 0};
+    if (g.name == "Guest") g.name = "Ann";
+}
+
+void whenShown(std::function<void()> fn) {
+    auto id = std::make_shared<engine::FrameHooks::Id>(0);
+    *id = engine::FrameHooks::instance().add(engine::FramePhase::EnterFrame, [fn, id](double) {
+        auto& scenes = engine::SceneManager::current();
+        if (scenes.currentName() != "levelSelect" || scenes.isChanging()) return;
+        engine::FrameHooks::instance().remove(*id);
+        auto* s = dynamic_cast<LevelSelect*>(scenes.scene("levelSelect"));
+        if (s) fn();
+    });
+}
+
+}  // namespace
+
+bool showPopupAfterStartUp(const std::string& what, std::string* error) {
+    Spec spec;
+    std::vector<std::string> parts;
+    std::string part;
+    std::istringstream in(what);
+    while (std::getline(in, part, ':')) parts.push_back(part);
+    if (parts.empty()) parts.push_back("");
+    spec.kind = parts[0];
+    const std::size_t want = spec.kind == "screen" ? 1 : spec.kind == "circuit" ? 2 : 3;
+    const bool known = spec.kind == "screen" || spec.kind == "circuit" || spec.kind == "cup" || spec.kind == "boss" ||
+                       spec.kind == "gp";
+    if (!known || parts.size() != want) {
+        if (error) *error = "expected screen, circuit:C, cup:C:N, boss:C:L or gp:C:N";
+        return false;
+    }
+    try {
+        if (want > 1) spec.a = std::stoi(parts[1]);
+        if (want > 2) spec.b = std::stoi(parts[2]);
+    } catch (...) {
+        if (error) *error = "the numbers must be whole numbers";
+        return false;
+    }
+    const bool ok = spec.a >= 1 && spec.a <= 3 &&
+                    (spec.kind == "boss" ? (spec.b == 9 || spec.b == 18) : (spec.b >= 1 && spec.b <= 4));
+    if (!ok) {
+        if (error) *error = "circuit 1-3, cup 1-4, boss level 9 or 18";
+        return false;
+    }
+    auto id = std::make_shared<engine::FrameHooks::Id>(0);
+    *id = engine::FrameHooks::instance().add(engine::FramePhase::EnterFrame, [spec, id](double) {
+        const std::string now = engine::composer::currentName();
+        if (now != "login" && now != "menu") return;
+        engine::FrameHooks::instance().remove(*id);
+        sampleProgress(globals());
+        engine::composer::gotoScene("levelSelect");
+        whenShown([spec] {
+            auto* s = dynamic_cast<LevelSelect*>(engine::SceneManager::current().scene("levelSelect"));
+            if (spec.kind == "screen") return;
+            s->showCircuitPopup(spec.a);
+            if (spec.kind == "cup") s->showCupPopup(spec.a, spec.b);
+            if (spec.kind == "boss") s->showBossLevelPopup(spec.a, spec.b);
+            if (spec.kind == "gp") {
+                s->showCupPopup(spec.a, spec.b);
+                s->grandPrixPopup(spec.a, spec.b);
+            }
+        });
+    });
+    return true;
+}
+
+}  // namespace qv::select

@@ -1,0 +1,52 @@
+// "The Choice" of gravity before a race.
+#include "select/the_choice.hpp"
+
+#include "app/shell/shell_state.hpp"
+#include "levels/level_library.hpp"
+#include "select/popup_parts.hpp"
+
+namespace qv::select {
+
+namespace {
+bool zeroByDefault(int level) { return level == 4 || level == 8 || level == 13 || level == 17; }
+}  // namespace
+
+bool theChoiceApplies(const Globals& g) {
+    return g.collectTable.gotAllFirst.value_or(false) && g.collectTable.choiceChecked.value_or(false) &&
+           g.currentLevel != 9 && g.currentLevel != 18;
+}
+
+void applyTheChoice(Globals& g, const std::string& gravity) {
+    const auto& s = shell::shellState();
+    const bool zero = gravity == "zero";
+    if (auto layout = LevelLibrary::shared({s.W, s.H}).levelLoad(g.currentLevel)) layout->gravityType = zero ? "zero" : "norm";
+    g.playingOpp = zero != zeroByDefault(g.currentLevel);
+}
+
+engine::GroupPtr showTheChoice(engine::Group& parent, bool& busy, std::function<void(const std::string&)> picked) {
+    const auto& s = shell::shellState();
+    const double W = s.W, H = s.H;
+    auto group = engine::display::newGroup(&parent);
+    group->name = kTheChoiceName;
+    addCover(*group);
+    addBox(*group, W / 2, H / 2, 0.75 * W, 0.65 * H);
+    addText(*group, "The Choice", 20, W / 2, 0.25 * H);
+    addText(*group, "Choose your preferred control scheme.", 12, W / 2, 0.42 * H, engine::Color::rgb(1, 1, 1), 0.6 * W);
+    std::weak_ptr<engine::Group> weak = group;
+    auto pick = [weak, &busy, picked](const std::string& gravity) {
+        if (busy) return;
+        busy = true;
+        playTap();
+        if (auto g = weak.lock()) g->removeSelf();
+        applyTheChoice(globals(), gravity);
+        if (picked) picked(gravity);
+        busy = false;
+    };
+    addButton(*group, kChoiceNormal, "Normal", "images/greenButton.png", "images/greenButtonOver.png", 0.37 * W,
+              0.65 * H, 0.2 * W, 0.0625 * W, 10, [pick] { pick("norm"); });
+    addButton(*group, kChoiceZero, "Zero", "images/redButton.png", "images/redButtonOver.png", 0.63 * W, 0.65 * H,
+              0.2 * W, 0.0625 * W, 10, [pick] { pick("zero"); });
+    return group;
+}
+
+}  // namespace qv::select
