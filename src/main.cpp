@@ -18,6 +18,7 @@
 #include "engine/scene/scene_manager.hpp"
 #include "race/race_scene.hpp"
 #include "race/race_setup.hpp"
+#include "results/results_scene.hpp"
 #include "src/demo/demo.hpp"
 
 namespace {
@@ -149,6 +150,7 @@ int main(int argc, char** argv) {
             demo::start();
         } else {
             qv::race::registerRaceScene();
+            qv::results::registerResultsScene();
             qv::placeholder::registerPlaceholderScenes();
             qv::shell::main(settings.value());
             if (!startScene.empty()) goToSceneAfterStartUp(startScene);

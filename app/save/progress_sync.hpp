@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/nubix/mod_nubix.hpp"
@@ -35,6 +36,17 @@ public:
     // The account file, then the backend when online, else the device file with the marker that the
     // backend is behind (`playedOffline` 1), which the next online sign-in merges.
     void saveProgress();
+
+    // A new record's ghost for the next saveProgress, which writes it in the account file's transaction
+    // with the save record; it waits on through a failed save.
+    struct PendingGhost {
+        int level = 0;
+        RaceStyle style = RaceStyle::Normal;
+        Json samples, samples2, car;
+    };
+    void setPendingGhost(PendingGhost ghost) { pendingGhost_ = std::move(ghost); }
+    bool hasPendingGhost() const { return pendingGhost_.has_value(); }
+    void dropPendingGhost() { pendingGhost_.reset(); }
 
     // Sends the progress and, once the backend took it, the statistics. Pushes finish in the order they
     // were asked for: while one is under way, later ones wait and then go as one push of the state of
@@ -73,6 +85,7 @@ private:
     OsTime osTime_;
     // One write of the user record at a time, each built from the state at its start; waiting jobs
     // of the same kind go as one.
+    std::optional<PendingGhost> pendingGhost_;
     bool inFlight_ = false;
     std::vector<Done> current_;
     std::vector<Job> queue_;
