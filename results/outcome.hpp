@@ -44,6 +44,7 @@ struct Visit {
 
     std::string circuitTitle, raceKindTitle, trackLabel, racesToGo;
     std::string message;  // the verdict's text on the results column
+    bool grandPrix = false;  // a Grand Prix leg: the scoreboard is drawn
     bool ribbon = false;  // first place: the pulsing ribbon
     bool newRecordBadge() const { return gotNewRecord && levelTime == newRecordTime; }
 };
@@ -68,6 +69,18 @@ void checkRecord(Globals& g, Visit& v);
 void holoOutcome(Globals& g, Visit& v);
 // Own-ghost and practice runs.
 void ghostOrPracticeOutcome(Globals& g, Visit& v);
+
+// Developer races and boss battles won on levels 9 and 18.
+void developerOutcome(Globals& g, Visit& v);
+void bossWinOutcome(Globals& g, Visit& v);
+// A Grand Prix leg: the track's times into the cup's record, the leg or the whole Grand Prix judged.
+void grandPrixOutcome(Globals& g, Visit& v);
+// The cup's Grand Prix record of the race (by `ghostBossLevel` and `currentLevel`).
+GrandPrixTimes& grandPrixRecord(Globals& g);
+// Tracks won by the player and by the boss in a record.
+std::pair<int, int> tracksWon(const GrandPrixTimes& r);
+// The permanent counts follow the counts this race raised.
+void raisePermanentCounts(Globals& g);
 
 // Every outcome of create in order (after openVisit).
 void judge(Globals& g, Visit& v);

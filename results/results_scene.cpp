@@ -13,7 +13,9 @@
 #include "app/shell/overlays.hpp"
 #include "app/shell/shell_state.hpp"
 #include "engine/audio/audio.hpp"
+#include "app/state/color_tween.hpp"
 #include "engine/display/display.hpp"
+#include "engine/fx/emitter.hpp"
 #include "engine/native/alert.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/time/transition.hpp"
@@ -295,8 +297,11 @@ private:
             if (!g.bossBattleLost && k == own && cell != "-" && cells[k] == v_.levelTime) c = Color::rgb(0.8, 0, 0);
             text(sv, cell, 9, cx, cy, "resultsRecord" + std::to_string(k + 1), c);
         }
+        if (v_.grandPrix) scoreboard(g);
         if (!v_.message.empty()) {
-            const double my = g.bossBattleLost ? panelY_ - 0.05 * panelH_ : panelY_ - 0.175 * panelH_;
+            const bool bossWin = g.bossLevel && !g.developerRace && (g.currentLevel == 9 || g.currentLevel == 18);
+            const double lift = g.bossBattleLost ? 0.05 : v_.grandPrix ? 0.14 : bossWin ? 0.125 : 0.175;
+            const double my = panelY_ - lift * panelH_;
             text(sv, v_.message, 10, panelX_, my, kMessageText, Color::rgb(1, 1, 1), 220);
         }
         if (v_.ribbon) {
@@ -304,6 +309,7 @@ private:
             pulse(ribbon, 1.2, 800, 0.8, 900);
         }
         if (g.holoRace && !g.bossBattleLost) holoBox(g);
+        unlockPictures(g);
         if (v_.newRecordBadge() && !g.bossBattleLost) {
             auto badge = image(sv, "images/newRecord.png", 70, 25, 0.55 * W_, 0.65 * H_, kNewRecordBadge);
             pulse(badge, 1.4, 900, 1.0, 900);
@@ -347,15 +353,175 @@ private:
         }
     }
 
+    // The Grand Prix scoreboard: the player's row over the boss's, four tracks and the totals.
+    void scoreboard(Globals& g) {
+        Group& sv = view();
+        const GrandPrixTimes& r = grandPrixRecord(g);
+        const double fw = 0.44 * W_, fh = 0.24 * H_, fx = W_ - fw / 2 - 0.01 * W_, fy = 0.72 * H_;
+        image(sv, "images/gpFinishBox.png", fw, fh, fx, fy);
+        const double cell = fw / 7, left = fx - fw / 2 + cell * 0.5;
+        const double rowY[2] = {fy - 0.02 * H_, fy + 0.06 * H_};
+        const double mine[4] = {r.a.value_or(0), r.b.value_or(0), r.c.value_or(0), r.d.value_or(0)};
+        const double boss[4] = {r.e.value_or(0), r.f.value_or(0), r.g.value_or(0), r.h.value_or(0)};
+        const Color white = Color::rgb(1, 1, 1), red = Color::rgb(0.9, 0.1, 0.1);
+        auto cellText = [](double t) { return t == 0 ? std::string("-") : twoDecimals(t); };
+        for (int k = 0; k < 4; ++k)
+            text(sv, "Track\n" + std::to_string(k + 1), 5, left + (k + 1) * cell, fy - 0.085 * H_);
+        for (int row = 0; row < 2; ++row) {
+            const double* times = row == 0 ? mine : boss;
+            const Color c = row == 0 ? white : red;
+            image(sv, "images/numBox.png", cell * 1.4, 0.06 * H_, left + 0.2 * cell, rowY[row]);
+            text(sv, row == 0 ? fitScoreName(g.name) : "Boss", 5, left + 0.2 * cell, rowY[row],
+                 row == 0 ? "resultsGpName" : "", c);
+            double total = 0;
+            for (int k = 0; k < 4; ++k) {
+                total += times[k];
+                const double cx = left + (k + 1.2) * cell;
+                image(sv, "images/numBox.png", cell * 0.9, 0.06 * H_, cx, rowY[row]);
+                text(sv, cellText(times[k]), 6, cx, rowY[row],
+                     "resultsGp" + std::string(row == 0 ? "Player" : "Boss") + std::to_string(k + 1), c);
+                const bool wonTrack = row == 0 ? mine[k] < boss[k] : boss[k] < mine[k];
+                if (wonTrack) image(sv, "images/colorSample.png", 6, 6, cx + cell * 0.4, rowY[row] - 0.025 * H_);
+            }
+            const double tx = left + 5.5 * cell;
+            image(sv, "images/numBox.png", cell * 1.2, 0.06 * H_, tx, rowY[row]);
+            text(sv, cellText(total), 6, tx, rowY[row], row == 0 ? "resultsGpPlayerTotal" : "resultsGpBossTotal", c);
+        }
+        const auto [player, ghost] = tracksWon(r);
+        text(view(), "= " + std::to_string(player), 6, left + 6.4 * cell, rowY[0] - 0.05 * H_, "resultsGpPlayerWon");
+        text(view(), "= " + std::to_string(ghost), 6, left + 6.4 * cell, rowY[1] + 0.05 * H_, "resultsGpBossWon", red);
+    }
+
+    // The scoreboard's name box: at most 28 characters, fewer until it fits 13 % of the width.
+    std::string fitScoreName(const std::string& name) {
+        int count = 28;
+        std::string shown = name;
+        while (count > 0 && measure(shown) > 0.13 * W_) shown = utf8Prefix(name, --count);
+        return utf8Prefix(shown, 28);
+    }
+
+    double measure(const std::string& s) const {
+        engine::TextDef def;
+        def.text = s;
+        def.font = shell::kDisplayFont;
+        def.fontSize = 8;
+        return engine::Text::create(def)->width();
+    }
+
+    // What this race unlocked, in the results column.
+    void unlockPictures(Globals& g) {
+        Group& sv = view();
+        const auto& t = g.collectTable;
+        const double cx = panelX_, cy = panelY_ + 0.1 * panelH_, low = panelY_ + 0.3 * panelH_;
+        const bool car = v_.vuzerUnlocked || v_.quorPodUnlocked || v_.silhouetteUnlocked;
+        auto caption = [&](Group& parent, const std::string& what, double x, double y) {
+            text(parent, what, 8, x, y, "resultsUnlock" + what);
+        };
+        double wheelX = cx, wheelY = cy;
+        if (v_.wheelUnlocked) {
+            if (car || g.currentLevel == 9 || g.currentLevel == 18) {
+                wheelX = cx - 0.3 * panelW_;
+                wheelY = low;
+            }
+            const int wheel = t.wheelsUnlocked.value_or(1);
+            const auto& wheels = g.wheelTable;
+            const std::string pic = wheel >= 1 && wheel <= static_cast<int>(wheels.size())
+                                        ? wheels[static_cast<std::size_t>(wheel - 1)]
+                                        : "images/wheel1.png";
+            image(sv, pic, 44, 44, wheelX, wheelY);
+            caption(sv, "Wheel Unlocked", wheelX, wheelY - 30);
+        }
+        if (v_.surgeTankUnlocked) {
+            double sx = cx, sy = low;
+            if (v_.wheelUnlocked && g.currentLevel == 9) sx = wheelX + 0.3 * panelW_;
+            if (v_.wheelUnlocked && g.currentLevel == 18) sy = wheelY - 0.2 * panelH_;
+            image(sv, "images/nitroTank2.png", 24, 36, sx, sy);
+            caption(sv, "Surge Tank Unlocked", sx, sy - 28);
+        }
+        if (v_.decalUnlocked) {
+            const int decal = t.decalsUnlocked.value_or(1);
+            image(sv, "images/decalSample.png", 60, 30, cx, cy);
+            const auto& decals = g.decalTable;
+            if (decal != 19 && decal >= 1 && decal <= static_cast<int>(decals.size()))
+                image(sv, decals[static_cast<std::size_t>(decal - 1)], 60, 30, cx, cy)->blendMode =
+                    engine::BlendMode::Add;
+            caption(sv, "Decal Unlocked", cx, cy - 26);
+        }
+        if (v_.colorUnlocked) colourSwatch(g, cx, low, v_.wheelUnlocked && g.currentLevel == 18 ? wheelY - 0.2 * panelH_ : cy);
+        if (car) carPicture(g, cx + 0.25 * panelW_, low);
+    }
+
+    void colourSwatch(Globals& g, double cx, double low, double placeY) {
+        Group& sv = view();
+        const int n = std::clamp(v_.nextColor, 1, kColorCount);
+        const std::string name = colorNames()[static_cast<std::size_t>(n - 1)];
+        double x = cx, y = placeY;
+        if (n >= 21) {
+            y = low;
+            if (n == 21) x = v_.silhouetteUnlocked ? cx : cx + 0.25 * panelW_;
+        }
+        auto swatch = image(sv, n == 20 ? "images/colorSampleGold.png" : "images/colorSample.png", 60, 30, x, y,
+                            "resultsColorSwatch");
+        if (n <= 19 && n <= static_cast<int>(g.colorTable.size())) {
+            const Rgb& c = g.colorTable[static_cast<std::size_t>(n - 1)];
+            swatch->setFillColor(c.r, c.g, c.b);
+        } else if (n == 21) {
+            swatch->setFillColor(1, 0, 0);
+        } else if (n == 22) {
+            swatch->setFillColor(0, 0, 0.9);
+        }
+        text(sv, name, 7, x, y, "resultsColorName", Color::rgb(0.5, 0.5, 0.5));
+        if (n <= 20) text(sv, "Color Unlocked", 8, x, y - 26, "resultsUnlockColor Unlocked");
+        const char* pex[] = {"Fire1.pex", "Fire2.pex", "Fire3.pex"};
+        if (n >= 21 && n <= 23) {
+            if (n == 21 && g.collectTable.permColors.value_or(0) < 21) g.collectTable.permColors = 21;
+            engine::fx::newEmitter(&sv, pex[n - 21], {}, x, y)->alpha = n == 23 ? 0.4 : 0.5;
+        } else if (n == 25) {
+            engine::fx::newEmitter(&sv, "emitters/jellyfish.pex", "emitters/jellyfish.png", x, y)->alpha = 0.5;
+        } else if (n == 24) {
+            chameleon(swatch, g.colorTable.empty() ? Rgb{} : g.colorTable.front());
+        }
+    }
+
+    // Colour 24: every second the swatch fades to another colour of the table, for as long as it is shown.
+    void chameleon(const std::shared_ptr<engine::Image>& swatch, Rgb from) {
+        std::weak_ptr<engine::Image> weak = swatch;
+        timer(1000, [this, weak, from] {
+            auto s = weak.lock();
+            const auto& colors = globals().colorTable;
+            if (!s || colors.empty()) return;
+            const Rgb to = colors[static_cast<std::size_t>(shell::randomInt(1, static_cast<int>(colors.size())) - 1)];
+            tweens_.push_back(fromtocolor(s, {.from = from, .to = to, .time = 1000}));
+            chameleon(s, to);
+        });
+    }
+
+    void carPicture(Globals& g, double x, double y) {
+        struct Look {
+            const char *body1, *body2;
+            double w, h, wheel, right, left, dy;
+            const char* caption;
+        };
+        const Look look = v_.vuzerUnlocked     ? Look{"images/cars/vuzerBody1.png", "images/cars/vuzerBody2.png", 65, 28,
+                                                  35, 44, 45, 2, "Vuzer Unlocked"}
+                          : v_.quorPodUnlocked ? Look{"images/cars/quorPod.png", "images/cars/quorPod2.png", 119, 49, 50,
+                                                      35, 35, -1, "Quor Pod Unlocked"}
+                                               : Look{"images/cars/silhouetteBody.png", "images/cars/silhouetteBody2.png",
+                                                      65, 23, 36, 42, 43, -4, "Silhouette Unlocked"};
+        auto group = engine::display::newGroup(&view());
+        const int wheel = std::clamp(g.carWheel, 1, kWheelCount);
+        const std::string wheelPic = wheel <= static_cast<int>(g.wheelTable.size())
+                                         ? g.wheelTable[static_cast<std::size_t>(wheel - 1)]
+                                         : "images/wheel1.png";
+        image(*group, look.body1, look.w, look.h, x, y);
+        image(*group, look.body2, look.w, look.h, x, y);
+        image(*group, wheelPic, look.wheel, look.wheel, x + look.right, y + look.dy);
+        image(*group, wheelPic, look.wheel, look.wheel, x - look.left, y + look.dy);
+        text(*group, look.caption, 8, x, y - look.h / 2 - 14, "resultsUnlockCar");
+    }
+
     std::string fitName(const std::string& name) {
         const double limit = 0.155 * W_;
-        auto measure = [&](const std::string& s) {
-            engine::TextDef def;
-            def.text = s;
-            def.font = shell::kDisplayFont;
-            def.fontSize = 8;
-            return engine::Text::create(def)->width();
-        };
         if (measure(name) <= limit) return utf8Prefix(name, 28);
         std::string cut = utf8Prefix(name, 27);
         while (!cut.empty() && measure(cut) > limit) cut = utf8Prefix(cut, utf8Chars(cut) - 1);
