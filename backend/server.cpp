@@ -2,6 +2,7 @@
 #include "backend/server.hpp"
 
 #include "backend/accounts.hpp"
+#include "backend/challenge_settle.hpp"
 #include "backend/context.hpp"
 #include "backend/crypto.hpp"
 #include "backend/files.hpp"
@@ -70,6 +71,7 @@ struct Server::Impl {
         http.Delete(R"(/1/objects/([^/]+)/([^/]+))", wrap(objects::remove));
         http.Put(R"(/1/files)", wrap(files::upload));
         http.Put(R"(/1/files/([^/]+))", wrap(files::upload));
+        http.Post(R"(/1/code/settleChallenge)", wrap(settle::settleChallenge));
         http.Post(R"(/1/code/([^/]+))", wrap(files::runRoutine));
         http.Post(R"(/1/push/notifications)", wrap(push::post));
         http.Get(R"(/1/push/pending)", wrap(push::pending));

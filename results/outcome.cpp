@@ -10,6 +10,7 @@
 #include "app/shell/menu_load.hpp"
 #include "app/shell/shell_state.hpp"
 #include "race/ghost_file.hpp"
+#include "results/challenges.hpp"
 
 namespace qv::results {
 namespace {
@@ -790,6 +791,7 @@ void judge(Globals& g, Visit& v) {
             else if (g.currentLevel == 9 || g.currentLevel == 18) bossWinOutcome(g, v);
             else grandPrixOutcome(g, v);
         }
+        settleOutcome(g, v);
     }
     raisePermanentCounts(g);
 }

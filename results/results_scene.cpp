@@ -13,6 +13,7 @@
 #include "app/shell/overlays.hpp"
 #include "app/shell/shell_state.hpp"
 #include "engine/audio/audio.hpp"
+#include "engine/core/engine.hpp"
 #include "app/state/color_tween.hpp"
 #include "engine/display/display.hpp"
 #include "engine/fx/emitter.hpp"
@@ -20,6 +21,7 @@
 #include "engine/scene/scene_manager.hpp"
 #include "engine/time/transition.hpp"
 #include "engine/widget/button.hpp"
+#include "results/challenges.hpp"
 #include "results/outcome.hpp"
 
 namespace qv::results {
@@ -128,6 +130,8 @@ public:
             v_.menuPressed = 0;
             resetChallengeData(g);
         }
+        closeFriendList();
+        alive_ = std::make_shared<int>(0);
         currencyText_ = rankNumber_ = extremeText_ = surgeCount_ = nullptr;
         rankBadge_ = nullptr;
         rankBox_ = bar_ = nullptr;
@@ -265,7 +269,7 @@ private:
         const auto& table = g.rankTable;
         const int entry = g.collectTable.extremeLevel.value_or(0) > 0 ? 20 : rank;
         if (entry >= 1 && entry <= static_cast<int>(table.size())) return table[static_cast<std::size_t>(entry - 1)];
-        return "images/rank" + std::to_string(entry) + ".png";
+        return makeRankTable()[static_cast<std::size_t>(std::clamp(entry, 1, kRankCount) - 1)];
     }
 
     void drawBadge(const Globals& g, int rank) {
@@ -427,7 +431,7 @@ private:
             const auto& wheels = g.wheelTable;
             const std::string pic = wheel >= 1 && wheel <= static_cast<int>(wheels.size())
                                         ? wheels[static_cast<std::size_t>(wheel - 1)]
-                                        : "images/wheel1.png";
+                                        : makeWheelTable().front();
             image(sv, pic, 44, 44, wheelX, wheelY);
             caption(sv, "Wheel Unlocked", wheelX, wheelY - 30);
         }
@@ -512,7 +516,7 @@ private:
         const int wheel = std::clamp(g.carWheel, 1, kWheelCount);
         const std::string wheelPic = wheel <= static_cast<int>(g.wheelTable.size())
                                          ? g.wheelTable[static_cast<std::size_t>(wheel - 1)]
-                                         : "images/wheel1.png";
+                                         : makeWheelTable().front();
         image(*group, look.body1, look.w, look.h, x, y);
         image(*group, look.body2, look.w, look.h, x, y);
         image(*group, wheelPic, look.wheel, look.wheel, x + look.right, y + look.dy);
@@ -805,12 +809,112 @@ private:
         // A hard offline switch after a failed test counts too, so the button follows isOnline.
         const bool live = !g.bossBattle && isOnline(g);
         challenge_ = button(*bar_, kChallengeButton, "Challenge\n   Friend", bw / 2 + 5 * bw, H_ - 20, bw - 4, 34,
-                            Color::rgb(0.15, 0.35, 0.8), live, [this] {
-                                engine::native::showAlert("Challenge Friend",
-                                                          "Sending challenges is not available in this version yet.",
-                                                          {"OK"});
-                                v_.tapBusy = false;
-                            });
+                            Color::rgb(0.15, 0.35, 0.8), live, [this] { openChallengePopup(); });
+    }
+
+    // ---- friend challenges --------------------------------------------------------------------------------
+    void openChallengePopup() {
+        Globals& g = globals();
+        friends_ = challengeableFriends(g);
+        selected_.reset();
+        friendPopup_ = popup("", 0.7 * W_, 0.8 * H_);
+        const double top = H_ / 2 - 0.8 * H_ / 2;
+        button(*friendPopup_, "resultsFriendClose", "X", W_ / 2 + 0.35 * W_ - 14, top + 14, 24, 24,
+               Color::rgb(0.6, 0.1, 0.1), true,
+               [this] {
+                   playTap();
+                   closeFriendList();
+               },
+               false);
+        if (friends_.empty()) {
+            text(*friendPopup_, " You don't have any friends yet...", 10, W_ / 2, top + 50, "resultsNoFriends");
+        }
+        const double now = engine::Engine::current().clock().osTime();
+        for (std::size_t k = 0; k < friends_.size() && k < 8; ++k) {
+            const FriendEntry& f = friends_[k];
+            const double y = top + 44 + k * 0.085 * H_;
+            auto row = button(*friendPopup_, "resultsFriendRow" + std::to_string(k + 1), "  " + f.name.value_or(""),
+                              W_ / 2, y, 0.6 * W_, 0.075 * H_, Color::rgb(0.2, 0.2, 0.25), true,
+                              [this, k] { pickFriend(k); }, false);
+            const int xl = static_cast<int>(f.xtremeLevel.value_or(0));
+            const std::string badge = badgePictureFor(g, static_cast<int>(f.rank.value_or(1)), xl);
+            image(*friendPopup_, badge, 18, 18, W_ / 2 - 0.27 * W_, y);
+            if (auto age = friendAge(f, now))
+                text(*friendPopup_, "   Last Race was " + *age + " ago", 6, W_ / 2 + 0.15 * W_, y + 0.025 * H_,
+                     "resultsFriendAge" + std::to_string(k + 1), Color::rgb(0.6, 0.6, 0.6));
+        }
+        v_.tapBusy = false;
+    }
+
+    std::string badgePictureFor(const Globals& g, int rank, int xtreme) const {
+        const int entry = xtreme > 0 ? 20 : std::clamp(rank, 1, 19);
+        if (entry <= static_cast<int>(g.rankTable.size())) return g.rankTable[static_cast<std::size_t>(entry - 1)];
+        return makeRankTable()[static_cast<std::size_t>(entry - 1)];
+    }
+
+    void pickFriend(std::size_t k) {
+        if (selected_ && *selected_ == k) {
+            selected_.reset();
+            if (sendButton_) sendButton_->removeSelf();
+            sendButton_ = nullptr;
+            return;
+        }
+        if (selected_) return;  // one friend at a time
+        selected_ = k;
+        if (!sendButton_)
+            sendButton_ = button(view(), "resultsSendButton", "Send", W_ / 2, H_ - 30, 100, 30, Color::rgb(0.1, 0.6, 0.2),
+                                 true, [this] { sendChallenge(); });
+        v_.tapBusy = false;
+    }
+
+    void closeFriendList() {
+        if (friendPopup_) friendPopup_->removeSelf();
+        if (sendButton_) sendButton_->removeSelf();
+        friendPopup_ = nullptr;
+        sendButton_ = nullptr;
+        selected_.reset();
+        v_.tapBusy = false;
+    }
+
+    void sendChallenge() {
+        Globals& g = globals();
+        if (sendButton_) sendButton_->removeSelf();
+        sendButton_ = nullptr;
+        if (!selected_ || *selected_ >= friends_.size()) {
+            v_.tapBusy = false;
+            return;
+        }
+        if (g.numChallenges >= 20) {
+            resultPopup("Challenges Maxed Out",
+                        "Sorry.\n\nYou have the maximum number of allowed Challenges.\n\nPlease delete some Complete "
+                        "Challenges, cancel some Issued Challenges, or race some Received Challenges in the Main Menu.");
+            v_.tapBusy = false;
+            return;
+        }
+        shell::loadingScreenSimple(1);
+        std::weak_ptr<int> alive = alive_;
+        issueChallenge(g, friends_[*selected_], [this, alive](const IssueResult& r) {
+            if (alive.expired()) {
+                shell::loadingScreenSimple(0);
+                return;
+            }
+            shell::loadingScreenSimple(0);
+            resultPopup(r.title, r.text);
+        });
+        v_.tapBusy = false;
+    }
+
+    // "Challenge Issued!", "Challenges Maxed Out" or what failed; OK closes it and the friend list.
+    void resultPopup(const std::string& title, const std::string& body) {
+        auto group = popup(title, 0.6 * W_, 0.55 * H_);
+        if (!body.empty()) text(*group, body, 8, W_ / 2, H_ / 2, "resultsChallengeText", Color::rgb(1, 1, 1), 0.5 * W_);
+        std::weak_ptr<Group> weak = group;
+        button(*group, "resultsChallengeOk", "OK", W_ / 2, H_ / 2 + 0.2 * H_, 90, 28, Color::rgb(0.1, 0.6, 0.2), true,
+               [this, weak] {
+                   if (auto gr = weak.lock()) gr->removeSelf();
+                   closeFriendList();
+                   buildChallengeButton();
+               });
     }
 
     // ---- leaving ----------------------------------------------------------------------------------------
@@ -883,11 +987,17 @@ private:
     std::shared_ptr<Group> rankBox_, bar_;
     engine::widget::ButtonPtr refill_, challenge_;
     std::weak_ptr<DisplayObject> stars_[3];
+    std::vector<FriendEntry> friends_;
+    std::optional<std::size_t> selected_;
+    std::shared_ptr<Group> friendPopup_;
+    engine::widget::ButtonPtr sendButton_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // answers after the scene went are dropped
 };
 
 }  // namespace
 
 void registerResultsScene() {
+    installSettleSender();
     engine::SceneManager::current().registerScene("raceFinished", [] { return std::make_unique<ResultsScene>(); });
 }
 

@@ -157,6 +157,7 @@ void ProgressSync::startFriendsList() {
 }
 
 void ProgressSync::finishJob(bool accepted) {
+    if (accepted && afterAcceptedPush_) afterAcceptedPush_();
     std::vector<Done> done = std::move(current_);
     current_.clear();
     inFlight_ = false;

@@ -61,6 +61,9 @@ public:
     // Reads the user record back into the progress fields (the device account list stays).
     void nubixPull(Done done = {});
 
+    // Runs after each push the backend took (the results send waiting challenge settles from it).
+    void setAfterAcceptedPush(std::function<void()> fn) { afterAcceptedPush_ = std::move(fn); }
+
     // A push or friends-list update is under way or waiting.
     bool pushing() const { return inFlight_ || !queue_.empty(); }
 
@@ -86,6 +89,7 @@ private:
     // One write of the user record at a time, each built from the state at its start; waiting jobs
     // of the same kind go as one.
     std::optional<PendingGhost> pendingGhost_;
+    std::function<void()> afterAcceptedPush_;
     bool inFlight_ = false;
     std::vector<Done> current_;
     std::vector<Job> queue_;
