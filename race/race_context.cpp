@@ -46,7 +46,9 @@ std::vector<engine::audio::SoundHandle*> RaceSounds::all() {
             &portalOutSound,    &boostCanonSound,   &nitroBoostSound,   &timerSound,            &countGoSound,
             &count1Sound,       &correctAnswerSound, &wrongAnswerSound, &wipeoutStartSound,     &count2Sound,
             &lapComplete,       &count3Sound,       &itemCollectSound,  &silverArrowSound,      &typeSound,
-            &counterSound,      &gravSensorIn,      &gravSensorOut,     &secretSound2};
+            &counterSound,      &gravSensorIn,      &gravSensorOut,     &secretSound2,          &bossBounceSound,
+            &ghostSound,        &skullSound,        &pigSquealSound,    &punchSound,            &bossFightSound2,
+            &bossGrowSound};
 }
 
 engine::ListenerId RaceContext::addFrameListener(engine::RuntimeEvents::FrameListener fn) {

@@ -57,7 +57,10 @@ struct RaceSounds {
         nitroBoostSound, timerSound, countGoSound, count1Sound, correctAnswerSound, wrongAnswerSound,
         wipeoutStartSound, count2Sound, lapComplete, count3Sound, itemCollectSound, silverArrowSound,
         typeSound, counterSound, gravSensorIn, gravSensorOut, secretSound2;
-    int bgMusicChannel = 0, secretSoundChannel2 = 0;
+    // Loaded by the boss, enemy and fight files when they build; disposed with the others.
+    engine::audio::SoundHandle bossBounceSound, ghostSound, skullSound, pigSquealSound, punchSound, bossFightSound2,
+        bossGrowSound;
+    int bgMusicChannel = 0, bgMusicChannel2 = 0, secretSoundChannel2 = 0;
     // Every handle above, for loading checks and disposal.
     std::vector<engine::audio::SoundHandle*> all();
 };
@@ -143,6 +146,7 @@ struct RaceContext {
     double startX = 0;  // x0 of the car
     bool carReady = false;
     std::function<void(double)> setSpeed;  // the motor method of `carGroup`, from the timed build on
+    int backCanJump = 0, frontCanJump = 0;  // each wheel's `canJump`, set by the jump rules
     int superColorPick = 24, ghostSuperColorPick = 24;
     bool superColorRunning = false;
 
@@ -158,6 +162,18 @@ struct RaceContext {
     bool shown = false;
     bool followOn = false;
     bool pauseOpen = false;
+
+    // The ghost car's and the rivals' parts under the names the rules use (rival k: holo[k - 1]).
+    SpritePtr& ghostCarBody3() { return ghostCar.body3; }
+    ImagePtr& ghostCarBody() { return ghostCar.body; }
+    ImagePtr& ghostCarBody2() { return ghostCar.body2; }
+    ObjPtr& ghostBackWheel() { return ghostCar.backWheel; }
+    ObjPtr& ghostFrontWheel() { return ghostCar.frontWheel; }
+    std::shared_ptr<engine::Emitter>& emitter3() { return ghostCar.emitter; }
+    SpritePtr& holoCarBody3(int k) { return holo.at(k - 1).body3; }
+    ImagePtr& holoBody(int k) { return holo.at(k - 1).body; }
+    ObjPtr& holoBackWheel(int k) { return holo.at(k - 1).backWheel; }
+    ObjPtr& holoFrontWheel(int k) { return holo.at(k - 1).frontWheel; }
 
     // Registers a per-frame listener that hide removes.
     engine::ListenerId addFrameListener(engine::RuntimeEvents::FrameListener fn);

@@ -1,6 +1,7 @@
 // The race scene: create builds the world in its order, show starts it, hide and destroy take it down.
 #include "race/race_scene.hpp"
 
+#include <algorithm>
 #include <memory>
 
 #include "app/shell/overlays.hpp"
@@ -28,6 +29,32 @@ void fadeTo(RaceContext& ctx, const ObjPtr& o, double alpha, double ms) {
     ctx.tween(o, d);
 }
 
+// The race music on channel 1, looped; in a boss battle the first piece plays once and its second piece
+// then loops on channel 31, unless the race is paused or being left when the first one ends.
+void playMusic(RaceContext& ctx) {
+    namespace audio = engine::audio;
+    const Globals& g = globals();
+    audio::PlayDef music;
+    music.channel = 1;
+    music.loops = -1;
+    if (ctx.bossMode) {
+        const float volume = static_cast<float>(std::clamp(g.collectTable.musicVolume.value_or(1.0), 0.0, 1.0));
+        ctx.sounds.bgSound2 = audio::loadStream(ctx.level == 9 ? "sounds/uprising2.ogg" : "sounds/LookHeavens34.ogg");
+        audio::setVolume(31, volume);
+        music.loops = 0;
+        RaceContext* c = &ctx;
+        music.onComplete = [c, volume](const audio::CompletionEvent&) {
+            if (currentRace() != c || globals().isPaused || globals().gameIsActive == 3) return;
+            audio::PlayDef loop;
+            loop.channel = 31;
+            loop.loops = -1;
+            c->sounds.bgMusicChannel2 = audio::play(c->sounds.bgSound2, loop);
+            audio::fade(31, 100, volume);
+        };
+    }
+    ctx.sounds.bgMusicChannel = audio::play(ctx.sounds.bgSound, music);
+}
+
 class GameScene : public engine::Scene {
 public:
     ~GameScene() override {
@@ -45,8 +72,16 @@ public:
         if (g.letterTable.empty()) setRankAndLetterCatalogues(g);
         std::string error;
         if (!moduleLoad(ctx, &error)) {
+            // Say so on screen and keep the way out: a shake still offers Restart and Main Menu.
             engine::log::error("race: " + error);
             failed_ = true;
+            engine::TextDef def;
+            def.text = "This level could not be loaded.\nShake for the menu.";
+            def.font = shell::kDisplayFont;
+            def.fontSize = 14;
+            def.align = engine::TextAlign::Center;
+            engine::display::newText(&view(), def, ctx.W / 2, ctx.H / 2)->name = "raceLoadError";
+            listenForShake();
             return;
         }
         failed_ = false;
@@ -69,9 +104,7 @@ public:
         buildPlayerCar(ctx);
         ctx.run(ctx.hooks.afterWorld);
         ctx.sceneView->insert(ctx.pauseGroup);
-        shakeListener_ = engine::runtime::addAccelerometer([this](const engine::AccelerometerEvent& e) {
-            if (e.isShake) openPause();
-        });
+        listenForShake();
     }
 
     void show(engine::SceneEvent& e) override {
@@ -86,11 +119,7 @@ public:
         }
         Globals& g = globals();
         fadeTo(ctx, ctx.hudGroup, 1, 800);
-        engine::audio::PlayDef music;
-        music.channel = 1;
-        const bool bossLevels = ctx.bossMode;
-        music.loops = bossLevels ? 0 : -1;
-        ctx.sounds.bgMusicChannel = engine::audio::play(ctx.sounds.bgSound, music);
+        playMusic(ctx);
         shell::loadingScreen(0);
         shell::loadingScreenReg(0);
         showLayers(ctx);
@@ -133,6 +162,13 @@ public:
         g.activateSuperColor = false;
         for (const ObjPtr& o : std::initializer_list<ObjPtr>{ctx.hudGroup, ctx.lapText, ctx.finishLapText, ctx.body3})
             if (o) o->removeSelf();
+        // What the rule files keep in the shared table: the battle's enemies, the switch and portal sprites.
+        if (ctx.bossMode) g.enemyTable.clear();
+        if (auto sw = g.secretSwitch.lock()) sw->removeSelf();
+        g.secretSwitch.reset();
+        for (auto* list : {&g.portalsIn, &g.portalsOut})
+            for (auto& r : *list)
+                if (auto p = r.lock()) p->removeSelf();
         removeShake();
     }
 
@@ -186,6 +222,13 @@ public:
     }
 
 private:
+    void listenForShake() {
+        removeShake();
+        shakeListener_ = engine::runtime::addAccelerometer([this](const engine::AccelerometerEvent& e) {
+            if (e.isShake) openPause();
+        });
+    }
+
     void removeShake() {
         if (shakeListener_) engine::runtime::removeAccelerometer(shakeListener_);
         shakeListener_ = 0;
@@ -193,7 +236,7 @@ private:
 
     // Stand-in for the pause menu until the rules bring the real one: Restart and Main Menu.
     void openPause() {
-        if (!ctx_ || failed_ || ctx_->pauseOpen) return;
+        if (!ctx_ || ctx_->pauseOpen) return;
         Globals& g = globals();
         if (g.gameIsActive == 3 || g.inPortal) return;
         RaceContext& ctx = *ctx_;

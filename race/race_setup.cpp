@@ -5,6 +5,8 @@
 #include <sstream>
 #include <vector>
 
+#include "app/save/ghost_rows.hpp"
+#include "app/save/save_store.hpp"
 #include "app/shell/shell_state.hpp"
 #include "engine/core/frame_hooks.hpp"
 #include "engine/core/log.hpp"
@@ -45,6 +47,29 @@ void loadGhost(Globals& g, const std::string& kind, int carNo) {
     g.ghostCarColor = r.run->carColor.value_or(1);
     g.ghostCarWheel = r.run->carWheel.value_or(1);
     g.ghostCarDecal = r.run->carDecal.value_or(1);
+}
+
+// The own record ghost of the level and style from the save file, when the file and a record exist.
+void loadOwnGhost(Globals& g, RaceStyle style) {
+    auto& store = saveStore();
+    if (!store.saveFileExists(g.email)) return;
+    auto rows1 = store.readGhostRow(g.currentLevel, GhostPart::Samples);
+    auto rows2 = store.readGhostRow(g.currentLevel, GhostPart::Samples2);
+    auto carRow = store.readGhostRow(g.currentLevel, GhostPart::Car);
+    if (!rows1 || !rows2) return;
+    auto a = ghostFor(rows1.value(), style), b = ghostFor(rows2.value(), style);
+    if (!a || !b) return;
+    g.challengeData.friendsGhostTable = *a;
+    g.challengeData.friendsGhostTable2 = *b;
+    if (carRow) {
+        if (auto c = ghostFor(carRow.value(), style); c && c->is_array() && c->size() >= 4) {
+            auto at = [&](std::size_t i) { return (*c)[i].is_number() ? (*c)[i].get<int>() : 0; };
+            g.ghostCarSelection = at(0);
+            g.ghostCarColor = at(1);
+            g.ghostCarWheel = at(2);
+            g.ghostCarDecal = at(3);
+        }
+    }
 }
 
 }  // namespace
@@ -124,6 +149,7 @@ void applyRaceSetup(const RaceSetup& s, Globals& g) {
     case RaceKind::Practice:
         g.ghostLevel = true;
         g.selfGhostRace = true;
+        loadOwnGhost(g, static_cast<RaceStyle>(static_cast<int>(style)));
         break;
     case RaceKind::Holo:
     case RaceKind::Mode:

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/save/save_store.hpp"
 #include "engine/fx/paints.hpp"
 #include "engine/physics/world.hpp"
 #include "race/ghost_file.hpp"
@@ -111,11 +112,12 @@ TEST_F(RaceRunFiles, HoloRaceLoadsThreeRivalsAtTheRearmostStart) {
 }
 
 TEST_F(RaceRunFiles, XtremeScalesTheRivalsTimes) {
-    for (int n = 1; n <= 6; ++n) writeRun(3, "normalBlue", n, runText(0, -80, 50));
-    globals().collectTable.extremeLevel = 5;  // Blue 5: 0.935
-    enter({.level = 3, .kind = RaceKind::Holo, .circuit = 2});
-    EXPECT_NEAR(*globals().holo1Time, 50 * 0.935, 1e-9);
-    EXPECT_DOUBLE_EQ(*globals().collectTable.extremeMode, 0.935);
+    for (int n = 1; n <= 6; ++n) writeRun(3, "normalWhite", n, runText(0, -80, 50));
+    globals().collectTable.extremeLevel = 10;  // White 10: 0.90
+    enter({.level = 3, .kind = RaceKind::Holo, .circuit = 3});
+    EXPECT_DOUBLE_EQ(*globals().collectTable.extremeMode, 0.90);
+    EXPECT_NEAR(*globals().holo1Time, 45, 1e-9);
+    EXPECT_NEAR(*globals().bossTime, 45, 1e-9);
 }
 
 TEST_F(RaceRunFiles, MissingOrDamagedRunsLeaveTheirRivalsOut) {
@@ -201,6 +203,56 @@ TEST_F(RaceRunFiles, ADamagedGhostListRacesWithoutAGhost) {
     EXPECT_FALSE(race().ghostMiniMe);
 }
 
+TEST_F(RaceRunFiles, GhostLooksOutOfRangeTakeEntryOne) {
+    race::applyRaceSetup({.level = 3}, globals());
+    const Json run = Json::parse(runText(120, -80, 40));
+    globals().challengeData.friendsGhostTable = run["ghostTable"];
+    globals().challengeData.friendsGhostTable2 = run["ghostTable2"];  // JSON text works as well
+    globals().ghostCarSelection = 9;
+    globals().ghostCarColor = 40;
+    globals().ghostCarWheel = 0;
+    globals().ghostCarDecal = -3;
+    engine::composer::gotoScene("game");
+    h->frames(1);
+    ASSERT_TRUE(race().ghostRun);
+    EXPECT_EQ(race().ghostCarRecord, &car(1));
+    EXPECT_EQ(race().ghostCar.backWheel->name, "ghostBackWheel");
+    EXPECT_EQ(std::static_pointer_cast<engine::Image>(race().ghostCar.backWheel)->path(), globals().wheelTable[0]);
+    EXPECT_FALSE(race().ghostCar.body->fill.source) << "decal 1: no composite";
+}
+
+TEST_F(RaceRunFiles, GhostJoinsTheRearmostRivalAfterHalfASecond) {
+    for (int n = 1; n <= 6; ++n) writeRun(3, "normalRed", n, runText(500 + 10.0 * n, -80, 40));
+    race::applyRaceSetup({.level = 3, .kind = RaceKind::Holo, .circuit = 1}, globals());
+    const Json run = Json::parse(runText(900, -80, 40));
+    globals().challengeData.friendsGhostTable = run["ghostTable"];
+    globals().challengeData.friendsGhostTable2 = run["ghostTable2"];
+    globals().ghostCarSelection = 2;
+    engine::composer::gotoScene("game");
+    h->frames(1);
+    ASSERT_TRUE(race().ghostRun);
+    EXPECT_EQ(race().ghostCarGroup->x, 900);
+    const double back = globals().backCar;
+    EXPECT_LT(back, 900) << "carScale 1: the smallest start x";
+    h->advance(520);
+    EXPECT_EQ(race().ghostCarGroup->x, back);
+    for (const auto& looks : race().holo) EXPECT_EQ(looks.group->x, back);
+}
+
+TEST_F(RaceRunFiles, PracticeRacesTheOwnRecordFromTheSaveFile) {
+    globals().email = "pat@example.com";
+    auto& store = saveStore();
+    ASSERT_TRUE(store.createDatabase());
+    const Json run = Json::parse(runText(250, -80, 40));
+    ASSERT_TRUE(store.writeGhostRecord(5, RaceStyle::Normal, Json::parse(run["ghostTable"].get<std::string>()),
+                                       Json::parse(run["ghostTable2"].get<std::string>()), Json::array({4, 3, 2, 1})));
+    enter({.level = 5, .kind = RaceKind::Practice});
+    ASSERT_TRUE(race().ghostRun);
+    EXPECT_EQ(race().ghostCarGroup->x, 250);
+    EXPECT_EQ(race().ghostCarRecord, &car(4));
+    EXPECT_DOUBLE_EQ(race().ghostCarGroup->alpha, 0.7);
+}
+
 TEST(RaceCar, StartXByCar) {
     EXPECT_EQ(race::carStartX(300, 5), 272);
     EXPECT_EQ(race::carStartX(0, 1), 0);
@@ -227,6 +279,42 @@ TEST_F(RaceCarBuild, MirroredCarTwoStandsOnItsWheelsAndSettles) {
     EXPECT_EQ(race::objType(race().bodyGroup.get()), "carBody");
     EXPECT_EQ(race::objType(race().backWheel.get()), "backWheel");
     (void)x0;
+}
+
+TEST_F(RaceCarBuild, InNormalGravityBothWheelsTouchGroundThreeSecondsInOnEveryLevel) {
+    struct Touch {
+        int back = 0, front = 0;
+    };
+    auto touch = std::make_shared<Touch>();
+    race::addRaceExtension("touch", [touch](race::RaceContext& c) {
+        *touch = {};
+        c.hooks.carBuilt.push_back([touch](race::RaceContext& r) {
+            auto& world = engine::physics::World::current();
+            auto count = [](int& n) {
+                return [&n](const engine::physics::CollisionEvent& e) {
+                    if (race::objType(e.other) == "ground" && e.selfElement == 1)
+                        n += e.phase == engine::physics::CollisionPhase::Began ? 1 : -1;
+                    return false;
+                };
+            };
+            world.addCollisionListener(*r.backWheel, count(touch->back));
+            world.addCollisionListener(*r.frontWheel, count(touch->front));
+        });
+    });
+    for (int level = 1; level <= 18; ++level) {
+        enter(level);
+        if (race().gravityMode != "norm") {
+            engine::composer::gotoScene("menu");
+            h->frames(2);
+            continue;
+        }
+        h->advance(3000);
+        EXPECT_GT(touch->back, 0) << "level " << level;
+        EXPECT_GT(touch->front, 0) << "level " << level;
+        engine::composer::gotoScene("menu");
+        h->frames(2);
+    }
+    race::removeRaceExtension("touch");
 }
 
 TEST_F(RaceCarBuild, BothWheelsTouchTheGroundThreeSecondsIn) {

@@ -77,6 +77,43 @@ TEST_F(RaceWorld, HudTextsAndGridsOfSchemeThreeOnATallScreen) {
     EXPECT_NEAR(race().hudGroup->alpha, 1, 1e-9);
 }
 
+TEST_F(RaceWorld, MiniMapPlaceByScheme) {
+    for (int scheme = 1; scheme <= 6; ++scheme) {
+        globals().collectTable.currentControls = scheme;
+        enter(1);
+        const bool high = scheme == 2 || scheme == 5 || scheme == 6;
+        EXPECT_DOUBLE_EQ(race().miniMap->y, (high ? 0.4 : 0.93) * race().H) << scheme;
+        EXPECT_EQ(race().miniMap->height(), 96);
+        EXPECT_NEAR(race().miniMap->width(), 96 / 87.5 * 300, 0.01) << "level 1's 300 x 87.5 picture";
+        EXPECT_EQ(race().miniMap->parent(), race().flipGroup.get());
+        engine::composer::gotoScene("menu");
+        h->frames(2);
+    }
+    globals().collectTable.currentControls = 9;  // a damaged save value races scheme 1
+    enter(9);
+    EXPECT_EQ(race().miniMap->alpha, 0);
+    EXPECT_EQ(race().buttonGrid->path(), "images/buttonGrid.png");
+    EXPECT_DOUBLE_EQ(race().miniMap->y, 0.93 * race().H);
+}
+
+TEST_F(RaceWorld, BossBattleMusicPlaysOnceThenItsSecondPieceLoops) {
+    enter({.level = 9, .kind = RaceKind::Battle});
+    auto first = engine::audio::channelInfo(1);
+    EXPECT_TRUE(first.active);
+    EXPECT_EQ(first.loops, 0);
+    EXPECT_NE(first.path.find("uprising1.ogg"), std::string::npos);
+    engine::audio::stop(1);  // the first piece ends
+    h->frames(2);
+    auto second = engine::audio::channelInfo(31);
+    EXPECT_TRUE(second.active);
+    EXPECT_EQ(second.loops, -1);
+    EXPECT_NE(second.path.find("uprising2.ogg"), std::string::npos);
+    engine::composer::gotoScene("menu");
+    h->frames(2);
+    enter(3);
+    EXPECT_EQ(engine::audio::channelInfo(1).loops, -1) << "an ordinary race loops its music";
+}
+
 TEST_F(RaceWorld, LevelOneBlocksAreTurnedSquareBodies) {
     enter(1);
     ASSERT_EQ(race().lvlBlksTableGround.size(), 2u);
