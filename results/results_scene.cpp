@@ -261,7 +261,7 @@ private:
         const double bx = 0.5 * W_, by = 0.14 * H_;
         rankBox_ = engine::display::newGroup(&sv);
         image(*rankBox_, "images/blankBox.png", 0.16 * W_, 0.25 * H_, bx, by);
-        text(*rankBox_, "Current Rank", 7, bx, by - 0.095 * H_);
+        text(*rankBox_, "Current Rank", 7, bx, by - 0.095 * H_, {}, Color::rgb(0.2, 0.2, 0.25));
         drawBadge(g, v_.startRank);
     }
 
@@ -392,8 +392,11 @@ private:
             text(sv, cellText(total), 6, tx, rowY[row], row == 0 ? "resultsGpPlayerTotal" : "resultsGpBossTotal", c);
         }
         const auto [player, ghost] = tracksWon(r);
-        text(view(), "= " + std::to_string(player), 6, left + 6.4 * cell, rowY[0] - 0.05 * H_, "resultsGpPlayerWon");
-        text(view(), "= " + std::to_string(ghost), 6, left + 6.4 * cell, rowY[1] + 0.05 * H_, "resultsGpBossWon", red);
+        const double wx = left + 5.5 * cell;
+        image(sv, "images/colorSample.png", 6, 6, wx - 12, rowY[0] - 0.045 * H_);
+        text(sv, "= " + std::to_string(player), 6, wx + 2, rowY[0] - 0.045 * H_, "resultsGpPlayerWon");
+        image(sv, "images/colorSample.png", 6, 6, wx - 12, rowY[1] + 0.045 * H_);
+        text(sv, "= " + std::to_string(ghost), 6, wx + 2, rowY[1] + 0.045 * H_, "resultsGpBossWon", red);
     }
 
     // The scoreboard's name box: at most 28 characters, fewer until it fits 13 % of the width.
@@ -778,7 +781,9 @@ private:
         // The surge counter above the bar's left end.
         const CarStats& car = g.carTable(std::clamp(g.CAR_SELECTION, 1, 5));
         image(*bar_, "images/blankBox.png", 50, 22, 30, H_ - 52);
-        surgeCount_ = text(*bar_, "x" + std::to_string(car.NITRO_FILL.value_or(0)), 9, 38, H_ - 52, kSurgeCount);
+        image(*bar_, "images/nitroTank2.png", 10, 16, 18, H_ - 52);
+        surgeCount_ = text(*bar_, "x" + std::to_string(car.NITRO_FILL.value_or(0)), 9, 38, H_ - 52, kSurgeCount,
+                           Color::rgb(0.2, 0.2, 0.25));
     }
 
     void buildRefill() {

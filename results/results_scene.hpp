@@ -11,6 +11,10 @@ void registerResultsScene();
 // Writes the picked gravity into the level's layout and sets `playingOpp` when it is the level's opposite.
 void applyChoiceGravity(int level, const std::string& gravity);
 
+// The setting `resultsFixture` (holo:LEVEL, gp:LEVEL or practice:LEVEL): once start-up has decided, the
+// results of a made-up race of that kind come up, as if the race had handed it over.
+void enterResultsFixtureAfterStartUp(const std::string& spec);
+
 // Names of the scene's controls and texts, for the harness.
 inline constexpr const char* kGarageButton = "resultsGarageButton";
 inline constexpr const char* kMenuButton = "resultsMenuButton";

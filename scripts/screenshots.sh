@@ -44,3 +44,5 @@ shot race-level2.png 240 --race 2
 shot race-level4.png 240 --race 4
 shot race-level18-battle.png 240 --race 18::battle
 shot race-level18-mirror.png 240 --race 18:mirror
+shot results-holo-first.png 700 --setting resultsFixture=holo:3
+shot results-grand-prix-leg.png 700 --setting resultsFixture=gp:6

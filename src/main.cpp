@@ -155,6 +155,8 @@ int main(int argc, char** argv) {
             qv::shell::main(settings.value());
             if (!startScene.empty()) goToSceneAfterStartUp(startScene);
             if (startRace) qv::race::startRaceAfterStartUp(*startRace);
+            if (auto fixture = settings.value().value("resultsFixture"))
+                qv::results::enterResultsFixtureAfterStartUp(*fixture);
         }
         code = eng.run(frames);
         if (!screenshot.empty() && !eng.screenshot(screenshot)) code = 1;
