@@ -326,6 +326,50 @@ TEST_F(SceneTest, EveryVisitStartsFresh) {
     EXPECT_TRUE(live(kTryAgainButton));
 }
 
+TEST_F(SceneTest, TheFirstTileWordGivesTheBallAndTheSecondFiveThousandRezur) {
+    for (bool second : {false, true}) {
+        practice(2, 90);
+        g().records[1].a = 80;
+        g().collectedPrize = true;
+        g().collectTable.gotQuorBall = second;
+        g().CURRENCY = 1000;
+        enterAndSettle(600);
+        EXPECT_TRUE(h->showsText("Tile Group Collected"));
+        EXPECT_FALSE(h->find(kNextRaceButton));  // the rank step waits for the popup
+        EXPECT_EQ(g().CURRENCY, second ? 6000 : 1000);
+        EXPECT_TRUE(g().collectTable.gotQuorBall.value_or(false));
+        if (!second) {
+            EXPECT_TRUE(g().collectTable.quorBallUnlocked.value_or(false));
+        }
+        ASSERT_TRUE(tap(kTileButton));
+        h->advance(3000);
+        EXPECT_TRUE(h->find(kNextRaceButton));
+        EXPECT_EQ(text(kCurrencyText), second ? "6000" : "1000");
+        engine::composer::gotoScene("game");
+        h->frames(1);
+    }
+}
+
+TEST_F(SceneTest, ARankUpToNineteenIsSavedWithItsXtremeMark) {
+    auto& t = g().collectTable;
+    for (auto* f : {&t.red1GPComplete, &t.red2GPComplete, &t.red3GPComplete, &t.red4GPComplete, &t.red9AllComplete,
+                    &t.red18AllComplete, &t.blue1GPComplete, &t.blue2GPComplete, &t.blue3GPComplete,
+                    &t.blue4GPComplete, &t.blue9AllComplete, &t.blue18AllComplete, &t.white1GPComplete,
+                    &t.white2GPComplete, &t.white3GPComplete, &t.white4GPComplete, &t.white9AllComplete,
+                    &t.white18AllComplete})
+        *f = true;
+    for (auto* table : {&g().holoLockTable, &g().modeLockTable})
+        for (auto& r : *table) r.d = r.e = r.f = true;
+    g().rank = 12;
+    practice(5, 90);
+    enterAndSettle();
+    EXPECT_EQ(g().rank, 19);
+    EXPECT_TRUE(h->showsText("Rank Up!"));
+    const Json record = parsed(row(5));
+    EXPECT_EQ(record["rank"], 19);
+    EXPECT_EQ(record["collectTable"]["extremePermanent"], true) << record["collectTable"].dump().substr(0, 100);
+}
+
 TEST_F(SceneTest, StandInsNameTheFinaleAndLeadToTheMenu) {
     g().justFinishedWhite = true;
     g().collectTable.extremeLevel = 0;
