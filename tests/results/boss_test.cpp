@@ -118,6 +118,7 @@ TEST_F(BossTest, TheFirstNormalWinOverTheWhiteFinalCompletesTheGame) {
     g().collectTable.extremeLevel = 0;
     g().collectTable.everythingUnlocked = false;
     battle(3, 18, 300);
+    g().challengeData.friendsGhostTable = Json::array({1});
     enterAndSettle();
     auto& t = g().collectTable;
     EXPECT_EQ(t.wheelsUnlocked, 20);
@@ -133,6 +134,7 @@ TEST_F(BossTest, TheFirstNormalWinOverTheWhiteFinalCompletesTheGame) {
     ASSERT_TRUE(tap(results::kMenuButton));
     h->advance(1600);
     EXPECT_EQ(scene(), "endCredits");
+    EXPECT_TRUE(g().challengeData.friendsGhostTable.empty());  // Continue leaves a fresh challengeData
     EXPECT_TRUE(h->showsText("End Credits (placeholder): finale 4"));
 }
 
