@@ -16,6 +16,7 @@
 #include "engine/core/engine.hpp"
 #include "app/state/color_tween.hpp"
 #include "engine/display/display.hpp"
+#include "engine/display/sprite/sprites.hpp"
 #include "engine/fx/emitter.hpp"
 #include "engine/native/alert.hpp"
 #include "engine/scene/scene_manager.hpp"
@@ -415,6 +416,29 @@ private:
         return engine::Text::create(def)->width();
     }
 
+    // Wheels 8, 14 and 20 burn: a looping flame sprite over the wheel's picture.
+    void flameOver(Group& parent, int wheel, double frame, double x, double y) {
+        const char* sheets[] = {"images/flameSkullSprite2.png", "images/flameSkullSprite3.png",
+                                "images/flameSkullSprite4.png"};
+        const int k = wheel == 8 ? 0 : wheel == 14 ? 1 : wheel == 20 ? 2 : -1;
+        if (k < 0) return;
+        engine::SheetLayout layout;
+        layout.width = layout.height = frame;
+        layout.numFrames = 25;
+        layout.sheetContentWidth = layout.sheetContentHeight = frame * 5;
+        engine::SpriteSequence fire;
+        fire.name = "fireBall";
+        fire.start = 1;
+        fire.count = 25;
+        fire.time = 1500;
+        auto sprite = engine::display::newSprite(&parent, engine::display::newImageSheet(sheets[k], layout), {fire});
+        sprite->x = x;
+        sprite->y = y;
+        sprite->name = "resultsFlameWheel";
+        sprite->setSequence("fireBall");
+        sprite->play();
+    }
+
     // What this race unlocked, in the results column.
     void unlockPictures(Globals& g) {
         Group& sv = view();
@@ -436,6 +460,7 @@ private:
                                         ? wheels[static_cast<std::size_t>(wheel - 1)]
                                         : makeWheelTable().front();
             image(sv, pic, 44, 44, wheelX, wheelY);
+            flameOver(sv, wheel, 44, wheelX, wheelY);
             caption(sv, "Wheel Unlocked", wheelX, wheelY - 30);
         }
         if (v_.surgeTankUnlocked) {
@@ -522,8 +547,11 @@ private:
                                          : makeWheelTable().front();
         image(*group, look.body1, look.w, look.h, x, y);
         image(*group, look.body2, look.w, look.h, x, y);
-        image(*group, wheelPic, look.wheel, look.wheel, x + look.right, y + look.dy);
-        image(*group, wheelPic, look.wheel, look.wheel, x - look.left, y + look.dy);
+        const double flame = v_.vuzerUnlocked ? 45 : v_.quorPodUnlocked ? 64 : 46;
+        for (double wx : {x + look.right, x - look.left}) {
+            image(*group, wheelPic, look.wheel, look.wheel, wx, y + look.dy);
+            flameOver(*group, wheel, flame, wx, y + look.dy);
+        }
         text(*group, look.caption, 8, x, y - look.h / 2 - 14, "resultsUnlockCar");
     }
 
@@ -546,12 +574,27 @@ private:
         }
     }
 
-    std::string tileRow(const Globals& g) const {
-        const auto& table = g.collectTable.gotQuorBall.value_or(false) ? g.letterTable2 : g.letterTable;
-        std::string row;
-        if (!table.empty())
-            for (const auto& l : table.front()) row += l + " ";
-        return row;
+    // The word's tiles in one row of small black squares; `shown` letters from the left, the last of them
+    // blinking when `blink` (all letters when `shown` is negative).
+    void tileRow(Group& parent, const Globals& g, bool second, int shown, bool blink, double y) {
+        const auto& table = second ? g.letterTable2 : g.letterTable;
+        if (table.empty()) return;
+        const auto& word = table.front();
+        const double size = 22, gap = 4, width = word.size() * (size + gap) - gap;
+        for (std::size_t k = 0; k < word.size(); ++k) {
+            const double x = W_ / 2 - width / 2 + size / 2 + k * (size + gap);
+            auto tile = engine::display::newRect(&parent, x, y, size, size);
+            tile->setFillColor(0, 0, 0);
+            tile->strokeWidth = 1;
+            tile->setStrokeColor(0.8, 0.8, 0.8);
+            const int pos = static_cast<int>(k) + 1;
+            if (shown >= 0 && pos > shown) continue;
+            auto letter = text(parent, word[k], 12, x, y, "resultsTile" + std::to_string(pos));
+            if (blink && pos == shown) {
+                tweens_.push_back(engine::Transitions::current().blink(tile, 2000));
+                tweens_.push_back(engine::Transitions::current().blink(letter, 2000));
+            }
+        }
     }
 
     void tileWordPopup(Globals& g) {
@@ -566,10 +609,9 @@ private:
             g.collectTable.quorBallUnlocked = true;
             message = "You collected all 8 tiles and unlocked Quor Ball\n\nYou'll see it in the Main Menu!";
         }
-        const std::string row = tileRow(g);
-        if (!second) g.collectTable.gotQuorBall = true;
         auto group = popup("Tile Group Collected", 0.65 * W_, 0.65 * H_);
-        text(*group, row, 12, W_ / 2, H_ / 2 - 0.1 * H_);
+        tileRow(*group, g, second, -1, false, H_ / 2 - 0.1 * H_);
+        if (!second) g.collectTable.gotQuorBall = true;
         text(*group, message, 9, W_ / 2, H_ / 2 + 0.02 * H_, {}, Color::rgb(1, 1, 1), 0.55 * W_);
         if (second) countIn(5000);
         std::weak_ptr<Group> weak = group;
@@ -590,7 +632,9 @@ private:
     void tilePopup(Globals& g) {
         g.tileFound = false;
         auto group = popup("Tile Found", 0.65 * W_, 0.65 * H_);
-        text(*group, tileRow(g), 12, W_ / 2, H_ / 2 - 0.1 * H_);
+        const bool second = g.collectTable.gotQuorBall.value_or(false);
+        const int p = (second ? g.collectTable.collect2 : g.collectTable.collect).value_or(1) - 1;
+        tileRow(*group, g, second, std::max(p, 0), true, H_ / 2 - 0.1 * H_);
         text(*group, "You found a tile!", 10, W_ / 2, H_ / 2 + 0.02 * H_);
         std::weak_ptr<Group> weak = group;
         button(*group, kTileButton, "Nice", W_ / 2, H_ / 2 + 0.22 * H_, 100, 30, Color::rgb(0.1, 0.6, 0.2), true,

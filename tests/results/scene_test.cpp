@@ -350,6 +350,35 @@ TEST_F(SceneTest, TheFirstTileWordGivesTheBallAndTheSecondFiveThousandRezur) {
     }
 }
 
+TEST_F(SceneTest, AFoundTileShowsTheWordSoFar) {
+    practice(2, 90);
+    g().tileFound = true;
+    g().collectTable.gotQuorBall = false;
+    g().collectTable.collect = 4;  // the next tile to find is the fourth: three are found
+    enterAndSettle(600);
+    EXPECT_TRUE(h->showsText("Tile Found"));
+    EXPECT_TRUE(h->find("resultsTile3"));
+    EXPECT_FALSE(h->find("resultsTile4"));
+    EXPECT_FALSE(g().tileFound);
+    ASSERT_TRUE(tap(kTileButton));
+    h->advance(3000);
+    EXPECT_TRUE(h->find(kNextRaceButton));
+}
+
+TEST_F(SceneTest, AFlameWheelUnlockedBurns) {
+    g().bossLevel = g().selfGhostRace = true;
+    g().ghostBossLevel = 1;
+    g().collectTable.wheelsUnlocked = 13;
+    g().collectTable.redGP1 = GrandPrixTimes{50, 50, 50, 0, 60, 60, 60, 0, Json::object()};
+    handOver(4, 50);
+    g().bossTime = 60;
+    enterAndSettle();
+    EXPECT_EQ(g().collectTable.wheelsUnlocked, 14);
+    EXPECT_TRUE(h->showsText("Wheel Unlocked"));
+    EXPECT_TRUE(h->find("resultsFlameWheel"));
+    EXPECT_TRUE(h->find(kRibbon));
+}
+
 TEST_F(SceneTest, ARankUpToNineteenIsSavedWithItsXtremeMark) {
     auto& t = g().collectTable;
     for (auto* f : {&t.red1GPComplete, &t.red2GPComplete, &t.red3GPComplete, &t.red4GPComplete, &t.red9AllComplete,
