@@ -612,8 +612,52 @@ private:
         auto group = popup("Tile Group Collected", 0.65 * W_, 0.65 * H_);
         tileRow(*group, g, second, -1, false, H_ / 2 - 0.1 * H_);
         if (!second) g.collectTable.gotQuorBall = true;
-        text(*group, message, 9, W_ / 2, H_ / 2 + 0.02 * H_, {}, Color::rgb(1, 1, 1), 0.55 * W_);
-        if (second) countIn(5000);
+        text(*group, message, 9, W_ / 2, H_ / 2 + 0.08 * H_, {}, Color::rgb(1, 1, 1), 0.55 * W_);
+        if (second) {
+            // "+5000 Rezur" grows, flies onto the balance and is counted in, also once the popup is closed.
+            auto bonus = text(view(), "+5000 Rezur", 12, W_ / 2, H_ / 2 - 0.03 * H_, "resultsTileBonus",
+                              Color::rgb(0.2, 0.9, 0.2));
+            engine::TransitionDef grow;
+            grow.props.xScale = grow.props.yScale = 2.5;
+            grow.delay = 1000;
+            grow.time = 1000;
+            grow.onComplete = [this](DisplayObject& self) {
+                engine::TransitionDef fly;
+                fly.props.x = currencyText_->x;
+                fly.props.y = currencyText_->y;
+                fly.time = 200;
+                fly.onComplete = [this](DisplayObject& o) {
+                    o.removeSelf();
+                    countIn(5000);
+                };
+                tween(self.self(), fly);
+            };
+            tween(bonus, grow);
+        } else {
+            engine::SheetLayout layout;
+            layout.width = layout.height = 31;
+            layout.numFrames = 23;
+            layout.sheetContentWidth = layout.sheetContentHeight = 155;
+            engine::SpriteSequence roll;
+            roll.name = "roll";
+            roll.start = 1;
+            roll.count = 20;
+            roll.time = 400;
+            auto ball = engine::display::newSprite(
+                group.get(), engine::display::newImageSheet("images/quorBallSprite.png", layout), {roll});
+            ball->x = W_ / 2;
+            ball->y = H_ / 2 - 0.03 * H_;
+            ball->name = "resultsQuorBall";
+            ball->setSequence("roll");
+            ball->play();
+            auto tapBall = engine::display::newCircle(group.get(), ball->x, ball->y, 16);
+            tapBall->alpha = 0;
+            tapBall->isHitTestable = true;
+            tapBall->addTouchListener([this](const engine::TouchEvent& e) {
+                if (e.phase == engine::TouchPhase::Ended) playTap();
+                return true;
+            });
+        }
         std::weak_ptr<Group> weak = group;
         button(*group, kTileButton, "Sweet!", W_ / 2, H_ / 2 + 0.22 * H_, 100, 30, Color::rgb(0.1, 0.6, 0.2), true,
                [this, weak] {

@@ -340,6 +340,9 @@ TEST_F(SceneTest, TheFirstTileWordGivesTheBallAndTheSecondFiveThousandRezur) {
         EXPECT_TRUE(g().collectTable.gotQuorBall.value_or(false));
         if (!second) {
             EXPECT_TRUE(g().collectTable.quorBallUnlocked.value_or(false));
+            EXPECT_TRUE(h->find("resultsQuorBall"));
+        } else {
+            EXPECT_TRUE(h->find("resultsTileBonus"));
         }
         ASSERT_TRUE(tap(kTileButton));
         h->advance(3000);
