@@ -22,6 +22,7 @@
 #include "engine/scene/scene_manager.hpp"
 #include "engine/time/transition.hpp"
 #include "engine/widget/button.hpp"
+#include "engine/widget/scroll_view.hpp"
 #include "results/challenges.hpp"
 #include "results/outcome.hpp"
 
@@ -910,6 +911,7 @@ private:
         Globals& g = globals();
         friends_ = challengeableFriends(g);
         selected_.reset();
+        rows_.clear();
         friendPopup_ = popup("", 0.7 * W_, 0.8 * H_);
         const double top = H_ / 2 - 0.8 * H_ / 2;
         button(*friendPopup_, "resultsFriendClose", "X", W_ / 2 + 0.35 * W_ - 14, top + 14, 24, 24,
@@ -923,17 +925,29 @@ private:
             text(*friendPopup_, " You don't have any friends yet...", 10, W_ / 2, top + 50, "resultsNoFriends");
         }
         const double now = engine::Engine::current().clock().osTime();
-        for (std::size_t k = 0; k < friends_.size() && k < 8; ++k) {
+        // The rows scroll inside the box.
+        engine::widget::ScrollViewDef list;
+        list.id = "resultsFriendList";
+        list.x = W_ / 2;
+        list.y = H_ / 2 + 0.03 * H_;
+        list.width = 0.64 * W_;
+        list.height = 0.64 * H_;
+        list.horizontalScrollDisabled = true;
+        list.hideBackground = true;
+        auto scroll = engine::widget::newScrollView(friendPopup_.get(), list);
+        const double rowH = 0.09 * H_, rowW = 0.6 * W_, cx = list.width / 2;
+        for (std::size_t k = 0; k < friends_.size(); ++k) {
             const FriendEntry& f = friends_[k];
-            const double y = top + 44 + k * 0.085 * H_;
-            auto row = button(*friendPopup_, "resultsFriendRow" + std::to_string(k + 1), "  " + f.name.value_or(""),
-                              W_ / 2, y, 0.6 * W_, 0.075 * H_, Color::rgb(0.2, 0.2, 0.25), true,
-                              [this, k] { pickFriend(k); }, false);
+            const double y = rowH / 2 + 4 + k * rowH;
+            auto rowGroup = engine::display::newGroup(&scroll->content());
+            rows_.push_back(button(*rowGroup, "resultsFriendRow" + std::to_string(k + 1), "  " + f.name.value_or(""),
+                                   cx, y, rowW, rowH - 4, kRowFace, true, [this, k] { pickFriend(k); }, false));
             const int xl = static_cast<int>(f.xtremeLevel.value_or(0));
-            const std::string badge = badgePictureFor(g, static_cast<int>(f.rank.value_or(1)), xl);
-            image(*friendPopup_, badge, 18, 18, W_ / 2 - 0.27 * W_, y);
+            image(*rowGroup, badgePictureFor(g, static_cast<int>(f.rank.value_or(1)), xl), 18, 18, cx - 0.26 * W_, y);
+            text(*rowGroup, std::to_string(static_cast<int>(f.rank.value_or(1))), 5, cx - 0.26 * W_ + 8, y + 7);
+            if (xl > 0) text(*rowGroup, std::to_string(xl), 7, cx - 0.26 * W_, y + 1, {}, Color::rgb(1, 0.85, 0.2));
             if (auto age = friendAge(f, now))
-                text(*friendPopup_, "   Last Race was " + *age + " ago", 6, W_ / 2 + 0.15 * W_, y + 0.025 * H_,
+                text(*rowGroup, "   Last Race was " + *age + " ago", 6, cx + 0.15 * W_, y + 0.025 * H_,
                      "resultsFriendAge" + std::to_string(k + 1), Color::rgb(0.6, 0.6, 0.6));
         }
         v_.tapBusy = false;
@@ -947,6 +961,7 @@ private:
 
     void pickFriend(std::size_t k) {
         if (selected_ && *selected_ == k) {
+            if (k < rows_.size()) rows_[k]->setFillColor(kRowFace, kRowFace);
             selected_.reset();
             if (sendButton_) sendButton_->removeSelf();
             sendButton_ = nullptr;
@@ -954,6 +969,7 @@ private:
         }
         if (selected_) return;  // one friend at a time
         selected_ = k;
+        if (k < rows_.size()) rows_[k]->setFillColor(kRowPicked, kRowPicked);
         if (!sendButton_)
             sendButton_ = button(view(), "resultsSendButton", "Send", W_ / 2, H_ - 30, 100, 30, Color::rgb(0.1, 0.6, 0.2),
                                  true, [this] { sendChallenge(); });
@@ -966,6 +982,7 @@ private:
         friendPopup_ = nullptr;
         sendButton_ = nullptr;
         selected_.reset();
+        rows_.clear();
         v_.tapBusy = false;
     }
 
@@ -1080,7 +1097,9 @@ private:
     std::shared_ptr<Group> rankBox_, bar_;
     engine::widget::ButtonPtr refill_, challenge_;
     std::weak_ptr<DisplayObject> stars_[3];
+    const Color kRowFace = Color::rgb(0.2, 0.2, 0.25), kRowPicked = Color::rgb(0.62, 0.62, 0.66);
     std::vector<FriendEntry> friends_;
+    std::vector<engine::widget::ButtonPtr> rows_;
     std::optional<std::size_t> selected_;
     std::shared_ptr<Group> friendPopup_;
     engine::widget::ButtonPtr sendButton_;

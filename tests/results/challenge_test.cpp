@@ -175,6 +175,33 @@ TEST_F(ChallengeTest, TheTwentiethChallengeIsTheLast) {
     EXPECT_EQ(g().numChallenges, 20);
 }
 
+TEST_F(ChallengeTest, TheFriendListSelectsOneFriendAtATime) {
+    as(ann, "Ann");
+    g().soloLevel = true;
+    handOver(2, 70);
+    enterAndSettle();
+    nubixtest::drainUntil([] { return nubix.pendingCount() == 0; });  // the connection test's answer
+    ASSERT_TRUE(tap(kChallengeButton));
+    EXPECT_TRUE(h->showsText(" You don't have any friends yet..."));
+    EXPECT_FALSE(h->find("resultsSendButton"));
+    ASSERT_TRUE(tap("resultsFriendClose"));
+
+    g().friendsList = {friendEntry(bob, "Bob"), friendEntry(ann, "Cy")};
+    g().friendsList[1].pushplayerId.reset();
+    ASSERT_TRUE(tap(kChallengeButton));
+    ASSERT_TRUE(tap("resultsFriendRow1"));
+    EXPECT_TRUE(h->find("resultsSendButton"));
+    ASSERT_TRUE(tap("resultsFriendRow2"));  // one at a time: Bob stays the choice
+    ASSERT_TRUE(tap("resultsFriendRow1"));  // Bob again: nobody
+    EXPECT_FALSE(h->find("resultsSendButton"));
+    ASSERT_TRUE(tap("resultsFriendRow2"));
+    EXPECT_TRUE(h->find("resultsSendButton"));
+    ASSERT_TRUE(tap("resultsFriendClose"));
+    EXPECT_FALSE(h->find("resultsSendButton"));
+    ASSERT_TRUE(tap(kChallengeButton));
+    EXPECT_FALSE(h->find("resultsSendButton"));  // a new opening starts with none
+}
+
 TEST_F(ChallengeTest, ARefusedUploadLeavesNoRecordAndNoFile) {
     as(ann, "Ann");
     nubix.clearSessionToken();  // the upload needs a session
