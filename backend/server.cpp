@@ -2,6 +2,7 @@
 #include "backend/server.hpp"
 
 #include "backend/accounts.hpp"
+#include "backend/challenge_settle.hpp"
 #include "backend/connection.hpp"
 #include "backend/context.hpp"
 #include "backend/crypto.hpp"
@@ -149,6 +150,7 @@ struct Server::Impl {
         http.Delete(R"(/1/objects/([^/]+)/([^/]+))", withBody(objects::remove));
         http.Put(R"(/1/files)", withBody(files::upload));
         http.Put(R"(/1/files/([^/]+))", withBody(files::upload));
+        http.Post(R"(/1/code/settleChallenge)", withBody(settle::settleChallenge));
         http.Post(R"(/1/code/([^/]+))", withBody(files::runRoutine));
         http.Post(R"(/1/push/notifications)", withBody(push::post));
         http.Get(R"(/1/push/pending)", wrap(push::pending));

@@ -66,3 +66,5 @@ shot level-select-noob-cup.png 200 --select-popup cup:1:1
 shot level-select-blue-noob-cup.png 200 --select-popup cup:2:1
 shot level-select-level9.png 200 --select-popup boss:1:9
 shot level-select-grand-prix.png 200 --select-popup gp:1:1
+shot results-holo-first.png 700 --setting resultsFixture=holo:3
+shot results-grand-prix-leg.png 700 --setting resultsFixture=gp:6

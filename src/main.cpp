@@ -24,6 +24,7 @@
 #include "race/race_setup.hpp"
 #include "select/level_select.hpp"
 #include "select/showcase.hpp"
+#include "results/results_scene.hpp"
 #include "src/demo/demo.hpp"
 
 namespace {
@@ -166,6 +167,7 @@ int main(int argc, char** argv) {
             qv::race::registerRaceScene();
             qv::menu::registerMenuScene();
             qv::select::registerLevelSelectScene();
+            qv::results::registerResultsScene();
             qv::placeholder::registerPlaceholderScenes();
             qv::shell::main(settings.value());
             if (!startScene.empty()) goToSceneAfterStartUp(startScene);
@@ -178,6 +180,8 @@ int main(int argc, char** argv) {
                     return 2;
                 }
             }
+            if (auto fixture = settings.value().value("resultsFixture"))
+                qv::results::enterResultsFixtureAfterStartUp(*fixture);
         }
         code = eng.run(frames);
         if (!screenshot.empty() && !eng.screenshot(screenshot)) code = 1;

@@ -80,7 +80,13 @@ ProgressSync::ProgressSync(Globals& g, const Settings& settings, SaveStore& stor
 }
 
 void ProgressSync::saveProgress() {
-    store_.dbPush();  // a failure is reported by the store; the backend copy is still worth sending
+    // A failure is reported by the store; the backend copy is still worth sending.
+    if (pendingGhost_) {
+        const auto& p = *pendingGhost_;
+        if (store_.dbPushWithGhost(p.level, p.style, p.samples, p.samples2, p.car)) pendingGhost_.reset();
+    } else {
+        store_.dbPush();
+    }
     if (isOnline(g_)) {
         nubixPush();
         return;
@@ -151,6 +157,7 @@ void ProgressSync::startFriendsList() {
 }
 
 void ProgressSync::finishJob(bool accepted) {
+    if (accepted && afterAcceptedPush_) afterAcceptedPush_();
     std::vector<Done> done = std::move(current_);
     current_.clear();
     inFlight_ = false;

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/nubix/mod_nubix.hpp"
@@ -36,6 +37,17 @@ public:
     // backend is behind (`playedOffline` 1), which the next online sign-in merges.
     void saveProgress();
 
+    // A new record's ghost for the next saveProgress, which writes it in the account file's transaction
+    // with the save record; it waits on through a failed save.
+    struct PendingGhost {
+        int level = 0;
+        RaceStyle style = RaceStyle::Normal;
+        Json samples, samples2, car;
+    };
+    void setPendingGhost(PendingGhost ghost) { pendingGhost_ = std::move(ghost); }
+    bool hasPendingGhost() const { return pendingGhost_.has_value(); }
+    void dropPendingGhost() { pendingGhost_.reset(); }
+
     // Sends the progress and, once the backend took it, the statistics. Pushes finish in the order they
     // were asked for: while one is under way, later ones wait and then go as one push of the state of
     // that moment. A push the backend does not take marks the progress as played offline, on the
@@ -48,6 +60,9 @@ public:
 
     // Reads the user record back into the progress fields (the device account list stays).
     void nubixPull(Done done = {});
+
+    // Runs after each push the backend took (the results send waiting challenge settles from it).
+    void setAfterAcceptedPush(std::function<void()> fn) { afterAcceptedPush_ = std::move(fn); }
 
     // A push or friends-list update is under way or waiting.
     bool pushing() const { return inFlight_ || !queue_.empty(); }
@@ -73,6 +88,8 @@ private:
     OsTime osTime_;
     // One write of the user record at a time, each built from the state at its start; waiting jobs
     // of the same kind go as one.
+    std::optional<PendingGhost> pendingGhost_;
+    std::function<void()> afterAcceptedPush_;
     bool inFlight_ = false;
     std::vector<Done> current_;
     std::vector<Job> queue_;

@@ -64,6 +64,27 @@ Result<> writeRows(Database& db, std::string_view sql, std::vector<std::pair<int
     return {};
 }
 
+// One style's entry of a level's three ghost rows, inside the caller's transaction.
+Result<> writeGhostRows(Database& d, int level, RaceStyle style, const std::array<const Json*, 3>& values) {
+    for (int part = 0; part < 3; ++part) {
+        int id = ghostRowId(level, static_cast<GhostPart>(part));
+        auto rows = readRows(d, kReadRow, {static_cast<std::int64_t>(id)});
+        if (!rows) return rows.error();
+        // The other styles' entries are kept as stored; a missing row, or one that is not an
+        // object, holds none to keep.
+        std::string entry = engine::store::dumpJson(*values[part]);
+        std::optional<std::string> text;
+        if (auto it = rows.value().find(id); it != rows.value().end()) text = replaceGhostEntry(it->second, style, entry);
+        if (!text) {
+            GhostStyleMap map;
+            map.at(style) = *values[part];
+            text = engine::store::dumpJson(toJson(map));
+        }
+        if (auto r = writeRows(d, kWriteRow, {{id, std::move(*text)}}); !r) return r;
+    }
+    return {};
+}
+
 Error damaged(const std::vector<std::string>& problems) {
     std::string message;
     for (const auto& p : problems) message += (message.empty() ? "" : "; ") + p;
@@ -159,7 +180,7 @@ Result<> SaveStore::createDatabase() {
     return {};
 }
 
-Result<> SaveStore::push(const std::filesystem::path& file, bool withRecord) {
+Result<> SaveStore::push(const std::filesystem::path& file, bool withRecord, const GhostEntry* ghost) {
     auto credential = credentialRow();
     if (!credential) return reportDbError(credential.error());
 
@@ -177,7 +198,11 @@ Result<> SaveStore::push(const std::filesystem::path& file, bool withRecord) {
     // An account file is made by createDatabase with every row; a push never makes a half one.
     auto db = Database::open(file, OpenMode::ReadWrite);
     if (!db) return reportDbError(db.error());
-    auto done = db.value().transaction([&](Database& d) { return writeRows(d, kWriteRow, rows); });
+    auto done = db.value().transaction([&](Database& d) -> Result<> {
+        if (auto r = writeRows(d, kWriteRow, rows); !r) return r;
+        if (!ghost) return {};
+        return writeGhostRows(d, ghost->level, ghost->style, {ghost->samples, ghost->samples2, ghost->car});
+    });
     if (!done) return reportDbError(done.error());
     return {};
 }
@@ -321,29 +346,24 @@ Result<> SaveStore::writeGhostRecord(int level, RaceStyle style, const Json& sam
     if (!file) return reportDbError(file.error());
     auto db = Database::open(file.value(), OpenMode::ReadWrite);
     if (!db) return reportDbError(db.error());
-    const std::array<const Json*, 3> values = {&samples, &samples2, &car};
-    auto done = db.value().transaction([&](Database& d) -> Result<> {
-        for (int part = 0; part < 3; ++part) {
-            int id = ghostRowId(level, static_cast<GhostPart>(part));
-            auto rows = readRows(d, kReadRow, {static_cast<std::int64_t>(id)});
-            if (!rows) return rows.error();
-            // The other styles' entries are kept as stored; a missing row, or one that is not an
-            // object, holds none to keep.
-            std::string entry = engine::store::dumpJson(*values[part]);
-            std::optional<std::string> text;
-            if (auto it = rows.value().find(id); it != rows.value().end())
-                text = replaceGhostEntry(it->second, style, entry);
-            if (!text) {
-                GhostStyleMap map;
-                map.at(style) = *values[part];
-                text = engine::store::dumpJson(toJson(map));
-            }
-            if (auto r = writeRows(d, kWriteRow, {{id, std::move(*text)}}); !r) return r;
-        }
-        return {};
-    });
+    auto done = db.value().transaction(
+        [&](Database& d) { return writeGhostRows(d, level, style, {&samples, &samples2, &car}); });
     if (!done) return reportDbError(done.error());
     return {};
+}
+
+Result<> SaveStore::dbPushWithGhost(int level, RaceStyle style, const Json& samples, const Json& samples2,
+                                    const Json& car) {
+    if (level < 1 || level > kLevelCount) return engine::makeError("no level " + std::to_string(level));
+    if (auto blocked = blockedAlert("Error Updating User 1b", "Error Updating User 2b")) {
+        g_.autoFBLogin = 0;
+        return report(*blocked, Error{-1, "this account's data is refused"});
+    }
+    holdProgressRanges(g_);
+    auto file = saveFile(g_.email);
+    if (!file) return reportDbError(file.error());
+    const GhostEntry ghost{level, style, &samples, &samples2, &car};
+    return push(file.value(), true, &ghost);
 }
 
 }  // namespace qv

@@ -49,6 +49,10 @@ public:
     engine::Result<> createDatabase();
     // Rows 1 to 5 and 60 of the account file (rows 1 and 2 only with an e-mail and a credential).
     engine::Result<> dbPush();
+    // dbPush and one style's entry of a level's three ghost rows, in one transaction: a new record and
+    // its ghost are stored together or not at all.
+    engine::Result<> dbPushWithGhost(int level, RaceStyle style, const Json& samples, const Json& samples2,
+                                     const Json& car);
     // Rows 1 to 4 and 60 of the device file.
     engine::Result<> dbPushSpecial();
     // Rows 1 to 4, the volumes and rank of row 5, and row 60 of the account file.
@@ -74,7 +78,12 @@ public:
     engine::Result<std::optional<std::string>> credentialRow();
 
 private:
-    engine::Result<> push(const std::filesystem::path& file, bool withRecord);
+    struct GhostEntry {
+        int level;
+        RaceStyle style;
+        const Json *samples, *samples2, *car;
+    };
+    engine::Result<> push(const std::filesystem::path& file, bool withRecord, const GhostEntry* ghost = nullptr);
     engine::Result<> pullPlainRows(std::string_view email, bool withVolumes);
     void upgradeLegacyPasswords(std::vector<PlayerEntry>& players);
     engine::Error report(SaveAlert alert, engine::Error error);

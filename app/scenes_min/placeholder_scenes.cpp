@@ -12,10 +12,12 @@
 namespace qv::placeholder {
 
 std::unique_ptr<engine::Scene> makeLoginPlaceholder();
+void registerResultsExitPlaceholders();
 
 void registerPlaceholderScenes() {
     auto& scenes = engine::SceneManager::current();
     if (!scenes.isRegistered("login")) scenes.registerScene("login", makeLoginPlaceholder);
+    registerResultsExitPlaceholders();
 }
 
 void backdrop(engine::Group& view, double grey) {

@@ -1,5 +1,6 @@
 // Time of one save after a record race: dbPush of the whole progress and the three ghost rows of the level.
 // Target: at most 5 ms per save.
+// Also dbPushWithGhost, which writes both in one transaction.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -61,6 +62,35 @@ void BM_SaveAfterRecord(benchmark::State& state) {
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_SaveAfterRecord)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// The results' save of a record race: the save record and the level's ghost rows in one transaction.
+// Four styles stored, 90-second runs. Target: at most 5 ms.
+void BM_DbPushWithGhost(benchmark::State& state) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qv-save-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    std::filesystem::path dir = pattern;
+    Settings settings = defaultSettings();
+    Globals g;
+    g.email = "bench@example.com";
+    for (auto& r : g.records) r.a = 42.5;
+    SaveStore store(g, settings, dir);
+    if (!store.createDatabase()) state.SkipWithError("createDatabase failed");
+    Json samples = ghostRun(false), samples2 = ghostRun(true), car = Json::array({2, 5, 3, 1});
+    for (RaceStyle s : {RaceStyle::Mirror, RaceStyle::Invert, RaceStyle::Rotation})
+        store.writeGhostRecord(7, s, samples, samples2, car);
+    for (auto _ : state) {
+        g.CURRENCY += 10;
+        if (!store.dbPushWithGhost(7, RaceStyle::Normal, samples, samples2, car)) {
+            state.SkipWithError("save failed");
+            break;
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_DbPushWithGhost)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,0 +1,69 @@
+// A fixture hand-over for pictures and manual checks: the results of a made-up race without driving one.
+#include <memory>
+
+#include "app/state/catalogues.hpp"
+#include "app/state/globals.hpp"
+#include "engine/core/frame_hooks.hpp"
+#include "engine/core/log.hpp"
+#include "engine/scene/scene_manager.hpp"
+#include "results/results_scene.hpp"
+
+namespace qv::results {
+namespace {
+
+bool applyFixture(const std::string& spec, Globals& g) {
+    const auto colon = spec.find(':');
+    const std::string kind = spec.substr(0, colon);
+    const int level = colon == std::string::npos ? 3 : std::atoi(spec.c_str() + colon + 1);
+    if (level < 1 || level > kLevelCount) return false;
+    if (g.colorTable.empty()) setPaintCatalogues(g);
+    if (g.rankTable.empty()) setRankAndLetterCatalogues(g);
+    g.currentLevel = level;
+    g.levelTime = 61.37;
+    g.ghostTable = Json::array({Json{{"t", 0}, {"x", 0}, {"y", 0}, {"j", 0}, {"g", 0}}});
+    g.ghostTable2 = Json::array({Json{{"r", 0}, {"b", 0}, {"f", 0}, {"a", 1}, {"m", 0}}});
+    g.carColor = g.carWheel = g.carDecal = 1;
+    g.coinsCollected = 35;
+    g.collectTable.firstTimeRaceFinished = true;  // the picture shows the results, not the first-visit tutorial
+    g.challengeData.raceStyle = "Normal";
+    if (kind == "holo") {
+        g.holoRace = g.redHolo = true;
+        g.ghostBossLevel = 1;
+        g.holo1Time = 63.1;
+        g.holo2Time = 64.8;
+        g.holo3Time = 66.0;
+        return true;
+    }
+    if (kind == "gp") {
+        g.bossLevel = g.grandPrixLevel = g.selfGhostRace = true;
+        g.ghostBossLevel = 1;
+        g.bossTime = 62.4;
+        return true;
+    }
+    if (kind == "practice") {
+        g.soloLevel = true;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void enterResultsFixtureAfterStartUp(const std::string& spec) {
+    auto id = std::make_shared<engine::FrameHooks::Id>(0);
+    *id = engine::FrameHooks::instance().add(engine::FramePhase::EnterFrame, [spec, id](double) {
+        const std::string now = engine::composer::currentName();
+        if (now != "login" && now != "menu") return;
+        engine::FrameHooks::instance().remove(*id);
+        if (!applyFixture(spec, globals())) {
+            engine::log::error("resultsFixture: expected holo:LEVEL, gp:LEVEL or practice:LEVEL, not " + spec);
+            return;
+        }
+        engine::SceneOptions slide;
+        slide.effect = "slideUp";
+        slide.time = 500;
+        engine::composer::gotoScene("raceFinished", slide);
+    });
+}
+
+}  // namespace qv::results
