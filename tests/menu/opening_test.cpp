@@ -156,8 +156,9 @@ TEST_F(MenuOpening, XtremeMarkOnlyAtRank19) {
 TEST_F(MenuOpening, PlayGoesToTheStandInRaceWhileNoLevelSelectExists) {
     enterMenuLocal();
     ASSERT_FALSE(engine::SceneManager::current().isRegistered("levelSelect"));
-    // Buttons whose scenes are not built yet leave the menu free.
-    ASSERT_TRUE(h->tap(n::kGarage));
+    // Buttons whose scenes are not registered (none of the settings scenes is linked here) leave the menu free.
+    ASSERT_FALSE(engine::SceneManager::current().isRegistered("gameSettings"));
+    ASSERT_TRUE(h->tap(n::kSettings));
     EXPECT_FALSE(menu()->menuBusy);
     ASSERT_TRUE(h->tap(n::kPlay));
     h->advance(2000);

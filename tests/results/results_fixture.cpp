@@ -17,6 +17,7 @@
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/database.hpp"
 #include "engine/testing/closed_port.hpp"
+#include "menu/menu.hpp"
 #include "results/results_scene.hpp"
 #include "tests/nubix/drain.hpp"
 
@@ -51,6 +52,8 @@ ResultsTest::ResultsTest() {
     auto& scenes = engine::SceneManager::current();
     scenes.setRecycleOnSceneChange(true);
     results::registerResultsScene();
+    // The results lead back to the real menu; it loads its module (and music) as it would after a race.
+    if (!engine::SceneManager::current().isRegistered("menu")) menu::registerMenuScene();
     shell::registerRestartScenes();
     scenes.registerScene("game", [] { return std::make_unique<StubGame>(); });
     placeholder::registerPlaceholderScenes();
