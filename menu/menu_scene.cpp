@@ -277,8 +277,11 @@ void MenuScene::unpackArchives() {
             unpacking("ais.zip") = false;
             if (ok) {
                 globals().filesUnzipped = true;
+                globals().filesUnzipFailed = false;
                 return;
             }
+            // Launches stop waiting for rivals that cannot come; the next menu creation tries again.
+            globals().filesUnzipFailed = true;
             if (archiveMissing("ais.zip")) return;
             engine::native::showAlert("Race Data",
                                       "The race data could not be prepared.\n\nRaces against recorded rivals need it; "

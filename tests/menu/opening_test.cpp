@@ -50,18 +50,21 @@ TEST_F(MenuOpening, ADamagedArchiveIsTriedThreeTimesThenThePlayerIsTold) {
     EXPECT_FALSE(globals().filesUnzipped);
     EXPECT_EQ(log.count("unpacking ais.zip failed"), 3);
     EXPECT_EQ(alertsTitled("Race Data"), 1);
+    EXPECT_TRUE(globals().filesUnzipFailed);  // launches stop waiting for the rivals
     ASSERT_TRUE(answer("Race Data", 1));
     // The next creation tries again, and a mended archive is then unpacked.
     std::filesystem::remove(archives / "ais.zip");
     shipRivalArchive();
     reenterMenu();
     EXPECT_TRUE(globals().filesUnzipped);
+    EXPECT_FALSE(globals().filesUnzipFailed);
 }
 
 TEST_F(MenuOpening, AMissingArchiveLeavesTheMenuUsable) {
     enterMenuLocal();
     EXPECT_FALSE(globals().filesUnzipped);
     EXPECT_EQ(alertsTitled("Race Data"), 0);
+    EXPECT_TRUE(globals().filesUnzipFailed);  // a launch alerts at once instead of waiting 30 s
     EXPECT_TRUE(h->isShown(n::kPlay));
 }
 
