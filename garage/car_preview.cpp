@@ -197,21 +197,9 @@ void GarageScene::buildRow(int row) {
     const int current = row == Colors ? previewColor_ : row == Decals ? previewDecal_ : previewWheel_;
     for (int side = 0; side < 2; ++side) {
         const bool plusSide = side == 0;
-        engine::widget::ButtonDef def;
+        engine::widget::ButtonDef def = darkButton(25, 50);
         def.id = key + (plusSide ? "PlusButton" : "MinusButton");
         def.label = plusSide ? "+" : "-";
-        def.shape = engine::widget::ButtonShape::RoundedRect;
-        def.width = 25;
-        def.height = 50;
-        def.cornerRadius = 4;
-        def.fillDefault = engine::Color::grey(0.1);
-        def.fillOver = engine::Color::grey(0.5);
-        def.strokeDefault = engine::Color::rgb(1, 1, 1, 0.6);
-        def.strokeOver = engine::Color::rgb(0, 0, 0, 0.2);
-        def.strokeWidth = 2;
-        def.font = shell::kDisplayFont;
-        def.labelDefault = engine::Color::rgb(1, 1, 1, 0.8);
-        def.labelOver = engine::Color::rgb(0, 0, 0);
         def.x = plusSide ? fx() + fw / 2 - 30 : fx() - fw / 2 + 30;
         def.y = y0;
         def.onRelease = [this, row, plusSide](const engine::widget::ButtonEvent&) { stepRow(row, plusSide); };

@@ -264,11 +264,11 @@ void GarageScene::buildStatBoxes() {
     }
 }
 
-void GarageScene::buildButtons() {
+engine::widget::ButtonDef GarageScene::darkButton(double width, double height) {
     engine::widget::ButtonDef def;
     def.shape = engine::widget::ButtonShape::RoundedRect;
-    def.width = 100;
-    def.height = 25;
+    def.width = width;
+    def.height = height;
     def.cornerRadius = 4;
     def.fillDefault = engine::Color::grey(0.1);
     def.fillOver = engine::Color::grey(0.5);
@@ -278,6 +278,11 @@ void GarageScene::buildButtons() {
     def.font = shell::kDisplayFont;
     def.labelDefault = engine::Color::rgb(1, 1, 1, 0.8);
     def.labelOver = engine::Color::rgb(0, 0, 0);
+    return def;
+}
+
+void GarageScene::buildButtons() {
+    engine::widget::ButtonDef def = darkButton(100, 25);
     def.x = fx();
     def.id = "upButton";
     def.label = "Up";

@@ -58,6 +58,8 @@ private:
     // scene (garage_scene.cpp)
     void buildStatBoxes();
     void buildButtons();
+    // The dark rounded buttons of the preview (Up, Down and the rows' "+" and "-"), without place or label.
+    static engine::widget::ButtonDef darkButton(double width, double height);
     void switchCar(bool up);
     void submit();
     void cancel();
