@@ -2,6 +2,7 @@
 #include "garage/garage_scene.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/save/online.hpp"
 #include "app/save/progress_sync.hpp"
@@ -430,58 +431,43 @@ void GarageScene::showStatInfo(const std::string& title, const std::string& body
     tapBusy_ = true;
     playTap();
     auto group = popup("statInfoPopup", title, 16, -1, body);
-    engine::widget::ButtonDef def;
-    def.id = "okayButton";
-    def.label = "Okay";
-    def.font = shell::kDisplayFont;
-    def.fontSize = 12;
-    def.labelDefault = engine::Color::rgb(1, 1, 1);
-    def.labelOver = engine::Color::rgb(0, 0, 0);
-    def.defaultFile = "images/greenButton.png";
-    def.overFile = "images/greenButtonOver.png";
-    def.width = 0.234 * W();
-    def.height = 0.078125 * W();
-    def.x = W() / 2;
-    def.y = H() / 2 + 0.3 * 0.5 * H();
-    std::weak_ptr<engine::Group> weak = group;
-    def.onRelease = [this, weak](const engine::widget::ButtonEvent&) {
-        if (tapBusy_) return;
-        tapBusy_ = true;
-        playTap();
-        if (auto g = weak.lock()) g->removeSelf();
-        tapBusy_ = false;
-    };
-    engine::widget::newButton(group.get(), def);
+    closeButton(group, "okayButton", "Okay", 12, 0.078125 * W(), {});
     popup_ = group;
     tapBusy_ = false;
 }
 
 void GarageScene::showInfoPopup(const std::string& title, const std::string& body) {
     auto group = popup("infoPopup", title, 14, H() / 2 - 0.46 * 0.5 * H(), body);
+    closeButton(group, "gotItButton", "Got It", 10, 0.0781875 * W(),
+                [] { progressSync().saveProgress(); });  // keeps the tutorial's flag
+    popup_ = group;
+}
+
+void GarageScene::closeButton(const engine::GroupPtr& group, const std::string& id, const std::string& label,
+                              double fontSize, double height, std::function<void()> afterClose) {
     engine::widget::ButtonDef def;
-    def.id = "gotItButton";
-    def.label = "Got It";
+    def.id = id;
+    def.label = label;
     def.font = shell::kDisplayFont;
-    def.fontSize = 10;
+    def.fontSize = fontSize;
     def.labelDefault = engine::Color::rgb(1, 1, 1);
     def.labelOver = engine::Color::rgb(0, 0, 0);
     def.defaultFile = "images/greenButton.png";
     def.overFile = "images/greenButtonOver.png";
     def.width = 0.234 * W();
-    def.height = 0.0781875 * W();
+    def.height = height;
     def.x = W() / 2;
     def.y = H() / 2 + 0.3 * 0.5 * H();
     std::weak_ptr<engine::Group> weak = group;
-    def.onRelease = [this, weak](const engine::widget::ButtonEvent&) {
+    def.onRelease = [this, weak, afterClose = std::move(afterClose)](const engine::widget::ButtonEvent&) {
         if (tapBusy_) return;
         tapBusy_ = true;
         playTap();
         if (auto g = weak.lock()) g->removeSelf();
-        progressSync().saveProgress();  // keeps the tutorial's flag
+        if (afterClose) afterClose();
         tapBusy_ = false;
     };
     engine::widget::newButton(group.get(), def);
-    popup_ = group;
 }
 
 std::vector<engine::SpritePtr> GarageScene::setFlameWheels(bool add, int kind, double x1, double y1, double x2,

@@ -72,6 +72,9 @@ private:
                            const std::string& text);
     void showStatInfo(const std::string& title, const std::string& text);
     void showInfoPopup(const std::string& title, const std::string& text);
+    // A popup's green button under its text: a tap removes the popup, then runs `afterClose` (if any).
+    void closeButton(const engine::GroupPtr& group, const std::string& id, const std::string& label,
+                     double fontSize, double height, std::function<void()> afterClose);
     std::vector<engine::SpritePtr> setFlameWheels(bool add, int kind = 0, double x1 = 0, double y1 = 0, double x2 = 0,
                                                   double y2 = 0, double frame = 0, double sheet = 0, int frames = 25);
 
