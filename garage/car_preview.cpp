@@ -20,20 +20,6 @@ constexpr const char* kBlankWheel = "images/cars/wheels/wheelBlank.png";
 constexpr double kPixelate = 20;
 enum Row { Colors, Decals, Wheels };
 
-std::shared_ptr<engine::Text> label(engine::Group* parent, const std::string& s, double size, double x, double y,
-                                    const std::string& name, double alpha = 0.8,
-                                    const std::string& font = shell::kDisplayFont) {
-    engine::TextDef def;
-    def.text = s;
-    def.font = font;
-    def.fontSize = size;
-    def.align = engine::TextAlign::Center;
-    auto t = engine::display::newText(parent, def, x, y);
-    t->name = name;
-    t->alpha = alpha;
-    return t;
-}
-
 void tint(engine::DisplayObject* object, const Rgb& c) {
     if (object) object->setFillColor(c.r, c.g, c.b, object->fill.color.a);
 }
@@ -244,7 +230,7 @@ void GarageScene::commonStart(int k) {
     }
     globals().activateSuperColor = false;
     colorNameText_ = label(carDisplayGroup_.get(), colorName(k), 12, fx(), fy() + 45, "colorNameText", 0.8,
-                           k > 20 ? kFuturismFont : shell::kDisplayFont);
+                           engine::Color::rgb(1, 1, 1), k > 20 ? kFuturismFont : shell::kDisplayFont);
 }
 
 void GarageScene::firstFinish() {

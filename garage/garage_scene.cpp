@@ -22,20 +22,22 @@ namespace {
 double W() { return shell::shellState().W; }
 double H() { return shell::shellState().H; }
 
-std::shared_ptr<engine::Text> text(engine::Group* parent, const std::string& s, double size, double x, double y,
-                                   const std::string& name, double alpha = 1) {
+}  // namespace
+
+std::shared_ptr<engine::Text> label(engine::Group* parent, const std::string& s, double size, double x,
+                                    double y, const std::string& name, double alpha, engine::Color color,
+                                    const std::string& font) {
     engine::TextDef def;
     def.text = s;
-    def.font = shell::kDisplayFont;
+    def.font = font;
     def.fontSize = size;
     def.align = engine::TextAlign::Center;
+    def.color = color;
     auto t = engine::display::newText(parent, def, x, y);
     t->name = name;
     t->alpha = alpha;
     return t;
 }
-
-}  // namespace
 
 void GarageScene::create(engine::SceneEvent&) {
     Globals& g = globals();
@@ -100,7 +102,7 @@ void GarageScene::create(engine::SceneEvent&) {
     auto coin = engine::display::newImageRect(&view(), "images/coin.png", 30, 28);
     coin->x = 0.15 * W();
     coin->y = 0.95 * H();
-    balanceText_ = text(&view(), "", 22, coin->x + 17, coin->y, "balanceText");
+    balanceText_ = label(&view(), "", 22, coin->x + 17, coin->y, "balanceText", 1);
     balanceText_->anchorX = 0;
     setBalanceText();
 
@@ -223,7 +225,7 @@ void GarageScene::buildStatBoxes() {
         b.box->y = b.y;
         b.box->setFillColor(0.6);
         b.box->name = key + "Box";
-        b.title = text(&view(), title, 12, b.x, 0, key + "BoxText");
+        b.title = label(&view(), title, 12, b.x, 0, key + "BoxText", 1);
         b.title->y = b.y - bh / 2 + 0.7 * b.title->height();
 
         engine::widget::ButtonDef info_;
@@ -236,7 +238,7 @@ void GarageScene::buildStatBoxes() {
         info_.onRelease = [this, title, info](const engine::widget::ButtonEvent&) { showStatInfo(title, info); };
         b.info = engine::widget::newButton(&view(), info_);
 
-        b.cost = text(&view(), "Cost: 100", 7, b.x + 0.405 * bw, 0, key + "CostText", 0.8);
+        b.cost = label(&view(), "Cost: 100", 7, b.x + 0.405 * bw, 0, key + "CostText");
         b.cost->y = b.y + bh / 2 - 0.75 * b.cost->height();
         const double fw = nitro ? 35 : 50, fh = nitro ? 25 : 15;
         auto field = engine::display::newRect(&view(), b.x, b.y + (nitro ? 0.1 : 0.275) * bh, fw, fh);
@@ -250,7 +252,7 @@ void GarageScene::buildStatBoxes() {
             track->y = b.y;
             track->name = key + "Track";
             b.track = track;
-            b.rating = text(&view(), "", 8, b.x, b.y, key + "RatingText", 0.8);  // over the track
+            b.rating = label(&view(), "", 8, b.x, b.y, key + "RatingText");  // over the track
         }
         if (i == Weight) {
             auto actual = engine::display::newRect(&view(), field->x - 1.2 * fw, field->y, 45, 11);
@@ -259,8 +261,8 @@ void GarageScene::buildStatBoxes() {
             weightBoxActual_ = actual;
         }
         if (nitro) {
-            text(&view(), "Fill", 10, b.x + 0.18 * bw, b.y + 0.1 * bh, "nitroFillText");
-            text(&view(), "Sell", 10, b.x - 0.18 * bw, b.y + 0.1 * bh, "nitroFillText2");
+            label(&view(), "Fill", 10, b.x + 0.18 * bw, b.y + 0.1 * bh, "nitroFillText", 1);
+            label(&view(), "Sell", 10, b.x - 0.18 * bw, b.y + 0.1 * bh, "nitroFillText2", 1);
         }
     }
 }
@@ -414,7 +416,8 @@ engine::GroupPtr GarageScene::popup(const std::string& name, const std::string& 
     box->x = W() / 2;
     box->y = H() / 2;
     box->setFillColor(0.6);
-    text(group.get(), title, titleSize, W() / 2, titleY < 0 ? H() / 2 - bh / 2 + 7 : titleY, name + "Title");
+    label(group.get(), title, titleSize, W() / 2, titleY < 0 ? H() / 2 - bh / 2 + 7 : titleY, name + "Title",
+          1);
     engine::TextDef def;
     def.text = body;
     def.font = shell::kDisplayFont;

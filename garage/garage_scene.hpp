@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/shell_state.hpp"
+#include "engine/display/color.hpp"
 #include "engine/display/group.hpp"
 #include "engine/display/image.hpp"
 #include "engine/display/sprite/sprite.hpp"
@@ -30,6 +32,12 @@ inline constexpr const char* kFuturismFont = "fonts/DejaVuSansCondensed-BoldObli
 inline constexpr const char* kTutorialText =
     "In the world of Quorvex, the primary currency is called Rezur.  This gem is not only currency for trade, "
     "but is also fuel for the Resonant Engines that power the vehicles.\n\nSpend your Rezur wisely.";
+
+// A centred text named for the harness, in the display font unless `font` names another: the garage's labels.
+std::shared_ptr<engine::Text> label(engine::Group* parent, const std::string& s, double size, double x,
+                                    double y, const std::string& name, double alpha = 0.8,
+                                    engine::Color color = engine::Color::rgb(1, 1, 1),
+                                    const std::string& font = shell::kDisplayFont);
 
 class GarageScene : public engine::Scene {
 public:
