@@ -20,20 +20,6 @@ constexpr const char* kBlankWheel = "images/cars/wheels/wheelBlank.png";
 constexpr double kPixelate = 20;
 enum Row { Colors, Decals, Wheels };
 
-std::shared_ptr<engine::Text> label(engine::Group* parent, const std::string& s, double size, double x, double y,
-                                    const std::string& name, double alpha = 0.8,
-                                    const std::string& font = shell::kDisplayFont) {
-    engine::TextDef def;
-    def.text = s;
-    def.font = font;
-    def.fontSize = size;
-    def.align = engine::TextAlign::Center;
-    auto t = engine::display::newText(parent, def, x, y);
-    t->name = name;
-    t->alpha = alpha;
-    return t;
-}
-
 void tint(engine::DisplayObject* object, const Rgb& c) {
     if (object) object->setFillColor(c.r, c.g, c.b, object->fill.color.a);
 }
@@ -197,21 +183,9 @@ void GarageScene::buildRow(int row) {
     const int current = row == Colors ? previewColor_ : row == Decals ? previewDecal_ : previewWheel_;
     for (int side = 0; side < 2; ++side) {
         const bool plusSide = side == 0;
-        engine::widget::ButtonDef def;
+        engine::widget::ButtonDef def = darkButton(25, 50);
         def.id = key + (plusSide ? "PlusButton" : "MinusButton");
         def.label = plusSide ? "+" : "-";
-        def.shape = engine::widget::ButtonShape::RoundedRect;
-        def.width = 25;
-        def.height = 50;
-        def.cornerRadius = 4;
-        def.fillDefault = engine::Color::grey(0.1);
-        def.fillOver = engine::Color::grey(0.5);
-        def.strokeDefault = engine::Color::rgb(1, 1, 1, 0.6);
-        def.strokeOver = engine::Color::rgb(0, 0, 0, 0.2);
-        def.strokeWidth = 2;
-        def.font = shell::kDisplayFont;
-        def.labelDefault = engine::Color::rgb(1, 1, 1, 0.8);
-        def.labelOver = engine::Color::rgb(0, 0, 0);
         def.x = plusSide ? fx() + fw / 2 - 30 : fx() - fw / 2 + 30;
         def.y = y0;
         def.onRelease = [this, row, plusSide](const engine::widget::ButtonEvent&) { stepRow(row, plusSide); };
@@ -256,7 +230,7 @@ void GarageScene::commonStart(int k) {
     }
     globals().activateSuperColor = false;
     colorNameText_ = label(carDisplayGroup_.get(), colorName(k), 12, fx(), fy() + 45, "colorNameText", 0.8,
-                           k > 20 ? kFuturismFont : shell::kDisplayFont);
+                           engine::Color::rgb(1, 1, 1), k > 20 ? kFuturismFont : shell::kDisplayFont);
 }
 
 void GarageScene::firstFinish() {

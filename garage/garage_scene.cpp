@@ -2,6 +2,7 @@
 #include "garage/garage_scene.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/save/online.hpp"
 #include "app/save/progress_sync.hpp"
@@ -21,20 +22,22 @@ namespace {
 double W() { return shell::shellState().W; }
 double H() { return shell::shellState().H; }
 
-std::shared_ptr<engine::Text> text(engine::Group* parent, const std::string& s, double size, double x, double y,
-                                   const std::string& name, double alpha = 1) {
+}  // namespace
+
+std::shared_ptr<engine::Text> label(engine::Group* parent, const std::string& s, double size, double x,
+                                    double y, const std::string& name, double alpha, engine::Color color,
+                                    const std::string& font) {
     engine::TextDef def;
     def.text = s;
-    def.font = shell::kDisplayFont;
+    def.font = font;
     def.fontSize = size;
     def.align = engine::TextAlign::Center;
+    def.color = color;
     auto t = engine::display::newText(parent, def, x, y);
     t->name = name;
     t->alpha = alpha;
     return t;
 }
-
-}  // namespace
 
 void GarageScene::create(engine::SceneEvent&) {
     Globals& g = globals();
@@ -99,7 +102,7 @@ void GarageScene::create(engine::SceneEvent&) {
     auto coin = engine::display::newImageRect(&view(), "images/coin.png", 30, 28);
     coin->x = 0.15 * W();
     coin->y = 0.95 * H();
-    balanceText_ = text(&view(), "", 22, coin->x + 17, coin->y, "balanceText");
+    balanceText_ = label(&view(), "", 22, coin->x + 17, coin->y, "balanceText", 1);
     balanceText_->anchorX = 0;
     setBalanceText();
 
@@ -222,7 +225,7 @@ void GarageScene::buildStatBoxes() {
         b.box->y = b.y;
         b.box->setFillColor(0.6);
         b.box->name = key + "Box";
-        b.title = text(&view(), title, 12, b.x, 0, key + "BoxText");
+        b.title = label(&view(), title, 12, b.x, 0, key + "BoxText", 1);
         b.title->y = b.y - bh / 2 + 0.7 * b.title->height();
 
         engine::widget::ButtonDef info_;
@@ -235,7 +238,7 @@ void GarageScene::buildStatBoxes() {
         info_.onRelease = [this, title, info](const engine::widget::ButtonEvent&) { showStatInfo(title, info); };
         b.info = engine::widget::newButton(&view(), info_);
 
-        b.cost = text(&view(), "Cost: 100", 7, b.x + 0.405 * bw, 0, key + "CostText", 0.8);
+        b.cost = label(&view(), "Cost: 100", 7, b.x + 0.405 * bw, 0, key + "CostText");
         b.cost->y = b.y + bh / 2 - 0.75 * b.cost->height();
         const double fw = nitro ? 35 : 50, fh = nitro ? 25 : 15;
         auto field = engine::display::newRect(&view(), b.x, b.y + (nitro ? 0.1 : 0.275) * bh, fw, fh);
@@ -249,7 +252,7 @@ void GarageScene::buildStatBoxes() {
             track->y = b.y;
             track->name = key + "Track";
             b.track = track;
-            b.rating = text(&view(), "", 8, b.x, b.y, key + "RatingText", 0.8);  // over the track
+            b.rating = label(&view(), "", 8, b.x, b.y, key + "RatingText");  // over the track
         }
         if (i == Weight) {
             auto actual = engine::display::newRect(&view(), field->x - 1.2 * fw, field->y, 45, 11);
@@ -258,17 +261,17 @@ void GarageScene::buildStatBoxes() {
             weightBoxActual_ = actual;
         }
         if (nitro) {
-            text(&view(), "Fill", 10, b.x + 0.18 * bw, b.y + 0.1 * bh, "nitroFillText");
-            text(&view(), "Sell", 10, b.x - 0.18 * bw, b.y + 0.1 * bh, "nitroFillText2");
+            label(&view(), "Fill", 10, b.x + 0.18 * bw, b.y + 0.1 * bh, "nitroFillText", 1);
+            label(&view(), "Sell", 10, b.x - 0.18 * bw, b.y + 0.1 * bh, "nitroFillText2", 1);
         }
     }
 }
 
-void GarageScene::buildButtons() {
+engine::widget::ButtonDef GarageScene::darkButton(double width, double height) {
     engine::widget::ButtonDef def;
     def.shape = engine::widget::ButtonShape::RoundedRect;
-    def.width = 100;
-    def.height = 25;
+    def.width = width;
+    def.height = height;
     def.cornerRadius = 4;
     def.fillDefault = engine::Color::grey(0.1);
     def.fillOver = engine::Color::grey(0.5);
@@ -278,6 +281,11 @@ void GarageScene::buildButtons() {
     def.font = shell::kDisplayFont;
     def.labelDefault = engine::Color::rgb(1, 1, 1, 0.8);
     def.labelOver = engine::Color::rgb(0, 0, 0);
+    return def;
+}
+
+void GarageScene::buildButtons() {
+    engine::widget::ButtonDef def = darkButton(100, 25);
     def.x = fx();
     def.id = "upButton";
     def.label = "Up";
@@ -408,7 +416,8 @@ engine::GroupPtr GarageScene::popup(const std::string& name, const std::string& 
     box->x = W() / 2;
     box->y = H() / 2;
     box->setFillColor(0.6);
-    text(group.get(), title, titleSize, W() / 2, titleY < 0 ? H() / 2 - bh / 2 + 7 : titleY, name + "Title");
+    label(group.get(), title, titleSize, W() / 2, titleY < 0 ? H() / 2 - bh / 2 + 7 : titleY, name + "Title",
+          1);
     engine::TextDef def;
     def.text = body;
     def.font = shell::kDisplayFont;
@@ -425,58 +434,43 @@ void GarageScene::showStatInfo(const std::string& title, const std::string& body
     tapBusy_ = true;
     playTap();
     auto group = popup("statInfoPopup", title, 16, -1, body);
-    engine::widget::ButtonDef def;
-    def.id = "okayButton";
-    def.label = "Okay";
-    def.font = shell::kDisplayFont;
-    def.fontSize = 12;
-    def.labelDefault = engine::Color::rgb(1, 1, 1);
-    def.labelOver = engine::Color::rgb(0, 0, 0);
-    def.defaultFile = "images/greenButton.png";
-    def.overFile = "images/greenButtonOver.png";
-    def.width = 0.234 * W();
-    def.height = 0.078125 * W();
-    def.x = W() / 2;
-    def.y = H() / 2 + 0.3 * 0.5 * H();
-    std::weak_ptr<engine::Group> weak = group;
-    def.onRelease = [this, weak](const engine::widget::ButtonEvent&) {
-        if (tapBusy_) return;
-        tapBusy_ = true;
-        playTap();
-        if (auto g = weak.lock()) g->removeSelf();
-        tapBusy_ = false;
-    };
-    engine::widget::newButton(group.get(), def);
+    closeButton(group, "okayButton", "Okay", 12, 0.078125 * W(), {});
     popup_ = group;
     tapBusy_ = false;
 }
 
 void GarageScene::showInfoPopup(const std::string& title, const std::string& body) {
     auto group = popup("infoPopup", title, 14, H() / 2 - 0.46 * 0.5 * H(), body);
+    closeButton(group, "gotItButton", "Got It", 10, 0.0781875 * W(),
+                [] { progressSync().saveProgress(); });  // keeps the tutorial's flag
+    popup_ = group;
+}
+
+void GarageScene::closeButton(const engine::GroupPtr& group, const std::string& id, const std::string& label,
+                              double fontSize, double height, std::function<void()> afterClose) {
     engine::widget::ButtonDef def;
-    def.id = "gotItButton";
-    def.label = "Got It";
+    def.id = id;
+    def.label = label;
     def.font = shell::kDisplayFont;
-    def.fontSize = 10;
+    def.fontSize = fontSize;
     def.labelDefault = engine::Color::rgb(1, 1, 1);
     def.labelOver = engine::Color::rgb(0, 0, 0);
     def.defaultFile = "images/greenButton.png";
     def.overFile = "images/greenButtonOver.png";
     def.width = 0.234 * W();
-    def.height = 0.0781875 * W();
+    def.height = height;
     def.x = W() / 2;
     def.y = H() / 2 + 0.3 * 0.5 * H();
     std::weak_ptr<engine::Group> weak = group;
-    def.onRelease = [this, weak](const engine::widget::ButtonEvent&) {
+    def.onRelease = [this, weak, afterClose = std::move(afterClose)](const engine::widget::ButtonEvent&) {
         if (tapBusy_) return;
         tapBusy_ = true;
         playTap();
         if (auto g = weak.lock()) g->removeSelf();
-        progressSync().saveProgress();  // keeps the tutorial's flag
+        if (afterClose) afterClose();
         tapBusy_ = false;
     };
     engine::widget::newButton(group.get(), def);
-    popup_ = group;
 }
 
 std::vector<engine::SpritePtr> GarageScene::setFlameWheels(bool add, int kind, double x1, double y1, double x2,

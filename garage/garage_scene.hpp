@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/shell_state.hpp"
+#include "engine/display/color.hpp"
 #include "engine/display/group.hpp"
 #include "engine/display/image.hpp"
 #include "engine/display/sprite/sprite.hpp"
@@ -30,6 +32,12 @@ inline constexpr const char* kFuturismFont = "fonts/DejaVuSansCondensed-BoldObli
 inline constexpr const char* kTutorialText =
     "In the world of Quorvex, the primary currency is called Rezur.  This gem is not only currency for trade, "
     "but is also fuel for the Resonant Engines that power the vehicles.\n\nSpend your Rezur wisely.";
+
+// A centred text named for the harness, in the display font unless `font` names another: the garage's labels.
+std::shared_ptr<engine::Text> label(engine::Group* parent, const std::string& s, double size, double x,
+                                    double y, const std::string& name, double alpha = 0.8,
+                                    engine::Color color = engine::Color::rgb(1, 1, 1),
+                                    const std::string& font = shell::kDisplayFont);
 
 class GarageScene : public engine::Scene {
 public:
@@ -58,6 +66,8 @@ private:
     // scene (garage_scene.cpp)
     void buildStatBoxes();
     void buildButtons();
+    // The dark rounded buttons of the preview (Up, Down and the rows' "+" and "-"), without place or label.
+    static engine::widget::ButtonDef darkButton(double width, double height);
     void switchCar(bool up);
     void submit();
     void cancel();
@@ -70,6 +80,9 @@ private:
                            const std::string& text);
     void showStatInfo(const std::string& title, const std::string& text);
     void showInfoPopup(const std::string& title, const std::string& text);
+    // A popup's green button under its text: a tap removes the popup, then runs `afterClose` (if any).
+    void closeButton(const engine::GroupPtr& group, const std::string& id, const std::string& label,
+                     double fontSize, double height, std::function<void()> afterClose);
     std::vector<engine::SpritePtr> setFlameWheels(bool add, int kind = 0, double x1 = 0, double y1 = 0, double x2 = 0,
                                                   double y2 = 0, double frame = 0, double sheet = 0, int frames = 25);
 

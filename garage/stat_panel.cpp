@@ -13,21 +13,6 @@ namespace {
 double W() { return shell::shellState().W; }
 double H() { return shell::shellState().H; }
 
-std::shared_ptr<engine::Text> label(engine::Group* parent, const std::string& s, double size, double x, double y,
-                                    const std::string& name, double alpha = 0.8,
-                                    engine::Color color = engine::Color::rgb(1, 1, 1)) {
-    engine::TextDef def;
-    def.text = s;
-    def.font = shell::kDisplayFont;
-    def.fontSize = size;
-    def.align = engine::TextAlign::Center;
-    def.color = color;
-    auto t = engine::display::newText(parent, def, x, y);
-    t->name = name;
-    t->alpha = alpha;
-    return t;
-}
-
 engine::widget::ButtonPtr roundButton(engine::Group* parent, const std::string& id, const std::string& text,
                                       const char* image, const char* over, double x, double y,
                                       std::function<void()> action) {

@@ -3,6 +3,8 @@
 
 #include <charconv>
 #include <limits>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "app/state/globals.hpp"
@@ -68,6 +70,23 @@ void update(const MiniGameUtilities& store, const char* what, const char* sql, c
     if (changed.value() != 1) warn(std::string("could not write ") + what, engine::makeError("row 1 is missing"));
 }
 
+// Reads row 1 with one query; nothing when the row is missing, or (with a warning) when the file or the query
+// fails.
+std::optional<engine::store::DbRow> readRowOne(const MiniGameUtilities& store, const char* what, const char* sql) {
+    auto db = openPrepared(store);
+    if (!db) {
+        warn(std::string("could not read ") + what, db.error());
+        return std::nullopt;
+    }
+    auto rows = db.value().query(sql);
+    if (!rows) {
+        warn(std::string("could not read ") + what, rows.error());
+        return std::nullopt;
+    }
+    if (rows.value().empty()) return std::nullopt;
+    return std::move(rows.value().front());
+}
+
 }  // namespace
 
 MiniGameUtilities::MiniGameUtilities(std::filesystem::path documents) : documents_(std::move(documents)) {}
@@ -101,16 +120,13 @@ void MiniGameUtilities::loadPlayerInfo() {
     highscore = kFirstHighscore;
     gems = kFirstGems;
     powerupInfo = {kFirstPower, kFirstPower, kFirstPower};
-    auto db = openPrepared(*this);
-    if (!db) return warn("could not read the best score", db.error());
-    auto rows = db.value().query("SELECT highscore, gems, power1, power2, power3 FROM playerInfo WHERE id = 1");
-    if (!rows) return warn("could not read the best score", rows.error());
-    if (rows.value().empty()) return;
-    const auto& row = rows.value().front();
-    highscore = storedWholeNumber(row.text(0)).value_or(kFirstHighscore);
-    gems = storedWholeNumber(row.text(1)).value_or(kFirstGems);
+    const auto row = readRowOne(*this, "the best score",
+                                "SELECT highscore, gems, power1, power2, power3 FROM playerInfo WHERE id = 1");
+    if (!row) return;
+    highscore = storedWholeNumber(row->text(0)).value_or(kFirstHighscore);
+    gems = storedWholeNumber(row->text(1)).value_or(kFirstGems);
     for (std::size_t i = 0; i < powerupInfo.size(); ++i)
-        powerupInfo[i] = storedWholeNumber(row.text(2 + i)).value_or(kFirstPower);
+        powerupInfo[i] = storedWholeNumber(row->text(2 + i)).value_or(kFirstPower);
 }
 
 void MiniGameUtilities::savePlayerInfo() {
@@ -122,15 +138,11 @@ void MiniGameUtilities::savePlayerInfo() {
 void MiniGameUtilities::loadOptionsInfo() {
     sensitivity = kFirstSensitivity;
     soundOn = kFirstSoundOn;
-    auto db = openPrepared(*this);
-    if (!db) return warn("could not read the options", db.error());
-    auto rows = db.value().query("SELECT sensitivity, soundOn FROM optionsInfo WHERE id = 1");
-    if (!rows) return warn("could not read the options", rows.error());
-    if (rows.value().empty()) return;
-    const auto& row = rows.value().front();
+    const auto row = readRowOne(*this, "the options", "SELECT sensitivity, soundOn FROM optionsInfo WHERE id = 1");
+    if (!row) return;
     // An unknown word is kept as it stands (the drag then uses factor 1); only a missing one falls back.
-    if (auto s = row.text(0)) sensitivity = *s;
-    const auto sound = row.text(1);
+    if (auto s = row->text(0)) sensitivity = *s;
+    const auto sound = row->text(1);
     soundOn = sound == "false" ? false : sound == "true" ? true : kFirstSoundOn;
 }
 

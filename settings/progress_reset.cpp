@@ -1,5 +1,7 @@
 #include "settings/progress_reset.hpp"
 
+#include <initializer_list>
+
 namespace qv::settings {
 
 namespace {
@@ -10,79 +12,51 @@ std::vector<LockRecord> freshLevelLocks() {
     return t;
 }
 
+using C = CollectTable;
+
+// Puts each of `fields` back to its value in `fresh`, each field named once.
+template <class T>
+void startOver(CollectTable& c, const CollectTable& fresh, std::initializer_list<T C::*> fields) {
+    for (auto field : fields) c.*field = fresh.*field;
+}
+
 void resetBlock(Globals& g) {
     const CollectTable fresh = defaultCollectTable();
     CollectTable& c = g.collectTable;
     g.holoLockTable = defaultHoloLockTable();
     g.rank = 1;
     // Circuits, cups, boss levels and finishes.
-    for (auto [field, def] : {
-             std::pair{&c.trek1RedUnlock, &fresh.trek1RedUnlock}, {&c.trek2RedUnlock, &fresh.trek2RedUnlock},
-             {&c.trek3RedUnlock, &fresh.trek3RedUnlock}, {&c.trek4RedUnlock, &fresh.trek4RedUnlock},
-             {&c.trek1BlueUnlock, &fresh.trek1BlueUnlock}, {&c.trek2BlueUnlock, &fresh.trek2BlueUnlock},
-             {&c.trek3BlueUnlock, &fresh.trek3BlueUnlock}, {&c.trek4BlueUnlock, &fresh.trek4BlueUnlock},
-             {&c.trek1WhiteUnlock, &fresh.trek1WhiteUnlock}, {&c.trek2WhiteUnlock, &fresh.trek2WhiteUnlock},
-             {&c.trek3WhiteUnlock, &fresh.trek3WhiteUnlock}, {&c.trek4WhiteUnlock, &fresh.trek4WhiteUnlock},
-             {&c.level9RedUnlock, &fresh.level9RedUnlock}, {&c.level18RedUnlock, &fresh.level18RedUnlock},
-             {&c.level9BlueUnlock, &fresh.level9BlueUnlock}, {&c.level18BlueUnlock, &fresh.level18BlueUnlock},
-             {&c.level9WhiteUnlock, &fresh.level9WhiteUnlock}, {&c.level18WhiteUnlock, &fresh.level18WhiteUnlock},
-             {&c.red9AllComplete, &fresh.red9AllComplete}, {&c.red18AllComplete, &fresh.red18AllComplete},
-             {&c.blue9AllComplete, &fresh.blue9AllComplete}, {&c.blue18AllComplete, &fresh.blue18AllComplete},
-             {&c.white9AllComplete, &fresh.white9AllComplete}, {&c.white18AllComplete, &fresh.white18AllComplete},
-             {&c.red9BossBattleFirst, &fresh.red9BossBattleFirst},
-             {&c.red18BossBattleFirst, &fresh.red18BossBattleFirst},
-             {&c.blue9BossBattleFirst, &fresh.blue9BossBattleFirst},
-             {&c.blue18BossBattleFirst, &fresh.blue18BossBattleFirst},
-             {&c.white9BossBattleFirst, &fresh.white9BossBattleFirst},
-             {&c.white18BossBattleFirst, &fresh.white18BossBattleFirst},
-             {&c.blueFlameUnlocked, &fresh.blueFlameUnlocked}, {&c.whiteFlameUnlocked, &fresh.whiteFlameUnlocked},
-             {&c.ghostedUnlocked, &fresh.ghostedUnlocked},
-             // Grand Prix wins and completions
-             {&c.redGP1First, &fresh.redGP1First}, {&c.redGP2First, &fresh.redGP2First},
-             {&c.redGP3First, &fresh.redGP3First}, {&c.redGP4First, &fresh.redGP4First},
-             {&c.blueGP1First, &fresh.blueGP1First}, {&c.blueGP2First, &fresh.blueGP2First},
-             {&c.blueGP3First, &fresh.blueGP3First}, {&c.blueGP4First, &fresh.blueGP4First},
-             {&c.whiteGP1First, &fresh.whiteGP1First}, {&c.whiteGP2First, &fresh.whiteGP2First},
-             {&c.whiteGP3First, &fresh.whiteGP3First}, {&c.whiteGP4First, &fresh.whiteGP4First},
-             {&c.red1GPComplete, &fresh.red1GPComplete}, {&c.red2GPComplete, &fresh.red2GPComplete},
-             {&c.red3GPComplete, &fresh.red3GPComplete}, {&c.red4GPComplete, &fresh.red4GPComplete},
-             {&c.blue1GPComplete, &fresh.blue1GPComplete}, {&c.blue2GPComplete, &fresh.blue2GPComplete},
-             {&c.blue3GPComplete, &fresh.blue3GPComplete}, {&c.blue4GPComplete, &fresh.blue4GPComplete},
-             {&c.white1GPComplete, &fresh.white1GPComplete}, {&c.white2GPComplete, &fresh.white2GPComplete},
-             {&c.white3GPComplete, &fresh.white3GPComplete}, {&c.white4GPComplete, &fresh.white4GPComplete},
-             {&c.red1GPCompleteTemp, &fresh.red1GPCompleteTemp}, {&c.red2GPCompleteTemp, &fresh.red2GPCompleteTemp},
-             {&c.red3GPCompleteTemp, &fresh.red3GPCompleteTemp}, {&c.red4GPCompleteTemp, &fresh.red4GPCompleteTemp},
-             {&c.blue1GPCompleteTemp, &fresh.blue1GPCompleteTemp},
-             {&c.blue2GPCompleteTemp, &fresh.blue2GPCompleteTemp},
-             {&c.blue3GPCompleteTemp, &fresh.blue3GPCompleteTemp},
-             {&c.blue4GPCompleteTemp, &fresh.blue4GPCompleteTemp},
-             {&c.white1GPCompleteTemp, &fresh.white1GPCompleteTemp},
-             {&c.white2GPCompleteTemp, &fresh.white2GPCompleteTemp},
-             {&c.white3GPCompleteTemp, &fresh.white3GPCompleteTemp},
-             {&c.white4GPCompleteTemp, &fresh.white4GPCompleteTemp},
-             // letter tiles, the ball mini-game and the all-first reward
-             {&c.firstTileCollected, &fresh.firstTileCollected}, {&c.gotQuorBall, &fresh.gotQuorBall},
-             {&c.quorBallFound, &fresh.quorBallFound}, {&c.quorBallUnlocked, &fresh.quorBallUnlocked},
-             {&c.gotAllFirst, &fresh.gotAllFirst}})
-        *field = *def;
-    for (auto [gp, def] : {std::pair{&c.redGP1, &fresh.redGP1}, {&c.redGP2, &fresh.redGP2}, {&c.redGP3, &fresh.redGP3},
-                           {&c.redGP4, &fresh.redGP4}, {&c.blueGP1, &fresh.blueGP1}, {&c.blueGP2, &fresh.blueGP2},
-                           {&c.blueGP3, &fresh.blueGP3}, {&c.blueGP4, &fresh.blueGP4}, {&c.whiteGP1, &fresh.whiteGP1},
-                           {&c.whiteGP2, &fresh.whiteGP2}, {&c.whiteGP3, &fresh.whiteGP3},
-                           {&c.whiteGP4, &fresh.whiteGP4}})
-        *gp = *def;
+    startOver(
+        c, fresh,
+        {&C::trek1RedUnlock, &C::trek2RedUnlock, &C::trek3RedUnlock, &C::trek4RedUnlock, &C::trek1BlueUnlock,
+         &C::trek2BlueUnlock, &C::trek3BlueUnlock, &C::trek4BlueUnlock, &C::trek1WhiteUnlock,
+         &C::trek2WhiteUnlock, &C::trek3WhiteUnlock, &C::trek4WhiteUnlock, &C::level9RedUnlock,
+         &C::level18RedUnlock, &C::level9BlueUnlock, &C::level18BlueUnlock, &C::level9WhiteUnlock,
+         &C::level18WhiteUnlock, &C::red9AllComplete, &C::red18AllComplete, &C::blue9AllComplete,
+         &C::blue18AllComplete, &C::white9AllComplete, &C::white18AllComplete, &C::red9BossBattleFirst,
+         &C::red18BossBattleFirst, &C::blue9BossBattleFirst, &C::blue18BossBattleFirst,
+         &C::white9BossBattleFirst, &C::white18BossBattleFirst, &C::blueFlameUnlocked, &C::whiteFlameUnlocked,
+         &C::ghostedUnlocked,
+         // Grand Prix wins and completions
+         &C::redGP1First, &C::redGP2First, &C::redGP3First, &C::redGP4First, &C::blueGP1First,
+         &C::blueGP2First, &C::blueGP3First, &C::blueGP4First, &C::whiteGP1First, &C::whiteGP2First,
+         &C::whiteGP3First, &C::whiteGP4First, &C::red1GPComplete, &C::red2GPComplete, &C::red3GPComplete,
+         &C::red4GPComplete, &C::blue1GPComplete, &C::blue2GPComplete, &C::blue3GPComplete,
+         &C::blue4GPComplete, &C::white1GPComplete, &C::white2GPComplete, &C::white3GPComplete,
+         &C::white4GPComplete, &C::red1GPCompleteTemp, &C::red2GPCompleteTemp, &C::red3GPCompleteTemp,
+         &C::red4GPCompleteTemp, &C::blue1GPCompleteTemp, &C::blue2GPCompleteTemp, &C::blue3GPCompleteTemp,
+         &C::blue4GPCompleteTemp, &C::white1GPCompleteTemp, &C::white2GPCompleteTemp,
+         &C::white3GPCompleteTemp, &C::white4GPCompleteTemp,
+         // letter tiles, the ball mini-game and the all-first reward
+         &C::firstTileCollected, &C::gotQuorBall, &C::quorBallFound, &C::quorBallUnlocked, &C::gotAllFirst});
+    startOver(c, fresh,
+              {&C::redGP1, &C::redGP2, &C::redGP3, &C::redGP4, &C::blueGP1, &C::blueGP2, &C::blueGP3,
+               &C::blueGP4, &C::whiteGP1, &C::whiteGP2, &C::whiteGP3, &C::whiteGP4});
     // Cars and looks: the highest counts reached (perm*) stay, as the garage's raise at 19 relies on them.
-    c.car1Unlock = fresh.car1Unlock;
-    c.car3Unlock = fresh.car3Unlock;
-    c.car4Unlock = fresh.car4Unlock;
-    c.car5Unlock = fresh.car5Unlock;
-    c.colorsUnlocked = fresh.colorsUnlocked;
-    c.decalsUnlocked = fresh.decalsUnlocked;
-    c.wheelsUnlocked = fresh.wheelsUnlocked;
-    c.collect = fresh.collect;
-    c.collectAll = fresh.collectAll;
-    c.collect2 = fresh.collect2;
-    c.collectAll2 = fresh.collectAll2;
+    startOver(
+        c, fresh,
+        {&C::car1Unlock, &C::car3Unlock, &C::car4Unlock, &C::car5Unlock, &C::colorsUnlocked,
+         &C::decalsUnlocked, &C::wheelsUnlocked, &C::collect, &C::collectAll, &C::collect2, &C::collectAll2});
 
     // A look the new counts no longer cover would be worn without being owned.
     for (int car = 1; car <= 5; ++car) {

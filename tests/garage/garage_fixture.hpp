@@ -6,11 +6,11 @@
 #include <string>
 
 #include "garage/garage_scene.hpp"
-#include "tests/app_shell/shell_fixture.hpp"
+#include "tests/support/signed_in_start.hpp"
 
 namespace qv::garagetest {
 
-class GarageTest : public shelltest::ShellTest {
+class GarageTest : public testsupport::SignedInTest {
 protected:
     // Start-up to the menu (a local account, so saving goes to the files), unless already there.
     void startAtMenu();

@@ -25,16 +25,21 @@ protected:
             h->advance(300);
         }
     }
+    // Enters with every car open, each stat at `level` with maximum `maximum`, car 1 shown (where
+    // forEachCarAndStat starts) and `currency` Rezur.
+    void enterWithEveryCar(int level, int maximum, long long currency) {
+        enter([=](Globals& g) {
+            allCars(g, level, maximum);
+            g.CAR_SELECTION = 1;
+            g.CURRENCY = currency;
+        });
+    }
     double raw(int car, Stat stat) { return *garage::rawField(globals().carTable(car), stat); }
     int max(int car, Stat stat) { return *garage::maxField(globals().carTable(car), stat); }
 };
 
 TEST_F(GarageStats, PaidStepRaisesTheMaximumAndShowsTheNextTier) {
-    enter([](Globals& g) {
-        allCars(g, 4, 4);
-        g.CAR_SELECTION = 1;
-        g.CURRENCY = 100 * kCarCount * kStatCount;
-    });
+    enterWithEveryCar(4, 4, 100 * kCarCount * kStatCount);
     long long balance = 100 * kCarCount * kStatCount;
     forEachCarAndStat([&](int car, Stat stat, const std::string& key) {
         EXPECT_EQ(textOf(key + "CostText"), "Cost: 100");
@@ -52,11 +57,7 @@ TEST_F(GarageStats, PaidStepRaisesTheMaximumAndShowsTheNextTier) {
 }
 
 TEST_F(GarageStats, StepAboveTheMaximumWithoutTheRezurIsRefusedSilently) {
-    enter([](Globals& g) {
-        allCars(g, 4, 4);
-        g.CAR_SELECTION = 1;
-        g.CURRENCY = 99;
-    });
+    enterWithEveryCar(4, 4, 99);
     forEachCarAndStat([&](int car, Stat stat, const std::string& key) {
         const double before = raw(car, stat);
         EXPECT_FALSE(tapSounds(key + "PlusButton"));
@@ -68,11 +69,7 @@ TEST_F(GarageStats, StepAboveTheMaximumWithoutTheRezurIsRefusedSilently) {
 }
 
 TEST_F(GarageStats, StepsBelowTheMaximumAreFreeAndTheNextPaidOneCostsTheTier) {
-    enter([](Globals& g) {
-        allCars(g, 12, 12);
-        g.CAR_SELECTION = 1;
-        g.CURRENCY = 200 * kCarCount * kStatCount;
-    });
+    enterWithEveryCar(12, 12, 200 * kCarCount * kStatCount);
     long long balance = 200 * kCarCount * kStatCount;
     forEachCarAndStat([&](int car, Stat stat, const std::string& key) {
         h->tap(key + "MinusButton");
@@ -93,11 +90,7 @@ TEST_F(GarageStats, StepsBelowTheMaximumAreFreeAndTheNextPaidOneCostsTheTier) {
 }
 
 TEST_F(GarageStats, MaximumOf25ShowsMaxedAtEveryLevelAndTheWayBackIsFree) {
-    enter([](Globals& g) {
-        allCars(g, 25, 25);
-        g.CAR_SELECTION = 1;
-        g.CURRENCY = 0;
-    });
+    enterWithEveryCar(25, 25, 0);
     forEachCarAndStat([&](int car, Stat stat, const std::string& key) {
         EXPECT_EQ(textOf(key + "CostText"), "Maxed");
         for (int i = 0; i < 3; ++i) h->tap(key + "MinusButton");
@@ -113,11 +106,7 @@ TEST_F(GarageStats, MaximumOf25ShowsMaxedAtEveryLevelAndTheWayBackIsFree) {
 
 TEST_F(GarageStats, LevelsStopAt1And25ForEveryCarAndStat) {
     // Car 1's Speed would read level 26 from a value one step past its bound; the level holds it at 25.
-    enter([](Globals& g) {
-        allCars(g, 1, 1);
-        g.CAR_SELECTION = 1;
-        g.CURRENCY = 1000000;
-    });
+    enterWithEveryCar(1, 1, 1000000);
     forEachCarAndStat([&](int car, Stat stat, const std::string& key) {
         const double one = raw(car, stat);
         EXPECT_FALSE(tapSounds(key + "MinusButton"));

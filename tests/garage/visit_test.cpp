@@ -114,22 +114,8 @@ TEST_F(GarageVisit, SubmitBeforeTheConnectionTestAnswersSavesOffline) {
 }
 
 TEST_F(GarageVisit, OnlineSubmitReachesTheUserRecord) {
-    startBackend();
-    StoredAccount ann{.online = true};
-    const std::string token = registerOnBackend(ann);
-    ann.sessionToken = token;
-    storeAccount(ann);
     garage::registerGarageScene();
-    startGame();
-    ASSERT_TRUE(waitForBackend());
-    advanceTo(1200);
-    ASSERT_TRUE(waitReal([&] {
-        h->frames(1);
-        return scene() == "menu" || scene() == "login";
-    }));
-    ASSERT_EQ(scene(), "menu");
-    h->advance(600);
-    ASSERT_TRUE(waitForBackend());
+    ASSERT_NO_FATAL_FAILURE(startSignedIn({}));
     enter([](Globals& g) { g.CURRENCY = 700; });
     ASSERT_TRUE(isOnline(globals()));
     ASSERT_TRUE(h->tap("speedPlusButton"));
@@ -141,16 +127,8 @@ TEST_F(GarageVisit, OnlineSubmitReachesTheUserRecord) {
     h->advance(500);
     ASSERT_TRUE(waitForBackend());
 
-    ModNubix client;
-    client.init({server->baseUrl(), "shell-test-key"});
-    client.setSessionToken(token);
     NubixResponse me;
-    bool done = false;
-    client.getMe([&](const NubixResponse& r, const engine::net::HttpEvent&) {
-        me = r;
-        done = true;
-    });
-    ASSERT_TRUE(waitReal([&] { return done; }));
+    ASSERT_NO_FATAL_FAILURE(readBackendUser(me));
     ASSERT_FALSE(me.failed());
     EXPECT_EQ(me.result.value("currency", 0), 600);
     EXPECT_EQ(me.result.value("carSelection", 0), 4);

@@ -1,6 +1,5 @@
 #include "tests/settings/settings_fixture.hpp"
 
-#include "app/nubix/mod_nubix.hpp"
 #include "engine/native/alert.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "settings/settings_scenes.hpp"
@@ -19,22 +18,7 @@ void SettingsTest::startOffline(const StoredAccount& account) {
 
 void SettingsTest::startOnline(const StoredAccount& account) {
     settings::registerSettingsScenes();
-    startBackend();
-    StoredAccount a = account;
-    a.online = true;
-    sessionToken = registerOnBackend(a);
-    a.sessionToken = sessionToken;
-    storeAccount(a);
-    startGame();
-    ASSERT_TRUE(waitForBackend());
-    advanceTo(1200);
-    ASSERT_TRUE(waitReal([&] {
-        h->frames(1);
-        return scene() == "menu" || scene() == "login";
-    }));
-    ASSERT_EQ(scene(), "menu");
-    h->advance(600);
-    ASSERT_TRUE(waitForBackend());
+    ASSERT_NO_FATAL_FAILURE(startSignedIn(account));
     ASSERT_EQ(globals().internetAvailable, 1);
     ASSERT_FALSE(globals().localPlayHard);
 }
@@ -59,17 +43,9 @@ std::string SettingsTest::textOf(const std::string& name) const {
 }
 
 Json SettingsTest::backendUser() {
-    ModNubix client;
-    client.init({server->baseUrl(), settings.apiKey2});
-    client.setSessionToken(sessionToken);
-    Json user;
-    bool done = false;
-    client.getMe([&](const NubixResponse& r, const engine::net::HttpEvent&) {
-        user = r.result;
-        done = true;
-    });
-    EXPECT_TRUE(waitReal([&] { return done; }));
-    return user;
+    NubixResponse me;
+    readBackendUser(me);
+    return me.result;
 }
 
 }  // namespace qv::settingstest

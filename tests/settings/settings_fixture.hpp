@@ -4,11 +4,11 @@
 #include <string>
 
 #include "engine/display/text.hpp"
-#include "tests/app_shell/shell_fixture.hpp"
+#include "tests/support/signed_in_start.hpp"
 
 namespace qv::settingstest {
 
-class SettingsTest : public shelltest::ShellTest {
+class SettingsTest : public testsupport::SignedInTest {
 protected:
     // A stored local account started offline into the menu.
     void startOffline(const StoredAccount& account = {});
@@ -22,8 +22,6 @@ protected:
     std::string textOf(const std::string& name) const;
     // The account's user record on the backend, read with its session token.
     Json backendUser();
-
-    std::string sessionToken;
 };
 
 }  // namespace qv::settingstest
