@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "accounts/accounts.hpp"
 #include "app/scenes_min/placeholder_scenes.hpp"
 #include "app/shell/startup.hpp"
 #include "app/state/settings.hpp"
@@ -136,6 +137,7 @@ int main(int argc, char** argv) {
         if (demo) {
             demo::start();
         } else {
+            qv::accounts::registerAccountScenes();
             qv::placeholder::registerPlaceholderScenes();
             qv::shell::main(settings.value());
             if (!startScene.empty()) goToSceneAfterStartUp(startScene);

@@ -57,6 +57,8 @@ public:
     engine::Result<> dbPullAll();
     // Rows 1 to 4 and 60 of the device file.
     engine::Result<> dbPullSpecial();
+    // Only row 60 of the device file, merged into the list in memory (a missing row changes nothing).
+    engine::Result<> readDevicePlayers();
 
     // The ghost rows of one level, read and written by the results and level-select scenes.
     engine::Result<GhostStyleMap> readGhostRow(int level, GhostPart part);

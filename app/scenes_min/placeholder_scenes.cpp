@@ -12,13 +12,11 @@
 namespace qv::placeholder {
 
 std::unique_ptr<engine::Scene> makeMenuPlaceholder();
-std::unique_ptr<engine::Scene> makeLoginPlaceholder();
 std::unique_ptr<engine::Scene> makeRacePlaceholder();
 
 void registerPlaceholderScenes() {
     auto& scenes = engine::SceneManager::current();
     if (!scenes.isRegistered("menu")) scenes.registerScene("menu", makeMenuPlaceholder);
-    if (!scenes.isRegistered("login")) scenes.registerScene("login", makeLoginPlaceholder);
     if (!scenes.isRegistered("game")) scenes.registerScene("game", makeRacePlaceholder);
 }
 

@@ -1,5 +1,5 @@
 // Placeholder scenes that let the shell run end to end until the real ones replace them: a `menu` with a test
-// race and a log-out button, a `login` taking an e-mail and a password, and a bare `game`.
+// race and a log-out button, and a bare `game`.
 #pragma once
 
 namespace qv::placeholder {
@@ -10,9 +10,6 @@ void registerPlaceholderScenes();
 // Names of their controls, for the harness.
 inline constexpr const char* kTestRaceButton = "testRaceButton";
 inline constexpr const char* kLogOutButton = "logOutButton";
-inline constexpr const char* kEmailField = "emailField";
-inline constexpr const char* kPasswordField = "passwordField";
-inline constexpr const char* kSignInButton = "signInButton";
 inline constexpr const char* kRestartButton = "restartButton";
 inline constexpr const char* kMenuButton = "menuButton";
 inline constexpr const char* kRaceClockText = "raceClockText";

@@ -30,6 +30,9 @@ const std::vector<std::pair<std::string_view, Member>>& members() {
         {"pushAppId", &Settings::pushAppId},
         {"tempAccountPassword", &Settings::tempAccountPassword},
         {"verifierCost", &Settings::verifierCost},
+        {"customerCountObjectId", &Settings::customerCountObjectId},
+        {"localMailDomain", &Settings::localMailDomain},
+        {"supportWebAddress", &Settings::supportWebAddress},
     };
     return table;
 }
@@ -74,6 +77,9 @@ Settings defaultSettings() {
     s.pushAppId = "quorvex-push-local";
     s.tempAccountPassword = "QvTempPass1";
     s.verifierCost = "interactive";
+    s.customerCountObjectId = "custCount1";
+    s.localMailDomain = "quorvexracing.example";
+    s.supportWebAddress = "www.quorvexracing.example/support";
     return s;
 }
 

@@ -27,6 +27,9 @@ struct Settings {
     std::string pushAppId;
     std::string tempAccountPassword;
     std::string verifierCost;            // "interactive" (the game) or "min" (tests): Argon2id cost
+    std::string customerCountObjectId;   // the backend record that counts New User accounts
+    std::string localMailDomain;         // the mail domain of a New User account's made-up address
+    std::string supportWebAddress;       // named in the sign-up's error text
     // Keys the file has that no field above names, for settings added later.
     std::map<std::string, std::string> other;
 

@@ -1,6 +1,7 @@
 // The shell fixture.
 #include "tests/app_shell/shell_fixture.hpp"
 
+#include "accounts/accounts.hpp"
 #include "app/nubix/mod_nubix.hpp"
 #include "app/save/save_store.hpp"
 #include "app/scenes_min/placeholder_scenes.hpp"
@@ -48,6 +49,7 @@ void ShellTest::startBackend() {
 }
 
 void ShellTest::startGame() {
+    accounts::registerAccountScenes();
     placeholder::registerPlaceholderScenes();
     shell::main(settings);
     // Start-up fires the connection test at once; its answer comes in wall time. Taking it before

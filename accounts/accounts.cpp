@@ -1,0 +1,13 @@
+// Registration of the account scenes.
+#include "accounts/accounts.hpp"
+
+#include "engine/scene/scene_manager.hpp"
+
+namespace qv::accounts {
+
+void registerAccountScenes() {
+    auto& scenes = engine::SceneManager::current();
+    scenes.registerScene("login", makeLoginScene);
+}
+
+}  // namespace qv::accounts
