@@ -8,6 +8,7 @@ namespace qv::accounts {
 void registerAccountScenes() {
     auto& scenes = engine::SceneManager::current();
     scenes.registerScene("login", makeLoginScene);
+    scenes.registerScene("gameStore", makeStoreScene);
 }
 
 }  // namespace qv::accounts

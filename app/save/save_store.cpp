@@ -329,6 +329,26 @@ Result<> SaveStore::dbPullAll() {
     return {};
 }
 
+Result<> SaveStore::copyGhostRows(std::string_view fromEmail) {
+    auto from = saveFile(fromEmail);
+    if (!from) return reportDbError(from.error());
+    auto to = saveFile(g_.email);
+    if (!to) return reportDbError(to.error());
+    if (from.value() == to.value()) return {};
+    auto source = Database::open(from.value(), OpenMode::ReadOnly);
+    if (!source) return reportDbError(source.error());
+    auto rows = readRows(source.value(), "SELECT id, fasttime FROM times WHERE id BETWEEN ?1 AND ?2",
+                         {static_cast<std::int64_t>(kRowRecord + 1), static_cast<std::int64_t>(kRowPlayers - 1)});
+    if (!rows) return reportDbError(rows.error());
+    std::vector<std::pair<int, std::string>> ghosts(std::make_move_iterator(rows.value().begin()),
+                                                    std::make_move_iterator(rows.value().end()));
+    auto db = Database::open(to.value(), OpenMode::ReadWrite);
+    if (!db) return reportDbError(db.error());
+    auto done = db.value().transaction([&](Database& d) { return writeRows(d, kWriteRow, std::move(ghosts)); });
+    if (!done) return reportDbError(done.error());
+    return {};
+}
+
 Result<GhostStyleMap> SaveStore::readGhostRow(int level, GhostPart part) {
     if (level < 1 || level > kLevelCount) return engine::makeError("no level " + std::to_string(level));
     auto file = saveFile(g_.email);

@@ -66,6 +66,10 @@ public:
     engine::Result<> writeGhostRecord(int level, RaceStyle style, const Json& samples, const Json& samples2,
                                       const Json& car);
 
+    // Copies the ghost rows (6 to 59) of another account's file into the current account's file, so an
+    // account that moves to a new address keeps its recorded runs.
+    engine::Result<> copyGhostRows(std::string_view fromEmail);
+
     // "<email>-levelTimes.db3" inside the documents folder; refused when the e-mail would name
     // anything else (a path separator, a NUL, "." or "..").
     engine::Result<std::filesystem::path> saveFile(std::string_view email) const;
