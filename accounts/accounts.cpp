@@ -9,6 +9,8 @@ void registerAccountScenes() {
     auto& scenes = engine::SceneManager::current();
     scenes.registerScene("login", makeLoginScene);
     scenes.registerScene("gameStore", makeStoreScene);
+    scenes.registerScene("forgotpassword", makeForgotPasswordScene);
+    scenes.registerScene("register", makeRegisterScene);
 }
 
 }  // namespace qv::accounts
