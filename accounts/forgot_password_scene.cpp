@@ -31,9 +31,9 @@ public:
             playTap();
             removeIfThere(field_);
             gotoEffect("login", "slideLeft", 500);
-        });
+        }, 124);
         button(view(), kSendRequestButton, "Send Request", ButtonColour::Green, 0.66 * s.W, 0.72 * s.H,
-               [this] { sendRequest(); });
+               [this] { sendRequest(); }, 124);
     }
 
     void show(engine::SceneEvent& e) override {
@@ -48,7 +48,7 @@ private:
     void newField() {
         removeIfThere(field_);
         const auto& s = shell::shellState();
-        field_ = field(view(), kEmailField, " email", s.W / 2, 0.5 * s.H, 0.5 * s.W, false,
+        field_ = field(view(), kEmailField, " email", s.W / 2, 0.47 * s.H, 0.5 * s.W, false,
                        engine::native::InputType::Email,
                        [this, w = std::weak_ptr<int>(life_)](const UserInputEvent& e) {
                            if (w.expired()) return;

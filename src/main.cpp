@@ -15,6 +15,9 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/frame_hooks.hpp"
 #include "engine/core/log.hpp"
+#include "engine/display/stage.hpp"
+#include "engine/input/input.hpp"
+#include "engine/native/alert.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "src/demo/demo.hpp"
 
@@ -23,7 +26,7 @@ void usage() {
     std::fprintf(stderr,
                  "usage: quorvex [--demo] [--headless] [--frames N] [--screenshot PATH] [--data-dir DIR]\n"
                  "               [--backend URL] [--size WIDTHxHEIGHT] [--log-level info|warning|error]\n"
-                 "               [--setting KEY=VALUE] [--settings-file PATH] [--scene NAME]\n");
+                 "               [--setting KEY=VALUE] [--settings-file PATH] [--scene NAME] [--tap NAME]...\n");
 }
 
 bool parseSize(const std::string& s, int& w, int& h) {
@@ -47,6 +50,36 @@ void goToSceneAfterStartUp(const std::string& name) {
         if (now != "login" && now != "menu") return;
         engine::FrameHooks::instance().remove(*id);
         if (!engine::composer::gotoScene(name)) engine::log::error("--scene: no scene named " + name);
+    });
+}
+
+// --tap NAME (repeatable): once start-up has decided, taps each named control in turn as soon as it is on
+// screen and nothing is moving over it (a scene change, a fading cover, an alert); "@SCENE" in the line
+// changes to that scene instead. The screenshot script opens dialogs this way.
+void tapInTurn(std::vector<std::string> names) {
+    auto left = std::make_shared<std::vector<std::string>>(std::move(names));
+    auto id = std::make_shared<engine::FrameHooks::Id>(0);
+    *id = engine::FrameHooks::instance().add(engine::FramePhase::EnterFrame, [left, id](double) {
+        const std::string now = engine::composer::currentName();
+        if (left->empty() || now.empty() || engine::SceneManager::current().isChanging()) return;
+        auto& stage = engine::Stage::current();
+        if (stage.find("backgroundBlur2") || !engine::native::openAlerts().empty()) return;
+        if (left->front().starts_with("@")) {
+            if (!engine::composer::gotoScene(left->front().substr(1)))
+                engine::log::error("--tap: no scene named " + left->front().substr(1));
+            left->erase(left->begin());
+            if (left->empty()) engine::FrameHooks::instance().remove(*id);
+            return;
+        }
+        engine::DisplayObject* target = stage.find(left->front());
+        if (!target) return;
+        engine::Bounds b = target->localBounds();
+        engine::Vec2 c = target->localToContent({(b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2});
+        auto& input = engine::Engine::current().input();
+        input.dispatch(engine::RawTouch{engine::TouchPhase::Began, c.x, c.y, 0});
+        input.dispatch(engine::RawTouch{engine::TouchPhase::Ended, c.x, c.y, 0});
+        left->erase(left->begin());
+        if (left->empty()) engine::FrameHooks::instance().remove(*id);
     });
 }
 
@@ -80,6 +113,7 @@ int main(int argc, char** argv) {
     long frames = -1;
     std::string screenshot;
     std::string startScene;
+    std::vector<std::string> taps;
     engine::log::Level logLevel = engine::log::Level::Info;
     std::vector<std::string> settingArgs;  // read by the settings chain
     for (int i = 1; i < argc; ++i) {
@@ -100,6 +134,8 @@ int main(int argc, char** argv) {
             screenshot = v;
         else if (a == "--scene" && value(v))
             startScene = v;
+        else if (a == "--tap" && value(v))
+            taps.push_back(v);
         else if (a == "--data-dir" && value(v))
             config.dataDir = v;
         else if (a == "--backend" && value(v)) {
@@ -141,6 +177,7 @@ int main(int argc, char** argv) {
             qv::placeholder::registerPlaceholderScenes();
             qv::shell::main(settings.value());
             if (!startScene.empty()) goToSceneAfterStartUp(startScene);
+            if (!taps.empty()) tapInTurn(std::move(taps));
         }
         code = eng.run(frames);
         if (!screenshot.empty() && !eng.screenshot(screenshot)) code = 1;
