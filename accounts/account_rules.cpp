@@ -1,6 +1,7 @@
 // Account rules.
 #include "accounts/account_rules.hpp"
 
+#include <random>
 #include <regex>
 
 #include "accounts/ui.hpp"
@@ -63,9 +64,13 @@ std::string supportErrorText(const Settings& settings) {
 
 std::string drawAccountPassword() {
     std::string digits;
-    while (digits.size() < 8) {
+    std::random_device fallback;  // only if the system generator cannot be read, so this never hangs
+    for (int tries = 0; digits.size() < 8; ++tries) {
         auto bytes = engine::store::randomBytes(16);
-        if (!bytes) continue;
+        if (!bytes) {
+            if (tries > 8) digits += static_cast<char>('0' + fallback() % 10);
+            continue;
+        }
         // 250 is the largest multiple of 10 below 256: taking only bytes under it keeps the digits even.
         for (unsigned char b : bytes.value())
             if (b < 250 && digits.size() < 8) digits += static_cast<char>('0' + b % 10);
