@@ -5,6 +5,7 @@
 #include "app/nubix/mod_nubix.hpp"
 #include "app/save/credential.hpp"
 #include "app/scenes_min/placeholder_scenes.hpp"
+#include "app/shell/shell_state.hpp"
 #include "app/shell/startup.hpp"
 #include "app/state/device_players.hpp"
 #include "backend/server.hpp"
@@ -272,7 +273,11 @@ TEST_F(Store, KeepChecksAgainHalfASecondLaterAndStartOverBringsBackTheAssignedVa
     // A kept candidate, then Start Over: the assigned values again.
     ASSERT_TRUE(tapOn(kStartOverButton));
     ASSERT_TRUE(runUntil([&] { return h->showsText("Starting Over..."); }));
+    ASSERT_TRUE(tapOn(kOkayButton)) << "the player's own press, before the automatic one";
     ASSERT_TRUE(screenSays("We assigned you the fake email address\n\n" + assignedEmail));
+    run(1000);
+    const std::string tree = h->dump();
+    EXPECT_EQ(tree.find("\"signUpStep\""), tree.rfind("\"signUpStep\"")) << "exactly one e-mail step";
     EXPECT_EQ(globals().email, assignedEmail);
     EXPECT_EQ(globals().name, assignedName);
 }
@@ -320,6 +325,52 @@ TEST_F(Store, FormRulesRefuseWithTheirTexts) {
     m = alertMessage();
     ASSERT_TRUE(m);
     EXPECT_EQ(*m, "Passwords don't match, please try again.") << "the confirmation keeps its old entry";
+}
+
+TEST_F(Store, AutoAndGenerateOfferDrawnNames) {
+    newUserAtStore();
+    ASSERT_TRUE(tapOn(kOkayButton));
+    ASSERT_TRUE(screenSays("We assigned you"));
+    keepThen("Would you like to keep the userName");
+    ASSERT_TRUE(tapOn(kChangeButton));
+    ASSERT_TRUE(screenSays("Please enter the userName"));
+    shell::shellState().random.seed(11);  // the draws are the same every run
+    ASSERT_TRUE(tapOn(kAutoButton));
+    ASSERT_TRUE(screenSays("Press the Generate button"));
+    EXPECT_EQ(h->find(kSignUpField), nullptr);
+    auto shown = [&] {
+        auto* t = dynamic_cast<engine::Text*>(h->find(kNameDisplay));
+        return t ? t->text() : std::string();
+    };
+    const std::string first = shown();
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(globals().tempName, first);
+    ASSERT_TRUE(tapOn(kGenerateButton));
+    const std::string second = shown();
+    EXPECT_EQ(globals().tempName, second);
+    ASSERT_TRUE(tapOn(kSubmitButton));
+    ASSERT_TRUE(screenSays(second + " is available."));
+    keepThen("It's time to create your password.");
+    EXPECT_EQ(globals().name, second);
+}
+
+TEST_F(Store, ACheckThatFailsCanBeCancelledAndTheStoreStaysUsable) {
+    newUserAtStore();
+    server->stop();
+    server.reset();
+    ASSERT_TRUE(tapOn(kOkayButton));
+    auto m = alertMessage();
+    ASSERT_TRUE(m);
+    EXPECT_EQ(engine::native::openAlerts().front().buttons, (std::vector<std::string>{"Cancel", "Try Again"}));
+    ASSERT_TRUE(press("Try Again"));
+    ASSERT_TRUE(alertMessage()) << "the same check again, failing again";
+    ASSERT_TRUE(press("Cancel"));
+    run(300);
+    EXPECT_EQ(h->find(kSignUpStep), nullptr);
+    EXPECT_EQ(globals().email, assignedEmail);
+    EXPECT_EQ(globals().name, assignedName);
+    ASSERT_TRUE(tapOn(kBackButton));
+    ASSERT_TRUE(runUntil([&] { return scene() == "menu"; }));
 }
 
 }  // namespace
