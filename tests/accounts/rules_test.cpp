@@ -6,6 +6,7 @@
 
 #include "accounts/account_rules.hpp"
 #include "accounts/word_lists.hpp"
+#include "app/state/device_players.hpp"
 #include "app/shell/shell_state.hpp"
 
 namespace qv::accounts {
@@ -150,3 +151,24 @@ TEST(AccountPassword, EightDigitsEachTimeAnew) {
 
 }  // namespace
 }  // namespace qv::accounts
+
+namespace qv {
+namespace {
+
+TEST(DeviceList, AFilesListIsMergedByEmail) {
+    auto entry = [](const char* e, std::optional<std::string> p, const char* n) {
+        return PlayerEntry{e, std::move(p), n, "false", Json::object()};
+    };
+    std::vector<PlayerEntry> memory = {entry("a@x.com", "v1", "Ann"), entry("b@x.com", "v2", "Bob")};
+    const std::vector<PlayerEntry> file = {entry("a@x.com", std::nullopt, "Annie"), entry("c@x.com", "v3", "Cy"),
+                                           entry("b@x.com", "v4", "Bob")};
+    mergeDevicePlayers(memory, file);
+    ASSERT_EQ(memory.size(), 3u) << "no account loses its entry, none is doubled";
+    EXPECT_EQ(memory[0].p, "v1") << "an entry without a verifier does not replace one with";
+    EXPECT_EQ(memory[0].n, "Annie");
+    EXPECT_EQ(memory[1].p, "v4") << "the file's verifier is the newer one";
+    EXPECT_EQ(memory[2].e, "c@x.com");
+}
+
+}  // namespace
+}  // namespace qv
