@@ -2,11 +2,13 @@
 #include "backend/accounts.hpp"
 
 #include "backend/crypto.hpp"
+#include "backend/push.hpp"
 #include "backend/reset_page.hpp"
 
 namespace backend {
 
-Call::Call(Backend& a, const httplib::Request& r, const httplib::Match& m) : app(a), req(r), match(m) {
+Call::Call(Backend& a, const httplib::Request& r, const httplib::Match& m, std::string body)
+    : app(a), req(r), match(m), bodyText(std::move(body)) {
     auto q = req.target.find('?');
     if (q != std::string::npos) query = parseQueryText(std::string_view(req.target).substr(q + 1));
 }
@@ -44,7 +46,8 @@ namespace {
 
 // Fields the server owns; a client's copy of them is dropped.
 void stripServerFields(Json& fields) {
-    for (const char* key : {"objectId", "sessionToken", "password", "createdAt"}) fields.erase(key);
+    dropSecrets(fields);
+    for (const char* key : {"objectId", "createdAt"}) fields.erase(key);
 }
 
 std::string decodePassword(const Json& fields) {
@@ -85,6 +88,13 @@ Json recordOf(const UserRow& row) {
     return userRecord(row.objectId, row.email, row.data, row.createdAt, row.updatedAt);
 }
 
+// Another account's user record: without its address, push ids or anything of its sessions.
+Json publicRecordOf(const UserRow& row) {
+    Json record = recordOf(row);
+    hidePrivateFields(record);
+    return record;
+}
+
 }  // namespace
 
 Json userRecord(const std::string& objectId, const std::string& email, const std::string& data,
@@ -115,6 +125,7 @@ Json registerUser(Call& call) {
         SQLite::bind(st, id, email, hash, fields.dump(), static_cast<std::int64_t>(now),
                      static_cast<std::int64_t>(now));
         st.exec();
+        push::registerFrom(con, id, fields);
     });
     return {{"objectId", id}, {"createdAt", isoTime(now)}};
 }
@@ -123,21 +134,34 @@ Json login(Call& call) {
     Json fields = call.body();
     std::string email = requireEmail(fields);
     std::string password = decodePassword(fields);
-    auto row = call.app.db.read([&](SQLite::Database& con) { return findUser(con, "email", email); });
-    bool ok = verifyPassword(row ? row->passwordHash : call.app.dummyHash, password) && row;
-    if (!ok) throw ApiError(ErrorCode::NotFound, "Invalid email or password.");
     const std::string& refused = call.app.settings.refusedUserId;
-    if (!refused.empty() && row->objectId == refused)
-        throw ApiError(ErrorCode::Forbidden, "This account may not sign in.");
     std::string token = newToken();
-    call.app.db.write([&](SQLite::Database& con) {
-        SQLite::Statement st(con, "INSERT INTO sessions(token_hash, user_id, created_at) VALUES(?, ?, ?)");
-        SQLite::bind(st, tokenHash(token), row->objectId, static_cast<std::int64_t>(nowMs()));
-        st.exec();
-    });
-    Json record = recordOf(*row);
-    record["sessionToken"] = token;
-    return record;
+    auto row = call.app.db.read([&](SQLite::Database& con) { return findUser(con, "email", email); });
+    // The hash is verified outside the write lock (it is slow), and the session is added in one
+    // transaction with a fresh look at the hash: when a password change or a reset came in between,
+    // the password is checked again against the new hash, so no session is ever made with an old one.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        bool ok = verifyPassword(row ? row->passwordHash : call.app.dummyHash, password) && row;
+        if (!ok) throw ApiError(ErrorCode::NotFound, "Invalid email or password.");
+        if (!refused.empty() && row->objectId == refused)
+            throw ApiError(ErrorCode::Forbidden, "This account may not sign in.");
+        auto current = call.app.db.write([&](SQLite::Database& con) -> std::optional<UserRow> {
+            auto now = findUser(con, "object_id", row->objectId);
+            if (!now) throw ApiError(ErrorCode::NotFound, "Invalid email or password.");
+            if (now->passwordHash != row->passwordHash) return now;
+            SQLite::Statement st(con, "INSERT INTO sessions(token_hash, user_id, created_at) VALUES(?, ?, ?)");
+            SQLite::bind(st, tokenHash(token), row->objectId, static_cast<std::int64_t>(nowMs()));
+            st.exec();
+            return std::nullopt;
+        });
+        if (!current) {
+            Json record = recordOf(*row);
+            record["sessionToken"] = token;
+            return record;
+        }
+        row = current;
+    }
+    throw ApiError(ErrorCode::NotFound, "Invalid email or password.");
 }
 
 Json legacyLogin(Call&) {
@@ -166,7 +190,7 @@ Json getUser(Call& call) {
     std::string id = call.capture(1);
     auto row = call.app.db.read([&](SQLite::Database& con) { return findUser(con, "object_id", id); });
     if (!row) throw ApiError(ErrorCode::NotFound, "User not found.");
-    return recordOf(*row);
+    return call.user() == id ? recordOf(*row) : publicRecordOf(*row);
 }
 
 Json updateMe(Call& call) {
@@ -181,7 +205,10 @@ Json updateMe(Call& call) {
     std::int64_t now = nowMs();
     call.app.db.write([&](SQLite::Database& con) {
         auto row = findUser(con, "object_id", user);
-        if (!row) throw ApiError(ErrorCode::InvalidSession, "Invalid session token. Log in again.");
+        // The session is looked at again inside the transaction: a reset may have ended it meanwhile.
+        SQLite::Statement live(con, "SELECT 1 FROM sessions WHERE token_hash = ? AND user_id = ?");
+        SQLite::bind(live, tokenHash(token), user);
+        if (!row || !live.executeStep()) throw ApiError(ErrorCode::InvalidSession, "Invalid session token. Log in again.");
         if (newEmail) {
             auto other = findUser(con, "email", *newEmail);
             if (other && other->objectId != user)
@@ -193,6 +220,7 @@ Json updateMe(Call& call) {
         SQLite::Statement st(con, "UPDATE users SET data = ?, email = ?, updated_at = ? WHERE object_id = ?");
         SQLite::bind(st, data.dump(), newEmail ? *newEmail : row->email, static_cast<std::int64_t>(now), user);
         st.exec();
+        push::registerFrom(con, user, fields);
         if (newHash) {
             // A changed password ends every other session of the account.
             SQLite::Statement pw(con, "UPDATE users SET password_hash = ? WHERE object_id = ?");

@@ -34,6 +34,19 @@ Json parseObjectBody(std::string_view body, bool emptyIsObject) {
     return value;
 }
 
+// The friends list holds the friends' addresses and push ids, so it is as private as they are.
+bool isPrivateField(std::string_view field) {
+    return field == "email" || field == "pushplayerId" || field == "FriendsList";
+}
+
+void hidePrivateFields(Json& record) {
+    for (const char* key : {"email", "pushplayerId", "FriendsList", "password", "sessionToken"}) record.erase(key);
+}
+
+void dropSecrets(Json& fields) {
+    for (const char* key : {"password", "sessionToken"}) fields.erase(key);
+}
+
 const std::string& requireString(const Json& obj, const char* field) {
     auto it = obj.find(field);
     if (it == obj.end() || it->is_null())

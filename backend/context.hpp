@@ -29,14 +29,15 @@ struct Backend {
 
 class Call {
 public:
-    Call(Backend& app, const httplib::Request& req, const httplib::Match& match);
+    Call(Backend& app, const httplib::Request& req, const httplib::Match& match, std::string body = {});
 
     Backend& app;
     const httplib::Request& req;
     const httplib::Match& match;
     QueryPairs query;  // from the raw address, with '+' kept as '+'
+    std::string bodyText;  // the request body, read by the server within the body limit
 
-    Json body() const { return parseObjectBody(req.body); }
+    Json body() const { return parseObjectBody(bodyText); }
     std::string capture(int i) const { return match[i].str(); }
 
     // The signed-in account of the session header, if the token names a live session.

@@ -3,11 +3,12 @@
 
 #include <sqlite3.h>
 
-#include <regex.h>
+#include "backend/pattern.hpp"
 
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
 #include <string>
 
 namespace backend {
@@ -30,16 +31,11 @@ std::string isoTime(std::int64_t ms) {
 namespace {
 
 struct CompiledPattern {
-    regex_t re{};
-    bool compiled = false;
-    ~CompiledPattern() {
-        if (compiled) regfree(&re);
-    }
+    std::shared_ptr<const Pattern> re;
 };
 
-// qv_regex(pattern, options, value): 1 when the POSIX extended pattern matches anywhere in the text
-// value. glibc's matcher does not recurse per character, so a long stored value cannot exhaust the
-// stack. The compiled pattern is cached per call site for the statement's life.
+// qv_regex(pattern, options, value): 1 when the pattern matches anywhere in the text value. The
+// compiled pattern is cached per call site for the statement's life.
 void regexFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[2]) != SQLITE_TEXT) {
         sqlite3_result_int(ctx, 0);
@@ -49,29 +45,36 @@ void regexFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (!compiled) {
         const char* pattern = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
         const char* options = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
-        int flags = REG_EXTENDED | REG_NOSUB;
-        if (options && std::string(options).find('i') != std::string::npos) flags |= REG_ICASE;
-        auto fresh = new CompiledPattern;
-        fresh->compiled = pattern && regcomp(&fresh->re, pattern, flags) == 0;
-        if (!fresh->compiled) {
-            delete fresh;
+        std::string error;
+        auto re = pattern ? compilePattern(pattern, options ? options : "", error) : nullptr;
+        if (!re) {
             sqlite3_result_error(ctx, "invalid regular expression", -1);
             return;
         }
-        sqlite3_set_auxdata(ctx, 0, fresh, [](void* p) { delete static_cast<CompiledPattern*>(p); });
+        sqlite3_set_auxdata(ctx, 0, new CompiledPattern{std::move(re)},
+                            [](void* p) { delete static_cast<CompiledPattern*>(p); });
         compiled = static_cast<CompiledPattern*>(sqlite3_get_auxdata(ctx, 0));
-        if (!compiled) {  // SQLite may drop the cache at once; it has already freed `fresh` then
+        if (!compiled) {  // SQLite may drop the cache at once; it has already freed the pattern then
             sqlite3_result_error(ctx, "regular expression could not be kept", -1);
             return;
         }
     }
     const char* value = reinterpret_cast<const char*>(sqlite3_value_text(argv[2]));
-    sqlite3_result_int(ctx, regexec(&compiled->re, value, 0, nullptr, 0) == 0 ? 1 : 0);
+    int size = sqlite3_value_bytes(argv[2]);
+    switch (patternFinds(*compiled->re, std::string_view(value, static_cast<std::size_t>(size)))) {
+        case PatternResult::Match: sqlite3_result_int(ctx, 1); break;
+        case PatternResult::NoMatch: sqlite3_result_int(ctx, 0); break;
+        case PatternResult::OutOfMemory: sqlite3_result_error(ctx, "the pattern needs too much memory for a stored text", -1); break;
+    }
 }
 
 }  // namespace
 
 Database::Database(const std::filesystem::path& file) : file_(file) {
+    // SQLite's allocation statistics take one process-wide lock per allocation, which serialises the
+    // JSON reading of parallel queries; the backend never reads them. Only possible before SQLite starts.
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
     auto db = open();
     createSchema(*db);
     idle_.push_back(std::move(db));
@@ -146,13 +149,28 @@ void Database::createSchema(SQLite::Database& db) {
         CREATE TABLE IF NOT EXISTS push_pending(
             id INTEGER PRIMARY KEY,
             player_id TEXT NOT NULL,
+            user_id TEXT NOT NULL DEFAULT '',
             sender TEXT NOT NULL,
             heading TEXT NOT NULL,
             content TEXT NOT NULL,
             data TEXT NOT NULL,
             created_at INTEGER NOT NULL);
-        CREATE INDEX IF NOT EXISTS push_player ON push_pending(player_id, id);
+        CREATE TABLE IF NOT EXISTS push_devices(
+            user_id TEXT NOT NULL,
+            player_id TEXT NOT NULL,
+            created_at INTEGER NOT NULL,
+            PRIMARY KEY(user_id, player_id));
     )sql");
+    // Stores made before notifications were addressed to accounts: their waiting items had no
+    // account and are never given out.
+    bool addressed = false;
+    {
+        SQLite::Statement columns(db, "SELECT 1 FROM pragma_table_info('push_pending') WHERE name = 'user_id'");
+        addressed = columns.executeStep();
+    }
+    if (!addressed) db.exec("ALTER TABLE push_pending ADD COLUMN user_id TEXT NOT NULL DEFAULT ''");
+    db.exec("DROP INDEX IF EXISTS push_player");
+    db.exec("CREATE INDEX IF NOT EXISTS push_recipient ON push_pending(player_id, user_id, id)");
     // Field names come from the fixed list above, never from a request. There is deliberately no
     // (class, created_at) index: the planner would prefer it for the ORDER BY and scan the whole class
     // instead of looking a field up.

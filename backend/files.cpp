@@ -105,14 +105,14 @@ Json upload(Call& call) {
     auto tmp = call.app.filesDir / (name + ".part");
     {
         std::ofstream out(tmp, std::ios::binary);
-        out.write(call.req.body.data(), static_cast<std::streamsize>(call.req.body.size()));
+        out.write(call.bodyText.data(), static_cast<std::streamsize>(call.bodyText.size()));
         if (!out) throw std::runtime_error("the upload could not be written");
     }
     std::filesystem::rename(tmp, call.app.filesDir / name);
     std::int64_t id = call.app.db.write([&](SQLite::Database& con) {
         SQLite::Statement st(con, "INSERT INTO _files(filename, dir, original, media_type, size, owner, created_at) "
                                   "VALUES(?, ?, ?, ?, ?, ?, ?)");
-        SQLite::bind(st, name, dir, original, type, static_cast<std::int64_t>(call.req.body.size()), user,
+        SQLite::bind(st, name, dir, original, type, static_cast<std::int64_t>(call.bodyText.size()), user,
                      static_cast<std::int64_t>(nowMs()));
         st.exec();
         return static_cast<std::int64_t>(con.getLastInsertRowid());

@@ -2,6 +2,7 @@
 #include "backend/objects.hpp"
 
 #include "backend/crypto.hpp"
+#include "backend/push.hpp"
 
 #include <algorithm>
 
@@ -34,8 +35,10 @@ Json parseData(const std::string& text) {
     return data.is_object() ? data : Json::object();
 }
 
-Json record(const std::string& objectId, const ObjectRow& row) {
+// The record as `viewer` (the session's account, if any) may see it.
+Json record(const std::string& objectId, const ObjectRow& row, const std::optional<std::string>& viewer) {
     Json out = row.data;
+    if (!viewer || row.owner.empty() || *viewer != row.owner) hidePrivateFields(out);
     out["objectId"] = objectId;
     // Challenges and progress pushes carry the device's own date records in these fields; those win.
     if (!out.contains("createdAt")) out["createdAt"] = isoTime(row.createdAt);
@@ -76,13 +79,15 @@ std::string otherParty(const std::string& cls, const Json& data) {
     return {};
 }
 
-// True when a Challenges record names the two accounts as creator and friend, either way round.
-bool challengeLinks(SQLite::Database& con, const std::string& a, const std::string& b) {
+// True when `owner` created a Challenges record naming `writer` as the friend that is still open:
+// not marked "complete" and without the friend's time.
+bool openChallenge(SQLite::Database& con, const std::string& owner, const std::string& writer) {
     SQLite::Statement st(con,
-                         "SELECT 1 FROM objects WHERE class = ? AND ("
-                         "(json_extract(data, '$.creatorObjId') = ? AND json_extract(data, '$.friendObjId') = ?) OR "
-                         "(json_extract(data, '$.creatorObjId') = ? AND json_extract(data, '$.friendObjId') = ?)) LIMIT 1");
-    SQLite::bind(st, kChallenges, a, b, b, a);
+                         "SELECT 1 FROM objects WHERE class = ? AND owner = ? AND "
+                         "json_extract(data, '$.creatorObjId') = ? AND json_extract(data, '$.friendObjId') = ? AND "
+                         "coalesce(json_extract(data, '$.status'), '') != 'complete' AND "
+                         "coalesce(json_extract(data, '$.friendTime'), 0) = 0 LIMIT 1");
+    SQLite::bind(st, kChallenges, owner, owner, writer);
     return st.executeStep();
 }
 
@@ -108,7 +113,7 @@ void checkMayUpdate(SQLite::Database& con, const std::string& user, const std::s
                              [&](const char* f) { return it.key() == f; }))
                 throw ApiError(ErrorCode::Forbidden, "Another player's userData may change only in messages, "
                                                      "newWins and newLosses.");
-        if (challengeLinks(con, user, row.owner)) return;
+        if (openChallenge(con, row.owner, user)) return;
     }
     throw ApiError(ErrorCode::Forbidden, "You may not change this object.");
 }
@@ -148,6 +153,7 @@ Json create(Call& call) {
         throw ApiError(ErrorCode::Forbidden, "Records of this class are kept by the server.");
     Json fields = call.body();
     fields.erase("objectId");
+    dropSecrets(fields);
     if (cls == kUserData) fields["myObjectId"] = user;
     if (cls == kChallenges) {
         fields["creatorObjId"] = user;
@@ -164,6 +170,7 @@ Json create(Call& call) {
                                   "VALUES(?, ?, ?, ?, ?, ?)");
         SQLite::bind(st, cls, id, user, fields.dump(), static_cast<std::int64_t>(now), static_cast<std::int64_t>(now));
         st.exec();
+        if (cls == kUserData) push::registerFrom(con, user, fields);
     });
     return {{"objectId", id}, {"createdAt", isoTime(now)}};
 }
@@ -172,12 +179,13 @@ Json get(Call& call) {
     std::string cls = className(call), id = call.capture(2);
     auto row = call.app.db.read([&](SQLite::Database& con) { return load(con, cls, id); });
     if (!row) throw ApiError(ErrorCode::NotFound, "Object not found.");
-    return record(id, *row);
+    return record(id, *row, call.user());
 }
 
 Json query(Call& call) {
     std::string cls = className(call);
     ObjectQuery q = buildObjectQuery(call.query);
+    const std::optional<std::string> viewer = call.user();
     std::string sql = "SELECT object_id, owner, data, created_at, updated_at FROM objects WHERE class = ? AND " +
                       q.where + " ORDER BY " + q.order + " LIMIT ? OFFSET ?";
     return call.app.db.read([&](SQLite::Database& con) {
@@ -191,8 +199,10 @@ Json query(Call& call) {
             st.bind(index++, static_cast<std::int64_t>(q.skip));
             while (st.executeStep())
                 list.push_back(record(st.getColumn(0).getString(),
-                                      ObjectRow{{}, parseData(st.getColumn(2).getString()), st.getColumn(3).getInt64(),
-                                                st.getColumn(4).getInt64()}));
+                                      ObjectRow{st.getColumn(1).isNull() ? std::string() : st.getColumn(1).getString(),
+                                                parseData(st.getColumn(2).getString()), st.getColumn(3).getInt64(),
+                                                st.getColumn(4).getInt64()},
+                                      viewer));
         } catch (const SQLite::Exception& e) {
             // The filter was checked when it was built; what is left here is a pattern the matcher refused.
             throw ApiError(ErrorCode::InvalidQuery, std::string("The query could not be run: ") + e.getErrorStr());
@@ -205,6 +215,7 @@ Json update(Call& call) {
     std::string cls = className(call), id = call.capture(2);
     Json fields = call.body();
     fields.erase("objectId");
+    dropSecrets(fields);
     if (cls == kConnectionTest) throw ApiError(ErrorCode::Forbidden, "The connection test record is read-only.");
     if (cls == kCustomerCount && id == call.app.settings.customerCountId) return countCustomer(call, id, fields);
     const std::string& user = call.requireUser();
@@ -214,6 +225,7 @@ Json update(Call& call) {
         checkMayUpdate(con, user, cls, *row, fields);
         row->data.update(fields);
         std::int64_t now = storeUpdate(con, cls, id, row->data);
+        if (cls == kUserData && row->owner == user) push::registerFrom(con, user, fields);
         return Json{{"objectId", id}, {"updatedAt", isoTime(now)}};
     });
 }

@@ -1,17 +1,18 @@
 // Translation of the query form into SQL.
 #include "backend/query.hpp"
 
-#include <regex.h>
+#include "backend/pattern.hpp"
 
 #include <cctype>
 #include <charconv>
+#include <optional>
 
 namespace backend {
 
 namespace {
 
-constexpr std::size_t kMaxPatternLength = 256;
 constexpr std::size_t kMaxInValues = 500;
+constexpr std::size_t kMaxPatterns = 8;
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -54,21 +55,37 @@ std::string compare(const std::string& expr, const Json& value, std::vector<Json
 }
 
 void checkPattern(const std::string& pattern, const std::string& options) {
-    if (pattern.size() > kMaxPatternLength) invalid("The $regex pattern is too long.");
+    for (char c : options)
+        if (c != 'i') invalid(std::string("Unknown $options letter '") + c + "'.");
     for (std::size_t i = 0; i + 1 < pattern.size(); ++i) {
         if (pattern[i] != '\\') continue;
         if (std::isdigit(static_cast<unsigned char>(pattern[i + 1])))
             invalid("Back-references are not supported in $regex.");
         ++i;
     }
-    for (char c : options)
-        if (c != 'i') invalid(std::string("Unknown $options letter '") + c + "'.");
-    regex_t re;
-    if (regcomp(&re, pattern.c_str(), REG_EXTENDED | REG_NOSUB) != 0) invalid("Invalid $regex pattern.");
-    regfree(&re);
+    std::string error;
+    if (!compilePattern(pattern, options, error)) invalid(error);
 }
 
-std::string operatorSql(const std::string& expr, const Json& ops, std::vector<Json>& params) {
+// The text a pattern of escaped characters stands for; nothing when it uses any pattern character.
+std::optional<std::string> literalOf(const std::string& pattern) {
+    static const std::string kSpecial = ".[]{}()\\*+?^$|";
+    std::string out;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        char c = pattern[i];
+        if (c == '\\') {
+            if (i + 1 == pattern.size() || kSpecial.find(pattern[i + 1]) == std::string::npos) return std::nullopt;
+            out += pattern[++i];
+        } else if (kSpecial.find(c) != std::string::npos) {
+            return std::nullopt;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string operatorSql(const std::string& expr, const Json& ops, std::vector<Json>& params, bool exactOnly) {
     std::vector<std::string> parts;
     for (auto it = ops.begin(); it != ops.end(); ++it) {
         const std::string& op = it.key();
@@ -97,6 +114,14 @@ std::string operatorSql(const std::string& expr, const Json& ops, std::vector<Js
                 options = o->get<std::string>();
             }
             checkPattern(arg.get<std::string>(), options);
+            if (exactOnly) {
+                // A private field is never searched: a pattern could read it out letter by letter.
+                auto literal = literalOf(arg.get<std::string>());
+                if (!literal) invalid("This field is matched exactly: send the whole text, escaped.");
+                params.push_back(*literal);
+                parts.push_back(expr + (options.empty() ? " = ?" : " = ? COLLATE NOCASE"));
+                continue;
+            }
             params.push_back(arg);
             params.push_back(options);
             parts.push_back("qv_regex(?, ?, " + expr + ")");
@@ -133,7 +158,7 @@ std::string filterSql(const Json& filter, std::vector<Json>& params) {
         } else if (!key.empty() && key[0] == '$') {
             invalid("Unknown query operator '" + key + "'.");
         } else if (isOperatorRecord(value)) {
-            parts.push_back(operatorSql(fieldExpr(key), value, params));
+            parts.push_back(operatorSql(fieldExpr(key), value, params, isPrivateField(key)));
         } else {
             parts.push_back(compare(fieldExpr(key), value, params));
         }
@@ -157,6 +182,7 @@ std::string orderSql(const std::string& text) {
         if (item.empty()) continue;
         bool descending = item[0] == '-';
         if (descending) item.erase(item.begin());
+        if (isPrivateField(item)) invalid("Records cannot be sorted by '" + item + "'.");
         std::string expr = item == "createdAt"   ? "created_at"
                            : item == "updatedAt" ? "updated_at"
                                                  : fieldExpr(item);
@@ -210,6 +236,10 @@ ObjectQuery buildObjectQuery(const QueryPairs& pairs) {
             invalid(std::string("The where filter is not a valid JSON object: ") + e.what());
         }
         q.where = filterSql(filter, q.params);
+        // Each pattern may use up to the matcher's memory cap; a query holds only a few of them.
+        std::size_t patterns = 0;
+        for (auto at = q.where.find("qv_regex("); at != std::string::npos; at = q.where.find("qv_regex(", at + 1)) ++patterns;
+        if (patterns > kMaxPatterns) invalid("A query may hold at most " + std::to_string(kMaxPatterns) + " $regex conditions.");
     }
     if (auto it = pairs.find("order"); it != pairs.end()) q.order = orderSql(it->second);
     if (auto it = pairs.find("limit"); it != pairs.end() && !it->second.empty()) q.limit = nonNegative(it->second, "limit");

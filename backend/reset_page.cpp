@@ -102,8 +102,8 @@ void showForm(Backend& app, const httplib::Request& req, httplib::Response& res)
     page(res, 200, "Choose a new password", form(token, ""));
 }
 
-void submitForm(Backend& app, const httplib::Request& req, httplib::Response& res) {
-    auto fields = parseQueryText(req.body, true);
+void submitForm(Backend& app, const std::string& body, httplib::Response& res) {
+    auto fields = parseQueryText(body, true);
     std::string token = fields["token"], password = fields["password"], confirm = fields["confirm"];
     auto user = tokenOwner(app, token);
     if (!user) return expired(res);

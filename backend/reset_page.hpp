@@ -12,6 +12,6 @@ inline constexpr std::int64_t kResetLifetimeMs = 60 * 60 * 1000;
 void sendResetMessage(Backend& app, const std::string& userId, const std::string& email, const std::string& name);
 
 void showForm(Backend& app, const httplib::Request& req, httplib::Response& res);
-void submitForm(Backend& app, const httplib::Request& req, httplib::Response& res);
+void submitForm(Backend& app, const std::string& body, httplib::Response& res);
 
 }  // namespace backend::resetpage

@@ -44,7 +44,7 @@ const Option kOptions[] = {
     {"--api-key", "QUORVEX_API_KEY", "API key every request must carry"},
     {"--connection-test-id", "QUORVEX_CONNECTION_TEST_ID", "objectId of the connectionTest record"},
     {"--customer-count-id", "QUORVEX_CUSTOMER_COUNT_ID", "objectId of the customerCount record"},
-    {"--refused-user-id", "QUORVEX_REFUSED_USER_ID", "user objectId that may not sign in (default none)"},
+    {"--refused-user-id", "QUORVEX_REFUSED_USER_ID", "user objectId that may not sign in (default blockedUser0, the game's refused id; empty: none)"},
     {"--body-limit", "QUORVEX_BODY_LIMIT", "largest request body in bytes (default 8 MiB)"},
     {"--pwhash-cost", "QUORVEX_PWHASH_COST", "Argon2id cost: min, interactive (default), moderate, sensitive"},
     {"--public-url", "QUORVEX_PUBLIC_URL", "base address of reset links and downloads (default http://<bind>:<port>)"},

@@ -26,7 +26,8 @@ struct Settings {
     std::string apiKey = "quorvex-local-client-key";
     std::string connectionTestId = "connTest0001";
     std::string customerCountId = "custCount1";
-    std::string refusedUserId = "blockedUser0";  // empty: no account is refused
+    // The game's own default (app/state/settings.json blockedUserId); empty: no account is refused.
+    std::string refusedUserId = "blockedUser0";
     std::size_t bodyLimit = 8u * 1024u * 1024u;
     PasswordCost passwordCost = *passwordCostNamed("interactive");
     std::string publicUrl;  // empty: "http://<bind>:<port>"; the base of reset links and file downloads

@@ -44,3 +44,16 @@ shot login-account-ready.png 300 --tap newUserButton --tap yesButton
 shot game-store.png 700 --tap newUserButton --tap yesButton --tap keepButton --tap @gameStore --tap okayButton
 shot forgot-password.png 150 --scene forgotpassword
 shot register.png 150 --scene register
+shot minigame.png 120 --scene miniGame
+shot minigame-over.png 300 --scene miniGame --quorball-over 7
+shot settings.png 120 --scene gameSettings
+shot trophies.png 120 --scene unlockables
+# The credits are shown about 50 frames in: mid-roll at 40 s, the finale as the closing line rests (122 s).
+shot credits.png 2500 --scene endCredits
+shot credits-finale.png 7760 --scene endCredits
+shot race-level1.png 240 --race 1
+shot race-level2.png 240 --race 2
+shot race-level4.png 240 --race 4
+shot race-level18-battle.png 240 --race 18::battle
+shot race-level18-mirror.png 240 --race 18:mirror
+shot garage.png 120 --scene garage  # a first visit: the garage under its tutorial popup

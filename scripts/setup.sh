@@ -16,7 +16,7 @@ PACKAGES=(
   # particle files (zlib: their embedded textures)
   libpugixml-dev zlib1g-dev
   # local backend
-  libcpp-httplib-dev libsodium-dev
+  libcpp-httplib-dev libsodium-dev libre2-dev
   # asset tools (vector drawing; word candidates for the user-name lists)
   libcairo2-dev wordnet-base wamerican
   # tests and benchmarks (xvfb: the window path is tested in a virtual X server)

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "app/scenes_min/placeholder_scenes.hpp"
 #include "app/shell/startup.hpp"
 #include "app/state/settings.hpp"
+#include "settings/settings_scenes.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/frame_hooks.hpp"
 #include "engine/core/log.hpp"
@@ -19,6 +21,10 @@
 #include "engine/input/input.hpp"
 #include "engine/native/alert.hpp"
 #include "engine/scene/scene_manager.hpp"
+#include "garage/garage_scene.hpp"
+#include "minigame/mini_game_scene.hpp"
+#include "race/race_scene.hpp"
+#include "race/race_setup.hpp"
 #include "src/demo/demo.hpp"
 
 namespace {
@@ -26,7 +32,8 @@ void usage() {
     std::fprintf(stderr,
                  "usage: quorvex [--demo] [--headless] [--frames N] [--screenshot PATH] [--data-dir DIR]\n"
                  "               [--backend URL] [--size WIDTHxHEIGHT] [--log-level info|warning|error]\n"
-                 "               [--setting KEY=VALUE] [--settings-file PATH] [--scene NAME] [--tap NAME]...\n");
+                 "               [--setting KEY=VALUE] [--settings-file PATH] [--scene NAME] [--tap NAME]...\n"
+                 "               [--race LEVEL[:STYLE[:KIND]]] [--quorball-over SCORE]\n");
 }
 
 bool parseSize(const std::string& s, int& w, int& h) {
@@ -114,6 +121,7 @@ int main(int argc, char** argv) {
     std::string screenshot;
     std::string startScene;
     std::vector<std::string> taps;
+    std::optional<qv::race::RaceSetup> startRace;
     engine::log::Level logLevel = engine::log::Level::Info;
     std::vector<std::string> settingArgs;  // read by the settings chain
     for (int i = 1; i < argc; ++i) {
@@ -136,7 +144,16 @@ int main(int argc, char** argv) {
             startScene = v;
         else if (a == "--tap" && value(v))
             taps.push_back(v);
-        else if (a == "--data-dir" && value(v))
+        else if (a == "--quorball-over" && value(v))  // the mini-game's first game ends at once (screenshots)
+            qv::minigame::endFirstGameOnShow(static_cast<int>(std::strtol(v.c_str(), nullptr, 10)));
+        else if (a == "--race" && value(v)) {
+            std::string why;
+            startRace = qv::race::parseRaceArg(v, &why);
+            if (!startRace) {
+                std::fprintf(stderr, "quorvex: --race %s: %s\n", v.c_str(), why.c_str());
+                return 2;
+            }
+        } else if (a == "--data-dir" && value(v))
             config.dataDir = v;
         else if (a == "--backend" && value(v)) {
             config.backendUrl = v;
@@ -173,10 +190,15 @@ int main(int argc, char** argv) {
         if (demo) {
             demo::start();
         } else {
+            qv::garage::registerGarageScene();
+            qv::minigame::registerMiniGameScene();
+            qv::settings::registerSettingsScenes();
+            qv::race::registerRaceScene();
             qv::accounts::registerAccountScenes();
             qv::placeholder::registerPlaceholderScenes();
             qv::shell::main(settings.value());
             if (!startScene.empty()) goToSceneAfterStartUp(startScene);
+            if (startRace) qv::race::startRaceAfterStartUp(*startRace);
             if (!taps.empty()) tapInTurn(std::move(taps));
         }
         code = eng.run(frames);

@@ -72,9 +72,15 @@ void ModNubix::finish(RequestId id, const std::string& requestType, const HttpEv
     // A sign-in's token is kept at once, before the game hands it over with setSessionToken.
     if (answer.result.is_object()) {
         auto token = answer.result.find("sessionToken");
-        if (token != answer.result.end() && token->is_string()) sessionToken_ = token->get<std::string>();
+        if (token != answer.result.end() && token->is_string()) setSessionToken(token->get<std::string>());
     }
     if (callback) callback(answer, event);
+}
+
+void ModNubix::setSessionToken(std::string token) {
+    if (token == sessionToken_) return;
+    sessionToken_ = std::move(token);
+    if (sessionListener_) sessionListener_(sessionToken_);
 }
 
 RequestId ModNubix::refuse(const std::string& requestType, const std::string& message, int code,
@@ -162,6 +168,13 @@ RequestId ModNubix::getObjects(const std::string& className, const NubixQuery& q
 
 RequestId ModNubix::run(const std::string& name, const json& parameters, NubixCallback callback) {
     return send({"POST", "code/" + urlEscape(name), "code", parameters.dump()}, std::move(callback));
+}
+
+RequestId ModNubix::sendPush(const NubixPush& push, NubixCallback callback) {
+    if (sessionToken_.empty()) return refuse("push", kNoSession, kNubixRefused, std::move(callback));
+    json body = {{"heading", push.heading}, {"content", push.content}, {"userIds", push.userIds}};
+    if (push.data.is_object()) body["data"] = push.data;
+    return send({"POST", "push/notifications", "push", body.dump()}, std::move(callback));
 }
 
 RequestId ModNubix::uploadFile(const NubixUpload& meta, NubixCallback callback, NubixProgressCallback progress) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace qv {
 
@@ -36,6 +37,18 @@ struct NubixQuery {
     int limit = 0;
 };
 
+// A push notification to other players, named by their accounts (user objectIds); the backend's
+// relay delivers it to each device those accounts signed in on. `data` null: no additional data.
+struct NubixPush {
+    std::string heading;
+    std::string content;
+    std::vector<std::string> userIds;
+    nlohmann::json data;
+};
+
+// Told the session token whenever it changes (kept from a sign-in, set or cleared); empty when cleared.
+using NubixSessionListener = std::function<void(const std::string& token)>;
+
 class ModNubix {
 public:
     void init(const NubixInit& config);
@@ -61,10 +74,13 @@ public:
     engine::net::RequestId uploadFile(const NubixUpload& meta, NubixCallback callback,
                                       NubixProgressCallback progress = nullptr);
     engine::net::RequestId run(const std::string& name, const nlohmann::json& parameters, NubixCallback callback);
+    // Needs a session: the sender is the signed-in player.
+    engine::net::RequestId sendPush(const NubixPush& push, NubixCallback callback = nullptr);
 
-    void setSessionToken(std::string token) { sessionToken_ = std::move(token); }
-    void clearSessionToken() { sessionToken_.clear(); }
+    void setSessionToken(std::string token);
+    void clearSessionToken() { setSessionToken({}); }
     const std::string& sessionToken() const { return sessionToken_; }
+    void setSessionListener(NubixSessionListener listener) { sessionListener_ = std::move(listener); }
 
     // What X-Nubix-APP-ID carries and where the protocol lives; the push relay uses the same.
     const std::string& appIdHeader() const { return endpoint_.appId; }
@@ -100,6 +116,7 @@ private:
     NubixEndpoint endpoint_;
     std::string apiKey_;
     std::string sessionToken_;
+    NubixSessionListener sessionListener_;
     int timeoutMs_ = 30000;
     std::string lastOutput_;
     std::map<engine::net::RequestId, std::string> pending_;  // id -> request type

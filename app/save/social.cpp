@@ -124,7 +124,9 @@ void SocialSync::buildFriendsList(Done done) {
         std::vector<FriendEntry> rebuilt;
         for (std::size_t i = 0; i < before.size(); ++i) {
             const FriendEntry& entry = (*answers)[i] ? *(*answers)[i] : before[i];
+            // Another player's record no longer carries the address, so a friend is known by the account.
             bool seen = std::any_of(rebuilt.begin(), rebuilt.end(), [&](const FriendEntry& f) {
+                if (f.friendsObjectId && entry.friendsObjectId) return *f.friendsObjectId == *entry.friendsObjectId;
                 return f.email && entry.email && *f.email == *entry.email;
             });
             if (!seen) rebuilt.push_back(entry);

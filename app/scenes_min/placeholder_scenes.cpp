@@ -12,12 +12,10 @@
 namespace qv::placeholder {
 
 std::unique_ptr<engine::Scene> makeMenuPlaceholder();
-std::unique_ptr<engine::Scene> makeRacePlaceholder();
 
 void registerPlaceholderScenes() {
     auto& scenes = engine::SceneManager::current();
     if (!scenes.isRegistered("menu")) scenes.registerScene("menu", makeMenuPlaceholder);
-    if (!scenes.isRegistered("game")) scenes.registerScene("game", makeRacePlaceholder);
 }
 
 void backdrop(engine::Group& view, double grey) {

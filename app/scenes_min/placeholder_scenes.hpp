@@ -1,5 +1,5 @@
 // Placeholder scenes that let the shell run end to end until the real ones replace them: a `menu` with a test
-// race and a log-out button, and a bare `game`.
+// race and a log-out button.
 #pragma once
 
 namespace qv::placeholder {
@@ -10,8 +10,5 @@ void registerPlaceholderScenes();
 // Names of their controls, for the harness.
 inline constexpr const char* kTestRaceButton = "testRaceButton";
 inline constexpr const char* kLogOutButton = "logOutButton";
-inline constexpr const char* kRestartButton = "restartButton";
-inline constexpr const char* kMenuButton = "menuButton";
-inline constexpr const char* kRaceClockText = "raceClockText";
 
 }  // namespace qv::placeholder

@@ -16,7 +16,7 @@ namespace qv::shell {
 namespace {
 
 struct Outgoing {
-    std::vector<std::string> playerIds;
+    std::vector<std::string> userIds;
     std::string message;
 };
 
@@ -27,13 +27,12 @@ std::deque<Outgoing>& waiting() {
     return queue;
 }
 
+// The relay finds the friends' devices from their accounts; the sender is the signed-in player.
 void postWaiting() {
-    auto& push = engine::net::PushClient::instance();
-    push.setSessionToken(globals().sessionToken.value_or(nubix.sessionToken()));
     while (!waiting().empty()) {
         Outgoing next = std::move(waiting().front());
         waiting().pop_front();
-        push.postNotification(kGameTitle, next.message, next.playerIds);
+        nubix.sendPush({kGameTitle, next.message, std::move(next.userIds), nullptr});
     }
 }
 
@@ -46,7 +45,11 @@ void setupPush() {
     config.baseUrl = nubix.baseUrl();
     config.backendAppId = nubix.appIdHeader();
     config.apiKey = nubix.apiKey();
+    config.sessionToken = nubix.sessionToken();
     push.configure(config);
+    // The relay gives a device only what waits for the account it is signed in to, so the polls carry
+    // the session from sign-in to sign-out.
+    nubix.setSessionListener([](const std::string& token) { engine::net::PushClient::instance().setSessionToken(token); });
     // Shown notifications are the system's on a phone; the desktop relay keeps none once delivered.
     push.init(appSettings().pushAppId, [](const engine::net::PushNotification& n) {
         DidReceiveRemoteNotification(n.content, n.data);
@@ -69,8 +72,8 @@ void DidReceiveRemoteNotification(const std::string& message, const nlohmann::js
     if (data.value("actionSelected", std::string()) == "id1") globals().goToChallenges = true;
 }
 
-void sendFriendPush(const std::vector<std::string>& playerIds, const std::string& message) {
-    waiting().push_back({playerIds, message});
+void sendFriendPush(const std::vector<std::string>& userIds, const std::string& message) {
+    waiting().push_back({userIds, message});
     auto& push = engine::net::PushClient::instance();
     if (push.registered()) postWaiting();
 }

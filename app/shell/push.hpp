@@ -20,8 +20,9 @@ void IdsAvailable(const std::string& playerId, const std::string& pushToken);
 // with `actionSelected` "id1" the menu opens the challenges list next time (`goToChallenges`).
 void DidReceiveRemoteNotification(const std::string& message, const nlohmann::json& additionalData);
 
-// Posts one notification headed "Quorvex Racing" to these player ids, as soon as the device is registered.
-// Each call is posted exactly once; the outcome is not reported.
-void sendFriendPush(const std::vector<std::string>& playerIds, const std::string& message);
+// Posts one notification headed "Quorvex Racing" to these friends, named by their accounts (user
+// objectIds; the relay finds their devices), as soon as this device is registered. It needs the
+// signed-in session. Each call is posted exactly once; the outcome is not reported.
+void sendFriendPush(const std::vector<std::string>& userIds, const std::string& message);
 
 }  // namespace qv::shell

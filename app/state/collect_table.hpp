@@ -85,7 +85,7 @@ struct CollectTable {
         white2GPCompleteTemp, white3GPCompleteTemp, white4GPCompleteTemp;
     // customisation
     std::optional<int> colorsUnlocked, decalsUnlocked, wheelsUnlocked, permColors, permDecals, permWheels,
-        car1Unlock, car3Unlock, car4Unlock, car5Unlock;
+        car1Unlock, car2Unlock, car3Unlock, car4Unlock, car5Unlock;
     // win-loss counters: holo races, then friend challenges
     std::optional<int> AiWinRecord, AiTieRecord, AiLossRecord, winRecord, tieRecord, lossRecord;
     // Xtreme
@@ -213,6 +213,7 @@ struct CollectTable {
         f("permDecals", s.permDecals);
         f("permWheels", s.permWheels);
         f("car1Unlock", s.car1Unlock);
+        f("car2Unlock", s.car2Unlock);
         f("car3Unlock", s.car3Unlock);
         f("car4Unlock", s.car4Unlock);
         f("car5Unlock", s.car5Unlock);

@@ -42,7 +42,8 @@ CollectTable defaultCollectTable() {
         *gp = noLegs;
     t.colorsUnlocked = t.decalsUnlocked = t.wheelsUnlocked = 2;
     t.permColors = t.permDecals = t.permWheels = 2;
-    t.car1Unlock = t.car3Unlock = t.car4Unlock = t.car5Unlock = 0;
+    t.car1Unlock = t.car3Unlock = t.car5Unlock = 0;
+    t.car2Unlock = t.car4Unlock = 1;  // the starter cars
     t.AiWinRecord = t.AiTieRecord = t.AiLossRecord = 0;
     t.winRecord = t.tieRecord = t.lossRecord = 0;
     t.extremeLevel = 0;
@@ -77,12 +78,12 @@ std::vector<StarThresholds> defaultRecordStarTable() {
 }
 
 CarStats defaultCarTable(int car) {
-    // Level-1 stats; the cars differ by character (car 1 light and quick, car 5 heavy and grippy).
-    static const double speed[] = {320, 300, 290, 280, 270};
-    static const double jump[] = {9, 10, 10, 11, 12};
-    static const double grip[] = {0.6, 0.7, 0.75, 0.8, 0.9};
-    static const double weight[] = {0.8, 1.0, 1.1, 1.2, 1.4};
-    static const double accel[] = {1.2, 1.0, 1.0, 0.9, 0.8};
+    // Level 1 of each car's stat grids in the garage: what a new player drives.
+    static const double speed[] = {1490, 1370, 1530, 1370, 1410};
+    static const double jump[] = {1.306, 1.271, 1.295, 1.271, 1.283};
+    static const double grip[] = {0.0406, 0.0604, 0.1, 0.0604, 0.0802};
+    static const double weight[] = {0.4, 0.408, 0.416, 0.408, 0.424};
+    static const double accel[] = {1.49, 1.62, 1.51, 1.62, 1.54};
     int i = std::clamp(car, 1, 5) - 1;
     CarStats c;
     c.TOP_SPEED = speed[i];

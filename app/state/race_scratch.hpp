@@ -152,7 +152,8 @@ struct RaceScratch {
     ObjectRef addedBg2;
     double angle = 0;
     double audioSlowDown = 0;
-    ObjectRef backCar;
+    // start x of the player's car before its per-car offset: 0, the ghost's or the rearmost rival's
+    double backCar = 0;
     double backWheelOffsetX = 0;
     ObjectRef ballDoor;
     ObjectRef ballDoor2;
@@ -165,7 +166,7 @@ struct RaceScratch {
     double bossLocX = 0;
     double bossLocY = 0;
     bool bossTransforming = false;
-    ObjectRef boulder;
+    ObjectList boulder;
     int brakePressed1 = 0;
     bool bridgeDestroyed = false;
     ObjectRef bridgePost;
@@ -191,7 +192,7 @@ struct RaceScratch {
     Fn deleteFireBall3;
     Fn directPig;
     Fn displayBoosterCanon;
-    int downUp = 0;
+    ObjectList downUp;
     bool enemyContact = true;
     ObjectList enemyTable;
     bool fireBallHit = false;
@@ -210,7 +211,7 @@ struct RaceScratch {
     std::optional<double> gasBoost;
     int gasPressed = 0;
     int gasPressed1 = 0;
-    ObjectRef ghostedEmitter;
+    bool ghostedEmitter = false;  // the car wears the ghosted finish's emitter
     bool goldBallJoined = false;
     bool goldBallMade = false;
     ObjectRef gravSensorIn;
@@ -236,7 +237,7 @@ struct RaceScratch {
     bool level6ActivateCanon1 = false;
     bool level6ActivateCanon3 = false;
     ObjectRef levelObjectsMiddle;
-    ObjectList loopObjects;
+    ObjectRef loopObjects;
     int loopSensor1Count = 0;
     int loopSensor2Count = 0;
     int loopSensor3Count = 0;
@@ -245,7 +246,7 @@ struct RaceScratch {
     double moveSpeed = 0;
     bool moveTo5 = false;
     bool nineOClock = false;
-    ObjectRef partBubbles;
+    bool partBubbles = false;
     bool perfectStart = false;
     Fn pigDestroyed;
     int pigHit = 0;
@@ -260,13 +261,13 @@ struct RaceScratch {
     double roundedTime = 0;
     ObjectList sandTable;
     ObjectList sandTable2;
-    bool secretSwitch = false;
+    ObjectRef secretSwitch;
     bool silverArrowCollected = false;
     int singleJump = 0;
     int special = 0;
     int special2 = 0;
-    ObjectRef spinBlock;
-    ObjectRef spinner;
+    ObjectList spinBlock;
+    ObjectList spinner;
     Fn startEnemies;
     bool started = false;
     bool stillStuck = false;
@@ -284,12 +285,12 @@ struct RaceScratch {
     bool touchingBallDoor = false;
     bool touchingBallDoor2 = false;
     bool touchingGoldFireBall = false;
-    int upDown = 0;
+    ObjectList upDown;
     int waitAccel = 0;
     bool wipeOutStart = false;
     double xScale = 0;
-    bool zoomInSmall = false;
-    bool zoomOutSmall = false;
+    Fn zoomInSmall;
+    Fn zoomOutSmall;
 };
 
 }  // namespace qv

@@ -11,9 +11,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace {
@@ -28,7 +32,9 @@ constexpr const char* kApiKey = "bench-key";
 
 using backendtest::escape;
 
-std::filesystem::path tempDir() { return backendtest::makeTempDir("qv-backend-bench"); }
+// The running case's folder, so that main can remove it when a case stops early.
+std::filesystem::path currentDir;
+std::filesystem::path tempDir() { return currentDir = backendtest::makeTempDir("qv-backend-bench"); }
 
 backend::Settings settings(const std::filesystem::path& dir, const char* cost) {
     return backendtest::loopbackSettings(dir, kAppId, kApiKey, cost);
@@ -66,6 +72,10 @@ Figures hammer(int port, double seconds, MakeRequest makeRequest) {
     double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
     std::vector<double> all;
     for (auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
+    // A run without one answered request has no figures to give.
+    if (all.empty()) throw std::runtime_error("no request was made in " + std::to_string(seconds) + " s");
+    if (failures.load() == static_cast<long>(all.size()))
+        throw std::runtime_error("every one of the " + std::to_string(all.size()) + " requests failed");
     std::sort(all.begin(), all.end());
     auto pct = [&](double p) { return all.empty() ? 0.0 : all[static_cast<std::size_t>(p * (all.size() - 1))]; };
     return {all.size() / elapsed, pct(0.5), pct(0.99), failures.load()};
@@ -94,10 +104,90 @@ void seedUserData(const std::filesystem::path& dbFile) {
     });
 }
 
+// A `$regex` query as the game's player search sends it (escaped typed text, any case), which no index
+// serves: every one of the 10,000 records is matched.
+void regexQueryBench(double seconds) {
+    auto dir = tempDir();
+    {
+        backend::Server server(settings(dir, "min"));
+        int port = server.start();
+        seedUserData(dir / "backend.db3");
+        Figures q = hammer(port, seconds, [](httplib::Client& http, std::mt19937& rng) {
+            std::string name = "RACER" + std::to_string(rng() % kRecords);
+            Json where = {{"name", {{"$regex", name + "$"}, {"$options", "i"}}}};
+            auto r = http.Get(("/1/objects/userData?where=" + escape(where.dump())).c_str(), keys());
+            return r && r->status == 200 && r->body.find("\"result\":[{") != std::string::npos;
+        });
+        std::printf("$regex userData query, %d records, %d clients: %.0f requests/s, p50 %.2f ms, p99 %.2f ms, "
+                    "%ld failures\n",
+                    kRecords, kClients, q.perSecond, q.p50, q.p99, q.failures);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// Patterns that crash, stall or exhaust a backtracking or POSIX matcher, each queried against one stored
+// 1 MB text: the time of the whole request (median of 5), and whether it was answered or refused.
+void hostilePatternsBench() {
+    auto dir = tempDir();
+    {
+        backend::Server server(settings(dir, "min"));
+        int port = server.start();
+        httplib::Client http("127.0.0.1", port);
+        Json account = {{"email", "hostile@example.com"}, {"password", backend::base64Encode("pw")}};
+        http.Post("/1/users", keys(), account.dump(), "application/json");
+        auto in = Json::parse(http.Post("/1/login", keys(), account.dump(), "application/json")->body);
+        httplib::Headers session = keys();
+        session.emplace("X-Nubix-Session-Token", in["result"]["sessionToken"].get<std::string>());
+        std::string mixed(1 << 20, 'a');
+        std::mt19937 rng(7);
+        for (auto& c : mixed) c = "ab"[rng() & 1];
+        http.Post("/1/objects/Same", session, Json{{"s", std::string(1 << 20, 'a')}}.dump(), "application/json");
+        http.Post("/1/objects/Mixed", session, Json{{"s", mixed}}.dump(), "application/json");
+        struct Case {
+            const char* what;
+            const char* cls;
+            const char* pattern;
+        } cases[] = {
+            {"nested repeats", "Same", "((a|b?){181}){181}"},
+            {"huge count", "Same", "a{0,32767}"},
+            {"quadratic", "Same", "(a|aa)*b"},
+            {"nested stars", "Same", "(a*)*b"},
+            {"counted star", "Same", "(.*){1,1000}x"},
+            {"long count", "Same", "a{1000}"},
+            {"many DFA states, random a/b text", "Mixed", "(a|b)*a(a|b){12}c"},
+            {"more DFA states, random a/b text", "Mixed", "(a|b)*a(a|b){20}c"},
+        };
+        for (const auto& c : cases) {
+            std::string path = std::string("/1/objects/") + c.cls +
+                               "?where=" + escape(Json{{"s", {{"$regex", c.pattern}}}}.dump());
+            std::vector<double> ms;
+            std::string outcome;
+            for (int i = 0; i < 5; ++i) {
+                auto t0 = Clock::now();
+                auto r = http.Get(path.c_str(), keys());
+                ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+                auto body = r ? Json::parse(r->body, nullptr, false) : Json();
+                outcome = !r ? "no answer" : body.contains("result") ? "answered" : "refused (" + body.value("error", "") + ")";
+            }
+            std::sort(ms.begin(), ms.end());
+            std::printf("hostile pattern, %s, %s over 1 MB: %.2f ms, %s\n", c.what, c.pattern, ms[2], outcome.c_str());
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
-    double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
+// The seconds each case runs: a positive number and nothing else.
+bool readSeconds(const char* text, double& seconds) {
+    char* end = nullptr;
+    double v = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !std::isfinite(v) || v <= 0) return false;
+    seconds = v;
+    return true;
+}
+
+int run(double seconds) {
     auto dir = tempDir();
     {
         backend::Server server(settings(dir, "min"));
@@ -114,6 +204,8 @@ int main(int argc, char** argv) {
                     kRecords, kClients, q.perSecond, q.p50, q.p99, q.failures);
     }
     std::filesystem::remove_all(dir);
+    regexQueryBench(seconds);
+    hostilePatternsBench();
 
     dir = tempDir();
     {
@@ -133,4 +225,26 @@ int main(int argc, char** argv) {
     }
     std::filesystem::remove_all(dir);
     return 0;
+}
+
+// Takes only [seconds]: anything else, a Google Benchmark flag among them, is refused, not read as 0 s.
+int main(int argc, char** argv) {
+    double seconds = 3.0;
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::printf("usage: bench_backend [seconds]  (each case's run, default 3)\n");
+        return 0;
+    }
+    if (argc > 2 || (argc == 2 && !readSeconds(argv[1], seconds))) {
+        std::fprintf(stderr, "bench_backend: takes one argument, the seconds each case runs (a positive "
+                             "number); not a Google Benchmark flag\nusage: bench_backend [seconds]\n");
+        return 2;
+    }
+    try {
+        return run(seconds);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_backend: %s\n", e.what());
+        std::error_code ec;
+        std::filesystem::remove_all(currentDir, ec);
+        return 1;
+    }
 }

@@ -1,4 +1,7 @@
 // Frame cost of a busy scene: 2,000 display objects (images, texts, shapes) in nested groups, some moving.
+// The update is what a frame does before drawing: here it steps the running transitions (24 of them at one
+// turning group in 20), since nothing else in the scene has per-frame work; only the render visits every
+// object.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <benchmark/benchmark.h>
@@ -10,13 +13,20 @@
 #include "engine/core/engine.hpp"
 #include "engine/display/display.hpp"
 #include "engine/time/transition.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace {
 using namespace engine;
 
+// The run's own folder for the tile picture and the engine's data, removed at exit.
+const testsupport::TempDir& scratch() {
+    static const testsupport::TempDir dir("quorvex-frame-bench");
+    return dir;
+}
+
 // A small real PNG so the images go through the texture cache like game assets do.
 std::string makeImage() {
-    std::string path = (std::filesystem::temp_directory_path() / "quorvex-bench-tile.png").string();
+    std::string path = (scratch() / "tile.png").string();
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 32, 32, 32, SDL_PIXELFORMAT_RGBA32);
     SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 200, 120, 40, 255));
     SDL_Rect inner{8, 8, 16, 16};
@@ -100,7 +110,7 @@ struct Bench {
         c.headless = true;
         c.pixelWidth = 960;
         c.pixelHeight = 640;
-        c.dataDir = (std::filesystem::temp_directory_path() / "quorvex-bench").string();
+        c.dataDir = (scratch() / "data").string();
         return c;
     }
 };
@@ -110,6 +120,10 @@ struct Bench {
 void BM_FrameUpdate(benchmark::State& state) {
     Bench b(static_cast<int>(state.range(0)));
     for (auto _ : state) b.engine.frame();
+    const auto transitions = static_cast<double>(Transitions::current().count());
+    state.counters["transitions"] = transitions;
+    state.SetLabel(std::to_string(static_cast<int>(transitions)) +
+                   " transitions stepped; only the render visits all objects");
 }
 BENCHMARK(BM_FrameUpdate)->Arg(20)->Unit(benchmark::kMicrosecond);
 

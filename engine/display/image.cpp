@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <cstdint>
 #include <map>
 
 #include "engine/core/log.hpp"
@@ -32,6 +33,28 @@ std::map<std::string, FileInfo>& infoCache() {
     return cache;
 }
 
+// A PNG's size from its header alone: the signature, then the IHDR chunk with width and height (big-endian).
+// Scenes ask the size of every picture they place, so decoding whole files here doubled the first entry's
+// cost; the pixels are decoded once, for the texture.
+bool pngHeaderSize(const std::string& path, int& width, int& height) {
+    SDL_RWops* f = SDL_RWFromFile(Paths::current().resolveResource(path).c_str(), "rb");
+    if (!f) return false;
+    unsigned char h[24];
+    bool read = SDL_RWread(f, h, 1, sizeof h) == sizeof h;
+    SDL_RWclose(f);
+    static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (!read || SDL_memcmp(h, sig, 8) != 0 || SDL_memcmp(h + 12, "IHDR", 4) != 0) return false;
+    auto be32 = [&](int at) {
+        return (std::uint32_t(h[at]) << 24) | (std::uint32_t(h[at + 1]) << 16) | (std::uint32_t(h[at + 2]) << 8) |
+               std::uint32_t(h[at + 3]);
+    };
+    const std::uint32_t w = be32(16), hh = be32(20);
+    if (w == 0 || hh == 0 || w > 65535 || hh > 65535) return false;  // leave odd files to the decoder
+    width = static_cast<int>(w);
+    height = static_cast<int>(hh);
+    return true;
+}
+
 SDL_Surface* loadRgba(const std::string& path) {
     std::string full = Paths::current().resolveResource(path);
     SDL_Surface* raw = IMG_Load(full.c_str());
@@ -51,7 +74,10 @@ bool imageFileSize(const std::string& path, int& width, int& height) {
     if (it == cache.end() || retry) {
         bool warned = it != cache.end();
         FileInfo info;
-        if (SDL_Surface* s = loadRgba(path)) {
+        int w = 0, h = 0;
+        if (pngHeaderSize(path, w, h)) {
+            info = {w, h, true, true};
+        } else if (SDL_Surface* s = loadRgba(path)) {
             info = {s->w, s->h, true, true};
             SDL_FreeSurface(s);
         } else {
@@ -74,7 +100,16 @@ void forgetImageFiles() {
 
 PixelImage loadImagePixels(const std::string& path) {
     SDL_Surface* s = loadRgba(path);
-    if (!s) return {};
+    if (!s) {
+        // A PNG whose header read well but whose pixels do not: from now on it is a file that cannot be read,
+        // warned once, and not decoded again every frame.
+        auto it = infoCache().find(path);
+        if (it != infoCache().end() && it->second.ok) {
+            it->second = FileInfo{it->second.width, it->second.height, false, true};
+            log::warn("image \"" + path + "\" cannot be loaded (" + IMG_GetError() + "); drawing a placeholder");
+        }
+        return {};
+    }
     return takeRgbaPixels(s);
 }
 

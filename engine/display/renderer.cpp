@@ -39,7 +39,11 @@ TexturePtr Renderer::cachedDrawing(const std::string& key, int w, int h,
 TexturePtr Renderer::imageTexture(const std::string& path) {
     std::string key = "image:" + path;
     // Asked again after a failure only when the file has since been found (see imageFileSize).
-    if (auto it = cache_.find(key); it != cache_.end() && !it->second) cache_.erase(it);
+    if (auto it = cache_.find(key); it != cache_.end() && !it->second) {
+        int w = 0, h = 0;
+        if (!imageFileSize(path, w, h)) return nullptr;  // still missing or unreadable: no decode every frame
+        cache_.erase(it);
+    }
     return cached(key, [&] { return loadImagePixels(path); });
 }
 

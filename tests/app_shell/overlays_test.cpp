@@ -150,7 +150,12 @@ INSTANTIATE_TEST_SUITE_P(
                       PictureCase{std::nullopt, 18, false, false, "images/controlScheme4.png"},
                       PictureCase{std::nullopt, 4, false, false, "images/loadScreen2.png"},
                       PictureCase{"norm", 8, false, false, "images/controlScheme4.png"},
-                      PictureCase{"zero", 1, false, false, "images/loadScreen2.png"}));
+                      PictureCase{"zero", 1, false, false, "images/loadScreen2.png"}),
+    [](const auto& info) {
+        const PictureCase& c = info.param;
+        return "level" + std::to_string(c.level) + (c.boss ? "Boss" : "") + (c.developer ? "Developer" : "") +
+               (c.argument ? "_" + *c.argument : "");
+    });
 
 TEST_F(ShellOverlay, UpperTipIsTipOneAndTheLowerEveryOtherTip) {
     const auto& tips = loadingTips();

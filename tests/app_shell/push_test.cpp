@@ -49,16 +49,19 @@ protected:
         nubix.loginUser(ann.email, ann.password, [&](const NubixResponse& r, const engine::net::HttpEvent&) {
             ASSERT_FALSE(r.failed());
             globals().sessionToken = r.result.value("sessionToken", "");
+            annId = r.result.value("objectId", "");
             in = true;
         });
         ASSERT_TRUE(waitReal([&] { return in; }));
     }
 
-    // What the relay holds for a player (taking it, as the client's poll would).
+    // What the relay holds for a player's device (taking it, as the client's poll would, with the session).
     nlohmann::json pending(const std::string& playerId) {
         engine::net::RequestDef def;
         def.url = nubix.baseUrl() + "push/pending?playerId=" + engine::net::urlEscape(playerId);
-        def.headers = {{"X-Nubix-APP-ID", nubix.appIdHeader()}, {"X-Nubix-API-KEY", nubix.apiKey()}};
+        def.headers = {{"X-Nubix-APP-ID", nubix.appIdHeader()},
+                       {"X-Nubix-API-KEY", nubix.apiKey()},
+                       {"X-Nubix-Session-Token", nubix.sessionToken()}};
         nlohmann::json answer;
         bool done = false;
         engine::net::request(def, [&](const engine::net::HttpEvent& e) {
@@ -79,6 +82,7 @@ protected:
     }
 
     StoredAccount ann{.online = true};
+    std::string annId;  // friend pushes name accounts; Ann sends hers to herself
 };
 
 TEST_F(ShellPushRelay, PlayerIdIsKeptAndFriendPushReachesTheRelayOnceWithTheTitle) {
@@ -87,7 +91,7 @@ TEST_F(ShellPushRelay, PlayerIdIsKeptAndFriendPushReachesTheRelayOnceWithTheTitl
     ASSERT_FALSE(me.empty());
     EXPECT_EQ(globals().pushplayerId, me);
 
-    shell::sendFriendPush({me}, " Ann has sent you a friend request.");
+    shell::sendFriendPush({annId}, " Ann has sent you a friend request.");
     ASSERT_TRUE(waitReal([] { return engine::net::pendingRequests() == 0; }));
     // Later ids reports (the client repeats them) must not post the message again.
     shell::IdsAvailable(me, me);
@@ -104,7 +108,7 @@ TEST_F(ShellPushRelay, PlayerIdIsKeptAndFriendPushReachesTheRelayOnceWithTheTitl
 TEST_F(ShellPushRelay, AMessageSentBeforeRegistrationWaitsAndGoesOnce) {
     const std::string me = engine::net::PushClient::instance().playerId();
     ASSERT_FALSE(engine::net::PushClient::instance().registered());
-    shell::sendFriendPush({me}, "You won!");
+    shell::sendFriendPush({annId}, "You won!");
     shell::IdsAvailable(me, "");  // a report without a token posts nothing
     ASSERT_TRUE(waitReal([] { return engine::net::pendingRequests() == 0; }));
     EXPECT_TRUE(pending(me).empty());
@@ -120,7 +124,7 @@ TEST_F(ShellPushRelay, AMessageSentBeforeRegistrationWaitsAndGoesOnce) {
 TEST_F(ShellPushRelay, IncomingThroughTheRelayShowsTheAlert) {
     untilRegistered();
     const std::string me = engine::net::PushClient::instance().playerId();
-    shell::sendFriendPush({me}, "Ann has accepted your friend request.");
+    shell::sendFriendPush({annId}, "Ann has accepted your friend request.");
     ASSERT_TRUE(waitReal([] { return engine::net::pendingRequests() == 0; }));
     engine::net::PushClient::instance().pollNow();
     ASSERT_TRUE(waitReal([&] {

@@ -7,6 +7,7 @@
 #include "app/shell/shell_state.hpp"
 #include "engine/input/runtime_events.hpp"
 #include "engine/scene/scene_manager.hpp"
+#include "race/race_scene.hpp"
 
 namespace qv::shelltest {
 namespace {
@@ -29,10 +30,10 @@ TEST_F(ShellRestart, PauseMenuRestartBuildsANewRaceAfterTheWait) {
     intoRace();
     auto& scenes = engine::SceneManager::current();
     engine::Scene* oldRace = scenes.scene("game");
-    const engine::ListenerId oldClock = shell::shellState().myTimer;
-    ASSERT_NE(oldClock, 0u);
 
-    ASSERT_TRUE(h->tap(placeholder::kRestartButton));
+    h->shake();
+    h->frames(1);
+    ASSERT_TRUE(h->tap(race::kRestartButton));
     h->advance(2400);
     EXPECT_EQ(scene(), "game");
     EXPECT_TRUE(h->isShown(shell::kBackgroundBlurName)) << "the race-loading overlay stands";
@@ -46,7 +47,6 @@ TEST_F(ShellRestart, PauseMenuRestartBuildsANewRaceAfterTheWait) {
     EXPECT_EQ(scene(), "game");
     h->advance(600);
     EXPECT_NE(scenes.scene("game"), oldRace) << "built anew";
-    EXPECT_NE(shell::shellState().myTimer, oldClock) << "the new race runs its own clock";
     EXPECT_FALSE(h->isShown(shell::kBackgroundBlurName)) << "the new race's show closes the overlay";
 }
 

@@ -93,15 +93,18 @@ TEST_F(ShellStartup, LocalAccountStartsOfflineIntoMenuWithItsProgress) {
 TEST_F(ShellStartup, OnlineAccountWithBackendUpSignsInOnline300MsAfterTheDecision) {
     startBackend();
     StoredAccount ann{.online = true};
-    registerOnBackend(ann);
+    ann.sessionToken = registerOnBackend(ann);
     storeAccount(ann);
     startGame();
     std::optional<double> calledAt;
     std::string emailSeen;
-    shell::shellState().nubixLogin = [&] {
+    // Notes when the sign-in step is taken, then takes the real one.
+    auto signIn = shell::shellState().nubixLogin;
+    ASSERT_TRUE(signIn);
+    shell::shellState().nubixLogin = [&, signIn] {
         calledAt = h->now() - t0;
         emailSeen = globals().email;
-        shell::gotoFade("menu", 400);
+        signIn();
     };
     ASSERT_TRUE(waitForBackend());
     ASSERT_EQ(globals().internetAvailable, 1);
@@ -112,8 +115,13 @@ TEST_F(ShellStartup, OnlineAccountWithBackendUpSignsInOnline300MsAfterTheDecisio
     EXPECT_NEAR(*calledAt, 1150, 17);
     EXPECT_EQ(emailSeen, ann.email);
     EXPECT_TRUE(menuMusicPlays());
-    EXPECT_FALSE(globals().localPlay);
+    ASSERT_TRUE(waitReal([&] {
+        h->frames(1);
+        return scene() == "menu" || scene() == "login";
+    })) << scene() << " " << (engine::native::openAlerts().empty() ? "" : engine::native::openAlerts()[0].message);
     EXPECT_EQ(scene(), "menu");
+    EXPECT_FALSE(globals().localPlay);
+    EXPECT_EQ(globals().email, ann.email);
 }
 
 TEST_F(ShellStartup, OnlineAccountSignsInThroughNubixLoginIntoMenu) {

@@ -119,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(Scenes, ShellBackKey,
                                            BackCase{"levelSelect", "menu"}, BackCase{"garage", "menu"},
                                            BackCase{"gameSettings", "menu"}, BackCase{"unlockables", "menu"},
                                            BackCase{"menu", ""}, BackCase{"login", ""}, BackCase{"game", ""},
-                                           BackCase{"raceFinished", ""}, BackCase{"restart", ""}));
+                                           BackCase{"raceFinished", ""}, BackCase{"restart", ""}),
+                         [](const auto& info) { return std::string(info.param.scene); });
 
 TEST_F(ShellTest, BackKeyOnAnEditingSceneTakesItsCancelExit) {
     auto& scenes = engine::SceneManager::current();
@@ -199,7 +200,11 @@ TEST_P(ShellLetterbox, SideBarsAlwaysTopAndBottomOnSquarishScreens) {
 
 INSTANTIATE_TEST_SUITE_P(Screens, ShellLetterbox,
                          ::testing::Values(BarsCase{2048, 1536, true}, BarsCase{1920, 1080, false},
-                                           BarsCase{960, 640, true}));
+                                           BarsCase{960, 640, true}),
+                         [](const auto& info) {
+                             const BarsCase& c = info.param;
+                             return std::to_string(c.pixelWidth) + "x" + std::to_string(c.pixelHeight);
+                         });
 
 }  // namespace
 }  // namespace qv::shelltest

@@ -37,7 +37,13 @@ std::set<std::string> namedPaths() {
 }  // namespace
 
 TEST(AssetNamedPaths, EveryPathTheGameNamesIsShipped) {
-  for (const std::string& path : namedPaths()) {
+  const std::set<std::string> named = namedPaths();
+  // The scan must see the code and the level data, or it checks nothing.
+  EXPECT_TRUE(named.count("images/loadScreen2.png")) << "a path the shell's code names";
+  EXPECT_TRUE(named.count("sounds/menuSound.ogg")) << "a path the shell's code names";
+  EXPECT_TRUE(named.count("levels/level14/boulder.png")) << "a path the level data names";
+  EXPECT_GT(named.size(), 50u);
+  for (const std::string& path : named) {
     if (assets_test::find(path)) continue;
     bool drawnByLevelTool = path.rfind("levels/", 0) == 0 && fs::is_regular_file(assets_test::resourceDir() / path);
     EXPECT_TRUE(drawnByLevelTool) << "named by the game but not shipped: " << path;

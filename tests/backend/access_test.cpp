@@ -1,6 +1,7 @@
 // Who may write what: own records, challenge parties, friend requests and the shared counters.
 #include "tests/backend/fixture.hpp"
 
+#include <functional>
 #include <thread>
 
 namespace backendtest {
@@ -84,11 +85,37 @@ TEST_F(Access, AnOpponentChangesOnlyTheThreeResultFields) {
     EXPECT_EQ(got.result()["messages"], result["messages"]);
 }
 
-TEST_F(Access, TheChallengeLinkCountsEitherWayRound) {
+TEST_F(Access, OnlyTheFriendOfTheOwnersOpenChallengeWritesTheResults) {
     std::string path = "/1/objects/userData/" + dataA;
-    Answer ch = b.post("/1/objects/Challenges", {{"friendObjId", idA}});
-    ASSERT_TRUE(ch.ok());
-    EXPECT_TRUE(b.put(path, {{"newLosses", 1}}).ok());
+    Json result = {{"messages", "[\"Your time of 31.50 lost to C\"]"}, {"newLosses", 1}};
+    struct Step {
+        const char* what;
+        std::function<void()> before;
+        Api* writer;
+        bool accepted;
+    } steps[] = {
+        {"C names A as the friend of C's own challenge", [&] { c.post("/1/objects/Challenges", {{"friendObjId", idA}}); },
+         &c, false},
+        {"C forges A as the creator", [&] { c.post("/1/objects/Challenges", {{"friendObjId", idC}, {"creatorObjId", idA}}); },
+         &c, false},
+        {"A challenges C, still open", [&] { challengeFromAto(idC); }, &c, true},
+        {"B is not that challenge's friend", [] {}, &b, false},
+    };
+    for (auto& step : steps) {
+        step.before();
+        EXPECT_EQ(step.writer->put(path, result).ok(), step.accepted) << step.what;
+    }
+    EXPECT_EQ(a.get(path).result()["newLosses"], 1);
+
+    // Closed, by the friend's time or by its status: the friend's right ends with it.
+    for (Json close : {Json{{"friendTime", 30.25}}, Json{{"status", "complete"}}}) {
+        std::string ch = challengeFromAto(idB);
+        EXPECT_TRUE(b.put(path, {{"newWins", 1}}).ok()) << close.dump();
+        ASSERT_TRUE(b.put("/1/objects/Challenges/" + ch, close).ok());
+        Answer late = b.put(path, {{"newLosses", 99}});
+        EXPECT_EQ(late.code(), 119) << close.dump() << late.body;
+    }
+    EXPECT_EQ(a.get(path).result()["newLosses"], 1);
 }
 
 TEST_F(Access, WritesNeedASession) {

@@ -75,7 +75,8 @@ TEST_F(Accounts, GetUserAnswersAnotherRecordWithoutSecrets) {
     Answer r = b.get("/1/users/" + ida);
     ASSERT_TRUE(r.ok()) << r.body;
     EXPECT_EQ(r.result()["rank"], 4);
-    EXPECT_EQ(r.result()["email"], "eve@example.com");
+    EXPECT_FALSE(r.result().contains("email")) << r.body;
+    EXPECT_EQ(r.body.find("eve@example.com"), std::string::npos);
     EXPECT_EQ(r.body.find("password"), std::string::npos);
     EXPECT_EQ(r.body.find("sessionToken"), std::string::npos);
     EXPECT_EQ(b.get("/1/users/NoSuchUser").code(), 101);

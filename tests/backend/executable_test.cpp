@@ -127,6 +127,15 @@ std::optional<backend::Settings> parse(std::vector<std::string> args, Env env, s
     return s;
 }
 
+TEST(Settings, TheRefusedAccountDefaultIsOneForTheHelpTheServerAndTheGame) {
+    const std::string id = backend::Settings{}.refusedUserId;
+    EXPECT_NE(backend::settingsHelp().find("default " + id), std::string::npos) << backend::settingsHelp();
+    std::ifstream in(std::filesystem::path(QUORVEX_RESOURCE_DIR) / "app/state/settings.json");
+    auto game = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_TRUE(game.is_object());
+    EXPECT_EQ(game.value("blockedUserId", ""), id);
+}
+
 TEST(Settings, FlagsWinOverEnvironmentOverDefaults) {
     auto s = parse({"--port", "9001", "--data-dir", "/tmp/x", "--api-key=flagkey"},
                    {{"QUORVEX_API_KEY", "envkey"}, {"QUORVEX_REFUSED_USER_ID", "Blocked001"},

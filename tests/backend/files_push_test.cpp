@@ -97,55 +97,102 @@ TEST_F(Files, DeleteChallengeKeepsItsSafeRules) {
     EXPECT_TRUE(std::filesystem::exists(dir_ / "backend.db3"));
 }
 
-class Push : public BackendTest {};
+class Push : public BackendTest {
+protected:
+    // A device signed in to `who` asks for what waits for it (and so takes it).
+    Answer fetch(Api& who, const std::string& playerId) { return who.get("/1/push/pending?playerId=" + playerId); }
+};
 
-TEST_F(Push, PostedNotificationsWaitForEachPlayerAndAreConsumed) {
-    Api a = client();
-    std::string sender = a.signUp("kay@example.com");
+TEST_F(Push, NotificationsReachEachDeviceOfTheNamedAccountOnce) {
+    Api kay = client(), lou = client(), louPhone = client();
+    std::string sender = kay.signUp("kay@example.com");
+    std::string louId = lou.signUp("lou@example.com", "pw", {{"pushplayerId", "lou-desk"}});
+    louPhone.signIn("lou@example.com", "pw");
+    EXPECT_TRUE(fetch(louPhone, "lou-phone").result().empty());  // a signed-in poll registers its id
     Json note = {{"heading", "Quorvex Racing"},
                  {"content", "You've received a Normal Challenge Race from kay on Level 3."},
-                 {"playerIds", {"device-1", "device-2"}},
+                 {"userIds", {louId}},
                  {"data", {{"goTo", "challenges"}}}};
-    Answer posted = a.post("/1/push/notifications", note);
+    Answer posted = kay.post("/1/push/notifications", note);
     ASSERT_TRUE(posted.ok()) << posted.body;
     EXPECT_EQ(posted.result()["recipients"], 2);
 
-    Api device = client();  // the push client fetches without a session
-    Answer first = device.get("/1/push/pending?playerId=device-1");
+    Answer first = fetch(lou, "lou-desk");
     ASSERT_TRUE(first.ok()) << first.body;
     ASSERT_EQ(first.result().size(), 1u);
     EXPECT_EQ(first.result()[0]["heading"], note["heading"]);
     EXPECT_EQ(first.result()[0]["content"], note["content"]);
     EXPECT_EQ(first.result()[0]["data"], note["data"]);
     EXPECT_EQ(first.result()[0]["sender"], sender);
-    EXPECT_TRUE(device.get("/1/push/pending?playerId=device-1").result().empty());
-    EXPECT_EQ(device.get("/1/push/pending?playerId=device-2").result().size(), 1u);
+    EXPECT_TRUE(fetch(lou, "lou-desk").result().empty());
+    EXPECT_EQ(fetch(louPhone, "lou-phone").result().size(), 1u);
 }
 
 TEST_F(Push, PostingNeedsASessionAndTheSenderCannotBeForged) {
-    Api anon = client();
-    Json note = {{"heading", "h"}, {"content", "c"}, {"playerIds", {"p1"}}};
+    Api anon = client(), a = client(), b = client();
+    std::string idB = b.signUp("bea@example.com", "pw", {{"pushplayerId", "p1"}});
+    Json note = {{"heading", "h"}, {"content", "c"}, {"userIds", {idB}}};
     EXPECT_EQ(anon.post("/1/push/notifications", note).code(), 209);
-    Api a = client();
     std::string me = a.signUp("lee@example.com");
     note["sender"] = "someone-else";
     ASSERT_TRUE(a.post("/1/push/notifications", note).ok());
-    EXPECT_EQ(anon.get("/1/push/pending?playerId=p1").result()[0]["sender"], me);
+    EXPECT_EQ(fetch(b, "p1").result()[0]["sender"], me);
+}
+
+TEST_F(Push, PendingNotificationsGoOnlyToTheAccountTheyAreFor) {
+    Api a = client(), b = client(), c = client(), anon = client();
+    a.signUp("ada@example.com");
+    std::string idB = b.signUp("ben@example.com", "pw", {{"pushplayerId", "ben-phone"}});
+    c.signUp("cat@example.com");
+    ASSERT_TRUE(a.post("/1/push/notifications", {{"heading", "h"}, {"content", "for B"}, {"userIds", {idB}}}).ok());
+    struct Case {
+        const char* who;
+        Api* asker;
+        int code;
+    } refused[] = {
+        {"no session", &anon, 209},
+        {"a session of another account", &c, 0},
+        {"the sender", &a, 0},
+    };
+    for (const auto& r : refused) {
+        Answer got = fetch(*r.asker, "ben-phone");
+        if (r.code) EXPECT_EQ(got.code(), r.code) << r.who;
+        else EXPECT_TRUE(got.ok() && got.result().empty()) << r.who << got.body;
+    }
+    // Nothing was taken by those asks: B's own device still finds it.
+    Answer mine = fetch(b, "ben-phone");
+    ASSERT_EQ(mine.result().size(), 1u) << mine.body;
+    EXPECT_EQ(mine.result()[0]["content"], "for B");
+}
+
+TEST_F(Push, APushIdNamedDirectlyReachesOnlyTheSendersOwnDevice) {
+    Api a = client(), b = client();
+    a.signUp("ari@example.com");
+    b.signUp("bix@example.com", "pw", {{"pushplayerId", "bix-phone"}});
+    EXPECT_TRUE(fetch(a, "ari-phone").result().empty());
+    Json note = {{"heading", "h"}, {"content", "c"}, {"playerIds", {"ari-phone", "bix-phone", "new-device"}}};
+    Answer sent = a.post("/1/push/notifications", note);
+    ASSERT_TRUE(sent.ok()) << sent.body;
+    EXPECT_EQ(sent.result()["recipients"], 2);  // not B's device
+    EXPECT_TRUE(fetch(b, "bix-phone").result().empty());
+    EXPECT_EQ(fetch(a, "ari-phone").result().size(), 1u);
+    EXPECT_EQ(fetch(a, "new-device").result().size(), 1u);  // the first account signed in on it takes it
 }
 
 TEST_F(Push, MalformedNotificationsAreRefused) {
     Api a = client();
-    a.signUp("mo@example.com");
+    std::string me = a.signUp("mo@example.com");
     Json bad[] = {
-        {{"content", "c"}, {"playerIds", {"p"}}},
+        {{"content", "c"}, {"userIds", {me}}},
         {{"heading", "h"}, {"content", "c"}},
+        {{"heading", "h"}, {"content", "c"}, {"userIds", me}},
+        {{"heading", "h"}, {"content", "c"}, {"userIds", {1}}},
+        {{"heading", {{"en", 5}}}, {"content", "c"}, {"userIds", {me}}},
         {{"heading", "h"}, {"content", "c"}, {"playerIds", "p"}},
-        {{"heading", "h"}, {"content", "c"}, {"playerIds", {1}}},
-        {{"heading", {{"en", 5}}}, {"content", "c"}, {"playerIds", {"p"}}},
     };
     for (const auto& b : bad) EXPECT_EQ(a.post("/1/push/notifications", b).code(), 111) << b.dump();
     EXPECT_EQ(a.get("/1/push/pending").code(), 111);
-    Json languages = {{"heading", {{"en", "Hi"}}}, {"content", {{"en", "Text"}}}, {"playerIds", {"p"}}};
+    Json languages = {{"heading", {{"en", "Hi"}}}, {"content", {{"en", "Text"}}}, {"userIds", {me}}};
     EXPECT_TRUE(a.post("/1/push/notifications", languages).ok());
 }
 

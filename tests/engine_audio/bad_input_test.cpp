@@ -1,4 +1,5 @@
 // Missing, damaged and odd sound files: one warning, a silent stand-in of a short length, never a crash.
+#include <cstdint>
 #include <fstream>
 #include <string_view>
 #include <vector>
@@ -6,6 +7,7 @@
 #include "audio_fixture.hpp"
 #include "engine/core/log.hpp"
 #include "tests/support/log_capture.hpp"
+#include "tools/assets/src/vorbis_out.hpp"
 
 namespace audio = engine::audio;
 using audiotest::AudioTest;
@@ -54,8 +56,38 @@ TEST_F(AudioTest, UnreadableFilesGiveOneWarningAndPlaySilenceForTheDefaultLength
     }
 }
 
+namespace {
+
+// The audio in the whole Ogg pages of `bytes` (the granule position of the last one): what a decoder can
+// give back from a file cut short, whose last page is incomplete.
+double wholePagesMs(const std::string& bytes, int rate) {
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    std::int64_t samples = 0;
+    for (std::size_t at = 0; at + 27 <= bytes.size() && bytes.compare(at, 4, "OggS") == 0;) {
+        const int segments = byte(at + 26);
+        std::size_t size = 27 + segments;
+        if (at + size > bytes.size()) break;
+        for (int i = 0; i < segments; ++i) size += byte(at + 27 + i);
+        if (at + size > bytes.size()) break;
+        std::int64_t granule = 0;
+        for (int i = 7; i >= 0; --i) granule = (granule << 8) | byte(at + 6 + i);
+        if (granule > 0) samples = granule;  // header pages hold 0, a page where no packet ends -1
+        at += size;
+    }
+    return static_cast<double>(samples) * 1000.0 / rate;
+}
+
+}  // namespace
+
 TEST_F(AudioTest, ATruncatedFilePlaysWhatItHoldsAndEnds) {
-    auto full = tone("whole.ogg", 1.0);
+    // Two seconds of noise fill several Ogg pages (a pure tone fits in one), so half the file still holds
+    // whole pages of audio and is no placeholder.
+    auto full = dir_ / "whole.ogg";
+    std::uint32_t seed = 1;
+    assets::writeOggVorbis(full.string(), 1, 44100, 0.3f, 2 * 44100, [&](std::size_t, int) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
+    });
     std::string bytes;
     {
         std::ifstream in(full, std::ios::binary);
@@ -65,14 +97,21 @@ TEST_F(AudioTest, ATruncatedFilePlaysWhatItHoldsAndEnds) {
         std::ofstream out(dir_ / "cut.ogg", std::ios::binary);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size() / 2));
     }
+    const double holds = wholePagesMs(bytes.substr(0, bytes.size() / 2), 44100);
+    ASSERT_GT(holds, 200.0);
+    ASSERT_LT(holds, 800.0);
+    const double frame = 1000.0 / 60;
     for (bool streamed : {false, true}) {
         SCOPED_TRACE(streamed);
         WarningLog quiet;
         auto sound = streamed ? audio::loadStream("cut.ogg") : audio::loadSound("cut.ogg");
+        EXPECT_FALSE(audio::soundInfo(sound).placeholder);
         audio::play(sound, {.channel = 1, .loops = 1});
         double took = msUntilIdle(1, 5000);
         EXPECT_GT(took, 0.0);
         EXPECT_LT(took, 2000.0);
+        // Two passes of what the cut file holds, each ending within the frame that reaches its end.
+        EXPECT_NEAR(took, 2 * holds, 2 * frame) << "it holds " << holds << " ms";
     }
 }
 

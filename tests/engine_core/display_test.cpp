@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -159,6 +160,36 @@ TEST(Images, AFileWrittenAfterAFailedLoadIsPickedUp) {
     EXPECT_EQ(after->height(), 10);
     h.engine().render();
     EXPECT_EQ(w.lines.size(), 1u);
+}
+
+// The size comes from the PNG header alone; a file cut after it still takes its size, then draws the
+// placeholder with one warning and is not decoded again on every frame.
+TEST(Images, APngCutAfterItsHeaderKeepsItsSizeAndDrawsThePlaceholderOnce) {
+    Warnings w;
+    engine::testing::Harness h;
+    std::string path = h.dataDir() + "/cut.png";
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 30, 12, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_EQ(IMG_SavePNG(s, path.c_str()), 0);
+    SDL_FreeSurface(s);
+    std::filesystem::resize_file(path, 40);  // signature and IHDR stay, the pixels go
+    auto img = display::newImage(nullptr, path);
+    img->x = 200;
+    img->y = 200;
+    EXPECT_TRUE(img->loaded());
+    EXPECT_EQ(img->width(), 30);
+    EXPECT_EQ(img->height(), 12);
+    for (int i = 0; i < 3; ++i) h.engine().render();
+    int warnings = 0;
+    for (const auto& l : w.lines) warnings += l.find("cut.png") != std::string::npos;
+    EXPECT_EQ(warnings, 1);
+    PixelImage shot = h.engine().renderer().readPixels();
+    int magenta = 0;  // content (200, 200) is pixel (400, 400): the 60 x 24 pixels around it
+    for (int y = 390; y < 410; ++y)
+        for (int x = 372; x < 428; ++x) {
+            auto p = pixelAt(shot, x, y);
+            magenta += p[0] > 200 && p[1] < 50 && p[2] > 200;
+        }
+    EXPECT_GT(magenta, 50);
 }
 
 TEST(Images, NaturalSizeOfAMissingImageIsABox) {

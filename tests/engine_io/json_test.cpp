@@ -25,7 +25,9 @@ TEST(IoJson, FieldHoldingJsonText) {
 
 TEST(IoJson, DumpSurvivesInvalidUtf8AndValueOrNeverThrows) {
     Json j = {{"name", std::string("bad\xff")}};
-    EXPECT_NO_THROW(dumpJson(j));
+    // The bad byte becomes U+FFFD; the text around it and valid UTF-8 stay as they are.
+    EXPECT_EQ(dumpJson(j), "{\"name\":\"bad\xEF\xBF\xBD\"}");
+    EXPECT_EQ(dumpJson(Json{{"name", "caf\xC3\xA9"}}), "{\"name\":\"caf\xC3\xA9\"}");
     Json rec = {{"rank", 5}, {"name", "x"}};
     EXPECT_EQ(jsonValueOr(rec, "rank", 1), 5);
     EXPECT_EQ(jsonValueOr(rec, "name", 1), 1);

@@ -1,6 +1,8 @@
 // Sprites and sheet images draw the chosen frame's part of the picture, or the placeholder.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "engine/display/draw_context.hpp"
 #include "engine/display/sdl/sdl_renderer.hpp"
 #include "engine/display/sprite/sheet_image.hpp"
@@ -27,15 +29,17 @@ class SpriteDrawTest : public ::testing::Test {
                                            engine::SheetLayout{20, 20, 3, 0, 0, {}});
     }
 
-    Pixel drawn(engine::DisplayObject& object) {
+    // The object drawn centred at (50, 50) over a grey that no sheet colour or placeholder cell has.
+    engine::PixelImage picture(engine::DisplayObject& object) {
         object.x = 50;
         object.y = 50;
-        renderer->clear(engine::Color{0, 0, 0, 1});
+        renderer->clear(engine::Color{0.5, 0.5, 0.5, 1});
         engine::DrawContext ctx(*renderer, engine::Matrix{}, 1);
         object.draw(ctx, engine::Matrix{}, 1);
         renderer->present();
-        return at(renderer->readPixels(), 50, 50);
+        return renderer->readPixels();
     }
+    Pixel drawn(engine::DisplayObject& object) { return at(picture(object), 50, 50); }
 
     SheetFiles files;
     std::unique_ptr<engine::SdlRenderer> renderer;
@@ -69,17 +73,41 @@ TEST_F(SpriteDrawTest, SheetImageShowsOneFrameAtItsSize) {
     EXPECT_DOUBLE_EQ(big->height(), 40);
 }
 
+// The placeholder is a 4 x 4 checker, magenta in the top-left cell and black beside it, filling `size`
+// pixels centred at (50, 50); the grey around it is untouched.
+void expectPlaceholder(const engine::PixelImage& img, int size) {
+    int left = 50 - size / 2, cell = size / 4;
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 4; ++col) {
+            Pixel p = at(img, left + col * cell + cell / 2, left + row * cell + cell / 2);
+            bool magenta = (row + col) % 2 == 0;
+            EXPECT_EQ(p.r, magenta ? 255 : 0) << "cell " << col << ", " << row;
+            EXPECT_EQ(p.g, 0) << "cell " << col << ", " << row;
+            EXPECT_EQ(p.b, magenta ? 255 : 0) << "cell " << col << ", " << row;
+        }
+    for (auto [x, y] : {std::pair{left - 2, 50}, std::pair{left + size + 1, 50}, std::pair{50, left - 2},
+                        std::pair{50, left + size + 1}}) {
+        Pixel p = at(img, x, y);
+        EXPECT_TRUE(p.r == 127 || p.r == 128) << "outside the box at " << x << ", " << y << ": " << p.r;
+    }
+}
+
 TEST_F(SpriteDrawTest, FrameOutsideThePictureDrawsThePlaceholder) {
     ASSERT_NE(renderer, nullptr);
     auto wide = engine::ImageSheet::create(sheet->path(), engine::SheetLayout{20, 20, 6, 0, 0, {}});
-    auto img = engine::SheetImage::create(wide, 5);
-    Pixel p = drawn(*img);
-    // Not the sheet's colours: the magenta and black checker.
-    EXPECT_FALSE(p.r < 50 && p.g > 200);
-    EXPECT_FALSE(p.b > 200 && p.r < 50);
+    auto img = engine::SheetImage::create(wide, 5);  // frame 5 lies past the picture's three
+    {
+        SCOPED_TRACE("frame past the picture, at the frame's 20 x 20");
+        expectPlaceholder(picture(*img), 20);
+    }
     auto none = engine::SheetImage::create(wide, 40);  // no such frame: a 64 x 64 placeholder
     EXPECT_DOUBLE_EQ(none->width(), 64);
-    drawn(*none);
+    {
+        SCOPED_TRACE("no such frame, at 64 x 64");
+        expectPlaceholder(picture(*none), 64);
+    }
+    auto inside = engine::SheetImage::create(wide, 3);  // while a frame the picture holds draws its colour
+    EXPECT_GT(drawn(*inside).b, 200);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
-// The spinner's steps, the window's text input path, and a picture of every widget for a look at them.
+// The spinner's steps, the window's text input path, and every widget on one screen, checked as drawn.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 
 #include "engine/display/display.hpp"
@@ -77,8 +78,46 @@ TEST(NativeTextField, TheWindowsTextInputReachesTheFocusedField) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-// Writes a picture of the widgets when QUORVEX_WIDGET_SHOT names a file (for a look, not a check).
-TEST(WidgetLook, EveryWidgetDrawsWithoutFault) {
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+std::ostream& operator<<(std::ostream& os, Rgb c) {
+    return os << "rgb(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
+bool blue(Rgb c) { return c.b > 180 && c.b > c.r + 80; }
+bool grey(Rgb c) { return c.r > 40 && std::abs(c.r - c.g) < 25 && std::abs(c.g - c.b) < 30; }
+bool light(Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; }
+bool black(Rgb c) { return c.r < 12 && c.g < 12 && c.b < 12; }
+int brightness(Rgb c) { return c.r + c.g + c.b; }
+
+// The frame as drawn, read back, sampled at content points.
+class Drawn {
+  public:
+    explicit Drawn(engine::testing::Harness& h) : h_(h) {
+        h.engine().stage().render(h.engine().renderer(), false);
+        image_ = h.engine().renderer().readPixels();
+        h.engine().renderer().present();
+    }
+    Rgb at(double x, double y) const {
+        Vec2 p = h_.engine().stage().content().contentToScreen({x, y});
+        int px = static_cast<int>(p.x), py = static_cast<int>(p.y);
+        if (px < 0 || py < 0 || px >= image_.width || py >= image_.height) return {-1, -1, -1};
+        const std::uint8_t* c = &image_.rgba[(static_cast<std::size_t>(py) * image_.width + px) * 4];
+        return {c[0], c[1], c[2]};
+    }
+
+  private:
+    engine::testing::Harness& h_;
+    PixelImage image_;
+};
+
+}  // namespace
+
+// Every widget on one screen, checked where each must show its state; QUORVEX_WIDGET_SHOT names a file
+// to write the pictures to for a look.
+TEST(WidgetLook, EveryWidgetShowsItsState) {
     engine::testing::Harness h;
     ButtonDef b;
     b.id = "b";
@@ -165,13 +204,67 @@ TEST(WidgetLook, EveryWidgetDrawsWithoutFault) {
     if (path) {
         EXPECT_TRUE(h.screenshot(path));
     }
+    Drawn shown(h);
+    EXPECT_TRUE(grey(shown.at(30, 40))) << "the shape button's face: " << shown.at(30, 40);
+    Rgb green = shown.at(30, 90);
+    EXPECT_TRUE(green.g > green.r + 60 && green.g > green.b + 60) << "the image button's picture: " << green;
+    EXPECT_LT(brightness(shown.at(30, 140)), brightness(shown.at(30, 40)) * 6 / 10) << "disabled draws faint";
+    for (const char* label : {"Submit", "Okay", "Disabled"}) EXPECT_TRUE(h.showsText(label)) << label;
+
+    // On and off: the on/off switch's knob sits on the far side of a coloured track; a checkbox shows its
+    // tick and a radio button its dot only when on.
+    EXPECT_TRUE(blue(shown.at(46, 190)));
+    EXPECT_TRUE(light(shown.at(75, 190))) << shown.at(75, 190);
+    EXPECT_TRUE(light(shown.at(124, 190))) << shown.at(124, 190);
+    EXPECT_TRUE(grey(shown.at(155, 190))) << shown.at(155, 190);
+    EXPECT_TRUE(blue(shown.at(52, 230))) << shown.at(52, 230);
+    EXPECT_FALSE(blue(shown.at(132, 230))) << shown.at(132, 230);
+    EXPECT_TRUE(blue(shown.at(60, 270))) << shown.at(60, 270);
+    EXPECT_FALSE(blue(shown.at(140, 270))) << shown.at(140, 270);
+
+    // The slider at 65 of 180..300 has its handle at 258 and the fill up to it; progress 0.4 fills to 228.
+    EXPECT_TRUE(blue(shown.at(200, 40)));
+    EXPECT_TRUE(light(shown.at(258, 40))) << shown.at(258, 40);
+    EXPECT_TRUE(grey(shown.at(290, 40))) << shown.at(290, 40);
+    EXPECT_TRUE(blue(shown.at(200, 80)));
+    EXPECT_TRUE(blue(shown.at(224, 80))) << shown.at(224, 80);
+    EXPECT_TRUE(grey(shown.at(232, 80))) << shown.at(232, 80);
+    // The spinner's ring: a dot every 30 degrees at radius 16.8.
+    EXPECT_GT(brightness(shown.at(256.8, 130)), 60) << shown.at(256.8, 130);
+    EXPECT_GT(brightness(shown.at(240, 113.2)), 60) << shown.at(240, 113.2);
+
+    EXPECT_TRUE(light(shown.at(240, 180))) << "a text field's box";
+    EXPECT_TRUE(h.showsText(" email")) << "the placeholder of the empty field";
+    EXPECT_TRUE(h.showsText("\u2022\u2022\u2022\u2022\u2022\u2022")) << h.dump();
+    EXPECT_FALSE(h.showsText("secret")) << "secure entry shows dots only";
+
+    // Scrolled by 100: the first category row sticks at the top, the second has come up to 200, and the
+    // rows below the view's bottom edge (300) are clipped away.
+    Rgb category{5, 23, 33};
+    auto near = [](Rgb a, Rgb b) {
+        return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) < 12;
+    };
+    EXPECT_TRUE(near(shown.at(460, 30), category)) << shown.at(460, 30);
+    EXPECT_TRUE(grey(shown.at(460, 100))) << shown.at(460, 100);
+    EXPECT_TRUE(near(shown.at(460, 220), category)) << shown.at(460, 220);
+    EXPECT_TRUE(black(shown.at(400, 305))) << shown.at(400, 305);
+    EXPECT_TRUE(h.showsText("Header"));
+    EXPECT_TRUE(h.showsText("Row 5"));
+
     native::showAlert("Network Connection", "Error Connecting to Server\n\nPlaying Offline",
                       {"Okay", "Retry"});
     h.frames(1);
     if (path) {
         EXPECT_TRUE(h.screenshot(std::string(path) + ".alert.png"));
     }
-    h.engine().render();
+    // The alert's panel over the middle, its buttons, and a dimming cover over everything else.
+    Drawn alert(h);
+    EXPECT_TRUE(ui::hasAlert(h, "Network Connection"));
+    for (const char* text : {"Network Connection", "Error Connecting to Server\n\nPlaying Offline", "Retry"})
+        EXPECT_TRUE(h.showsText(text)) << text;
+    EXPECT_TRUE(black(shown.at(240, 95)));
+    EXPECT_GT(brightness(alert.at(240, 95)), 90) << alert.at(240, 95);
+    EXPECT_LT(brightness(alert.at(30, 40)), brightness(shown.at(30, 40)) * 7 / 10) << alert.at(30, 40);
 }
 
 // The window's wheel events, pushed as SDL would queue them over a (hidden, dummy) window.

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "levels/level_library.hpp"
+#include "tests/support/case_name.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace {
@@ -67,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, RejectsMissingField,
                     MissingField{"/ballPit", "ballPit"},  // an empty list is still required
                     MissingField{"/miniMapTable/xScale", "miniMapTable.xScale"},
                     MissingField{"/tutorialSensor", "tutorialSensor"},  // level-only, but level 1 needs it
-                    MissingField{"/levelBlockGround/0/physBody", "levelBlockGround[1].physBody"}));
+                    MissingField{"/levelBlockGround/0/physBody", "levelBlockGround[1].physBody"}),
+    [](const auto& info) { return testsupport::caseName(info.param.field); });
 
 TEST(LevelLayout, RejectsWrongKindsAndValues) {
     struct Case {

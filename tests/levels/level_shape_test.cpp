@@ -3,6 +3,7 @@
 
 #include "levels/level_library.hpp"
 #include "levels/level_layout_read.hpp"
+#include "tests/support/case_name.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace {
@@ -69,6 +70,23 @@ TEST(LevelShape, FixtureIdsAreEmptyTexts) {
     EXPECT_EQ(p.getFixtureId("noSuchBody", 1), "");
 }
 
+// The files hold no ids, so a module made with them shows that each index finds its own fixture's.
+TEST(LevelShape, GetFixtureIdAnswersTheNumberedFixturesOwnId) {
+    qv::Fixture first, second, third;
+    first.pe_fixture_id = "groundA";
+    second.pe_fixture_id = "groundB";
+    third.pe_fixture_id = "ceiling";
+    qv::LevelShape shape({{"levelGround", {first, second}}, {"levelCeiling", {third}}},
+                         {"levelGround", "levelCeiling"});
+    qv::LevelPhysics p = shape.physicsData(2);
+    EXPECT_EQ(p.getFixtureId("levelGround", 1), "groundA");
+    EXPECT_EQ(p.getFixtureId("levelGround", 2), "groundB");
+    EXPECT_EQ(p.getFixtureId("levelCeiling", 1), "ceiling");
+    EXPECT_EQ(p.getFixtureId("levelGround", 0), "") << "indices count from 1";
+    EXPECT_EQ(p.getFixtureId("levelGround", 3), "");
+    EXPECT_EQ(p.getFixtureId("levelWalls", 1), "");
+}
+
 struct BrokenPolygon {
     const char* what;
     const char* polygon;
@@ -95,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, RejectsBrokenPolygon,
                     BrokenPolygon{"concave", "[0, 0, 10, 0, 5, 2, 10, 10, 0, 10]", "convex"},
                     BrokenPolygon{"repeated vertex", "[0, 0, 10, 0, 10, 0, 10, 10]", "edge"},
                     BrokenPolygon{"odd count", "[0, 0, 10, 0, 10]", "odd"},
-                    BrokenPolygon{"text in place of a number", "[0, 0, \"a\", 0, 10, 10]", "numbers"}));
+                    BrokenPolygon{"text in place of a number", "[0, 0, \"a\", 0, 10, 10]", "numbers"}),
+    [](const auto& info) { return testsupport::caseName(info.param.what); });
 
 TEST(LevelShape, RejectsBodyWithoutMaterialNamingIt) {
     TempDir dir;

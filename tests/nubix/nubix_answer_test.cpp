@@ -44,7 +44,10 @@ protected:
         port_ = http_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { http_.listen_after_bind(); });
         while (!http_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        client_.init({"127.0.0.1:" + std::to_string(port_), "key", false, false, 500});
+        // Only the silent row waits for the time-out; the others keep a long one so that a loaded
+        // machine (a sanitizer run) cannot turn their answers into time-outs.
+        client_.init({"127.0.0.1:" + std::to_string(port_), "key", false, false, 10000});
+        quick_.init({"127.0.0.1:" + std::to_string(port_), "key", false, false, 500});
     }
     void TearDown() override {
         {
@@ -57,7 +60,7 @@ protected:
     }
     NubixResponse fetch(const std::string& c) {
         std::optional<NubixResponse> got;
-        client_.getObject("Row", c, [&](const NubixResponse& r, const engine::net::HttpEvent&) { got = r; });
+        (c == "silent" ? quick_ : client_).getObject("Row", c, [&](const NubixResponse& r, const engine::net::HttpEvent&) { got = r; });
         EXPECT_TRUE(drainUntil([&] { return got.has_value(); })) << c;
         return got.value_or(NubixResponse{});
     }
@@ -69,6 +72,7 @@ protected:
     std::condition_variable released_;
     bool release_ = false;
     qv::ModNubix client_;
+    qv::ModNubix quick_;
 };
 
 TEST_F(Misbehaving, EveryRowOfTheAnswerTable) {
@@ -99,6 +103,7 @@ TEST_F(Misbehaving, EveryRowOfTheAnswerTable) {
         EXPECT_NE(r.requestId, 0u);
     }
     EXPECT_EQ(client_.pendingCount(), 0u);
+    EXPECT_EQ(quick_.pendingCount(), 0u);
 }
 
 TEST(NubixAnswer, UploadMediaTypesInOrderAndAnyCase) {

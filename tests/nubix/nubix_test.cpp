@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <httplib.h>
+
 #include <fstream>
 
 namespace {
@@ -205,12 +207,55 @@ TEST_F(Nubix, TheConnectionTestRecordAndAnotherPlayersRecord) {
     other.init({server_->baseUrl(), "nubix-test-key"});
     signUp(other, "gus@example.com");
     NubixResponse look = wait([&](auto cb) { other.getUser(ann, cb); });
-    EXPECT_EQ(look.result["email"], "fay@example.com");
+    EXPECT_EQ(look.result["name"], "fay");
+    EXPECT_FALSE(look.result.contains("email")) << "another player's address is never answered";
+    NubixResponse mine = wait([&](auto cb) { client_.getUser(ann, cb); });
+    EXPECT_EQ(mine.result["email"], "fay@example.com");
     // B's client cannot write A's record: updateUser only ever names "me".
     NubixResponse own = wait([&](auto cb) { other.updateUser({{"rank", 9}}, cb); });
     EXPECT_FALSE(own.failed());
     NubixResponse annAgain = wait([&](auto cb) { client_.getMe(cb); });
     EXPECT_FALSE(annAgain.result.contains("rank"));
+}
+
+TEST_F(Nubix, APushNamesTheFriendsAccountAndReachesTheFriendsDevice) {
+    std::vector<std::string> tokens;
+    client_.setSessionListener([&](const std::string& token) { tokens.push_back(token); });
+    NubixResponse refused = wait([&](auto cb) { client_.sendPush({"Quorvex Racing", "hi", {"someone"}, nullptr}, cb); });
+    EXPECT_EQ(refused.errorCode, qv::kNubixRefused);
+
+    std::string ann = signUp(client_, "hal@example.com");
+    ASSERT_EQ(tokens.size(), 1u);
+    EXPECT_EQ(tokens[0], client_.sessionToken());
+    qv::ModNubix friendClient;
+    friendClient.init({server_->baseUrl(), "nubix-test-key"});
+    std::string ivy = signUp(friendClient, "ivy@example.com");
+    ASSERT_FALSE(wait([&](auto cb) { friendClient.updateUser({{"pushplayerId", "ivy-device"}}, cb); }).failed());
+
+    NubixResponse sent = wait([&](auto cb) {
+        client_.sendPush({"Quorvex Racing", "Hal has sent you a friend request.", {ivy}, {{"actionSelected", "id1"}}}, cb);
+    });
+    ASSERT_FALSE(sent.failed()) << sent.error.value_or("");
+    EXPECT_EQ(sent.result["recipients"], 1);
+    NubixResponse ownLook = wait([&](auto cb) { client_.getUser(ivy, cb); });
+    EXPECT_FALSE(ownLook.result.contains("pushplayerId")) << "the sender never learns the friend's device";
+
+    httplib::Client device("127.0.0.1", server_->port());
+    auto got = device.Get("/1/push/pending?playerId=ivy-device",
+                          {{"X-Nubix-APP-ID", friendClient.appIdHeader()},
+                           {"X-Nubix-API-KEY", "nubix-test-key"},
+                           {"X-Nubix-Session-Token", friendClient.sessionToken()}});
+    ASSERT_TRUE(got);
+    json items = json::parse(got->body)["result"];
+    ASSERT_EQ(items.size(), 1u) << got->body;
+    EXPECT_EQ(items[0]["sender"], ann);
+    EXPECT_EQ(items[0]["content"], "Hal has sent you a friend request.");
+    EXPECT_EQ(items[0]["data"]["actionSelected"], "id1");
+
+    client_.clearSessionToken();
+    ASSERT_EQ(tokens.size(), 2u);
+    EXPECT_TRUE(tokens[1].empty());
+    client_.setSessionListener(nullptr);
 }
 
 TEST_F(Nubix, WrongKeysAnswerTheServersError) {

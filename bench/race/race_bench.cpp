@@ -1,0 +1,102 @@
+// Building the level-18 race (module load, create, the car's timed build, three rivals from run files)
+// and one idle frame of it (physics, camera, minimap dot; nothing drawn).
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "app/shell/shell_state.hpp"
+#include "engine/display/display.hpp"
+#include "engine/scene/scene_manager.hpp"
+#include "engine/testing/harness.hpp"
+#include "race/race_context.hpp"
+#include "race/race_scene.hpp"
+#include "race/race_setup.hpp"
+
+namespace {
+
+class Stub : public engine::Scene {};
+
+// A harness with the race scene, a stub menu and six recorded runs of level 18 on the Red circuit.
+std::unique_ptr<engine::testing::Harness> makeHarness() {
+    auto h = std::make_unique<engine::testing::Harness>();
+    qv::shell::resetShellState();
+    auto& s = qv::shell::shellState();
+    s.W = engine::display::contentWidth();
+    s.H = engine::display::contentHeight();
+    qv::globals() = qv::Globals();
+    auto& scenes = engine::SceneManager::current();
+    scenes.setRecycleOnSceneChange(true);
+    qv::race::registerRaceScene();
+    scenes.registerScene("menu", [] { return std::make_unique<Stub>(); });
+    const auto dir = std::filesystem::path(h->engine().paths().documents) / "ais" / "18" / "normalRed";
+    std::filesystem::create_directories(dir);
+    for (int n = 1; n <= 6; ++n) {
+        qv::Json a = qv::Json::array(), b = qv::Json::array();
+        for (int i = 0; i < 1500; ++i) {  // a 150 s run
+            a.push_back({{"t", 0.1 * i}, {"x", 10.0 * n + i}, {"y", -80}, {"j", 0}, {"g", 0}});
+            b.push_back({{"r", 0}, {"b", i}, {"f", i}, {"a", 1}, {"m", 0}});
+        }
+        std::ofstream(dir / (std::to_string(n) + ".txt"))
+            << qv::Json{{"ghostTable", a.dump()}, {"ghostTable2", b.dump()}, {"TimeComplete", 150 + n}}.dump();
+    }
+    return h;
+}
+
+// Enters the race and runs frames until the car's bodies are built (about 1000 ms of virtual time).
+bool buildRace(engine::testing::Harness& h) {
+    qv::race::applyRaceSetup({.level = 18, .kind = qv::race::RaceKind::Holo, .circuit = 1, .seed = 1}, qv::globals());
+    engine::composer::gotoScene("game");
+    for (int i = 0; i < 120; ++i) {
+        h.frames(1);
+        if (auto* r = qv::race::currentRace(); r && r->carReady) return true;
+    }
+    return false;
+}
+
+void leaveRace(engine::testing::Harness& h) {
+    engine::composer::gotoScene("menu");
+    h.frames(2);
+}
+
+// The first race of the process also reads the level's data files and decodes its pictures.
+void BM_BuildLevel18RaceFirst(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto h = makeHarness();
+        state.ResumeTiming();
+        if (!buildRace(*h)) state.SkipWithError("the car was not built");
+        state.PauseTiming();
+        leaveRace(*h);
+        h.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BuildLevel18RaceFirst)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_BuildLevel18Race(benchmark::State& state) {
+    auto h = makeHarness();
+    buildRace(*h);  // warm: level data and pictures cached
+    leaveRace(*h);
+    for (auto _ : state) {
+        if (!buildRace(*h)) state.SkipWithError("the car was not built");
+        state.PauseTiming();
+        leaveRace(*h);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BuildLevel18Race)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_IdleFrameLevel18(benchmark::State& state) {
+    auto h = makeHarness();
+    if (!buildRace(*h)) state.SkipWithError("the car was not built");
+    h->advance(3000);  // settled on the start
+    for (auto _ : state) h->frames(1);
+    leaveRace(*h);
+}
+BENCHMARK(BM_IdleFrameLevel18)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

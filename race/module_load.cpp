@@ -1,0 +1,368 @@
+// The race's module load, run at the start of every race's create so that no race inherits another's state
+// (also when the menu only recycled the scene).
+#include "race/module_load.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "app/shell/shell_state.hpp"
+#include "engine/core/log.hpp"
+#include "levels/level_library.hpp"
+
+namespace qv::race {
+
+namespace {
+
+// Rows are Xtreme levels 1-10; columns Red, Blue, White.
+constexpr std::array<std::array<double, 3>, 10> kXtreme{{{0.98, 0.985, 0.99},
+                                                        {0.96, 0.97, 0.98},
+                                                        {0.94, 0.965, 0.97},
+                                                        {0.92, 0.95, 0.96},
+                                                        {0.90, 0.935, 0.95},
+                                                        {0.88, 0.92, 0.94},
+                                                        {0.86, 0.905, 0.93},
+                                                        {0.84, 0.89, 0.92},
+                                                        {0.82, 0.875, 0.91},
+                                                        {0.80, 0.86, 0.90}}};
+
+void resetRaceFields(Globals& g) {
+    // race clock, start and laps
+    g.gameIsActive = 0;
+    g.isPaused = false;
+    g.started = false;
+    g.perfectStart = false;
+    g.wipeOutStart = false;
+    g.roundedTime = 0;
+    g.prevFrameTime = 0;
+    g.lapCount = 1;
+    g.checkPoint1Count = g.checkPoint2Count = g.checkPoint3Count = g.checkPoint4Count = 0;
+    // driving, jumps, surges and gravity
+    g.singleJump = 0;
+    g.moveSpeed = 0;
+    g.waitAccel = 0;
+    g.carRotation = 0;
+    g.boosted = 1;
+    g.nitrosUsed = 0;
+    g.gasPressed = 0;
+    g.gasPressed1 = 0;
+    g.gasBoost.reset();
+    g.rotationupXRightY = 0;
+    g.rotationupYRightX = 0;
+    g.gravityOn = true;
+    g.bwgroundTouch = g.bwceilingTouch = g.fwgroundTouch = g.fwceilingTouch = false;
+    g.carContact = false;
+    g.audioSlowDown = 0;
+    g.inPortal = false;
+    g.boostSoundActive = false;
+    g.cameFromTutorial = false;
+    // timers and tweens
+    g.gameTimers.clear();
+    g.gameTransitions.clear();
+    // moving level objects
+    g.spinBlock.clear();
+    g.spinner.clear();
+    g.upDown.clear();
+    g.downUp.clear();
+    g.boulder.clear();
+    g.sandTable.clear();
+    g.sandTable2.clear();
+    g.partBubbles = false;
+    g.nineOClock = false;
+    // pickups and Rezur
+    g.coinsCollected = 0;
+    g.redWheelCollected = false;
+    g.silverArrowCollected = false;
+    g.tileFound = false;
+    // sensors, switches, gates and cannons
+    g.loopSensor1Count = g.loopSensor2Count = g.loopSensor3Count = 0;
+    g.textSensor1Hit = g.textSensor2Hit = g.textSensor3Hit = g.textSensor4Hit = false;
+    g.special = 0;
+    g.level13SwitchCount = 0;
+    g.level11PortalsMet = false;
+    g.portalsIn.clear();
+    g.portalsOut.clear();
+    g.secretSwitch.reset();
+    g.superSecretSwitchActivated = false;
+    g.superDuperSecretSwitchActivated = false;
+    g.gravitySwitchOn = false;
+    g.timerStarted = false;
+    g.timerComplete = false;
+    g.timerMade = false;
+    g.displayBoosterCanon = nullptr;
+    g.level6ActivateCanon1 = false;
+    g.level6ActivateCanon3 = false;
+    g.boostCanonFirstTime = true;
+    g.group1Active = false;
+    g.group2Active = false;
+    g.addedBg.reset();
+    g.addedBg2.reset();
+    g.mirrorImageExists = false;
+    // boss battle
+    g.bossBattleFirst = true;
+    g.bossForm = 1;
+    g.bossFightStarted = false;
+    g.bossBattleLost = false;
+    g.bossBattleWon = false;
+    g.bossTransforming = false;
+    g.pigHit = 0;
+    g.enemyContact = true;
+    g.fireBallHit = g.fireBallHit2 = g.fireBallMade = false;
+    g.activeFireBall.reset();
+    g.goldBallMade = g.goldBallJoined = g.jointMade = false;
+    g.carJoinedGoldBall1 = g.carJoinedGoldBall2 = false;
+    g.touchingBallDoor = g.touchingBallDoor2 = g.touchingGoldFireBall = false;
+    g.ballDoor2.reset();
+    g.delayContact = g.pigDestroyed = g.deleteFireBall2 = g.deleteFireBall3 = g.directPig = g.startEnemies = nullptr;
+    // recorded rivals
+    g.holo1RaceTable1 = g.holo1RaceTable2 = g.holo2RaceTable1 = g.holo2RaceTable2 = Json();
+    g.holo3RaceTable1 = g.holo3RaceTable2 = Json();
+    g.holo1Time.reset();
+    g.holo2Time.reset();
+    g.holo3Time.reset();
+    g.backCar = 0;
+    // player's car
+    g.frontWheel.reset();
+    g.frontWheel1.reset();
+    g.backWheelOffsetX = 0;
+    g.frontWheelOffsetX = 0;
+    g.activateSuperColor = false;
+    g.ghostedEmitter = false;
+    g.currentMirror = g.mirrorLevel ? 1 : 0;
+    g.currentInvert = g.invertLevel ? 1 : 0;
+    // camera
+    g.zoomInSmall = nullptr;
+    g.zoomOutSmall = nullptr;
+    // the other functions a previous race installed
+    g.affectCoinsFunction = g.affectCoinsFunction2 = nullptr;
+    g.battleLostFinish = g.coinsAtZero = g.deleteGoldBall = g.deleteGoldBall2 = g.teleportToStart = nullptr;
+    g.dropCoinFunction = nullptr;
+    // shared-table layers (the new race makes its own)
+    for (ObjectRef* r : {&g.backgroundGroup, &g.finishImageGroup, &g.flipGroup, &g.ground2Group, &g.groundGroup,
+                         &g.holo1Group, &g.holo2Group, &g.holo3Group, &g.levelBlockCeilingGroup,
+                         &g.levelBlockGroundGroup, &g.midground2Group, &g.midground3Group, &g.midgroundGroup,
+                         &g.pauseGroup, &g.timersGroup, &g.levelObjectsMiddle, &g.loopObjects})
+        r->reset();
+}
+
+// The layout's `name` slots hold the previous race's objects: empty them, so nothing outlives its race.
+void clearSlots(LevelLoad& l) {
+    auto clear = [](auto& list) {
+        for (auto& r : list) r.name.reset();
+    };
+    clear(l.bgTable);
+    clear(l.mgTable);
+    clear(l.mg2Table);
+    clear(l.mg3Table);
+    clear(l.ground);
+    clear(l.ground2);
+    clear(l.levelBlockSensors);
+    clear(l.checkPoints);
+    clear(l.timerTable);
+    clear(l.textSensors);
+    clear(l.portalsIn);
+    clear(l.portalsOut);
+    clear(l.transitionToTable);
+    clear(l.transitionBackTable);
+    clear(l.secretSwitch);
+    clear(l.levelBlockGround);
+    clear(l.levelBlockCeiling);
+    clear(l.lockBlockTable);
+    clear(l.levelBoulder);
+    clear(l.flames);
+    for (auto& c : l.boostCanonTable) c.name1.reset(), c.name2.reset(), c.name3.reset();
+    if (l.tutorialSensor) clear(*l.tutorialSensor);
+    if (l.lockBlockTable2) clear(*l.lockBlockTable2);
+    for (auto* s : {&l.wheelSwitch, &l.superSecretSwitch, &l.superDuperSecretSwitch, &l.gravitySwitch})
+        if (*s) clear((*s)->entries);
+}
+
+// The race's copy of a stat record: every missing stat takes the car's default, looks held to range.
+CarStats raceStats(const CarStats& stored, int car) {
+    CarStats c = stored;
+    const CarStats d = defaultCarTable(car);
+    auto fill = [](auto& v, const auto& def) {
+        if (!v) v = def;
+    };
+    fill(c.TOP_SPEED, d.TOP_SPEED);
+    fill(c.JUMP_POWER, d.JUMP_POWER);
+    fill(c.WHEEL_STICKY, d.WHEEL_STICKY);
+    fill(c.CAR_WEIGHT, d.CAR_WEIGHT);
+    fill(c.ACCEL_RATE, d.ACCEL_RATE);
+    fill(c.NITRO_TANK, d.NITRO_TANK);
+    fill(c.NITRO_FILL, d.NITRO_FILL);
+    c.NITRO_FILL = std::clamp(*c.NITRO_FILL, 0, 6);
+    c.CAR_COLOR = lookIndex(c.CAR_COLOR, kColorCount, "CAR_COLOR");
+    c.WHEEL = lookIndex(c.WHEEL, kWheelCount, "WHEEL");
+    c.DECAL = lookIndex(c.DECAL, kDecalCount, "DECAL");
+    return c;
+}
+
+GroupPtr makeGroup() { return engine::Group::create(); }
+
+}  // namespace
+
+int lookIndex(std::optional<int> value, int count, const char* what) {
+    if (value && *value >= 1 && *value <= count) return *value;
+    if (value) engine::log::warn(std::string("race: ") + what + " " + std::to_string(*value) + " is out of 1-" +
+                                    std::to_string(count) + "; using 1");
+    return 1;
+}
+
+std::optional<double> xtremeFactor(std::optional<int> extremeLevel, int tier) {
+    if (!extremeLevel || *extremeLevel < 1 || *extremeLevel > 10) return 1.0;
+    if (tier < 1 || tier > 3) return std::nullopt;
+    return kXtreme[*extremeLevel - 1][tier - 1];
+}
+
+int raceTier(const Globals& g) {
+    if (g.redHolo || g.ghostBossLevel == 1) return 1;
+    if (g.blueHolo || g.ghostBossLevel == 2) return 2;
+    if (g.whiteHolo || g.ghostBossLevel == 3) return 3;
+    return 0;
+}
+
+bool moduleLoad(RaceContext& ctx, std::string* error) {
+    Globals& g = globals();
+    const auto& s = shell::shellState();
+    ctx.W = s.W;
+    ctx.H = s.H;
+    const int n = std::clamp(g.currentLevel, 1, kLevelCount);
+    if (n != g.currentLevel) engine::log::warn("race: level " + std::to_string(g.currentLevel) + " is out of range; racing level 1");
+    ctx.level = n;
+    ctx.bossMode = (n == 9 || n == 18) && g.bossLevel && !g.developerRace;
+
+    // 2. physics: time-based steps, 8 velocity and 16 position iterations
+    auto& world = engine::physics::World::current();
+    world.start();
+    world.setTimeStep(0);
+    world.setIterations(8, 16);
+    g.isPaused = false;
+
+    // 3. level data
+    auto& lib = LevelLibrary::shared({s.W, s.H});
+    auto shape = lib.level(n);
+    auto layout = lib.levelLoad(n);
+    if (!shape || !layout) {
+        const auto& e = shape ? layout.error : shape.error;
+        if (error) *error = e ? e->text() : "level " + std::to_string(n) + " cannot be loaded";
+        return false;
+    }
+    ctx.levelPhysics = shape->physicsData(1);
+    ctx.levelLoad = layout.value;
+    LevelLoad& L = *ctx.levelLoad;
+    clearSlots(L);
+
+    // 4. reset
+    resetRaceFields(g);
+
+    // 5. Xtreme factor
+    if (!g.developerRace && !g.soloLevel) {
+        if (auto f = xtremeFactor(g.collectTable.extremeLevel, raceTier(g))) g.collectTable.extremeMode = *f;
+    } else {
+        g.collectTable.extremeMode = 1.0;
+    }
+    if (!g.collectTable.extremeMode) g.collectTable.extremeMode = 1.0;
+
+    // 6. patches that decide the gravity
+    if (n == 9 || n == 18) L.gravityType = ctx.bossMode ? "zero" : "norm";
+    if (n == 18 && L.portalsIn.size() >= 7) L.portalsIn[6].x = -3445, L.portalsIn[6].y = -9000;
+    if ((n == 7 || n == 14 || n == 15) && g.playingOpp) L.gravityType = "norm";
+
+    // 7. gravity mode
+    if (L.gravityType == "zero") {
+        ctx.gravityMode = "zeroGravity";
+        world.setGravity(0, 0);
+        g.cameFromNorm = false;
+        g.cameFromZero = true;
+    } else {
+        ctx.gravityMode = "norm";
+        world.setGravity(0, 15);
+        g.cameFromNorm = true;
+        g.cameFromZero = false;
+    }
+
+    // 8. the other patches
+    if (n == 13 && !L.portalsIn.empty()) L.portalsIn[0].x = 5505, L.portalsIn[0].y = -3025;
+    if (n == 5) L.startCoord = {-1200, -1600};
+    if (n == 9 || n == 18) L.stopLightType = "round";
+    ctx.carScale = L.carScale == -1 ? -1 : 1;
+
+    // 9. car records and the race's stat record
+    const int carNo = std::clamp(g.CAR_SELECTION, 1, 5);
+    ctx.carRecord = &car(carNo);
+    ctx.ghostCarRecord = g.ghostCarSelection >= 1 && g.ghostCarSelection <= 5 ? &car(g.ghostCarSelection) : nullptr;
+    ctx.playerCarTable = raceStats(g.carTable(carNo), carNo);
+    CarStats& stats = ctx.playerCarTable;
+    g.collectTable.bodySelectName =
+        *stats.CAR_COLOR == 20 ? ctx.carRecord->carBodyImageGold : ctx.carRecord->carBodyImage;
+
+    // 10. surges and looks
+    ctx.nitroLeft = *stats.NITRO_FILL;
+    g.carColor = *stats.CAR_COLOR;
+    g.carWheel = *stats.WHEEL;
+    g.carDecal = *stats.DECAL;
+
+    // 11. tutorial: the fixed car lives in the race's copy; the stored record is kept in the temp_ fields
+    // as well, for the rules that write it back.
+    if (g.tutorialOn) {
+        const CarStats& stored = g.carTable(carNo);
+        g.temp_JUMP_POWER = stored.JUMP_POWER;
+        g.temp_NITRO_FILL = stored.NITRO_FILL ? std::optional<double>(*stored.NITRO_FILL) : std::nullopt;
+        g.temp_TOP_SPEED = stored.TOP_SPEED;
+        g.temp_WHEEL_STICKY = stored.WHEEL_STICKY;
+        g.temp_CAR_WEIGHT = stored.CAR_WEIGHT;
+        g.temp_ACCEL_RATE = stored.ACCEL_RATE;
+        stats.JUMP_POWER = 1.439;
+        stats.NITRO_FILL = 1;
+        stats.TOP_SPEED = 1930;
+        stats.WHEEL_STICKY = 0.3376;
+        stats.CAR_WEIGHT = 0.296;
+        stats.ACCEL_RATE = 1.06;
+        ctx.nitroLeft = 0;
+        if (n == 1) L.numLaps = 1;
+        g.gravityButtonHit = false;
+    } else {
+        g.gravityButtonHit = true;
+        if (n == 1) L.numLaps = 2;
+    }
+
+    // 12. handlers and sounds of an earlier race are gone with its context
+    ctx.gravityFlipped = 0;
+    ctx.sounds = {};
+
+    // 13. display groups
+    for (GroupPtr* p :
+         {&ctx.bodyGroup, &ctx.ghostCarGroup, &ctx.hudSpareGroup, &ctx.camera, &ctx.hudGroup, &ctx.carGroup,
+          &ctx.levelObjectsFront, &ctx.levelObjectsBack, &ctx.levelObjectsMiddle, &ctx.loopObjects, &ctx.flipGroup,
+          &ctx.holo1Group, &ctx.holo2Group, &ctx.holo3Group, &ctx.pauseGroup, &ctx.finishImageGroup,
+          &ctx.timersGroup, &ctx.ground2Group, &ctx.groundGroup, &ctx.midground3Group, &ctx.midground2Group,
+          &ctx.midgroundGroup, &ctx.backgroundGroup, &ctx.backWheel, &ctx.frontWheel})
+        *p = makeGroup();
+    ctx.holo[0].group = ctx.holo1Group;
+    ctx.holo[1].group = ctx.holo2Group;
+    ctx.holo[2].group = ctx.holo3Group;
+    ctx.ghostCar.group = ctx.ghostCarGroup;
+    g.levelObjectsMiddle = ctx.levelObjectsMiddle;
+    g.loopObjects = ctx.loopObjects;
+    g.flipGroup = ctx.flipGroup;
+    g.holo1Group = ctx.holo1Group;
+    g.holo2Group = ctx.holo2Group;
+    g.holo3Group = ctx.holo3Group;
+    g.pauseGroup = ctx.pauseGroup;
+    g.finishImageGroup = ctx.finishImageGroup;
+    g.timersGroup = ctx.timersGroup;
+    g.ground2Group = ctx.ground2Group;
+    g.groundGroup = ctx.groundGroup;
+    g.midground3Group = ctx.midground3Group;
+    g.midground2Group = ctx.midground2Group;
+    g.midgroundGroup = ctx.midgroundGroup;
+    g.backgroundGroup = ctx.backgroundGroup;
+    g.frontWheel = ctx.frontWheel;
+
+    // extensions of the rule files install their hooks on the fresh context
+    for (const auto& [name, install] : raceExtensions())
+        if (install) install(ctx);
+    return true;
+}
+
+}  // namespace qv::race

@@ -1,0 +1,116 @@
+// The race context's helpers: frame listeners, race timers and tweens, extensions and object tags.
+#include "race/race_context.hpp"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "engine/scene/scene.hpp"
+#include "engine/time/timer.hpp"
+#include "engine/time/transition.hpp"
+
+namespace qv::race {
+
+namespace {
+
+struct Tags {
+    std::string objType, myName;
+};
+
+std::unordered_map<const engine::DisplayObject*, Tags>& tagTable() {
+    static std::unordered_map<const engine::DisplayObject*, Tags> table;
+    return table;
+}
+
+Tags& tagsOf(engine::DisplayObject& object) {
+    auto& table = tagTable();
+    auto it = table.find(&object);
+    if (it != table.end()) return it->second;
+    // The entry goes with the object, so a later object at the same address starts untagged.
+    object.addRemoveListener([](engine::DisplayObject& o) { tagTable().erase(&o); });
+    return table[&object];
+}
+
+std::vector<std::pair<std::string, Hook>>& extensions() {
+    static std::vector<std::pair<std::string, Hook>> list;
+    return list;
+}
+
+const std::string kNone;
+
+}  // namespace
+
+std::vector<engine::audio::SoundHandle*> RaceSounds::all() {
+    return {&bgSound,           &bgSound2,          &raceFinishedSound, &raceFinishedSoundLoss, &raceWinJingle,
+            &raceLoseJingle,    &gravityUpSound,    &gravityDownSound,  &jumpSound,             &engineStartSound,
+            &zeroGBoostSound,   &engineStopSound,   &tileCollectSound,  &secretSound,           &portalInSound,
+            &portalOutSound,    &boostCanonSound,   &nitroBoostSound,   &timerSound,            &countGoSound,
+            &count1Sound,       &correctAnswerSound, &wrongAnswerSound, &wipeoutStartSound,     &count2Sound,
+            &lapComplete,       &count3Sound,       &itemCollectSound,  &silverArrowSound,      &typeSound,
+            &counterSound,      &gravSensorIn,      &gravSensorOut,     &secretSound2,          &bossBounceSound,
+            &ghostSound,        &skullSound,        &pigSquealSound,    &punchSound,            &bossFightSound2,
+            &bossGrowSound};
+}
+
+engine::ListenerId RaceContext::addFrameListener(engine::RuntimeEvents::FrameListener fn) {
+    auto id = engine::runtime::addEnterFrame(std::move(fn));
+    frameListeners.push_back(id);
+    return id;
+}
+
+engine::TimerHandle RaceContext::timer(double ms, std::function<void()> fn) {
+    auto cb = [fn = std::move(fn)](const engine::TimerEvent&) { fn(); };
+    auto h = gameScene ? gameScene->performWithDelay(ms, cb) : engine::timer::performWithDelay(ms, cb);
+    globals().gameTimers.push_back(h);
+    return h;
+}
+
+engine::TransitionHandle RaceContext::tween(const ObjPtr& target, engine::TransitionDef def) {
+    auto h = engine::transition::to(target, std::move(def));
+    globals().gameTransitions.push_back(h);
+    return h;
+}
+
+void RaceContext::run(const std::vector<Hook>& list) {
+    // A hook may add hooks; walk by index so that the list may grow meanwhile.
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        Hook h = list[i];
+        if (h) h(*this);
+    }
+}
+
+void addRaceExtension(const std::string& name, Hook install) {
+    removeRaceExtension(name);
+    extensions().emplace_back(name, std::move(install));
+}
+
+void removeRaceExtension(const std::string& name) {
+    auto& l = extensions();
+    l.erase(std::remove_if(l.begin(), l.end(), [&](const auto& e) { return e.first == name; }), l.end());
+}
+
+const std::vector<std::pair<std::string, Hook>>& raceExtensions() { return extensions(); }
+
+void setObjType(engine::DisplayObject& object, const std::string& type) { tagsOf(object).objType = type; }
+
+const std::string& objType(const engine::DisplayObject* object) {
+    if (!object) return kNone;
+    auto it = tagTable().find(object);
+    return it == tagTable().end() ? kNone : it->second.objType;
+}
+
+void setMyName(engine::DisplayObject& object, const std::string& name) { tagsOf(object).myName = name; }
+
+const std::string& myName(const engine::DisplayObject* object) {
+    if (!object) return kNone;
+    auto it = tagTable().find(object);
+    return it == tagTable().end() ? kNone : it->second.myName;
+}
+
+engine::physics::BodyPtr addStaticSensor(engine::DisplayObject& object, const std::string& type) {
+    auto fixture = engine::physics::FixtureDef::bounds().material(0, 0, 0).sensor();
+    auto body = engine::physics::World::current().addBody(object, engine::physics::BodyType::Static, {fixture});
+    setObjType(object, type);
+    return body;
+}
+
+}  // namespace qv::race

@@ -1,0 +1,312 @@
+// The race scene: create builds the world in its order, show starts it, hide and destroy take it down.
+#include "race/race_scene.hpp"
+
+#include <algorithm>
+#include <memory>
+
+#include "app/shell/overlays.hpp"
+#include "app/shell/shell_state.hpp"
+#include "engine/core/log.hpp"
+#include "engine/input/runtime_events.hpp"
+#include "engine/scene/scene_manager.hpp"
+#include "engine/time/timer.hpp"
+#include "engine/time/transition.hpp"
+#include "engine/widget/button.hpp"
+#include "race/module_load.hpp"
+#include "race/world.hpp"
+
+namespace qv::race {
+
+namespace {
+
+RaceContext* gCurrent = nullptr;
+
+void fadeTo(RaceContext& ctx, const ObjPtr& o, double alpha, double ms) {
+    if (!o) return;
+    engine::TransitionDef d;
+    d.props.alpha = alpha;
+    d.time = ms;
+    ctx.tween(o, d);
+}
+
+// The race music on channel 1, looped; in a boss battle the first piece plays once and its second piece
+// then loops on channel 31, unless the race is paused or being left when the first one ends.
+void playMusic(RaceContext& ctx) {
+    namespace audio = engine::audio;
+    const Globals& g = globals();
+    audio::PlayDef music;
+    music.channel = 1;
+    music.loops = -1;
+    if (ctx.bossMode) {
+        const float volume = static_cast<float>(std::clamp(g.collectTable.musicVolume.value_or(1.0), 0.0, 1.0));
+        ctx.sounds.bgSound2 = audio::loadStream(ctx.level == 9 ? "sounds/uprising2.ogg" : "sounds/LookHeavens34.ogg");
+        audio::setVolume(31, volume);
+        music.loops = 0;
+        RaceContext* c = &ctx;
+        music.onComplete = [c, volume](const audio::CompletionEvent&) {
+            if (currentRace() != c || globals().isPaused || globals().gameIsActive == 3) return;
+            audio::PlayDef loop;
+            loop.channel = 31;
+            loop.loops = -1;
+            c->sounds.bgMusicChannel2 = audio::play(c->sounds.bgSound2, loop);
+            audio::fade(31, 100, volume);
+        };
+    }
+    ctx.sounds.bgMusicChannel = audio::play(ctx.sounds.bgSound, music);
+}
+
+class GameScene : public engine::Scene {
+public:
+    ~GameScene() override {
+        if (gCurrent == ctx_.get()) gCurrent = nullptr;
+    }
+
+    void create(engine::SceneEvent&) override {
+        // Every race starts from a fresh load, also when the scene object was only recycled.
+        ctx_ = std::make_unique<RaceContext>();
+        RaceContext& ctx = *ctx_;
+        ctx.gameScene = this;
+        gCurrent = &ctx;
+        Globals& g = globals();
+        if (g.colorTable.empty()) setPaintCatalogues(g);
+        if (g.letterTable.empty()) setRankAndLetterCatalogues(g);
+        std::string error;
+        if (!moduleLoad(ctx, &error)) {
+            // Say so on screen and keep the way out: a shake still offers Restart and Main Menu.
+            engine::log::error("race: " + error);
+            failed_ = true;
+            engine::TextDef def;
+            def.text = "This level could not be loaded.\nShake for the menu.";
+            def.font = shell::kDisplayFont;
+            def.fontSize = 14;
+            def.align = engine::TextAlign::Center;
+            engine::display::newText(&view(), def, ctx.W / 2, ctx.H / 2)->name = "raceLoadError";
+            listenForShake();
+            return;
+        }
+        failed_ = false;
+        leaving_ = false;
+        ctx.portalSequence = 1;
+        insertLayers(ctx);
+        loadSounds(ctx);
+        installZoom(ctx);
+        buildHud(ctx);
+        buildScenery(ctx);
+        buildTerrain(ctx);
+        buildFinishAndCheckpoints(ctx);
+        buildLetterTileAndCoins(ctx);
+        // (switches, gates, furniture, bosses, enemies and text sensors are added by their own files)
+        buildGhostCar(ctx);
+        buildHoloRivals(ctx);
+        ctx.camera->insert(ctx.levelObjectsBack);
+        ctx.camera->insert(ctx.loopObjects);
+        ctx.hudGroup->insert(ctx.flipGroup);
+        buildPlayerCar(ctx);
+        ctx.run(ctx.hooks.afterWorld);
+        ctx.sceneView->insert(ctx.pauseGroup);
+        listenForShake();
+    }
+
+    void show(engine::SceneEvent& e) override {
+        if (!ctx_ || failed_) {
+            if (e.phase == engine::ScenePhase::Did) shell::loadingScreen(0), shell::loadingScreenReg(0);
+            return;
+        }
+        RaceContext& ctx = *ctx_;
+        if (e.phase == engine::ScenePhase::Will) {
+            ctx.run(ctx.hooks.showWill);
+            return;
+        }
+        Globals& g = globals();
+        fadeTo(ctx, ctx.hudGroup, 1, 800);
+        playMusic(ctx);
+        shell::loadingScreen(0);
+        shell::loadingScreenReg(0);
+        showLayers(ctx);
+        const double lapAlpha = ctx.level == 18 ? (g.bossLevel ? 0 : 1) : ctx.levelLoad->lapCounterAlpha;
+        if (ctx.level == 18 && !g.bossLevel) {
+            ctx.loopObjects->insert(ctx.finishLineSign);
+            ctx.loopObjects->insert(ctx.finishLapText);
+        }
+        fadeTo(ctx, ctx.finishLineSign, lapAlpha, 1000);
+        fadeTo(ctx, ctx.finishLapText, lapAlpha, 1000);
+        // Until the title cards come, a mirror or invert race takes its pose at once.
+        if (g.currentMirror) {
+            ctx.sceneView->x = ctx.W;
+            ctx.sceneView->xScale = -1;
+            ctx.flipGroup->x = ctx.W;
+            ctx.flipGroup->xScale = -1;
+        } else if (g.currentInvert) {
+            ctx.sceneView->y = ctx.H;
+            ctx.sceneView->yScale = -1;
+            ctx.flipGroup->y = ctx.H;
+            ctx.flipGroup->yScale = -1;
+        }
+        ctx.shown = true;
+        startCameraFollow(ctx);
+        ctx.run(ctx.hooks.showDid);
+    }
+
+    void hide(engine::SceneEvent& e) override {
+        if (e.phase != engine::ScenePhase::Will || !ctx_) return;
+        RaceContext& ctx = *ctx_;
+        ctx.run(ctx.hooks.hide);
+        Globals& g = globals();
+        for (auto h : g.gameTransitions) engine::transition::cancel(h);
+        g.gameTransitions.clear();
+        for (auto id : ctx.frameListeners) engine::runtime::removeEnterFrame(id);
+        ctx.frameListeners.clear();
+        auto& s = shell::shellState();
+        if (s.myTimer != 0) engine::runtime::removeEnterFrame(s.myTimer);
+        s.myTimer = 0;
+        g.activateSuperColor = false;
+        for (const ObjPtr& o : std::initializer_list<ObjPtr>{ctx.hudGroup, ctx.lapText, ctx.finishLapText, ctx.body3})
+            if (o) o->removeSelf();
+        // What the rule files keep in the shared table: the battle's enemies, the switch and portal sprites.
+        if (ctx.bossMode) g.enemyTable.clear();
+        if (auto sw = g.secretSwitch.lock()) sw->removeSelf();
+        g.secretSwitch.reset();
+        for (auto* list : {&g.portalsIn, &g.portalsOut})
+            for (auto& r : *list)
+                if (auto p = r.lock()) p->removeSelf();
+        removeShake();
+    }
+
+    void destroy(engine::SceneEvent&) override {
+        removeShake();
+        if (!ctx_) return;
+        RaceContext& ctx = *ctx_;
+        ctx.run(ctx.hooks.destroy);
+        Globals& g = globals();
+        for (auto h : g.gameTimers) engine::timer::cancel(h);
+        for (auto h : g.gameTransitions) engine::transition::cancel(h);
+        g.gameTimers.clear();
+        g.gameTransitions.clear();
+        for (auto id : ctx.frameListeners) engine::runtime::removeEnterFrame(id);
+        for (auto* h : ctx.sounds.all())
+            if (*h) engine::audio::dispose(*h), *h = {};
+        g.spinBlock.clear();
+        g.spinner.clear();
+        g.upDown.clear();
+        g.downUp.clear();
+        g.boulder.clear();
+        g.frontWheel.reset();
+        g.portalsIn.clear();
+        g.portalsOut.clear();
+        g.activeFireBall.reset();
+        g.secretSwitch.reset();
+        g.ballDoor2.reset();
+        g.holo1RaceTable1 = g.holo1RaceTable2 = g.holo2RaceTable1 = g.holo2RaceTable2 = Json();
+        g.holo3RaceTable1 = g.holo3RaceTable2 = Json();
+        g.holo1Time.reset();
+        g.holo2Time.reset();
+        g.holo3Time.reset();
+        for (const GroupPtr& gr : {ctx.levelObjectsMiddle, ctx.loopObjects, ctx.flipGroup, ctx.holo1Group, ctx.holo2Group,
+                                   ctx.holo3Group, ctx.pauseGroup, ctx.finishImageGroup, ctx.timersGroup,
+                                   ctx.ground2Group, ctx.groundGroup, ctx.levelBlockGroundGroup,
+                                   ctx.levelBlockCeilingGroup, ctx.midground3Group, ctx.midground2Group,
+                                   ctx.midgroundGroup, ctx.backgroundGroup, ctx.hudGroup, ctx.camera, ctx.sceneView})
+            if (gr) gr->removeSelf();
+        for (ObjectRef* r : {&g.levelObjectsMiddle, &g.loopObjects, &g.flipGroup, &g.holo1Group, &g.holo2Group,
+                             &g.holo3Group, &g.pauseGroup, &g.finishImageGroup, &g.timersGroup, &g.ground2Group,
+                             &g.groundGroup, &g.levelBlockGroundGroup, &g.levelBlockCeilingGroup, &g.midground3Group,
+                             &g.midground2Group, &g.midgroundGroup, &g.backgroundGroup})
+            r->reset();
+        g.zoomInSmall = g.zoomOutSmall = nullptr;
+        g.startEnemies = g.directPig = g.delayContact = g.pigDestroyed = g.deleteFireBall2 = nullptr;
+        g.affectCoinsFunction = g.affectCoinsFunction2 = nullptr;
+        g.battleLostFinish = g.coinsAtZero = g.deleteGoldBall = g.deleteGoldBall2 = g.teleportToStart = nullptr;
+        g.dropCoinFunction = nullptr;
+        if (gCurrent == &ctx) gCurrent = nullptr;
+        ctx_.reset();
+    }
+
+private:
+    void listenForShake() {
+        removeShake();
+        shakeListener_ = engine::runtime::addAccelerometer([this](const engine::AccelerometerEvent& e) {
+            if (e.isShake) openPause();
+        });
+    }
+
+    void removeShake() {
+        if (shakeListener_) engine::runtime::removeAccelerometer(shakeListener_);
+        shakeListener_ = 0;
+    }
+
+    // Stand-in for the pause menu until the rules bring the real one: Restart and Main Menu.
+    void openPause() {
+        if (!ctx_ || ctx_->pauseOpen) return;
+        Globals& g = globals();
+        if (g.gameIsActive == 3 || g.inPortal) return;
+        RaceContext& ctx = *ctx_;
+        ctx.pauseOpen = true;
+        auto menu = engine::display::newGroup(&view());
+        menu->name = kPauseMenu;
+        auto cover = engine::display::newRect(menu.get(), ctx.W / 2, ctx.H / 2, ctx.W, ctx.H);
+        cover->setFillColor(0, 0, 0, 0.6);
+        cover->isHitTestable = true;
+        cover->addTouchListener([](const engine::TouchEvent&) { return true; });
+        auto button = [&](const char* id, const char* label, double y, std::function<void()> fn) {
+            engine::widget::ButtonDef def;
+            def.id = id;
+            def.label = label;
+            def.x = ctx.W / 2;
+            def.y = y;
+            def.width = 160;
+            def.font = shell::kDisplayFont;
+            def.onRelease = [fn](const engine::widget::ButtonEvent&) { fn(); };
+            engine::widget::newButton(menu.get(), def);
+        };
+        pauseMenu_ = menu;
+        button(kRestartButton, "Restart", 0.4 * ctx.H, [this] { leave(true); });
+        button(kMenuButton, "Main Menu", 0.6 * ctx.H, [this] { leave(false); });
+    }
+
+    void leave(bool restart) {
+        if (!ctx_ || leaving_) return;
+        leaving_ = true;
+        RaceContext& ctx = *ctx_;
+        Globals& g = globals();
+        g.gameIsActive = 3;
+        if (ctx.hudGroup) ctx.hudGroup->removeSelf();
+        if (ctx.pauseGroup) ctx.pauseGroup->removeSelf();
+        if (auto m = pauseMenu_.lock()) m->removeSelf();
+        if (restart) {
+            g.justRestarted = true;
+            shell::loadingScreen(1);
+        } else {
+            g.cameFromMain = false;
+            auto& c = g.challengeData;
+            c.activeChallenge.reset();
+            c.challengeType.clear();
+            c.challengeTime.reset();
+            c.challenger.reset();
+            c.challengerId.reset();
+            c.challengerPushId.reset();
+            c.challengeTable = 0;
+            c.backup.reset();
+            c.raceStyle.reset();
+        }
+        ctx.timer(2500, [restart] {
+            if (restart) shell::gotoFade("restart", 1500);
+            else shell::gotoFade("menu", 400);
+        });
+    }
+
+    std::unique_ptr<RaceContext> ctx_;
+    bool failed_ = false;
+    bool leaving_ = false;
+    engine::ListenerId shakeListener_ = 0;
+    std::weak_ptr<engine::DisplayObject> pauseMenu_;
+};
+
+}  // namespace
+
+RaceContext* currentRace() { return gCurrent; }
+
+void registerRaceScene() {
+    engine::SceneManager::current().registerScene("game", [] { return std::make_unique<GameScene>(); });
+}
+
+}  // namespace qv::race

@@ -1,0 +1,50 @@
+// Choosing a race: the race fields the launchers write, and `quorvex --race LEVEL[:STYLE[:KIND]]`.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "app/state/globals.hpp"
+
+namespace qv::race {
+
+enum class RaceStyleKind { Normal, Mirror, Invert, Rotation };
+
+enum class RaceKind {
+    Plain,      // a race of its own (the menu's Test Race)
+    Practice,   // against the own record ghost
+    Holo,       // three recorded rivals of a circuit
+    Mode,       // the circuit's mode race against three rivals
+    Boss,       // a Grand Prix leg against the circuit's boss ghost
+    Battle,     // the boss battle of level 9 or 18
+    Developer,  // the Developer Circuit
+    Tutorial,   // the level-1 tutorial
+};
+
+struct RaceSetup {
+    int level = 1;
+    RaceStyleKind style = RaceStyleKind::Normal;
+    RaceKind kind = RaceKind::Plain;
+    int circuit = 1;  // 1 Red, 2 Blue, 3 White (holo, mode, boss and battle races)
+    // Car and looks; unset keeps what the save record holds.
+    std::optional<int> car = {}, color = {}, wheel = {}, decal = {};
+    std::optional<int> controls = {};  // control scheme 1-6
+    std::optional<std::uint32_t> seed = {};  // seeds shell::randomInt for the race's draws
+};
+
+// "18", "18:mirror", "4:normal:holo", "1::tutorial", "3:normal:holo-blue", "9::battle-white"; nullopt
+// and `error` when the text is not a race.
+std::optional<RaceSetup> parseRaceArg(const std::string& text, std::string* error = nullptr);
+
+// Writes the race fields as the launchers do (and the catalogues the menu's load would have filled, when
+// they are still empty). Reads the boss and developer ghosts from the run files when the kind needs one.
+void applyRaceSetup(const RaceSetup& setup, Globals& g);
+
+// Applies the set-up and enters `game` (removing a race scene still loaded, so the race loads afresh).
+void startRace(const RaceSetup& setup, double fadeMs = 500);
+
+// Once start-up has decided between sign-in and menu, starts the race instead (for --race).
+void startRaceAfterStartUp(const RaceSetup& setup);
+
+}  // namespace qv::race

@@ -1,0 +1,163 @@
+// The race's module load: the Xtreme factor, gravity, laps, the tutorial's car and the reset.
+#include "engine/physics/world.hpp"
+#include "race/module_load.hpp"
+#include "tests/race/race_fixture.hpp"
+
+namespace qv::racetest {
+namespace {
+
+using race::RaceKind;
+using race::RaceSetup;
+
+struct XtremeCase {
+    std::optional<int> level;
+    int tier;
+    std::optional<double> factor;
+};
+
+TEST(RaceXtreme, FactorByLevelAndTier) {
+    const XtremeCase cases[] = {
+        {0, 1, 1.0},      {0, 3, 1.0},  {3, 2, 0.965},  {10, 3, 0.90},        {1, 1, 0.98},
+        {2, 2, 0.97},     {11, 1, 1.0}, {std::nullopt, 2, 1.0}, {-1, 1, 1.0}, {4, 0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto f = race::xtremeFactor(c.level, c.tier);
+        ASSERT_EQ(f.has_value(), c.factor.has_value()) << c.level.value_or(-99) << " tier " << c.tier;
+        if (f) {
+            EXPECT_DOUBLE_EQ(*f, *c.factor) << c.level.value_or(-99) << " tier " << c.tier;
+        }
+    }
+}
+
+TEST(RaceXtreme, RedWinsOverTheBossGhostsCircuit) {
+    Globals g;
+    g.redHolo = true;
+    g.ghostBossLevel = 2;
+    EXPECT_EQ(race::raceTier(g), 1);
+    g.redHolo = false;
+    EXPECT_EQ(race::raceTier(g), 2);
+    g.ghostBossLevel = 0;
+    EXPECT_EQ(race::raceTier(g), 0);
+}
+
+class RaceLoad : public RaceTest {};
+
+TEST_F(RaceLoad, XtremeOfTheRaceIsWrittenOrKept) {
+    globals().collectTable.extremeLevel = 5;
+    race::applyRaceSetup({.level = 9, .kind = RaceKind::Developer}, globals());
+    globals().collectTable.extremeMode = 0.5;
+    engine::composer::gotoScene("game");
+    h->frames(1);
+    EXPECT_DOUBLE_EQ(*globals().collectTable.extremeMode, 1.0) << "developer races are never Xtreme";
+
+    engine::composer::gotoScene("menu");
+    h->frames(2);
+    globals().collectTable.extremeLevel = 4;
+    race::applyRaceSetup({.level = 2}, globals());
+    globals().soloLevel = false;  // no tier and not solo: the stored factor stays
+    globals().collectTable.extremeMode = 0.77;
+    engine::composer::gotoScene("game");
+    h->frames(1);
+    EXPECT_DOUBLE_EQ(*globals().collectTable.extremeMode, 0.77);
+}
+
+TEST_F(RaceLoad, GravityOfTheBattleAndOfTheDeveloperRace) {
+    enter({.level = 9, .kind = RaceKind::Battle});
+    EXPECT_EQ(race().gravityMode, "zeroGravity");
+    EXPECT_EQ(engine::physics::World::current().gravity().y, 0);
+    EXPECT_EQ(engine::physics::World::current().gravity().x, 0);
+    engine::composer::gotoScene("menu");
+    h->frames(2);
+    enter({.level = 9, .kind = RaceKind::Developer});
+    EXPECT_EQ(race().gravityMode, "norm");
+    EXPECT_EQ(engine::physics::World::current().gravity().y, 15);
+}
+
+TEST_F(RaceLoad, TutorialRacesOneLapWithoutSurgesAndTheNextRaceTwo) {
+    globals().car1Table.TOP_SPEED = 1500;
+    globals().CAR_SELECTION = 1;
+    enter({.level = 1, .kind = RaceKind::Tutorial});
+    EXPECT_EQ(race().levelLoad->numLaps, 1);
+    EXPECT_EQ(race().nitroText->text(), "= 0");
+    EXPECT_EQ(race().lapText->text(), "Lap 1 of 1");
+    EXPECT_DOUBLE_EQ(*race().playerCarTable.TOP_SPEED, 1930);
+    EXPECT_DOUBLE_EQ(*globals().temp_TOP_SPEED, 1500);
+    EXPECT_DOUBLE_EQ(*globals().car1Table.TOP_SPEED, 1500) << "the stored record keeps the player's stats";
+    EXPECT_FALSE(globals().gravityButtonHit);
+    engine::composer::gotoScene("menu");
+    h->frames(2);
+    enter(1);
+    EXPECT_EQ(race().levelLoad->numLaps, 2);
+    EXPECT_EQ(race().lapText->text(), "Lap 1 of 2");
+    EXPECT_TRUE(globals().gravityButtonHit);
+}
+
+TEST_F(RaceLoad, RaceFieldsStartFreshAndMissingStatsTakeTheCarsDefaults) {
+    globals().coinsCollected = 40;
+    globals().lapCount = 3;
+    globals().mirrorImageExists = true;
+    globals().CAR_SELECTION = 3;
+    globals().car3Table = CarStats{};
+    globals().car3Table.CAR_COLOR = 99;
+    enter(4);
+    EXPECT_EQ(globals().coinsCollected, 0);
+    EXPECT_EQ(globals().lapCount, 1);
+    EXPECT_FALSE(globals().mirrorImageExists);
+    EXPECT_DOUBLE_EQ(*race().playerCarTable.TOP_SPEED, 1530);
+    EXPECT_EQ(globals().carColor, 1) << "a colour out of range takes entry 1";
+}
+
+TEST_F(RaceLoad, LayoutSlotsOfTheLastRaceAreEmptiedAtLoad) {
+    enter(2);
+    LevelLoad& layout = *race().levelLoad;
+    ASSERT_FALSE(layout.checkPoints.empty());
+    ASSERT_FALSE(layout.levelBlockGround.empty());
+    layout.checkPoints[0].name = ObjectRef(race().finishSensor);  // as a rule would keep its objects
+    layout.levelBlockGround[0].name = std::make_shared<int>(7);
+    engine::composer::gotoScene("menu");
+    h->frames(2);
+    enter(2);
+    EXPECT_FALSE(layout.checkPoints[0].name.has_value());
+    EXPECT_FALSE(layout.levelBlockGround[0].name.has_value());
+}
+
+TEST(RaceDefaults, NewCarsStartAtLevelOneOfTheirGrids) {
+    struct Row {
+        int car;
+        double speed, jump, grip, weight, accel;
+    } rows[] = {{1, 1490, 1.306, 0.0406, 0.4, 1.49},   {2, 1370, 1.271, 0.0604, 0.408, 1.62},
+                {3, 1530, 1.295, 0.1, 0.416, 1.51},    {4, 1370, 1.271, 0.0604, 0.408, 1.62},
+                {5, 1410, 1.283, 0.0802, 0.424, 1.54}};
+    for (const auto& r : rows) {
+        const CarStats c = defaultCarTable(r.car);
+        EXPECT_DOUBLE_EQ(*c.TOP_SPEED, r.speed) << r.car;
+        EXPECT_DOUBLE_EQ(*c.JUMP_POWER, r.jump) << r.car;
+        EXPECT_DOUBLE_EQ(*c.WHEEL_STICKY, r.grip) << r.car;
+        EXPECT_DOUBLE_EQ(*c.CAR_WEIGHT, r.weight) << r.car;
+        EXPECT_DOUBLE_EQ(*c.ACCEL_RATE, r.accel) << r.car;
+        EXPECT_EQ(*c.SPEED_MAX, 1);
+        EXPECT_EQ(*c.ACCEL_MAX, 1);
+    }
+}
+
+TEST(RaceArgs, ParsesLevelStyleAndKind) {
+    auto a = race::parseRaceArg("18:mirror");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->level, 18);
+    EXPECT_EQ(a->style, race::RaceStyleKind::Mirror);
+    auto b = race::parseRaceArg("3::holo-blue");
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->kind, RaceKind::Holo);
+    EXPECT_EQ(b->circuit, 2);
+    auto c = race::parseRaceArg("4:invert:mode");
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->circuit, 2);
+    for (const char* bad : {"", "0", "19", "x", "1:sideways", "1:normal:race", "4::battle", "2::tutorial", "1:a:b:c"}) {
+        std::string why;
+        EXPECT_FALSE(race::parseRaceArg(bad, &why)) << bad;
+        EXPECT_FALSE(why.empty()) << bad;
+    }
+}
+
+}  // namespace
+}  // namespace qv::racetest

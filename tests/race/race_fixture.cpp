@@ -1,0 +1,75 @@
+// The race fixture.
+#include "tests/race/race_fixture.hpp"
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/shell/restart_scenes.hpp"
+#include "app/shell/shell_state.hpp"
+#include "engine/core/paths.hpp"
+#include "engine/display/display.hpp"
+#include "engine/scene/scene_manager.hpp"
+#include "race/race_scene.hpp"
+
+namespace qv::racetest {
+
+namespace {
+
+class StubMenu : public engine::Scene {};
+
+}  // namespace
+
+RaceTest::RaceTest() {
+    h = std::make_unique<engine::testing::Harness>();
+    shell::resetShellState();
+    auto& s = shell::shellState();
+    s.W = engine::display::contentWidth();
+    s.H = engine::display::contentHeight();
+    globals() = Globals();
+    globals().ratio = s.H / s.W;
+    engine::SceneManager::current().setRecycleOnSceneChange(true);  // as start-up sets it
+    race::registerRaceScene();
+    shell::registerRestartScenes();
+    engine::SceneManager::current().registerScene("menu", [] { return std::make_unique<StubMenu>(); });
+}
+
+RaceTest::~RaceTest() { h.reset(); }
+
+void RaceTest::enter(const race::RaceSetup& setup) {
+    race::applyRaceSetup(setup, globals());
+    engine::composer::gotoScene("game");
+    h->frames(1);
+}
+
+race::RaceContext& RaceTest::race() {
+    auto* r = race::currentRace();
+    if (!r) throw std::runtime_error("no race");
+    return *r;
+}
+
+std::string RaceTest::documents() const { return engine::Paths::current().documents; }
+
+void RaceTest::writeRun(int level, const std::string& kind, int n, const std::string& text) {
+    const auto dir = std::filesystem::path(documents()) / "ais" / std::to_string(level) / kind;
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / (std::to_string(n) + ".txt")) << text;
+}
+
+std::string RaceTest::runText(double x, double y, double time, int rows) {
+    Json a = Json::array(), b = Json::array();
+    for (int i = 0; i < rows; ++i) {
+        a.push_back({{"t", 0.1 * i}, {"x", x + i}, {"y", y}, {"j", 0}, {"g", 0}});
+        b.push_back({{"r", 0}, {"b", 0}, {"f", 0}, {"a", 1}, {"m", 0}});
+    }
+    return Json{{"ghostTable", a.dump()}, {"ghostTable2", b.dump()}, {"TimeComplete", time}}.dump();
+}
+
+std::uint32_t RaceTest::seedForFirstDraw(int value) {
+    for (std::uint32_t seed = 1; seed < 100000; ++seed) {
+        shell::shellState().random.seed(seed);
+        if (shell::randomInt(1, 100) == value) return seed;
+    }
+    return 0;
+}
+
+}  // namespace qv::racetest

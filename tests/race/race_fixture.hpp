@@ -1,0 +1,37 @@
+// A headless race for the race's tests: the harness, a fresh shared table, the race scene and a stub menu.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/state/globals.hpp"
+#include "engine/scene/scene_manager.hpp"
+#include "engine/testing/harness.hpp"
+#include "race/race_context.hpp"
+#include "race/race_setup.hpp"
+
+namespace qv::racetest {
+
+class RaceTest : public ::testing::Test {
+protected:
+    RaceTest();
+    ~RaceTest() override;
+
+    // Applies the set-up and enters `game` straight away (no scene effect to wait for).
+    void enter(const race::RaceSetup& setup);
+    void enter(int level) { enter(race::RaceSetup{.level = level}); }
+    race::RaceContext& race();
+    // Writes a run file under the documents folder.
+    void writeRun(int level, const std::string& kind, int n, const std::string& text);
+    // A valid run file: `rows` samples from (x, y) on, finishing in `time`.
+    static std::string runText(double x, double y, double time, int rows = 3);
+    std::string documents() const;
+    // A seed whose first race draw (1-100) is `value`.
+    static std::uint32_t seedForFirstDraw(int value);
+
+    std::unique_ptr<engine::testing::Harness> h;
+};
+
+}  // namespace qv::racetest
