@@ -13,6 +13,7 @@
 #include "app/shell/shell_state.hpp"
 #include "app/state/device_players.hpp"
 #include "engine/native/alert.hpp"
+#include "engine/native/device.hpp"
 #include "engine/native/keyboard.hpp"
 #include "engine/scene/scene_manager.hpp"
 
@@ -39,6 +40,7 @@ class LoginScene : public engine::Scene {
 public:
     // The module load: a fresh session that has not played offline.
     LoginScene() {
+        engine::native::setNavigationBar("immersiveSticky");
         Globals& g = globals();
         g.guestAccount = 0;
         g.playedOffline = 0;

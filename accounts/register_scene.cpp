@@ -10,6 +10,7 @@
 #include "app/shell/overlays.hpp"
 #include "app/shell/shell_state.hpp"
 #include "engine/native/alert.hpp"
+#include "engine/native/device.hpp"
 #include "engine/native/keyboard.hpp"
 #include "engine/scene/scene_manager.hpp"
 
@@ -20,6 +21,8 @@ using engine::native::UserInputEvent;
 
 class RegisterScene : public engine::Scene {
 public:
+    RegisterScene() { engine::native::setNavigationBar("immersiveSticky"); }
+
     void create(engine::SceneEvent&) override {
         life_ = newLife();
         const auto& s = shell::shellState();
