@@ -37,10 +37,10 @@ inline constexpr const char* kGeneratedName = "generatedName";
 inline constexpr const char* kChangeButton = "changeButton";
 inline constexpr const char* kKeepButton = "keepButton";
 // gameStore
-inline constexpr const char* kBackButton = "backButton";
+inline constexpr const char* kBackButton = "storeBackButton";
 inline constexpr const char* kBalanceText = "balanceText";
 inline constexpr const char* kAccountDialog = "accountDialog";
-inline constexpr const char* kOkayButton = "okayButton";
+inline constexpr const char* kOkayButton = "accountOkayButton";
 inline constexpr const char* kSignUpStep = "signUpStep";
 inline constexpr const char* kSignUpField = "signUpField";
 inline constexpr const char* kSubmitButton = "submitButton";

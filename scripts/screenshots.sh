@@ -41,7 +41,7 @@ shot() {
 shot login.png 120
 shot login-new-user.png 150 --tap newUserButton
 shot login-account-ready.png 300 --tap newUserButton --tap yesButton
-shot game-store.png 700 --tap newUserButton --tap yesButton --tap keepButton --tap @gameStore --tap okayButton
+shot game-store.png 700 --tap newUserButton --tap yesButton --tap keepButton --tap @gameStore --tap accountOkayButton
 shot forgot-password.png 150 --scene forgotpassword
 shot register.png 150 --scene register
 shot minigame.png 120 --scene miniGame
@@ -57,3 +57,11 @@ shot race-level4.png 240 --race 4
 shot race-level18-battle.png 240 --race 18::battle
 shot race-level18-mirror.png 240 --race 18:mirror
 shot garage.png 120 --scene garage  # a first visit: the garage under its tutorial popup
+shot menu.png 200 --scene menu
+shot menu-challenges.png 200 --scene menu --setting menuPopup=challenges
+shot menu-records.png 200 --scene menu --setting menuPopup=records
+shot menu-friends.png 200 --scene menu --setting menuPopup=friends
+shot menu-friend-search.png 220 --scene menu --setting menuPopup=search
+shot menu-friend-requests.png 200 --scene menu --setting menuPopup=requests
+shot menu-music.png 200 --scene menu --setting menuPopup=music
+shot menu-tutorial.png 200 --scene menu --setting menuPopup=info

@@ -14,6 +14,7 @@
 #include "app/shell/startup.hpp"
 #include "app/state/settings.hpp"
 #include "settings/settings_scenes.hpp"
+#include "menu/menu.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/frame_hooks.hpp"
 #include "engine/core/log.hpp"
@@ -195,6 +196,7 @@ int main(int argc, char** argv) {
             qv::settings::registerSettingsScenes();
             qv::race::registerRaceScene();
             qv::accounts::registerAccountScenes();
+            qv::menu::registerMenuScene();
             qv::placeholder::registerPlaceholderScenes();
             qv::shell::main(settings.value());
             if (!startScene.empty()) goToSceneAfterStartUp(startScene);

@@ -11,12 +11,8 @@
 
 namespace qv::placeholder {
 
-std::unique_ptr<engine::Scene> makeMenuPlaceholder();
-
-void registerPlaceholderScenes() {
-    auto& scenes = engine::SceneManager::current();
-    if (!scenes.isRegistered("menu")) scenes.registerScene("menu", makeMenuPlaceholder);
-}
+// Every stand-in has been replaced by its real scene; a scene still to come registers its stand-in here.
+void registerPlaceholderScenes() {}
 
 void backdrop(engine::Group& view, double grey) {
     const auto& s = shell::shellState();

@@ -33,6 +33,9 @@ const std::vector<std::pair<std::string_view, Member>>& members() {
         {"customerCountObjectId", &Settings::customerCountObjectId},
         {"localMailDomain", &Settings::localMailDomain},
         {"supportWebAddress", &Settings::supportWebAddress},
+        {"ballSequence", &Settings::ballSequence},
+        {"musicSequence", &Settings::musicSequence},
+        {"archiveFolder", &Settings::archiveFolder},
     };
     return table;
 }
@@ -80,6 +83,9 @@ Settings defaultSettings() {
     s.customerCountObjectId = "custCount1";
     s.localMailDomain = "quorvexracing.example";
     s.supportWebAddress = "www.quorvexracing.example/support";
+    s.ballSequence = "1,3,2,4,4,2,3,1";
+    s.musicSequence = "4,4,3,3,1,2,1";
+    s.archiveFolder = "";
     return s;
 }
 

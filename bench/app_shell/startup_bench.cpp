@@ -6,6 +6,7 @@
 
 #include "app/save/save_store.hpp"
 #include "app/scenes_min/placeholder_scenes.hpp"
+#include "menu/menu.hpp"
 #include "app/shell/startup.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/testing/closed_port.hpp"
@@ -38,6 +39,7 @@ void BM_StartUpToMenu(benchmark::State& state) {
         storeLocalAccount(settings, harness->engine().paths().documents);
         state.ResumeTiming();
 
+        qv::menu::registerMenuScene();
         qv::placeholder::registerPlaceholderScenes();
         qv::shell::main(settings);
         int frames = 0;

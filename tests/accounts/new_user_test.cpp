@@ -5,7 +5,7 @@
 #include "accounts/word_lists.hpp"
 #include "app/nubix/mod_nubix.hpp"
 #include "app/save/credential.hpp"
-#include "app/scenes_min/placeholder_scenes.hpp"
+#include "menu/menu.hpp"
 #include "app/shell/shell_state.hpp"
 #include "app/shell/startup.hpp"
 #include "app/state/device_players.hpp"
@@ -50,8 +50,8 @@ protected:
         return globals().password;
     }
     void logOut() {
-        ASSERT_TRUE(runUntil([&] { return h->find(placeholder::kLogOutButton) != nullptr; }));
-            ASSERT_TRUE(tapOn(placeholder::kLogOutButton));
+        ASSERT_TRUE(runUntil([&] { return h->find(menu::names::kLogOut) != nullptr; }));
+            ASSERT_TRUE(tapOn(menu::names::kLogOut));
         ASSERT_TRUE(runUntil([&] { return scene() == "login" && formShown(); }));
     }
     long long trialOnBackend() {

@@ -4,7 +4,6 @@
 #include "accounts/accounts.hpp"
 #include "app/nubix/mod_nubix.hpp"
 #include "app/save/credential.hpp"
-#include "app/scenes_min/placeholder_scenes.hpp"
 #include "app/shell/shell_state.hpp"
 #include "app/shell/startup.hpp"
 #include "app/state/device_players.hpp"

@@ -2,6 +2,7 @@
 #include "tests/app_shell/shell_fixture.hpp"
 
 #include "app/scenes_min/placeholder_scenes.hpp"
+#include "menu/menu.hpp"
 #include "app/shell/overlays.hpp"
 #include "app/shell/restart_scenes.hpp"
 #include "app/shell/shell_state.hpp"
@@ -20,7 +21,7 @@ protected:
         startGame();
         advanceTo(2600);
         ASSERT_TRUE(answer("Network Connection", 1));
-        ASSERT_TRUE(h->tap(placeholder::kTestRaceButton));
+        ASSERT_TRUE(h->tap(menu::names::kPlay));
         h->advance(2000);
         ASSERT_EQ(scene(), "game");
     }

@@ -7,6 +7,7 @@
 #include "app/scenes_min/placeholder_scenes.hpp"
 #include "app/shell/startup.hpp"
 #include "race/race_scene.hpp"
+#include "menu/menu.hpp"
 #include "engine/native/alert.hpp"
 #include "engine/net/push_client.hpp"
 #include "engine/scene/scene_manager.hpp"
@@ -52,6 +53,7 @@ void ShellTest::startBackend() {
 void ShellTest::startGame() {
     accounts::registerAccountScenes();
     race::registerRaceScene();
+    if (!engine::SceneManager::current().isRegistered("menu")) menu::registerMenuScene();
     placeholder::registerPlaceholderScenes();
     shell::main(settings);
     // Start-up fires the connection test at once; its answer comes in wall time. Taking it before

@@ -2,6 +2,7 @@
 #include "tests/app_shell/shell_fixture.hpp"
 
 #include "app/scenes_min/placeholder_scenes.hpp"
+#include "menu/menu.hpp"
 #include "app/shell/shell_state.hpp"
 #include "app/shell/system_events.hpp"
 #include "engine/display/display.hpp"
@@ -56,7 +57,7 @@ TEST_F(ShellSuspend, DropDuringARaceSavesTheRace) {
     advanceTo(2000);
     advanceTo(2600);  // the menu is on screen and its show closed the overlay
     ASSERT_TRUE(answer("Network Connection", 1));  // the backend is down
-    ASSERT_TRUE(h->tap(placeholder::kTestRaceButton));
+    ASSERT_TRUE(h->tap(menu::names::kPlay));
     h->advance(2000);
     ASSERT_EQ(scene(), "game");
     globals().CURRENCY = 999;

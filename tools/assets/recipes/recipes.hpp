@@ -22,6 +22,7 @@ void addSoundEffects(Registry& r);
 void addMusic(Registry& r);
 void addEmitters(Registry& r);
 void addFonts(Registry& r);
+void addMenuLogo(Registry& r);
 // Reads the level data under `root` for the backdrops and furniture pictures it names.
 void addLevelDataPictures(Registry& r, const std::string& root);
 

@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
   assets::Registry reg;
   for (auto add : {addCars, addWheelsDecalsRanks, addButtons, addLevelButtons, addPanels, addBackgrounds, addHud,
                    addRaceItems, addEffectSheets, addCreatures, addLevelPictures, addSoundEffects, addMusic,
-                   addEmitters, addFonts}) {
+                   addEmitters, addFonts, addMenuLogo}) {
     add(reg);
   }
   addLevelDataPictures(reg, root);

@@ -1,0 +1,604 @@
+// The menu scene: module load, the opening of create (music, archives, the owed usage count, stars,
+// logo and buttons), the counter, the badges, the info popups and the life cycle.
+#include "menu/menu_scene.hpp"
+
+#include <sstream>
+
+#include "app/save/online.hpp"
+#include "app/save/progress_sync.hpp"
+#include "app/save/save_store.hpp"
+#include "app/shell/music.hpp"
+#include "app/shell/overlays.hpp"
+#include "app/shell/shell_state.hpp"
+#include "app/state/color_tween.hpp"
+#include "app/state/settings.hpp"
+#include "engine/audio/audio.hpp"
+#include "engine/core/log.hpp"
+#include "engine/display/display.hpp"
+#include "engine/display/image.hpp"
+#include "engine/input/runtime_events.hpp"
+#include "engine/native/alert.hpp"
+#include "engine/native/keyboard.hpp"
+#include "engine/scene/scene_manager.hpp"
+#include "engine/store/files.hpp"
+#include "engine/store/paths.hpp"
+#include "engine/store/zip.hpp"
+#include "menu/menu.hpp"
+#include "menu/ui.hpp"
+
+namespace qv::menu {
+namespace {
+
+std::vector<int> sequenceSetting(const char* key, const char* fallback, std::size_t length) {
+    std::vector<int> out;
+    std::stringstream in(appSettings().value(key).value_or(fallback));
+    std::string part;
+    while (std::getline(in, part, ','))
+        if (!part.empty() && part.find_first_not_of("1234 ") == std::string::npos) out.push_back(std::stoi(part));
+    if (out.size() != length) {
+        engine::log::warn(std::string("menu: setting ") + key + " is not a sequence of " + std::to_string(length) +
+                             " logo pieces (1-4); using the built-in one");
+        out.clear();
+        std::stringstream def(fallback);
+        while (std::getline(def, part, ',')) out.push_back(std::stoi(part));
+    }
+    return out;
+}
+
+// A sequence's next step after a tap on `piece`: on, or back to the start (the start again when the
+// tap begins the sequence anew).
+int advance(const std::vector<int>& seq, int step, int piece) {
+    if (step < static_cast<int>(seq.size()) && seq[step] == piece) return step + 1;
+    return !seq.empty() && seq[0] == piece ? 1 : 0;
+}
+
+std::filesystem::path archiveFolder() {
+    const std::string folder = appSettings().archiveFolder;
+    return folder.empty() ? engine::store::directory(engine::store::Dir::Resource) : std::filesystem::path(folder);
+}
+
+}  // namespace
+
+bool& archiveMissing(const std::string& name) {
+    static bool ads = false, ais = false;
+    return name == "ais.zip" ? ais : ads;
+}
+
+namespace {
+
+// One archive in flight at a time per name; a later creation that finds one running leaves it be.
+bool& unpacking(const std::string& name) {
+    static bool ads = false, ais = false;
+    return name == "ais.zip" ? ais : ads;
+}
+
+// Unpacks an archive shipped with the game into the documents folder, trying again after a failure up to
+// kUnpackTries times; `done(ok)` runs on the loop.
+void unpackShipped(const std::string& name, int attempt, std::function<void(bool)> done) {
+    const auto archive = archiveFolder() / name;
+    auto failed = [name, attempt, done](const std::string& why) {
+        engine::log::warn("menu: unpacking " + name + " failed (try " + std::to_string(attempt) + "): " + why);
+        if (attempt < kUnpackTries) unpackShipped(name, attempt + 1, done);
+        else done(false);
+    };
+    if (!engine::store::fileExists(archive)) {
+        // Not shipped (yet): nothing to unpack and nothing to retry; the next creation looks again.
+        engine::log::warn("menu: " + name + " is not there to unpack");
+        archiveMissing(name) = true;
+        done(false);
+        return;
+    }
+    archiveMissing(name) = false;
+    engine::store::UnzipDef def;
+    def.archive = archive;
+    def.destination = engine::store::directory(engine::store::Dir::Documents);
+    engine::store::unzipAsync(def, [failed, done](const engine::store::ZipEvent& e) {
+        if (e.isError) failed(e.errorMessage);
+        else done(true);
+    });
+}
+
+}  // namespace
+
+MenuScene::MenuScene() : g_(globals()), kept_(shell::menuModuleLoad()) {
+    startCurrency_ = kept_.startCurrency;
+    ballSequence_ = sequenceSetting("ballSequence", "1,3,2,4,4,2,3,1", 8);
+    musicSequence_ = sequenceSetting("musicSequence", "4,4,3,3,1,2,1", 7);
+}
+
+MenuScene::~MenuScene() { shell::musicState().reloadTableview = nullptr; }
+
+std::function<void()> MenuScene::guarded(std::function<void()> fn) {
+    return [w = std::weak_ptr<int>(life_), fn = std::move(fn)] {
+        if (w.lock()) fn();
+    };
+}
+
+void MenuScene::later(double ms, std::function<void()> fn) {
+    menuTimers_.push_back(performWithDelay(ms, [fn = guarded(std::move(fn))](const engine::TimerEvent&) { fn(); }));
+}
+
+void MenuScene::tapSound() { g_.tapChannel = engine::audio::play(g_.tapSound, {.channel = shell::kTapChannel}); }
+
+void MenuScene::create(engine::SceneEvent&) {
+    const auto& s = shell::shellState();
+    menuBusy = false;
+    ballStep_ = musicStep_ = 0;
+    challengesPopupOpen_ = false;
+    for (bool& h : headerShown_) h = false;
+    acceptRunning_ = false;
+
+    startMusic();
+    g_.secretSound = engine::audio::loadSound("sounds/secretSound2.ogg");
+    const float fx = static_cast<float>(g_.collectTable.FXVolume.value_or(1));
+    engine::audio::setVolume(13, fx);
+    engine::audio::setVolume(shell::kTapChannel, fx);
+    g_.singleChallenge.usersChallenged.reset();
+    g_.singleChallenge.wager.reset();
+    unpackArchives();
+    retryCustomerCount();
+    rebuildRecordStars(g_);
+
+    auto bg = engine::display::newImageRect(&view(), "images/newBgBlank.png", s.W * 1.1, s.H * 1.1);
+    bg->x = s.W / 2;
+    bg->y = s.H / 2;
+    background_ = bg;
+    buildLogo();
+    buildButtons();
+    showBallButton();
+    showMusicButton();
+
+    // The received list and its badge stay fresh without opening the popup.
+    fetchChallenges("received");
+    if (g_.goToChallenges) {
+        g_.goToChallenges = false;
+        openChallengesPopup();
+    }
+    openPopupFromCommandLine();
+}
+
+// `--setting menuPopup=NAME` opens one popup at the first creation of the run (for screenshots and for
+// trying a popup by hand); its first-visit tutorial counts as seen.
+void MenuScene::openPopupFromCommandLine() {
+    static bool done = false;
+    const auto name = appSettings().value("menuPopup");
+    if (done || !name || name->empty()) return;
+    done = true;
+    auto& t = g_.collectTable;
+    t.firstTimeChallenges = t.firstTimeFriends = t.firstTimeRecords = true;
+    const std::string which = *name;
+    later(600, [this, which] {
+        menuBusy = false;
+        if (which == "challenges") openChallengesPopup();
+        else if (which == "records") openRecordsPopup();
+        else if (which == "friends" || which == "search" || which == "requests") {
+            openFriendsPopup();
+            if (which == "search") openSearchPanel();
+            if (which == "requests") showFriendRequests();
+        } else if (which == "music") openMusicPlayer();
+        else if (which == "info") showInfoPopup("Tutorial", "Here you can view Challenges you've issued to and received from your friends.");
+        else engine::log::warn("menu: no popup named " + which);
+    });
+}
+
+void MenuScene::show(engine::SceneEvent& e) {
+    if (e.phase != engine::ScenePhase::Did) return;
+    shell::loadingScreenReg(0);
+    const auto& s = shell::shellState();
+    if (auto bg = background_.lock()) {
+        auto drift = std::make_shared<std::function<void(bool)>>();
+        std::weak_ptr<engine::DisplayObject> weak = bg;
+        std::weak_ptr<std::function<void(bool)>> self = drift;
+        *drift = [this, weak, self, s](bool out) {
+            auto o = weak.lock();
+            auto again = self.lock();
+            if (!o || !again) return;
+            engine::TransitionDef def;
+            def.props.x = out ? s.W / 2 - 0.04 * s.W : s.W / 2 + 0.04 * s.W;
+            def.time = 10000;
+            def.onComplete = [again, out](engine::DisplayObject&) { (*again)(!out); };
+            sceneTransitions_.push_back(engine::transition::to(o, def));
+        };
+        bg->addRemoveListener([drift](engine::DisplayObject&) mutable { *drift = nullptr; });
+        (*drift)(true);
+    }
+    if (engine::composer::previousName() == "gameSettings") (void)saveStore().dbPush();
+    engine::composer::removeHidden(true);
+    buildBadges();
+}
+
+void MenuScene::hide(engine::SceneEvent& e) {
+    if (e.phase != engine::ScenePhase::Will) return;
+    for (auto t : menuTimers_) engine::timer::cancel(t);
+    menuTimers_.clear();
+    for (auto t : sceneTransitions_) engine::transition::cancel(t);
+    sceneTransitions_.clear();
+}
+
+void MenuScene::destroy(engine::SceneEvent&) {
+    for (auto t : menuTimers_) engine::timer::cancel(t);
+    menuTimers_.clear();
+    for (auto t : sceneTransitions_) engine::transition::cancel(t);
+    sceneTransitions_.clear();
+    g_.secretSoundChannel = 0;
+    if (g_.secretSound) engine::audio::dispose(g_.secretSound);
+    g_.secretSound = {};
+    g_.musicMenuOpen = false;
+    shell::musicState().reloadTableview = nullptr;
+    challengesPopupOpen_ = false;
+    challengesPopup_.reset();
+    detailPopup_.reset();
+    choicePopup_.reset();
+    challengeList_.reset();
+    musicPopup_.reset();
+    trackList_.reset();
+    recordsPopup_.reset();
+    recordsList_.reset();
+    friendsPopup_.reset();
+    searchPanel_.reset();
+    confirmGroup_.reset();
+    friendsListView_.reset();
+    addFriendTableview_.reset();
+    popupCover_.reset();
+    currencyText_.reset();
+    challengesButton_.reset();
+    friendsButton_.reset();
+    blueBackground_.reset();
+    blueText_.reset();
+    redBackground_.reset();
+    redText_.reset();
+    // Answers still on their way find no scene to draw into.
+    life_ = std::make_shared<int>(0);
+}
+
+void MenuScene::startMusic() {
+    if (g_.cameFromMain) {
+        g_.cameFromMain = false;
+        return;
+    }
+    shell::loopMenuMusic();
+    shell::musicState().songSelected = 1;
+}
+
+void MenuScene::unpackArchives() {
+    if (!g_.filesUnzipped2 && !unpacking("ads.zip")) {
+        unpacking("ads.zip") = true;
+        unpackShipped("ads.zip", 1, [](bool ok) {
+            unpacking("ads.zip") = false;
+            if (ok) globals().filesUnzipped2 = true;
+        });
+    }
+    g_.collectTable.numZips = 0;
+    if (!g_.filesUnzipped) {
+        g_.collectTable.numZips = 1;
+        if (unpacking("ais.zip")) return;
+        unpacking("ais.zip") = true;
+        unpackShipped("ais.zip", 1, [](bool ok) {
+            unpacking("ais.zip") = false;
+            if (ok) {
+                globals().filesUnzipped = true;
+                return;
+            }
+            if (archiveMissing("ais.zip")) return;
+            engine::native::showAlert("Race Data",
+                                      "The race data could not be prepared.\n\nRaces against recorded rivals need it; "
+                                      "the menu will try again next time.",
+                                      {"Okay"});
+        });
+    }
+}
+
+void MenuScene::retryCustomerCount() {
+    auto& t = g_.collectTable;
+    if (!t.gotNumberOffline.value_or(false)) return;
+    if (g_.internetAvailable != 1) {
+        (void)saveStore().dbPush();
+        return;
+    }
+    t.gotNumberOffline = false;
+    const std::string id = appSettings().customerCountObjectId;
+    auto owed = [] {
+        globals().collectTable.gotNumberOffline = true;
+        (void)saveStore().dbPush();
+    };
+    nubix.getObject("customerCount", id, [id, owed](const NubixResponse& r, const engine::net::HttpEvent&) {
+        if (r.failed() || !r.result.is_object() || !r.result.contains("trial") || !r.result["trial"].is_number()) {
+            owed();
+            return;
+        }
+        const double trial = r.result["trial"].get<double>();
+        nubix.updateObject("customerCount", id, {{"trial", trial + 1}},
+                           [owed](const NubixResponse& u, const engine::net::HttpEvent&) {
+                               if (u.failed()) {
+                                   owed();
+                                   return;
+                               }
+                               Globals& g = globals();
+                               g.collectTable.gotNumberOffline = false;
+                               (void)saveStore().dbPush();
+                               if (isOnline(g)) progressSync().nubixPush();
+                           });
+    });
+}
+
+void MenuScene::showInfoPopup(const std::string& title, const std::string& text) {
+    const auto& s = shell::shellState();
+    auto group = engine::display::newGroup(&view());
+    group->name = names::kInfoPopup;
+    ui::cover(*group);
+    const double bw = 0.75 * s.W, bh = 0.65 * s.H;
+    ui::box(*group, s.W / 2, s.H / 2, bw, bh);
+    ui::text(*group, title, s.W / 2, s.H / 2 - 0.46 * bh + 12, 16);
+    auto body = ui::text(*group, text, s.W / 2, s.H / 2 - 0.095 * bh, 10, engine::TextAlign::Center, 330);
+    std::weak_ptr<engine::Group> weak = group;
+    ui::button(*group, names::kGotIt, "Got It", "greenButton", s.W / 2, s.H / 2 + 0.3 * bh, 0.234 * s.W,
+               0.075125 * s.W, 12, alive([this, weak] {
+                   if (menuBusy) return;
+                   menuBusy = true;
+                   tapSound();
+                   if (auto p = weak.lock()) p->removeSelf();
+                   progressSync().saveProgress();
+                   menuBusy = false;
+               }));
+}
+
+void MenuScene::messagePopup(const std::string& title, const std::string& text) {
+    engine::native::showAlert(title, text, {"Okay"});
+}
+
+void MenuScene::serverRequiredPopup(const std::string& text) {
+    const auto& s = shell::shellState();
+    auto group = engine::display::newGroup(&view());
+    group->name = names::kServerRequired;
+    ui::cover(*group);
+    const double bw = 0.7 * s.W, bh = 0.6 * s.H;
+    ui::box(*group, s.W / 2, s.H / 2, bw, bh);
+    ui::text(*group, "Server Connection Required", s.W / 2, s.H / 2 - 0.4 * bh, 14);
+    ui::text(*group, text, s.W / 2, s.H / 2 - 0.05 * bh, 10, engine::TextAlign::Center, 300);
+    std::weak_ptr<engine::Group> weak = group;
+    ui::button(*group, names::kOkay, "Okay", "greenButton", s.W / 2, s.H / 2 + 0.32 * bh, ui::menuButtonWidth(),
+               ui::menuButtonHeight(), 10, alive([this, weak] {
+                   tapSound();
+                   if (auto p = weak.lock()) p->removeSelf();
+               }));
+}
+
+void MenuScene::addCurrency(long long amount) {
+    g_.CURRENCY += amount;
+    if (amount <= 0) return;
+    auto frame = std::make_shared<int>(0);
+    auto id = std::make_shared<engine::ListenerId>(0);
+    std::weak_ptr<engine::Text> text = currencyText_;
+    *id = engine::runtime::addEnterFrame([this, frame, id, text, w = std::weak_ptr<int>(life_)](const engine::FrameEvent&) {
+        // Each step writes the balance as it stands, so overlapping credits end on the whole amount.
+        if (auto t = text.lock()) t->setText(" " + std::to_string(globals().CURRENCY));
+        if (++*frame == 1) {
+            if (w.lock()) tapSound();
+            return;
+        }
+        engine::runtime::removeEnterFrame(*id);
+        progressSync().saveProgress();
+    });
+}
+
+void MenuScene::buildLogo() {
+    const auto& s = shell::shellState();
+    const double w = 0.42 * s.W, barH = 0.07 * s.W, pieceW = 0.2 * s.W, pieceH = 0.1 * s.W;
+    const double cx = s.W / 2, top = 0.2 * s.H;
+    auto shadow = engine::display::newImageRect(&view(), "images/menuLogoShadow.png", w * 1.06, barH * 2 + pieceH * 1.1);
+    shadow->x = cx + 3;
+    shadow->y = top + barH + pieceH / 2 - barH / 2 + 3;
+    struct Piece {
+        const char* art;
+        double x, y, w, h;
+    };
+    const Piece pieces[4] = {{"menuLogoTop", cx, top, w, barH},
+                             {"menuLogoBottom", cx, top + barH, w, barH},
+                             {"menuLogoLeft", cx - pieceW / 2 - 2, top + barH * 1.5 + pieceH / 2, pieceW, pieceH},
+                             {"menuLogoRight", cx + pieceW / 2 + 2, top + barH * 1.5 + pieceH / 2, pieceW, pieceH}};
+    for (int i = 0; i < 4; ++i) {
+        const Piece& p = pieces[i];
+        ui::button(view(), names::kLogoPiece + std::to_string(i + 1), "", p.art, p.x, p.y, p.w, p.h, 10,
+                   alive([this, i] { logoTap(i + 1); }));
+    }
+}
+
+void MenuScene::logoTap(int piece) {
+    tapSound();
+    auto found = [this] {
+        g_.secretSoundChannel = engine::audio::play(g_.secretSound, {.channel = 13});
+    };
+    if (!g_.collectTable.quorBallUnlocked.value_or(false)) {
+        ballStep_ = advance(ballSequence_, ballStep_, piece);
+        if (ballStep_ == static_cast<int>(ballSequence_.size())) {
+            ballStep_ = 0;
+            found();
+            g_.collectTable.quorBallFound = true;
+            g_.tempQuorBall = true;
+            progressSync().saveProgress();
+            showBallButton();
+        }
+    }
+    if (!g_.collectTable.musicUnlocked.value_or(false)) {
+        musicStep_ = advance(musicSequence_, musicStep_, piece);
+        if (musicStep_ == static_cast<int>(musicSequence_.size())) {
+            musicStep_ = 0;
+            found();
+            g_.tempMusic = true;
+            g_.collectTable.musicFound = true;
+            progressSync().saveProgress();
+            showMusicButton();
+        }
+    }
+}
+
+void MenuScene::navigate(const std::string& scene, const std::string& effect, double ms) {
+    if (menuBusy) return;
+    if (!engine::SceneManager::current().isRegistered(scene)) {
+        engine::log::info("menu: the " + scene + " scene is not built yet");
+        return;
+    }
+    menuBusy = true;
+    tapSound();
+    engine::SceneOptions o;
+    o.effect = effect;
+    o.time = ms;
+    engine::composer::gotoScene(scene, o);
+}
+
+void MenuScene::play() {
+    if (menuBusy) return;
+    if (engine::SceneManager::current().isRegistered("levelSelect")) {
+        navigate("levelSelect", "slideUp", 500);
+        return;
+    }
+    // No level select yet: the stand-in test race on level 1.
+    menuBusy = true;
+    tapSound();
+    g_.currentLevel = 1;
+    g_.stopMenuMusic = true;
+    engine::audio::stop();
+    shell::loadingScreen(1);
+    later(1000, [] { shell::gotoFade("game", 500); });
+}
+
+// The records go back to what they were at the menu's load, and the next start asks for a sign-in.
+void MenuScene::logOut() {
+    if (menuBusy) return;
+    menuBusy = true;
+    tapSound();
+    g_.collectTable = kept_.menuCollectTable;
+    g_.car1Table = kept_.menuCar1Table;
+    g_.car2Table = kept_.menuCar2Table;
+    g_.car3Table = kept_.menuCar3Table;
+    g_.car4Table = kept_.menuCar4Table;
+    g_.car5Table = kept_.menuCar5Table;
+    g_.autoFBLogin = 0;
+    (void)saveStore().dbPushSpecial();
+    shell::shellState().progressLoaded = false;
+    shell::gotoFade("login", 400);
+}
+
+void MenuScene::buildButtons() {
+    const auto& s = shell::shellState();
+    const double bw = ui::menuButtonWidth(), bh = ui::menuButtonHeight();
+    const double left = 0.15 * s.W, right = 0.85 * s.W;
+    const double square = 0.1 * s.W, squareH = 0.0781875 * s.W;
+    ui::button(view(), names::kStore, "", "storeButton", 0.84 * s.W, 0.08 * s.H, square, squareH, 10,
+               alive([this] { navigate("gameStore", "slideLeft", 500); }));
+    auto settingsBtn = ui::button(view(), names::kSettings, "", "settingsButton", 0.95 * s.W, 0.08 * s.H, square,
+                                  squareH, 10, alive([this] { navigate("gameSettings", "slideLeft", 500); }));
+    if (g_.rank == 19) {
+        auto mark = engine::display::newImageRect(&view(), "images/xtremeFont.png", 0.117 * s.W, 0.017 * s.W);
+        mark->name = names::kXtremeMark;
+        mark->x = settingsBtn->x;
+        mark->y = settingsBtn->y + squareH / 2;
+        engine::transition::blink(mark, 2500);
+    }
+    ui::button(view(), names::kRecords, "Records", "redButton", left, 0.42 * s.H, bw, bh, 10,
+               alive([this] { openRecordsPopup(); }));
+    ui::button(view(), names::kUnlocks, "Unlocks", "yellowButton", left, 0.56 * s.H, bw, bh, 10,
+               alive([this] { navigate("unlockables", "slideRight", 500); }));
+    ui::button(view(), names::kGarage, "Garage", "blueButton", left, 0.70 * s.H, bw, bh, 10,
+               alive([this] { navigate("garage", "slideRight", 500); }));
+    friendsButton_ = ui::button(view(), names::kFriends, "Friends", "yellowButton", right, 0.42 * s.H, bw, bh, 10,
+                                alive([this] { openFriendsPopup(); }));
+    challengesButton_ = ui::button(view(), names::kChallenges, "Challenges", "blueButton", right, 0.56 * s.H, bw, bh,
+                                   10, alive([this] { openChallengesPopup(); }));
+    ui::button(view(), names::kPlay, "Play", "greenButton", s.W / 2, 0.68 * s.H, bw * 1.3, bh * 1.3, 14,
+               alive([this] { play(); }));
+    // Until the profile panel brings its own, the stand-in's log-out stays as a small button.
+    ui::button(view(), names::kLogOut, "Log Out", "redButton", 0.09 * s.W, 0.07 * s.H, bw * 0.6, bh * 0.6, 7,
+               alive([this] { logOut(); }));
+
+    auto coin = engine::display::newImageRect(&view(), "images/coin.png", 0.04 * s.W, 0.04 * s.W);
+    coin->x = 0.45 * s.W;
+    coin->y = 0.9 * s.H;
+    currencyText_ = ui::text(view(), " " + std::to_string(startCurrency_), 0.47 * s.W, 0.9 * s.H, 14,
+                             engine::TextAlign::Left);
+    currencyText_->name = names::kCurrencyText;
+    // The counter shows what the balance is now (payouts since the module loaded included).
+    currencyText_->setText(" " + std::to_string(g_.CURRENCY));
+}
+
+void MenuScene::pulse(const std::shared_ptr<engine::DisplayObject>& o, bool on) {
+    if (!o) return;
+    engine::transition::cancel(o.get());
+    if (!on) {
+        engine::TransitionDef def;
+        def.props.alpha = 0;
+        def.time = 300;
+        sceneTransitions_.push_back(engine::transition::to(o, def));
+        return;
+    }
+    auto step = std::make_shared<std::function<void(bool)>>();
+    std::weak_ptr<engine::DisplayObject> weak = o;
+    std::weak_ptr<std::function<void(bool)>> self = step;
+    *step = [this, weak, self](bool up) {
+        auto obj = weak.lock();
+        auto again = self.lock();
+        if (!obj || !again) return;
+        engine::TransitionDef def;
+        def.props.alpha = up ? 1.0 : 0.1;
+        def.time = 1500;
+        def.onComplete = [again, up](engine::DisplayObject&) { (*again)(!up); };
+        sceneTransitions_.push_back(engine::transition::to(obj, def));
+    };
+    o->addRemoveListener([step](engine::DisplayObject&) mutable { *step = nullptr; });
+    (*step)(true);
+}
+
+void MenuScene::buildBadges() {
+    if (challengesButton_ && !blueBackground_) {
+        const double x = challengesButton_->x - ui::menuButtonWidth() / 2, y = challengesButton_->y;
+        auto c = engine::display::newCircle(&view(), x, y, 12);
+        c->setFillColor(0.1, 0.35, 0.9);
+        c->name = names::kBlueBadge;
+        c->alpha = 0;
+        auto t = ui::text(view(), "0", x, y, 11);
+        t->name = names::kBlueText;
+        t->alpha = 0;
+        blueBackground_ = c;
+        blueText_ = t;
+    }
+    updateBlueBadge();
+    const int requests = g_.receivedFriendRequests.is_array() ? static_cast<int>(g_.receivedFriendRequests.size()) : 0;
+    if (friendsButton_ && requests > 0 && !redBackground_) {
+        const double x = friendsButton_->x - ui::menuButtonWidth() / 2, y = friendsButton_->y;
+        auto c = engine::display::newCircle(&view(), x, y, 14);
+        c->setFillColor(1, 0.157, 0.365);
+        c->name = names::kRedBadge;
+        c->alpha = 0;
+        auto t = ui::text(view(), std::to_string(requests), x, y, 11);
+        t->setFillColor(0.357, 0.361, 0.369);
+        t->name = names::kRedText;
+        t->alpha = 0;
+        redBackground_ = c;
+        redText_ = t;
+        pulse(redBackground_, true);
+        pulse(redText_, true);
+    }
+}
+
+void MenuScene::updateBlueBadge() {
+    if (!blueBackground_ || !blueText_) return;
+    const int n = g_.receivedChallenges.is_array() ? static_cast<int>(g_.receivedChallenges.size()) : 0;
+    if (n > 0) static_cast<engine::Text&>(*blueText_).setText(std::to_string(n));
+    pulse(blueBackground_, n > 0);
+    pulse(blueText_, n > 0);
+}
+
+void MenuScene::updateRedBadges() {
+    const int n = g_.receivedFriendRequests.is_array() ? static_cast<int>(g_.receivedFriendRequests.size()) : 0;
+    if (redText_) static_cast<engine::Text&>(*redText_).setText(std::to_string(n));
+    if (n < 1) {
+        pulse(redBackground_, false);
+        pulse(redText_, false);
+    }
+}
+
+void registerMenuScene() {
+    engine::SceneManager::current().registerScene("menu", [] { return std::make_unique<MenuScene>(); });
+}
+
+}  // namespace qv::menu

@@ -1,0 +1,203 @@
+// The menu's opening: archives, the owed usage count, the counter, the logo's hidden taps and the buttons.
+#include <gtest/gtest.h>
+
+#include "app/save/online.hpp"
+#include "app/shell/shell_state.hpp"
+#include "engine/native/alert.hpp"
+#include "engine/scene/scene_manager.hpp"
+#include "engine/store/files.hpp"
+#include "engine/store/paths.hpp"
+#include "engine/store/zip.hpp"
+#include "menu/menu.hpp"
+#include "tests/menu/menu_fixture.hpp"
+#include "tests/support/log_capture.hpp"
+
+namespace qv::menutest {
+namespace {
+
+namespace n = menu::names;
+
+class MenuOpening : public MenuTest {
+protected:
+    void shipRivalArchive() {
+        testsupport::TempDir src{"quorvex-ais"};
+        ASSERT_TRUE(engine::store::makeDirectories(src / "ais/1/normalRed"));
+        ASSERT_TRUE(engine::store::writeFileAtomic(src / "ais/1/normalRed/1.txt", R"({"TimeComplete": 40})"));
+        ASSERT_TRUE(engine::store::zipFiles({archives / "ais.zip", src.path(), {"ais/1/normalRed/1.txt"}}));
+    }
+    int owedCount() {
+        auto r = call([&](auto cb) { nubix.getObject("customerCount", "custCount1", cb); });
+        return r.result.value("trial", -1);
+    }
+};
+
+TEST_F(MenuOpening, FirstCreationUnpacksTheRivalArchiveAndASecondNone) {
+    shipRivalArchive();
+    enterMenuLocal();
+    EXPECT_TRUE(globals().filesUnzipped);
+    EXPECT_EQ(globals().collectTable.numZips, 1);
+    EXPECT_TRUE(engine::store::fileExists(documents() + "/ais/1/normalRed/1.txt"));
+    std::filesystem::remove(archives / "ais.zip");
+    reenterMenu();
+    EXPECT_EQ(globals().collectTable.numZips, 0);
+    EXPECT_TRUE(engine::native::openAlerts().empty());
+}
+
+TEST_F(MenuOpening, ADamagedArchiveIsTriedThreeTimesThenThePlayerIsTold) {
+    ASSERT_TRUE(engine::store::writeFileAtomic(archives / "ais.zip", "PK\x03\x04 not really a zip"));
+    testsupport::LogCapture log;
+    enterMenuLocal();
+    EXPECT_FALSE(globals().filesUnzipped);
+    EXPECT_EQ(log.count("unpacking ais.zip failed"), 3);
+    EXPECT_EQ(alertsTitled("Race Data"), 1);
+    ASSERT_TRUE(answer("Race Data", 1));
+    // The next creation tries again, and a mended archive is then unpacked.
+    std::filesystem::remove(archives / "ais.zip");
+    shipRivalArchive();
+    reenterMenu();
+    EXPECT_TRUE(globals().filesUnzipped);
+}
+
+TEST_F(MenuOpening, AMissingArchiveLeavesTheMenuUsable) {
+    enterMenuLocal();
+    EXPECT_FALSE(globals().filesUnzipped);
+    EXPECT_EQ(alertsTitled("Race Data"), 0);
+    EXPECT_TRUE(h->isShown(n::kPlay));
+}
+
+TEST_F(MenuOpening, OwedUsageCountIsRetriedAtCreation) {
+    enterMenuLocal();
+    ASSERT_EQ(globals().internetAvailable, 1);
+    const int before = owedCount();
+    const struct {
+        const char* name;
+        int internet;
+        std::string objectId;
+        bool owedAfter;
+        int added;
+    } cases[] = {
+        {"offline", 0, "custCount1", true, 0},
+        {"fetch error", 1, "noSuchCount", true, 0},
+        {"success", 1, "custCount1", false, 1},
+    };
+    int added = 0;
+    for (const auto& c : cases) {
+        globals().collectTable.gotNumberOffline = true;
+        globals().internetAvailable = c.internet;
+        appSettings().customerCountObjectId = c.objectId;
+        reenterMenu();
+        settle(100);
+        added += c.added;
+        EXPECT_EQ(globals().collectTable.gotNumberOffline.value_or(false), c.owedAfter) << c.name;
+        EXPECT_EQ(owedCount(), before + added) << c.name;
+        // The owed flag reaches the account file either way.
+        EXPECT_NE(row(StoredAccount{}.email, 5)->find(c.owedAfter ? "\"gotNumberOffline\":true" : "\"gotNumberOffline\":false"),
+                  std::string::npos)
+            << c.name;
+    }
+}
+
+TEST_F(MenuOpening, AddCurrencyShowsTheWholeBalanceAndSaves) {
+    enterMenuLocal();
+    auto* m = menu();
+    ASSERT_NE(m, nullptr);
+    const long long start = globals().CURRENCY;
+    m->addCurrency(0);
+    h->frames(3);
+    EXPECT_EQ(globals().CURRENCY, start);
+    EXPECT_TRUE(h->showsText(" " + std::to_string(start)));
+    // Two credits whose steps overlap end on the whole balance, not on one of them.
+    m->addCurrency(500);
+    m->addCurrency(250);
+    h->frames(3);
+    EXPECT_EQ(globals().CURRENCY, start + 750);
+    EXPECT_TRUE(h->showsText(" " + std::to_string(start + 750))) << h->dump();
+    EXPECT_NE(row(StoredAccount{}.email, 5)->find("\"CURRENCY\":" + std::to_string(start + 750)), std::string::npos);
+}
+
+TEST_F(MenuOpening, HiddenLogoSequencesBringTheBallAndTheMusicButtons) {
+    enterMenuLocal();
+    EXPECT_FALSE(h->find(n::kBallButton));
+    EXPECT_FALSE(h->find(n::kMusicButton));
+    auto tapPiece = [&](int piece) { ASSERT_TRUE(h->tap(n::kLogoPiece + std::to_string(piece))); };
+    // A wrong tap midway starts the sequence over.
+    for (int p : {1, 3, 2, 1}) tapPiece(p);
+    for (int p : {1, 3, 2, 4, 4, 2, 3, 1}) tapPiece(p);
+    EXPECT_TRUE(h->find(n::kBallButton));
+    EXPECT_TRUE(globals().tempQuorBall);
+    EXPECT_TRUE(globals().collectTable.quorBallFound.value_or(false));
+    for (int p : {4, 4, 3, 3, 1, 2, 1}) tapPiece(p);
+    EXPECT_TRUE(h->find(n::kMusicButton));
+    EXPECT_TRUE(globals().tempMusic);
+    // The run keeps them; a new creation shows them again.
+    reenterMenu();
+    EXPECT_TRUE(h->find(n::kBallButton));
+    EXPECT_TRUE(h->find(n::kMusicButton));
+}
+
+TEST_F(MenuOpening, UnlockedBallIsNotFollowedByTheSequence) {
+    enterMenuLocal();
+    globals().collectTable.quorBallUnlocked = true;
+    reenterMenu();
+    EXPECT_TRUE(h->find(n::kBallButton));
+    for (int p : {1, 3, 2, 4, 4, 2, 3, 1}) ASSERT_TRUE(h->tap(n::kLogoPiece + std::to_string(p)));
+    EXPECT_FALSE(globals().tempQuorBall);
+}
+
+TEST_F(MenuOpening, XtremeMarkOnlyAtRank19) {
+    enterMenuLocal();
+    for (int rank : {18, 19, 20}) {
+        globals().rank = rank;
+        reenterMenu();
+        EXPECT_EQ(h->find(n::kXtremeMark) != nullptr, rank == 19) << rank;
+    }
+}
+
+TEST_F(MenuOpening, PlayGoesToTheStandInRaceWhileNoLevelSelectExists) {
+    enterMenuLocal();
+    ASSERT_FALSE(engine::SceneManager::current().isRegistered("levelSelect"));
+    // Buttons whose scenes are not built yet leave the menu free.
+    ASSERT_TRUE(h->tap(n::kGarage));
+    EXPECT_FALSE(menu()->menuBusy);
+    ASSERT_TRUE(h->tap(n::kPlay));
+    h->advance(2000);
+    EXPECT_EQ(scene(), "game");
+    EXPECT_EQ(globals().currentLevel, 1);
+}
+
+TEST_F(MenuOpening, PlayGoesToTheLevelSelectOnceItIsRegistered) {
+    engine::SceneManager::current().registerScene("levelSelect", [] { return std::make_unique<engine::Scene>(); });
+    enterMenuLocal();
+    ASSERT_TRUE(h->tap(n::kPlay));
+    h->advance(700);
+    EXPECT_EQ(scene(), "levelSelect");
+}
+
+TEST_F(MenuOpening, LogOutPutsTheRecordsBackAndAsksForASignInNextTime) {
+    enterMenuLocal();
+    const long long coins = globals().CURRENCY;
+    globals().collectTable.extremeLevel = 4;  // changed since the menu loaded: not kept
+    ASSERT_TRUE(h->tap(n::kLogOut));
+    h->advance(600);
+    EXPECT_EQ(scene(), "login");
+    EXPECT_EQ(globals().autoFBLogin, 0);
+    EXPECT_NE(globals().collectTable.extremeLevel, 4);
+    EXPECT_EQ(globals().CURRENCY, coins);
+}
+
+TEST_F(MenuOpening, GotItSavesTheFirstVisitFlagAndWaitsForABusyMenu) {
+    enterMenuLocal();
+    auto* m = menu();
+    globals().collectTable.firstTimeRecords = true;
+    m->showInfoPopup("Tutorial", "Text");
+    m->menuBusy = true;
+    ASSERT_TRUE(h->tap(n::kGotIt));
+    EXPECT_TRUE(h->find(n::kInfoPopup));
+    m->menuBusy = false;
+    ASSERT_TRUE(h->tap(n::kGotIt));
+    EXPECT_FALSE(h->find(n::kInfoPopup));
+    EXPECT_NE(row(StoredAccount{}.email, 5)->find("\"firstTimeRecords\":true"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qv::menutest
