@@ -3,7 +3,7 @@
 #   shot FILE FRAMES [game arguments...]
 # The game starts in a fresh data folder against a local backend of its own; `--scene NAME` goes to NAME
 # once start-up has decided between sign-in and menu, `--race LEVEL[:STYLE[:KIND]]` starts straight into a
-# race.
+# race, and each `--tap NAME` taps that control in turn once it is on screen (`--tap @SCENE` changes scene).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -39,6 +39,11 @@ shot() {
 }
 
 shot login.png 120
+shot login-new-user.png 150 --tap newUserButton
+shot login-account-ready.png 300 --tap newUserButton --tap yesButton
+shot game-store.png 700 --tap newUserButton --tap yesButton --tap keepButton --tap @gameStore --tap accountOkayButton
+shot forgot-password.png 150 --scene forgotpassword
+shot register.png 150 --scene register
 shot minigame.png 120 --scene miniGame
 shot minigame-over.png 300 --scene miniGame --quorball-over 7
 shot settings.png 120 --scene gameSettings

@@ -17,8 +17,8 @@ PACKAGES=(
   libpugixml-dev zlib1g-dev
   # local backend
   libcpp-httplib-dev libsodium-dev libre2-dev
-  # asset tools (vector drawing)
-  libcairo2-dev
+  # asset tools (vector drawing; word candidates for the user-name lists)
+  libcairo2-dev wordnet-base wamerican
   # tests and benchmarks (xvfb: the window path is tested in a virtual X server)
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
 )

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "accounts/accounts.hpp"
 #include "app/scenes_min/placeholder_scenes.hpp"
 #include "app/shell/startup.hpp"
 #include "app/state/settings.hpp"
@@ -17,6 +18,9 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/frame_hooks.hpp"
 #include "engine/core/log.hpp"
+#include "engine/display/stage.hpp"
+#include "engine/input/input.hpp"
+#include "engine/native/alert.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "garage/garage_scene.hpp"
 #include "minigame/mini_game_scene.hpp"
@@ -32,7 +36,7 @@ void usage() {
     std::fprintf(stderr,
                  "usage: quorvex [--demo] [--headless] [--frames N] [--screenshot PATH] [--data-dir DIR]\n"
                  "               [--backend URL] [--size WIDTHxHEIGHT] [--log-level info|warning|error]\n"
-                 "               [--setting KEY=VALUE] [--settings-file PATH] [--scene NAME]\n"
+                 "               [--setting KEY=VALUE] [--settings-file PATH] [--scene NAME] [--tap NAME]...\n"
                  "               [--race LEVEL[:STYLE[:KIND]]] [--quorball-over SCORE]\n"
                  "               [--select-popup WHAT]\n");
 }
@@ -58,6 +62,36 @@ void goToSceneAfterStartUp(const std::string& name) {
         if (now != "login" && now != "menu") return;
         engine::FrameHooks::instance().remove(*id);
         if (!engine::composer::gotoScene(name)) engine::log::error("--scene: no scene named " + name);
+    });
+}
+
+// --tap NAME (repeatable): once start-up has decided, taps each named control in turn as soon as it is on
+// screen and nothing is moving over it (a scene change, a fading cover, an alert); "@SCENE" in the line
+// changes to that scene instead. The screenshot script opens dialogs this way.
+void tapInTurn(std::vector<std::string> names) {
+    auto left = std::make_shared<std::vector<std::string>>(std::move(names));
+    auto id = std::make_shared<engine::FrameHooks::Id>(0);
+    *id = engine::FrameHooks::instance().add(engine::FramePhase::EnterFrame, [left, id](double) {
+        const std::string now = engine::composer::currentName();
+        if (left->empty() || now.empty() || engine::SceneManager::current().isChanging()) return;
+        auto& stage = engine::Stage::current();
+        if (stage.find("backgroundBlur2") || !engine::native::openAlerts().empty()) return;
+        if (left->front().starts_with("@")) {
+            if (!engine::composer::gotoScene(left->front().substr(1)))
+                engine::log::error("--tap: no scene named " + left->front().substr(1));
+            left->erase(left->begin());
+            if (left->empty()) engine::FrameHooks::instance().remove(*id);
+            return;
+        }
+        engine::DisplayObject* target = stage.find(left->front());
+        if (!target) return;
+        engine::Bounds b = target->localBounds();
+        engine::Vec2 c = target->localToContent({(b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2});
+        auto& input = engine::Engine::current().input();
+        input.dispatch(engine::RawTouch{engine::TouchPhase::Began, c.x, c.y, 0});
+        input.dispatch(engine::RawTouch{engine::TouchPhase::Ended, c.x, c.y, 0});
+        left->erase(left->begin());
+        if (left->empty()) engine::FrameHooks::instance().remove(*id);
     });
 }
 
@@ -91,6 +125,7 @@ int main(int argc, char** argv) {
     long frames = -1;
     std::string screenshot;
     std::string startScene;
+    std::vector<std::string> taps;
     std::optional<qv::race::RaceSetup> startRace;
     std::string selectPopup;
     engine::log::Level logLevel = engine::log::Level::Info;
@@ -113,6 +148,8 @@ int main(int argc, char** argv) {
             screenshot = v;
         else if (a == "--scene" && value(v))
             startScene = v;
+        else if (a == "--tap" && value(v))
+            taps.push_back(v);
         else if (a == "--quorball-over" && value(v))  // the mini-game's first game ends at once (screenshots)
             qv::minigame::endFirstGameOnShow(static_cast<int>(std::strtol(v.c_str(), nullptr, 10)));
         else if (a == "--race" && value(v)) {
@@ -165,6 +202,7 @@ int main(int argc, char** argv) {
             qv::minigame::registerMiniGameScene();
             qv::settings::registerSettingsScenes();
             qv::race::registerRaceScene();
+            qv::accounts::registerAccountScenes();
             qv::menu::registerMenuScene();
             qv::select::registerLevelSelectScene();
             qv::results::registerResultsScene();
@@ -182,6 +220,7 @@ int main(int argc, char** argv) {
             }
             if (auto fixture = settings.value().value("resultsFixture"))
                 qv::results::enterResultsFixtureAfterStartUp(*fixture);
+            if (!taps.empty()) tapInTurn(std::move(taps));
         }
         code = eng.run(frames);
         if (!screenshot.empty() && !eng.screenshot(screenshot)) code = 1;

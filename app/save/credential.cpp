@@ -45,9 +45,20 @@ bool verifyPassword(std::string_view verifier, std::string_view password) {
     return crypto_pwhash_str_verify(terminated.c_str(), password.data(), password.size()) == 0;
 }
 
+engine::Result<std::string> protectGeneratedPassword(std::string_view password, std::string_view passPhrase) {
+    auto cipher = engine::store::encryptWithPassPhrase(password, passPhrase);
+    if (!cipher) return cipher.error();
+    return std::string(kGeneratedPasswordMark) + cipher.value();
+}
+
 StoredCredential classifyStoredCredential(std::string_view stored, std::string_view passPhrase) {
     using Kind = StoredCredential::Kind;
     if (stored.empty() || stored == "0") return {Kind::None, {}};
+    if (stored.starts_with(kGeneratedPasswordMark)) {
+        auto plain = engine::store::decryptWithPassPhrase(stored.substr(kGeneratedPasswordMark.size()), passPhrase);
+        if (!plain) return {Kind::None, {}};  // damaged, or another pass phrase: nothing to use
+        return {Kind::GeneratedPassword, std::move(plain.value())};
+    }
     if (isPasswordVerifier(stored)) return {Kind::Verifier, std::string(stored)};
     // The older form is openssl's salted format, which a backend token never matches.
     if (auto plain = engine::store::decryptWithPassPhrase(stored, passPhrase))
@@ -58,7 +69,7 @@ StoredCredential classifyStoredCredential(std::string_view stored, std::string_v
 bool checkStoredPassword(std::string_view stored, std::string_view password, std::string_view passPhrase) {
     auto c = classifyStoredCredential(stored, passPhrase);
     if (c.kind == StoredCredential::Kind::Verifier) return verifyPassword(c.value, password);
-    if (c.kind == StoredCredential::Kind::LegacyPassword)
+    if (c.kind == StoredCredential::Kind::LegacyPassword || c.kind == StoredCredential::Kind::GeneratedPassword)
         return sodiumReady() && c.value.size() == password.size() &&
                sodium_memcmp(c.value.data(), password.data(), password.size()) == 0;
     return false;

@@ -28,11 +28,17 @@ struct StoredCredential {
         None,          // "0" or empty
         Verifier,      // an Argon2id verifier
         LegacyPassword,// an older file's password encrypted under the pass phrase, decrypted here
+        GeneratedPassword,  // a New User account's drawn password, kept protected so the player can be shown it
         SessionToken,  // anything else: an online account's backend session
     };
     Kind kind = Kind::None;
     std::string value;  // the verifier, the decrypted password or the token
 };
+
+// Row 2 of a New User account: the password the game drew for it (never one the player chose), encrypted
+// under the pass phrase behind this marker, so that it can be shown to the player at log-out.
+inline constexpr std::string_view kGeneratedPasswordMark = "qvgen$";
+engine::Result<std::string> protectGeneratedPassword(std::string_view password, std::string_view passPhrase);
 
 StoredCredential classifyStoredCredential(std::string_view stored, std::string_view passPhrase);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/save/save_record.hpp"
+#include "app/state/device_players.hpp"
 #include "engine/store/database.hpp"
 #include "engine/store/files.hpp"
 #include "engine/store/json.hpp"
@@ -130,6 +131,11 @@ bool SaveStore::saveFileExists(std::string_view email) const {
 Result<std::optional<std::string>> SaveStore::credentialRow() {
     if (g_.collectTable.onlineAccount.value_or(false) && g_.sessionToken && !g_.sessionToken->empty())
         return std::optional<std::string>(*g_.sessionToken);
+    if (g_.generatedPassword && !g_.password.empty() && g_.password != "0") {
+        auto p = protectGeneratedPassword(g_.password, settings_.passPhrase);
+        if (!p) return p.error();
+        return std::optional<std::string>(p.value());
+    }
     if (!g_.password.empty() && g_.password != "0") {
         auto v = verifiers_.verifierFor(g_.password, verifierCostFromSetting(settings_.verifierCost));
         if (!v) return v.error();
@@ -249,8 +255,13 @@ Result<> SaveStore::pullPlainRows(std::string_view email, bool withVolumes) {
     if (auto it = r.find(kRowEmail); it != r.end()) g_.email = it->second;
     if (auto it = r.find(kRowCredential); it != r.end()) {
         auto c = classifyStoredCredential(it->second, settings_.passPhrase);
+        g_.generatedPassword = false;
         switch (c.kind) {
             case StoredCredential::Kind::None: g_.password = "0"; break;
+            case StoredCredential::Kind::GeneratedPassword:
+                g_.password = std::move(c.value);
+                g_.generatedPassword = true;
+                break;
             case StoredCredential::Kind::Verifier:
                 // A verifier is what a local account or a dropped session leaves: no session to resume.
                 g_.passwordVerifier = std::move(c.value);
@@ -279,7 +290,9 @@ Result<> SaveStore::pullPlainRows(std::string_view email, bool withVolumes) {
         if (list) players = listFromJson<PlayerEntry>(list.value());
         if (players) {
             upgradeLegacyPasswords(*players);
-            g_.collectTable.playerTable = std::move(*players);
+            // Merged, not replaced: an account file's older copy must not drop the device's other accounts.
+            if (!g_.collectTable.playerTable) g_.collectTable.playerTable.emplace();
+            mergeDevicePlayers(*g_.collectTable.playerTable, *players);
         }
         else problems.push_back("row 60 is not a JSON list of accounts");
     }
@@ -297,6 +310,25 @@ Result<> SaveStore::dbPull() {
 }
 
 Result<> SaveStore::dbPullSpecial() { return pullPlainRows(kDeviceEmail, false); }
+
+Result<> SaveStore::readDevicePlayers() {
+    auto file = saveFile(kDeviceEmail);
+    if (!file) return reportDbError(file.error());
+    auto db = Database::open(file.value(), OpenMode::ReadOnly);
+    if (!db) return reportDbError(db.error());
+    auto rows = readRows(db.value(), kReadRow, {static_cast<std::int64_t>(kRowPlayers)});
+    if (!rows) return reportDbError(rows.error());
+    auto it = rows.value().find(kRowPlayers);
+    if (it == rows.value().end()) return {};
+    auto list = engine::store::parseJson(it->second);
+    std::optional<std::vector<PlayerEntry>> players;
+    if (list) players = listFromJson<PlayerEntry>(list.value());
+    if (!players) return reportDbError(damaged({"row 60 is not a JSON list of accounts"}));
+    upgradeLegacyPasswords(*players);
+    if (!g_.collectTable.playerTable) g_.collectTable.playerTable.emplace();
+    mergeDevicePlayers(*g_.collectTable.playerTable, *players);
+    return {};
+}
 
 Result<> SaveStore::dbPullAll() {
     if (!saveFileExists(g_.email))
@@ -319,6 +351,26 @@ Result<> SaveStore::dbPullAll() {
         g_.autoFBLogin = 0;
         return report(*blocked, Error{-1, "this account's data is refused"});
     }
+    return {};
+}
+
+Result<> SaveStore::copyGhostRows(std::string_view fromEmail) {
+    auto from = saveFile(fromEmail);
+    if (!from) return reportDbError(from.error());
+    auto to = saveFile(g_.email);
+    if (!to) return reportDbError(to.error());
+    if (from.value() == to.value()) return {};
+    auto source = Database::open(from.value(), OpenMode::ReadOnly);
+    if (!source) return reportDbError(source.error());
+    auto rows = readRows(source.value(), "SELECT id, fasttime FROM times WHERE id BETWEEN ?1 AND ?2",
+                         {static_cast<std::int64_t>(kRowRecord + 1), static_cast<std::int64_t>(kRowPlayers - 1)});
+    if (!rows) return reportDbError(rows.error());
+    std::vector<std::pair<int, std::string>> ghosts(std::make_move_iterator(rows.value().begin()),
+                                                    std::make_move_iterator(rows.value().end()));
+    auto db = Database::open(to.value(), OpenMode::ReadWrite);
+    if (!db) return reportDbError(db.error());
+    auto done = db.value().transaction([&](Database& d) { return writeRows(d, kWriteRow, std::move(ghosts)); });
+    if (!done) return reportDbError(done.error());
     return {};
 }
 

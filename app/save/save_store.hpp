@@ -61,12 +61,18 @@ public:
     engine::Result<> dbPullAll();
     // Rows 1 to 4 and 60 of the device file.
     engine::Result<> dbPullSpecial();
+    // Only row 60 of the device file, merged into the list in memory (a missing row changes nothing).
+    engine::Result<> readDevicePlayers();
 
     // The ghost rows of one level, read and written by the results and level-select scenes.
     engine::Result<GhostStyleMap> readGhostRow(int level, GhostPart part);
     // Replaces one style's entry in the three ghost rows of a level, in one transaction.
     engine::Result<> writeGhostRecord(int level, RaceStyle style, const Json& samples, const Json& samples2,
                                       const Json& car);
+
+    // Copies the ghost rows (6 to 59) of another account's file into the current account's file, so an
+    // account that moves to a new address keeps its recorded runs.
+    engine::Result<> copyGhostRows(std::string_view fromEmail);
 
     // "<email>-levelTimes.db3" inside the documents folder; refused when the e-mail would name
     // anything else (a path separator, a NUL, "." or "..").

@@ -11,14 +11,10 @@
 
 namespace qv::placeholder {
 
-std::unique_ptr<engine::Scene> makeLoginPlaceholder();
 void registerResultsExitPlaceholders();
 
-void registerPlaceholderScenes() {
-    auto& scenes = engine::SceneManager::current();
-    if (!scenes.isRegistered("login")) scenes.registerScene("login", makeLoginPlaceholder);
-    registerResultsExitPlaceholders();
-}
+// Stand-ins for scenes whose real ones are not registered (a test may link only some scenes).
+void registerPlaceholderScenes() { registerResultsExitPlaceholders(); }
 
 void backdrop(engine::Group& view, double grey) {
     const auto& s = shell::shellState();

@@ -29,6 +29,19 @@ void refreshDevicePlayer(std::vector<PlayerEntry>& players, const std::string& e
     players.push_back(PlayerEntry{email, std::move(p), name, onlineAccount ? "true" : "false", std::move(extra)});
 }
 
+void mergeDevicePlayers(std::vector<PlayerEntry>& into, const std::vector<PlayerEntry>& from) {
+    for (const PlayerEntry& entry : from) {
+        PlayerEntry* mine = entry.e ? findDevicePlayer(into, *entry.e) : nullptr;
+        if (!mine) {
+            into.push_back(entry);
+            continue;
+        }
+        if (entry.p) mine->p = entry.p;
+        if (entry.n) mine->n = entry.n;
+        if (entry.u) mine->u = entry.u;
+    }
+}
+
 std::optional<bool> devicePlayerOnline(const PlayerEntry& entry) {
     if (entry.u == "true") return true;
     if (entry.u == "false") return false;

@@ -20,6 +20,11 @@ const PlayerEntry* findDevicePlayer(const std::vector<PlayerEntry>& players, std
 void refreshDevicePlayer(std::vector<PlayerEntry>& players, const std::string& email, const std::string& name,
                          bool onlineAccount, std::optional<std::string> verifierIfNew = std::nullopt);
 
+// Merges a list read from a file into the one in memory, by e-mail: an entry the memory lacks is
+// appended; one it has takes the file's name and online flag, and the file's `p` unless the file's entry
+// has none (an entry with a verifier never gives way to one without). No account loses its entry.
+void mergeDevicePlayers(std::vector<PlayerEntry>& into, const std::vector<PlayerEntry>& from);
+
 // `u` of an entry decoded: nullopt when absent or neither "true" nor "false".
 std::optional<bool> devicePlayerOnline(const PlayerEntry& entry);
 

@@ -31,6 +31,8 @@ const std::vector<std::pair<std::string_view, Member>>& members() {
         {"tempAccountPassword", &Settings::tempAccountPassword},
         {"verifierCost", &Settings::verifierCost},
         {"customerCountObjectId", &Settings::customerCountObjectId},
+        {"localMailDomain", &Settings::localMailDomain},
+        {"supportWebAddress", &Settings::supportWebAddress},
         {"ballSequence", &Settings::ballSequence},
         {"musicSequence", &Settings::musicSequence},
         {"archiveFolder", &Settings::archiveFolder},
@@ -79,6 +81,8 @@ Settings defaultSettings() {
     s.tempAccountPassword = "QvTempPass1";
     s.verifierCost = "interactive";
     s.customerCountObjectId = "custCount1";
+    s.localMailDomain = "quorvexracing.example";
+    s.supportWebAddress = "www.quorvexracing.example/support";
     s.ballSequence = "1,3,2,4,4,2,3,1";
     s.musicSequence = "4,4,3,3,1,2,1";
     s.archiveFolder = "";

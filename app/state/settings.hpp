@@ -28,6 +28,8 @@ struct Settings {
     std::string tempAccountPassword;
     std::string verifierCost;            // "interactive" (the game) or "min" (tests): Argon2id cost
     std::string customerCountObjectId;   // the usage counter's record (the backend's --customer-count-id)
+    std::string localMailDomain;         // the mail domain of a New User account's made-up address
+    std::string supportWebAddress;       // named in the sign-up's error text
     std::string ballSequence;            // the menu logo's hidden taps: 8 pieces (1 top, 2 bottom, 3 left, 4 right)
     std::string musicSequence;           // and 7 for the music player
     std::string archiveFolder;           // where ais.zip and ads.zip lie; empty: the resource folder

@@ -29,6 +29,24 @@ bool collect(DisplayObject& o, const Matrix& parentToContent, Vec2 p, const Grou
 
 }  // namespace
 
+namespace {
+std::vector<std::pair<std::uint64_t, Input::TouchObserver>>& touchObservers() {
+    static std::vector<std::pair<std::uint64_t, Input::TouchObserver>> list;
+    return list;
+}
+}  // namespace
+
+std::uint64_t Input::addTouchObserver(TouchObserver observer) {
+    static std::uint64_t next = 0;
+    touchObservers().emplace_back(++next, std::move(observer));
+    return next;
+}
+
+void Input::removeTouchObserver(std::uint64_t id) {
+    auto& list = touchObservers();
+    std::erase_if(list, [id](const auto& o) { return o.first == id; });
+}
+
 Input::Input(Stage& stage, RuntimeEvents& runtime, const Clock& clock) : stage_(stage), runtime_(runtime), clock_(clock) {}
 
 std::vector<DisplayObjectPtr> Input::hitList(Vec2 p) const {
@@ -77,6 +95,10 @@ bool Input::touch(const RawTouch& t) {
     e.yStart = f->second.yStart;
     e.id = t.id;
     e.time = clock_.nowMs();
+
+    // A copy: an observer may add or remove observers.
+    auto observers = touchObservers();
+    for (const auto& [id, observe] : observers) observe(e);
 
     bool handled = false;
     if (DisplayObject* focused = stage_.focus(t.id)) {

@@ -1,6 +1,7 @@
 // Routes raw input to listeners: touches by hit test, focus and propagation; taps; keys; device events.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -36,6 +37,12 @@ class Input {
     // Asked before each touch: while it answers false (a scene change runs), touches skip the scenes layer;
     // the stage layer still gets them.
     std::function<bool()> scenesTouchable;
+
+    // Process-wide: every touch is shown to these before it is routed, so a concern of its own (a
+    // focused text field ending its editing) can act before the touch reaches its target.
+    using TouchObserver = std::function<void(const TouchEvent&)>;
+    static std::uint64_t addTouchObserver(TouchObserver observer);
+    static void removeTouchObserver(std::uint64_t id);
 
     // Called for a "back" key-up that no listener handled (the platform then ends the app).
     std::function<void()> onUnhandledBack;

@@ -5,8 +5,10 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
+#include "engine/input/input.hpp"
 #include "engine/input/sdl_event_queue.hpp"
 #include "engine/native/engine_state.hpp"
 #include "engine/native/text_field.hpp"
@@ -75,6 +77,22 @@ void enableTextInput(bool on) {
     if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_StopTextInput();
 }
 
+// A touch that begins outside the focused field ends its editing before the touch reaches its target,
+// so a tap on a button takes the text typed so far (a desktop has no keyboard to dismiss first).
+void watchTouches() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    Input::addTouchObserver([](const TouchEvent& e) {
+        if (e.phase != TouchPhase::Began) return;
+        TextField* f = keyboardFocus();
+        if (!f) return;
+        Vec2 p = f->contentToLocal({e.x, e.y});
+        if (std::abs(p.x) <= f->width() / 2 && std::abs(p.y) <= f->height() / 2) return;
+        setKeyboardFocus(nullptr);
+    });
+}
+
 }  // namespace
 
 TextField* keyboardFocus() {
@@ -85,6 +103,7 @@ TextField* keyboardFocus() {
 
 void setKeyboardFocus(TextField* field) {
     if (field && field->isRemoved()) field = nullptr;
+    if (field) watchTouches();
     TextField* old = keyboardFocus();
     if (old == field) return;
     // The new focus is in place before the events, so a listener that moves the focus again wins.
@@ -102,6 +121,20 @@ void dropFocusOf(const TextField* field) {
     enableTextInput(false);
     auto& state = perEngine<KeyboardState>();
     if (auto p = state.focus.lock(); !p || p.get() == field) state.focus.reset();
+}
+
+void endEditingOf(TextField* field) {
+    // An engine being torn down removes its whole tree: nobody is left to take the text.
+    if (!field || !Stage::exists() || Stage::current().root().isRemoved()) return;
+    auto& state = perEngine<KeyboardState>();
+    auto p = state.focus.lock();
+    if (!p || p.get() != field) return;
+    state.focus.reset();
+    if (gFocused == field) {
+        gFocused = nullptr;
+        enableTextInput(false);
+    }
+    field->focusLost();
 }
 
 void releaseTextInput(const TextField* field) {

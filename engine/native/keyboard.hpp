@@ -16,8 +16,11 @@ bool typeText(const std::string& utf8);
 bool pressBackspace();
 bool pressReturn();
 
-// A removed field lets go of the focus without an event (its text was never taken).
+// A removed field lets go of the focus without an event.
 void dropFocusOf(const TextField* field);
+// A field being removed while it has the keyboard ends its editing first ("ended" with its text), so
+// what was typed is never lost.
+void endEditingOf(TextField* field);
 // A field being destroyed stops the window's text input if it had it (the engine may already be gone).
 void releaseTextInput(const TextField* field);
 

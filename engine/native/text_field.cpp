@@ -71,6 +71,7 @@ TextField::~TextField() {
 }
 
 void TextField::onRemoved() {
+    endEditingOf(this);
     dropFocusOf(this);
     Group::onRemoved();
 }

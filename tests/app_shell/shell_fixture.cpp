@@ -1,6 +1,7 @@
 // The shell fixture.
 #include "tests/app_shell/shell_fixture.hpp"
 
+#include "accounts/accounts.hpp"
 #include "app/nubix/mod_nubix.hpp"
 #include "app/save/save_store.hpp"
 #include "app/scenes_min/placeholder_scenes.hpp"
@@ -50,6 +51,7 @@ void ShellTest::startBackend() {
 }
 
 void ShellTest::startGame() {
+    accounts::registerAccountScenes();
     race::registerRaceScene();
     if (!engine::SceneManager::current().isRegistered("menu")) menu::registerMenuScene();
     placeholder::registerPlaceholderScenes();

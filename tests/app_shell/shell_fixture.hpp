@@ -23,7 +23,8 @@ protected:
 
     // A backend on a free loopback port; the game's settings point at it.
     void startBackend();
-    // The game's start-up with the race and the placeholder scenes; t0 is the virtual time it ran at.
+    // The game's start-up with the account scenes, the race and the placeholders; t0 is the virtual time it
+    // ran at.
     void startGame();
 
     // Real-time wait (draining the loop's queue) until no backend request is pending.

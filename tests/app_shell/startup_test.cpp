@@ -1,6 +1,7 @@
 // Start-up's three exits with their timelines, and the storage gate.
 #include "tests/app_shell/shell_fixture.hpp"
 
+#include "accounts/accounts.hpp"
 #include "app/scenes_min/placeholder_scenes.hpp"
 #include "app/shell/music.hpp"
 #include "app/shell/overlays.hpp"
@@ -38,7 +39,7 @@ TEST_F(ShellStartup, FirstRunCreatesTheDeviceFileAndShowsLoginAtTheDeviceRead) {
     EXPECT_EQ(globals().email, "0");
 }
 
-TEST_F(ShellStartup, SignInFromThePlaceholderLoginReachesMenu) {
+TEST_F(ShellStartup, SignInFromTheLoginSceneReachesMenu) {
     startBackend();
     StoredAccount ann{.online = true};
     registerOnBackend(ann);
@@ -46,10 +47,10 @@ TEST_F(ShellStartup, SignInFromThePlaceholderLoginReachesMenu) {
     ASSERT_TRUE(waitForBackend());
     advanceTo(1400);
     ASSERT_EQ(scene(), "login");
-    ASSERT_TRUE(ui::typeInto(*h, placeholder::kEmailField, "Ann@Example.com"));
-    ASSERT_TRUE(ui::typeInto(*h, placeholder::kPasswordField, ann.password));
+    ASSERT_TRUE(ui::typeInto(*h, accounts::kEmailField, "Ann@Example.com"));
+    ASSERT_TRUE(ui::typeInto(*h, accounts::kPasswordField, ann.password));
     ui::dismissKeyboard(*h);
-    ASSERT_TRUE(h->tap(placeholder::kSignInButton));
+    ASSERT_TRUE(h->tap(accounts::kSignInButton));
     EXPECT_EQ(globals().email, "ann@example.com") << "typed e-mails are kept in lower case";
     ASSERT_TRUE(waitReal([&] {
         h->frames(1);

@@ -32,7 +32,8 @@ TEST(Settings, ShippedFileHoldsTheBuiltInDefaults) {
     for (const char* key : {"appId", "apiKey", "appId2", "apiKey2", "passPhrase", "blockedUserId",
                             "blockedUserDataObjId", "connectionTestObjectId", "productWebAddress", "downloadAddress",
                             "pushAppId", "tempAccountPassword", "verifierCost", "customerCountObjectId",
-                            "ballSequence", "musicSequence", "archiveFolder"})
+                            "localMailDomain", "supportWebAddress", "ballSequence", "musicSequence",
+                            "archiveFolder"})
         EXPECT_EQ(loaded.value().value(key), d.value(key)) << key;
     EXPECT_TRUE(loaded.value().other.empty());
     EXPECT_EQ(d.appId.size(), 40u);

@@ -1,5 +1,6 @@
 // Text fields and boxes: focus by tap, typing, submit, focus hand-over, secure entry and bad input.
 #include "engine/native/text_field.hpp"
+#include "engine/widget/button.hpp"
 
 #include <gtest/gtest.h>
 
@@ -126,7 +127,7 @@ TEST(NativeTextField, TheKeyboardTypeAndBadBytesLimitWhatIsTyped) {
     }
 }
 
-TEST(NativeTextField, ARemovedFieldLetsGoOfTheKeyboardWithoutEnding) {
+TEST(NativeTextField, ARemovedFieldEndsItsEditingBeforeLettingGo) {
     engine::testing::Harness h;
     Log log;
     TextFieldDef d = field("email", 100);
@@ -135,9 +136,32 @@ TEST(NativeTextField, ARemovedFieldLetsGoOfTheKeyboardWithoutEnding) {
     ui::typeInto(h, "email", "typed");
     f->removeSelf();
     EXPECT_EQ(keyboardFocus(), nullptr);
-    EXPECT_EQ(log.events, (std::vector<std::string>{"began:", "editing:typed"}))
-        << "its text was never taken";
+    EXPECT_EQ(log.events, (std::vector<std::string>{"began:", "editing:typed", "ended:typed"}))
+        << "what was typed is taken, not lost";
     EXPECT_FALSE(ui::type(h, "more"));
+}
+
+TEST(NativeTextField, ATouchElsewhereEndsTheEditingBeforeItArrives) {
+    engine::testing::Harness h;
+    Log log;
+    TextFieldDef d = field("email", 100);
+    d.listener = log.listener();
+    newTextField(nullptr, d);
+    std::string seenAtPress;
+    engine::widget::ButtonDef b;
+    b.id = "go";
+    b.x = 240;
+    b.y = 250;
+    b.onPress = [&](const engine::widget::ButtonEvent&) { seenAtPress = log.events.back(); };
+    engine::widget::newButton(nullptr, b);
+    ui::typeInto(h, "email", "ab");
+    ASSERT_TRUE(h.tap("go"));
+    EXPECT_EQ(seenAtPress, "ended:ab") << "the button's press comes after the field's end";
+    EXPECT_EQ(keyboardFocus(), nullptr);
+    // A touch on the field itself keeps the keyboard.
+    ui::typeInto(h, "email", "c");
+    ASSERT_TRUE(h.tap("email"));
+    EXPECT_EQ(ui::focusedField(h), "email");
 }
 
 TEST(NativeTextField, TappingAnotherFieldEndsTheFirst) {

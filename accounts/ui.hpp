@@ -1,0 +1,66 @@
+// What the account scenes share: the tap sound, image buttons, the popup form, text fields and a life token
+// that drops answers arriving after a scene has gone.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/display/group.hpp"
+#include "engine/display/text.hpp"
+#include "engine/native/text_field.hpp"
+#include "engine/widget/button.hpp"
+
+namespace qv::accounts {
+
+// Plays the tap sound on channel 32 and keeps its playback in `tapChannel`.
+void playTap();
+
+std::string lowerCase(std::string text);
+
+// A picture fitted to a box, centred at (x, y).
+std::shared_ptr<engine::DisplayObject> picture(engine::Group& parent, const std::string& path, double x, double y,
+                                               double width, double height);
+
+std::shared_ptr<engine::Text> label(engine::Group& parent, const std::string& name, const std::string& text, double x,
+                                    double y, double size, double wrapWidth = 0,
+                                    engine::Color color = engine::Color{1, 1, 1, 1});
+
+enum class ButtonColour { Green, Red, Blue, Yellow };
+// The colour's picture ("images/greenButton.png") and its pressed form ("...Over.png").
+std::string buttonImage(ButtonColour colour, bool pressed = false);
+
+// A picture button that acts at the end of a touch.
+std::shared_ptr<engine::widget::Button> button(engine::Group& parent, const std::string& id, const std::string& text,
+                                               ButtonColour colour, double x, double y, std::function<void()> onRelease,
+                                               double width = 110, double height = 36);
+
+// The in-scene popup form: a black cover at 60 % that swallows every touch and tap, the box
+// "images/blankBox.png" tinted grey, a white title near the top and a white centred text. Buttons and
+// fields go into `box` (coordinates relative to the box's centre).
+struct Popup {
+    engine::GroupPtr group;  // the whole popup; remove it to close
+    engine::GroupPtr box;
+    std::shared_ptr<engine::Text> title, text;
+    double width = 0, height = 0;
+};
+Popup popup(engine::Group& parent, const std::string& name, const std::string& title, const std::string& text,
+            double widthShare, double heightShare, double textSize = 11);
+
+// A native field in the game's look: left-aligned, no background, grey text in the display font.
+engine::native::TextFieldPtr field(engine::Group& parent, const std::string& id, const std::string& placeholder,
+                                   double x, double y, double width, bool secure, engine::native::InputType type,
+                                   std::function<void(const engine::native::UserInputEvent&)> listener);
+
+// A scene change with a named effect.
+void gotoEffect(const std::string& scene, const std::string& effect, double ms);
+
+// Removes an object that may already have gone.
+void removeIfThere(const std::weak_ptr<engine::DisplayObject>& object);
+
+// A callback guarded by a life token: it does nothing once the token's owner has gone.
+using Life = std::shared_ptr<int>;
+inline Life newLife() { return std::make_shared<int>(0); }
+
+}  // namespace qv::accounts
