@@ -13,11 +13,13 @@ namespace qv::placeholder {
 
 std::unique_ptr<engine::Scene> makeMenuPlaceholder();
 std::unique_ptr<engine::Scene> makeLoginPlaceholder();
+std::unique_ptr<engine::Scene> makeResultsPlaceholder();
 
 void registerPlaceholderScenes() {
     auto& scenes = engine::SceneManager::current();
     if (!scenes.isRegistered("menu")) scenes.registerScene("menu", makeMenuPlaceholder);
     if (!scenes.isRegistered("login")) scenes.registerScene("login", makeLoginPlaceholder);
+    if (!scenes.isRegistered("raceFinished")) scenes.registerScene("raceFinished", makeResultsPlaceholder);
 }
 
 void backdrop(engine::Group& view, double grey) {

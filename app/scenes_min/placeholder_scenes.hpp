@@ -13,5 +13,8 @@ inline constexpr const char* kLogOutButton = "logOutButton";
 inline constexpr const char* kEmailField = "emailField";
 inline constexpr const char* kPasswordField = "passwordField";
 inline constexpr const char* kSignInButton = "signInButton";
+inline constexpr const char* kResultsMenuButton = "resultsMenuButton";
+inline constexpr const char* kResultsTime = "resultsTime";
+inline constexpr const char* kResultsLaps = "resultsLaps";
 
 }  // namespace qv::placeholder
