@@ -104,7 +104,7 @@ void buildHud(RaceContext& ctx) {
     for (const ObjPtr& o : std::initializer_list<ObjPtr>{ctx.timeText, ctx.lapText, ctx.lastLapText})
         ctx.timersGroup->insert(o);
 
-    // 7. the finish sign, a world object (Part of the level objects once the finish line is built)
+    // 7. the finish sign: a world object, which the finish line moves among the front level objects
     const auto& f = L.finishLine;
     ctx.finishLineSign = image("images/finishLineSign.png", 100, 76, f.imageX, f.imageY + f.yadjust);
     ctx.finishLineSign->alpha = 0;

@@ -73,8 +73,16 @@ public:
         if (g.letterTable.empty()) setRankAndLetterCatalogues(g);
         std::string error;
         if (!moduleLoad(ctx, &error)) {
+            // Say so on screen and keep the way out: a shake still offers Restart and Main Menu.
             engine::log::error("race: " + error);
             failed_ = true;
+            engine::TextDef def;
+            def.text = "This level could not be loaded.\nShake for the menu.";
+            def.font = shell::kDisplayFont;
+            def.fontSize = 14;
+            def.align = engine::TextAlign::Center;
+            engine::display::newText(&view(), def, ctx.W / 2, ctx.H / 2)->name = "raceLoadError";
+            listenForShake();
             return;
         }
         failed_ = false;
@@ -97,9 +105,7 @@ public:
         buildPlayerCar(ctx);
         ctx.run(ctx.hooks.afterWorld);
         ctx.sceneView->insert(ctx.pauseGroup);
-        shakeListener_ = engine::runtime::addAccelerometer([this](const engine::AccelerometerEvent& e) {
-            if (e.isShake) openPause();
-        });
+        listenForShake();
     }
 
     void show(engine::SceneEvent& e) override {
@@ -217,6 +223,13 @@ public:
     }
 
 private:
+    void listenForShake() {
+        removeShake();
+        shakeListener_ = engine::runtime::addAccelerometer([this](const engine::AccelerometerEvent& e) {
+            if (e.isShake) openPause();
+        });
+    }
+
     void removeShake() {
         if (shakeListener_) engine::runtime::removeAccelerometer(shakeListener_);
         shakeListener_ = 0;
@@ -224,7 +237,7 @@ private:
 
     // Stand-in for the pause menu until the rules bring the real one: Restart and Main Menu.
     void openPause() {
-        if (!ctx_ || failed_ || ctx_->pauseOpen) return;
+        if (!ctx_ || ctx_->pauseOpen) return;
         Globals& g = globals();
         if (g.gameIsActive == 3 || g.inPortal) return;
         RaceContext& ctx = *ctx_;

@@ -107,6 +107,20 @@ TEST_F(RaceLoad, RaceFieldsStartFreshAndMissingStatsTakeTheCarsDefaults) {
     EXPECT_EQ(globals().carColor, 1) << "a colour out of range takes entry 1";
 }
 
+TEST_F(RaceLoad, LayoutSlotsOfTheLastRaceAreEmptiedAtLoad) {
+    enter(2);
+    LevelLoad& layout = *race().levelLoad;
+    ASSERT_FALSE(layout.checkPoints.empty());
+    ASSERT_FALSE(layout.levelBlockGround.empty());
+    layout.checkPoints[0].name = ObjectRef(race().finishSensor);  // as a rule would keep its objects
+    layout.levelBlockGround[0].name = std::make_shared<int>(7);
+    engine::composer::gotoScene("menu");
+    h->frames(2);
+    enter(2);
+    EXPECT_FALSE(layout.checkPoints[0].name.has_value());
+    EXPECT_FALSE(layout.levelBlockGround[0].name.has_value());
+}
+
 TEST(RaceDefaults, NewCarsStartAtLevelOneOfTheirGrids) {
     struct Row {
         int car;
