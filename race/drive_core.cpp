@@ -6,6 +6,7 @@
 
 #include "app/shell/shell_state.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/log.hpp"
 #include "engine/fx/emitter.hpp"
 #include "engine/input/runtime_events.hpp"
 #include "engine/physics/world.hpp"
@@ -492,6 +493,9 @@ void Drive::moveObstacles(double k) {
 void installDriving() {
     installLoopPaths();
     addRaceExtension("driving", [](RaceContext& c) {
+        // A fresh solver for every race, so a script plays the same race whatever ran before it.
+        if (!engine::physics::World::current().renew())
+            engine::log::warn("race: physics bodies of an earlier scene remain; this race may not repeat exactly");
         auto d = std::make_shared<Drive>();
         d->ctx = &c;
         gDrive = d.get();
