@@ -44,3 +44,6 @@ shot race-level2.png 240 --race 2
 shot race-level4.png 240 --race 4
 shot race-level18-battle.png 240 --race 18::battle
 shot race-level18-mirror.png 240 --race 18:mirror
+shot race-countdown.png 770 --race 1
+shot race-hud.png 1100 --race 1
+shot race-zero-gravity.png 1100 --race 4
