@@ -390,3 +390,70 @@ TEST_F(DriveTest, HideCancelsOnlyTheRacesTransitions) {
 }
 
 }  // namespace qv::racetest
+
+namespace qv::racetest {
+
+TEST_F(DriveTest, KeysPressTheZonesAsExtraFingers) {
+    globals().carTable(globals().CAR_SELECTION).NITRO_FILL = 3;
+    enter(3);
+    toGo();
+    h->key("right", engine::KeyPhase::Down);
+    EXPECT_EQ(globals().gasPressed1, 1);
+    h->key("left", engine::KeyPhase::Down);  // both pedals at once: a key is a finger of its own
+    EXPECT_EQ(globals().brakePressed1, 1);
+    h->key("left", engine::KeyPhase::Up);
+    h->key("right", engine::KeyPhase::Up);
+    EXPECT_EQ(globals().gasPressed1, 0);
+    EXPECT_EQ(globals().brakePressed1, 0);
+    const bool floor = globals().gravityOn;
+    h->key("down");
+    EXPECT_NE(globals().gravityOn, floor);
+    // A second press of a pedal key within 300 ms is a surge.
+    const int fills = race().nitroLeft;
+    h->key("right");
+    h->advance(100);
+    h->key("right");
+    EXPECT_EQ(fills, 3);
+    EXPECT_EQ(race().nitroLeft, 2);
+}
+
+TEST_F(DriveTest, ZeroGravityArrowsAimTheStickAndSpaceBoosts) {
+    enter(4);
+    auto& d = drive();
+    ASSERT_TRUE(d.stick);
+    h->key("right", engine::KeyPhase::Down);
+    h->key("up", engine::KeyPhase::Down);
+    EXPECT_DOUBLE_EQ(d.stick->getPercent(), 1);
+    EXPECT_EQ(d.stick->getAngle(), 45);
+    h->key("up", engine::KeyPhase::Up);
+    EXPECT_EQ(d.stick->getAngle(), 90);
+    h->key("right", engine::KeyPhase::Up);
+    for (int i = 0; i < 6; ++i) h->advance(33);
+    EXPECT_EQ(d.stick->getPercent(), 0);  // sprung back
+    h->key("space", engine::KeyPhase::Down);
+    EXPECT_EQ(globals().gasPressed, 1);
+    h->key("space", engine::KeyPhase::Up);
+    EXPECT_EQ(globals().gasPressed, 0);
+}
+
+TEST_F(DriveTest, StickDragAndSnapBack) {
+    enter(4);
+    auto& s = *drive().stick;
+    engine::Vec2 c = s.group()->localToContent({0, 0});
+    h->touchAt(c.x, c.y, TouchPhase::Began, 5);
+    h->touchAt(c.x + 200, c.y, TouchPhase::Moved, 5);
+    EXPECT_DOUBLE_EQ(s.distance(), 80);
+    EXPECT_DOUBLE_EQ(s.angle(), 90);
+    h->touchAt(c.x, c.y + 40, TouchPhase::Moved, 5);
+    EXPECT_DOUBLE_EQ(s.getPercent(), 0.5);
+    EXPECT_DOUBLE_EQ(s.angle(), 180);
+    h->touchAt(c.x + 80, c.y, TouchPhase::Moved, 5);
+    h->touchAt(c.x + 80, c.y, TouchPhase::Ended, 5);
+    const double expected[] = {0.2, 0.04, 0.008, 0};
+    for (double p : expected) {
+        s.snapStep();
+        EXPECT_NEAR(s.getPercent(), p, 1e-9);
+    }
+}
+
+}  // namespace qv::racetest
