@@ -267,6 +267,7 @@ void Drive::activateGame() {
         c.zoomOutSmall();
     }
     if (nineOr18 && g.rotationLevel) g.special2 = 1;
+    if (g.rotationLevel) startRotate();
     if (bossBattle(c) && g.startEnemies) g.startEnemies();
     if (c.level == 17) {
         Drive* d = this;
@@ -503,6 +504,7 @@ void installDriving() {
         g.started = kNoStart;
         g.prevFrameTime.reset();
         d->raceTopSpeed = c.playerCarTable.TOP_SPEED.value_or(0);
+        g.special2 = 0;  // for this race only: the activation sets it on levels 9 and 18
         g.rotationupYRightX = -10;  // the unturned view's pair: a gas surge pushes (15, 0)
         g.rotationupXRightY = 0;
         c.hooks.afterWorld.push_back([d](RaceContext& c) {
@@ -532,6 +534,7 @@ void installDriving() {
             d->attachControls();
             d->installKeys();
             Drive* dp = d.get();
+            if (g.rotationLevel) c.addFrameListener([dp](const engine::FrameEvent&) { dp->rotationFrame(); });
             d->preStartBoostSound = c.addFrameListener([dp](const engine::FrameEvent&) {
                 Globals& g = globals();
                 if (dp->ctx->gravityMode != "zeroGravity") return;

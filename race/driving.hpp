@@ -63,6 +63,10 @@ double replayDuration(double Tk, double Tprev, double clock, double lead);  // m
 double replayTarget(double p, double q, int& turns);
 // The body rotation folded into 0-360 for the jump code.
 double foldCarRotation(double r);
+// Rotation races: the world's gravity and the surge pair (rotationupXRightY, rotationupYRightX) for a view
+// turned r degrees.
+engine::Vec2 rotationGravity(double r);
+engine::Vec2 rotationPair(double r);
 
 struct Drive {
     RaceContext* ctx = nullptr;
@@ -125,6 +129,8 @@ struct Drive {
     void displayNotice(const std::string& text);
     // Makes the race active after any stop: the clock takes no stopped time and obstacles do not jump.
     void resumeRace();
+    void startRotate();
+    void rotationFrame();
 
     // Internals shared between the drive_*.cpp files.
     bool startControlHeld() const;

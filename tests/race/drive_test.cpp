@@ -457,3 +457,27 @@ TEST_F(DriveTest, StickDragAndSnapBack) {
 }
 
 }  // namespace qv::racetest
+
+namespace qv::racetest {
+
+TEST_F(DriveTest, RotationLevelsTurnGravityAndTheSurgePair) {
+    struct Case { double r, gx, gy, px, py; };
+    for (const Case& c : {Case{0, 0, 15, 0, -10}, Case{90, 15.003, -0.003, 10, 0}, Case{180, -0.006, -15.006, 0, 10},
+                          Case{270, -15.009, 0.009, -10, 0}, Case{45, 7.5015, 7.4985, 5, -5}}) {
+        const auto g = race::rotationGravity(c.r);
+        const auto p = race::rotationPair(c.r);
+        EXPECT_NEAR(g.x, c.gx, 1e-9) << c.r;
+        EXPECT_NEAR(g.y, c.gy, 1e-9) << c.r;
+        EXPECT_NEAR(p.x, c.px, 1e-9) << c.r;
+        EXPECT_NEAR(p.y, c.py, 1e-9) << c.r;
+    }
+    enter(race::RaceSetup{.level = 3, .style = race::RaceStyleKind::Rotation});
+    toGo();
+    EXPECT_NEAR(globals().rotation, 0, 1e-9);
+    h->advance(10100);
+    EXPECT_NEAR(globals().rotation, 45, 1.0);
+    const auto grav = engine::physics::World::current().gravity();
+    EXPECT_NEAR(grav.x, 7.5, 0.2);
+}
+
+}  // namespace qv::racetest
