@@ -1,5 +1,5 @@
-// Determinism: a closed-loop driver races level 1 while its input is recorded as a script; the script,
-// played in a fresh harness, gives the same clock and the same ghost rows to the last digit.
+// Determinism: a closed-loop driver races level 1's two laps while its input is recorded as a script; the
+// script, played in a fresh harness, finishes with the same time and the same ghost rows to the last digit.
 #include <cmath>
 #include <cstdlib>
 
@@ -35,28 +35,28 @@ Outcome outcome(race::Drive& d) {
             globals().lapCount};
 }
 
-// Holds the gas, lets it go while the nose points up in the air, and taps gravity through a loop's top and
-// wherever the climb stalls, as the level generator's autopilot does.
-bool driveStep(int frame, ScriptRecorder& rec, race::RaceContext& r, int& stall, bool& flipped, bool& gas) {
+// Holds the pedal that turns the wheels forward and taps gravity where the level generator's autopilot turns it: through the top of a
+// loop, up the far bend's wall, and down again at the near bend.
+bool driveStep(int frame, ScriptRecorder& rec, race::RaceContext& r, bool& flipped) {
     if (frame < 800) return true;  // the start light
-    if (frame == 800) return rec.touch("gasButton", TouchPhase::Began, 1), gas = true, true;
-    if (!r.carReady) return true;
-    const double v = std::atof(r.speedText->text().c_str());
-    stall = v < 15 ? stall + 1 : 0;
-    const double tilt = race::foldCarRotation(race::foldCarRotation(r.bodyGroup->rotation) - (flipped ? 180 : 0));
-    const bool noseUp = tilt > 235 && tilt < 330;
-    if (noseUp && gas) rec.touch("gasButton", TouchPhase::Ended, 1), gas = false;
-    else if (!noseUp && !gas) rec.touch("gasButton", TouchPhase::Began, 1), gas = true;
+    if (frame == 800) return rec.touch("gasButton", TouchPhase::Began, 1), true;
+    if (!r.carReady || !r.bodyPhys) return true;
+    const double x = r.bodyGroup->x;
+    const double vy = r.bodyPhys->linearVelocity().y;
     auto in = [&](const char* t) {
         for (const auto& b : r.levelLoad->levelBlockSensors)
-            if (b.objType == t && std::abs(r.bodyGroup->x - b.x) < b.width / 2 + 25 && std::abs(r.bodyGroup->y - b.y) < b.height / 2 + 25)
+            if (b.objType == t && std::abs(x - b.x) < b.width / 2 + 25 && std::abs(r.bodyGroup->y - b.y) < b.height / 2 + 25)
                 return true;
         return false;
     };
-    if ((in("loopSensor1Box") && !flipped) || (in("loopSensor3Box") && flipped) || stall > 20) {
+    const bool loopUp = in("loopSensor1Box") && !flipped, loopDown = in("loopSensor3Box") && flipped && globals().loopSensor2Count;
+    const bool farWall = !flipped && x > 7050 && vy < -100, nearBend = flipped && x < 400 && !in("loopSensor3Box") && x > -400;
+    if (loopUp || loopDown || farWall || nearBend) {
+        // The wheels keep turning the same way, as the autopilot's do: on the ceiling that is the brake.
+        rec.touch(flipped ? "brakeButton" : "gasButton", TouchPhase::Ended, 1);
         rec.tap("gravity", 2);
         flipped = !flipped;
-        stall = 0;
+        rec.touch(flipped ? "brakeButton" : "gasButton", TouchPhase::Began, 1);
     }
     return globals().gameIsActive != 3;
 }
@@ -85,13 +85,17 @@ TEST_F(ReplayTest, RecordedScriptReplaysToTheLastGhostDigit) {
     newCarStats();
     enter(race::RaceSetup{.level = 1, .seed = 7});
     ScriptRecorder rec(*h);
-    int stall = 0;
-    bool flipped = false, gas = false;
+    bool flipped = false;
     race::RaceContext* r = &race();
-    rec.run(800 + 60 * 40, [&](int f, ScriptRecorder& s) { return driveStep(f, s, *r, stall, flipped, gas); });
+    rec.run(800 + 60 * 300, [&](int f, ScriptRecorder& s) { return driveStep(f, s, *r, flipped); });
+    // It finishes both laps.
+    ASSERT_EQ(globals().gameIsActive, 3);
+    ASSERT_TRUE(globals().levelTime);
+    EXPECT_EQ(race().lapText->text(), "Finished");
+    EXPECT_NEAR(globals().lap1Time + globals().lap2Time, *globals().levelTime, 1e-9);
     const Outcome first = outcome(*race::currentDrive());
-    ASSERT_GT(first.clock, 20);  // 40 s of racing: 23.6 race seconds
-    ASSERT_GT(race::currentDrive()->ghost.rows.size(), 200u);
+    const double levelTime = *globals().levelTime;
+    const std::string handed = globals().ghostTable.dump() + globals().ghostTable2.dump();
     const std::string script = rec.script();
     EXPECT_NE(script.find("touch gravity began 2"), std::string::npos);
 
@@ -102,6 +106,9 @@ TEST_F(ReplayTest, RecordedScriptReplaysToTheLastGhostDigit) {
     std::string error;
     ASSERT_TRUE(engine::testing::playScript(*h, script, &error)) << error;
     const Outcome again = outcome(*race::currentDrive());
+    ASSERT_TRUE(globals().levelTime);
+    EXPECT_EQ(*globals().levelTime, levelTime);
+    EXPECT_EQ(globals().ghostTable.dump() + globals().ghostTable2.dump(), handed);
     EXPECT_EQ(again.clock, first.clock);
     EXPECT_EQ(again.lap, first.lap);
     EXPECT_EQ(again.ghost, first.ghost);
