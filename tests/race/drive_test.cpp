@@ -1,6 +1,7 @@
 // Driving a race headless: the start light and its verdicts, the clock and the ghost rows, the replay's
 // timing, the controls, the pedal ramp and surges, laps and the race end.
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "app/scenes_min/placeholder_scenes.hpp"
@@ -478,6 +479,50 @@ TEST_F(DriveTest, RotationLevelsTurnGravityAndTheSurgePair) {
     EXPECT_NEAR(globals().rotation, 45, 1.0);
     const auto grav = engine::physics::World::current().gravity();
     EXPECT_NEAR(grav.x, 7.5, 0.2);
+}
+
+}  // namespace qv::racetest
+
+namespace qv::racetest {
+
+// The pictures the README shows, checked for their basics: the lamp lit, the clock, the lap line and the
+// car near the middle of the screen, for each scheme; and the stand-in results.
+TEST_F(DriveTest, ScreensShowTheirBasics) {
+    for (int scheme = 1; scheme <= 6; ++scheme) {
+        SCOPED_TRACE(scheme);
+        globals().collectTable.currentControls = scheme;
+        enter(1);
+        toCountdown(1500);
+        EXPECT_TRUE(h->isShown("stopLightRed"));
+        EXPECT_FALSE(h->isShown("stopLightGreen"));
+        EXPECT_TRUE(h->screenshot(h->dataDir() + "/countdown.png"));
+        toGo();
+        EXPECT_TRUE(h->isShown("stopLightGreen"));
+        h->frames(120);
+        EXPECT_EQ(h->find("stopLightGroup"), nullptr);  // gone a second after GO
+        EXPECT_EQ(race().timeText->text().rfind("Time: ", 0), 0u);
+        EXPECT_NE(race().timeText->text(), "Time: 0.00");
+        EXPECT_TRUE(h->showsText("Lap 1 of 2"));
+        const auto at = race().bodyGroup->localToContent({0, 0});
+        EXPECT_NEAR(at.x, race().W / 2, 0.1 * race().W);
+        EXPECT_NEAR(at.y, race().H / 2, 0.1 * race().H);
+        for (const char* zone : {"gravity", "jumpButton", "gasButton", "brakeButton"}) {
+            engine::Vec2 c;
+            EXPECT_TRUE(h->centreOf(zone, c)) << zone;
+        }
+        EXPECT_TRUE(h->screenshot(h->dataDir() + "/hud.png"));
+        engine::composer::gotoScene("menu");
+        h->frames(2);
+    }
+    enter(3);
+    toGo();
+    drive().finishRace();
+    h->advance(3500);
+    EXPECT_EQ(engine::composer::currentName(), "raceFinished");
+    char time[32];
+    std::snprintf(time, sizeof time, "Time: %.2f", *globals().levelTime);
+    EXPECT_TRUE(h->showsText(time));
+    EXPECT_TRUE(h->tap(placeholder::kResultsMenuButton));
 }
 
 }  // namespace qv::racetest
