@@ -601,6 +601,17 @@ void Drive::onHide() {
 
 void Drive::onDestroy() {
     onHide();
+    // The finished-race loop may still play on channel 2 in the results scene: its sounds go to the shared
+    // table, and the results scene releases them.
+    Globals& g = globals();
+    for (auto [mine, shared] : {std::pair{&ctx->sounds.raceFinishedSound, &g.raceFinishedSound},
+                                std::pair{&ctx->sounds.raceFinishedSoundLoss, &g.raceFinishedSoundLoss},
+                                std::pair{&ctx->sounds.silverArrowSound, &g.silverArrowSound}}) {
+        if (!*mine) continue;
+        if (*shared && *shared != *mine) engine::audio::dispose(*shared);
+        *shared = *mine;
+        *mine = {};
+    }
     // The music streams are the scene's to release; bgSound and bgSound2 go with the other sounds.
     if (gDrive == this) gDrive = nullptr;
 }

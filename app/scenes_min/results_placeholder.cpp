@@ -64,6 +64,14 @@ public:
         if (e.phase == engine::ScenePhase::Will) capSurges();
     }
 
+    // The race left its finished-race sounds to this scene.
+    void destroy(engine::SceneEvent&) override {
+        Globals& g = globals();
+        for (auto* s : {&g.raceFinishedSound, &g.raceFinishedSoundLoss, &g.silverArrowSound})
+            if (*s) engine::audio::dispose(*s), *s = {};
+        g.raceFinishedChannel = 0;
+    }
+
 private:
     void leave() {
         if (leaving_) return;

@@ -156,9 +156,11 @@ TEST_F(DriveTest, TutorialClockStaysAtZero) {
 
 struct StartCase {
     const char* name;
-    double pressAt, releaseAt;  // ms after startCountdown; -1 none
+    double pressAt, releaseAt;  // ms after startCountdown
     bool mirror;
     int started;
+    const char* zone = "gasButton";
+    int level = 3;
 };
 
 TEST_F(DriveTest, StartLightVerdicts) {
@@ -168,14 +170,16 @@ TEST_F(DriveTest, StartLightVerdicts) {
         {"only before yellow", 500, 1000, false, 5},
         {"last 500 ms", 3000, 3800, false, 0},
         {"mirror: gas is not the start control", 2500, 3800, true, 0},
+        {"mirror: the brake starts", 2500, 3800, true, 1, "brakeButton"},
+        {"zero gravity: the boost zone starts", 2500, 3800, false, 1, "gasButton", 4},
     };
     for (const StartCase& c : cases) {
         SCOPED_TRACE(c.name);
-        enter(race::RaceSetup{.level = 3, .style = c.mirror ? race::RaceStyleKind::Mirror : race::RaceStyleKind::Normal});
+        enter(race::RaceSetup{.level = c.level, .style = c.mirror ? race::RaceStyleKind::Mirror : race::RaceStyleKind::Normal});
         toCountdown(c.pressAt);
-        h->touch("gasButton", TouchPhase::Began, 1);
+        h->touch(c.zone, TouchPhase::Began, 1);
         toCountdown(c.releaseAt);
-        h->touch("gasButton", TouchPhase::Ended, 1);
+        h->touch(c.zone, TouchPhase::Ended, 1);
         EXPECT_EQ(globals().started, c.started);
         if (c.started == 1) {
             h->frames(1);
@@ -523,6 +527,42 @@ TEST_F(DriveTest, ScreensShowTheirBasics) {
     std::snprintf(time, sizeof time, "Time: %.2f", *globals().levelTime);
     EXPECT_TRUE(h->showsText(time));
     EXPECT_TRUE(h->tap(placeholder::kResultsMenuButton));
+}
+
+}  // namespace qv::racetest
+
+namespace qv::racetest {
+
+TEST_F(DriveTest, ZeroGravityPerfectStartPushesAlongTheBody) {
+    enter(4);
+    toCountdown(2500);
+    h->touch("gasButton", TouchPhase::Began, 1);
+    toGo();
+    const auto before = race().backWheelPhys->linearVelocity();
+    h->frames(2);  // the press check, then joyStick spends the flag
+    EXPECT_EQ(globals().started, 1);
+    EXPECT_FALSE(globals().perfectStart);
+    EXPECT_EQ(globals().boosted, 0);
+    const auto after = race().backWheelPhys->linearVelocity();
+    EXPECT_GT(std::abs(after.x - before.x) + std::abs(after.y - before.y), 1.0);
+    h->advance(1100);
+    EXPECT_EQ(globals().boosted, 1);
+}
+
+}  // namespace qv::racetest
+
+namespace qv::racetest {
+
+TEST_F(DriveTest, FinishedLoopPlaysOnIntoTheResults) {
+    enter(3);
+    toGo();
+    drive().finishRace();
+    EXPECT_TRUE(engine::audio::isChannelActive(9));  // the jingle
+    h->advance(8000);
+    EXPECT_EQ(engine::composer::currentName(), "raceFinished");
+    EXPECT_EQ(race::currentRace(), nullptr);
+    EXPECT_TRUE(engine::audio::isChannelActive(2));
+    EXPECT_NE(globals().raceFinishedChannel, 0);
 }
 
 }  // namespace qv::racetest
