@@ -566,3 +566,57 @@ TEST_F(DriveTest, FinishedLoopPlaysOnIntoTheResults) {
 }
 
 }  // namespace qv::racetest
+
+namespace qv::racetest {
+
+TEST_F(DriveTest, ExtremeModeScalesHoloRowsNotTheLeadNorAChallengeGhost) {
+    for (int n = 1; n <= 6; ++n) writeRun(3, "normalRed", n, runText(10.0 * n, -80, 40, 30));
+    // The factor the load takes from the Xtreme level, set straight after it.
+    race::addRaceExtension("xtreme", [](race::RaceContext&) { globals().collectTable.extremeMode = 0.9; });
+    struct Drop { ~Drop() { race::removeRaceExtension("xtreme"); } } drop;
+    race::applyRaceSetup({.level = 3, .kind = race::RaceKind::Holo, .circuit = 1}, globals());
+    engine::composer::gotoScene("game");
+    h->frames(1);
+    toGo();
+    int replayed = 0;
+    for (const auto& r : drive().holoReplay) {
+        if (!r.run) continue;
+        ++replayed;
+        EXPECT_DOUBLE_EQ(r.scale, 0.9);
+        EXPECT_DOUBLE_EQ(r.lead, race::replayLead(*r.run));  // from the recorded times
+    }
+    EXPECT_EQ(replayed, 3);
+    h->advance(4000);
+    for (const auto& r : drive().holoReplay)
+        if (r.run) EXPECT_GT(r.k, 10);  // stepping through its rows with the clock
+    engine::composer::gotoScene("menu");
+    h->frames(2);
+
+    race::applyRaceSetup({.level = 3}, globals());
+    globals().challengeRace = true;
+    const Json run = Json::parse(runText(300, -80, 40, 30));
+    globals().challengeData.friendsGhostTable = run["ghostTable"];
+    globals().challengeData.friendsGhostTable2 = run["ghostTable2"];
+    engine::composer::gotoScene("game");
+    h->frames(1);
+    toGo();
+    ASSERT_TRUE(drive().ghostReplay.run);
+    EXPECT_DOUBLE_EQ(globals().collectTable.extremeMode.value_or(0), 0.9);
+    EXPECT_DOUBLE_EQ(drive().ghostReplay.scale, 1);
+}
+
+TEST_F(DriveTest, ARefusedGhostListIsNotReplayed) {
+    race::applyRaceSetup({.level = 3}, globals());
+    // `t` falls: the list is refused as a whole.
+    globals().challengeData.friendsGhostTable = Json::array({{{"t", 1}, {"x", 0}, {"y", 0}, {"j", 0}, {"g", 0}},
+                                                              {{"t", 0.5}, {"x", 5}, {"y", 0}, {"j", 0}, {"g", 0}}});
+    globals().challengeData.friendsGhostTable2 = Json::array({{{"r", 0}, {"b", 0}, {"f", 0}, {"a", 1}, {"m", 0}},
+                                                               {{"r", 0}, {"b", 0}, {"f", 0}, {"a", 1}, {"m", 0}}});
+    engine::composer::gotoScene("game");
+    h->frames(1);
+    toGo();
+    EXPECT_FALSE(drive().ghostReplay.run);
+    EXPECT_FALSE(drive().ghostReplay.running);
+}
+
+}  // namespace qv::racetest
