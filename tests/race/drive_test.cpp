@@ -588,7 +588,9 @@ TEST_F(DriveTest, ExtremeModeScalesHoloRowsNotTheLeadNorAChallengeGhost) {
     EXPECT_EQ(replayed, 3);
     h->advance(4000);
     for (const auto& r : drive().holoReplay) {
-        if (r.run) EXPECT_GT(r.k, 10);  // stepping through its rows with the clock
+        if (r.run) {
+            EXPECT_GT(r.k, 10);  // stepping through its rows with the clock
+        }
     }
     engine::composer::gotoScene("menu");
     h->frames(2);
