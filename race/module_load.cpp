@@ -29,11 +29,11 @@ void resetRaceFields(Globals& g) {
     // race clock, start and laps
     g.gameIsActive = 0;
     g.isPaused = false;
-    g.started = false;
+    g.started = 0;
     g.perfectStart = false;
     g.wipeOutStart = false;
     g.roundedTime = 0;
-    g.prevFrameTime = 0;
+    g.prevFrameTime.reset();
     g.lapCount = 1;
     g.checkPoint1Count = g.checkPoint2Count = g.checkPoint3Count = g.checkPoint4Count = 0;
     // driving, jumps, surges and gravity

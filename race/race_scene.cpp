@@ -12,6 +12,7 @@
 #include "engine/time/timer.hpp"
 #include "engine/time/transition.hpp"
 #include "engine/widget/button.hpp"
+#include "race/driving.hpp"
 #include "race/module_load.hpp"
 #include "race/world.hpp"
 
@@ -306,6 +307,7 @@ private:
 RaceContext* currentRace() { return gCurrent; }
 
 void registerRaceScene() {
+    installDriving();
     engine::SceneManager::current().registerScene("game", [] { return std::make_unique<GameScene>(); });
 }
 

@@ -73,3 +73,6 @@ shot level-select-level9.png 200 --select-popup boss:1:9
 shot level-select-grand-prix.png 200 --select-popup gp:1:1
 shot results-holo-first.png 700 --setting resultsFixture=holo:3
 shot results-grand-prix-leg.png 700 --setting resultsFixture=gp:6
+shot race-countdown.png 770 --race 1
+shot race-hud.png 1100 --race 1
+shot race-zero-gravity.png 1100 --race 4

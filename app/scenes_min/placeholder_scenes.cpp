@@ -11,10 +11,15 @@
 
 namespace qv::placeholder {
 
+std::unique_ptr<engine::Scene> makeResultsPlaceholder();
 void registerResultsExitPlaceholders();
 
 // Stand-ins for scenes whose real ones are not registered (a test may link only some scenes).
-void registerPlaceholderScenes() { registerResultsExitPlaceholders(); }
+void registerPlaceholderScenes() {
+    auto& scenes = engine::SceneManager::current();
+    if (!scenes.isRegistered("raceFinished")) scenes.registerScene("raceFinished", makeResultsPlaceholder);
+    registerResultsExitPlaceholders();
+}
 
 void backdrop(engine::Group& view, double grey) {
     const auto& s = shell::shellState();

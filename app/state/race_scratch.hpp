@@ -253,11 +253,11 @@ struct RaceScratch {
     bool pigHitByFireBall = false;
     ObjectList portalsIn;
     ObjectList portalsOut;
-    double prevFrameTime = 0;
+    std::optional<double> prevFrameTime;  // unset: the next counted frame adds nothing
     bool redWheelCollected = false;
     double rotation = 0;
-    int rotationupXRightY = 0;
-    int rotationupYRightX = 0;
+    double rotationupXRightY = 0;
+    double rotationupYRightX = -10;
     double roundedTime = 0;
     ObjectList sandTable;
     ObjectList sandTable2;
@@ -269,7 +269,7 @@ struct RaceScratch {
     ObjectList spinBlock;
     ObjectList spinner;
     Fn startEnemies;
-    bool started = false;
+    int started = 0;  // the start light's verdict: 0, 5 (jumped), 1 (perfect due), 6 (wipe-out due)
     bool stillStuck = false;
     bool stuckInWall = false;
     bool superDuperSecretSwitchActivated = false;

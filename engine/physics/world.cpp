@@ -56,6 +56,20 @@ World& World::current() {
     return world;
 }
 
+bool World::renew() {
+    if (!inStep_ && !locked_ && !settling_) settle();  // removals still waiting for the world go first
+    if (!deferred_.empty() || !bodies_.empty() || !joints_.empty() || !order_.empty() || inStep_ || locked_ || settling_) return false;
+    const b2Vec2 g = world_->GetGravity();
+    world_->SetContactListener(nullptr);
+    world_->SetDestructionListener(nullptr);
+    world_ = std::make_unique<b2World>(g);
+    world_->SetContactListener(callbacks_.get());
+    world_->SetDestructionListener(callbacks_.get());
+    overrides_.clear();
+    queued_.clear();
+    return true;
+}
+
 void World::setGravity(double gx, double gy) {
     world_->SetGravity({static_cast<float>(gx), static_cast<float>(gy)});
     // Sleeping bodies would not notice a new gravity.

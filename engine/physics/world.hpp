@@ -99,6 +99,11 @@ class World {
     void step(double frameMs);
     void sync();
 
+    // Starts the simulation afresh (same gravity, step and iterations) when no body or joint is left, so
+    // that a new run does not depend on what earlier ones left in the solver (tree shape, proxy ids, the
+    // order contacts are made in). False, changing nothing, while any body or joint remains or mid-step.
+    bool renew();
+
     // True while stepping or telling events: changes made now are deferred to right after the step.
     bool isLocked() const { return locked_ > 0; }
 

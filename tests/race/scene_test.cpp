@@ -163,6 +163,7 @@ TEST_F(RaceScene, ExtensionsInstallTheirHooksOnEveryFreshRace) {
 
 
 TEST_F(RaceScene, GolemWaitsWhileTheRaceIsNotRunningThenWalksOn) {
+    race::removeRaceExtension("driving");  // no countdown: the race stays stopped until the test starts it
     enter(6);
     auto* golem = h->find("iceGolem");
     ASSERT_NE(golem, nullptr);

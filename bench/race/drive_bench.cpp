@@ -1,0 +1,57 @@
+// One race frame with the gas held, after GO, on every level: logic and physics alone, and with the frame
+// drawn headless.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "app/shell/shell_state.hpp"
+#include "engine/display/display.hpp"
+#include "engine/scene/scene_manager.hpp"
+#include "engine/testing/harness.hpp"
+#include "race/race_context.hpp"
+#include "race/race_scene.hpp"
+#include "race/race_setup.hpp"
+
+namespace {
+
+class Stub : public engine::Scene {};
+
+// A race of `level` past its GO with the gas held for two seconds.
+std::unique_ptr<engine::testing::Harness> racing(int level) {
+    auto h = std::make_unique<engine::testing::Harness>();
+    qv::shell::resetShellState();
+    auto& s = qv::shell::shellState();
+    s.W = engine::display::contentWidth();
+    s.H = engine::display::contentHeight();
+    qv::globals() = qv::Globals();
+    qv::globals().ratio = s.H / s.W;
+    auto& scenes = engine::SceneManager::current();
+    scenes.setRecycleOnSceneChange(true);
+    qv::race::registerRaceScene();
+    scenes.registerScene("menu", [] { return std::make_unique<Stub>(); });
+    qv::race::applyRaceSetup({.level = level, .seed = 1}, qv::globals());
+    engine::composer::gotoScene("game");
+    for (int i = 0; i < 2000 && qv::globals().gameIsActive != 1; ++i) h->frames(1);
+    h->touch("gasButton", engine::TouchPhase::Began, 1);
+    h->frames(120);
+    return h;
+}
+
+void BM_RaceFrameGasHeld(benchmark::State& state) {
+    auto h = racing(static_cast<int>(state.range(0)));
+    for (auto _ : state) h->frames(1);
+    h->touch("gasButton", engine::TouchPhase::Ended, 1);
+}
+BENCHMARK(BM_RaceFrameGasHeld)->DenseRange(1, 18)->Unit(benchmark::kMicrosecond);
+
+void BM_RaceFrameGasHeldDrawn(benchmark::State& state) {
+    auto h = racing(static_cast<int>(state.range(0)));
+    for (int i = 0; i < 3; ++i) h->frames(1), h->engine().render();  // pictures decoded and uploaded once
+    for (auto _ : state) {
+        h->frames(1);
+        h->engine().render();
+    }
+}
+BENCHMARK(BM_RaceFrameGasHeldDrawn)->Arg(1)->Arg(10)->Arg(14)->Arg(18)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,635 @@
+// The on-screen controls: the six schemes and the zero-gravity layout, the gravity button, the pedals with
+// their ramp, the jump, the surge, the stick's per-frame push, and keys in a window as extra fingers.
+#include <algorithm>
+#include <cmath>
+
+#include "app/shell/shell_state.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/display/stage.hpp"
+#include "engine/input/input.hpp"
+#include "engine/input/runtime_events.hpp"
+#include "engine/physics/world.hpp"
+#include "engine/scene/scene.hpp"
+#include "race/driving.hpp"
+#include "race/world.hpp"
+
+namespace qv::race {
+
+namespace {
+
+namespace audio = engine::audio;
+
+constexpr double kRamp[12] = {0.083, 0.166, 0.249, 0.332, 0.415, 0.498, 0.581, 0.664, 0.747, 0.83, 0.913, 1};
+
+int playOn(const audio::SoundHandle& h, int channel) {
+    if (!h) return 0;
+    audio::PlayDef d;
+    d.channel = channel;
+    return audio::play(h, d);
+}
+
+void focus(engine::DisplayObject* o, int finger) {
+    if (engine::Engine::exists()) engine::Engine::current().stage().setFocus(o, finger);
+}
+
+void removeFrame(engine::ListenerId& id) {
+    if (id) engine::runtime::removeEnterFrame(id);
+    id = 0;
+}
+
+// Fingers the keys press with, clear of any real finger's id.
+enum KeyFinger { kGasKey = 1001, kBrakeKey, kJumpKey, kGravityKey, kBoostKey, kStickKey };
+
+}  // namespace
+
+SchemeLayout schemeLayout(int scheme, double W, double H, double ratio) {
+    scheme = std::clamp(scheme, 1, 6);
+    const bool narrow = ratio > 0.66;
+    SchemeLayout L;
+    const bool quads = scheme == 3 || scheme == 4, bowl = scheme == 5 || scheme == 6;
+    double gw, gh;
+    if (quads) L.gravityImage = "images/quadrantButton.png", gw = narrow ? 0.2 * W : 0.23125 * W, gh = 0.5 * H;
+    else if (bowl) L.gravityImage = "images/upDownQuad.png", gw = narrow ? 0.367 * W : 0.3359375 * W, gh = 0.505556 * H;
+    else L.gravityImage = "images/upDownButton.png", gw = narrow ? 0.734 * W : 0.671875 * W, gh = 0.505556 * H;
+    const double pw = narrow ? 0.2 * W : 0.23125 * W, ph = quads ? 0.5 * H : H;
+    L.pedalImage = quads ? "images/quadrantButton.png" : "images/rightLeftButton.png";
+    L.labelSize = scheme <= 2 ? 12 : 10;
+    L.gravity.w = L.jump.w = gw;
+    L.gravity.h = L.jump.h = gh;
+    const double aw = scheme <= 2 ? 0.28125 * W : 0.2109375 * W, ah = scheme <= 2 ? 0.36111 * H : 0.2708325 * H;
+    L.gravityArrow.w = aw, L.gravityArrow.h = ah;
+    Zone& g = L.gravity;
+    Zone& j = L.jump;
+    Zone& a = L.gravityArrow;
+    Zone& b = L.boostLabel;
+    switch (scheme) {
+    case 1:
+        g.x = 0.5 * W, g.y = gh / 2;
+        a.x = 0.5 * W, a.y = 0.28 * H;
+        j.x = 0.5 * W, j.y = H - 0.49 * gh, j.yScale = -1;
+        b.x = j.x, b.y = j.y - 0.3 * gh;
+        break;
+    case 2:
+        g.x = 0.5 * W, g.y = H - 0.49 * gh, g.yScale = -1;
+        a.x = 0.5 * W, a.y = 0.72 * H;
+        j.x = 0.5 * W, j.y = gh / 2;
+        b.x = j.x, b.y = j.y - 0.3 * gh;
+        break;
+    case 3:
+        g.x = W - gw / 2, g.y = 0.3 * H, g.xScale = -1;
+        a.x = g.x + 0.05 * gw, a.y = g.y;
+        j.x = gw / 2, j.y = 0.25 * H;
+        b.x = j.x - 0.05 * gw, b.y = 0.3 * H;
+        break;
+    case 4:
+        g.x = gw / 2, g.y = 0.3 * H;
+        a.x = g.x - 0.05 * gw, a.y = g.y;
+        j.x = W - gw / 2, j.y = 0.25 * H, j.xScale = -1;
+        b.x = j.x + 0.05 * gw, b.y = 0.3 * H;
+        break;
+    case 5:
+        g.x = 0.5 * W + gw / 2, g.y = H - 0.49 * gh, g.xScale = -1, g.yScale = -1;
+        a.x = g.x - 0.05 * gw, a.y = g.y;
+        j.x = 0.5 * W - gw / 2, j.y = H - 0.49 * gh, j.yScale = -1;
+        b.x = j.x + 0.05 * gw, b.y = j.y;
+        break;
+    default:
+        g.x = 0.5 * W - gw / 2, g.y = H - 0.49 * gh, g.yScale = -1;
+        a.x = g.x + 0.05 * gw, a.y = g.y;
+        j.x = 0.5 * W + gw / 2, j.y = H - 0.49 * gh, j.xScale = -1, j.yScale = -1;
+        b.x = j.x - 0.05 * gw, b.y = j.y;
+        break;
+    }
+    L.gas.w = L.brake.w = pw;
+    L.gas.h = L.brake.h = ph;
+    const double arw = scheme <= 2 || bowl ? 0.15625 * W : 0.1171875 * W;
+    const double arh = scheme <= 2 || bowl ? 0.44444 * H : 0.33333 * H;
+    L.gasArrow.w = L.reverseArrow.w = arw;
+    L.gasArrow.h = L.reverseArrow.h = arh;
+    if (quads) {
+        L.gas.x = W - pw / 2, L.gas.y = 0.75 * H, L.gas.xScale = -1, L.gas.yScale = -1;
+        L.gasArrow.x = L.gas.x + 0.1 * pw, L.gasArrow.y = L.gas.y - 0.075 * ph;
+        L.brake.x = pw / 2, L.brake.y = 0.75 * H, L.brake.yScale = -1;
+        L.reverseArrow.x = L.brake.x - 0.1 * pw, L.reverseArrow.y = L.brake.y - 0.075 * ph;
+    } else {
+        L.gas.x = W - pw / 2, L.gas.y = 0.5 * H, L.gas.xScale = -1;
+        L.gasArrow.x = L.gas.x + 0.1 * pw, L.gasArrow.y = L.gas.y;
+        L.brake.x = pw / 2, L.brake.y = 0.5 * H;
+        L.reverseArrow.x = L.brake.x - 0.1 * pw, L.reverseArrow.y = L.brake.y;
+    }
+    return L;
+}
+
+ZeroGLayout zeroGLayout(double W, double H, double ratio) {
+    const bool narrow = ratio > 0.66;
+    ZeroGLayout L;
+    L.gravity = {0.5 * W, 0.505556 * H / 2, 0.671875 * W, 0.505556 * H};
+    const double pw = narrow ? 0.2 * W : 0.23125 * W;
+    L.gas = {W - pw / 2, 0.5 * H, pw, H, -1, 1};
+    L.stick = {0.115 * W, 0.55 * H, 160, 160};
+    const double cw = narrow ? 0.175 * W : 0.21875 * W;
+    L.crossHair = {L.stick.x, L.stick.y, cw, cw};
+    L.gasBoost = {L.gas.x + 0.05 * pw, L.gas.y, 0.09375 * W, 0.24167 * H};
+    L.gasBoostLabel = {L.gasBoost.x, L.gasBoost.y - 0.25 * H, 0, 0};
+    return L;
+}
+
+namespace {
+
+ImagePtr zoneImage(engine::Group* parent, const std::string& path, const Zone& z, const char* name, bool touchable) {
+    auto img = engine::display::newImageRect(parent, path, z.w, z.h);
+    img->x = z.x, img->y = z.y;
+    img->xScale = z.xScale, img->yScale = z.yScale;
+    img->alpha = 0;
+    img->isHitTestable = touchable;
+    img->name = name;
+    return img;
+}
+
+TextPtr label(engine::Group* parent, const std::string& text, double size, double x, double y, double alpha) {
+    engine::TextDef def;
+    def.text = text;
+    def.font = shell::kDisplayFont;
+    def.fontSize = size;
+    def.align = engine::TextAlign::Center;
+    auto t = engine::display::newText(parent, def, x, y);
+    t->alpha = alpha;
+    return t;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- controllerSetup
+
+void Drive::controllerSetup() {
+    RaceContext& c = *ctx;
+    Globals& g = globals();
+    const double W = c.W, H = c.H, ratio = g.ratio > 0 ? g.ratio : H / W;
+    engine::Group* hud = c.hudGroup.get();
+    auto restack = [&] {
+        for (const ObjPtr& o : std::initializer_list<ObjPtr>{c.hudBarTop, c.hudBarBottom, c.rezurText, c.speedText,
+                                                              c.nitroText, c.nitroTank, c.hudSpareGroup})
+            if (o) hud->insert(o);
+        if (c.timersGroup) {
+            if (c.lapText) c.timersGroup->insert(c.lapText);
+            if (c.lastLapText) c.timersGroup->insert(c.lastLapText);
+            hud->insert(c.timersGroup);
+        }
+    };
+    if (c.gravityMode == "norm") {
+        if (c.directionArrow) c.directionArrow->alpha = 0;
+        if (c.buttonGrid) c.buttonGrid->alpha = 0.4;
+        if (c.buttonGridZG) c.buttonGridZG->alpha = 0;
+        setWheelDamping(c, 0.1);
+        if (gasBoost) gasBoost->removeSelf(), gasBoost.reset();
+        if (gasBoostLabel) gasBoostLabel->alpha = 0;
+        if (surgeButton && surgeTouch) surgeButton->removeTouchListener(surgeTouch), surgeTouch = 0;
+        const SchemeLayout L = schemeLayout(g.collectTable.currentControls.value_or(1), W, H, ratio);
+        gravity = zoneImage(hud, L.gravityImage, L.gravity, "gravity", true);
+        g.gravity = 1;
+        gravityArrow = zoneImage(hud, "images/gravityArrow.png", L.gravityArrow, "gravityArrow", false);
+        gravityArrow->xScale = gravityArrow->yScale = 1;
+        gravityArrow->alpha = 0.2;
+        gravityLabel = label(hud, "Gravity", L.labelSize, L.gravityArrow.x, L.gravityArrow.y, 0.2);
+        gravityLabel->name = "gravityLabel";
+        jumpButton = zoneImage(hud, L.gravityImage, L.jump, "jumpButton", true);
+        boostLabel = label(hud, "Boost", L.labelSize, L.boostLabel.x, L.boostLabel.y, 0.2);
+        boostLabel->name = "boostLabel";
+        gasButton = zoneImage(hud, L.pedalImage, L.gas, "gasButton", true);
+        gasArrow = zoneImage(hud, "images/gasArrow.png", L.gasArrow, "gasArrow", false);
+        gasArrow->xScale = gasArrow->yScale = 1;
+        gasArrow->alpha = 0.6;
+        brakeButton = zoneImage(hud, L.pedalImage, L.brake, "brakeButton", true);
+        reverseArrow = zoneImage(hud, "images/reverseArrow.png", L.reverseArrow, "reverseArrow", false);
+        reverseArrow->xScale = reverseArrow->yScale = 1;
+        reverseArrow->alpha = 0.6;
+        const double side = c.gravityFlipped ? -1 : 1;
+        gravityArrow->yScale = g.currentInvert ? -side : side;
+        for (const ObjPtr& o : std::initializer_list<ObjPtr>{gravity, jumpButton, gasButton, brakeButton, boostLabel,
+                                                              gravityLabel, c.lapText, gravityArrow, gasArrow, reverseArrow})
+            if (o) hud->insert(o);
+        restack();
+        Drive* d = this;
+        gravityTouch = gravity->addTouchListener([d](const engine::TouchEvent& e) {
+            Globals& g = globals();
+            if (!g.gravityButtonHit || g.gameIsActive == 3 || !g.cameFromNorm) return true;
+            if (e.phase == engine::TouchPhase::Began) {
+                focus(d->gravity.get(), e.id);
+                d->flipGravity();
+            } else if (e.phase != engine::TouchPhase::Moved) {
+                focus(nullptr, e.id);
+            }
+            return true;
+        });
+        return;
+    }
+    // zero gravity
+    if (c.buttonGrid) c.buttonGrid->alpha = 0;
+    if (c.buttonGridZG) c.buttonGridZG->alpha = 0.4;
+    setWheelDamping(c, 1);
+    if (g.cameFromNorm && gravity) {
+        gravity->alpha = 0;
+        if (gravityTouch) gravity->removeTouchListener(gravityTouch);
+        gravity->isHitTestable = false;
+        gravityTouch = 0;
+    }
+    if (c.directionArrow) c.directionArrow->alpha = 0.5;
+    const ZeroGLayout L = zeroGLayout(W, H, ratio);
+    gravity = zoneImage(hud, "images/upDownButton.png", L.gravity, "gravity", false);
+    gasButton = zoneImage(hud, "images/rightLeftButton.png", L.gas, "gasButton", true);
+    surgeButton = zoneImage(hud, "images/rightLeftButton.png", L.gas, "surgeButton", true);
+    surgeTapCount = 0;
+    Drive* d = this;
+    surgeTouch = surgeButton->addTouchListener([d](const engine::TouchEvent& e) {
+        Globals& g = globals();
+        if (e.phase != engine::TouchPhase::Began || g.gameIsActive != 1 || d->ctx->nitroLeft <= 0) return false;
+        ++d->surgeTapCount;
+        if (d->surgeTapCount == 2 && g.boosted == 1) {
+            RaceContext& c = *d->ctx;
+            g.nitroBoostChannel = playOn(c.sounds.nitroBoostSound, 17);
+            g.boosted = 0;
+            --c.nitroLeft;
+            c.nitroText->setText("= " + std::to_string(c.nitroLeft));
+            ++g.nitrosUsed;
+            for (const auto& w : {c.backWheelPhys, c.frontWheelPhys})
+                if (w) w->applyLinearImpulse(d->xDirection, d->yDirection, w->position().x, w->position().y);
+            c.timer(1000, [] { globals().boosted = 1; });
+        }
+        d->ctx->timer(300, [d] { d->surgeTapCount = 0; });
+        return false;
+    });
+    if (stick) stick->remove();
+    StickParams sp;
+    sp.x = L.stick.x, sp.y = L.stick.y, sp.thumbSize = 40, sp.borderSize = 80, sp.snapBackSpeed = 0.2;
+    sp.R = 25, sp.G = 255, sp.B = 255;
+    stick = ThumbDial::create(c.gameScene ? &c.gameScene->view() : nullptr, sp);
+    g.MyStick = stick->groupPtr();
+    crossHair = zoneImage(hud, "images/crossHair.png", L.crossHair, "crossHair", false);
+    crossHair->alpha = 0.6;
+    gasBoost = zoneImage(hud, "images/boostArrow.png", L.gasBoost, "gasBoost", false);
+    gasBoost->xScale = 1;
+    gasBoost->alpha = 0.3;
+    gasBoostLabel = label(hud, "Boost", 12, L.gasBoostLabel.x, L.gasBoostLabel.y, 0.3);
+    gasBoostLabel->name = "gasBoostLabel";
+    aimViewRotation = 0;
+    removeFrame(joyStick);
+    joyStick = c.addFrameListener([d](const engine::FrameEvent&) { d->joyStickFrame(); });
+    restack();
+}
+
+void Drive::flipGravity() {
+    RaceContext& c = *ctx;
+    Globals& g = globals();
+    double scale;
+    if (g.gravityOn) {
+        g.gravityOn = false;
+        c.gravityFlipped = 1;
+        if (gravityArrow) gravityArrow->yScale = g.currentInvert ? 1 : -1;
+        if (g.gravityUpChannel) audio::stop(g.gravityUpChannel);
+        g.gravityUpChannel = playOn(c.sounds.gravityUpSound, 3);
+        scale = -1;
+    } else {
+        g.gravityOn = true;
+        c.gravityFlipped = 0;
+        if (gravityArrow) gravityArrow->yScale = g.currentInvert ? -1 : 1;
+        if (g.gravityDownChannel) audio::stop(g.gravityDownChannel);
+        g.gravityDownChannel = playOn(c.sounds.gravityDownSound, 4);
+        scale = 1;
+    }
+    for (const auto& b : {c.bodyPhys, c.backWheelPhys, c.frontWheelPhys})
+        if (b) b->setGravityScale(scale);
+}
+
+// ---------------------------------------------------------------- attachControls
+
+void Drive::attachControls() {
+    RaceContext& c = *ctx;
+    Globals& g = globals();
+    auto& world = engine::physics::World::current();
+    auto damp = [&](double wheels, double body, double linear) {
+        for (const auto& w : {c.backWheelPhys, c.frontWheelPhys})
+            if (w) w->setAngularDamping(wheels), w->setLinearDamping(linear);
+        if (c.bodyPhys) c.bodyPhys->setAngularDamping(body), c.bodyPhys->setLinearDamping(linear);
+    };
+    Drive* d = this;
+    if (c.gravityMode == "norm") {
+        g.cameFromNorm = true;
+        if (g.cameFromZero) {
+            removeFrame(joyStick);
+            if (stick) stick->remove(), stick.reset();
+            g.MyStick.reset();
+            if (crossHair) crossHair->removeSelf(), crossHair.reset();
+            g.cameFromZero = false;
+        }
+        g.gasPressed1 = g.brakePressed1 = 0;
+        nitroBoost = gasButton->addTapListener([d](const engine::TapEvent& e) { d->surge(true, e.numTaps); return true; });
+        nitroBoost2 = brakeButton->addTapListener([d](const engine::TapEvent& e) { d->surge(false, e.numTaps); return true; });
+        if (gasArrow) gasArrow->alpha = 0.6;
+        if (reverseArrow) reverseArrow->alpha = 0.6;
+        if (c.directionArrow) c.directionArrow->alpha = 0;
+        if (g.gameIsActive == 1) {
+            if ((c.level == 9 || c.level == 18) && !g.bossLevel) {
+                if (c.zoomOutSmall) c.zoomOutSmall();
+            } else if (c.zoomInSmall) {
+                c.zoomInSmall();
+            }
+        }
+        world.setGravity(0, 15);
+        if (gravityArrow) gravityArrow->alpha = 0.2;
+        if (gravityLabel) gravityLabel->setText("Gravity");
+        if (boostLabel) boostLabel->setText("Boost");
+        if (c.bodyPhys) c.bodyPhys->setFixedRotation(false);
+        damp(1, 100, 0);
+        if (c.body3) c.body3->setSequence("noBoost"), c.body3->play();
+        rampStep = 1;
+        overTopSpeed = false;
+        stepDelay = 100 * c.playerCarTable.ACCEL_RATE.value_or(1);
+        auto pedal = [d](bool gas) {
+            return [d, gas](const engine::TouchEvent& e) {
+                if (e.phase == engine::TouchPhase::Began) {
+                    d->pressPedal(gas);
+                    focus(gas ? d->gasButton.get() : d->brakeButton.get(), e.id);
+                } else if (e.phase != engine::TouchPhase::Moved) {
+                    d->releasePedal(gas);
+                    focus(nullptr, e.id);
+                }
+                return true;
+            };
+        };
+        jumpTouch = jumpButton->addTouchListener([d](const engine::TouchEvent& e) {
+            if (e.phase == engine::TouchPhase::Began) {
+                d->jumpButton->alpha = 0.1;
+                focus(d->jumpButton.get(), e.id);
+                d->jump();
+            } else if (e.phase != engine::TouchPhase::Moved) {
+                d->jumpButton->alpha = 0;
+                focus(nullptr, e.id);
+            }
+            return true;
+        });
+        gasTouch = gasButton->addTouchListener(pedal(true));
+        brakeTouch = brakeButton->addTouchListener(pedal(false));
+        return;
+    }
+    g.cameFromZero = true;
+    if (g.cameFromNorm) {
+        if (jumpButton && jumpTouch) jumpButton->removeTouchListener(jumpTouch);
+        if (gasButton && gasTouch) gasButton->removeTouchListener(gasTouch);
+        if (brakeButton && brakeTouch) brakeButton->removeTouchListener(brakeTouch);
+        jumpTouch = gasTouch = brakeTouch = 0;
+        g.cameFromNorm = false;
+    }
+    if (g.gameIsActive == 1 && c.zoomOutSmall) c.zoomOutSmall();
+    world.setGravity(0, 0);
+    g.gasPressed1 = g.brakePressed1 = 0;
+    damp(20, 100, 0.75);
+    if (c.backWheelJoint) c.backWheelJoint->setMotorEnabled(false);
+    if (c.frontWheelJoint) c.frontWheelJoint->setMotorEnabled(false);
+    for (const ObjPtr& o : std::initializer_list<ObjPtr>{reverseArrow, gravityArrow, gasArrow, gravityLabel, boostLabel})
+        if (o) o->alpha = 0;
+    boostTouch = gasButton->addTouchListener([d](const engine::TouchEvent& e) {
+        if (e.phase == engine::TouchPhase::Began) {
+            d->gasButton->alpha = 0.1;
+            focus(d->gasButton.get(), e.id);
+            globals().gasPressed = 1;
+        } else if (e.phase != engine::TouchPhase::Moved) {
+            d->gasButton->alpha = 0;
+            focus(nullptr, e.id);
+            globals().gasPressed = 0;
+        }
+        return true;
+    });
+}
+
+// ---------------------------------------------------------------- pedals, jump, surge
+
+void Drive::pressPedal(bool gas) {
+    RaceContext& c = *ctx;
+    Globals& g = globals();
+    (gas ? gasButton : brakeButton)->alpha = 0.1;
+    if (auto& a = gas ? gasArrow : reverseArrow) a->alpha = 0.3;
+    (gas ? g.gasPressed1 : g.brakePressed1) = 1;
+    overTopSpeed = false;
+    rampDue = now();
+    double s = 0;
+    if (c.bodyPhys) {
+        const auto v = c.bodyPhys->linearVelocity();
+        s = std::abs(v.x) + std::abs(v.y);
+    }
+    const double T = c.playerCarTable.TOP_SPEED.value_or(0) * 0.26;
+    rampStep = 12;
+    if (s > T) overTopSpeed = true;
+    else
+        for (int k = 1; k <= 11; ++k)
+            if (s < kRamp[k - 1] * T) {
+                rampStep = k;
+                break;
+            }
+    accelStep();
+    if (g.gameIsActive != 3) {
+        audio::stop(11);
+        audio::stop(6);
+        if (!g.inPortal) g.engineStartChannel = playOn(c.sounds.engineStartSound, 6);
+    }
+    if (c.bodyPhys && ctx->backCanJump == 0 && ctx->frontCanJump == 0) c.bodyPhys->applyTorque(gas ? -25 : 25);
+}
+
+void Drive::releasePedal(bool gas) {
+    RaceContext& c = *ctx;
+    Globals& g = globals();
+    (gas ? gasButton : brakeButton)->alpha = 0;
+    if (gasArrow) gasArrow->alpha = 0.1;
+    if (reverseArrow) reverseArrow->alpha = 0.1;
+    (gas ? g.gasPressed1 : g.brakePressed1) = 0;
+    if (c.backWheelJoint) c.backWheelJoint->setMotorEnabled(false);
+    if (c.frontWheelJoint) c.frontWheelJoint->setMotorEnabled(false);
+    if (g.gameIsActive != 3) {
+        audio::stop(11);
+        audio::stop(6);
+        if (!g.inPortal) g.engineStopChannel = playOn(c.sounds.engineStopSound, 11);
+    }
+}
+
+void Drive::accelStep() {
+    RaceContext& c = *ctx;
+    Globals& g = globals();
+    const bool held = g.gasPressed1 == 1 || g.brakePressed1 == 1;
+    Drive* d = this;
+    if (g.gameIsActive == 1 && held) {
+        if (g.perfectStart) {
+            g.perfectStart = false;
+            g.boosted = 0;
+            audio::setPitch(17, 2);
+            g.nitroBoostChannel = playOn(c.sounds.nitroBoostSound, 17);
+            for (const auto& w : {c.backWheelPhys, c.frontWheelPhys})
+                if (w) w->applyLinearImpulse(10.0 * c.carScale, 0, w->position().x, w->position().y);
+            c.timer(1000, [] {
+                audio::setPitch(17, 1);
+                globals().boosted = 1;
+            });
+        } else if (g.wipeOutStart) {
+            g.wipeOutStart = false;
+            audio::setPitch(20, 0.7f);
+            g.wipeoutStartChannel = playOn(c.sounds.wipeoutStartSound, 20);
+            // Only the race's copy of the stats slows; the stored car record is never touched.
+            c.playerCarTable.TOP_SPEED = raceTopSpeed * 0.1;
+            c.timer(2000, [d] {
+                d->ctx->playerCarTable.TOP_SPEED = d->raceTopSpeed;
+                audio::setPitch(20, 1);
+            });
+        }
+        if (overTopSpeed) {
+            double s = 0;
+            if (c.bodyPhys) {
+                const auto v = c.bodyPhys->linearVelocity();
+                s = std::abs(v.x) + std::abs(v.y);
+            }
+            overTopSpeed = s > c.playerCarTable.TOP_SPEED.value_or(0) * 0.26;
+            rampDue = now() + 10;
+            c.timer(10, [d] { d->accelStep(); });
+        } else {
+            g.moveSpeed = kRamp[rampStep - 1] * c.playerCarTable.TOP_SPEED.value_or(0);
+            if (rampStep < 12) ++rampStep;
+            // Steps fall due a step delay after each other, not a step delay after the frame that ran the
+            // last one, so the ramp keeps its pace whatever the frame length.
+            rampDue = std::max(rampDue, now() - stepDelay) + stepDelay;
+            c.timer(std::max(0.0, rampDue - now()), [d] { d->accelStep(); });
+        }
+    } else if (held) {
+        rampDue = now() + 10;
+        c.timer(10, [d] { d->accelStep(); });
+    }
+}
+
+void Drive::jump() {
+    RaceContext& c = *ctx;
+    Globals& g = globals();
+    const int before = g.singleJump;
+    g.singleJump = before == 0 ? 1 : before == 1 ? 2 : 3;
+    if (before > 1) return;
+    const double p = c.playerCarTable.JUMP_POWER.value_or(0) * (c.gravityFlipped ? 1 : -1);
+    for (const auto& w : {c.backWheelPhys, c.frontWheelPhys})
+        if (w) w->applyLinearImpulse(0, p, w->position().x, w->position().y);
+    if (g.jumpChannel) audio::stop(g.jumpChannel);
+    g.jumpChannel = playOn(c.sounds.jumpSound, 5);
+    const double r = g.carRotation;
+    const bool upright = c.gravityFlipped ? (r >= 90 && r <= 270) : (r < 90 || r > 270);
+    if (c.body3) c.body3->setSequence(upright ? "boostNorm" : "boostRev"), c.body3->play();
+}
+
+void Drive::surge(bool gas, int numTaps) {
+    RaceContext& c = *ctx;
+    Globals& g = globals();
+    if (g.gameIsActive != 1 || c.nitroLeft <= 0 || numTaps != 2 || g.boosted != 1) return;
+    g.nitroBoostChannel = playOn(c.sounds.nitroBoostSound, 17);
+    g.boosted = 0;
+    --c.nitroLeft;
+    c.nitroText->setText("= " + std::to_string(c.nitroLeft));
+    ++g.nitrosUsed;
+    // Gas pushes toward the screen's right, brake toward its left, whatever the race direction.
+    double ix = gas ? 15 : -15, iy = 0;
+    if (g.currentMirror) ix = -ix;
+    else if (g.rotationLevel) ix = (gas ? -1.5 : 1.5) * g.rotationupYRightX, iy = (gas ? -1.5 : 1.5) * g.rotationupXRightY;
+    for (const auto& w : {c.backWheelPhys, c.frontWheelPhys})
+        if (w) w->applyLinearImpulse(ix, iy, w->position().x, w->position().y);
+    c.timer(1000, [] { globals().boosted = 1; });
+}
+
+// ---------------------------------------------------------------- zero gravity
+
+void Drive::joyStickFrame() {
+    RaceContext& c = *ctx;
+    Globals& g = globals();
+    if (g.gameIsActive == 3 || !stick || !c.bodyPhys) return;
+    StickView v{g.gameIsActive, g.currentMirror != 0, g.currentInvert != 0, g.rotationLevel, g.rotation};
+    const double power = c.playerCarTable.JUMP_POWER.value_or(0) * 0.5;
+    const double k = 0.111111111111111 * 2 * power;
+    // The thrust along the body's facing, the same in every view.
+    const engine::Vec2 dir = diamond(c.bodyGroup->rotation, k);
+    xDirection = dir.x, yDirection = dir.y;
+    if (g.gasPressed == 1 && !g.inPortal) stick->boost(c.bodyPhys.get(), 0, 0, true, power, gasBoost.get(), v);
+    else stick->boost(c.bodyPhys.get(), 0, 0, stick->getPercent() > 0, power, gasBoost.get(), StickView{0, v.mirror, v.invert, v.rotationLevel, v.rotation});
+    if (g.perfectStart && g.gasPressed == 1) {
+        g.perfectStart = false;
+        g.boosted = 0;
+        audio::setPitch(17, 2);
+        g.nitroBoostChannel = playOn(c.sounds.nitroBoostSound, 17);
+        const engine::Vec2 push = diamond(c.bodyGroup->rotation, k);
+        for (const auto& w : {c.backWheelPhys, c.frontWheelPhys})
+            if (w) w->applyLinearImpulse(0.75 * push.x, 0.75 * push.y, w->position().x, w->position().y);
+        c.timer(1000, [] {
+            audio::setPitch(17, 1);
+            globals().boosted = 1;
+        });
+    } else if (g.wipeOutStart && g.gasPressed == 1) {
+        g.wipeOutStart = false;
+        audio::setPitch(20, 0.6f);
+        g.wipeoutStartChannel = playOn(c.sounds.wipeoutStartSound, 20);
+        c.bodyPhys->setLinearDamping(30);
+        RaceContext* cp = &c;
+        c.timer(2000, [cp] {
+            if (cp->bodyPhys) cp->bodyPhys->setLinearDamping(0.75);
+            audio::setPitch(20, 1);
+        });
+    }
+}
+
+// ---------------------------------------------------------------- keys
+
+void Drive::installKeys() {
+    if (keys) return;
+    Drive* d = this;
+    keys = engine::runtime::addKey([d](const engine::KeyEvent& e) { return d->onKey(e); });
+}
+
+bool Drive::onKey(const engine::KeyEvent& e) {
+    static const char* names[] = {"right", "left", "up", "space", "down", "s"};
+    int idx = -1;
+    for (int i = 0; i < 6; ++i)
+        if (e.keyName == names[i]) idx = i;
+    if (idx < 0 || !engine::Engine::exists()) return false;
+    const bool down = e.phase == engine::KeyPhase::Down;
+    if (down == keyHeld[idx]) return true;  // the window's key repeat
+    keyHeld[idx] = down;
+    auto& input = engine::Engine::current().input();
+    if (idx == 5) {
+        if (down) {
+            engine::AccelerometerEvent a;
+            a.isShake = true;
+            input.dispatch(a);
+        }
+        return true;
+    }
+    auto press = [&](const ObjPtr& zone, int finger) {
+        if (!zone) return;
+        const engine::Vec2 at = zone->localToContent({0, 0});
+        input.dispatch(engine::RawTouch{down ? engine::TouchPhase::Began : engine::TouchPhase::Ended, at.x, at.y, finger});
+    };
+    if (ctx->gravityMode == "norm") {
+        switch (idx) {
+        case 0: press(gasButton, kGasKey); break;
+        case 1: press(brakeButton, kBrakeKey); break;
+        case 2: case 3: press(jumpButton, kJumpKey); break;
+        case 4: press(gravity, kGravityKey); break;
+        }
+        return true;
+    }
+    if (idx == 3) return press(gasButton, kBoostKey), true;
+    if (!stick) return true;
+    // The arrows push the stick to its rim: up (2), down (4), left (1), right (0), and the diagonals.
+    const double dx = (keyHeld[0] ? 1 : 0) - (keyHeld[1] ? 1 : 0), dy = (keyHeld[4] ? 1 : 0) - (keyHeld[2] ? 1 : 0);
+    const engine::Vec2 c = stick->group()->localToContent({0, 0});
+    const bool any = dx != 0 || dy != 0;
+    const bool wasHeld = stickKeyDown_;
+    if (any && !wasHeld) input.dispatch(engine::RawTouch{engine::TouchPhase::Began, c.x, c.y, kStickKey});
+    if (any) {
+        const double len = std::sqrt(dx * dx + dy * dy);
+        input.dispatch(engine::RawTouch{engine::TouchPhase::Moved, c.x + 200 * dx / len, c.y + 200 * dy / len, kStickKey});
+    } else if (wasHeld) {
+        input.dispatch(engine::RawTouch{engine::TouchPhase::Ended, c.x, c.y, kStickKey});
+    }
+    stickKeyDown_ = any;
+    return true;
+}
+
+}  // namespace qv::race

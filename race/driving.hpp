@@ -1,0 +1,169 @@
+// Driving a race: the controls, the countdown, the clock and ghost recording, the replay of rivals, the
+// drive loop, laps and the finish. One `Drive` per race, made by the "driving" extension on the race's
+// fresh context and dropped with it; its pieces live in the drive_*.cpp files of this folder.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/listener_list.hpp"
+#include "engine/display/display.hpp"
+#include "engine/time/timer.hpp"
+#include "race/ghost_sample.hpp"
+#include "race/race_context.hpp"
+#include "race/thumb_dial.hpp"
+
+namespace qv::race {
+
+// Where one control sits: centre, size and mirroring, in content units.
+struct Zone {
+    double x = 0, y = 0, w = 0, h = 0;
+    double xScale = 1, yScale = 1;
+};
+
+// The normal-gravity controls of one scheme (1-6) on a screen W x H with `ratio` = H / W.
+struct SchemeLayout {
+    std::string gravityImage, pedalImage;
+    Zone gravity, gravityArrow, jump, boostLabel, gas, gasArrow, brake, reverseArrow;
+    double labelSize = 12;
+};
+SchemeLayout schemeLayout(int scheme, double W, double H, double ratio);
+
+// The zero-gravity layout, the same for every scheme.
+struct ZeroGLayout {
+    Zone gravity, gas, stick, crossHair, gasBoost, gasBoostLabel;
+};
+ZeroGLayout zeroGLayout(double W, double H, double ratio);
+
+// The start light's state values (`started`).
+enum StartState { kNoStart = 0, kPerfectDue = 1, kJumped = 5, kWipeOutDue = 6 };
+
+// One replayed car (the ghost or a holo rival).
+struct Replay {
+    const GhostRun* run = nullptr;
+    double scale = 1;  // the time scale of its rows
+    GroupPtr group;
+    ObjPtr back, front;
+    SpritePtr body3;
+    std::shared_ptr<engine::Emitter> emitter;
+    ImagePtr dot;
+    int k = 1;
+    double prevT = 0, lead = 0;
+    int turns = 0;
+    double alpha = 1;
+    bool running = false, ended = false;
+};
+
+// The replay's timing rules, kept pure for tests.
+double replayLead(const GhostRun& run);
+double replayDuration(double Tk, double Tprev, double clock, double lead);  // ms
+// The rotation the car turns to for row k: `turns` is updated by the pair (p, q) of the last two rows.
+double replayTarget(double p, double q, int& turns);
+// The body rotation folded into 0-360 for the jump code.
+double foldCarRotation(double r);
+// Rotation races: the world's gravity and the surge pair (rotationupXRightY, rotationupYRightX) for a view
+// turned r degrees.
+engine::Vec2 rotationGravity(double r);
+engine::Vec2 rotationPair(double r);
+
+struct Drive {
+    RaceContext* ctx = nullptr;
+
+    // ---- countdown and start
+    GroupPtr stopLightGroup;
+    std::shared_ptr<engine::Rect> startWallA, startWallB;
+    engine::ListenerId preStartBoostSound = 0, lightSlide = 0, earlyPressCheck = 0, yellowPressCheck = 0,
+                       goPressCheck = 0;
+    double slideY = 0;
+    double countdownStartedAt = -1;  // engine ms of `startCountdown`, -1 before
+
+    // ---- clock, obstacles, ghost
+    bool clockOn = false;
+    double accumulated = 0, lastDelta = 0;
+    double lastFactorTime = 0;
+    std::array<int, 4> boulderPhase{};
+    bool platformUp = true;
+    GhostRecording ghost;
+
+    // ---- replay and drive loop
+    Replay ghostReplay;
+    std::array<Replay, 3> holoReplay;
+    std::array<ImagePtr, 3> holoMiniMe;
+    engine::ListenerId moveAlong = 0;
+    bool activated = false;
+
+    // ---- controls
+    ImagePtr gravity, gravityArrow, jumpButton, gasButton, gasArrow, brakeButton, reverseArrow, surgeButton,
+        crossHair, gasBoost;
+    TextPtr gravityLabel, boostLabel, gasBoostLabel;
+    engine::ListenerId gravityTouch = 0, jumpTouch = 0, gasTouch = 0, brakeTouch = 0, nitroBoost = 0,
+                       nitroBoost2 = 0, boostTouch = 0, surgeTouch = 0, joyStick = 0, keys = 0;
+    std::shared_ptr<ThumbDial> stick;
+    int surgeTapCount = 0;
+    double xDirection = 0, yDirection = 0, aimViewRotation = 0;
+    // the pedal ramp
+    int rampStep = 1;
+    bool overTopSpeed = false;
+    double stepDelay = 100;
+    double rampDue = 0;  // engine ms the next ramp step falls due
+    // The top speed the race began with: a wipe-out start restores this, never a value taken while the
+    // tenth was in force (a control rebuild inside the 2000 ms would otherwise keep the car slow).
+    double raceTopSpeed = 0;
+    // keys held in a window, as extra fingers
+    std::array<bool, 8> keyHeld{};
+    bool stickKeyDown_ = false;
+
+    // ---- laps and end
+    bool finished = false;
+    std::vector<std::shared_ptr<engine::Text>> notices;
+
+    // ---- hooks into the race
+    void controllerSetup();
+    void attachControls();
+    void startCountdown();
+    void activateGame();
+    void wholeTimer();
+    void finishRace();
+    void displayNotice(const std::string& text);
+    // Makes the race active after any stop: the clock takes no stopped time and obstacles do not jump.
+    void resumeRace();
+    void startRotate();
+    void rotationFrame();
+
+    // Internals shared between the drive_*.cpp files.
+    bool startControlHeld() const;
+    void accelStep();
+    void pressPedal(bool gas);
+    void releasePedal(bool gas);
+    void jump();
+    void surge(bool gas, int numTaps);
+    void flipGravity();
+    void joyStickFrame();
+    void moveAlongFrame();
+    void myTimerFrame(double now);
+    void moveObstacles(double k);
+    double frameFactor(double now);
+    void replayStep(Replay& r);
+    void startReplay(Replay& r, const GhostRun& run, double scale);
+    bool carBodyCollision(const engine::physics::CollisionEvent& e);
+    void finishRule();
+    GhostState ghostState() const;
+    void removeStartListeners();
+    void onHide();
+    void onDestroy();
+    void installKeys();
+    bool onKey(const engine::KeyEvent& e);
+    double now() const;
+};
+
+// The current race's driving state (null outside a race).
+Drive* currentDrive();
+
+// Registers the "driving" extension (start-up calls it through registerRaceScene).
+void installDriving();
+// The stand-in loop rule (see drive_loops.cpp).
+void installLoopPaths();
+
+}  // namespace qv::race
