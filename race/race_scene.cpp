@@ -12,6 +12,7 @@
 #include "engine/time/timer.hpp"
 #include "engine/time/transition.hpp"
 #include "engine/widget/button.hpp"
+#include "race/level_objects.hpp"
 #include "race/module_load.hpp"
 #include "race/world.hpp"
 
@@ -95,12 +96,13 @@ public:
         buildTerrain(ctx);
         buildFinishAndCheckpoints(ctx);
         buildLetterTileAndCoins(ctx);
-        // (switches, gates, furniture, bosses, enemies and text sensors are added by their own files)
+        ctx.run(ctx.hooks.levelObjects);  // switches, gates, furniture, bosses, enemies, text sensors
         buildGhostCar(ctx);
         buildHoloRivals(ctx);
         ctx.camera->insert(ctx.levelObjectsBack);
         ctx.camera->insert(ctx.loopObjects);
         ctx.hudGroup->insert(ctx.flipGroup);
+        ctx.run(ctx.hooks.beforeCar);  // flip cycles, tutorial dialogs, booster cannons
         buildPlayerCar(ctx);
         ctx.run(ctx.hooks.afterWorld);
         ctx.sceneView->insert(ctx.pauseGroup);
@@ -306,6 +308,7 @@ private:
 RaceContext* currentRace() { return gCurrent; }
 
 void registerRaceScene() {
+    registerLevelObjects();
     engine::SceneManager::current().registerScene("game", [] { return std::make_unique<GameScene>(); });
 }
 
