@@ -25,14 +25,16 @@ void resumeWorld() {
     g.isPaused = false;
 }
 
-void openTalk(RaceContext& ctx, const std::string& title, const std::string& message) {
+void openTalk(RaceContext& ctx, const std::string& title, const std::string& message,
+              std::function<void()> before = nullptr, std::function<void()> after = nullptr) {
     Globals& g = globals();
     // One dialog at a time: one asked for meanwhile opens when this one closes, so no dim layer is left
     // without the tap that lifts it.
     if (!g.tutorialGroup.expired()) {
-        ctx.objects->pendingTalks.emplace_back(title, message);
+        ctx.objects->pendingTalks.push_back({title, message, std::move(before), std::move(after)});
         return;
     }
+    if (before) before();
     const double W = ctx.W, H = ctx.H;
     auto group = engine::display::newGroup(ctx.hudGroup ? ctx.hudGroup->parent() : nullptr);
     group->name = "tutorialGroup";
@@ -73,6 +75,7 @@ void openTalk(RaceContext& ctx, const std::string& title, const std::string& mes
     engine::display::newText(group.get(), m, 0.5 * W, 0.5 * H - 0.095 * bh)->name = "tutorialMessage";
     group->toFront();
     ctx.timer(1500, [tapGate] { *tapGate = true; });
+    if (after) after();
 }
 
 void closeTalk(RaceContext& ctx) {
@@ -101,7 +104,7 @@ void closeTalk(RaceContext& ctx) {
     if (g.tutorialGroup.expired() && !pending.empty()) {
         auto next = pending.front();
         pending.erase(pending.begin());
-        openTalk(ctx, next.first, next.second);
+        openTalk(ctx, next.title, next.message, next.before, next.after);
     }
 }
 
@@ -120,21 +123,21 @@ void installDialogs(RaceContext& ctx) {
     g.displayTalk = [c](const std::string& title, const std::string& message) { openTalk(*c, title, message); };
     g.screenTouched = [c] { closeTalk(*c); };
     g.sendAnotherMessage = [c] {
-        giveSurge(*c);
-        globals().displayTalk("Tutorial",
+        openTalk(*c, "Tutorial",
                               "You now have a Surge.\nThese things will give you a burst of speed left or right, even if "
-                              "you're airborn.\n\nDouble Tap the Right or Left arrow to activate them.");
+                              "you're airborn.\n\nDouble Tap the Right or Left arrow to activate them.",
+                 [c] { giveSurge(*c); });
     };
     g.sendAnotherMessage2 = [] {
         globals().displayTalk("Tutorial",
                               "\n\nThe fun and challenge is in figuring them out.\n\nGood luck and have fun with that!");
     };
     g.sendAnotherMessage3 = [c] {
-        globals().displayTalk("Tutorial",
+        openTalk(*c, "Tutorial",
                               "\n\nNote that Surge is still available in this mode.\n\nBoost around until you're "
                               "comfortable with the controls.\n\n\nWhen you're ready, exit the Zero Gravity area on the "
-                              "left to continue.");
-        giveSurge(*c);
+                              "left to continue.",
+                 nullptr, [c] { giveSurge(*c); });
     };
 }
 

@@ -31,8 +31,9 @@ void counter(RaceContext& ctx, bool mirror) {
     RaceContext* c = &ctx;
     engine::audio::PlayDef play;
     play.channel = 25;
-    play.onComplete = [c, mirror](const engine::audio::CompletionEvent&) {
-        if (currentRace() != c) return;
+    play.onComplete = [c, mirror](const engine::audio::CompletionEvent& e) {
+        // A counter stopped (the finish) or replaced by the next one flips nothing.
+        if (!e.completed || currentRace() != c) return;
         LevelObjects& lo = *c->objects;
         const Globals& gg = globals();
         if (mirror) (gg.currentMirror ? lo.mirrorFlipOff : lo.mirrorFlipOn)();
@@ -100,8 +101,9 @@ void flip(RaceContext& ctx, bool mirror, bool on) {
 void invertFilter(RaceContext& ctx, bool on) {
     Globals& g = globals();
     LevelObjects& o = *ctx.objects;
+    // Pictures take the filter; the drawn shapes among them (spin blocks) keep their colours.
     auto apply = [on](engine::DisplayObject* d) {
-        if (!d) return;
+        if (!dynamic_cast<engine::Image*>(d)) return;
         if (on) engine::fx::setFilter(*d, engine::fx::Filter::invert());
         else engine::fx::clearEffect(*d);
     };

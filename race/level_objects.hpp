@@ -58,7 +58,11 @@ struct LevelObjects {
     std::vector<std::string> canonStates;  // per record: "blink", "grey" or "" (neither)
 
     // ---- tutorial dialogs asked for while one was open, opened in turn as each one closes
-    std::vector<std::pair<std::string, std::string>> pendingTalks;
+    struct Talk {
+        std::string title, message;
+        std::function<void()> before, after;  // run just before and just after the dialog opens
+    };
+    std::vector<Talk> pendingTalks;
 
     // ---- the functions the rules call
     std::function<void()> rotateMirror, rotateInvert, mirrorFlipOn, mirrorFlipOff, invertFlipOn, invertFlipOff;
