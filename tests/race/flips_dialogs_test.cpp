@@ -1,5 +1,6 @@
 // Flip cycles of mirror and invert races, and the tutorial's dialogs.
 #include "engine/audio/audio.hpp"
+#include "engine/display/image.hpp"
 #include "engine/physics/world.hpp"
 #include "engine/time/transition.hpp"
 #include "race/level_objects.hpp"
@@ -112,6 +113,38 @@ TEST_F(RaceFlips, NothingFlipsAfterTheFinish) {
     EXPECT_DOUBLE_EQ(race().sceneView->xScale, -1);
 }
 
+// Mean red, green and blue of a picture, 0-255.
+std::array<double, 3> meanColour(const std::string& file) {
+    const auto p = engine::loadImagePixels(file);
+    std::array<double, 3> m{};
+    const double n = static_cast<double>(p.width) * p.height;
+    for (int i = 0; i < p.width * p.height; ++i)
+        for (int c = 0; c < 3; ++c) m[static_cast<std::size_t>(c)] += p.rgba[static_cast<std::size_t>(4 * i + c)] / n;
+    return m;
+}
+
+TEST_F(RaceFlips, InvertedRaceLooksLikeTheInverse) {
+    auto shot = [&](RaceStyleKind style, const std::string& file) {
+        enter({.level = 3, .style = style, .seed = 5});
+        h->advance(1500);
+        race().hudGroup->isVisible = false;
+        EXPECT_TRUE(h->screenshot(file));
+        engine::composer::gotoScene("menu");
+        h->frames(2);
+    };
+    const std::string a = h->dataDir() + "/plain.png", b = h->dataDir() + "/invert.png";
+    shot(RaceStyleKind::Normal, a);
+    shot(RaceStyleKind::Invert, b);
+    const auto pa = meanColour(a), pb = meanColour(b);
+    double toInverse = 0, toPlain = 0;
+    for (std::size_t c = 0; c < 3; ++c) {
+        toInverse += std::abs(pb[c] - (255 - pa[c]));
+        toPlain += std::abs(pb[c] - pa[c]);
+    }
+    EXPECT_LT(toInverse, toPlain);
+    EXPECT_LT(toInverse / 3, 40);
+}
+
 // ---- tutorial dialogs
 
 class RaceDialogs : public RaceFlips {
@@ -145,6 +178,25 @@ TEST_F(RaceDialogs, HoldsTheRaceUntilTappedAfterItsWait) {
     EXPECT_EQ(globals().gameIsActive, 1);
     EXPECT_FALSE(globals().isPaused);
     EXPECT_TRUE(engine::physics::World::current().isRunning());
+}
+
+TEST_F(RaceDialogs, DimsTheFrameRoundTheBox) {
+    const std::string a = h->dataDir() + "/race.png", b = h->dataDir() + "/talk.png";
+    ASSERT_TRUE(h->screenshot(a));
+    globals().displayTalk("Tutorial", "Hello");
+    h->frames(1);
+    ASSERT_TRUE(h->screenshot(b));
+    const auto pa = engine::loadImagePixels(a), pb = engine::loadImagePixels(b);
+    ASSERT_EQ(pa.width, pb.width);
+    // The top band lies outside the box: dimmed to about 0.4 of its brightness.
+    double before = 0, after = 0;
+    for (int y = 0; y < pa.height / 10; ++y)
+        for (int x = 0; x < pa.width; ++x)
+            for (int c = 0; c < 3; ++c) {
+                before += pa.rgba[static_cast<std::size_t>(4 * (y * pa.width + x) + c)];
+                after += pb.rgba[static_cast<std::size_t>(4 * (y * pb.width + x) + c)];
+            }
+    EXPECT_LT(after, 0.6 * before);
 }
 
 TEST_F(RaceDialogs, FollowUpsInOrderEachWithItsSurge) {
