@@ -102,7 +102,7 @@ BENCHMARK(BM_IdleFrameLevel18)->Unit(benchmark::kMicrosecond);
 bool buildRunningRace(engine::testing::Harness& h, int level) {
     qv::race::applyRaceSetup({.level = level, .seed = 1}, qv::globals());
     engine::composer::gotoScene("game");
-    h.advance(6000);  // the car built and the pit filled
+    h.advance(15000);  // the car built, the pit filled and settled
     qv::globals().gameIsActive = 1;
     h.frames(1);
     return qv::race::currentRace() && qv::race::currentRace()->carReady;
