@@ -316,9 +316,17 @@ void buildFurniture(RaceContext& ctx) {
     buildWaterfalls(ctx);
     buildBossLevelFurniture(ctx);
     buildSoundSensors(ctx);
-    // The hidden wall follows the ball doors, which the boss build adds after this step.
+    // The hidden wall follows the ball doors, which the boss build adds after this step; after the
+    // enemies of the boss levels their lock blocks and secret switch go behind the cars.
     RaceContext* c = &ctx;
-    ctx.hooks.levelObjects.push_back([c](RaceContext&) { buildHiddenWall(*c); });
+    ctx.hooks.levelObjects.push_back([c](RaceContext&) {
+        buildHiddenWall(*c);
+        if (c->level != 9 && c->level != 18) return;
+        LevelObjects& o = *c->objects;
+        for (const ImagePtr& b : {o.lockBlock, o.lockBlock2})
+            if (b) c->levelObjectsBack->insert(b);
+        if (auto sw = globals().secretSwitch.lock()) c->levelObjectsBack->insert(sw);
+    });
 }
 
 }  // namespace qv::race

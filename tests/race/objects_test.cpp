@@ -94,13 +94,15 @@ TEST_F(RaceObjects, LevelEighteenLockBlockAndSuperSwitchesByMode) {
                           Case{RaceKind::Developer, false, true}}) {
         enter({.level = 18, .kind = c.kind});
         auto& o = objects();
-        ASSERT_GE(o.lockBlockGroup->numChildren(), 1u);
-        auto* cage = o.lockBlockGroup->child(0);
+        auto cage = std::any_cast<ObjectRef>(race().levelLoad->lockBlockTable.at(0).name).lock();
+        ASSERT_TRUE(cage);
         EXPECT_EQ(engine::physics::World::current().bodyOf(*cage) != nullptr, c.solidCage) << static_cast<int>(c.kind);
         EXPECT_EQ(o.superSecretSwitchSprite != nullptr, c.superSwitches);
         EXPECT_EQ(o.superDuperSecretSwitchSprite != nullptr, c.superSwitches);
         EXPECT_TRUE(o.gravitySwitchSprite);
         EXPECT_EQ(o.lockBlockGroup->parent(), race().levelObjectsFront.get());
+        // After the enemies the block the rules move goes behind the cars.
+        EXPECT_EQ(o.lockBlock->parent(), race().levelObjectsBack.get());
         leave();
     }
 }
@@ -109,7 +111,7 @@ TEST_F(RaceObjects, SecondLockBlocksOnlyOnFiveTenAndEighteen) {
     for (int level : {2, 3, 5, 9, 10, 18}) {
         enter(level);
         const bool filled = level == 5 || level == 10 || level == 18;
-        EXPECT_EQ(objects().lockBlockGroup2->numChildren() > 0, filled) << level;
+        EXPECT_EQ(objects().lockBlockGroup2->numChildren() > 0 || objects().lockBlock2, filled) << level;
         EXPECT_EQ(objects().addedBg != nullptr, level == 5) << level;
         if (level == 5) {
             EXPECT_EQ(objects().addedBg->alpha, 1);
