@@ -66,16 +66,14 @@ void displayBoosterCanon(RaceContext& ctx) {
     const bool first = g.boostCanonFirstTime;
     for (std::size_t i = 0; i < list.size(); ++i) {
         BoostCanon& r = list[i];
-        auto zone = engine::display::newRect(ctx.levelObjectsBack.get(), r.x, r.y, r.width, r.height);
-        zone->alpha = 0;
-        zone->rotation = r.rotation;
-        zone->name = "canonZone";
-        setObjType(*zone, r.objType);
+        // The zones of the first build keep their bodies; later builds only redraw the arrows.
         if (first) {
+            auto zone = engine::display::newRect(ctx.levelObjectsBack.get(), r.x, r.y, r.width, r.height);
+            zone->alpha = 0;
+            zone->rotation = r.rotation;
+            zone->name = "canonZone";
             addStaticSensor(*zone, r.objType);
             o.canonZones.push_back(zone);
-        } else {
-            zone->removeSelf();  // the zone of the first build keeps its body
         }
         auto arrow = [&](double dx) {
             auto a = engine::display::newImageRect(ctx.levelObjectsBack.get(), r.image, r.imageW, r.imageH);

@@ -1,5 +1,6 @@
 // Tutorial dialogs: a modal box that holds the race until tapped, and its follow-up lessons.
 #include "app/shell/shell_state.hpp"
+#include "engine/scene/scene.hpp"
 #include "race/level_objects.hpp"
 #include "race/world.hpp"
 
@@ -36,7 +37,8 @@ void openTalk(RaceContext& ctx, const std::string& title, const std::string& mes
     }
     if (before) before();
     const double W = ctx.W, H = ctx.H;
-    auto group = engine::display::newGroup(ctx.hudGroup ? ctx.hudGroup->parent() : nullptr);
+    // Over the HUD, in the scene's own view, so that it goes with the scene.
+    auto group = engine::display::newGroup(ctx.gameScene ? &ctx.gameScene->view() : nullptr);
     group->name = "tutorialGroup";
     g.tutorialGroup = group;
     auto dim = engine::display::newRect(group.get(), 0.5 * W, 0.5 * H, W, H);
