@@ -32,6 +32,7 @@ class Emitter;
 namespace qv::race {
 
 struct RaceContext;
+struct LevelObjects;
 using GroupPtr = std::shared_ptr<engine::Group>;
 using ObjPtr = std::shared_ptr<engine::DisplayObject>;
 using ImagePtr = std::shared_ptr<engine::Image>;
@@ -41,6 +42,8 @@ using Hook = std::function<void(RaceContext&)>;
 
 // Places where later rule files add their work. Each list runs in the order the hooks were added.
 struct RaceHooks {
+    std::vector<Hook> levelObjects;  // create: after the coins, before the ghost car (switches .. furniture, bosses)
+    std::vector<Hook> beforeCar;     // create: after the rivals, just before the player's car (flips, dialogs, cannons)
     std::vector<Hook> afterWorld;  // create: the world, rivals and HUD are built, the car is not yet
     std::vector<Hook> carBuilt;    // the timed build made the car's bodies, joints and setSpeed
     std::vector<Hook> showWill;
@@ -155,6 +158,9 @@ struct RaceContext {
 
     // ---- functions installed for the rules (also on globals() where the shared table names them)
     std::function<void()> zoomOutSmall, zoomInSmall, moveMiniDot;
+
+    // ---- the level objects (race/level_objects.hpp)
+    std::shared_ptr<LevelObjects> objects;
 
     // ---- hooks and life cycle
     RaceHooks hooks;

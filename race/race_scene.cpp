@@ -13,6 +13,7 @@
 #include "engine/time/transition.hpp"
 #include "engine/widget/button.hpp"
 #include "race/driving.hpp"
+#include "race/level_objects.hpp"
 #include "race/module_load.hpp"
 #include "race/world.hpp"
 
@@ -96,12 +97,13 @@ public:
         buildTerrain(ctx);
         buildFinishAndCheckpoints(ctx);
         buildLetterTileAndCoins(ctx);
-        // (switches, gates, furniture, bosses, enemies and text sensors are added by their own files)
+        ctx.run(ctx.hooks.levelObjects);  // switches, gates, furniture, bosses, enemies, text sensors
         buildGhostCar(ctx);
         buildHoloRivals(ctx);
         ctx.camera->insert(ctx.levelObjectsBack);
         ctx.camera->insert(ctx.loopObjects);
         ctx.hudGroup->insert(ctx.flipGroup);
+        ctx.run(ctx.hooks.beforeCar);  // flip cycles, tutorial dialogs, booster cannons
         buildPlayerCar(ctx);
         ctx.run(ctx.hooks.afterWorld);
         ctx.sceneView->insert(ctx.pauseGroup);
@@ -308,6 +310,7 @@ RaceContext* currentRace() { return gCurrent; }
 
 void registerRaceScene() {
     installDriving();
+    registerLevelObjects();
     engine::SceneManager::current().registerScene("game", [] { return std::make_unique<GameScene>(); });
 }
 

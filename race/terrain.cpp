@@ -8,19 +8,6 @@ namespace {
 
 namespace phys = engine::physics;
 
-std::vector<phys::FixtureDef> shapeFixtures(const RaceContext& ctx, const std::string& name) {
-    std::vector<phys::FixtureDef> out;
-    for (const Fixture& f : ctx.levelPhysics.get(name)) {
-        phys::FixtureDef d = f.radius ? phys::FixtureDef::circle(*f.radius) : phys::FixtureDef::polygon(f.shape);
-        d.material(f.density, f.friction, f.bounce);
-        d.filter.categoryBits = static_cast<std::uint16_t>(f.filter.categoryBits);
-        d.filter.maskBits = static_cast<std::uint16_t>(f.filter.maskBits);
-        d.filter.groupIndex = static_cast<std::int16_t>(f.filter.groupIndex);
-        out.push_back(d);
-    }
-    if (out.empty()) engine::log::warn("race: level " + std::to_string(ctx.level) + " has no body \"" + name + "\"");
-    return out;
-}
 
 void tintWithCar(engine::DisplayObject& o) { tint(o, globals().carColor); }
 
@@ -52,6 +39,20 @@ ImagePtr block(RaceContext& ctx, engine::Group& group, const BlockRecord& r, con
 }
 
 }  // namespace
+
+std::vector<engine::physics::FixtureDef> shapeFixtures(const RaceContext& ctx, const std::string& name) {
+    std::vector<engine::physics::FixtureDef> out;
+    for (const Fixture& f : ctx.levelPhysics.get(name)) {
+        engine::physics::FixtureDef d = f.radius ? engine::physics::FixtureDef::circle(*f.radius) : engine::physics::FixtureDef::polygon(f.shape);
+        d.material(f.density, f.friction, f.bounce);
+        d.filter.categoryBits = static_cast<std::uint16_t>(f.filter.categoryBits);
+        d.filter.maskBits = static_cast<std::uint16_t>(f.filter.maskBits);
+        d.filter.groupIndex = static_cast<std::int16_t>(f.filter.groupIndex);
+        out.push_back(d);
+    }
+    if (out.empty()) engine::log::warn("race: level " + std::to_string(ctx.level) + " has no body \"" + name + "\"");
+    return out;
+}
 
 void buildTerrain(RaceContext& ctx) {
     auto& world = phys::World::current();

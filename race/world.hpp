@@ -29,6 +29,8 @@ engine::Vec2 miniMapDot(const RaceContext& ctx, double X, double Y);
 
 // Terrain bodies and level blocks (terrain.cpp).
 void buildTerrain(RaceContext& ctx);
+// The fixtures of a body of the level's shape module (a warning and none when it has no such body).
+std::vector<engine::physics::FixtureDef> shapeFixtures(const RaceContext& ctx, const std::string& name);
 
 // Finish line, checkpoints and tutorial sensors (sensors.cpp); letter tile and coin rows (coins.cpp).
 void buildFinishAndCheckpoints(RaceContext& ctx);

@@ -56,6 +56,11 @@ shot race-level2.png 240 --race 2
 shot race-level4.png 240 --race 4
 shot race-level18-battle.png 240 --race 18::battle
 shot race-level18-mirror.png 240 --race 18:mirror
+shot race-level15.png 400 --race 15  # bridges, spinners, bubbles, the pit filling
+shot race-level10-clock.png 240 --race 10
+shot race-level2-mirror.png 240 --race 2:mirror
+shot race-level3-invert.png 240 --race 3:invert
+shot race-tutorial-dialog.png 240 --race 1::tutorial
 shot garage.png 120 --scene garage  # a first visit: the garage under its tutorial popup
 shot menu.png 200 --scene menu
 shot menu-challenges.png 200 --scene menu --setting menuPopup=challenges

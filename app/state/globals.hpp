@@ -148,8 +148,10 @@ struct TutorialFields {
     bool firstSensorHit = false, secondSensorHit = false, thirdSensorHit = false, fourthSensorHit = false;
     bool fourthSensorHitCert = false, fifthSensorHit = false, sixthSensorHit = false, seventhSensorHit = false;
     bool gravSensorHit = false;
-    std::optional<bool> screenTouched, sendAnotherMessage, sendAnotherMessage2, sendAnotherMessage3;
-    ObjectRef displayTalk, bgBlurTutorialTalk, tutorialTalkBg;
+    // The dialog functions the race installs: open a dialog (title, message), close it, the follow-ups.
+    std::function<void(const std::string& title, const std::string& message)> displayTalk;
+    std::function<void()> screenTouched, sendAnotherMessage, sendAnotherMessage2, sendAnotherMessage3;
+    ObjectRef bgBlurTutorialTalk, tutorialTalkBg;
     bool gravityButtonHit = false;
     std::optional<double> temp_JUMP_POWER, temp_NITRO_FILL, temp_TOP_SPEED, temp_WHEEL_STICKY, temp_CAR_WEIGHT,
         temp_ACCEL_RATE;

@@ -103,7 +103,7 @@ struct RaceScratch {
     Channel gravInChannel = 0;
     Channel gravOutChannel = 0;
     Channel lapCompleteChannel = 0;
-    SoundRef playPigSound;
+    Fn playPigSound;  // starts the ambient creature-sound loop (levels 9 and 18)
     SoundRef raceFinishedSoundLoss;
     SoundRef raceLoseJingle;
     Channel raceLoseJingleChannel = 0;

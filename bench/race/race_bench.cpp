@@ -97,6 +97,38 @@ void BM_IdleFrameLevel18(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleFrameLevel18)->Unit(benchmark::kMicrosecond);
 
+// A running race with its level objects: level 15 once its ball pit has filled (bridges, bubbles, spinners,
+// pit balls all simulated), and level 18 (portals, flames, switches, lock blocks). Logic and physics only.
+bool buildRunningRace(engine::testing::Harness& h, int level) {
+    qv::race::applyRaceSetup({.level = level, .seed = 1}, qv::globals());
+    engine::composer::gotoScene("game");
+    h.advance(15000);  // the car built, the pit filled and settled
+    qv::globals().gameIsActive = 1;
+    h.frames(1);
+    return qv::race::currentRace() && qv::race::currentRace()->carReady;
+}
+
+void BM_RaceFrameWithObjects(benchmark::State& state) {
+    auto h = makeHarness();
+    if (!buildRunningRace(*h, static_cast<int>(state.range(0)))) state.SkipWithError("the race was not built");
+    for (auto _ : state) h->frames(1);
+    leaveRace(*h);
+}
+BENCHMARK(BM_RaceFrameWithObjects)->Arg(15)->Arg(18)->Unit(benchmark::kMicrosecond);
+
+// The same frame drawn with the headless software renderer.
+void BM_RaceFrameDrawn(benchmark::State& state) {
+    auto h = makeHarness();
+    if (!buildRunningRace(*h, static_cast<int>(state.range(0)))) state.SkipWithError("the race was not built");
+    h->engine().render();  // textures and text rasters made once
+    for (auto _ : state) {
+        h->frames(1);
+        h->engine().render();
+    }
+    leaveRace(*h);
+}
+BENCHMARK(BM_RaceFrameDrawn)->Arg(15)->Arg(18)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -67,6 +67,17 @@ TEST(AssetSounds, TimerSoundLengthIsAFixedPlayableLimit) {
   EXPECT_GE(d.seconds, 5.0);
 }
 
+TEST(AssetSounds, CounterSoundLastsTheTimeBetweenFlips) {
+  // A mirror or invert race turns its view when this sound ends, as its 19.75 s bar runs out.
+  const nlohmann::json* e = assets_test::find("sounds/counter.ogg");
+  ASSERT_TRUE(e);
+  EXPECT_NEAR((*e)["minSeconds"].get<double>(), 19.75, 0.02);
+  EXPECT_NEAR((*e)["maxSeconds"].get<double>(), 19.75, 0.02);
+  Decoded d = decode("sounds/counter.ogg");
+  ASSERT_TRUE(d.ok);
+  EXPECT_NEAR(d.seconds, 19.75, 0.05);
+}
+
 TEST(AssetSounds, MusicPlayerTracksAreAllMusic) {
   std::vector<std::string> files = {"menuSound", "TheUprisingHasBegun", "LookToTheHeavens", "grandPrix1",
                                     "grandPrix2", "grandPrix3", "grandPrix4", "raceFinished", "raceFinishedLoss",

@@ -261,11 +261,17 @@ void addSoundEffects(Registry& r) {
   addFx(r, "two.ogg", 0.5, call(two, 130, 69));
   addFx(r, "one.ogg", 0.47, call(one, 135, 69));
   addFx(r, "go.ogg", 0.6, call(go, 160, 81));
-  addFx(r, "counter.ogg", 0.15, [](int rate) {
-    Buffer b;
-    synth::add(b, rate, 0, pluck(Wave::square, 1000, 0.08, 0.5));
-    return finish(b, rate);
-  });
+  // The flip races' counter: the view turns over when it ends, so its length is the time between flips. A
+  // tick each second, quicker and higher over the last three seconds, then a low tone as the turn comes.
+  addFx(r, "counter.ogg", 19.75, [](int rate) {
+    const double length = 19.75;
+    Buffer b = synth::silence(rate, length);
+    for (double t = 0; t < 16.5; t += 1.0) synth::add(b, rate, t, pluck(Wave::square, 1000, 0.06, 0.35));
+    for (double t = 16.75; t < 19.2; t += 0.25) synth::add(b, rate, t, pluck(Wave::square, 1500, 0.05, 0.45));
+    synth::add(b, rate, 19.3, pluck(Wave::square, 660, 0.4, 0.55));
+    b.resize(static_cast<size_t>(length * rate));
+    return finish(b, rate, 8000);
+  }, true);
   addFx(r, "typeSound.ogg", 0.06, [](int rate) {
     Buffer b;
     synth::add(b, rate, 0, pluck(Wave::noise, 8000, 0.03, 0.5));

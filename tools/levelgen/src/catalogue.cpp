@@ -40,7 +40,7 @@ const CatalogueEntry& catalogue(int level) {
         auto& l1 = c[0];
         l1.laps = 2, l1.startX = 3600, l1.startY = 150, l1.ground = Tiles{8, 1920, 1120};
         l1.horzRows = 15, l1.horzCoins = 219, l1.vertRows = 3, l1.vertCoins = 31, l1.loopSensorsMin = 4;
-        l1.mg[0] = 2, l1.mg[1] = 2, l1.mg[2] = 0;
+        l1.mg[0] = 2, l1.mg[1] = 2, l1.mg[2] = 0, l1.switches = 1;
         auto& l2 = c[1];
         l2.laps = 2, l2.carScale = -1, l2.stopLight = "arrow", l2.lapCounterAlpha = 1, l2.zoomLevel = 2;
         l2.startX = 1600, l2.startY = -1500, l2.ground = Tiles{8, 1400, 1600};
@@ -51,7 +51,7 @@ const CatalogueEntry& catalogue(int level) {
         l5.startX = -1200, l5.startY = -1600, l5.ground = Tiles{8, 1400, 1600}, l5.horzRows = 8, l5.horzCoins = 108;
         c[5].cannonsMin = 3;
         auto& l7 = c[6];
-        l7.ground = Tiles{6, 1775, 1020}, l7.mg[0] = 2, l7.mg[1] = 2, l7.mg[2] = 2;
+        l7.ground = Tiles{6, 1775, 1020}, l7.mg[0] = 2, l7.mg[1] = 2, l7.mg[2] = 2, l7.switches = 1;
         auto& l9 = c[8];
         l9.lapCounterAlpha = 0, l9.ground = Tiles{12, 1935, 1920}, l9.loopSensorsMin = 16, l9.portalPairsMin = 7;
         auto& l10 = c[9];

@@ -107,6 +107,9 @@ CheckReport checkLevel(int n, const std::filesystem::path& root, const Track* tr
     if (n == 14 && L.levelBoulder.size() < 4) err("needs four boulders");
     if (n == 18 && (L.enemyLoad->size() < 5 || L.enemyLoad2->size() < 4 || L.enemyCoins->size() < 2))
         err("needs five skull groups, four ghost groups and two coin groups");
+    // A switch whose action opens `lockBlock` needs a block to open (levels 11, 13 and 15-17 act otherwise).
+    if (n != 11 && n != 13 && (n < 15 || n > 17) && !L.secretSwitch.empty() && L.lockBlockTable.empty())
+        err("has a secret switch but no lock block for it to open");
     for (std::size_t i = 0; i < L.bridges.size(); ++i)
         if (L.bridges[i].release && i != 0 && i != 3) err("only bridges 1 and 4 may release their last plank");
 

@@ -111,6 +111,11 @@ void resolveAnchors(const Track& t, json& node) {
                 node["moveTo"] = round2(node["y"].get<double>() - node["moveUp"].get<double>());
                 node.erase("moveUp");
             }
+            // A cannon's arrows stand on its zone unless the record places them.
+            if (node.contains("time1") && node.contains("imageW") && !node.contains("imageX")) {
+                node["imageX"] = node["x"];
+                node["imageY"] = node["y"];
+            }
             node.erase("at");
             node.erase("up");
             node.erase("dx");

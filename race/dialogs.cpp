@@ -1,0 +1,146 @@
+// Tutorial dialogs: a modal box that holds the race until tapped, and its follow-up lessons.
+#include "app/shell/shell_state.hpp"
+#include "engine/scene/scene.hpp"
+#include "race/level_objects.hpp"
+#include "race/world.hpp"
+
+namespace qv::race {
+
+namespace {
+
+void pauseWorld() {
+    Globals& g = globals();
+    if (g.isPaused) return;
+    auto& w = engine::physics::World::current();
+    w.pause();
+    w.setTimeStep(-1);
+    g.isPaused = true;
+}
+
+void resumeWorld() {
+    Globals& g = globals();
+    if (!g.isPaused) return;
+    auto& w = engine::physics::World::current();
+    w.start();
+    w.setTimeStep(0);
+    g.isPaused = false;
+}
+
+void openTalk(RaceContext& ctx, const std::string& title, const std::string& message,
+              std::function<void()> before = nullptr, std::function<void()> after = nullptr) {
+    Globals& g = globals();
+    // One dialog at a time: one asked for meanwhile opens when this one closes, so no dim layer is left
+    // without the tap that lifts it.
+    if (!g.tutorialGroup.expired()) {
+        ctx.objects->pendingTalks.push_back({title, message, std::move(before), std::move(after)});
+        return;
+    }
+    if (before) before();
+    const double W = ctx.W, H = ctx.H;
+    // Over the HUD, in the scene's own view, so that it goes with the scene.
+    auto group = engine::display::newGroup(ctx.gameScene ? &ctx.gameScene->view() : nullptr);
+    group->name = "tutorialGroup";
+    g.tutorialGroup = group;
+    auto dim = engine::display::newRect(group.get(), 0.5 * W, 0.5 * H, W, H);
+    dim->setFillColor(0, 0, 0, 0.6);
+    dim->name = "bgBlurTutorialTalk";
+    dim->isHitTestable = true;
+    // It takes every touch and tap, so nothing beneath reacts.
+    dim->addTouchListener([](const engine::TouchEvent&) { return true; });
+    auto tapGate = std::make_shared<bool>(false);
+    dim->addTapListener([tapGate](const engine::TapEvent&) {
+        if (*tapGate && globals().screenTouched) globals().screenTouched();
+        return true;
+    });
+    g.bgBlurTutorialTalk = dim;
+    pauseWorld();
+    g.gameIsActive = 0;
+    const double bw = 0.65 * W, bh = 0.5 * H;
+    auto box = engine::display::newImageRect(group.get(), "images/blankBox.png", bw, bh);
+    box->x = 0.5 * W;
+    box->y = 0.5 * H;
+    box->setFillColor(0.6);
+    box->name = "tutorialTalkBg";
+    g.tutorialTalkBg = box;
+    engine::TextDef t;
+    t.text = title;
+    t.font = shell::kDisplayFont;
+    t.fontSize = 16;
+    t.align = engine::TextAlign::Center;
+    engine::display::newText(group.get(), t, 0.5 * W, 0.5 * H - 0.46 * bh)->name = "tutorialTitle";
+    engine::TextDef m;
+    m.text = message;
+    m.font = shell::kDisplayFont;
+    m.fontSize = 10;
+    m.width = 330;
+    m.align = engine::TextAlign::Center;
+    engine::display::newText(group.get(), m, 0.5 * W, 0.5 * H - 0.095 * bh)->name = "tutorialMessage";
+    group->toFront();
+    ctx.timer(1500, [tapGate] { *tapGate = true; });
+    if (after) after();
+}
+
+void closeTalk(RaceContext& ctx) {
+    Globals& g = globals();
+    auto group = g.tutorialGroup.lock();
+    if (!group) return;
+    group->removeSelf();
+    g.tutorialGroup.reset();
+    g.bgBlurTutorialTalk.reset();
+    g.tutorialTalkBg.reset();
+    resumeWorld();
+    g.gameIsActive = 1;
+    if (g.sendAMess) {
+        g.sendAMess = false;
+        g.sendAnotherMessage();
+    }
+    if (g.sendAMess2) {
+        g.sendAMess2 = false;
+        g.sendAnotherMessage2();
+    }
+    if (g.sendAMess3) {
+        g.sendAMess3 = false;
+        g.sendAnotherMessage3();
+    }
+    auto& pending = ctx.objects->pendingTalks;
+    if (g.tutorialGroup.expired() && !pending.empty()) {
+        auto next = pending.front();
+        pending.erase(pending.begin());
+        openTalk(ctx, next.title, next.message, next.before, next.after);
+    }
+}
+
+void giveSurge(RaceContext& ctx) {
+    ctx.nitroLeft = 1;
+    if (ctx.nitroText) ctx.nitroText->setText("= 1");
+}
+
+}  // namespace
+
+void installDialogs(RaceContext& ctx) {
+    Globals& g = globals();
+    g.sendAMess = g.sendAMess2 = g.sendAMess3 = false;
+    g.tutorialGroup.reset();
+    RaceContext* c = &ctx;
+    g.displayTalk = [c](const std::string& title, const std::string& message) { openTalk(*c, title, message); };
+    g.screenTouched = [c] { closeTalk(*c); };
+    g.sendAnotherMessage = [c] {
+        openTalk(*c, "Tutorial",
+                              "You now have a Surge.\nThese things will give you a burst of speed left or right, even if "
+                              "you're airborn.\n\nDouble Tap the Right or Left arrow to activate them.",
+                 [c] { giveSurge(*c); });
+    };
+    g.sendAnotherMessage2 = [] {
+        globals().displayTalk("Tutorial",
+                              "\n\nThe fun and challenge is in figuring them out.\n\nGood luck and have fun with that!");
+    };
+    g.sendAnotherMessage3 = [c] {
+        openTalk(*c, "Tutorial",
+                              "\n\nNote that Surge is still available in this mode.\n\nBoost around until you're "
+                              "comfortable with the controls.\n\n\nWhen you're ready, exit the Zero Gravity area on the "
+                              "left to continue.",
+                 nullptr, [c] { giveSurge(*c); });
+    };
+}
+
+}  // namespace qv::race
