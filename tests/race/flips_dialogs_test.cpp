@@ -105,9 +105,9 @@ TEST_F(RaceFlips, InvertFlipsTurnTheArrowAndInvertColoursLater) {
 
 TEST_F(RaceFlips, NothingFlipsAfterTheFinish) {
     enter({.level = 2, .style = RaceStyleKind::Mirror});
-    h->advance(1500);
-    go();
-    globals().gameIsActive = 3;
+    h->advance(14000);  // past the stop light's GO: the race runs and its flip cycle has started
+    ASSERT_EQ(globals().gameIsActive, 1);
+    globals().gameIsActive = 3;  // finished
     h->advance(counterMs() + 2000);
     EXPECT_EQ(globals().currentMirror, 1);
     EXPECT_DOUBLE_EQ(race().sceneView->xScale, -1);
