@@ -1,5 +1,6 @@
 // The race scene: create builds the world in its order, show starts it, hide and destroy take it down.
 #include "race/race_scene.hpp"
+#include "race/boss_battle.hpp"
 
 #include <algorithm>
 #include <memory>
@@ -306,6 +307,7 @@ private:
 RaceContext* currentRace() { return gCurrent; }
 
 void registerRaceScene() {
+    installBossBattle();
     engine::SceneManager::current().registerScene("game", [] { return std::make_unique<GameScene>(); });
 }
 

@@ -1,0 +1,348 @@
+// The boss battles of levels 9 and 18: countdown, moves, hits, damage, teleport, loss and the arena's build.
+#include "engine/display/stage.hpp"
+#include "engine/physics/world.hpp"
+#include "engine/scene/scene_manager.hpp"
+#include "race/boss_battle.hpp"
+#include "tests/race/race_fixture.hpp"
+
+namespace qv::racetest {
+namespace {
+
+using race::RaceKind;
+
+class StubResults : public engine::Scene {};
+
+class BossBattleTest : public RaceTest {
+protected:
+    BossBattleTest() {
+        engine::SceneManager::current().registerScene("raceFinished", [] { return std::make_unique<StubResults>(); });
+    }
+    // Enters the battle, waits for the car and starts the fight as the fight start does.
+    race::BossBattle& fight(int level, int circuit = 1, int coins = 100000) {
+        enter({.level = level, .kind = RaceKind::Battle, .circuit = circuit, .seed = 7});
+        h->advance(1100);
+        auto* b = race::bossBattle();
+        if (!b) throw std::runtime_error("no battle");
+        globals().coinsCollected = coins;
+        globals().gameIsActive = 1;
+        globals().bossFightStarted = true;
+        b->cyclePig();
+        h->frames(2);
+        return *b;
+    }
+    std::string countText() {
+        auto* t = dynamic_cast<engine::Text*>(engine::Stage::current().find("countDownText"));
+        return t ? t->text() : "<none>";
+    }
+};
+
+TEST_F(BossBattleTest, CountdownStartsByLevelAndCircuit) {
+    struct Case { int level, circuit; const char* start; const char* second; };
+    for (const Case& c : {Case{9, 1, "90", "89"}, Case{9, 2, "60", "59"}, Case{9, 3, "35", "34"},
+                          Case{18, 1, "240", "239"}, Case{18, 2, "180", "179"}, Case{18, 3, "144", "143"}}) {
+        fight(c.level, c.circuit);
+        EXPECT_EQ(countText(), c.start) << c.level << "/" << c.circuit;
+        h->advance(1000);
+        EXPECT_EQ(countText(), c.second) << c.level << "/" << c.circuit;
+        EXPECT_TRUE(globals().timerStarted);
+        engine::composer::gotoScene("menu");
+        h->frames(2);
+    }
+    EXPECT_EQ(race::countdownSeconds(18, 0), 240);
+    EXPECT_EQ(race::countdownSeconds(9, 7), 90);
+}
+
+TEST_F(BossBattleTest, APauseKeepsTheCountAndZeroStillEndsTheBattle) {
+    fight(9, 3);
+    h->advance(5000);
+    EXPECT_EQ(countText(), "30");
+    globals().isPaused = true;
+    h->advance(10000);
+    EXPECT_EQ(countText(), "30") << "paused seconds are not counted";
+    globals().isPaused = false;
+    h->advance(21000);
+    EXPECT_EQ(countText(), "09");
+    h->advance(9000);
+    EXPECT_EQ(countText(), "They're Gone") << "the count runs until zero however long it was paused";
+    EXPECT_TRUE(globals().bossBattleLost);
+    EXPECT_EQ(globals().gameIsActive, 3);
+    h->advance(4100);
+    EXPECT_EQ(engine::SceneManager::current().currentName(), "raceFinished");
+}
+
+TEST_F(BossBattleTest, LevelEighteenTimeRunsOutAsSheIsGone) {
+    auto& b = fight(18, 3);
+    b.count = 2;
+    h->advance(2000);
+    EXPECT_EQ(countText(), "She's Gone");
+    EXPECT_TRUE(globals().bossBattleLost);
+}
+
+TEST_F(BossBattleTest, LevelNineHopsEvery2500MsAndShootsTwice) {
+    auto& b = fight(9);
+    EXPECT_EQ(b.bossSpot, 1);
+    EXPECT_NEAR(b.pig->x, -4010, 1e-6);
+    EXPECT_NEAR(b.pig->alpha, 1, 1e-9);
+    EXPECT_TRUE(globals().enemyContact);
+    h->advance(440);
+    EXPECT_TRUE(b.fireBalls.empty());
+    h->advance(100);
+    EXPECT_EQ(b.fireBalls.size(), 1u);
+    h->advance(500);
+    EXPECT_EQ(b.fireBalls.size(), 2u);
+    h->advance(1400);
+    EXPECT_EQ(b.bossSpot, 1);
+    h->advance(100);
+    EXPECT_EQ(b.bossSpot, 2);
+    EXPECT_NEAR(b.pig->x, -3570, 1e-6);
+    // Resume hops at once and takes the pending hop with it: no second chain.
+    h->advance(1000);
+    b.cyclePig();
+    h->frames(2);
+    EXPECT_EQ(b.bossSpot, 3);
+    h->advance(2400);
+    EXPECT_EQ(b.bossSpot, 3);
+    h->advance(200);
+    EXPECT_EQ(b.bossSpot, 4);
+}
+
+TEST_F(BossBattleTest, APausedBossNeitherHopsNorShoots) {
+    auto& b = fight(9);
+    globals().isPaused = true;
+    h->advance(4000);
+    EXPECT_EQ(b.bossSpot, 1);
+    EXPECT_TRUE(b.fireBalls.empty());
+}
+
+TEST_F(BossBattleTest, LevelEighteenStaysTenSecondsAndTwoAtSpotThree) {
+    auto& b = fight(18);
+    h->advance(9900);
+    EXPECT_EQ(b.bossSpot, 1);
+    h->advance(200);
+    EXPECT_EQ(b.bossSpot, 2);
+    // A hit sends it on at once; the re-armed hits leave its full stay at the new spot.
+    race::bossWheelHit(b, nullptr);
+    h->frames(2);
+    EXPECT_EQ(b.bossSpot, 3);
+    EXPECT_EQ(globals().pigHit, 1);
+    EXPECT_TRUE(globals().gravitySwitchOn) << "spot 3 switches the arena gravity on";
+    EXPECT_EQ(race().gravityMode, "norm");
+    h->advance(1900);
+    EXPECT_EQ(b.bossSpot, 3);
+    h->advance(200);
+    EXPECT_EQ(b.bossSpot, 4);
+    h->advance(9700);
+    EXPECT_EQ(b.bossSpot, 4) << "delayContact does not cut the stay short";
+    h->advance(400);
+    EXPECT_EQ(b.bossSpot, 5);
+}
+
+TEST_F(BossBattleTest, LevelNineFiveHitsWinAndTheClockGoesOn) {
+    auto& b = fight(9);
+    for (int hit = 1; hit <= 4; ++hit) {
+        globals().enemyContact = true;
+        race::bossWheelHit(b, nullptr);
+        EXPECT_NEAR(b.pig->fill.color.g, 1 - 0.2 * hit, 1e-6) << hit;
+        EXPECT_FALSE(globals().enemyContact);
+    }
+    race::bossWheelHit(b, nullptr);
+    EXPECT_EQ(globals().pigHit, 4) << "no hit while hits are off";
+    h->advance(1100);
+    EXPECT_TRUE(globals().enemyContact) << "delayContact re-arms hits 1000 ms later";
+    race::bossWheelHit(b, nullptr);
+    EXPECT_TRUE(globals().bossBattleWon);
+    h->advance(1000);
+    EXPECT_EQ(countText(), "You Saved Them");
+    h->advance(2000);
+    EXPECT_EQ(countText(), "<none>");
+    EXPECT_EQ(globals().gameIsActive, 1);
+    EXPECT_FALSE(b.pig) << "the beaten boss is gone";
+}
+
+TEST_F(BossBattleTest, DamageTables) {
+    // White circuit, Xtreme 2.
+    EXPECT_EQ(race::creatureDamage("enemySkull", 3, 2, false), 64);
+    EXPECT_EQ(race::creatureDamage("enemySkull", 3, 2, true), 32);
+    EXPECT_EQ(race::creatureDamage("enemyGhost", 3, 2, false), 88);
+    EXPECT_EQ(race::creatureDamage("enemyBats", 3, 2, false), 40);
+    EXPECT_EQ(race::fireballDamage(3, 2), 300);
+    EXPECT_EQ(race::creatureDamage("enemySkull", 1, 0, false), 16);
+    EXPECT_EQ(race::creatureDamage("enemyGhost", 7, 0, false), 24) << "an unknown circuit counts as Red";
+    EXPECT_EQ(race::fireballDamage(0, 0), 25);
+    EXPECT_EQ(race::fireballDamage(2, 1), 125);
+}
+
+TEST_F(BossBattleTest, AFireballTakingTheLastRezurLosesTheBattle) {
+    auto& b = fight(9, 1, 60);
+    auto ball = engine::display::newRect(race().levelObjectsFront.get(), 10, 20, 5, 5);
+    race::fireballTouch(b, *ball, nullptr);
+    EXPECT_EQ(globals().coinsCollected, 35);
+    race::fireballTouch(b, *ball, nullptr);
+    EXPECT_EQ(globals().coinsCollected, 35) << "a fireball within 400 ms bounces free";
+    h->advance(450);
+    globals().coinsCollected = 25;
+    race::fireballTouch(b, *ball, nullptr);
+    EXPECT_EQ(globals().coinsCollected, 0);
+    auto* shown = dynamic_cast<engine::Text*>(engine::Stage::current().find("affectCoinsText"));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(countText(), "Rezur Depleted");
+    EXPECT_TRUE(globals().bossBattleLost);
+    EXPECT_EQ(globals().gameIsActive, 3);
+}
+
+TEST_F(BossBattleTest, FireballsCostNothingOnceTheBossIsBeaten) {
+    auto& b = fight(9, 1, 30);
+    globals().bossBattleWon = true;
+    auto ball = engine::display::newRect(race().levelObjectsFront.get(), 0, 0, 5, 5);
+    race::fireballTouch(b, *ball, nullptr);
+    EXPECT_EQ(globals().coinsCollected, 30);
+    EXPECT_FALSE(globals().bossBattleLost);
+}
+
+TEST_F(BossBattleTest, AMonsterTakingTheLastRezurTeleportsTheCar) {
+    auto& b = fight(9, 3, 40);
+    globals().collectTable.extremeLevel = 2;
+    auto skull = engine::display::newRect(race().levelObjectsFront.get(), 0, 0, 5, 5);
+    race::setObjType(*skull, "enemySkull");
+    race::enemyTouch(b, *skull, true);
+    EXPECT_EQ(globals().coinsCollected, 0);
+    EXPECT_EQ(globals().gameIsActive, 0);
+    h->frames(2);
+    EXPECT_TRUE(b.teleportBusy);
+    EXPECT_TRUE(globals().inPortal);
+    EXPECT_FALSE(engine::physics::World::current().isRunning());
+    race::teleportToStart(b);  // a second call changes nothing
+    h->advance(1600);
+    EXPECT_NEAR(race().bodyGroup->alpha, 0, 1e-9);
+    h->advance(1500);
+    EXPECT_NEAR(race().bodyGroup->x, 0, 1e-3);
+    EXPECT_NEAR(race().bodyGroup->y, -150, 1e-3);
+    h->advance(600);
+    EXPECT_TRUE(engine::Stage::current().find("teleportMessage"));
+    EXPECT_NEAR(race().bodyGroup->alpha, 1, 1e-9);
+    h->advance(2600);
+    EXPECT_EQ(globals().coinsCollected, 100);
+    EXPECT_EQ(race().rezurText->text(), "Rezur:  100");
+    EXPECT_EQ(globals().gameIsActive, 0);
+    h->advance(2100);
+    EXPECT_EQ(globals().gameIsActive, 1);
+    EXPECT_FALSE(globals().inPortal);
+    EXPECT_FALSE(b.teleportBusy);
+    EXPECT_FALSE(engine::Stage::current().find("teleportMessage"));
+}
+
+TEST_F(BossBattleTest, ASkullMetAgainDuringItsContactCostsNothing) {
+    auto& b = fight(9, 1, 500);
+    auto skull = engine::display::newRect(race().levelObjectsFront.get(), 0, 0, 5, 5);
+    race::setObjType(*skull, "enemySkull");
+    race::enemyTouch(b, *skull, true);
+    EXPECT_EQ(globals().coinsCollected, 484);
+    race::enemyTouch(b, *skull, true);
+    EXPECT_EQ(globals().coinsCollected, 484);
+    EXPECT_NEAR(race().bodyPhys->linearDamping(), 8, 1e-9);
+    h->advance(2100);
+    EXPECT_FALSE(globals().carContact);
+    EXPECT_NEAR(race().bodyPhys->linearDamping(), 0, 1e-9) << "the car's own damping comes back";
+}
+
+TEST_F(BossBattleTest, GauntletsKillACreatureOnceWhateverTouchesIt) {
+    auto& b = fight(9, 1, 500);
+    globals().silverArrowCollected = true;
+    auto ghost = engine::display::newRect(race().levelObjectsFront.get(), 30, 40, 5, 5);
+    race::setObjType(*ghost, "enemyGhost");
+    race::enemyTouch(b, *ghost, true);
+    race::enemyTouch(b, *ghost, true);  // the other wheel
+    h->advance(800);
+    int dropped = 0;
+    for (const auto& c : race().levelObjectsFront->children())
+        if (c->name == "droppedCoin") ++dropped;
+    EXPECT_EQ(dropped, 1);
+    EXPECT_EQ(globals().coinsCollected, 500);
+}
+
+TEST_F(BossBattleTest, ALostBattleClosesTheRunAndHandsOver) {
+    auto& b = fight(9);
+    race().nitroLeft = 2;
+    race().bodyGroup->x = 12.25;
+    race().bodyGroup->y = -12.25;
+    race().bodyGroup->rotation = -0.04;
+    globals().roundedTime = 41.5;
+    race::battleLostFinish(b);
+    race::battleLostFinish(b);  // once only
+    ASSERT_EQ(globals().ghostTable.size(), 1u);
+    EXPECT_DOUBLE_EQ(globals().ghostTable[0]["x"].get<double>(), 12.3);
+    EXPECT_DOUBLE_EQ(globals().ghostTable[0]["y"].get<double>(), -12.2);
+    EXPECT_DOUBLE_EQ(globals().ghostTable2[0]["r"].get<double>(), 0);
+    EXPECT_EQ(globals().carTable(globals().CAR_SELECTION).NITRO_FILL, 2);
+    EXPECT_EQ(race().timeText->text(), "Time: 41.50");
+    EXPECT_DOUBLE_EQ(*globals().levelTime, 41.5);
+    EXPECT_FALSE(globals().bossBattleFirst);
+    h->advance(3900);
+    EXPECT_EQ(engine::SceneManager::current().currentName(), "game");
+    h->advance(700);
+    EXPECT_EQ(engine::SceneManager::current().currentName(), "raceFinished");
+}
+
+TEST_F(BossBattleTest, ClosingRowsRoundHalvesUpward) {
+    struct Case { double in, out; };
+    for (const Case& c : {Case{12.25, 12.3}, Case{-12.25, -12.2}, Case{-0.04, 0}, Case{3.14159, 3.1}})
+        EXPECT_DOUBLE_EQ(race::roundClosing(c.in), c.out) << c.in;
+}
+
+int groupMonsters(const std::optional<std::vector<EnemyGroup>>& l, int skip = 0, int upTo = 0) {
+    int n = 0;
+    if (!l) return 0;
+    for (int i = 1; i <= static_cast<int>(l->size()); ++i)
+        if (i != skip && (!upTo || i <= upTo)) n += (*l)[i - 1].amount;
+    return n;
+}
+
+TEST_F(BossBattleTest, ARestartedLevelEighteenBattleLeavesOutTwoGroups) {
+    globals().justRestarted = true;
+    enter({.level = 18, .kind = RaceKind::Battle});
+    const LevelLoad& L = *race().levelLoad;
+    const int expected = groupMonsters(L.enemyLoad, 5) + groupMonsters(L.enemyLoad2, 4) +
+                         groupMonsters(L.enemyLoad3) + groupMonsters(L.enemyCoins, 0, 2);
+    EXPECT_EQ(static_cast<int>(globals().enemyTable.size()), expected);
+    EXPECT_FALSE(globals().bossBattleFirst);
+    engine::composer::gotoScene("menu");
+    h->frames(2);
+    globals().justRestarted = false;
+    enter({.level = 18, .kind = RaceKind::Battle});
+    const int fresh = groupMonsters(L.enemyLoad) + groupMonsters(L.enemyLoad2) + groupMonsters(L.enemyLoad3) +
+                      groupMonsters(L.enemyCoins, 0, 1);
+    EXPECT_EQ(static_cast<int>(globals().enemyTable.size()), fresh);
+}
+
+TEST_F(BossBattleTest, OutsideTheBattleTheBossSitsCaged) {
+    for (int level : {9, 18}) {
+        enter({.level = level, .kind = RaceKind::Holo});
+        EXPECT_FALSE(race::bossBattle());
+        EXPECT_TRUE(engine::Stage::current().find("cagedBoss")) << level;
+        EXPECT_TRUE(globals().enemyTable.empty());
+        EXPECT_FALSE(engine::Stage::current().find("pig"));
+        engine::composer::gotoScene("menu");
+        h->frames(2);
+    }
+    enter(4);
+    EXPECT_FALSE(engine::Stage::current().find("cagedBoss"));
+}
+
+TEST_F(BossBattleTest, MonstersWanderInsideTheirBoxesOnceStarted) {
+    auto& b = fight(9);
+    globals().startEnemies();
+    h->advance(20000);
+    int checked = 0;
+    for (const auto& e : globals().enemyTable) {
+        auto m = e.enemy.lock();
+        if (!m || !m->parent()) continue;
+        EXPECT_LE(std::abs(m->x - e.x), e.xMax + 1e-6);
+        EXPECT_LE(std::abs(m->y - e.y), e.yMax + 1e-6);
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+    (void)b;
+}
+
+}  // namespace
+}  // namespace qv::racetest
