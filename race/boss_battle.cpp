@@ -107,6 +107,7 @@ void countdownTick(BossBattle& b) {
     if (g.bossBattleWon) {
         engine::timer::cancel(b.countdown);
         if (b.ctx->level == 9) showWords(b, "You Saved Them", 2000, true);
+        else switchArenaGravityOff(b);
         return;
     }
     if (g.gameIsActive == 3) {
@@ -236,21 +237,6 @@ void arrive(BossBattle& b) {
     });
 }
 
-void switchArenaGravityOn(BossBattle& b) {
-    Globals& g = globals();
-    RaceContext& ctx = *b.ctx;
-    if (!g.gravitySwitchOn) {
-        playOn(ctx.sounds.gravityDownSound, 4);
-        g.gravitySwitchOn = true;
-    }
-    if (ctx.gravityMode == "zeroGravity") {
-        playOn(ctx.sounds.gravSensorOut, 27);
-        ctx.gravityMode = "norm";
-        g.jointMade = g.goldBallJoined = g.touchingGoldFireBall = false;
-        g.gasBoost.reset();
-    }
-}
-
 void directPig(BossBattle& b) {
     Globals& g = globals();
     RaceContext& ctx = *b.ctx;
@@ -318,6 +304,10 @@ void appendClosingRows(RaceContext& ctx) {
 }  // namespace
 
 BossBattle* bossBattle() { return gBattle.lock().get(); }
+
+void showBattleWords(BossBattle& b, const std::string& words, double removeAfterMs, bool fadeMap) {
+    showWords(b, words, removeAfterMs, fadeMap);
+}
 
 engine::SpriteSequence seq(const std::string& name, int start, int count, double time, int loopCount,
                            engine::LoopDirection dir) {
@@ -573,6 +563,7 @@ void installBossBattle() {
                 });
             };
             gl.playPigSound = [loop] { (*loop)(); };
+            if (r.level == 18) buildLevelEighteen(r, *b);
             buildEnemies(r, *b);
         });
         c.hooks.carBuilt.push_back([b](RaceContext& r) {

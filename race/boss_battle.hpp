@@ -55,6 +55,15 @@ struct BossBattle {
     engine::audio::SoundHandle fireShootSound, tapSound;
     std::function<void()> cyclePig;
 
+    // Level 18: the first-form sprite while the second appears, the gold ball, its anchor, the ball doors
+    // and the one rope tied to the car.
+    SpritePtr tempPig;
+    ObjPtr goldBall, ballRope, ballDoor, ballDoor2;
+    bool doorStarted1 = false, doorStarted2 = false;
+    GroupPtr rope;
+    ObjPtr ropedBall;
+    engine::TimerHandle moveTimerAfterGrowth;
+
     // Hides the boss and sends it to its next spot; the first call starts the countdown.
     void hop();
 };
@@ -78,6 +87,19 @@ void bossWheelHit(BossBattle& b, engine::physics::Contact* contact);
 void fireballTouch(BossBattle& b, const engine::DisplayObject& fireBall, engine::physics::Contact* contact);
 // Ends a lost battle: flags, loss music, the clock stopped, closing rows, 4000 ms later the results.
 void battleLostFinish(BossBattle& b);
+
+// Writes end words into the countdown text and removes it `removeAfterMs` later (the minimap fading out).
+void showBattleWords(BossBattle& b, const std::string& words, double removeAfterMs, bool fadeMap);
+
+// The level-18 forms, gold ball, ropes and ball doors (boss_forms.cpp).
+void buildLevelEighteen(RaceContext& ctx, BossBattle& b);
+void switchArenaGravityOff(BossBattle& b);
+void switchArenaGravityOn(BossBattle& b);
+void placeCarBesideBoss(BossBattle& b, double waitMs, std::function<void()> done);
+// Ties `ball` to the car body with 30 links; false when refused (a rope already on, normal gravity, won).
+bool makeRope(BossBattle& b, const ObjPtr& ball, double jointDelayMs);
+void dropRope(BossBattle& b);
+void goldBallHit(BossBattle& b, engine::physics::Contact* contact);
 
 // The arena's monsters (boss_enemies.cpp).
 void buildEnemies(RaceContext& ctx, BossBattle& b);

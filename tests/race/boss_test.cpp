@@ -344,5 +344,83 @@ TEST_F(BossBattleTest, MonstersWanderInsideTheirBoxesOnceStarted) {
     (void)b;
 }
 
+// The first form's five wheel hits, each after hits are on again.
+void beatFirstForm(race::BossBattle& b) {
+    for (int hit = 1; hit <= 5; ++hit) {
+        globals().enemyContact = true;
+        race::bossWheelHit(b, nullptr);
+    }
+}
+
+TEST_F(BossBattleTest, LevelEighteenChangesFormOffTheClock) {
+    auto& b = fight(18);
+    beatFirstForm(b);
+    EXPECT_TRUE(globals().bossTransforming);
+    EXPECT_EQ(globals().gameIsActive, 0);
+    EXPECT_EQ(globals().pigHit, 0);
+    const std::string before = countText();
+    h->advance(2100);
+    ASSERT_TRUE(b.pig);
+    EXPECT_NEAR(b.pig->xScale, 0.75, 0.02) << "the second form grows from 0.75";
+    EXPECT_NEAR(b.pig->fill.color.g, 0.3, 0.03);
+    h->advance(3000);
+    EXPECT_NEAR(b.pig->xScale, 1, 1e-9);
+    EXPECT_NEAR(b.pig->fill.color.g, 1, 1e-6);
+    EXPECT_EQ(globals().bossForm, 2);
+    EXPECT_FALSE(globals().bossTransforming);
+    EXPECT_EQ(globals().gameIsActive, 0);
+    h->advance(1000);
+    EXPECT_EQ(globals().gameIsActive, 1);
+    EXPECT_EQ(countText(), before) << "the stand-still is not counted";
+    EXPECT_EQ(race().gravityMode, "zeroGravity");
+}
+
+TEST_F(BossBattleTest, RopesAreRefusedInNormalGravityWithOneOnAndAfterTheFifthHit) {
+    auto& b = fight(18);
+    ASSERT_TRUE(b.goldBall);
+    race().gravityMode = "norm";
+    EXPECT_FALSE(race::makeRope(b, b.goldBall, 0));
+    race().gravityMode = "zeroGravity";
+    EXPECT_TRUE(race::makeRope(b, b.goldBall, 0));
+    EXPECT_EQ(b.rope->numChildren(), 30u);
+    EXPECT_FALSE(race::makeRope(b, b.ballDoor, 0)) << "one rope at a time";
+    race::dropRope(b);
+    h->advance(150);
+    EXPECT_FALSE(b.rope);
+    EXPECT_FALSE(globals().jointMade);
+    globals().pigHit = 5;
+    EXPECT_FALSE(race::makeRope(b, b.goldBall, 0));
+}
+
+TEST_F(BossBattleTest, TheGoldBallBeatsTheSecondFormAndSheIsSaved) {
+    auto& b = fight(18);
+    beatFirstForm(b);
+    h->advance(6100);
+    ASSERT_EQ(globals().bossForm, 2);
+    for (double g : {0.6, 0.5, 0.4, 0.3}) {
+        globals().jointMade = globals().enemyContact = true;
+        race::goldBallHit(b, nullptr);
+        EXPECT_NEAR(b.pig->fill.color.g, g, 1e-6);
+        h->advance(1600);
+    }
+    globals().jointMade = globals().enemyContact = true;
+    race::goldBallHit(b, nullptr);
+    EXPECT_EQ(globals().pigHit, 5);
+    EXPECT_NEAR(b.pig->fill.color.g, 0.2, 1e-6);
+    h->advance(1550);
+    EXPECT_TRUE(globals().bossBattleWon);
+    EXPECT_EQ(globals().gameIsActive, 0);
+    h->advance(2000 + 1000 + 600 + 1550);
+    EXPECT_NEAR(race().bodyGroup->x, -200, 1);
+    EXPECT_NEAR(race().bodyGroup->y, -2924, 1);
+    EXPECT_NEAR(race().bodyGroup->rotation, 90, 0.01);
+    h->advance(1000 + 4000);
+    EXPECT_EQ(countText(), "You Saved Her");
+    EXPECT_EQ(globals().gameIsActive, 1);
+    EXPECT_FALSE(b.pig);
+    h->advance(2100);
+    EXPECT_EQ(countText(), "<none>");
+}
+
 }  // namespace
 }  // namespace qv::racetest
