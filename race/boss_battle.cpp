@@ -20,6 +20,7 @@ namespace qv::race {
 namespace {
 
 std::weak_ptr<BossBattle> gBattle;
+bool gFightAtOnce = false;
 
 float fx() { return static_cast<float>(std::clamp(globals().collectTable.FXVolume.value_or(1.0), 0.0, 1.0)); }
 
@@ -478,6 +479,8 @@ void battleLostFinish(BossBattle& b) {
     });
 }
 
+void startFightOnceTheCarStands(bool on) { gFightAtOnce = on; }
+
 void installBossBattle() {
     addRaceExtension("bossBattle", [](RaceContext& c) {
         Globals& g = globals();
@@ -590,6 +593,23 @@ void installBossBattle() {
                     enemyTouch(*p, *e.other, began);
                 return false;
             };
+            if (gFightAtOnce) {
+                Globals& gl = globals();
+                const auto spot = bossSpotPoint(r.level, 1);
+                const double dx = spot.x - (r.level == 9 ? 150 : 200) - r.bodyGroup->x, dy = spot.y + 40 - r.bodyGroup->y;
+                for (const GroupPtr& part : {r.bodyGroup, r.backWheel, r.frontWheel}) {
+                    part->x += dx;
+                    part->y += dy;
+                }
+                gl.bossFightStarted = true;
+                gl.gameIsActive = 1;
+                if (gl.coinsCollected == 0) gl.coinsCollected = 100;
+                if (r.rezurText) r.rezurText->setText("Rezur:  " + std::to_string(gl.coinsCollected));
+                if (b->pig) b->pig->alpha = 1;
+                b->cyclePig();
+                if (gl.playPigSound) gl.playPigSound();
+                if (gl.startEnemies) gl.startEnemies();
+            }
             world.addCollisionListener(*r.bodyGroup, onBody);
             world.addCollisionListener(*r.backWheel, onWheel);
             world.addCollisionListener(*r.frontWheel, onWheel);

@@ -108,6 +108,10 @@ void enemyTouch(BossBattle& b, engine::DisplayObject& enemy, bool began);
 void teleportToStart(BossBattle& b);
 void startEnemies(BossBattle& b);
 
+// `--boss-fight`: the fight starts as soon as the car stands, with the car set down in the arena
+// (screenshots, and trying a battle before the arena's fight start exists).
+void startFightOnceTheCarStands(bool on);
+
 // Registers the extension (once; every race then runs it).
 void installBossBattle();
 

@@ -51,6 +51,8 @@ shot race-level2.png 240 --race 2
 shot race-level4.png 240 --race 4
 shot race-level18-battle.png 240 --race 18::battle
 shot race-level18-mirror.png 240 --race 18:mirror
+shot race-level9-fight.png 130 --race 9::battle --boss-fight  # the boss at its first spot
+shot race-level18-fight.png 130 --race 18::battle --boss-fight
 shot garage.png 120 --scene garage  # a first visit: the garage under its tutorial popup
 shot menu.png 200 --scene menu
 shot menu-challenges.png 200 --scene menu --setting menuPopup=challenges
