@@ -1,6 +1,7 @@
 // The race scene: create builds the world in its order, show starts it, hide and destroy take it down.
 #include "race/race_scene.hpp"
 #include "race/boss_battle.hpp"
+#include "race/text_sensors.hpp"
 
 #include <algorithm>
 #include <memory>
@@ -308,6 +309,7 @@ RaceContext* currentRace() { return gCurrent; }
 
 void registerRaceScene() {
     installBossBattle();
+    installTextSensors();
     engine::SceneManager::current().registerScene("game", [] { return std::make_unique<GameScene>(); });
 }
 

@@ -3,6 +3,7 @@
 #include "engine/physics/world.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "race/boss_battle.hpp"
+#include "race/text_sensors.hpp"
 #include "tests/race/race_fixture.hpp"
 
 namespace qv::racetest {
@@ -420,6 +421,49 @@ TEST_F(BossBattleTest, TheGoldBallBeatsTheSecondFormAndSheIsSaved) {
     EXPECT_FALSE(b.pig);
     h->advance(2100);
     EXPECT_EQ(countText(), "<none>");
+}
+
+TEST_F(BossBattleTest, TextSensorsTypeTheirLineBesideTheirCharacter) {
+    enter({.level = 18, .kind = RaceKind::Battle});
+    const LevelLoad& L = *race().levelLoad;
+    ASSERT_FALSE(L.textSensors.empty());
+    auto* sensor = engine::Stage::current().find(L.textSensors[0].objType);
+    ASSERT_TRUE(sensor);
+    EXPECT_EQ(sensor->alpha, 0);
+    const std::string line = L.textSensors[0].objType;
+    const int n = line.back() - '0';
+    race::typeLine(race(), n);
+    const auto& text = L.textSensors[0].text;
+    h->advance(50.0 * text.size() + 100);
+    auto* group = race::typedTextGroup();
+    ASSERT_TRUE(group);
+    ASSERT_EQ(group->numChildren(), text.size());
+    const auto& who = L.characterLoad[n - 1];
+    const double x0 = who.x - (n == 3 ? 320 : 360);
+    if (text.size() >= 12) {
+        EXPECT_NEAR(group->children()[11]->x, x0 + 120, 1e-9) << "character 12 stands 120 px right";
+    }
+    const auto* first = dynamic_cast<const engine::Text*>(group->children()[0].get());
+    ASSERT_TRUE(first);
+    EXPECT_NEAR(first->def().color.g, n == 1 ? 0.3 : 1.0, 1e-6) << "on level 18 speaker 1 is grey";
+    EXPECT_TRUE(n == 1 ? globals().textSensor1Hit : n == 2 ? globals().textSensor2Hit
+                : n == 3 ? globals().textSensor3Hit : globals().textSensor4Hit);
+    EXPECT_TRUE(engine::Stage::current().find("character"));
+}
+
+TEST_F(BossBattleTest, OutsideTheBattleTheSensorsStandButNoCharacters) {
+    enter({.level = 9, .kind = RaceKind::Holo});
+    ASSERT_FALSE(race().levelLoad->textSensors.empty());
+    EXPECT_TRUE(engine::Stage::current().find(race().levelLoad->textSensors[0].objType));
+    EXPECT_FALSE(engine::Stage::current().find("character"));
+}
+
+TEST_F(BossBattleTest, LevelNineLinesAreWhite) {
+    enter({.level = 9, .kind = RaceKind::Battle});
+    auto t = race::typeLetter(race(), "Q", 100, 200, 3, 1);
+    ASSERT_TRUE(t);
+    EXPECT_NEAR(t->def().color.g, 1, 1e-9);
+    EXPECT_NEAR(t->x, 130, 1e-9);
 }
 
 }  // namespace
