@@ -458,6 +458,17 @@ TEST_F(BossBattleTest, OutsideTheBattleTheSensorsStandButNoCharacters) {
     EXPECT_FALSE(engine::Stage::current().find("character"));
 }
 
+TEST_F(BossBattleTest, LevelEighteensCageStandsOverTheGauntletsWithItsSwitchBefore) {
+    enter({.level = 18, .kind = RaceKind::Battle});
+    const LevelLoad& L = *race().levelLoad;
+    ASSERT_EQ(L.checkPoints.size(), 2u);
+    ASSERT_FALSE(L.lockBlockTable.empty());
+    EXPECT_NEAR(L.lockBlockTable[0].x, L.checkPoints[1].x, 1);
+    EXPECT_NEAR(L.lockBlockTable[0].y, L.checkPoints[1].y, 1);
+    ASSERT_EQ(L.secretSwitch.size(), 1u);
+    EXPECT_GT(L.secretSwitch[0].x, L.checkPoints[1].x) << "the ceiling is driven towards -x: the switch comes first";
+}
+
 TEST_F(BossBattleTest, LevelNineLinesAreWhite) {
     enter({.level = 9, .kind = RaceKind::Battle});
     auto t = race::typeLetter(race(), "Q", 100, 200, 3, 1);
