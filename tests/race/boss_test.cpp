@@ -246,6 +246,21 @@ TEST_F(BossBattleTest, ASkullMetAgainDuringItsContactCostsNothing) {
     EXPECT_NEAR(race().bodyPhys->linearDamping(), 0, 1e-9) << "the car's own damping comes back";
 }
 
+TEST_F(BossBattleTest, ALevelNineSkullSlowsTheMusicAndItsRestoreSpeedsItUp) {
+    auto& b = fight(9, 1, 500);
+    auto skull = engine::display::newRect(race().levelObjectsFront.get(), 0, 0, 5, 5);
+    race::setObjType(*skull, "enemySkull");
+    race::enemyTouch(b, *skull, true);
+    EXPECT_NEAR(engine::audio::getPitch(1), 0.9, 1e-6) << "the first step at once";
+    h->advance(100);
+    EXPECT_NEAR(engine::audio::getPitch(1), 0.4, 1e-6);
+    h->advance(1850);
+    EXPECT_NEAR(engine::audio::getPitch(1), 0.4, 1e-6);
+    h->advance(150);
+    EXPECT_NEAR(engine::audio::getPitch(1), 1.0, 1e-6);
+    EXPECT_FALSE(globals().audioSlowDown);
+}
+
 TEST_F(BossBattleTest, GauntletsKillACreatureOnceWhateverTouchesIt) {
     auto& b = fight(9, 1, 500);
     globals().silverArrowCollected = true;
