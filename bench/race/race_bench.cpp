@@ -145,7 +145,7 @@ void BM_BattleFrameLevel18(benchmark::State& state) {
     for (auto _ : state) h->frames(1);
     leaveRace(*h);
 }
-BENCHMARK(BM_BattleFrameLevel18)->Unit(benchmark::kMicrosecond)->Iterations(60);
+BENCHMARK(BM_BattleFrameLevel18)->Unit(benchmark::kMicrosecond)->Iterations(600);
 
 void BM_BattleFrameLevel18Drawn(benchmark::State& state) {
     auto h = makeHarness();
