@@ -457,27 +457,32 @@ void buildLevelEighteen(RaceContext& ctx, BossBattle& b) {
         if (bossBattle() == bp) dropRope(*bp);
     };
     auto& world = engine::physics::World::current();
-    // The rope anchor the gold ball rests in; a second-form fireball burns it away.
-    auto anchor = engine::display::newRect(ctx.levelObjectsBack.get(), 680, -3470, 80, 16);
-    anchor->setFillColor(0.45, 0.3, 0.15);
+    // The rope anchor the gold ball rests in; a second-form fireball sets it alight and it burns away.
+    auto anchor = engine::display::newImageRect(ctx.levelObjectsBack.get(), "levels/level18/ballRope.png", 240, 120);
+    anchor->x = 680;
+    anchor->y = -3470;
     anchor->name = "ballRope";
-    world.addBody(*anchor, engine::physics::BodyType::Static, {engine::physics::FixtureDef::bounds().material(2, 3, 0)});
+    std::vector<engine::physics::FixtureDef> shape;
+    for (const Fixture& f : ctx.levelPhysics.get("ballRope"))
+        shape.push_back((f.radius ? engine::physics::FixtureDef::circle(*f.radius) : engine::physics::FixtureDef::polygon(f.shape))
+                            .material(2, 3, 0));
+    if (shape.empty()) shape.push_back(engine::physics::FixtureDef::box(120, 40).material(2, 3, 0));
+    world.addBody(*anchor, engine::physics::BodyType::Static, shape);
     setObjType(*anchor, "ballRope");
     b.ballRope = anchor;
     world.addCollisionListener(*anchor, [bp](const engine::physics::CollisionEvent& e) {
         if (bossBattle() != bp || e.phase != engine::physics::CollisionPhase::Began) return false;
         if (objType(e.other) != "fireBall" || globals().bossForm != 2 || !bp->ballRope) return false;
         auto& c = *bp->ctx;
-        if (myName(bp->ballRope.get()) == "burning") return false;
-        setMyName(*bp->ballRope, "burning");
         auto sheet = engine::display::newImageSheet("images/fireBallSprite.png", frames(256, 256, 32, 2048, 1024));
         auto flame = engine::display::newSprite(c.levelObjectsFront.get(), sheet, {seq("fireBall", 1, 32, 1500, 0)});
-        flame->x = bp->ballRope->x;
-        flame->y = bp->ballRope->y;
-        flame->xScale = flame->yScale = 0.3;
+        flame->x = e.x;
+        flame->y = e.y - 4;
+        flame->xScale = flame->yScale = 0.15;
         flame->name = "ropeFire";
         flame->setSequence("fireBall");
         flame->play();
+        c.tween(flame, Tween(2500, "pause").y(flame->y - 15).xScale(0.4).yScale(0.4));
         std::weak_ptr<engine::Sprite> wf = flame;
         c.timer(3000, [bp, wf] {
             if (auto f = wf.lock()) f->removeSelf();

@@ -2,6 +2,7 @@
 #include "race/race_scene.hpp"
 #include "race/boss_battle.hpp"
 #include "race/text_sensors.hpp"
+#include "race/boss_walls.hpp"
 
 #include <algorithm>
 #include <memory>
@@ -310,6 +311,7 @@ RaceContext* currentRace() { return gCurrent; }
 void registerRaceScene() {
     installBossBattle();
     installTextSensors();
+    installBossWalls();
     engine::SceneManager::current().registerScene("game", [] { return std::make_unique<GameScene>(); });
 }
 

@@ -4,6 +4,7 @@
 #include "engine/scene/scene_manager.hpp"
 #include "race/boss_battle.hpp"
 #include "race/text_sensors.hpp"
+#include "race/boss_walls.hpp"
 #include "tests/race/race_fixture.hpp"
 
 namespace qv::racetest {
@@ -490,6 +491,45 @@ TEST_F(BossBattleTest, LevelNineLinesAreWhite) {
     ASSERT_TRUE(t);
     EXPECT_NEAR(t->def().color.g, 1, 1e-9);
     EXPECT_NEAR(t->x, 130, 1e-9);
+}
+
+TEST_F(BossBattleTest, AWheelHeldOnTheHiddenWallForFourSecondsOpensBoth) {
+    enter(9);
+    h->advance(1100);
+    auto* wall = engine::Stage::current().find("hiddenWall1");
+    auto* wall2 = engine::Stage::current().find("hiddenWall2");
+    ASSERT_TRUE(wall && wall2);
+    auto& world = engine::physics::World::current();
+    // A wheel that stays on the wall: a floating sensor tagged as the back wheel.
+    auto probe = [&] {
+        auto p = engine::display::newRect(race().levelObjectsFront.get(), wall->x, wall->y, 30, 30);
+        auto body = world.addBody(*p, engine::physics::BodyType::Dynamic,
+                                  {engine::physics::FixtureDef::circle(15).sensor()});
+        body->setGravityScale(0);
+        race::setObjType(*p, "backWheel");
+        return p;
+    };
+    auto first = probe();
+    h->advance(3500);
+    first->removeSelf();
+    h->advance(1500);
+    EXPECT_FALSE(world.bodyOf(*wall)->isSensor()) << "3.5 s on the wall opens nothing";
+    auto second = probe();
+    h->advance(3900);
+    EXPECT_FALSE(world.bodyOf(*wall)->isSensor());
+    h->advance(300);
+    EXPECT_TRUE(world.bodyOf(*wall)->isSensor());
+    EXPECT_TRUE(world.bodyOf(*wall2)->isSensor());
+}
+
+TEST_F(BossBattleTest, BlockersByLevelAndMode) {
+    EXPECT_EQ(race::blockerDefs(9, false).size(), 5u);
+    EXPECT_EQ(race::blockerDefs(18, false).size(), 3u) << "doorLock3 and doorLock4 only in the battle";
+    EXPECT_EQ(race::blockerDefs(18, true).size(), 5u);
+    EXPECT_TRUE(race::blockerDefs(4, true).empty());
+    enter({.level = 18, .kind = RaceKind::Battle});
+    for (const char* name : {"doorLock1", "doorLock2", "doorLock3", "doorLock4", "doorLock5", "ballRope"})
+        EXPECT_TRUE(engine::Stage::current().find(name)) << name;
 }
 
 }  // namespace
