@@ -566,6 +566,10 @@ void installBossBattle() {
                 });
             };
             gl.playPigSound = [loop] { (*loop)(); };
+            if (r.level == 9)
+                gl.pigDestroyed = [w = std::weak_ptr<BossBattle>(b)] {
+                    if (auto p = w.lock()) levelNineDefeat(*p);
+                };
             if (r.level == 18) buildLevelEighteen(r, *b);
             buildEnemies(r, *b);
         });
@@ -622,8 +626,18 @@ void installBossBattle() {
             b->countDownText.reset();
             gl.playPigSound = gl.directPig = gl.delayContact = nullptr;
             gl.battleLostFinish = gl.coinsAtZero = nullptr;
-            gl.affectCoinsFunction2 = nullptr;
+            gl.affectCoinsFunction = gl.affectCoinsFunction2 = nullptr;
+            gl.dropCoinFunction = nullptr;
+            gl.teleportToStart = gl.startEnemies = gl.pigDestroyed = gl.deleteFireBall3 = nullptr;
+            gl.deleteGoldBall = gl.deleteGoldBall2 = nullptr;
             b->pig.reset();
+            b->tempPig.reset();
+            b->goldBall.reset();
+            b->ballRope.reset();
+            b->ballDoor.reset();
+            b->ballDoor2.reset();
+            b->rope.reset();
+            b->ropedBall.reset();
             b->fireBalls.clear();
             engine::audio::dispose(b->fireShootSound);
             engine::audio::dispose(b->tapSound);
