@@ -532,5 +532,34 @@ TEST_F(BossBattleTest, BlockersByLevelAndMode) {
         EXPECT_TRUE(engine::Stage::current().find(name)) << name;
 }
 
+TEST_F(BossBattleTest, LevelNineFireballsLive1190Ms) {
+    auto& b = fight(9);
+    h->advance(600);
+    ASSERT_EQ(b.fireBalls.size(), 1u);
+    std::weak_ptr<engine::DisplayObject> first = b.fireBalls.front();
+    h->advance(1050);  // 1150 ms after its launch
+    EXPECT_TRUE(first.lock() && first.lock()->parent());
+    h->advance(150);
+    EXPECT_FALSE(first.lock() && first.lock()->parent());
+}
+
+TEST_F(BossBattleTest, ADoorBallFadesOnlyPast400Px) {
+    auto& b = fight(18);
+    ASSERT_TRUE(b.ballDoor);
+    ASSERT_TRUE(race::makeRope(b, b.ballDoor, 0));
+    globals().carJoinedGoldBall1 = true;
+    engine::physics::World::current().pause();  // hold everything where it is set
+    b.ballDoor->x = race().bodyGroup->x + 400;
+    b.ballDoor->y = race().bodyGroup->y;
+    h->advance(300);
+    ASSERT_TRUE(b.ballDoor) << "at 400 px it stays";
+    b.ballDoor->x += 1;
+    h->advance(150);
+    EXPECT_FALSE(b.ballDoor);
+    EXPECT_FALSE(b.rope);
+    EXPECT_FALSE(globals().jointMade);
+    EXPECT_FALSE(globals().carJoinedGoldBall1);
+}
+
 }  // namespace
 }  // namespace qv::racetest
