@@ -123,7 +123,7 @@ void BM_BuildLevel18Battle(benchmark::State& state) {
 BENCHMARK(BM_BuildLevel18Battle)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // A fight under way: every monster wandering, the gold ball roped, the boss's three fireballs flying.
-bool startFight(engine::testing::Harness& h) {
+bool startFight(engine::testing::Harness& h, bool rope = true) {
     if (!buildBattle(h)) return false;
     auto* b = qv::race::bossBattle();
     if (!b) return false;
@@ -134,7 +134,7 @@ bool startFight(engine::testing::Harness& h) {
     b->cyclePig();
     g.startEnemies();
     h.frames(2);
-    if (!qv::race::makeRope(*b, b->goldBall, 0)) return false;
+    if (rope && !qv::race::makeRope(*b, b->goldBall, 0)) return false;
     for (int i = 0; i < 400 && b->fireBalls.size() < 3; ++i) h.frames(1);
     return b->fireBalls.size() >= 3;
 }
@@ -146,6 +146,15 @@ void BM_BattleFrameLevel18(benchmark::State& state) {
     leaveRace(*h);
 }
 BENCHMARK(BM_BattleFrameLevel18)->Unit(benchmark::kMicrosecond)->Iterations(600);
+
+// The same without the rope, to tell the rope's share of the frame.
+void BM_BattleFrameLevel18NoRope(benchmark::State& state) {
+    auto h = makeHarness();
+    if (!startFight(*h, false)) state.SkipWithError("the fight did not start");
+    for (auto _ : state) h->frames(1);
+    leaveRace(*h);
+}
+BENCHMARK(BM_BattleFrameLevel18NoRope)->Unit(benchmark::kMicrosecond)->Iterations(600);
 
 void BM_BattleFrameLevel18Drawn(benchmark::State& state) {
     auto h = makeHarness();
