@@ -561,5 +561,28 @@ TEST_F(BossBattleTest, ADoorBallFadesOnlyPast400Px) {
     EXPECT_FALSE(globals().carJoinedGoldBall1);
 }
 
+TEST_F(BossBattleTest, ABatCarriesTheCarToTheFarSideOfItsBoxHoldingInPortalUntilTheRelease) {
+    auto& b = fight(18, 1, 500);
+    std::shared_ptr<engine::DisplayObject> bat;
+    for (const auto& e : globals().enemyTable)
+        if (auto m = e.enemy.lock(); m && race::objType(m.get()) == "enemyBats") bat = m;
+    ASSERT_TRUE(bat);
+    const auto& home = (*race().levelLoad->enemyLoad3)[std::stoi(race::myName(bat.get())) - 1];
+    bat->x = home.x + 10;  // right of its home: dropped on the left edge
+    race::enemyTouch(b, *bat, true);
+    EXPECT_EQ(globals().coinsCollected, 492);
+    h->frames(2);
+    EXPECT_TRUE(globals().inPortal);
+    EXPECT_FALSE(engine::physics::World::current().isRunning());
+    h->advance(400);
+    EXPECT_TRUE(globals().inPortal) << "no shake pauses mid-carry";
+    EXPECT_NEAR(race().bodyGroup->x, home.x - home.xMax, 1e-6);
+    EXPECT_NEAR(race().bodyGroup->y, home.y, 1e-6);
+    h->advance(500);
+    EXPECT_FALSE(globals().inPortal);
+    EXPECT_TRUE(engine::physics::World::current().isRunning());
+    EXPECT_NEAR(race().bodyGroup->alpha, 1, 1e-9);
+}
+
 }  // namespace
 }  // namespace qv::racetest
