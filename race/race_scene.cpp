@@ -1,5 +1,8 @@
 // The race scene: create builds the world in its order, show starts it, hide and destroy take it down.
 #include "race/race_scene.hpp"
+#include "race/boss_battle.hpp"
+#include "race/text_sensors.hpp"
+#include "race/boss_walls.hpp"
 
 #include <algorithm>
 #include <memory>
@@ -311,6 +314,9 @@ RaceContext* currentRace() { return gCurrent; }
 void registerRaceScene() {
     installDriving();
     registerLevelObjects();
+    installBossBattle();
+    installTextSensors();
+    installBossWalls();
     engine::SceneManager::current().registerScene("game", [] { return std::make_unique<GameScene>(); });
 }
 

@@ -24,6 +24,7 @@
 #include "engine/scene/scene_manager.hpp"
 #include "garage/garage_scene.hpp"
 #include "minigame/mini_game_scene.hpp"
+#include "race/boss_battle.hpp"
 #include "race/race_scene.hpp"
 #include "race/race_setup.hpp"
 #include "select/level_select.hpp"
@@ -37,7 +38,7 @@ void usage() {
                  "usage: quorvex [--demo] [--headless] [--frames N] [--screenshot PATH] [--data-dir DIR]\n"
                  "               [--backend URL] [--size WIDTHxHEIGHT] [--log-level info|warning|error]\n"
                  "               [--setting KEY=VALUE] [--settings-file PATH] [--scene NAME] [--tap NAME]...\n"
-                 "               [--race LEVEL[:STYLE[:KIND]]] [--quorball-over SCORE]\n"
+                 "               [--race LEVEL[:STYLE[:KIND]]] [--boss-fight] [--quorball-over SCORE]\n"
                  "               [--select-popup WHAT]\n");
 }
 
@@ -152,6 +153,8 @@ int main(int argc, char** argv) {
             taps.push_back(v);
         else if (a == "--quorball-over" && value(v))  // the mini-game's first game ends at once (screenshots)
             qv::minigame::endFirstGameOnShow(static_cast<int>(std::strtol(v.c_str(), nullptr, 10)));
+        else if (a == "--boss-fight")  // a boss battle's fight starts once the car stands (screenshots)
+            qv::race::startFightOnceTheCarStands(true);
         else if (a == "--race" && value(v)) {
             std::string why;
             startRace = qv::race::parseRaceArg(v, &why);

@@ -15,6 +15,12 @@ using Fn = std::function<void()>;
 using TextAtFn = std::function<void(const std::string& text, double x, double y)>;
 using PointFn = std::function<void(double x, double y)>;
 
+// A boss-level monster and the box it wanders in (its group's point and half sizes).
+struct EnemyBox {
+    ObjectRef enemy;
+    double x = 0, y = 0, xMax = 0, yMax = 0;
+};
+
 // The race resets these when its module loads; the values here are what it reads before it sets them.
 struct RaceScratch {
     // sounds of the race and the results scene, and the channels they last played on
@@ -194,7 +200,7 @@ struct RaceScratch {
     Fn displayBoosterCanon;
     ObjectList downUp;
     bool enemyContact = true;
-    ObjectList enemyTable;
+    std::vector<EnemyBox> enemyTable;
     bool fireBallHit = false;
     bool fireBallHit2 = false;
     bool fireBallMade = false;

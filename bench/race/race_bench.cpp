@@ -10,6 +10,7 @@
 #include "engine/display/display.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/testing/harness.hpp"
+#include "race/boss_battle.hpp"
 #include "race/race_context.hpp"
 #include "race/race_scene.hpp"
 #include "race/race_setup.hpp"
@@ -121,6 +122,67 @@ void BM_RaceFrameDrawn(benchmark::State& state) {
     auto h = makeHarness();
     if (!buildRunningRace(*h, static_cast<int>(state.range(0)))) state.SkipWithError("the race was not built");
     h->engine().render();  // textures and text rasters made once
+// The level-18 boss battle: the same build in boss mode (boss, gold ball, ball doors, every monster).
+bool buildBattle(engine::testing::Harness& h) {
+    qv::race::applyRaceSetup({.level = 18, .kind = qv::race::RaceKind::Battle, .circuit = 1, .seed = 1}, qv::globals());
+    engine::composer::gotoScene("game");
+    for (int i = 0; i < 120; ++i) {
+        h.frames(1);
+        if (auto* r = qv::race::currentRace(); r && r->carReady) return true;
+    }
+    return false;
+}
+
+void BM_BuildLevel18Battle(benchmark::State& state) {
+    auto h = makeHarness();
+    buildBattle(*h);  // warm
+    leaveRace(*h);
+    for (auto _ : state) {
+        if (!buildBattle(*h)) state.SkipWithError("the car was not built");
+        state.PauseTiming();
+        leaveRace(*h);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BuildLevel18Battle)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// A fight under way: every monster wandering, the gold ball roped, the boss's three fireballs flying.
+bool startFight(engine::testing::Harness& h, bool rope = true) {
+    if (!buildBattle(h)) return false;
+    auto* b = qv::race::bossBattle();
+    if (!b) return false;
+    auto& g = qv::globals();
+    g.coinsCollected = 1000000;
+    g.gameIsActive = 1;
+    g.bossFightStarted = true;
+    b->cyclePig();
+    g.startEnemies();
+    h.frames(2);
+    if (rope && !qv::race::makeRope(*b, b->goldBall, 0)) return false;
+    for (int i = 0; i < 400 && b->fireBalls.size() < 3; ++i) h.frames(1);
+    return b->fireBalls.size() >= 3;
+}
+
+void BM_BattleFrameLevel18(benchmark::State& state) {
+    auto h = makeHarness();
+    if (!startFight(*h)) state.SkipWithError("the fight did not start");
+    for (auto _ : state) h->frames(1);
+    leaveRace(*h);
+}
+BENCHMARK(BM_BattleFrameLevel18)->Unit(benchmark::kMicrosecond)->Iterations(600);
+
+// The same without the rope, to tell the rope's share of the frame.
+void BM_BattleFrameLevel18NoRope(benchmark::State& state) {
+    auto h = makeHarness();
+    if (!startFight(*h, false)) state.SkipWithError("the fight did not start");
+    for (auto _ : state) h->frames(1);
+    leaveRace(*h);
+}
+BENCHMARK(BM_BattleFrameLevel18NoRope)->Unit(benchmark::kMicrosecond)->Iterations(600);
+
+void BM_BattleFrameLevel18Drawn(benchmark::State& state) {
+    auto h = makeHarness();
+    if (!startFight(*h)) state.SkipWithError("the fight did not start");
     for (auto _ : state) {
         h->frames(1);
         h->engine().render();
@@ -128,6 +190,7 @@ void BM_RaceFrameDrawn(benchmark::State& state) {
     leaveRace(*h);
 }
 BENCHMARK(BM_RaceFrameDrawn)->Arg(15)->Arg(18)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BattleFrameLevel18Drawn)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 }  // namespace
 

@@ -1,0 +1,649 @@
+// The boss battle: countdown, the boss's hops and shots, wheel hits, the level-9 defeat and the lost battle.
+#include "race/boss_battle.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "app/shell/shell_state.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/log.hpp"
+#include "engine/display/display.hpp"
+#include "engine/display/sprite/sprites.hpp"
+#include "engine/display/stage.hpp"
+#include "engine/input/runtime_events.hpp"
+#include "engine/scene/scene_manager.hpp"
+#include "engine/time/timer.hpp"
+
+namespace qv::race {
+
+namespace {
+
+std::weak_ptr<BossBattle> gBattle;
+bool gFightAtOnce = false;
+
+float fx() { return static_cast<float>(std::clamp(globals().collectTable.FXVolume.value_or(1.0), 0.0, 1.0)); }
+
+void playOn(engine::audio::SoundHandle s, int channel) {
+    if (!s) return;
+    engine::audio::PlayDef d;
+    d.channel = channel;
+    engine::audio::play(s, d);
+}
+
+bool running() {
+    const Globals& g = globals();
+    return g.gameIsActive == 1 && !g.isPaused;
+}
+
+double nowMs() { return engine::Engine::current().clock().nowMs(); }
+
+void cancelSpot(BossBattle& b) {
+    engine::timer::cancel(b.moveTimer);
+    b.moveTimer = {};
+    for (auto h : b.shots) engine::timer::cancel(h);
+    b.shots.clear();
+}
+
+SpritePtr makeBossSprite(RaceContext& ctx) {
+    engine::SheetLayout layout;
+    std::vector<engine::SpriteSequence> seqs;
+    std::string path;
+    if (ctx.level == 9) {
+        path = "images/wartHogSprite2.png";
+        layout.width = 99;
+        layout.height = 144;
+        layout.numFrames = 42;
+        layout.sheetContentWidth = 693;
+        layout.sheetContentHeight = 864;
+        seqs = {seq("walkDown", 1, 1, 500, 1),
+                seq("idle", 1, 13, 500, 1),
+                seq("getHit", 1, 13, 500, 1),
+                seq("fire", 15, 25, 500, 1)};
+    } else {
+        path = "levels/level18/bossIdle-fire.png";
+        layout.width = 222;
+        layout.height = 291;
+        layout.numFrames = 62;
+        layout.sheetContentWidth = 1776;
+        layout.sheetContentHeight = 2328;
+        seqs = {seq("idle", 1, 30, 1200, 0),
+                seq("fire", 33, 30, 800, 1, engine::LoopDirection::Bounce)};
+    }
+    auto sheet = engine::display::newImageSheet(path, layout);
+    auto pig = engine::display::newSprite(ctx.levelObjectsFront.get(), sheet, seqs);
+    pig->name = "pig";
+    pig->x = -3790;
+    pig->y = -2265;
+    pig->alpha = 0;
+    pig->setSequence("idle");
+    pig->play();
+    const auto fixture = ctx.level == 9 ? engine::physics::FixtureDef::circle(32).material(2, 2, 0)
+                                        : engine::physics::FixtureDef::box(130, 100, {0, 65}).material(2, 2, 5);
+    engine::physics::World::current().addBody(*pig, engine::physics::BodyType::Static, {fixture});
+    setObjType(*pig, "enemyBoss");
+    return pig;
+}
+
+void showCount(BossBattle& b) {
+    if (!b.countDownText) return;
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d", b.count);
+    b.countDownText->setText(buf);
+}
+
+void showWords(BossBattle& b, const std::string& words, double removeAfterMs, bool fadeMap) {
+    if (!b.countDownText) return;
+    b.countDownText->setText(words);
+    RaceContext* c = b.ctx;
+    auto w = std::weak_ptr<engine::Text>(b.countDownText);
+    c->timer(removeAfterMs, [c, w, fadeMap] {
+        if (auto t = w.lock()) t->removeSelf();
+        if (fadeMap && c->miniMap) c->tween(c->miniMap, Tween(300, "pause").alpha(0));
+    });
+}
+
+void countdownTick(BossBattle& b) {
+    Globals& g = globals();
+    if (g.bossBattleWon) {
+        engine::timer::cancel(b.countdown);
+        if (b.ctx->level == 9) showWords(b, "You Saved Them", 2000, true);
+        else switchArenaGravityOff(b);
+        return;
+    }
+    if (g.gameIsActive == 3) {
+        engine::timer::cancel(b.countdown);
+        return;
+    }
+    // A paused or standing second is not counted, and the timer runs until zero, so time ends every
+    // unwon battle however long it was paused.
+    if (!running()) return;
+    playOn(b.tapSound, 32);
+    b.count = std::max(0, b.count - 1);
+    showCount(b);
+    if (b.count == 0) {
+        engine::timer::cancel(b.countdown);
+        showWords(b, b.ctx->level == 9 ? "They're Gone" : "She's Gone", 2000, false);
+        battleLostFinish(b);
+    }
+}
+
+void startCountdown(BossBattle& b) {
+    Globals& g = globals();
+    RaceContext& ctx = *b.ctx;
+    g.timerStarted = true;
+    if (ctx.miniMap) ctx.tween(ctx.miniMap, Tween(300, "pause").alpha(0));
+    b.count = countdownSeconds(ctx.level, g.ghostBossLevel);
+    engine::TextDef def;
+    def.text = std::to_string(b.count);
+    def.font = shell::kDisplayFont;
+    def.fontSize = 40;
+    def.width = 512;
+    def.align = engine::TextAlign::Center;
+    def.color = engine::Color::rgb(0.7, 0.7, 1);
+    if (b.countDownText) b.countDownText->removeSelf();
+    b.countDownText = engine::display::newText(&engine::Stage::current().stageLayer(), def, 0.5 * ctx.W, 0.15 * ctx.H);
+    b.countDownText->name = "countDownText";
+    std::weak_ptr<BossBattle> w = gBattle;
+    b.countdown = ctx.gameScene->performWithDelay(
+        1000,
+        [w](const engine::TimerEvent&) {
+            if (auto p = w.lock()) countdownTick(*p);
+        },
+        0);
+}
+
+void launchFireBall(BossBattle& b) {
+    Globals& g = globals();
+    RaceContext& ctx = *b.ctx;
+    if (!b.pig || !g.enemyContact || g.bossTransforming || !ctx.bodyGroup) return;
+    const double px = ctx.bodyGroup->x, py = ctx.bodyGroup->y;  // where the car is now
+    engine::SheetLayout layout;
+    layout.width = layout.height = 256;
+    layout.numFrames = 32;
+    layout.sheetContentWidth = 2048;
+    layout.sheetContentHeight = 1024;
+    auto sheet = engine::display::newImageSheet("images/fireBallSprite.png", layout);
+    auto ball = engine::display::newSprite(ctx.levelObjectsFront.get(), sheet,
+                                           {seq("fireBall", 1, 32, 1500, 0)});
+    ball->setSequence("fireBall");
+    ball->play();
+    const bool left = px < b.pig->x;
+    if (ctx.level == 9) {
+        ball->x = b.pig->x + (left ? -10 : 10);
+        ball->y = b.pig->y;
+    } else {
+        ball->x = b.pig->x + (left ? -25 : 25);
+        ball->y = b.pig->y + (py < b.pig->y ? -10 : 60);
+    }
+    const bool second = ctx.level == 18 && g.bossForm == 2;
+    ball->xScale = ball->yScale = second ? 0.75 : 0.5;
+    if (second) ball->setFillColor(1, 0, 0);
+    ball->name = "fireBall";
+    setObjType(*ball, "fireBall");
+    b.fireBalls.push_back(ball);
+    const double life = ctx.level == 9 ? 1190 : 3190;
+    std::weak_ptr<BossBattle> w = gBattle;
+    std::weak_ptr<engine::DisplayObject> wb = ball;
+    ctx.timer(10, [w, wb, px, py, life] {
+        auto p = w.lock();
+        auto fb = wb.lock();
+        if (!p || !fb) return;
+        if (globals().pigHit == 5 || !p->pig) {
+            fb->removeSelf();
+            return;
+        }
+        p->pig->setSequence("fire");
+        p->pig->play();
+        playOn(p->fireShootSound, 31);
+        auto body = engine::physics::World::current().addBody(
+            *fb, engine::physics::BodyType::Dynamic,
+            {engine::physics::FixtureDef::circle(18).material(1, 0.3, 0.01)});
+        const double dx = px - fb->x, dy = py - fb->y, len = std::hypot(dx, dy);
+        if (len > 0) body->applyLinearImpulse(25 * dx / len, 25 * dy / len, fb->x + 1, fb->y);
+        p->ctx->timer(life, [w, wb] {
+            auto q = w.lock();
+            if (auto f = wb.lock()) f->removeSelf();
+            if (q)
+                std::erase_if(q->fireBalls, [&](const ObjPtr& o) { return o == wb.lock() || !o->parent(); });
+        });
+    });
+}
+
+void arrive(BossBattle& b) {
+    Globals& g = globals();
+    RaceContext& ctx = *b.ctx;
+    if (!b.pig || g.pigHit == 5) return;
+    if (ctx.level == 18 && (g.bossTransforming || g.isPaused)) return;
+    g.enemyContact = true;
+    std::weak_ptr<BossBattle> w = gBattle;
+    auto shoot = [w] {
+        auto p = w.lock();
+        // A paused boss holds its fire.
+        if (p && p->pig && !globals().isPaused) launchFireBall(*p);
+    };
+    if (ctx.level == 9) {
+        b.shots.push_back(ctx.timer(500, shoot));
+        b.shots.push_back(ctx.timer(1000, shoot));
+        ctx.tween(b.pig, Tween(5, "pigMove").alpha(1));
+    } else {
+        for (double t : {1000.0, 1600.0, 2200.0}) b.shots.push_back(ctx.timer(t, shoot));
+        ctx.tween(b.pig, Tween(10, "pigMove").alpha(1));
+    }
+    const double stay = ctx.level == 9 ? 2500 : b.bossSpot == 3 ? 2000 : 10000;
+    b.moveTimer = ctx.timer(stay, [w] {
+        auto p = w.lock();
+        // During a pause the boss stays put; Resume sends it on.
+        if (p && !globals().isPaused) p->hop();
+    });
+}
+
+void directPig(BossBattle& b) {
+    Globals& g = globals();
+    RaceContext& ctx = *b.ctx;
+    if (!b.pig) return;
+    if (ctx.level == 18 && (g.bossTransforming || g.isPaused)) return;
+    if (ctx.level == 18 && b.bossSpot == 3) switchArenaGravityOn(b);
+    const auto p = bossSpotPoint(ctx.level, b.bossSpot);
+    b.pig->setSequence(ctx.level == 9 ? "walkDown" : "idle");
+    b.pig->play();
+    std::weak_ptr<BossBattle> w = gBattle;
+    ctx.tween(b.pig, Tween(10, "pigMove").x(p.x).y(p.y).then([w](engine::DisplayObject&) {
+                          if (auto q = w.lock()) arrive(*q);
+                      }));
+}
+
+void levelNineDefeat(BossBattle& b) {
+    RaceContext& ctx = *b.ctx;
+    Globals& g = globals();
+    cancelSpot(b);
+    engine::transition::cancel("pigMove");
+    engine::audio::stop();
+    g.bossFightChannel = 0;
+    g.bossDefeatedSound = engine::audio::loadStream("sounds/bossDefeated.ogg");
+    engine::audio::setVolume(1, static_cast<float>(std::clamp(g.collectTable.musicVolume.value_or(1.0), 0.0, 1.0)));
+    ctx.timer(800, [] {
+        engine::audio::PlayDef d;
+        d.channel = 1;
+        d.loops = -1;
+        globals().bossDefeatedChannel = engine::audio::play(globals().bossDefeatedSound, d);
+    });
+    if (b.pig) {
+        b.pig->setFillColor(1, 0, 0);
+        playOn(ctx.sounds.pigSquealSound, 24);
+        engine::audio::fade(24, 2000, 0);
+        std::weak_ptr<BossBattle> w = gBattle;
+        ctx.tween(b.pig, Tween(1500, "pause").rotation(b.pig->rotation - 360).xScale(0.001).yScale(0.001).then([w](engine::DisplayObject& o) {
+                              o.removeSelf();
+                              if (auto q = w.lock()) q->pig.reset();
+                          }));
+    }
+    if (auto lock = g.lockBlockGroup.lock(); lock && !ctx.levelLoad->lockBlockTable.empty()) {
+        const auto& r = ctx.levelLoad->lockBlockTable.front();
+        ctx.tween(lock, Tween(r.blockTransTime, "pause").x(r.blockTransX).y(r.blockTransY).rotation(r.blockTransRotation));
+    }
+}
+
+// Closing ghost row: t x y j g / r b f a m.
+void appendClosingRows(RaceContext& ctx) {
+    Globals& g = globals();
+    if (!ctx.bodyGroup) return;
+    if (!g.ghostTable.is_array()) g.ghostTable = Json::array();
+    if (!g.ghostTable2.is_array()) g.ghostTable2 = Json::array();
+    g.ghostTable.push_back({{"t", g.roundedTime},
+                            {"x", roundClosing(ctx.bodyGroup->x)},
+                            {"y", roundClosing(ctx.bodyGroup->y)},
+                            {"j", g.singleJump},
+                            {"g", ctx.gravityFlipped}});
+    g.ghostTable2.push_back({{"r", roundClosing(ctx.bodyGroup->rotation)},
+                             {"b", roundClosing(ctx.backWheel ? ctx.backWheel->rotation : 0)},
+                             {"f", roundClosing(ctx.frontWheel ? ctx.frontWheel->rotation : 0)},
+                             {"a", ctx.bodyGroup->alpha},
+                             {"m", g.gasPressed}});
+}
+
+}  // namespace
+
+BossBattle* bossBattle() { return gBattle.lock().get(); }
+
+void showBattleWords(BossBattle& b, const std::string& words, double removeAfterMs, bool fadeMap) {
+    showWords(b, words, removeAfterMs, fadeMap);
+}
+
+engine::SpriteSequence seq(const std::string& name, int start, int count, double time, int loopCount,
+                           engine::LoopDirection dir) {
+    engine::SpriteSequence s;
+    s.name = name;
+    s.start = start;
+    s.count = count;
+    s.time = time;
+    s.loopCount = loopCount;
+    s.loopDirection = dir;
+    return s;
+}
+
+engine::SheetLayout frames(double w, double h, int n, double sheetW, double sheetH) {
+    engine::SheetLayout l;
+    l.width = w;
+    l.height = h;
+    l.numFrames = n;
+    l.sheetContentWidth = sheetW;
+    l.sheetContentHeight = sheetH;
+    return l;
+}
+
+int countdownSeconds(int level, int ghostBossLevel) {
+    if (level == 18) return ghostBossLevel == 2 ? 180 : ghostBossLevel == 3 ? 144 : 240;
+    return ghostBossLevel == 2 ? 60 : ghostBossLevel == 3 ? 35 : 90;
+}
+
+engine::Vec2 bossSpotPoint(int level, int spot) {
+    static const engine::Vec2 nine[] = {{-4010, -2340}, {-3570, -2189}, {-3790, -2420},
+                                        {-4010, -2189}, {-3570, -2340}, {-3790, -2109}};
+    static const engine::Vec2 eighteen[] = {{980, -3167}, {-980, -2679}, {1167, -2435}, {-980, -3167}, {0, -2924}};
+    if (level == 9) return nine[std::clamp(spot, 1, 6) - 1];
+    return eighteen[std::clamp(spot, 1, 5) - 1];
+}
+
+int fireballDamage(int ghostBossLevel, int extremeLevel) {
+    const int base = ghostBossLevel == 2 ? 75 : ghostBossLevel == 3 ? 200 : 25;
+    return base + 50 * extremeLevel;
+}
+
+int creatureDamage(const std::string& type, int ghostBossLevel, int extremeLevel, bool redWheel) {
+    const int lv = ghostBossLevel == 2 ? 1 : ghostBossLevel == 3 ? 2 : 0;
+    int base = 0, step = 0;
+    if (type == "enemySkull") base = 16 + 8 * lv, step = 16;
+    else if (type == "enemyGhost") base = 24 + 8 * lv, step = 24;
+    else if (type == "enemyBats") base = 8 + 8 * lv, step = 8;
+    const int d = base + step * extremeLevel;
+    return redWheel ? d / 2 : d;
+}
+
+double roundClosing(double value) {
+    const double r = std::floor(value * 10 + 0.5) / 10;
+    return r == 0 ? 0.0 : r;  // no "-0"
+}
+
+void BossBattle::hop() {
+    Globals& g = globals();
+    if (!g.timerStarted) startCountdown(*this);
+    if (!pig) return;
+    if (ctx->level == 18 && (!running() || g.bossTransforming)) return;
+    // One hop at a time: the spot left takes its pending hop and shots with it.
+    cancelSpot(*this);
+    bossSpot = bossSpot % (ctx->level == 9 ? 6 : 5) + 1;
+    ctx->tween(pig, Tween(ctx->level == 9 ? 5.0 : 10.0, "pigMove").alpha(0));
+    g.enemyContact = false;
+    directPig(*this);
+}
+
+void bossWheelHit(BossBattle& b, engine::physics::Contact* contact) {
+    Globals& g = globals();
+    RaceContext& ctx = *b.ctx;
+    if (!b.pig || !g.enemyContact) return;
+    if (ctx.level == 18 && g.bossForm != 1) {
+        if (contact) contact->setBounce(5);
+        playOn(ctx.sounds.bossBounceSound, 20);
+        return;
+    }
+    g.pigHit += 1;
+    playOn(ctx.sounds.punchSound, 30);
+    if (contact) contact->setBounce(3);
+    g.enemyContact = false;
+    if (g.pigHit >= 5) {
+        if (ctx.level == 9) {
+            g.bossBattleWon = true;
+            levelNineDefeat(b);
+        } else if (g.pigDestroyed) {
+            g.pigDestroyed();
+        }
+        return;
+    }
+    const double tint = 1 - 0.2 * g.pigHit;  // 0.8, 0.6, 0.4, 0.2
+    b.pig->setFillColor(1, tint, tint);
+    b.pig->alpha = 0;
+    g.delayContact();
+    if (ctx.level == 18) b.hop();
+}
+
+void fireballTouch(BossBattle& b, const engine::DisplayObject& fireBall, engine::physics::Contact* contact) {
+    Globals& g = globals();
+    if (contact && g.gameIsActive == 1) contact->setBounce(3);
+    // Once the boss is beaten, what is still flying is harmless.
+    if (g.gameIsActive != 1 || g.bossBattleWon || b.lost) return;
+    const double now = nowMs();
+    if (now - b.lastFireDamage < 400) return;
+    b.lastFireDamage = now;
+    const int damage = fireballDamage(g.ghostBossLevel, g.collectTable.extremeLevel.value_or(0));
+    if (damage < g.coinsCollected) {
+        g.coinsCollected -= damage;
+        if (b.ctx->rezurText) b.ctx->rezurText->setText("Rezur:  " + std::to_string(g.coinsCollected));
+        if (g.affectCoinsFunction2) g.affectCoinsFunction2("-" + std::to_string(damage), fireBall.x, fireBall.y - 50);
+        return;
+    }
+    if (g.affectCoinsFunction2) g.affectCoinsFunction2(std::to_string(g.coinsCollected), fireBall.x, fireBall.y - 50);
+    g.coinsCollected = 0;
+    if (b.ctx->rezurText) b.ctx->rezurText->setText("Rezur:  0");
+    if (g.coinsAtZero) g.coinsAtZero();
+}
+
+void battleLostFinish(BossBattle& b) {
+    Globals& g = globals();
+    RaceContext& ctx = *b.ctx;
+    if (b.lost) return;  // the countdown and a Rezur loss cannot both finish it
+    b.lost = true;
+    g.bossBattleLost = true;
+    g.bossBattleFirst = false;
+    g.levelTime = g.roundedTime;
+    engine::audio::stop();
+    g.bgMusicChannel = 0;
+    {
+        engine::audio::PlayDef d;
+        d.channel = 9;
+        d.onComplete = [c = &ctx](const engine::audio::CompletionEvent&) {
+            if (currentRace() != c) return;
+            engine::audio::PlayDef l;
+            l.channel = 2;
+            l.loops = -1;
+            globals().raceFinishedChannel = engine::audio::play(c->sounds.raceFinishedSoundLoss, l);
+        };
+        g.raceLoseJingleChannel = engine::audio::play(ctx.sounds.raceLoseJingle, d);
+    }
+    g.gameIsActive = 3;
+    g.gasPressed1 = 0;
+    g.brakePressed1 = 0;
+    engine::physics::World::current().pause();
+    appendClosingRows(ctx);
+    auto& s = shell::shellState();
+    if (s.myTimer) {
+        engine::runtime::removeEnterFrame(s.myTimer);
+        s.myTimer = 0;
+    }
+    if (ctx.timeText) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "Time: %.2f", g.roundedTime);
+        ctx.timeText->setText(buf);
+    }
+    ctx.moveMiniDot = nullptr;
+    g.carTable(g.CAR_SELECTION).NITRO_FILL = ctx.nitroLeft;
+    ctx.timer(4000, [] {
+        if (!engine::SceneManager::current().isRegistered("raceFinished")) {
+            engine::log::warn("race: no raceFinished scene to hand the lost battle to");
+            return;
+        }
+        engine::SceneOptions o;
+        o.effect = "slideUp";
+        o.time = 500;
+        engine::composer::gotoScene("raceFinished", o);
+    });
+}
+
+void startFightOnceTheCarStands(bool on) { gFightAtOnce = on; }
+
+void installBossBattle() {
+    addRaceExtension("bossBattle", [](RaceContext& c) {
+        Globals& g = globals();
+        g.playPigSound = nullptr;
+        if (!c.bossMode) {
+            gBattle.reset();
+            if (c.level == 9 || c.level == 18) c.hooks.afterWorld.push_back([](RaceContext& r) { buildCagedBoss(r); });
+            return;
+        }
+        auto b = std::make_shared<BossBattle>();
+        b->ctx = &c;
+        gBattle = b;
+        c.hooks.afterWorld.push_back([b](RaceContext& r) {
+            Globals& gl = globals();
+            gl.bossForm = 1;
+            gl.pigHit = 0;
+            gl.enemyContact = true;
+            gl.timerStarted = gl.bossTransforming = gl.bossFightStarted = gl.bossBattleWon = false;
+            gl.jointMade = false;
+            gl.pigSquealChannel = 0;
+            if (gl.fireBallTimer) engine::timer::cancel(gl.fireBallTimer);
+            gl.fireBallTimer = {};
+            gl.battleLostFinish = [w = std::weak_ptr<BossBattle>(b)] {
+                if (auto p = w.lock()) battleLostFinish(*p);
+            };
+            gl.coinsAtZero = [w = std::weak_ptr<BossBattle>(b)] {
+                auto p = w.lock();
+                if (!p) return;
+                if (p->countDownText) {
+                    p->countDownText->setText("Rezur Depleted");
+                    auto t = std::weak_ptr<engine::Text>(p->countDownText);
+                    p->ctx->timer(2000, [t] {
+                        if (auto x = t.lock()) x->removeSelf();
+                    });
+                }
+                battleLostFinish(*p);
+            };
+            gl.affectCoinsFunction2 = [c = &r](const std::string& text, double x, double y) {
+                engine::TextDef def;
+                def.text = text;
+                def.font = shell::kDisplayFont;
+                def.fontSize = 14;
+                def.color = engine::Color::rgb(0.8, 0.8, 0.8);
+                def.align = engine::TextAlign::Center;
+                auto t = engine::display::newText(c->levelObjectsFront.get(), def, x, y);
+                t->name = "affectCoinsText";
+                c->tween(t, Tween(500, "pause").delay(1000).alpha(0).then([](engine::DisplayObject& o) { o.removeSelf(); }));
+            };
+            b->pig = makeBossSprite(r);
+            b->fireShootSound = engine::audio::loadSound("sounds/fireShoot.ogg");
+            b->tapSound = engine::audio::loadSound("sounds/tapsound.ogg");
+            r.sounds.punchSound = engine::audio::loadSound("sounds/punch.ogg");
+            if (!r.sounds.pigSquealSound) r.sounds.pigSquealSound = engine::audio::loadSound("sounds/pigSqueal.ogg");
+            if (r.level == 18) r.sounds.bossBounceSound = engine::audio::loadSound("sounds/bossBounce.ogg");
+            engine::audio::setVolume(31, fx());
+            engine::audio::setVolume(30, fx());
+            b->cyclePig = [w = std::weak_ptr<BossBattle>(b)] {
+                if (auto p = w.lock()) p->hop();
+            };
+            gl.directPig = [w = std::weak_ptr<BossBattle>(b)] {
+                if (auto p = w.lock()) directPig(*p);
+            };
+            // Re-arms hits only: the boss keeps its full stay at the spot.
+            gl.delayContact = [w = std::weak_ptr<BossBattle>(b)] {
+                auto p = w.lock();
+                if (!p) return;
+                engine::timer::cancel(p->delayTimer);
+                p->delayTimer = p->ctx->timer(1000, [w] {
+                    if (w.lock()) globals().enemyContact = true;
+                });
+            };
+            // The creature-sound loop: a pause holds it, only the boss's end ends it.
+            auto loop = std::make_shared<std::function<void()>>();
+            *loop = [w = std::weak_ptr<BossBattle>(b), wl = std::weak_ptr<std::function<void()>>(loop)] {
+                auto p = w.lock();
+                if (!p || !p->pig) return;
+                p->ctx->timer(shell::randomInt(5000, 16000), [w, wl] {
+                    auto q = w.lock();
+                    auto l = wl.lock();
+                    if (!q || !q->pig || !l) return;
+                    if (!globals().isPaused) playOn(q->ctx->sounds.pigSquealSound, 24);
+                    (*l)();
+                });
+            };
+            gl.playPigSound = [loop] { (*loop)(); };
+            if (r.level == 9)
+                gl.pigDestroyed = [w = std::weak_ptr<BossBattle>(b)] {
+                    if (auto p = w.lock()) levelNineDefeat(*p);
+                };
+            if (r.level == 18) buildLevelEighteen(r, *b);
+            buildEnemies(r, *b);
+        });
+        c.hooks.carBuilt.push_back([b](RaceContext& r) {
+            auto& world = engine::physics::World::current();
+            std::weak_ptr<BossBattle> w = b;
+            auto onBody = [w](const engine::physics::CollisionEvent& e) {
+                auto p = w.lock();
+                if (!p || !e.other) return false;
+                const bool began = e.phase == engine::physics::CollisionPhase::Began;
+                const std::string& t = objType(e.other);
+                if (t == "fireBall" && began) fireballTouch(*p, *e.other, e.contact);
+                else if (t == "enemySkull" || t == "enemyGhost" || t == "enemyBats" || t == "enemyCoins")
+                    enemyTouch(*p, *e.other, began);
+                return false;
+            };
+            auto onWheel = [w](const engine::physics::CollisionEvent& e) {
+                auto p = w.lock();
+                if (!p || !e.other) return false;
+                const bool began = e.phase == engine::physics::CollisionPhase::Began;
+                const std::string& t = objType(e.other);
+                if (t == "enemyBoss" && began) bossWheelHit(*p, e.contact);
+                else if (t == "fireBall" && began) fireballTouch(*p, *e.other, e.contact);
+                else if (t == "enemySkull" || t == "enemyGhost" || t == "enemyBats" || t == "enemyCoins")
+                    enemyTouch(*p, *e.other, began);
+                return false;
+            };
+            if (gFightAtOnce) {
+                Globals& gl = globals();
+                const auto spot = bossSpotPoint(r.level, 1);
+                const double dx = spot.x - (r.level == 9 ? 150 : 200) - r.bodyGroup->x, dy = spot.y + 40 - r.bodyGroup->y;
+                for (const GroupPtr& part : {r.bodyGroup, r.backWheel, r.frontWheel}) {
+                    part->x += dx;
+                    part->y += dy;
+                }
+                gl.bossFightStarted = true;
+                gl.gameIsActive = 1;
+                if (gl.coinsCollected == 0) gl.coinsCollected = 100;
+                if (r.rezurText) r.rezurText->setText("Rezur:  " + std::to_string(gl.coinsCollected));
+                if (b->pig) b->pig->alpha = 1;
+                b->cyclePig();
+                if (gl.playPigSound) gl.playPigSound();
+                if (gl.startEnemies) gl.startEnemies();
+            }
+            world.addCollisionListener(*r.bodyGroup, onBody);
+            world.addCollisionListener(*r.backWheel, onWheel);
+            world.addCollisionListener(*r.frontWheel, onWheel);
+        });
+        c.hooks.destroy.push_back([b](RaceContext&) {
+            Globals& gl = globals();
+            engine::timer::cancel(b->countdown);
+            cancelSpot(*b);
+            if (b->countDownText) b->countDownText->removeSelf();
+            b->countDownText.reset();
+            gl.playPigSound = gl.directPig = gl.delayContact = nullptr;
+            gl.battleLostFinish = gl.coinsAtZero = nullptr;
+            gl.affectCoinsFunction = gl.affectCoinsFunction2 = nullptr;
+            gl.dropCoinFunction = nullptr;
+            gl.teleportToStart = gl.startEnemies = gl.pigDestroyed = gl.deleteFireBall3 = nullptr;
+            gl.deleteGoldBall = gl.deleteGoldBall2 = nullptr;
+            b->pig.reset();
+            b->tempPig.reset();
+            b->goldBall.reset();
+            b->ballRope.reset();
+            b->ballDoor.reset();
+            b->ballDoor2.reset();
+            b->rope.reset();
+            b->ropedBall.reset();
+            b->fireBalls.clear();
+            engine::audio::dispose(b->fireShootSound);
+            engine::audio::dispose(b->tapSound);
+            if (gBattle.lock() == b) gBattle.reset();
+        });
+    });
+}
+
+}  // namespace qv::race

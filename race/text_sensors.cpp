@@ -1,0 +1,109 @@
+// The boss levels' story: text sensors, the talking characters, and the lines typed into the world.
+#include "race/text_sensors.hpp"
+
+#include "app/shell/shell_state.hpp"
+#include "engine/display/display.hpp"
+
+namespace qv::race {
+
+namespace {
+
+bool* lineFlag(int n) {
+    Globals& g = globals();
+    switch (n) {
+    case 1: return &g.textSensor1Hit;
+    case 2: return &g.textSensor2Hit;
+    case 3: return &g.textSensor3Hit;
+    case 4: return &g.textSensor4Hit;
+    default: return nullptr;
+    }
+}
+
+std::weak_ptr<engine::Group> gTyped;
+
+}  // namespace
+
+engine::Group* typedTextGroup() { return gTyped.lock().get(); }
+
+TextPtr typeLetter(RaceContext& ctx, const std::string& character, double x, double y, int index, int speaker) {
+    auto group = gTyped.lock();
+    if (!group) return nullptr;
+    engine::TextDef def;
+    def.text = character;
+    def.font = shell::kDisplayFont;
+    def.fontSize = 10;
+    def.align = engine::TextAlign::Center;
+    def.color = ctx.level == 18 && speaker == 1 ? engine::Color::rgb(0.3, 0.3, 0.3) : engine::Color::rgb(1, 1, 1);
+    auto t = engine::display::newText(group.get(), def, x + 10.0 * index, y);
+    t->name = "typedLetter";
+    return t;
+}
+
+void typeLine(RaceContext& ctx, int n) {
+    const LevelLoad& L = *ctx.levelLoad;
+    const SensorBox* line = nullptr;
+    for (const auto& s : L.textSensors)
+        if (s.objType == "textSensor" + std::to_string(n)) line = &s;
+    if (!line || n < 1 || n > static_cast<int>(L.characterLoad.size())) return;
+    const Character& who = L.characterLoad[n - 1];
+    const double x = who.x - (n == 3 ? 320 : 360), y = who.y - 100;
+    const int count = static_cast<int>(line->text.size());
+    RaceContext* c = &ctx;
+    for (int i = 1; i <= count; ++i) {
+        const std::string ch = line->text[i - 1];
+        ctx.timer(50.0 * i, [c, ch, x, y, i, n, count] {
+            if (currentRace() != c) return;
+            typeLetter(*c, ch, x, y, i, n);
+            bool* flag = lineFlag(n);
+            if (flag && !*flag && i <= count - 4 && c->sounds.typeSound) {
+                engine::audio::PlayDef d;
+                d.channel = 25;
+                engine::audio::play(c->sounds.typeSound, d);
+            }
+            if (flag && i == count) *flag = true;
+        });
+    }
+}
+
+void buildTextSensors(RaceContext& ctx) {
+    auto typed = engine::display::newGroup(ctx.levelBlockBlueGroup.get());
+    typed->name = "typedTextGroup";
+    gTyped = typed;
+    for (const auto& s : ctx.levelLoad->textSensors) {
+        auto r = engine::display::newRect(ctx.levelObjectsBack.get(), s.x, s.y, s.width, s.height);
+        r->alpha = 0;
+        r->rotation = s.rotation;
+        r->name = s.objType;
+        addStaticSensor(*r, s.objType);
+    }
+    if (!ctx.bossMode) return;
+    for (const auto& c : ctx.levelLoad->characterLoad) {
+        auto img = engine::display::newImageRect(ctx.levelObjectsFront.get(), c.image, c.width, c.height);
+        img->x = c.x;
+        img->y = c.y;
+        img->alpha = c.alpha;
+        img->rotation = c.rotation;
+        img->name = "character";
+        engine::physics::World::current().addBody(*img, engine::physics::BodyType::Static,
+                                                  {engine::physics::FixtureDef::bounds().material(2, 3, 0)});
+        setObjType(*img, c.objType);
+    }
+}
+
+void installTextSensors() {
+    addRaceExtension("textSensors", [](RaceContext& c) {
+        c.hooks.afterWorld.push_back([](RaceContext& r) { buildTextSensors(r); });
+        if (!c.bossMode) return;
+        c.hooks.carBuilt.push_back([](RaceContext& r) {
+            RaceContext* rc = &r;
+            engine::physics::World::current().addCollisionListener(*r.bodyGroup, [rc](const engine::physics::CollisionEvent& e) {
+                if (e.phase != engine::physics::CollisionPhase::Began || currentRace() != rc) return false;
+                const std::string& t = objType(e.other);
+                if (t.size() == 11 && t.rfind("textSensor", 0) == 0 && t[10] >= '1' && t[10] <= '4') typeLine(*rc, t[10] - '0');
+                return false;
+            });
+        });
+    });
+}
+
+}  // namespace qv::race

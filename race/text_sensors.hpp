@@ -1,0 +1,21 @@
+// The boss levels' story lines: text sensors in every race, talking characters in the battle, and the
+// typewriter that writes line n beside character n when the car drives through text sensor n.
+#pragma once
+
+#include <string>
+
+#include "race/race_context.hpp"
+
+namespace qv::race {
+
+// Draws one typed character at (x + 10 × index, y) into the typed-text group; on level 18 speaker 1's
+// lines are grey, every other line white. Null when the race has no typed-text group.
+TextPtr typeLetter(RaceContext& ctx, const std::string& character, double x, double y, int index, int speaker);
+// Types line n (1-4) beside character n, a character every 50 ms.
+void typeLine(RaceContext& ctx, int n);
+engine::Group* typedTextGroup();
+
+// Registers the extension (once; every race then runs it).
+void installTextSensors();
+
+}  // namespace qv::race
