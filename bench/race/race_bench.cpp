@@ -122,6 +122,14 @@ void BM_RaceFrameDrawn(benchmark::State& state) {
     auto h = makeHarness();
     if (!buildRunningRace(*h, static_cast<int>(state.range(0)))) state.SkipWithError("the race was not built");
     h->engine().render();  // textures and text rasters made once
+    for (auto _ : state) {
+        h->frames(1);
+        h->engine().render();
+    }
+    leaveRace(*h);
+}
+BENCHMARK(BM_RaceFrameDrawn)->Arg(15)->Arg(18)->Unit(benchmark::kMillisecond);
+
 // The level-18 boss battle: the same build in boss mode (boss, gold ball, ball doors, every monster).
 bool buildBattle(engine::testing::Harness& h) {
     qv::race::applyRaceSetup({.level = 18, .kind = qv::race::RaceKind::Battle, .circuit = 1, .seed = 1}, qv::globals());
@@ -189,7 +197,6 @@ void BM_BattleFrameLevel18Drawn(benchmark::State& state) {
     }
     leaveRace(*h);
 }
-BENCHMARK(BM_RaceFrameDrawn)->Arg(15)->Arg(18)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BattleFrameLevel18Drawn)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 }  // namespace
