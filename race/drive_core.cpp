@@ -108,7 +108,7 @@ void Drive::startCountdown() {
         lamp("images/stopLightBackRound.png", "images/stopLightBack.png")->name = "stopLightPlate";
         c.timer(100, [d, lamp] {
             RaceContext& c = *d->ctx;
-            c.sounds.count3Sound && (globals().count3Channel = playOn(c.sounds.count3Sound, 22));
+            globals().count3Channel = playOn(c.sounds.count3Sound, 22);
             d->earlyPressCheck = c.addFrameListener([d](const engine::FrameEvent&) {
                 if (d->startControlHeld()) globals().started = kJumped;
             });
