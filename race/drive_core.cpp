@@ -98,7 +98,8 @@ void Drive::startCountdown() {
         d->stopLightGroup = engine::display::newGroup(c.gameScene ? &c.gameScene->view() : nullptr);
         d->stopLightGroup->name = "stopLightGroup";
         d->slideY = 0;
-        auto lamp = [d, round, &c](const char* roundName, const char* arrowName) {
+        auto lamp = [d, round](const char* roundName, const char* arrowName) {
+            const RaceContext& c = *d->ctx;
             auto img = engine::display::newImageRect(d->stopLightGroup.get(), round ? roundName : arrowName, 100, 59);
             img->x = c.W / 2;
             img->y = c.gravityMode == "norm" ? 0.5 * c.H : 0.2 * c.H;
