@@ -649,3 +649,25 @@ TEST_F(DriveTest, ObstaclesMoveOnlyWhileTheClockCounts) {
 }
 
 }  // namespace qv::racetest
+
+namespace qv::racetest {
+
+TEST_F(DriveTest, JumpDoubleJumpAndLandingGivesThemBack) {
+    enter(3);
+    toGo();
+    h->frames(30);
+    EXPECT_EQ(race().backCanJump + race().frontCanJump, 2);  // standing on the start
+    const double y = race().bodyGroup->y;
+    h->tap("jumpButton", 2);
+    EXPECT_EQ(globals().singleJump, 1);
+    h->frames(10);
+    EXPECT_LT(race().bodyGroup->y, y - 5);  // up it goes
+    h->tap("jumpButton", 2);
+    EXPECT_EQ(globals().singleJump, 2);
+    h->tap("jumpButton", 2);
+    EXPECT_EQ(globals().singleJump, 3);  // no third push
+    h->advance(3000);
+    EXPECT_EQ(globals().singleJump, 0);  // landed
+}
+
+}  // namespace qv::racetest
