@@ -98,7 +98,8 @@ void Drive::startCountdown() {
         d->stopLightGroup = engine::display::newGroup(c.gameScene ? &c.gameScene->view() : nullptr);
         d->stopLightGroup->name = "stopLightGroup";
         d->slideY = 0;
-        auto lamp = [d, round, &c](const char* roundName, const char* arrowName) {
+        auto lamp = [d, round](const char* roundName, const char* arrowName) {
+            const RaceContext& c = *d->ctx;
             auto img = engine::display::newImageRect(d->stopLightGroup.get(), round ? roundName : arrowName, 100, 59);
             img->x = c.W / 2;
             img->y = c.gravityMode == "norm" ? 0.5 * c.H : 0.2 * c.H;
@@ -108,7 +109,7 @@ void Drive::startCountdown() {
         lamp("images/stopLightBackRound.png", "images/stopLightBack.png")->name = "stopLightPlate";
         c.timer(100, [d, lamp] {
             RaceContext& c = *d->ctx;
-            c.sounds.count3Sound && (globals().count3Channel = playOn(c.sounds.count3Sound, 22));
+            globals().count3Channel = playOn(c.sounds.count3Sound, 22);
             d->earlyPressCheck = c.addFrameListener([d](const engine::FrameEvent&) {
                 if (d->startControlHeld()) globals().started = kJumped;
             });
@@ -493,6 +494,7 @@ void Drive::moveObstacles(double k) {
 
 void installDriving() {
     installLoopPaths();
+    installWheelLanding();
     addRaceExtension("driving", [](RaceContext& c) {
         // A fresh solver for every race, so a script plays the same race whatever ran before it.
         if (!engine::physics::World::current().renew())

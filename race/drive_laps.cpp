@@ -167,7 +167,7 @@ void Drive::finishRule() {
         if (c.finishLapText) c.finishLapText->setText(text), c.finishLapText->setFillColor(r, gg, b);
         if (c.lapText) c.lapText->setText(text), c.lapText->setFillColor(r2, g2, b2);
     };
-    auto finished = [&](double last) {
+    auto finish = [&](double last) {
         setLap("Finished", 0, 1, 0, 0, 1, 0);
         if (c.lastLapText) c.lastLapText->setText("Last Lap:  " + twoDecimals(last));
         finishRace();
@@ -184,18 +184,18 @@ void Drive::finishRule() {
         if (laps == 1) {
             if (c.level == 17 && (g.checkPoint3Count <= 0 || g.checkPoint4Count <= 0)) return;
             g.lap1Time = g.roundedTime;
-            finished(g.lap1Time);
+            finish(g.lap1Time);
         } else {
             g.lap1Time = g.roundedTime;
             next(2, g.lap1Time);
         }
     } else if (g.lapCount == 2) {
         g.lap2Time = g.roundedTime - g.lap1Time;
-        if (laps == 2) finished(g.lap2Time);
+        if (laps == 2) finish(g.lap2Time);
         else next(3, g.lap2Time);
     } else {
         g.lap3Time = g.roundedTime - g.lap1Time - g.lap2Time;
-        finished(g.lap3Time);
+        finish(g.lap3Time);
     }
 }
 

@@ -58,7 +58,8 @@ World& World::current() {
 
 bool World::renew() {
     if (!inStep_ && !locked_ && !settling_) settle();  // removals still waiting for the world go first
-    if (!deferred_.empty() || !bodies_.empty() || !joints_.empty() || !order_.empty() || inStep_ || locked_ || settling_) return false;
+    if (!deferred_.empty() || !bodies_.empty() || !joints_.empty() || !order_.empty()) return false;
+    if (inStep_ || locked_ || settling_) return false;
     const b2Vec2 g = world_->GetGravity();
     world_->SetContactListener(nullptr);
     world_->SetDestructionListener(nullptr);

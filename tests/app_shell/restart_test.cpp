@@ -8,6 +8,7 @@
 #include "app/shell/shell_state.hpp"
 #include "engine/input/runtime_events.hpp"
 #include "engine/scene/scene_manager.hpp"
+#include "race/race_context.hpp"
 #include "race/race_scene.hpp"
 
 namespace qv::shelltest {
@@ -30,7 +31,9 @@ protected:
 TEST_F(ShellRestart, PauseMenuRestartBuildsANewRaceAfterTheWait) {
     intoRace();
     auto& scenes = engine::SceneManager::current();
-    engine::Scene* oldRace = scenes.scene("game");
+    // A mark on the old race's context: the new one is made fresh (a pointer may come back from the heap).
+    ASSERT_TRUE(race::currentRace());
+    race::currentRace()->portalSequence = -7;
 
     h->shake();
     h->frames(1);
@@ -47,7 +50,8 @@ TEST_F(ShellRestart, PauseMenuRestartBuildsANewRaceAfterTheWait) {
     h->advance(300);
     EXPECT_EQ(scene(), "game");
     h->advance(600);
-    EXPECT_NE(scenes.scene("game"), oldRace) << "built anew";
+    ASSERT_TRUE(race::currentRace());
+    EXPECT_NE(race::currentRace()->portalSequence, -7) << "built anew";
     EXPECT_FALSE(h->isShown(shell::kBackgroundBlurName)) << "the new race's show closes the overlay";
 }
 

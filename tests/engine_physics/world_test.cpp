@@ -247,3 +247,35 @@ TEST_F(PhysicsTest, FiltersDecideWhatCollides) {
 }
 
 }  // namespace
+
+namespace {
+
+// A run after renew() is the run a fresh world gives, whatever bodies came and went before.
+TEST_F(PhysicsTest, RenewStartsAfreshOnceEveryBodyIsGone) {
+    auto run = [&] {
+        auto floor = rect(0, 200, 400, 20);
+        world.addBody(*floor, physics::BodyType::Static);
+        std::vector<std::shared_ptr<engine::DisplayObject>> boxes;
+        for (int i = 0; i < 6; ++i) {
+            boxes.push_back(rect(-100 + 37 * i, 60 - 25 * i, 20, 20));
+            world.addBody(*boxes.back(), dynamic());
+        }
+        frames(90);
+        std::vector<double> at;
+        for (const auto& b : boxes) at.push_back(b->x), at.push_back(b->y), at.push_back(b->rotation);
+        for (const auto& b : boxes) b->removeSelf();
+        floor->removeSelf();
+        return at;
+    };
+    auto stray = rect(0, 0, 10, 10);
+    world.addBody(*stray, dynamic());
+    EXPECT_FALSE(world.renew());  // a body is still there
+    stray->removeSelf();
+    ASSERT_TRUE(world.renew());
+    const auto first = run();
+    ASSERT_TRUE(world.renew());
+    EXPECT_EQ(run(), first);
+    EXPECT_NEAR(world.gravity().y, 15, 1e-6);  // kept
+}
+
+}  // namespace

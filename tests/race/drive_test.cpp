@@ -623,3 +623,51 @@ TEST_F(DriveTest, ARefusedGhostListIsNotReplayed) {
 }
 
 }  // namespace qv::racetest
+
+namespace qv::racetest {
+
+TEST_F(DriveTest, ObstaclesMoveOnlyWhileTheClockCounts) {
+    enter(14);
+    // The level objects' rules build the boulders; one stands in here, at its layout place.
+    ASSERT_FALSE(race().levelLoad->levelBoulder.empty());
+    const auto& entry = race().levelLoad->levelBoulder.front();
+    auto boulder = engine::display::newRect(race().levelObjectsBack.get(), entry.x, entry.y, 20, 20);
+    race::setObjType(*boulder, "ground");
+    globals().boulder = {boulder};
+    ASSERT_LT(entry.x + 30, entry.stopX);
+    const double x0 = boulder->x;
+    for (int i = 0; i < 2000 && globals().gameIsActive != 1; ++i) h->frames(1);
+    EXPECT_DOUBLE_EQ(boulder->x, x0);  // still before GO
+    h->frames(11);  // ten counted frames after the first
+    EXPECT_NEAR(boulder->x, x0 + 2 * 11, 1e-6);
+    globals().gameIsActive = 0;
+    h->frames(30);
+    EXPECT_NEAR(boulder->x, x0 + 22, 1e-6);
+    drive().resumeRace();
+    h->frames(1);  // the first frame after a stop counts as one frame, not the stop
+    EXPECT_NEAR(boulder->x, x0 + 24, 1e-6);
+}
+
+}  // namespace qv::racetest
+
+namespace qv::racetest {
+
+TEST_F(DriveTest, JumpDoubleJumpAndLandingGivesThemBack) {
+    enter(3);
+    toGo();
+    h->frames(30);
+    EXPECT_EQ(race().backCanJump + race().frontCanJump, 2);  // standing on the start
+    const double y = race().bodyGroup->y;
+    h->tap("jumpButton", 2);
+    EXPECT_EQ(globals().singleJump, 1);
+    h->frames(10);
+    EXPECT_LT(race().bodyGroup->y, y - 5);  // up it goes
+    h->tap("jumpButton", 2);
+    EXPECT_EQ(globals().singleJump, 2);
+    h->tap("jumpButton", 2);
+    EXPECT_EQ(globals().singleJump, 3);  // no third push
+    h->advance(3000);
+    EXPECT_EQ(globals().singleJump, 0);  // landed
+}
+
+}  // namespace qv::racetest
