@@ -31,6 +31,9 @@ struct AccountFields {
     // Salted Argon2id verifier of the account's password, as kept in row 2 of a local account's save
     // file and in the device account list, so a password can be checked offline without being stored.
     std::optional<std::string> passwordVerifier;
+    // `password` was drawn by the game for a New User account: row 2 keeps it protected (not as a
+    // verifier) so the player can be shown it; a password the player chose is kept only as a verifier.
+    bool generatedPassword = false;
     std::optional<Json> fb_user_id;  // carried to and from the backend unchanged
     Json fb_friends = Json::array();
     std::optional<std::string> pushplayerId;
