@@ -110,7 +110,7 @@ void Hub::payChallengeResults() {
             return;
         }
         const ChallengeResults results = checkedResults(r.result);
-        Globals& g = globals();
+            Globals& g = globals();
         if (!results.any()) {
             g.messages = Json::array();
             g.newWins = g.newLosses = 0;

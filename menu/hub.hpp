@@ -41,6 +41,7 @@ public:
 
     bool profilePanelOpen() const { return profilePanelOpen_ == 1; }
     bool loggingOut() const { return loggingOut_; }
+    bool paying() const { return paying_; }  // a payout's read or reset is on its way
 
 private:
     void keep(const std::string& key, engine::TransitionHandle h);
