@@ -8,6 +8,7 @@
 #include "app/shell/music.hpp"
 #include "app/shell/overlays.hpp"
 #include "app/shell/shell_state.hpp"
+#include "app/state/settings.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/core/log.hpp"
 #include "engine/display/display.hpp"
@@ -423,6 +424,17 @@ void Hub::toggleProfilePanel() {
     keep("profileSlide", engine::transition::to(profilePanel_, def));
 }
 
+void Hub::openFromCommandLine(const std::string& which) {
+    if (which == "profile") {
+        g_.collectTable.firstTimeProfileMenu = true;
+        toggleProfilePanel();
+    } else if (which == "result") {
+        auto text = std::make_shared<std::vector<std::string>>(std::vector<std::string>{
+            "Your time of 41.37 beat Rival's time of 43.02 on a Level 3 Mirror Challenge and you earned 500 Rezur!"});
+        showResultPopup(text, 1, 0);
+    }
+}
+
 // ---- Log-out ----
 
 void Hub::requestLogout() {
@@ -514,6 +526,8 @@ void Hub::raisePopupLayer() {
 }
 
 void Hub::buildFirstRun() {
+    // A popup asked for on the command line is shown over a menu past its first run.
+    if (const auto popup = appSettings().value("menuPopup"); popup && !popup->empty()) g_.collectTable.carChosen = true;
     if (g_.cameFromTutorial) {
         g_.cameFromTutorial = false;
         tutorialComplete();

@@ -38,6 +38,8 @@ public:
     void toggleProfilePanel();
     void requestLogout();
     void showCarChoice();
+    // `--setting menuPopup=profile|result|none` (screenshots): the open panel, a result popup, or neither.
+    void openFromCommandLine(const std::string& which);
 
     bool profilePanelOpen() const { return profilePanelOpen_ == 1; }
     bool loggingOut() const { return loggingOut_; }

@@ -181,6 +181,7 @@ void MenuScene::openPopupFromCommandLine() {
             if (which == "requests") showFriendRequests();
         } else if (which == "music") openMusicPlayer();
         else if (which == "info") showInfoPopup("Tutorial", "Here you can view Challenges you've issued to and received from your friends.");
+        else if (which == "profile" || which == "result" || which == "none") hub_->openFromCommandLine(which);
         else engine::log::warn("menu: no popup named " + which);
     });
 }

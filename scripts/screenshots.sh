@@ -39,7 +39,10 @@ shot() {
 }
 
 shot login.png 120
-shot menu.png 200 --scene menu
+shot menu.png 200 --scene menu --setting menuPopup=none
+shot menu-car-choice.png 200 --scene menu
+shot menu-profile.png 220 --scene menu --setting menuPopup=profile
+shot menu-challenge-result.png 200 --scene menu --setting menuPopup=result
 shot menu-challenges.png 200 --scene menu --setting menuPopup=challenges
 shot menu-records.png 200 --scene menu --setting menuPopup=records
 shot menu-friends.png 200 --scene menu --setting menuPopup=friends
