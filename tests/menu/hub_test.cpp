@@ -8,12 +8,15 @@
 #include "app/shell/music.hpp"
 #include "app/shell/overlays.hpp"
 #include "app/shell/shell_state.hpp"
+#include "engine/display/image.hpp"
+#include "engine/display/renderer.hpp"
 #include "engine/display/text.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/widget/button.hpp"
 #include "menu/hub_names.hpp"
 #include "menu/menu.hpp"
 #include "tests/menu/menu_fixture.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace qv::menutest {
 namespace {
@@ -390,6 +393,61 @@ TEST_F(MenuHub, AReconnectThatIsRefusedEndsOnTheSignIn) {
     ASSERT_TRUE(pump([&] { return alertsTitled("Error Logging In") > 0; }));
     ASSERT_TRUE(answer("Error Logging In", 1));
     EXPECT_TRUE(pump([&] { return scene() == "login"; }));
+}
+
+// ---- Screens ----
+
+struct Rgb8 {
+    int r, g, b;
+    bool grey() const { return std::abs(r - g) < 12 && std::abs(g - b) < 12 && r > 90; }
+    bool dark() const { return std::max({r, g, b}) < 100; }
+};
+
+TEST_F(MenuHub, ThePanelClosedAndOpenAResultAndTheCarChoiceRender) {
+    StoredAccount fresh;
+    fresh.carChosen = false;
+    storeAccount(fresh);
+    startGame();
+    ASSERT_TRUE(pump([&] { return scene() == "menu"; }));
+    settle(600);
+    testsupport::TempDir out{"quorvex-hub-shots"};
+    auto shot = [&](const std::string& name) {
+        h->frames(2);
+        const auto file = (out / (name + ".png")).string();
+        EXPECT_TRUE(h->screenshot(file));
+        return engine::loadImagePixels(file);
+    };
+    // Fractions of the content area (the picture is the content area at twice its size).
+    auto at = [](const engine::PixelImage& img, double fx, double fy) {
+        const int x = static_cast<int>(fx * img.width), y = static_cast<int>(fy * img.height);
+        const auto* p = &img.rgba[(static_cast<std::size_t>(y) * img.width + x) * 4];
+        return Rgb8{p[0], p[1], p[2]};
+    };
+    auto choice = shot("car-choice");
+    ASSERT_GT(choice.width, 0);
+    EXPECT_TRUE(at(choice, 0.5, 0.35).grey());   // the box
+    EXPECT_TRUE(at(choice, 0.05, 0.55).dark());  // under the cover
+    ASSERT_TRUE(h->tap(hn::kPickDaradiv));
+    ASSERT_TRUE(h->tap(hn::kFirstRunOkay));
+    ASSERT_TRUE(h->tap(hn::kTutorialNo));
+    globals().collectTable.firstTimeProfileMenu = true;
+    reenterMenu();
+    auto closed = shot("menu");
+    EXPECT_TRUE(at(closed, 0.45, 0.035).grey());    // the strip's band at the top
+    EXPECT_FALSE(at(closed, 0.45, 0.33).grey());    // nothing of the panel lower down
+    const Rgb8 coin = at(closed, 0.4, 0.96);
+    EXPECT_GT(coin.r, 150);
+    EXPECT_LT(coin.b, 120);  // the gold coin
+    tapStrip();
+    h->advance(400);
+    auto open = shot("profile");
+    EXPECT_TRUE(at(open, 0.45, 0.335).grey());  // the strip, slid down
+    EXPECT_TRUE(h->isShown(hn::kLogoutButton));
+    menu()->hub().openFromCommandLine("result");
+    auto result = shot("result");
+    EXPECT_TRUE(at(result, 0.5, 0.36).grey());
+    EXPECT_TRUE(at(result, 0.05, 0.55).dark());
+    EXPECT_TRUE(h->showsText("Challenge Results"));
 }
 
 }  // namespace
