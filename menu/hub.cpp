@@ -476,7 +476,8 @@ void Hub::confirmLogout() {
 }
 
 void Hub::performLogout() {
-    if (s_.menuBusy) return;
+    // Not while a payout's answers are on their way: their count and save would land on the reset state.
+    if (s_.menuBusy || paying_) return;
     s_.menuBusy = true;
     tap();
     loggingOut_ = true;
@@ -560,8 +561,6 @@ void Hub::tutorialComplete() {
                    tap();
                    if (auto p = weak.lock()) p->removeSelf();
                    progressSync().saveProgress();
-                   s_.menuBusy = false;
-                   s_.menuBusy = true;
                    go("garage", "slideRight", 500);
                }));
 }
