@@ -276,6 +276,23 @@ TEST_F(MenuHub, ALocalAccountIsToldHowToSignInAgainAndCancelKeepsItSignedIn) {
     EXPECT_FALSE(globals().localPlay);
 }
 
+TEST_F(MenuHub, AnOnlineAccountInLocalPlayLogsOutWithoutARequest) {
+    Remote me = signInOnline("ann@example.com", "Ann");
+    seenProfile();
+    globals().localPlay = true;
+    globals().checkConnect = true;
+    reenterMenu();
+    ASSERT_TRUE(h->tap(hn::kLogoutButton));
+    ASSERT_TRUE(h->tap(hn::kLogoutYes));
+    h->advance(2100);
+    EXPECT_TRUE(pump([&] { return scene() == "login"; }));
+    EXPECT_FALSE(globals().localPlay);
+    EXPECT_TRUE(nubix.sessionToken().empty());
+    // No log-out was sent: the session the device held still answers.
+    auto still = call([&](auto cb) { me.client->getMe(cb); });
+    EXPECT_FALSE(still.failed()) << still.error.value_or("");
+}
+
 // ---- First run ----
 
 TEST_F(MenuHub, TheFirstVisitChoosesACarAndTakesTheTutorial) {
