@@ -45,8 +45,10 @@ public:
     bool loggingOut() const { return loggingOut_; }
     bool paying() const { return paying_; }  // a payout's read or reset is on its way
 
-private:
+    // A tween under a fixed key: a step that starts again replaces its predecessor; all end at hide.
     void keep(const std::string& key, engine::TransitionHandle h);
+
+private:
     void tap();
     // A scene change on a tap; a refused one clears menuBusy again and logs.
     void go(const std::string& scene, const std::string& effect, double ms);

@@ -199,10 +199,13 @@ void MenuScene::show(engine::SceneEvent& e) {
             auto again = self.lock();
             if (!o || !again) return;
             engine::TransitionDef def;
-            def.props.x = out ? s.W / 2 - 0.04 * s.W : s.W / 2 + 0.04 * s.W;
+            // 5 right, 5 up and to 1.05, then back, 10000 ms each; one fixed key, so the list does not grow.
+            def.props.x = out ? s.W / 2 + 5 : s.W / 2;
+            def.props.y = out ? s.H / 2 - 5 : s.H / 2;
+            def.props.xScale = def.props.yScale = out ? 1.05 : 1.0;
             def.time = 10000;
             def.onComplete = [again, out](engine::DisplayObject&) { (*again)(!out); };
-            sceneTransitions_.push_back(engine::transition::to(o, def));
+            hub_->keep("backgroundDrift", engine::transition::to(o, def));
         };
         bg->addRemoveListener([drift](engine::DisplayObject&) mutable { *drift = nullptr; });
         (*drift)(true);
