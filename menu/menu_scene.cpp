@@ -24,6 +24,7 @@
 #include "engine/store/paths.hpp"
 #include "engine/store/zip.hpp"
 #include "menu/menu.hpp"
+#include "menu/refresh_scene.hpp"
 #include "menu/ui.hpp"
 
 namespace qv::menu {
@@ -100,7 +101,7 @@ void unpackShipped(const std::string& name, int attempt, std::function<void(bool
 
 }  // namespace
 
-MenuScene::MenuScene() : g_(globals()), kept_(shell::menuModuleLoad()) {
+MenuScene::MenuScene() : g_(globals()), kept_(shell::menuModuleLoad()), hub_(std::make_unique<Hub>(*this)) {
     startCurrency_ = kept_.startCurrency;
     ballSequence_ = sequenceSetting("ballSequence", "1,3,2,4,4,2,3,1", 8);
     musicSequence_ = sequenceSetting("musicSequence", "4,4,3,3,1,2,1", 7);
@@ -147,6 +148,7 @@ void MenuScene::create(engine::SceneEvent&) {
     buildButtons();
     showBallButton();
     showMusicButton();
+    hub_->buildProfilePanel();
 
     // The received list and its badge stay fresh without opening the popup.
     fetchChallenges("received");
@@ -154,6 +156,8 @@ void MenuScene::create(engine::SceneEvent&) {
         g_.goToChallenges = false;
         openChallengesPopup();
     }
+    hub_->raisePopupLayer();
+    hub_->buildFirstRun();
     openPopupFromCommandLine();
 }
 
@@ -177,6 +181,7 @@ void MenuScene::openPopupFromCommandLine() {
             if (which == "requests") showFriendRequests();
         } else if (which == "music") openMusicPlayer();
         else if (which == "info") showInfoPopup("Tutorial", "Here you can view Challenges you've issued to and received from your friends.");
+        else if (which == "profile" || which == "result" || which == "none") hub_->openFromCommandLine(which);
         else engine::log::warn("menu: no popup named " + which);
     });
 }
@@ -194,21 +199,26 @@ void MenuScene::show(engine::SceneEvent& e) {
             auto again = self.lock();
             if (!o || !again) return;
             engine::TransitionDef def;
-            def.props.x = out ? s.W / 2 - 0.04 * s.W : s.W / 2 + 0.04 * s.W;
+            // 5 right, 5 up and to 1.05, then back, 10000 ms each; one fixed key, so the list does not grow.
+            def.props.x = out ? s.W / 2 + 5 : s.W / 2;
+            def.props.y = out ? s.H / 2 - 5 : s.H / 2;
+            def.props.xScale = def.props.yScale = out ? 1.05 : 1.0;
             def.time = 10000;
             def.onComplete = [again, out](engine::DisplayObject&) { (*again)(!out); };
-            sceneTransitions_.push_back(engine::transition::to(o, def));
+            hub_->keep("backgroundDrift", engine::transition::to(o, def));
         };
         bg->addRemoveListener([drift](engine::DisplayObject&) mutable { *drift = nullptr; });
         (*drift)(true);
     }
     if (engine::composer::previousName() == "gameSettings") (void)saveStore().dbPush();
-    engine::composer::removeHidden(true);
     buildBadges();
+    hub_->show();
+    engine::composer::removeHidden(true);
 }
 
 void MenuScene::hide(engine::SceneEvent& e) {
     if (e.phase != engine::ScenePhase::Will) return;
+    hub_->hide();
     for (auto t : menuTimers_) engine::timer::cancel(t);
     menuTimers_.clear();
     for (auto t : sceneTransitions_) engine::transition::cancel(t);
@@ -216,6 +226,7 @@ void MenuScene::hide(engine::SceneEvent& e) {
 }
 
 void MenuScene::destroy(engine::SceneEvent&) {
+    hub_->destroy();
     for (auto t : menuTimers_) engine::timer::cancel(t);
     menuTimers_.clear();
     for (auto t : sceneTransitions_) engine::transition::cancel(t);
@@ -465,22 +476,8 @@ void MenuScene::play() {
     later(1000, [] { shell::gotoFade("game", 500); });
 }
 
-// The records go back to what they were at the menu's load, and the next start asks for a sign-in.
-void MenuScene::logOut() {
-    if (menuBusy) return;
-    menuBusy = true;
-    tapSound();
-    g_.collectTable = kept_.menuCollectTable;
-    g_.car1Table = kept_.menuCar1Table;
-    g_.car2Table = kept_.menuCar2Table;
-    g_.car3Table = kept_.menuCar3Table;
-    g_.car4Table = kept_.menuCar4Table;
-    g_.car5Table = kept_.menuCar5Table;
-    g_.autoFBLogin = 0;
-    (void)saveStore().dbPushSpecial();
-    shell::shellState().progressLoaded = false;
-    shell::gotoFade("login", 400);
-}
+// The profile panel's Logout.
+void MenuScene::logOut() { hub_->requestLogout(); }
 
 void MenuScene::buildButtons() {
     const auto& s = shell::shellState();
@@ -504,24 +501,20 @@ void MenuScene::buildButtons() {
                alive([this] { navigate("unlockables", "slideRight", 500); }));
     ui::button(view(), names::kGarage, "Garage", "blueButton", left, 0.70 * s.H, bw, bh, 10,
                alive([this] { navigate("garage", "slideRight", 500); }));
-    friendsButton_ = ui::button(view(), names::kFriends, "Friends", "yellowButton", right, 0.42 * s.H, bw, bh, 10,
+    friendsButton_ = ui::button(view(), names::kFriends, "Friends", "yellowButton", 0.86 * s.W, 0.45 * s.H, bw, bh, 10,
                                 alive([this] { openFriendsPopup(); }));
     challengesButton_ = ui::button(view(), names::kChallenges, "Challenges", "blueButton", right, 0.56 * s.H, bw, bh,
                                    10, alive([this] { openChallengesPopup(); }));
-    ui::button(view(), names::kPlay, "Play", "greenButton", s.W / 2, 0.68 * s.H, bw * 1.3, bh * 1.3, 14,
+    ui::button(view(), names::kPlay, "Play", "greenButton", s.W / 2, 0.79 * s.H, 0.313 * s.W, 0.1 * s.W, 12,
                alive([this] { play(); }));
-    // Until the profile panel brings its own, the stand-in's log-out stays as a small button.
-    ui::button(view(), names::kLogOut, "Log Out", "redButton", 0.09 * s.W, 0.07 * s.H, bw * 0.6, bh * 0.6, 7,
-               alive([this] { logOut(); }));
 
-    auto coin = engine::display::newImageRect(&view(), "images/coin.png", 0.04 * s.W, 0.04 * s.W);
-    coin->x = 0.45 * s.W;
-    coin->y = 0.9 * s.H;
-    currencyText_ = ui::text(view(), " " + std::to_string(startCurrency_), 0.47 * s.W, 0.9 * s.H, 14,
+    auto coin = engine::display::newImageRect(&view(), "images/coin.png", 30, 28);
+    coin->x = 0.4 * s.W;
+    coin->y = 0.96 * s.H;
+    // The balance as it stands now (payouts and garage spending since the module loaded included).
+    currencyText_ = ui::text(view(), " " + std::to_string(g_.CURRENCY), coin->x + 17, coin->y, 22,
                              engine::TextAlign::Left);
     currencyText_->name = names::kCurrencyText;
-    // The counter shows what the balance is now (payouts since the module loaded included).
-    currencyText_->setText(" " + std::to_string(g_.CURRENCY));
 }
 
 void MenuScene::pulse(const std::shared_ptr<engine::DisplayObject>& o, bool on) {
@@ -554,15 +547,19 @@ void MenuScene::pulse(const std::shared_ptr<engine::DisplayObject>& o, bool on) 
 void MenuScene::buildBadges() {
     if (challengesButton_ && !blueBackground_) {
         const double x = challengesButton_->x - ui::menuButtonWidth() / 2, y = challengesButton_->y;
-        auto c = engine::display::newCircle(&view(), x, y, 12);
-        c->setFillColor(0.1, 0.35, 0.9);
+        auto c = engine::display::newCircle(&view(), x, y, 14);
+        c->setFillColor(0, 0, 1);
         c->name = names::kBlueBadge;
         c->alpha = 0;
-        auto t = ui::text(view(), "0", x, y, 11);
+        auto t = ui::text(view(), "0", x, y, 15);
+        t->setFillColor(0.357, 0.361, 0.369);
         t->name = names::kBlueText;
         t->alpha = 0;
         blueBackground_ = c;
         blueText_ = t;
+        auto count = [this] { return g_.receivedChallenges.is_array() ? static_cast<int>(g_.receivedChallenges.size()) : 0; };
+        hub_->badgePulse(blueBackground_, count, "blueBackground");
+        hub_->badgePulse(blueText_, count, "blueText");
     }
     updateBlueBadge();
     const int requests = g_.receivedFriendRequests.is_array() ? static_cast<int>(g_.receivedFriendRequests.size()) : 0;
@@ -572,36 +569,40 @@ void MenuScene::buildBadges() {
         c->setFillColor(1, 0.157, 0.365);
         c->name = names::kRedBadge;
         c->alpha = 0;
-        auto t = ui::text(view(), std::to_string(requests), x, y, 11);
+        c->alpha = 0.1;
+        auto t = ui::text(view(), std::to_string(requests), x, y, 15);
         t->setFillColor(0.357, 0.361, 0.369);
         t->name = names::kRedText;
-        t->alpha = 0;
+        t->alpha = 0.1;
         redBackground_ = c;
         redText_ = t;
-        pulse(redBackground_, true);
-        pulse(redText_, true);
+        auto count = [this] {
+            return g_.receivedFriendRequests.is_array() ? static_cast<int>(g_.receivedFriendRequests.size()) : 0;
+        };
+        hub_->badgePulse(redBackground_, count, "redBackground");
+        hub_->badgePulse(redText_, count, "redText");
     }
 }
 
 void MenuScene::updateBlueBadge() {
     if (!blueBackground_ || !blueText_) return;
     const int n = g_.receivedChallenges.is_array() ? static_cast<int>(g_.receivedChallenges.size()) : 0;
+    // The pulse reads the list at each step; here the number is written and the badge shown or hidden.
     if (n > 0) static_cast<engine::Text&>(*blueText_).setText(std::to_string(n));
-    pulse(blueBackground_, n > 0);
-    pulse(blueText_, n > 0);
+    blueBackground_->isVisible = blueText_->isVisible = n > 0;
 }
 
 void MenuScene::updateRedBadges() {
     const int n = g_.receivedFriendRequests.is_array() ? static_cast<int>(g_.receivedFriendRequests.size()) : 0;
-    if (redText_) static_cast<engine::Text&>(*redText_).setText(std::to_string(n));
-    if (n < 1) {
-        pulse(redBackground_, false);
-        pulse(redText_, false);
-    }
+    if (redText_ && n > 0) static_cast<engine::Text&>(*redText_).setText(std::to_string(n));
+    if (n < 1)
+        for (auto* o : {redBackground_.get(), redText_.get()})
+            if (o) o->isVisible = false;
 }
 
 void registerMenuScene() {
     engine::SceneManager::current().registerScene("menu", [] { return std::make_unique<MenuScene>(); });
+    registerRefreshScene();
 }
 
 }  // namespace qv::menu

@@ -14,6 +14,7 @@
 #include "engine/scene/scene.hpp"
 #include "engine/widget/button.hpp"
 #include "engine/widget/table_view.hpp"
+#include "menu/hub.hpp"
 #include "menu/menu_rules.hpp"
 
 namespace qv::menu {
@@ -43,8 +44,10 @@ public:
     void showMusicButton();
 
     bool menuBusy = false;
+    Hub& hub() { return *hub_; }
 
 private:
+    friend class Hub;
     // Callbacks that may outlive the scene object check this first.
     std::function<void()> guarded(std::function<void()> fn);
     template <class F>
@@ -133,6 +136,7 @@ private:
 
     Globals& g_;
     shell::MenuModuleValues kept_;
+    std::unique_ptr<Hub> hub_;
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
     TimerList menuTimers_;
     TransitionList sceneTransitions_;

@@ -64,7 +64,10 @@ shot race-tutorial-dialog.png 240 --race 1::tutorial
 shot race-level9-fight.png 130 --race 9::battle --boss-fight  # the boss at its first spot
 shot race-level18-fight.png 130 --race 18::battle --boss-fight
 shot garage.png 120 --scene garage  # a first visit: the garage under its tutorial popup
-shot menu.png 200 --scene menu
+shot menu.png 200 --scene menu --setting menuPopup=none
+shot menu-car-choice.png 200 --scene menu
+shot menu-profile.png 220 --scene menu --setting menuPopup=profile
+shot menu-challenge-result.png 200 --scene menu --setting menuPopup=result
 shot menu-challenges.png 200 --scene menu --setting menuPopup=challenges
 shot menu-records.png 200 --scene menu --setting menuPopup=records
 shot menu-friends.png 200 --scene menu --setting menuPopup=friends

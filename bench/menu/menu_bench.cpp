@@ -13,6 +13,8 @@
 #include "engine/testing/closed_port.hpp"
 #include "engine/testing/harness.hpp"
 #include "menu/menu.hpp"
+#include "menu/menu_scene.hpp"
+#include "app/shell/shell_state.hpp"
 
 namespace {
 
@@ -135,6 +137,38 @@ void BM_OpenMusicPlayer(benchmark::State& state) {
     openPopup(state, n::kMusicButton, n::kCloseMusic, [] {});
 }
 BENCHMARK(BM_OpenMusicPlayer)->Unit(benchmark::kMillisecond);
+
+// Create and show with the profile panel built (rank, percentage, status) and slid open.
+void BM_MenuCreateWithProfilePanel(benchmark::State& state) {
+    Game game;
+    qv::globals().collectTable.firstTimeProfileMenu = true;
+    for (auto _ : state) {
+        game.reenter();
+        auto* menu = dynamic_cast<qv::menu::MenuScene*>(engine::SceneManager::current().scene("menu"));
+        if (!menu) {
+            state.SkipWithError("no menu");
+            break;
+        }
+        menu->hub().toggleProfilePanel();
+        game.h->frames(1);
+    }
+}
+BENCHMARK(BM_MenuCreateWithProfilePanel)->Unit(benchmark::kMillisecond);
+
+// The reconnect scene's create (which removes the menu) and show, the sign-in itself left out.
+void BM_RefreshCreateAndShow(benchmark::State& state) {
+    Game game;
+    qv::shell::shellState().nubixLogin = [] {};
+    for (auto _ : state) {
+        engine::composer::gotoScene("refresh");
+        game.h->frames(1);
+        state.PauseTiming();
+        engine::composer::gotoScene("menu");
+        game.h->frames(1);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RefreshCreateAndShow)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -79,6 +79,7 @@ void ShellTest::storeAccount(const StoredAccount& a) {
     g.CURRENCY = a.currency;
     g.rank = a.rank;
     g.collectTable.onlineAccount = a.online;
+    g.collectTable.carChosen = a.carChosen;
     if (!a.sessionToken.empty()) g.sessionToken = a.sessionToken;
     g.collectTable.playerTable = std::vector<PlayerEntry>{
         {.e = a.email, .p = std::nullopt, .n = a.name, .u = a.online ? "true" : "false", .extra = Json::object()}};

@@ -41,6 +41,7 @@ protected:
         long long currency = 1234;
         int rank = 7;
         std::string sessionToken = {};  // kept in row 2 of an online account's files when set
+        bool carChosen = true;          // an earlier session chose the starter car
     };
     void storeAccount(const StoredAccount& account);
     // An online account on the backend with its userData object, signed in: the session token.

@@ -49,7 +49,10 @@ MenuTest::Remote MenuTest::remote(const std::string& email, const std::string& n
                                     {"messages", "[]"}, {"winLossRecord", "[]"}}, cb);
     });
     r.dataId = data.result.value("objectId", "");
-    call([&](auto cb) { c.updateUser({{"userDataObjId", r.dataId}}, cb); });
+    // An account that chose its starter car in an earlier session.
+    CollectTable progress = defaultCollectTable();
+    progress.carChosen = true;
+    call([&](auto cb) { c.updateUser({{"userDataObjId", r.dataId}, {"collectibles", toJson(progress).dump()}}, cb); });
     return r;
 }
 

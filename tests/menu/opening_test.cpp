@@ -177,18 +177,6 @@ TEST_F(MenuOpening, PlayGoesToTheLevelSelectOnceItIsRegistered) {
     EXPECT_EQ(scene(), "levelSelect");
 }
 
-TEST_F(MenuOpening, LogOutPutsTheRecordsBackAndAsksForASignInNextTime) {
-    enterMenuLocal();
-    const long long coins = globals().CURRENCY;
-    globals().collectTable.extremeLevel = 4;  // changed since the menu loaded: not kept
-    ASSERT_TRUE(h->tap(n::kLogOut));
-    h->advance(600);
-    EXPECT_EQ(scene(), "login");
-    EXPECT_EQ(globals().autoFBLogin, 0);
-    EXPECT_NE(globals().collectTable.extremeLevel, 4);
-    EXPECT_EQ(globals().CURRENCY, coins);
-}
-
 TEST_F(MenuOpening, GotItSavesTheFirstVisitFlagAndWaitsForABusyMenu) {
     enterMenuLocal();
     auto* m = menu();

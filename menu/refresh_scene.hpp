@@ -1,0 +1,6 @@
+// The reconnect scene `refresh`.
+#pragma once
+
+namespace qv::menu {
+void registerRefreshScene();
+}  // namespace qv::menu
