@@ -5,6 +5,7 @@
 #include "accounts/word_lists.hpp"
 #include "app/nubix/mod_nubix.hpp"
 #include "app/save/credential.hpp"
+#include "menu/hub_names.hpp"
 #include "menu/menu.hpp"
 #include "app/shell/shell_state.hpp"
 #include "app/shell/startup.hpp"
@@ -49,10 +50,31 @@ protected:
         EXPECT_TRUE(runUntil([&] { return scene() == "menu"; }));
         return globals().password;
     }
+    // The profile panel's log-out: the local account's notice ("Got It"), then "Yes" on the confirmation.
     void logOut() {
-        ASSERT_TRUE(runUntil([&] { return h->find(menu::names::kLogOut) != nullptr; }));
-            ASSERT_TRUE(tapOn(menu::names::kLogOut));
-        ASSERT_TRUE(runUntil([&] { return scene() == "login" && formShown(); }));
+        ASSERT_TRUE(runUntil([&] { return h->find(menu::hubnames::kLogoutButton) != nullptr; }));
+        if (h->find(menu::hubnames::kCarChoice)) {
+            // A new account first picks its starter car and passes on the tutorial (which leads to the garage);
+            // back in the menu, the panel's log-out is free.
+            namespace hn = menu::hubnames;
+            ASSERT_TRUE(tapOn(hn::kPickMcQuor));
+            ASSERT_TRUE(runUntil([&] { return h->find(hn::kFirstRunOkay) != nullptr; }));
+            ASSERT_TRUE(tapOn(hn::kFirstRunOkay));
+            ASSERT_TRUE(runUntil([&] { return h->find(hn::kTutorialNo) != nullptr; }));
+            ASSERT_TRUE(tapOn(hn::kTutorialNo));
+            ASSERT_TRUE(runUntil([&] { return h->find(hn::kFirstRunOkay) != nullptr; }));
+            ASSERT_TRUE(tapOn(hn::kFirstRunOkay));
+            ASSERT_TRUE(runUntil([&] { return scene() == "garage"; }));
+            engine::composer::gotoScene("menu");
+            ASSERT_TRUE(runUntil([&] { return scene() == "menu" && h->find(hn::kLogoutButton) != nullptr; }));
+        }
+        ASSERT_TRUE(tapOn(menu::hubnames::kLogoutButton));
+        if (h->find(menu::names::kGotIt)) {
+            ASSERT_TRUE(tapOn(menu::names::kGotIt));
+        }
+        ASSERT_TRUE(runUntil([&] { return h->find(menu::hubnames::kLogoutYes) != nullptr; }));
+        ASSERT_TRUE(tapOn(menu::hubnames::kLogoutYes));
+        ASSERT_TRUE(runUntil([&] { return scene() == "login" && formShown(); }, 5000));
     }
     long long trialOnBackend() {
         ModNubix client;

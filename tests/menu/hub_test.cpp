@@ -177,12 +177,15 @@ TEST_F(MenuHub, TheStatusShowsTheFirstStateThatHolds) {
     seenProfile();
     EXPECT_EQ(statusLabel(), "Account Setup");
     EXPECT_TRUE(h->showsText("You are disconnected from\nthe Quorvex Racing Servers"));
-    // Account Setup goes to the store once it is registered; refused, the menu stays usable.
+    // Account Setup goes to the store; when the change is refused (a store that cannot be built), the menu
+    // stays usable.
+    auto& scenes = engine::SceneManager::current();
+    scenes.registerScene("gameStore", []() -> std::unique_ptr<engine::Scene> { return nullptr; });
     ASSERT_TRUE(h->tap(hn::kStatusButton));
     h->advance(100);
     EXPECT_EQ(scene(), "menu");
     EXPECT_FALSE(menu()->menuBusy);
-    stub("gameStore");
+    scenes.registerScene("gameStore", [] { return std::make_unique<engine::Scene>(); });
     ASSERT_TRUE(h->tap(hn::kStatusButton));
     h->advance(700);
     EXPECT_EQ(scene(), "gameStore");
@@ -353,8 +356,13 @@ TEST_F(MenuHub, NoLeadsToTheGarageAndAChoiceLeftOpenComesBack) {
 TEST_F(MenuHub, TutorialCompleteShowsOnceAndLeadsToTheGarage) {
     enterMenuLocal();
     stub("garage");
+    // The tutorial's finish sets the flag as it leaves the race for the menu (a race's load clears it).
+    engine::composer::gotoScene("game");
+    h->frames(2);
     globals().cameFromTutorial = true;
-    reenterMenu();
+    engine::composer::gotoScene("menu");
+    h->frames(2);
+    settle(100);
     EXPECT_TRUE(h->showsText("Tutorial Complete"));
     EXPECT_FALSE(globals().cameFromTutorial);
     ASSERT_TRUE(h->tap(hn::kFirstRunOkay));
