@@ -68,16 +68,18 @@ bool LevelSelect::takePendingGhost() {
     }
     const race::GhostRun& run = *r.run;
     if (g.developerRace) {
-        if (!inRange(run.carSelection, 1, 5) || !inRange(run.carColor, 1, 25) || !inRange(run.carWheel, 1, 20) ||
-            !inRange(run.carDecal, 1, 20)) {
+        // A field the file lacks keeps the preset car; one it names must exist.
+        const auto fits = [](const std::optional<int>& v, int low, int high) { return !v || inRange(v, low, high); };
+        if (!fits(run.carSelection, 1, 5) || !fits(run.carColor, 1, 25) || !fits(run.carWheel, 1, 20) ||
+            !fits(run.carDecal, 1, 20)) {
             engine::log::warn("levelSelect: the developer run of level " + std::to_string(p.level) +
                               " names no car within the catalogues");
             return false;
         }
-        g.ghostCarSelection = *run.carSelection;
-        g.ghostCarColor = *run.carColor;
-        g.ghostCarWheel = *run.carWheel;
-        g.ghostCarDecal = *run.carDecal;
+        g.ghostCarSelection = run.carSelection.value_or(g.ghostCarSelection);
+        g.ghostCarColor = run.carColor.value_or(g.ghostCarColor);
+        g.ghostCarWheel = run.carWheel.value_or(g.ghostCarWheel);
+        g.ghostCarDecal = run.carDecal.value_or(g.ghostCarDecal);
     }
     // The factor of the race being launched, not whatever the last race left in `extremeMode`.
     double factor = 1;
