@@ -213,6 +213,7 @@ void LevelSelect::addCircuitButton(int circuit, double x, double y, bool open) {
     if (open) {
         auto fire = engine::fx::newEmitter(&view(), c.screenFire, "emitters/fire.png", x, y + 30);
         fire->alpha = circuit == 1 ? 0.9 : 0.8;
+        fire->name = std::string(ids[circuit - 1]) + "Fire";
     }
     auto name = addText(view(), colour + " Flame Circuit", 10, x, y, Color::grey(open ? 0.5 : 0.7));
     name->name = std::string(ids[circuit - 1]) + "Name";
@@ -249,6 +250,7 @@ void LevelSelect::addDeveloperButton(double x, double y) {
     addMark(view(), kDeveloperButton, beaten == kLevelCount, false, x + w / 2, y - h / 2, W);
     auto jelly = engine::fx::newEmitter(&view(), "emitters/jellyfish2.pex", "emitters/jellyfish.png", x, y);
     jelly->alpha = 0.7;
+    jelly->name = std::string(kDeveloperButton) + "Jellyfish";
     auto name = addText(view(), "Developer Circuit", 10, x, y, Color::grey(0.5));
     name->name = std::string(kDeveloperButton) + "Name";
     *nameSlot = name;

@@ -317,6 +317,48 @@ TEST_F(Practice, TheDeveloperButtonByTheFirstLevelsFlagAndItsRibbonByAll18) {
     }
 }
 
+TEST_F(Practice, TheScreenByProgress) {
+    Globals& g = globals();
+    struct Case {
+        const char* what;
+        bool blue, white;
+        std::array<const char*, 3> faces;
+        std::array<bool, 3> fire;
+    };
+    const Case cases[] = {
+        {"fresh", false, false, {"images/ovalBtnRed.png", "images/ovalBtnGrey.png", "images/ovalBtnGrey.png"},
+         {true, false, false}},
+        {"Blue open", true, false, {"images/ovalBtnRed.png", "images/ovalBtnBlue.png", "images/ovalBtnGrey.png"},
+         {true, true, false}},
+        {"all open", true, true, {"images/ovalBtnRed.png", "images/ovalBtnBlue.png", "images/ovalBtnWhite.png"},
+         {true, true, true}},
+    };
+    const char* ids[] = {select::kRedCircuitButton, select::kBlueCircuitButton, select::kWhiteCircuitButton};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g.collectTable.trek1BlueUnlock = c.blue;
+        g.collectTable.trek1WhiteUnlock = c.white;
+        enter();
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(face(ids[k]), c.faces[k]) << k;
+            EXPECT_EQ(h->find(std::string(ids[k]) + "Fire") != nullptr, c.fire[k]) << k;
+        }
+        EXPECT_TRUE(shown(select::kPracticeButton));
+        EXPECT_TRUE(shown(select::kBackButton));
+        EXPECT_FALSE(shown(select::kDeveloperButton));
+        unload();
+    }
+}
+
+TEST_F(Practice, ShowUnloadsTheSceneItCameFrom) {
+    engine::composer::gotoScene("menu");
+    h->frames(2);
+    ASSERT_TRUE(engine::SceneManager::current().isLoaded("menu"));
+    enter();
+    h->advance(100);
+    EXPECT_FALSE(engine::SceneManager::current().isLoaded("menu"));
+}
+
 TEST_F(Practice, AVisitAfterBackTakesTaps) {
     enter();
     ASSERT_TRUE(h->tap(select::kBackButton));
