@@ -117,6 +117,9 @@ public:
 
     // Popups, by circuit 1-3.
     void showCircuitPopup(int circuit);
+    void showRedCircuit() { showCircuitPopup(1); }
+    void showBlueCircuit() { showCircuitPopup(2); }
+    void showWhiteCircuit() { showCircuitPopup(3); }
     void showCupPopup(int circuit, int cupNumber);
     void showBossLevelPopup(int circuit, int level);
     // kind 1 holo, 2 mode, 3 boss battle on levels 9 and 18, else the cup's Grand Prix popup.
