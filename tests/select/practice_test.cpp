@@ -6,6 +6,7 @@
 #include "app/shell/overlays.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/testing/ui_driver.hpp"
+#include "engine/time/transition.hpp"
 #include "tests/select/select_fixture.hpp"
 
 namespace qv::selecttest {
@@ -156,6 +157,32 @@ TEST_F(Practice, TheStoredInvertGhostRacesWithItsCarAndRecord) {
               (std::array{2, 5, 7, 1}));  // three elements: decal 1
     EXPECT_TRUE(g.ghostLevel && g.selfGhostRace && g.soloLevel);
     EXPECT_EQ(g.challengeData.friendsGhostTable.size(), 4u);
+}
+
+TEST_F(Practice, OpenStylesMoveUntilSoloRaceCloses) {
+    Globals& g = globals();
+    g.modeLockTable[1].a = g.modeLockTable[1].b = g.modeLockTable[1].c = true;
+    enter();
+    openSolo(2);
+    auto* mirror = h->find(soloStyleId(RaceStyle::Mirror));
+    auto* invert = h->find(soloStyleId(RaceStyle::Invert));
+    auto* rotation = h->find(soloStyleId(RaceStyle::Rotation));
+    ASSERT_TRUE(mirror && invert && rotation);
+    EXPECT_DOUBLE_EQ(mirror->xScale, -1);
+    h->advance(4100);
+    EXPECT_NEAR(mirror->xScale, 1, 1e-6);  // 3000 ms still, 1000 ms turning back
+    EXPECT_NEAR(invert->yScale, 1, 1e-6);
+    EXPECT_GT(rotation->rotation, 0);
+    h->advance(4000);
+    EXPECT_NEAR(mirror->xScale, -1, 1e-6);
+    auto& t = engine::Transitions::current();
+    const int running = t.pause(std::string(select::kSceneTag));
+    t.resume(std::string(select::kSceneTag));
+    EXPECT_EQ(running, 4);  // the drift and the three styles
+    ASSERT_TRUE(h->tap(select::kSoloClose));
+    h->advance(6000);
+    EXPECT_EQ(t.pause(std::string(select::kSceneTag)), 1);  // the drift alone
+    t.resume(std::string(select::kSceneTag));
 }
 
 TEST_F(Practice, DamagedOrOutOfRangeRowsAreNoGhostData) {
