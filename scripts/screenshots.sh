@@ -66,6 +66,7 @@ shot menu-friend-requests.png 200 --scene menu --setting menuPopup=requests
 shot menu-music.png 200 --scene menu --setting menuPopup=music
 shot menu-tutorial.png 200 --scene menu --setting menuPopup=info
 shot level-select.png 200 --select-popup screen
+shot level-select-complete.png 200 --select-popup complete
 shot level-select-red-circuit.png 200 --select-popup circuit:1
 shot level-select-noob-cup.png 200 --select-popup cup:1:1
 shot level-select-blue-noob-cup.png 200 --select-popup cup:2:1

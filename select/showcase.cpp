@@ -8,6 +8,7 @@
 #include "app/state/globals.hpp"
 #include "engine/core/frame_hooks.hpp"
 #include "engine/scene/scene_manager.hpp"
+#include "select/circuits.hpp"
 #include "select/level_select.hpp"
 
 namespace qv::select {
@@ -43,6 +44,26 @@ void sampleProgress(Globals& g) {
     if (g.name == "Guest") g.name = "Ann";
 }
 
+// Everything won first: every circuit open with its ribbon, the Developer Circuit beaten.
+void completeProgress(Globals& g) {
+    auto& t = g.collectTable;
+    t.firstTimeLevelSelect = t.firstTimePractice = t.firstTimeDeveloper = true;
+    t.trek1BlueUnlock = t.trek1WhiteUnlock = true;
+    for (auto* table : {&g.levelLockTable, &g.modeLockTable, &g.holoLockTable})
+        for (auto& r : *table) r.a = r.b = r.c = r.d = r.e = r.f = r.g = r.h = r.i = r.j = r.k = true;
+    for (int c = 1; c <= 3; ++c) {
+        const FlameCircuit& fc = flameCircuit(c);
+        for (int k = 0; k < 4; ++k) {
+            if (fc.gpFirst[k]) t.*fc.gpFirst[k] = true;
+            if (fc.gpWon[k]) t.*fc.gpWon[k] = true;
+        }
+        for (auto f : fc.bossFirst)
+            if (f) t.*f = true;
+        for (auto f : fc.stationFlags)
+            if (f) t.*f = true;
+    }
+}
+
 void whenShown(std::function<void()> fn) {
     auto id = std::make_shared<engine::FrameHooks::Id>(0);
     *id = engine::FrameHooks::instance().add(engine::FramePhase::EnterFrame, [fn, id](double) {
@@ -64,12 +85,12 @@ bool showPopupAfterStartUp(const std::string& what, std::string* error) {
     while (std::getline(in, part, ':')) parts.push_back(part);
     if (parts.empty()) parts.push_back("");
     spec.kind = parts[0];
-    const bool single = spec.kind == "screen" || spec.kind == "practice" || spec.kind == "developer";
+    const bool single = spec.kind == "screen" || spec.kind == "complete" || spec.kind == "practice" || spec.kind == "developer";
     const std::size_t want = single ? 1 : spec.kind == "circuit" || spec.kind == "solo" ? 2 : 3;
     const bool known = single || spec.kind == "circuit" || spec.kind == "cup" || spec.kind == "boss" ||
                        spec.kind == "gp" || spec.kind == "solo";
     if (!known || parts.size() != want) {
-        if (error) *error = "expected screen, circuit:C, cup:C:N, boss:C:L, gp:C:N, practice, solo:L or developer";
+        if (error) *error = "expected screen, complete, circuit:C, cup:C:N, boss:C:L, gp:C:N, practice, solo:L or developer";
         return false;
     }
     try {
@@ -90,11 +111,12 @@ bool showPopupAfterStartUp(const std::string& what, std::string* error) {
         const std::string now = engine::composer::currentName();
         if (now != "login" && now != "menu") return;
         engine::FrameHooks::instance().remove(*id);
-        sampleProgress(globals());
+        if (spec.kind == "complete") completeProgress(globals());
+        else sampleProgress(globals());
         engine::composer::gotoScene("levelSelect");
         whenShown([spec] {
             auto* s = dynamic_cast<LevelSelect*>(engine::SceneManager::current().scene("levelSelect"));
-            if (spec.kind == "screen") return;
+            if (spec.kind == "screen" || spec.kind == "complete") return;
             if (spec.kind == "practice" || spec.kind == "solo") {
                 s->showPractice();
                 if (spec.kind == "solo") s->showSoloRace(spec.a);
