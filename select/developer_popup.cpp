@@ -1,5 +1,6 @@
 // The Developer Circuit: every level against the developers' recorded run, with the player's Normal
 // record and a ribbon where that run has been beaten.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 

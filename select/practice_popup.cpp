@@ -1,5 +1,6 @@
 // Practice: the grid of levels with record times and emblem ratings, the Solo Race popup with its four
 // styles and the record-ghost switch.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
