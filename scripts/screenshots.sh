@@ -76,11 +76,15 @@ shot menu-friend-requests.png 200 --scene menu --setting menuPopup=requests
 shot menu-music.png 200 --scene menu --setting menuPopup=music
 shot menu-tutorial.png 200 --scene menu --setting menuPopup=info
 shot level-select.png 200 --select-popup screen
+shot level-select-complete.png 200 --select-popup complete
 shot level-select-red-circuit.png 200 --select-popup circuit:1
 shot level-select-noob-cup.png 200 --select-popup cup:1:1
 shot level-select-blue-noob-cup.png 200 --select-popup cup:2:1
 shot level-select-level9.png 200 --select-popup boss:1:9
 shot level-select-grand-prix.png 200 --select-popup gp:1:1
+shot level-select-practice.png 200 --select-popup practice
+shot level-select-solo-race.png 200 --select-popup solo:2
+shot level-select-developer.png 200 --select-popup developer
 shot results-holo-first.png 700 --setting resultsFixture=holo:3
 shot results-grand-prix-leg.png 700 --setting resultsFixture=gp:6
 shot race-countdown.png 770 --race 1

@@ -12,24 +12,27 @@ namespace qv::select {
 using engine::Color;
 
 void LevelSelect::poseCycle(const std::shared_ptr<engine::DisplayObject>& obj, const FlameCircuit& c, bool toPlain) {
+    poseCycle(obj, c.pose, toPlain);
+}
+
+void LevelSelect::poseCycle(const std::shared_ptr<engine::DisplayObject>& obj, ModePose pose, bool toPlain) {
     engine::TransitionDef d;
-    if (c.pose == ModePose::Rotate) {
+    if (pose == ModePose::Rotate) {
         obj->rotation = 0;
         d.props.rotation = 360;
         d.time = 10000;
     } else {
         const double target = toPlain ? 1 : -1;
-        if (c.pose == ModePose::Mirror) d.props.xScale = target;
+        if (pose == ModePose::Mirror) d.props.xScale = target;
         else d.props.yScale = target;
         d.delay = 3000;
         d.time = 1000;
     }
     std::weak_ptr<engine::DisplayObject> weak = obj;
-    const FlameCircuit* cp = &c;
     // A removed button's tween is cancelled, not completed, so the cycle ends with its popup.
-    d.onComplete = [this, weak, cp, toPlain](engine::DisplayObject&) {
+    d.onComplete = [this, weak, pose, toPlain](engine::DisplayObject&) {
         auto o = weak.lock();
-        if (o && !o->isRemoved()) poseCycle(o, *cp, !toPlain);
+        if (o && !o->isRemoved()) poseCycle(o, pose, !toPlain);
     };
     tween(obj, std::move(d));
 }

@@ -68,16 +68,18 @@ bool LevelSelect::takePendingGhost() {
     }
     const race::GhostRun& run = *r.run;
     if (g.developerRace) {
-        if (!inRange(run.carSelection, 1, 5) || !inRange(run.carColor, 1, 25) || !inRange(run.carWheel, 1, 20) ||
-            !inRange(run.carDecal, 1, 20)) {
+        // A field the file lacks keeps the preset car; one it names must exist.
+        const auto fits = [](const std::optional<int>& v, int low, int high) { return !v || inRange(v, low, high); };
+        if (!fits(run.carSelection, 1, 5) || !fits(run.carColor, 1, 25) || !fits(run.carWheel, 1, 20) ||
+            !fits(run.carDecal, 1, 20)) {
             engine::log::warn("levelSelect: the developer run of level " + std::to_string(p.level) +
                               " names no car within the catalogues");
             return false;
         }
-        g.ghostCarSelection = *run.carSelection;
-        g.ghostCarColor = *run.carColor;
-        g.ghostCarWheel = *run.carWheel;
-        g.ghostCarDecal = *run.carDecal;
+        g.ghostCarSelection = run.carSelection.value_or(g.ghostCarSelection);
+        g.ghostCarColor = run.carColor.value_or(g.ghostCarColor);
+        g.ghostCarWheel = run.carWheel.value_or(g.ghostCarWheel);
+        g.ghostCarDecal = run.carDecal.value_or(g.ghostCarDecal);
     }
     // The factor of the race being launched, not whatever the last race left in `extremeMode`.
     double factor = 1;
@@ -123,40 +125,29 @@ void LevelSelect::waitForUnzip() {
     later(kUnzipPollMs, [this] { waitForUnzip(); });
 }
 
-bool LevelSelect::startPractice(int level, RaceStyle style, bool withGhost) {
-    Globals& g = globals();
-    g.currentLevel = std::clamp(level, 1, kLevelCount);
+void setRaceStyle(Globals& g, RaceStyle style) {
     static const char* names[] = {"Normal", "Mirror", "Invert", "Rotation"};
-    const auto setStyle = [&] {
-        g.challengeData.raceStyle = names[static_cast<int>(style)];
-        g.mirrorLevel = style == RaceStyle::Mirror;
-        g.invertLevel = style == RaceStyle::Invert;
-        g.rotationLevel = style == RaceStyle::Rotation;
-    };
-    if (!withGhost) {
-        setStyle();
-        g.soloLevel = true;
-        launchRace();
-        return true;
-    }
+    g.challengeData.raceStyle = names[static_cast<int>(style)];
+    g.mirrorLevel = style == RaceStyle::Mirror;
+    g.invertLevel = style == RaceStyle::Invert;
+    g.rotationLevel = style == RaceStyle::Rotation;
+}
+
+bool LevelSelect::readRecordGhost(RaceStyle style) {
+    Globals& g = globals();
     auto& store = saveStore();
-    const auto none = [&] {
-        tapBusy = false;
-        engine::native::showAlert("Practice", "No Ghost Data", {"Okay"});
-        return false;
-    };
-    if (!store.saveFileExists(g.email)) return none();
+    if (!store.saveFileExists(g.email)) return false;
     auto rows1 = store.readGhostRow(g.currentLevel, GhostPart::Samples);
     auto rows2 = store.readGhostRow(g.currentLevel, GhostPart::Samples2);
     auto carRow = store.readGhostRow(g.currentLevel, GhostPart::Car);
-    if (!rows1 || !rows2 || !carRow) return none();
+    if (!rows1 || !rows2 || !carRow) return false;
     auto a = ghostFor(rows1.value(), style), b = ghostFor(rows2.value(), style), car = ghostFor(carRow.value(), style);
-    if (!a || !b || !car) return none();
+    if (!a || !b || !car) return false;
     // The stored lists pass the race's own checks, and the car list names cars and looks that exist.
     race::GhostResult checked = race::checkGhostLists(*a, *b);
     if (!checked) {
         engine::log::warn("levelSelect: the record ghost of level " + std::to_string(g.currentLevel) + ": " + checked.error);
-        return none();
+        return false;
     }
     const auto at = [&](std::size_t i) -> std::optional<int> {
         if (i >= car->size() || !(*car)[i].is_number()) return std::nullopt;
@@ -168,9 +159,9 @@ bool LevelSelect::startPractice(int level, RaceStyle style, bool withGhost) {
     if (!inRange(at(0), 1, 5) || !inRange(at(1), 1, 25) || !inRange(at(2), 1, 20) || !inRange(decal, 1, 20)) {
         engine::log::warn("levelSelect: the record ghost's car of level " + std::to_string(g.currentLevel) +
                           " is out of range");
-        return none();
+        return false;
     }
-    setStyle();
+    setRaceStyle(g, style);
     g.challengeData.friendsGhostTable = checked.run->ghostTable;
     g.challengeData.friendsGhostTable2 = checked.run->ghostTable2;
     g.selfGhostCarTable = *car;
@@ -182,7 +173,25 @@ bool LevelSelect::startPractice(int level, RaceStyle style, bool withGhost) {
     const std::optional<double> times[] = {rec.a, rec.b, rec.c, rec.d};
     static const double placeholders[] = {kNoTimeA, kNoTimeB, kNoTimeC, kNoTimeD};
     g.bossTime = times[static_cast<int>(style)].value_or(placeholders[static_cast<int>(style)]);
-    g.selfGhostRace = g.ghostLevel = g.soloLevel = true;
+    g.selfGhostRace = g.ghostLevel = true;
+    return true;
+}
+
+bool LevelSelect::startPractice(int level, RaceStyle style, bool withGhost) {
+    Globals& g = globals();
+    g.currentLevel = std::clamp(level, 1, kLevelCount);
+    if (!withGhost) {
+        setRaceStyle(g, style);
+        g.soloLevel = true;
+        launchRace();
+        return true;
+    }
+    if (!readRecordGhost(style)) {
+        tapBusy = false;
+        engine::native::showAlert("Practice", "No Ghost Data", {"Okay"});
+        return false;
+    }
+    g.soloLevel = true;
     launchRace();
     return true;
 }

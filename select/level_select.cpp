@@ -213,6 +213,7 @@ void LevelSelect::addCircuitButton(int circuit, double x, double y, bool open) {
     if (open) {
         auto fire = engine::fx::newEmitter(&view(), c.screenFire, "emitters/fire.png", x, y + 30);
         fire->alpha = circuit == 1 ? 0.9 : 0.8;
+        fire->name = std::string(ids[circuit - 1]) + "Fire";
     }
     auto name = addText(view(), colour + " Flame Circuit", 10, x, y, Color::grey(open ? 0.5 : 0.7));
     name->name = std::string(ids[circuit - 1]) + "Name";
@@ -221,13 +222,56 @@ void LevelSelect::addCircuitButton(int circuit, double x, double y, bool open) {
     addMark(view(), ids[circuit - 1], m.first, m.done, x + w / 2, y - h / 2, W);
 }
 
+void LevelSelect::addDeveloperButton(double x, double y) {
+    const double W = shell::shellState().W;
+    const Globals& g = globals();
+    const double w = 0.234 * W, h = 0.117 * W;
+    auto nameSlot = std::make_shared<std::weak_ptr<engine::Text>>();
+    engine::widget::ButtonDef d;
+    d.id = kDeveloperButton;
+    d.x = x;
+    d.y = y;
+    d.width = w;
+    d.height = h;
+    d.defaultFile = "images/ovalBtnBlue.png";
+    d.overFile = "images/ovalBtnBlueOver.png";
+    d.onEvent = [this, nameSlot](const engine::widget::ButtonEvent& e) {
+        auto n = nameSlot->lock();
+        if (e.phase == "began" && n) n->setFillColor(0.9);
+        if (e.phase == "cancelled" && n) n->setFillColor(0.5);
+        if (e.phase != "ended" || tapBusy) return;
+        playTap();
+        if (n) n->setFillColor(0.5);
+        showDeveloperCircuit();
+    };
+    engine::widget::newButton(&view(), d);
+    int beaten = 0;
+    for (int L = 1; L <= std::min(g.amountOfLevels, kLevelCount); ++L) beaten += lockFlag(g.holoLockTable, L, &LockRecord::h);
+    addMark(view(), kDeveloperButton, beaten == kLevelCount, false, x + w / 2, y - h / 2, W);
+    auto jelly = engine::fx::newEmitter(&view(), "emitters/jellyfish2.pex", "emitters/jellyfish.png", x, y);
+    jelly->alpha = 0.7;
+    jelly->name = std::string(kDeveloperButton) + "Jellyfish";
+    auto name = addText(view(), "Developer Circuit", 10, x, y, Color::grey(0.5));
+    name->name = std::string(kDeveloperButton) + "Name";
+    *nameSlot = name;
+}
+
 void LevelSelect::buildMainScreen() {
     const auto& s = shell::shellState();
     const double W = s.W, H = s.H;
     const CollectTable& t = globals().collectTable;
+    // Back leaves the guard set and the module outlives the view: every visit starts taking taps.
+    tapBusy = false;
     addCircuitButton(1, 0.175 * W, 0.5 * H, true);
     addCircuitButton(2, 0.5 * W, 0.4 * H, t.trek1BlueUnlock.value_or(false));
     addCircuitButton(3, 0.825 * W, 0.5 * H, t.trek1WhiteUnlock.value_or(false));
+    addButton(view(), kPracticeButton, "Practice", "images/greenButton.png", "images/greenButtonOver.png", 0.175 * W,
+              0.825 * H, 0.234 * W, 0.106 * W, 15, [this] {
+                  if (tapBusy) return;
+                  playTap();
+                  showPractice();
+              });
+    if (lockFlag(globals().holoLockTable, 1, &LockRecord::g)) addDeveloperButton(0.5 * W, 0.8 * H);
     addButton(view(), kBackButton, "Back", "images/yellowButton.png", "images/yellowButtonOver.png",
                           0.825 * W, 0.825 * H, 0.234 * W, 0.106 * W, 15, [this] {
                               if (tapBusy) return;

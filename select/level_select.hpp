@@ -15,10 +15,12 @@
 #include "engine/scene/scene.hpp"
 #include "engine/time/transition.hpp"
 #include "engine/widget/button.hpp"
+#include "engine/widget/switch.hpp"
 
 namespace qv::select {
 
 struct FlameCircuit;
+enum class ModePose;
 
 // Registers `levelSelect` with the scene manager (before the placeholder scenes).
 void registerLevelSelectScene();
@@ -52,8 +54,30 @@ inline constexpr const char* kGpClose = "gpClose";
 inline constexpr const char* kGpConfirm = "gpConfirm";
 inline constexpr const char* kGpYes = "gpYes";
 inline constexpr const char* kGpNo = "gpNo";
+inline constexpr const char* kPracticeButton = "practiceButton";
+inline constexpr const char* kDeveloperButton = "developerCircuitButton";
+inline constexpr const char* kPracticePopup = "practicePopup";
+inline constexpr const char* kPracticeClose = "practiceClose";
+inline constexpr const char* kSoloRacePopup = "soloRacePopup";
+inline constexpr const char* kSoloStatus = "soloStatus";
+inline constexpr const char* kSoloClose = "soloClose";
+inline constexpr const char* kGhostSwitch = "ghostSwitch";
+inline constexpr const char* kGhostSwitchLabel = "ghostSwitchLabel";
+inline constexpr const char* kDeveloperPopup = "developerPopup";
+inline constexpr const char* kDeveloperClose = "developerClose";
 inline constexpr const char* kLoadingImage = "levelSelectLoadingImage";
 inline constexpr const char* kSceneTag = "levelSelect";  // every transition the scene starts
+
+// Ids in the Practice popup: the level cell "practiceLevel<L>", its time "practiceTime<L>", its emblems
+// "emblem<L>_1" (right) to "emblem<L>_3" (left), the beaten-developer strip "practiceTrack<L>"; in Solo
+// Race the style buttons "soloNormal", "soloMirror", "soloInvert", "soloRotation". In the Developer popup
+// "developerLevel<L>" and "developerTime<L>", its ribbon "ribbon_developerLevel<L>".
+std::string practiceCellId(int level);
+std::string soloStyleId(RaceStyle style);
+std::string developerCellId(int level);
+
+// The style's `raceStyle` name and its one mode flag (Normal: none).
+void setRaceStyle(Globals& g, RaceStyle style);
 
 // Station ids of a circuit popup: "station1" (Noob Cup) to "station6" (Apex).
 std::string stationId(int station);
@@ -82,10 +106,20 @@ public:
     // A Developer Circuit race on level 1-18.
     void startDeveloper(int level);
 
+    // The Practice grid, a level's Solo Race popup over it, and the own-record ghost start of a style tap.
+    void showPractice();
+    void showSoloRace(int level);
+    void loadRecordGhost();
+    // The Developer Circuit grid: every level against the developers' run.
+    void showDeveloperCircuit();
+
     void showInfoPopup(const std::string& title, const std::string& text, std::optional<int> kind = std::nullopt);
 
     // Popups, by circuit 1-3.
     void showCircuitPopup(int circuit);
+    void showRedCircuit() { showCircuitPopup(1); }
+    void showBlueCircuit() { showCircuitPopup(2); }
+    void showWhiteCircuit() { showCircuitPopup(3); }
     void showCupPopup(int circuit, int cupNumber);
     void showBossLevelPopup(int circuit, int level);
     // kind 1 holo, 2 mode, 3 boss battle on levels 9 and 18, else the cup's Grand Prix popup.
@@ -107,8 +141,14 @@ private:
 
     void buildMainScreen();
     void addCircuitButton(int circuit, double x, double y, bool open);
+    void addDeveloperButton(double x, double y);
     void drift(bool out);
     void poseCycle(const std::shared_ptr<engine::DisplayObject>& obj, const FlameCircuit& c, bool toPlain);
+    void poseCycle(const std::shared_ptr<engine::DisplayObject>& obj, ModePose pose, bool toPlain);
+    // Reads the own record ghost of `currentLevel` in `style` into the race fields; false (nothing set)
+    // when the save file holds no usable run of that style.
+    bool readRecordGhost(RaceStyle style);
+    void styleTap(RaceStyle style);
     void abortLaunch(const std::string& message);
     bool takePendingGhost();
     void bossTap(const FlameCircuit& c, int level, engine::widget::Button* button);
@@ -137,6 +177,9 @@ private:
     };
     std::optional<PendingGhost> pendingGhost_;
     int polls_ = 0;
+    std::weak_ptr<engine::Group> soloPopup_;
+    std::weak_ptr<engine::Text> soloStatus_, ghostLabel_;
+    std::weak_ptr<engine::widget::Switch> ghostSwitch_;
     bool launching_ = false;       // from the launch until the scene change or its failure
     bool bossLaunchPending_ = false;  // a Boss tap's wait runs
 };

@@ -8,6 +8,7 @@
 #include "app/state/globals.hpp"
 #include "engine/core/frame_hooks.hpp"
 #include "engine/scene/scene_manager.hpp"
+#include "select/circuits.hpp"
 #include "select/level_select.hpp"
 
 namespace qv::select {
@@ -32,7 +33,35 @@ void sampleProgress(Globals& g) {
     g.modeLockTable[8].a = g.levelLockTable[8].a = true;
     g.holoLockTable[0].b = true;
     t.redGP1 = GrandPrixTimes{31.42, 28.7, 0, 0, 32.1, 27.95, 0, 0};
+    // Practice records with emblems and the Developer Circuit open, its first two runs beaten.
+    t.firstTimePractice = true;
+    t.firstTimeDeveloper = true;
+    g.records[0].a = 24.5;
+    g.records[1].a = 31.25;
+    g.records[2].a = 45.67;
+    for (int L = 1; L <= 18; ++L) g.holoLockTable[L - 1].g = true;
+    g.holoLockTable[0].h = g.holoLockTable[1].h = true;
     if (g.name == "Guest") g.name = "Ann";
+}
+
+// Everything won first: every circuit open with its ribbon, the Developer Circuit beaten.
+void completeProgress(Globals& g) {
+    auto& t = g.collectTable;
+    t.firstTimeLevelSelect = t.firstTimePractice = t.firstTimeDeveloper = true;
+    t.trek1BlueUnlock = t.trek1WhiteUnlock = true;
+    for (auto* table : {&g.levelLockTable, &g.modeLockTable, &g.holoLockTable})
+        for (auto& r : *table) r.a = r.b = r.c = r.d = r.e = r.f = r.g = r.h = r.i = r.j = r.k = true;
+    for (int c = 1; c <= 3; ++c) {
+        const FlameCircuit& fc = flameCircuit(c);
+        for (int k = 0; k < 4; ++k) {
+            if (fc.gpFirst[k]) t.*fc.gpFirst[k] = true;
+            if (fc.gpWon[k]) t.*fc.gpWon[k] = true;
+        }
+        for (auto f : fc.bossFirst)
+            if (f) t.*f = true;
+        for (auto f : fc.stationFlags)
+            if (f) t.*f = true;
+    }
 }
 
 void whenShown(std::function<void()> fn) {
@@ -56,11 +85,12 @@ bool showPopupAfterStartUp(const std::string& what, std::string* error) {
     while (std::getline(in, part, ':')) parts.push_back(part);
     if (parts.empty()) parts.push_back("");
     spec.kind = parts[0];
-    const std::size_t want = spec.kind == "screen" ? 1 : spec.kind == "circuit" ? 2 : 3;
-    const bool known = spec.kind == "screen" || spec.kind == "circuit" || spec.kind == "cup" || spec.kind == "boss" ||
-                       spec.kind == "gp";
+    const bool single = spec.kind == "screen" || spec.kind == "complete" || spec.kind == "practice" || spec.kind == "developer";
+    const std::size_t want = single ? 1 : spec.kind == "circuit" || spec.kind == "solo" ? 2 : 3;
+    const bool known = single || spec.kind == "circuit" || spec.kind == "cup" || spec.kind == "boss" ||
+                       spec.kind == "gp" || spec.kind == "solo";
     if (!known || parts.size() != want) {
-        if (error) *error = "expected screen, circuit:C, cup:C:N, boss:C:L or gp:C:N";
+        if (error) *error = "expected screen, complete, circuit:C, cup:C:N, boss:C:L, gp:C:N, practice, solo:L or developer";
         return false;
     }
     try {
@@ -70,10 +100,10 @@ bool showPopupAfterStartUp(const std::string& what, std::string* error) {
         if (error) *error = "the numbers must be whole numbers";
         return false;
     }
-    const bool ok = spec.a >= 1 && spec.a <= 3 &&
+    const bool ok = single ? true : spec.kind == "solo" ? (spec.a >= 1 && spec.a <= 18) : spec.a >= 1 && spec.a <= 3 &&
                     (spec.kind == "boss" ? (spec.b == 9 || spec.b == 18) : (spec.b >= 1 && spec.b <= 4));
     if (!ok) {
-        if (error) *error = "circuit 1-3, cup 1-4, boss level 9 or 18";
+        if (error) *error = "circuit 1-3, cup 1-4, boss level 9 or 18, practice level 1-18";
         return false;
     }
     auto id = std::make_shared<engine::FrameHooks::Id>(0);
@@ -81,11 +111,21 @@ bool showPopupAfterStartUp(const std::string& what, std::string* error) {
         const std::string now = engine::composer::currentName();
         if (now != "login" && now != "menu") return;
         engine::FrameHooks::instance().remove(*id);
-        sampleProgress(globals());
+        if (spec.kind == "complete") completeProgress(globals());
+        else sampleProgress(globals());
         engine::composer::gotoScene("levelSelect");
         whenShown([spec] {
             auto* s = dynamic_cast<LevelSelect*>(engine::SceneManager::current().scene("levelSelect"));
-            if (spec.kind == "screen") return;
+            if (spec.kind == "screen" || spec.kind == "complete") return;
+            if (spec.kind == "practice" || spec.kind == "solo") {
+                s->showPractice();
+                if (spec.kind == "solo") s->showSoloRace(spec.a);
+                return;
+            }
+            if (spec.kind == "developer") {
+                s->showDeveloperCircuit();
+                return;
+            }
             s->showCircuitPopup(spec.a);
             if (spec.kind == "cup") s->showCupPopup(spec.a, spec.b);
             if (spec.kind == "boss") s->showBossLevelPopup(spec.a, spec.b);

@@ -90,6 +90,41 @@ void BM_GrandPrixPopup(benchmark::State& state) {
 }
 BENCHMARK(BM_GrandPrixPopup)->Unit(benchmark::kMillisecond);
 
+// Practice with its 18 cells, then Solo Race over it; the Developer Circuit grid.
+void BM_PracticeWithSoloRace(benchmark::State& state) {
+    auto h = makeHarness();
+    qv::globals().collectTable.firstTimePractice = true;
+    engine::composer::gotoScene("levelSelect");
+    h->frames(2);
+    for (auto _ : state) {
+        scene().showPractice();
+        scene().showSoloRace(2);
+        h->frames(1);
+        state.PauseTiming();
+        if (auto* p = h->find(qv::select::kSoloRacePopup)) p->removeSelf();
+        if (auto* p = h->find(qv::select::kPracticePopup)) p->removeSelf();
+        h->frames(1);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PracticeWithSoloRace)->Unit(benchmark::kMillisecond);
+
+void BM_DeveloperCircuitPopup(benchmark::State& state) {
+    auto h = makeHarness();
+    qv::globals().collectTable.firstTimeDeveloper = true;
+    engine::composer::gotoScene("levelSelect");
+    h->frames(2);
+    for (auto _ : state) {
+        scene().showDeveloperCircuit();
+        h->frames(1);
+        state.PauseTiming();
+        if (auto* p = h->find(qv::select::kDeveloperPopup)) p->removeSelf();
+        h->frames(1);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_DeveloperCircuitPopup)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -1,0 +1,232 @@
+// Practice: the grid of levels with record times and emblem ratings, the Solo Race popup with its four
+// styles and the record-ghost switch.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "app/shell/shell_state.hpp"
+#include "select/circuits.hpp"
+#include "select/level_select.hpp"
+#include "select/popup_parts.hpp"
+
+namespace qv::select {
+
+using engine::Color;
+
+namespace {
+
+const char* kPracticeTutorial =
+    "This is more than just a traditional Practice Mode.\n\nYou can race against a Ghost of your best times and "
+    "see where your time is rated in the Quorvex world.\n\nStrive to get a 3-Emblem rating on each track.";
+
+bool noTime(double t) { return std::fabs(t - kNoTimeA) < 1e-9; }
+
+std::string twoDecimals(double t) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", t);
+    return buf;
+}
+
+struct StyleRow {
+    RaceStyle style;
+    const char* label;
+    const char* image;
+    const char* pressed;
+};
+
+const StyleRow kStyles[] = {
+    {RaceStyle::Normal, "Normal", "images/rndBtnGreen.png", "images/rndBtnGreenOver.png"},
+    {RaceStyle::Mirror, "Mirror", "images/rndBtnRed.png", "images/rndBtnRedOver.png"},
+    {RaceStyle::Invert, "Invert", "images/rndBtnBlue.png", "images/rndBtnBlueOver.png"},
+    {RaceStyle::Rotation, "Rotation", "images/rndBtnWhite.png", "images/rndBtnWhiteOver.png"},
+};
+
+bool styleOpen(const Globals& g, int level, RaceStyle style) {
+    switch (style) {
+        case RaceStyle::Normal: return true;
+        case RaceStyle::Mirror: return lockFlag(g.modeLockTable, level, &LockRecord::a);
+        case RaceStyle::Invert: return lockFlag(g.modeLockTable, level, &LockRecord::b);
+        case RaceStyle::Rotation: return lockFlag(g.modeLockTable, level, &LockRecord::c);
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string practiceCellId(int level) { return "practiceLevel" + std::to_string(level); }
+
+std::string soloStyleId(RaceStyle style) { return std::string("solo") + kStyles[static_cast<int>(style)].label; }
+
+void LevelSelect::showPractice() {
+    const auto& s = shell::shellState();
+    const double W = s.W, H = s.H;
+    Globals& g = globals();
+    auto group = engine::display::newGroup(sceneView_.get());
+    group->name = kPracticePopup;
+    addCover(*group);
+    addBox(*group, W / 2, H / 2, 0.99 * W, 0.99 * H);
+    auto title = addText(*group, "Practice", 20, W / 2, 0.025 * H + 14);
+    title->anchorY = 0;
+
+    const int cells = std::max(0, g.amountOfLevels);
+    for (int i = 1; i <= cells; ++i) {
+        const double x = 0.15 * W + 0.14 * W * ((i - 1) % 6);
+        const double y = 0.295 * H + 0.278 * H * ((i - 1) / 6);
+        const double bw = 0.102 * W, bh = 0.094 * W;
+        const double stripY = y - bh / 2 - 0.06 * H;
+        const double stripW = 0.12 * W, stripH = 0.1 * H;
+        const bool known = i <= static_cast<int>(recordTimes_.size());
+        const bool open = known && (i == 1 || lockFlag(g.levelLockTable, i, &LockRecord::g));
+        addButton(*group, practiceCellId(i), "", open ? "images/levelButton.png" : "images/levelButtonLocked.png",
+                  open ? "images/levelButtonOver.png" : "images/levelButtonLocked.png", x, y, bw, bh, 10,
+                  open ? std::function<void()>([this, i] { showSoloRace(i); }) : std::function<void()>());
+        auto strip = engine::display::newImageRect(group.get(), "images/raceTrackBackGround.png", stripW, stripH);
+        strip->x = x;
+        strip->y = stripY;
+        if (!known) continue;
+
+        addText(*group, std::to_string(i), 22, x, y - 0.01 * H,
+                Color::grey(lockFlag(g.levelLockTable, i, &LockRecord::g) ? 0.3 : 0.6));
+        const double t = recordTimes_[i - 1];
+        addText(*group, "Record Time", 7, x, y + 0.035 * H, Color::grey(0.3));
+        auto time = addText(*group, noTime(t) ? "-" : twoDecimals(t), 8, x, y + 0.06 * H, Color::grey(0.3));
+        time->name = "practiceTime" + std::to_string(i);
+
+        // Three separate thresholds, each strictly under: right for `a`, middle for `b`, left for `c`.
+        const StarThresholds stars =
+            i <= static_cast<int>(g.recordStarTable.size()) ? g.recordStarTable[i - 1] : StarThresholds{};
+        const std::optional<double> limits[] = {stars.a, stars.b, stars.c};
+        for (int k = 0; k < 3; ++k) {
+            if (noTime(t) || !limits[k] || !(t < *limits[k])) continue;
+            const double ex = x + stripW * (0.33 - 0.33 * k);
+            auto big = engine::display::newImageRect(group.get(), "images/goldLogo.png", 0.06 * W, 0.1 * H);
+            big->x = ex;
+            big->y = stripY;
+            big->name = "emblem" + std::to_string(i) + "_" + std::to_string(k + 1);
+            auto small = engine::display::newImageRect(group.get(), "images/goldLogo.png", 0.03 * W, 0.05 * H);
+            small->x = ex;
+            small->y = stripY;
+        }
+        if (lockFlag(g.holoLockTable, i, &LockRecord::h)) {
+            auto track = engine::display::newImageRect(group.get(), "images/raceTrack.png", stripW, stripH);
+            track->x = x;
+            track->y = stripY;
+            track->name = "practiceTrack" + std::to_string(i);
+        }
+    }
+
+    std::weak_ptr<engine::Group> weak = group;
+    addCloseButton(*group, kPracticeClose, 0.995 * W - 0.05 * H, 0.005 * H + 0.05 * H, 0.1 * H, [this, weak] {
+        tapBusy = false;
+        playTap();
+        if (auto gr = weak.lock()) gr->removeSelf();
+    });
+    tapBusy = false;
+
+    CollectTable& ct = g.collectTable;
+    if (!ct.firstTimePractice.value_or(false)) {
+        ct.firstTimePractice = true;  // set first, so the popup's save stores it
+        showInfoPopup("Tutorial", kPracticeTutorial);
+    }
+}
+
+void LevelSelect::showSoloRace(int level) {
+    if (tapBusy) return;
+    const auto& s = shell::shellState();
+    const double W = s.W, H = s.H;
+    Globals& g = globals();
+    playTap();
+    g.currentLevel = std::clamp(level, 1, kLevelCount);
+    setRaceStyle(g, RaceStyle::Normal);
+    g.soloLevel = true;
+    g.selfGhostRace = g.holoRace = g.redHolo = g.blueHolo = g.whiteHolo = false;
+
+    auto group = engine::display::newGroup(sceneView_.get());
+    group->name = kSoloRacePopup;
+    soloPopup_ = group;
+    addCover(*group);
+    addBox(*group, W / 2, H / 2, 0.65 * W, 0.65 * H);
+    addText(*group, "Solo Race", 18, W / 2, 0.24 * H);
+    auto status = addText(*group, "Choose Game Mode", 12, W / 2, 0.34 * H);
+    status->name = kSoloStatus;
+    soloStatus_ = status;
+
+    const double side = 0.115 * 0.99 * W;
+    for (int k = 0; k < 4; ++k) {
+        const StyleRow& row = kStyles[k];
+        const bool open = styleOpen(g, g.currentLevel, row.style);
+        const double x = W / 2 + (k - 1.5) * 0.14 * W;
+        const RaceStyle style = row.style;
+        auto b = addButton(*group, soloStyleId(style), row.label, open ? row.image : "images/rndBtnGrey.png",
+                           open ? row.pressed : "images/rndBtnGrey.png", x, 0.5 * H, side, side, 9,
+                           open ? std::function<void()>([this, style] { styleTap(style); }) : std::function<void()>());
+        b->setLabelColor(open ? Color::grey(0.2) : Color::rgb(1, 1, 1), Color::rgb(1, 1, 1));
+        if (style == RaceStyle::Mirror) b->xScale = -1;
+        if (style == RaceStyle::Invert) b->yScale = -1;
+        if (!open) continue;
+        if (style == RaceStyle::Mirror) poseCycle(b, ModePose::Mirror, true);
+        if (style == RaceStyle::Invert) poseCycle(b, ModePose::Invert, true);
+        if (style == RaceStyle::Rotation) poseCycle(b, ModePose::Rotate, true);
+    }
+
+    engine::widget::SwitchDef sd;
+    sd.id = kGhostSwitch;
+    sd.x = 0.25 * W;
+    sd.y = 0.73 * H;
+    sd.onPress = [this](const engine::widget::SwitchEvent& e) {
+        // The label and `selfGhostRace` follow the switch at every press.
+        globals().selfGhostRace = e.isOn;
+        if (auto l = ghostLabel_.lock()) l->setText(e.isOn ? "Race Record Ghost On" : "Race Record Ghost Off");
+    };
+    auto sw = engine::widget::newSwitch(group.get(), sd);
+    ghostSwitch_ = sw;
+    auto label = addText(*group, "Race Record Ghost Off", 10, 0.25 * W + 0.04 * W, 0.73 * H);
+    label->anchorX = 0;
+    label->name = kGhostSwitchLabel;
+    ghostLabel_ = label;
+
+    std::weak_ptr<engine::Group> weak = group;
+    addCloseButton(*group, kSoloClose, W / 2 + 0.325 * W, H / 2 - 0.325 * H, 0.1 * H, [this, weak] {
+        tapBusy = false;
+        playTap();
+        if (auto gr = weak.lock()) gr->removeSelf();
+        globals().soloLevel = false;
+    });
+}
+
+void LevelSelect::styleTap(RaceStyle style) {
+    if (tapBusy) return;
+    tapBusy = true;
+    if (style != RaceStyle::Normal) playTap();
+    Globals& g = globals();
+    setRaceStyle(g, style);
+    // Cleared to empty lists, so no earlier race's ghost can ride along.
+    g.challengeData.friendsGhostTable = Json::array();
+    g.challengeData.friendsGhostTable2 = Json::array();
+    g.selfGhostCarTable = Json::array();
+    g.holoRace = g.redHolo = g.blueHolo = g.whiteHolo = false;
+    if (!g.selfGhostRace) launchRace();
+    else loadRecordGhost();
+}
+
+void LevelSelect::loadRecordGhost() {
+    tapBusy = false;
+    Globals& g = globals();
+    const RaceStyle style = raceStyleFromName(g.challengeData.raceStyle.value_or("Normal")).value_or(RaceStyle::Normal);
+    if (readRecordGhost(style)) {
+        if (auto st = soloStatus_.lock()) st->setText("Game On!!!");
+        launchRace();
+        return;
+    }
+    if (auto st = soloStatus_.lock()) st->setText("No Ghost Data");
+    // Back to the popup's opening state: no ghost, style Normal, no mode flag.
+    setRaceStyle(g, RaceStyle::Normal);
+    const auto settle = [this] {
+        globals().selfGhostRace = false;
+        if (auto l = ghostLabel_.lock()) l->setText("Race Record Ghost Off");
+    };
+    if (auto sw = ghostSwitch_.lock()) sw->setState(false, true, settle);
+    else settle();
+}
+
+}  // namespace qv::select
