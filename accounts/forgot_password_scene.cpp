@@ -32,6 +32,8 @@ public:
         newField();
         button(view(), kReturnButton, "Return", ButtonColour::Red, 0.34 * s.W, 0.72 * s.H, [this] {
             playTap();
+            // Leaving drops the lookup still on its way, even if it answers during the slide.
+            life_.reset();
             removeIfThere(field_);
             gotoEffect("login", "slideLeft", 500);
         }, 124);
