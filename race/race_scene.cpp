@@ -14,6 +14,7 @@
 #include "engine/widget/button.hpp"
 #include "race/driving.hpp"
 #include "race/module_load.hpp"
+#include "race/pause_menu.hpp"
 #include "race/world.hpp"
 
 namespace qv::race {
@@ -226,7 +227,9 @@ private:
     void listenForShake() {
         removeShake();
         shakeListener_ = engine::runtime::addAccelerometer([this](const engine::AccelerometerEvent& e) {
-            if (e.isShake) openPause();
+            if (!e.isShake) return;
+            if (ctx_ && !failed_ && ctx_->pauseGame) ctx_->pauseGame(*ctx_);
+            else openPause();
         });
     }
 
@@ -308,6 +311,7 @@ RaceContext* currentRace() { return gCurrent; }
 
 void registerRaceScene() {
     installDriving();
+    installPauseMenu();
     engine::SceneManager::current().registerScene("game", [] { return std::make_unique<GameScene>(); });
 }
 

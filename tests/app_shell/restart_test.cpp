@@ -32,6 +32,8 @@ TEST_F(ShellRestart, PauseMenuRestartBuildsANewRaceAfterTheWait) {
     auto& scenes = engine::SceneManager::current();
     engine::Scene* oldRace = scenes.scene("game");
 
+    // The pause menu opens only while the race runs.
+    for (int i = 0; i < 2000 && globals().gameIsActive != 1; ++i) h->frames(1);
     h->shake();
     h->frames(1);
     ASSERT_TRUE(h->tap(race::kRestartButton));
