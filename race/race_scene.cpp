@@ -15,6 +15,7 @@
 #include "race/driving.hpp"
 #include "race/module_load.hpp"
 #include "race/pause_menu.hpp"
+#include "race/pickups.hpp"
 #include "race/world.hpp"
 
 namespace qv::race {
@@ -312,6 +313,7 @@ RaceContext* currentRace() { return gCurrent; }
 void registerRaceScene() {
     installDriving();
     installPauseMenu();
+    installPickups();
     engine::SceneManager::current().registerScene("game", [] { return std::make_unique<GameScene>(); });
 }
 
