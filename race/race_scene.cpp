@@ -16,6 +16,7 @@
 #include "race/module_load.hpp"
 #include "race/pause_menu.hpp"
 #include "race/pickups.hpp"
+#include "race/surface_friction.hpp"
 #include "race/world.hpp"
 
 namespace qv::race {
@@ -314,6 +315,7 @@ void registerRaceScene() {
     installDriving();
     installPauseMenu();
     installPickups();
+    installSurfaceFriction();
     engine::SceneManager::current().registerScene("game", [] { return std::make_unique<GameScene>(); });
 }
 
