@@ -8,6 +8,7 @@
 
 #include "app/shell/shell_state.hpp"
 #include "engine/audio/audio.hpp"
+#include "engine/display/sprite/sprite.hpp"
 #include "engine/physics/world.hpp"
 #include "race/driving.hpp"
 #include "race/race_context.hpp"
@@ -168,6 +169,42 @@ void gravityZone(RaceContext& ctx, bool entry) {
     if (d) d->controllerSetup(), d->attachControls();
 }
 
+void switchOn(engine::DisplayObject* o) {
+    if (auto* sp = dynamic_cast<engine::Sprite*>(o)) {
+        sp->setSequence("switchOn");
+        sp->play();
+    }
+}
+
+// Level 13: each switch works once in any order, but only the order 1-4 moves portal 1 onto the shortcut.
+void level13Switch(RaceContext& ctx, engine::DisplayObject* sw, int n) {
+    Globals& g = globals();
+    setObjType(*sw, "secretSwitch" + std::to_string(n + 4));
+    secretSound(ctx);
+    switchOn(sw);
+    if (g.level13SwitchCount != n - 1) return;
+    g.level13SwitchCount = n;
+    if (n != 4) return;
+    RaceContext* c = &ctx;
+    ctx.timer(1000, [c] {
+        secretSound(*c);
+        if (!c->levelLoad || c->levelLoad->portalsIn.empty()) return;
+        auto& rec = c->levelLoad->portalsIn.front();
+        if (const auto* ref = std::any_cast<ObjectRef>(&rec.name))
+            if (auto sprite = ref->lock()) {
+                engine::TransitionDef d;
+                d.props.x = 1505;
+                d.props.y = -3025;
+                d.time = 500;
+                d.tag = "pause";
+                c->tween(sprite, d);
+            }
+        rec.x = 1505;
+        rec.y = -3025;
+        globals().checkPoint2Count = 1;
+    });
+}
+
 }  // namespace
 
 void countLetter(int& word, int& letter, int words, int wordLength, bool& prize) {
@@ -206,6 +243,9 @@ void pickupRules(RaceContext& ctx, ContactPart part, const engine::physics::Coll
         if (type == "boostCanonLeft" || type == "boostCanonRight" || spec1 || spec3) cannonPush(ctx, left);
     } else if (type == "timerStart" || type == "timerStop") {
         timerGate(ctx, type == "timerStart");
+    } else if (ctx.level == 13 && type.size() == 13 && type.rfind("secretSwitch", 0) == 0 && type[12] >= '1' &&
+               type[12] <= '4') {
+        level13Switch(ctx, e.other, type[12] - '0');
     }
 }
 

@@ -175,6 +175,40 @@ TEST_F(Pickups, TimerGate) {
     EXPECT_EQ(race::objType(sw.get()), "secretSwitchOn") << "the switch is spent for this lap";
 }
 
+TEST_F(Pickups, LevelThirteenSwitchesMovePortalOneOnlyInOrder) {
+    for (const auto& order : {std::vector<int>{1, 2, 3, 4}, std::vector<int>{2, 1, 3, 4}}) {
+        const bool inOrder = order[0] == 1;
+        enter(13);
+        toGo();
+        ASSERT_FALSE(race().levelLoad->portalsIn.empty());
+        const auto& rec = race().levelLoad->portalsIn.front();
+        const double x0 = rec.x, y0 = rec.y;
+        globals().checkPoint2Count = 0;
+        std::vector<std::shared_ptr<engine::Rect>> switches;
+        for (int n : order) {
+            switches.push_back(object("secretSwitch" + std::to_string(n)));
+            touch(ContactPart::Body, switches.back().get());
+            touch(ContactPart::Body, switches.back().get(), Phase::Ended);
+            EXPECT_EQ(race::objType(switches.back().get()), "secretSwitch" + std::to_string(n + 4)) << "spent";
+        }
+        h->advance(1100);
+        if (inOrder) {
+            EXPECT_EQ(globals().level13SwitchCount, 4);
+            EXPECT_DOUBLE_EQ(rec.x, 1505);
+            EXPECT_DOUBLE_EQ(rec.y, -3025);
+            EXPECT_EQ(globals().checkPoint2Count, 1);
+        } else {
+            EXPECT_EQ(globals().level13SwitchCount, 1) << "switch 1 still counts; 3 and 4 found it at 1";
+            EXPECT_DOUBLE_EQ(rec.x, x0);
+            EXPECT_DOUBLE_EQ(rec.y, y0);
+            EXPECT_EQ(globals().checkPoint2Count, 0);
+        }
+        globals().gameIsActive = 3;
+        engine::composer::gotoScene("menu");
+        h->advance(600);
+    }
+}
+
 TEST_F(Pickups, OnlyTheSurfaceGravityPullsToGivesTheJumpsBack) {
     enter(3);
     toGo();
