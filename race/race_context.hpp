@@ -158,6 +158,9 @@ struct RaceContext {
 
     // ---- functions installed for the rules (also on globals() where the shared table names them)
     std::function<void()> zoomOutSmall, zoomInSmall, moveMiniDot;
+    std::function<void(RaceContext&)> pauseGame;  // the shake's handler; unset: the stand-in exits
+    std::function<void()> cyclePig;  // the boss's next step, where the boss rules install it
+    TextPtr countDownText;  // the boss countdown, while shown
 
     // ---- the level objects (race/level_objects.hpp)
     std::shared_ptr<LevelObjects> objects;

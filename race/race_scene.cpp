@@ -18,6 +18,9 @@
 #include "race/driving.hpp"
 #include "race/level_objects.hpp"
 #include "race/module_load.hpp"
+#include "race/pause_menu.hpp"
+#include "race/pickups.hpp"
+#include "race/surface_friction.hpp"
 #include "race/world.hpp"
 
 namespace qv::race {
@@ -231,7 +234,9 @@ private:
     void listenForShake() {
         removeShake();
         shakeListener_ = engine::runtime::addAccelerometer([this](const engine::AccelerometerEvent& e) {
-            if (e.isShake) openPause();
+            if (!e.isShake) return;
+            if (ctx_ && !failed_ && ctx_->pauseGame) ctx_->pauseGame(*ctx_);
+            else openPause();
         });
     }
 
@@ -317,6 +322,9 @@ void registerRaceScene() {
     installBossBattle();
     installTextSensors();
     installBossWalls();
+    installPauseMenu();
+    installPickups();
+    installSurfaceFriction();
     engine::SceneManager::current().registerScene("game", [] { return std::make_unique<GameScene>(); });
 }
 

@@ -90,3 +90,4 @@ shot results-grand-prix-leg.png 700 --setting resultsFixture=gp:6
 shot race-countdown.png 770 --race 1
 shot race-hud.png 1100 --race 1
 shot race-zero-gravity.png 1100 --race 4
+shot race-pause-menu.png 1000 --race 3 --tap !shake

@@ -26,6 +26,7 @@
 #include "minigame/mini_game_scene.hpp"
 #include "race/boss_battle.hpp"
 #include "race/race_scene.hpp"
+#include "engine/input/runtime_events.hpp"
 #include "race/race_setup.hpp"
 #include "select/level_select.hpp"
 #include "select/showcase.hpp"
@@ -68,7 +69,8 @@ void goToSceneAfterStartUp(const std::string& name) {
 
 // --tap NAME (repeatable): once start-up has decided, taps each named control in turn as soon as it is on
 // screen and nothing is moving over it (a scene change, a fading cover, an alert); "@SCENE" in the line
-// changes to that scene instead. The screenshot script opens dialogs this way.
+// changes to that scene instead, and "!shake" shakes until the race's pause menu shows. The screenshot
+// script opens dialogs this way.
 void tapInTurn(std::vector<std::string> names) {
     auto left = std::make_shared<std::vector<std::string>>(std::move(names));
     auto id = std::make_shared<engine::FrameHooks::Id>(0);
@@ -77,6 +79,18 @@ void tapInTurn(std::vector<std::string> names) {
         if (left->empty() || now.empty() || engine::SceneManager::current().isChanging()) return;
         auto& stage = engine::Stage::current();
         if (stage.find("backgroundBlur2") || !engine::native::openAlerts().empty()) return;
+        if (left->front() == "!shake") {
+            // Shakes until the race's pause menu is up (a shake before GO is ignored).
+            if (stage.find("pauseMenu")) {
+                left->erase(left->begin());
+                if (left->empty()) engine::FrameHooks::instance().remove(*id);
+            } else {
+                engine::AccelerometerEvent shake;
+                shake.isShake = true;
+                engine::RuntimeEvents::current().dispatchAccelerometer(shake);
+            }
+            return;
+        }
         if (left->front().starts_with("@")) {
             if (!engine::composer::gotoScene(left->front().substr(1)))
                 engine::log::error("--tap: no scene named " + left->front().substr(1));

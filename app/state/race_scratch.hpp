@@ -268,6 +268,7 @@ struct RaceScratch {
     ObjectList sandTable;
     ObjectList sandTable2;
     ObjectRef secretSwitch;
+    ObjectRef timerGateLine;  // the last green line of the timed gate
     bool silverArrowCollected = false;
     int singleJump = 0;
     int special = 0;

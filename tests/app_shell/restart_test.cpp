@@ -35,6 +35,8 @@ TEST_F(ShellRestart, PauseMenuRestartBuildsANewRaceAfterTheWait) {
     ASSERT_TRUE(race::currentRace());
     race::currentRace()->portalSequence = -7;
 
+    // The pause menu opens only while the race runs.
+    for (int i = 0; i < 2000 && globals().gameIsActive != 1; ++i) h->frames(1);
     h->shake();
     h->frames(1);
     ASSERT_TRUE(h->tap(race::kRestartButton));

@@ -82,6 +82,9 @@ protected:
 };
 
 TEST_F(ReplayTest, RecordedScriptReplaysToTheLastGhostDigit) {
+    // The script's gravity taps were laid out for the drive alone: the wheels' contact rules (jumps back,
+    // no air torque on the ground) would take it off its line.
+    race::removeRaceExtension("pickups");
     newCarStats();
     enter(race::RaceSetup{.level = 1, .seed = 7});
     ScriptRecorder rec(*h);
@@ -101,6 +104,7 @@ TEST_F(ReplayTest, RecordedScriptReplaysToTheLastGhostDigit) {
 
     // A fresh harness and shared table, the same race set-up, the script played back.
     freshHarness();
+    race::removeRaceExtension("pickups");
     newCarStats();
     enter(race::RaceSetup{.level = 1, .seed = 7});
     std::string error;

@@ -71,6 +71,8 @@ TEST_F(RaceScene, SameSeedOrAnotherWallClockGivesTheSameRace) {
 TEST_F(RaceScene, ShakeShowsRestartAndMainMenu) {
     enter(1);
     EXPECT_FALSE(h->isShown(race::kRestartButton));
+    // The menu opens only while the race runs.
+    for (int i = 0; i < 2000 && globals().gameIsActive != 1; ++i) h->frames(1);
     h->shake();
     h->frames(1);
     EXPECT_TRUE(h->isShown(race::kRestartButton));
@@ -83,6 +85,8 @@ TEST_F(RaceScene, MainMenuThenLevelTwoBuildsAFreshRace) {
     enter(1);
     h->advance(1100);
     globals().coinsCollected = 12;  // as the rules would
+    // The menu opens only while the race runs.
+    for (int i = 0; i < 2000 && globals().gameIsActive != 1; ++i) h->frames(1);
     h->shake();
     h->frames(1);
     ASSERT_TRUE(h->tap(race::kMenuButton));
@@ -105,6 +109,8 @@ TEST_F(RaceScene, RestartRebuildsTheRace) {
     race::addRaceExtension("count", [&](race::RaceContext&) { ++loads; });
     enter(3);
     globals().coinsCollected = 9;
+    // The menu opens only while the race runs.
+    for (int i = 0; i < 2000 && globals().gameIsActive != 1; ++i) h->frames(1);
     h->shake();
     h->frames(1);
     ASSERT_TRUE(h->tap(race::kRestartButton));
@@ -129,6 +135,8 @@ TEST_F(RaceScene, TutorialLeftEitherWayKeepsThePlayersStats) {
         globals().car1Table.NITRO_FILL = 3;
         enter({.level = 1, .kind = RaceKind::Tutorial});
         EXPECT_DOUBLE_EQ(*race().playerCarTable.TOP_SPEED, 1930);
+        // The menu opens only while the race runs.
+        for (int i = 0; i < 2000 && globals().gameIsActive != 1; ++i) h->frames(1);
         h->shake();
         h->frames(1);
         ASSERT_TRUE(h->tap(exit));
