@@ -494,7 +494,6 @@ void Drive::moveObstacles(double k) {
 
 void installDriving() {
     installLoopPaths();
-    installWheelLanding();
     addRaceExtension("driving", [](RaceContext& c) {
         // A fresh solver for every race, so a script plays the same race whatever ran before it.
         if (!engine::physics::World::current().renew())

@@ -165,7 +165,5 @@ Drive* currentDrive();
 void installDriving();
 // The stand-in loop rule (see drive_loops.cpp).
 void installLoopPaths();
-// The stand-in landing rule (see drive_landing.cpp).
-void installWheelLanding();
 
 }  // namespace qv::race

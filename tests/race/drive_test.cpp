@@ -656,7 +656,6 @@ TEST_F(DriveTest, JumpDoubleJumpAndLandingGivesThemBack) {
     enter(3);
     toGo();
     h->frames(30);
-    EXPECT_EQ(race().backCanJump + race().frontCanJump, 2);  // standing on the start
     const double y = race().bodyGroup->y;
     h->tap("jumpButton", 2);
     EXPECT_EQ(globals().singleJump, 1);
