@@ -64,19 +64,27 @@ void Hub::destroy() {
 
 void Hub::badgePulse(const std::shared_ptr<engine::DisplayObject>& o, std::function<int()> count, const std::string& key) {
     if (!o) return;
+    keepLooping(o, [count, key](bool first, engine::TransitionDef& def) {
+        const bool waiting = count() > 0;
+        def.props.alpha = waiting ? (first ? 0.1 : 1.0) : 0.0;
+        def.time = 1500;
+        return key + (first ? "Dim" : "Bright");
+    });
+}
+
+void Hub::keepLooping(const std::shared_ptr<engine::DisplayObject>& o,
+                      std::function<std::string(bool flag, engine::TransitionDef& def)> build) {
     auto step = std::make_shared<std::function<void(bool)>>();
     std::weak_ptr<engine::DisplayObject> weak = o;
     std::weak_ptr<std::function<void(bool)>> self = step;
-    *step = [this, weak, self, count, key](bool first) {
+    *step = [this, weak, self, build](bool flag) {
         auto obj = weak.lock();
         auto again = self.lock();
         if (!obj || !again) return;
-        const bool waiting = count() > 0;
         engine::TransitionDef def;
-        def.props.alpha = waiting ? (first ? 0.1 : 1.0) : 0.0;
-        def.time = 1500;
-        def.onComplete = [again, first](engine::DisplayObject&) { (*again)(!first); };
-        keep(key + (first ? "Dim" : "Bright"), engine::transition::to(obj, def));
+        const std::string key = build(flag, def);
+        def.onComplete = [again, flag](engine::DisplayObject&) { (*again)(!flag); };
+        keep(key, engine::transition::to(obj, def));
     };
     o->addRemoveListener([step](engine::DisplayObject&) mutable { *step = nullptr; });
     (*step)(true);
@@ -234,21 +242,11 @@ void Hub::buildProfilePanel() {
         hand->x = 0.5 * W;
         hand->y = 0.07 * H + 24;
         handPointer_ = hand;
-        auto pulse = std::make_shared<std::function<void(bool)>>();
-        std::weak_ptr<engine::DisplayObject> weak = hand;
-        std::weak_ptr<std::function<void(bool)>> self = pulse;
-        *pulse = [this, weak, self](bool shrink) {
-            auto o = weak.lock();
-            auto again = self.lock();
-            if (!o || !again) return;
-            engine::TransitionDef d;
+        keepLooping(hand, [](bool shrink, engine::TransitionDef& d) {
             d.props.xScale = d.props.yScale = shrink ? 0.8 : 1.0;
             d.time = 1000;
-            d.onComplete = [again, shrink](engine::DisplayObject&) { (*again)(!shrink); };
-            keep(shrink ? "handShrink" : "handGrow", engine::transition::to(o, d));
-        };
-        hand->addRemoveListener([pulse](engine::DisplayObject&) mutable { *pulse = nullptr; });
-        (*pulse)(true);
+            return std::string(shrink ? "handShrink" : "handGrow");
+        });
     }
 
     buildRank(p, upperY);

@@ -47,6 +47,10 @@ public:
 
     // A tween under a fixed key: a step that starts again replaces its predecessor; all end at hide.
     void keep(const std::string& key, engine::TransitionHandle h);
+    // An endless back-and-forth tween of `o`: `build(flag, def)` fills the tween for `flag` (true first, then
+    // flipped at each end) and returns the key it is kept under; it stops when `o` is removed.
+    void keepLooping(const std::shared_ptr<engine::DisplayObject>& o,
+                     std::function<std::string(bool flag, engine::TransitionDef& def)> build);
 
 private:
     void tap();

@@ -191,24 +191,14 @@ void MenuScene::show(engine::SceneEvent& e) {
     shell::loadingScreenReg(0);
     const auto& s = shell::shellState();
     if (auto bg = background_.lock()) {
-        auto drift = std::make_shared<std::function<void(bool)>>();
-        std::weak_ptr<engine::DisplayObject> weak = bg;
-        std::weak_ptr<std::function<void(bool)>> self = drift;
-        *drift = [this, weak, self, s](bool out) {
-            auto o = weak.lock();
-            auto again = self.lock();
-            if (!o || !again) return;
-            engine::TransitionDef def;
+        hub_->keepLooping(bg, [s](bool out, engine::TransitionDef& def) {
             // 5 right, 5 up and to 1.05, then back, 10000 ms each; one fixed key, so the list does not grow.
             def.props.x = out ? s.W / 2 + 5 : s.W / 2;
             def.props.y = out ? s.H / 2 - 5 : s.H / 2;
             def.props.xScale = def.props.yScale = out ? 1.05 : 1.0;
             def.time = 10000;
-            def.onComplete = [again, out](engine::DisplayObject&) { (*again)(!out); };
-            hub_->keep("backgroundDrift", engine::transition::to(o, def));
-        };
-        bg->addRemoveListener([drift](engine::DisplayObject&) mutable { *drift = nullptr; });
-        (*drift)(true);
+            return std::string("backgroundDrift");
+        });
     }
     if (engine::composer::previousName() == "gameSettings") (void)saveStore().dbPush();
     buildBadges();

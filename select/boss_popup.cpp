@@ -211,19 +211,7 @@ void LevelSelect::showBossLevelPopup(int circuit, int level) {
         bossLabel_ = addText(*group, "Boss", 14, xs[2], y, Color::rgb(0.1, 0.1, 0.1, 0.5));
         bossLabel_->name = kBossLabel;
     } else if (beaten) {
-        engine::SpriteSequence flow;
-        flow.name = "smokeFlow";
-        flow.start = 1;
-        flow.count = 32;
-        flow.time = 1800;
-        auto smoke = engine::display::newSprite(group.get(), smokeSheet_, {flow});
-        smoke->setSequence("smokeFlow");
-        smoke->play();
-        smoke->alpha = 0.7;
-        smoke->x = xs[2] + 0.2 * side;
-        smoke->y = y - 0.45 * 256;
-        smoke->name = "bossSmoke";
-        smokeSprites_[L] = smoke;
+        addSmoke(*group, L, xs[2] + 0.2 * side, y - 0.45 * 256, "bossSmoke");
         bossLabel_ = addText(*group, "Boss", 14, xs[2], y, Color::rgb(0.1, 0.1, 0.1, 0.8));
         bossLabel_->name = kBossLabel;
         const bool ribbon = progressFlag(g.collectTable, c.bossFirst[L == 9 ? 0 : 1]);
@@ -232,11 +220,7 @@ void LevelSelect::showBossLevelPopup(int circuit, int level) {
         lightBoss(c, L, bossButton.get());
     }
 
-    std::weak_ptr<engine::Group> weak = group;
-    addCloseButton(*group, kBossClose, W / 2 + 0.65 * W / 2 - 0.03 * W, 0.175 * H + 0.05 * H, 0.1 * H, [this, weak] {
-        tapBusy = false;
-        playTap();
-        if (auto gr = weak.lock()) gr->removeSelf();
+    addPopupClose(group, kBossClose, W / 2 + 0.65 * W / 2 - 0.03 * W, 0.175 * H + 0.05 * H, 0.1 * H, [this] {
         cupPopup_.reset();
         globals().soloLevel = false;
     });

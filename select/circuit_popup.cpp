@@ -38,12 +38,7 @@ void LevelSelect::showCircuitPopup(int circuit) {
     addBox(*group, W / 2, H / 2, 0.95 * W, 0.95 * H);
     auto title = addText(*group, std::string(c.colour) + " Flame Circuit", 20, W / 2, 0.025 * H + 14);
     title->anchorY = 0;
-    std::weak_ptr<engine::Group> weak = group;
-    addCloseButton(*group, kCircuitClose, 0.975 * W - 0.023 * W, 0.025 * H + 0.042 * H, 0.1 * H, [this, weak] {
-        tapBusy = false;
-        playTap();
-        if (auto gr = weak.lock()) gr->removeSelf();
-    });
+    addPopupClose(group, kCircuitClose, 0.975 * W - 0.023 * W, 0.025 * H + 0.042 * H, 0.1 * H);
     tapBusy = false;
 
     // Two rows of three: Noob, Mediocre, Level 9 / Pro, Pwn, Apex.
@@ -190,19 +185,7 @@ void LevelSelect::grandPrixPopup(int circuit, int cupNumber) {
         bt->name = "gpBossTime" + std::to_string(k + 1);
         if (runWon) {
             if (lockFlag(g.levelLockTable, L, c.done)) {
-                engine::SpriteSequence flow;
-                flow.name = "smokeFlow";
-                flow.start = 1;
-                flow.count = 32;
-                flow.time = 1800;
-                auto smoke = engine::display::newSprite(group.get(), smokeSheet_, {flow});
-                smoke->setSequence("smokeFlow");
-                smoke->play();
-                smoke->alpha = 0.7;
-                smoke->x = legX[k] + 0.2 * side;
-                smoke->y = rowY - 0.45 * 256;
-                smoke->name = "gpSmoke" + std::to_string(k + 1);
-                smokeSprites_[L] = smoke;
+                addSmoke(*group, L, legX[k] + 0.2 * side, rowY - 0.45 * 256, "gpSmoke" + std::to_string(k + 1));
                 addMark(*group, "gpLeg" + std::to_string(k + 1), false, true, legX[k] + side / 2, rowY - side / 2, W);
             }
         } else if (legOpen) {
@@ -266,13 +249,7 @@ void LevelSelect::grandPrixPopup(int circuit, int cupNumber) {
     }
     addButton(*group, kGpRestartButton, "Restart Grand Prix", "images/redButton.png", "images/redButtonOver.png",
               0.25 * W, by, bw, bh, 8, [this, circuit, cupNumber] { confirmRestartGrandPrix(circuit, cupNumber); });
-    std::weak_ptr<engine::Group> weak = group;
-    addCloseButton(*group, kGpClose, W / 2 + 0.99 * W / 2 - 0.03 * W, boxY - 0.65 * H / 2 + 0.05 * H, 0.1 * H,
-                   [this, weak] {
-                       tapBusy = false;
-                       playTap();
-                       if (auto gr = weak.lock()) gr->removeSelf();
-                   });
+    addPopupClose(group, kGpClose, W / 2 + 0.99 * W / 2 - 0.03 * W, boxY - 0.65 * H / 2 + 0.05 * H, 0.1 * H);
 }
 
 void LevelSelect::startGrandPrixLeg(int circuit, int cupNumber) {

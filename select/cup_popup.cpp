@@ -56,11 +56,7 @@ void LevelSelect::showCupPopup(int circuit, int cupNumber) {
     frame->y = 0.83 * H;
     auto title = addText(*group, std::string(cp.name) + " Cup", 22, W / 2, 0.025 * H + 14);
     title->anchorY = 0;
-    std::weak_ptr<engine::Group> weak = group;
-    addCloseButton(*group, kCupClose, 0.975 * W - 0.03 * W, 0.025 * H + 0.05 * H, 0.1 * H, [this, weak] {
-        tapBusy = false;
-        playTap();
-        if (auto gr = weak.lock()) gr->removeSelf();
+    addPopupClose(group, kCupClose, 0.975 * W - 0.03 * W, 0.025 * H + 0.05 * H, 0.1 * H, [this] {
         cupPopup_.reset();
     });
     tapBusy = false;

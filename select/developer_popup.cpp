@@ -63,12 +63,7 @@ void LevelSelect::showDeveloperCircuit() {
                 y - bh / 2, W);
     }
 
-    std::weak_ptr<engine::Group> weak = group;
-    addCloseButton(*group, kDeveloperClose, 0.975 * W - 0.023 * W, 0.025 * H + 0.042 * H, 0.1 * H, [this, weak] {
-        tapBusy = false;
-        playTap();
-        if (auto gr = weak.lock()) gr->removeSelf();
-    });
+    addPopupClose(group, kDeveloperClose, 0.975 * W - 0.023 * W, 0.025 * H + 0.042 * H, 0.1 * H);
     tapBusy = false;
 
     CollectTable& ct = g.collectTable;

@@ -284,6 +284,33 @@ void LevelSelect::buildMainScreen() {
                           });
 }
 
+void LevelSelect::addPopupClose(const std::shared_ptr<engine::Group>& group, const std::string& id, double x,
+                                double y, double side, std::function<void()> after) {
+    std::weak_ptr<engine::Group> weak = group;
+    addCloseButton(*group, id, x, y, side, [this, weak, after = std::move(after)] {
+        tapBusy = false;
+        playTap();
+        if (auto gr = weak.lock()) gr->removeSelf();
+        if (after) after();
+    });
+}
+
+void LevelSelect::addSmoke(engine::Group& group, int level, double x, double y, const std::string& name) {
+    engine::SpriteSequence flow;
+    flow.name = "smokeFlow";
+    flow.start = 1;
+    flow.count = 32;
+    flow.time = 1800;
+    auto smoke = engine::display::newSprite(&group, smokeSheet_, {flow});
+    smoke->setSequence("smokeFlow");
+    smoke->play();
+    smoke->alpha = 0.7;
+    smoke->x = x;
+    smoke->y = y;
+    smoke->name = name;
+    smokeSprites_[level] = smoke;
+}
+
 void LevelSelect::drift(bool out) {
     if (!backgroundImage_) return;
     engine::TransitionDef d;

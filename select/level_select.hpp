@@ -2,6 +2,7 @@
 // popups, and the launcher every race chosen here starts through.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -155,6 +156,11 @@ private:
     void bossCancelled(const FlameCircuit& c, int level, engine::widget::Button* button);
     void lightBoss(const FlameCircuit& c, int level, engine::widget::Button* button);
     void removeBossFire(int level);
+    // The close button of a popup: clears tapBusy, taps, removes `group`, then runs `after` when given.
+    void addPopupClose(const std::shared_ptr<engine::Group>& group, const std::string& id, double x, double y,
+                       double side, std::function<void()> after = {});
+    // The looping smoke over a beaten level's button at (x, y), kept as the smoke of `level`.
+    void addSmoke(engine::Group& group, int level, double x, double y, const std::string& name);
 
     std::vector<std::string> redLevelButtons_, blueLevelButtons_, whiteLevelButtons_;
     std::vector<double> recordTimes_;

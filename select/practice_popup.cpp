@@ -115,12 +115,7 @@ void LevelSelect::showPractice() {
         }
     }
 
-    std::weak_ptr<engine::Group> weak = group;
-    addCloseButton(*group, kPracticeClose, 0.995 * W - 0.05 * H, 0.005 * H + 0.05 * H, 0.1 * H, [this, weak] {
-        tapBusy = false;
-        playTap();
-        if (auto gr = weak.lock()) gr->removeSelf();
-    });
+    addPopupClose(group, kPracticeClose, 0.995 * W - 0.05 * H, 0.005 * H + 0.05 * H, 0.1 * H);
     tapBusy = false;
 
     CollectTable& ct = g.collectTable;
@@ -185,11 +180,7 @@ void LevelSelect::showSoloRace(int level) {
     label->name = kGhostSwitchLabel;
     ghostLabel_ = label;
 
-    std::weak_ptr<engine::Group> weak = group;
-    addCloseButton(*group, kSoloClose, W / 2 + 0.325 * W, H / 2 - 0.325 * H, 0.1 * H, [this, weak] {
-        tapBusy = false;
-        playTap();
-        if (auto gr = weak.lock()) gr->removeSelf();
+    addPopupClose(group, kSoloClose, W / 2 + 0.325 * W, H / 2 - 0.325 * H, 0.1 * H, [] {
         globals().soloLevel = false;
     });
 }

@@ -4,31 +4,20 @@
 
 #include <memory>
 
-#include "app/shell/shell_state.hpp"
-#include "engine/display/display.hpp"
-#include "engine/scene/scene_manager.hpp"
-#include "engine/testing/harness.hpp"
+#include "bench/support/game_harness.hpp"
 #include "race/race_context.hpp"
 #include "race/race_scene.hpp"
 #include "race/race_setup.hpp"
 
 namespace {
 
-class Stub : public engine::Scene {};
-
 // A race of `level` past its GO with the gas held for two seconds.
 std::unique_ptr<engine::testing::Harness> racing(int level) {
-    auto h = std::make_unique<engine::testing::Harness>();
-    qv::shell::resetShellState();
-    auto& s = qv::shell::shellState();
-    s.W = engine::display::contentWidth();
-    s.H = engine::display::contentHeight();
-    qv::globals() = qv::Globals();
+    auto h = qv::bench::gameHarness();
+    const auto& s = qv::shell::shellState();
     qv::globals().ratio = s.H / s.W;
-    auto& scenes = engine::SceneManager::current();
-    scenes.setRecycleOnSceneChange(true);
     qv::race::registerRaceScene();
-    scenes.registerScene("menu", [] { return std::make_unique<Stub>(); });
+    qv::bench::stubScene("menu");
     qv::race::applyRaceSetup({.level = level, .seed = 1}, qv::globals());
     engine::composer::gotoScene("game");
     for (int i = 0; i < 2000 && qv::globals().gameIsActive != 1; ++i) h->frames(1);

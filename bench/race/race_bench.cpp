@@ -6,10 +6,7 @@
 #include <fstream>
 #include <memory>
 
-#include "app/shell/shell_state.hpp"
-#include "engine/display/display.hpp"
-#include "engine/scene/scene_manager.hpp"
-#include "engine/testing/harness.hpp"
+#include "bench/support/game_harness.hpp"
 #include "race/boss_battle.hpp"
 #include "race/race_context.hpp"
 #include "race/race_scene.hpp"
@@ -17,20 +14,11 @@
 
 namespace {
 
-class Stub : public engine::Scene {};
-
 // A harness with the race scene, a stub menu and six recorded runs of level 18 on the Red circuit.
 std::unique_ptr<engine::testing::Harness> makeHarness() {
-    auto h = std::make_unique<engine::testing::Harness>();
-    qv::shell::resetShellState();
-    auto& s = qv::shell::shellState();
-    s.W = engine::display::contentWidth();
-    s.H = engine::display::contentHeight();
-    qv::globals() = qv::Globals();
-    auto& scenes = engine::SceneManager::current();
-    scenes.setRecycleOnSceneChange(true);
+    auto h = qv::bench::gameHarness();
     qv::race::registerRaceScene();
-    scenes.registerScene("menu", [] { return std::make_unique<Stub>(); });
+    qv::bench::stubScene("menu");
     const auto dir = std::filesystem::path(h->engine().paths().documents) / "ais" / "18" / "normalRed";
     std::filesystem::create_directories(dir);
     for (int n = 1; n <= 6; ++n) {

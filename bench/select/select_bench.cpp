@@ -4,15 +4,10 @@
 
 #include <memory>
 
-#include "app/shell/shell_state.hpp"
-#include "engine/display/display.hpp"
-#include "engine/scene/scene_manager.hpp"
-#include "engine/testing/harness.hpp"
+#include "bench/support/game_harness.hpp"
 #include "select/level_select.hpp"
 
 namespace {
-
-class Stub : public engine::Scene {};
 
 void fullProgress(qv::Globals& g) {
     auto& t = g.collectTable;
@@ -27,18 +22,11 @@ void fullProgress(qv::Globals& g) {
 }
 
 std::unique_ptr<engine::testing::Harness> makeHarness() {
-    auto h = std::make_unique<engine::testing::Harness>();
-    qv::shell::resetShellState();
-    auto& s = qv::shell::shellState();
-    s.W = engine::display::contentWidth();
-    s.H = engine::display::contentHeight();
-    qv::globals() = qv::Globals();
+    auto h = qv::bench::gameHarness();
     qv::globals().localPlayHard = true;
     fullProgress(qv::globals());
-    auto& scenes = engine::SceneManager::current();
-    scenes.setRecycleOnSceneChange(true);
     qv::select::registerLevelSelectScene();
-    scenes.registerScene("menu", [] { return std::make_unique<Stub>(); });
+    qv::bench::stubScene("menu");
     return h;
 }
 
