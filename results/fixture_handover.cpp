@@ -11,10 +11,10 @@
 namespace qv::results {
 namespace {
 
-bool applyFixture(const std::string& spec, Globals& g) {
-    const auto colon = spec.find(':');
-    const std::string kind = spec.substr(0, colon);
-    const int level = colon == std::string::npos ? 3 : std::atoi(spec.c_str() + colon + 1);
+bool applyFixture(const std::string& what, Globals& g) {
+    const auto colon = what.find(':');
+    const std::string kind = what.substr(0, colon);
+    const int level = colon == std::string::npos ? 3 : std::atoi(what.c_str() + colon + 1);
     if (level < 1 || level > kLevelCount) return false;
     if (g.colorTable.empty()) setPaintCatalogues(g);
     if (g.rankTable.empty()) setRankAndLetterCatalogues(g);
@@ -49,14 +49,14 @@ bool applyFixture(const std::string& spec, Globals& g) {
 
 }  // namespace
 
-void enterResultsFixtureAfterStartUp(const std::string& spec) {
+void enterResultsFixtureAfterStartUp(const std::string& what) {
     auto id = std::make_shared<engine::FrameHooks::Id>(0);
-    *id = engine::FrameHooks::instance().add(engine::FramePhase::EnterFrame, [spec, id](double) {
+    *id = engine::FrameHooks::instance().add(engine::FramePhase::EnterFrame, [what, id](double) {
         const std::string now = engine::composer::currentName();
         if (now != "login" && now != "menu") return;
         engine::FrameHooks::instance().remove(*id);
-        if (!applyFixture(spec, globals())) {
-            engine::log::error("resultsFixture: expected holo:LEVEL, gp:LEVEL or practice:LEVEL, not " + spec);
+        if (!applyFixture(what, globals())) {
+            engine::log::error("resultsFixture: expected holo:LEVEL, gp:LEVEL or practice:LEVEL, not " + what);
             return;
         }
         engine::SceneOptions slide;

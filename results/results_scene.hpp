@@ -13,7 +13,7 @@ void applyChoiceGravity(int level, const std::string& gravity);
 
 // The setting `resultsFixture` (holo:LEVEL, gp:LEVEL or practice:LEVEL): once start-up has decided, the
 // results of a made-up race of that kind come up, as if the race had handed it over.
-void enterResultsFixtureAfterStartUp(const std::string& spec);
+void enterResultsFixtureAfterStartUp(const std::string& what);
 
 // Names of the scene's controls and texts, for the harness.
 inline constexpr const char* kGarageButton = "resultsGarageButton";

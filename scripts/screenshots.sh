@@ -38,6 +38,7 @@ shot() {
   fi
 }
 
+# The accounts scenes: sign-in, New User, the store's sign-up, password reset and register.
 shot login.png 120
 shot login-new-user.png 150 --tap newUserButton
 shot login-account-ready.png 300 --tap newUserButton --tap yesButton

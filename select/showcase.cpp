@@ -15,7 +15,7 @@ namespace qv::select {
 
 namespace {
 
-struct Spec {
+struct Request {
     std::string kind;
     int a = 1, b = 1;
 };
@@ -78,60 +78,60 @@ void whenShown(std::function<void()> fn) {
 }  // namespace
 
 bool showPopupAfterStartUp(const std::string& what, std::string* error) {
-    Spec spec;
+    Request request;
     std::vector<std::string> parts;
     std::string part;
     std::istringstream in(what);
     while (std::getline(in, part, ':')) parts.push_back(part);
     if (parts.empty()) parts.push_back("");
-    spec.kind = parts[0];
-    const bool single = spec.kind == "screen" || spec.kind == "complete" || spec.kind == "practice" || spec.kind == "developer";
-    const std::size_t want = single ? 1 : spec.kind == "circuit" || spec.kind == "solo" ? 2 : 3;
-    const bool known = single || spec.kind == "circuit" || spec.kind == "cup" || spec.kind == "boss" ||
-                       spec.kind == "gp" || spec.kind == "solo";
+    request.kind = parts[0];
+    const bool single = request.kind == "screen" || request.kind == "complete" || request.kind == "practice" || request.kind == "developer";
+    const std::size_t want = single ? 1 : request.kind == "circuit" || request.kind == "solo" ? 2 : 3;
+    const bool known = single || request.kind == "circuit" || request.kind == "cup" || request.kind == "boss" ||
+                       request.kind == "gp" || request.kind == "solo";
     if (!known || parts.size() != want) {
         if (error) *error = "expected screen, complete, circuit:C, cup:C:N, boss:C:L, gp:C:N, practice, solo:L or developer";
         return false;
     }
     try {
-        if (want > 1) spec.a = std::stoi(parts[1]);
-        if (want > 2) spec.b = std::stoi(parts[2]);
+        if (want > 1) request.a = std::stoi(parts[1]);
+        if (want > 2) request.b = std::stoi(parts[2]);
     } catch (...) {
         if (error) *error = "the numbers must be whole numbers";
         return false;
     }
-    const bool ok = single ? true : spec.kind == "solo" ? (spec.a >= 1 && spec.a <= 18) : spec.a >= 1 && spec.a <= 3 &&
-                    (spec.kind == "boss" ? (spec.b == 9 || spec.b == 18) : (spec.b >= 1 && spec.b <= 4));
+    const bool ok = single ? true : request.kind == "solo" ? (request.a >= 1 && request.a <= 18) : request.a >= 1 && request.a <= 3 &&
+                    (request.kind == "boss" ? (request.b == 9 || request.b == 18) : (request.b >= 1 && request.b <= 4));
     if (!ok) {
         if (error) *error = "circuit 1-3, cup 1-4, boss level 9 or 18, practice level 1-18";
         return false;
     }
     auto id = std::make_shared<engine::FrameHooks::Id>(0);
-    *id = engine::FrameHooks::instance().add(engine::FramePhase::EnterFrame, [spec, id](double) {
+    *id = engine::FrameHooks::instance().add(engine::FramePhase::EnterFrame, [request, id](double) {
         const std::string now = engine::composer::currentName();
         if (now != "login" && now != "menu") return;
         engine::FrameHooks::instance().remove(*id);
-        if (spec.kind == "complete") completeProgress(globals());
+        if (request.kind == "complete") completeProgress(globals());
         else sampleProgress(globals());
         engine::composer::gotoScene("levelSelect");
-        whenShown([spec] {
+        whenShown([request] {
             auto* s = dynamic_cast<LevelSelect*>(engine::SceneManager::current().scene("levelSelect"));
-            if (spec.kind == "screen" || spec.kind == "complete") return;
-            if (spec.kind == "practice" || spec.kind == "solo") {
+            if (request.kind == "screen" || request.kind == "complete") return;
+            if (request.kind == "practice" || request.kind == "solo") {
                 s->showPractice();
-                if (spec.kind == "solo") s->showSoloRace(spec.a);
+                if (request.kind == "solo") s->showSoloRace(request.a);
                 return;
             }
-            if (spec.kind == "developer") {
+            if (request.kind == "developer") {
                 s->showDeveloperCircuit();
                 return;
             }
-            s->showCircuitPopup(spec.a);
-            if (spec.kind == "cup") s->showCupPopup(spec.a, spec.b);
-            if (spec.kind == "boss") s->showBossLevelPopup(spec.a, spec.b);
-            if (spec.kind == "gp") {
-                s->showCupPopup(spec.a, spec.b);
-                s->grandPrixPopup(spec.a, spec.b);
+            s->showCircuitPopup(request.a);
+            if (request.kind == "cup") s->showCupPopup(request.a, request.b);
+            if (request.kind == "boss") s->showBossLevelPopup(request.a, request.b);
+            if (request.kind == "gp") {
+                s->showCupPopup(request.a, request.b);
+                s->grandPrixPopup(request.a, request.b);
             }
         });
     });

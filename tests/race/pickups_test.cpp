@@ -141,8 +141,8 @@ TEST_F(Pickups, AnInactiveSpecCannonIsSilentAndALiveOnePushes) {
     toGo();
     auto& g = globals();
     g.level6ActivateCanon1 = false;
-    auto spec = object("boostCanonLeftSpec1");
-    touch(ContactPart::Body, spec.get());
+    auto cannon = object("boostCanonLeftSpec1");
+    touch(ContactPart::Body, cannon.get());
     EXPECT_FALSE(engine::audio::isChannelActive(16));
     auto right = object("boostCanonRight");
     touch(ContactPart::Body, right.get());
