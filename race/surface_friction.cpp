@@ -3,6 +3,7 @@
 
 #include "engine/physics/world.hpp"
 #include "race/driving.hpp"
+#include "race/level_objects.hpp"
 
 namespace qv::race {
 
@@ -88,6 +89,8 @@ void installSurfaceFriction() {
             if (r.ceilingBody) world.addPreCollisionListener(*r.ceilingBody, rule(true));
             for (const auto& b : r.lvlBlksTableCeiling)
                 if (b) world.addPreCollisionListener(*b, rule(true));
+            // The pit's return sensors are the level objects' (built wherever a pit is).
+            if (LevelObjects* o = levelObjects(r)) attachBallPit(r, o->ballSensorL, o->ballSensorR);
         });
     });
 }

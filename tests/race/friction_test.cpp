@@ -2,6 +2,7 @@
 #include "app/scenes_min/placeholder_scenes.hpp"
 #include "engine/display/display.hpp"
 #include "engine/time/transition.hpp"
+#include "race/level_objects.hpp"
 #include "race/surface_friction.hpp"
 #include "tests/race/race_fixture.hpp"
 
@@ -75,6 +76,20 @@ TEST_F(BallPit, ABallFadesOutAndIsBackInThePitAndAPauseHoldsOnlyTheFade) {
     EXPECT_DOUBLE_EQ(ball->x, pit.x);
     EXPECT_DOUBLE_EQ(ball->y, pit.y);
     EXPECT_DOUBLE_EQ(ball->alpha, 1);
+}
+
+// The level objects' own return sensors carry the rule: a pit ball that reaches one fades out.
+TEST_F(BallPit, APitBallInALevelsReturnSensorFades) {
+    enter(15);
+    h->advance(6000);  // the car built, the pit filled
+    auto* objects = race::levelObjects(race());
+    ASSERT_TRUE(objects && objects->ballSensorL && !objects->pitBalls.empty());
+    auto ball = objects->pitBalls.front();
+    ASSERT_TRUE(ball);
+    ball->x = objects->ballSensorL->x;
+    ball->y = objects->ballSensorL->y;
+    h->advance(1500);
+    EXPECT_LT(ball->alpha, 0.9);
 }
 
 }  // namespace qv::racetest
