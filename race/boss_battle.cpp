@@ -519,15 +519,7 @@ void installBossBattle() {
                 battleLostFinish(*p);
             };
             gl.affectCoinsFunction2 = [c = &r](const std::string& text, double x, double y) {
-                engine::TextDef def;
-                def.text = text;
-                def.font = shell::kDisplayFont;
-                def.fontSize = 14;
-                def.color = engine::Color::rgb(0.8, 0.8, 0.8);
-                def.align = engine::TextAlign::Center;
-                auto t = engine::display::newText(c->levelObjectsFront.get(), def, x, y);
-                t->name = "affectCoinsText";
-                c->tween(t, Tween(500, "pause").delay(1000).alpha(0).then([](engine::DisplayObject& o) { o.removeSelf(); }));
+                showCoinChange(*c, text, x, y);
             };
             b->pig = makeBossSprite(r);
             b->fireShootSound = engine::audio::loadSound("sounds/fireShoot.ogg");

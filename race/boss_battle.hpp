@@ -31,6 +31,8 @@ struct Tween {
 engine::SpriteSequence seq(const std::string& name, int start, int count, double time, int loopCount,
                            engine::LoopDirection dir = engine::LoopDirection::Forward);
 engine::SheetLayout frames(double w, double h, int n, double sheetW, double sheetH);
+// The grey Rezur change ("-64", "37") that floats where a creature or fireball met the car, then fades.
+void showCoinChange(RaceContext& ctx, const std::string& text, double x, double y);
 
 // One boss battle's working state; lives from the race's module load to its destroy.
 struct BossBattle {

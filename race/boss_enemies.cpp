@@ -10,6 +10,18 @@
 
 namespace qv::race {
 
+void showCoinChange(RaceContext& ctx, const std::string& text, double x, double y) {
+    engine::TextDef def;
+    def.text = text;
+    def.font = shell::kDisplayFont;
+    def.fontSize = 14;
+    def.color = engine::Color::rgb(0.8, 0.8, 0.8);
+    def.align = engine::TextAlign::Center;
+    auto t = engine::display::newText(ctx.levelObjectsFront.get(), def, x, y);
+    t->name = "affectCoinsText";
+    ctx.tween(t, Tween(500, "pause").delay(1000).alpha(0).then([](engine::DisplayObject& o) { o.removeSelf(); }));
+}
+
 namespace {
 
 struct Family {
@@ -322,17 +334,7 @@ void buildEnemies(RaceContext& ctx, BossBattle& b) {
     build(L.enemyCoins, 0, ctx.level == 18 ? (g.justRestarted ? 2 : 1) : 0);
 
     RaceContext* c = &ctx;
-    g.affectCoinsFunction = [c](const std::string& text, double x, double y) {
-        engine::TextDef def;
-        def.text = text;
-        def.font = shell::kDisplayFont;
-        def.fontSize = 14;
-        def.color = engine::Color::rgb(0.8, 0.8, 0.8);
-        def.align = engine::TextAlign::Center;
-        auto t = engine::display::newText(c->levelObjectsFront.get(), def, x, y);
-        t->name = "affectCoinsText";
-        c->tween(t, Tween(500, "pause").delay(1000).alpha(0).then([](engine::DisplayObject& o) { o.removeSelf(); }));
-    };
+    g.affectCoinsFunction = [c](const std::string& text, double x, double y) { showCoinChange(*c, text, x, y); };
     g.dropCoinFunction = [c](double x, double y) {
         c->timer(250, [c, x, y] {
             auto coin = engine::display::newImageRect(c->levelObjectsFront.get(), "images/coin.png", 35, 33);

@@ -11,16 +11,6 @@ namespace qv::race {
 
 namespace {
 
-engine::SheetLayout sheetLayout(const SheetLayout& l) {
-    engine::SheetLayout out;
-    out.width = l.width;
-    out.height = l.height;
-    out.numFrames = l.numFrames;
-    out.sheetContentWidth = l.sheetContentWidth;
-    out.sheetContentHeight = l.sheetContentHeight;
-    return out;
-}
-
 Rgb colourOf(int index) {
     const auto& t = globals().colorTable;
     if (index >= 1 && index <= static_cast<int>(t.size())) return t[index - 1];
@@ -67,19 +57,33 @@ std::string flameSheet(int wheel) {
     return {};
 }
 
-SpritePtr boostSprite(engine::Group* parent, const CarRecord& record) {
-    auto sheet = engine::display::newImageSheet(record.carBody3Image, sheetLayout(record.spriteLayout1));
-    std::vector<engine::SpriteSequence> seqs;
-    for (const auto& s : record.spriteSequence1) {
+engine::SheetLayout toSheetLayout(const SheetLayout& l) {
+    engine::SheetLayout out;
+    out.width = l.width;
+    out.height = l.height;
+    out.numFrames = l.numFrames;
+    out.sheetContentWidth = l.sheetContentWidth;
+    out.sheetContentHeight = l.sheetContentHeight;
+    return out;
+}
+
+std::vector<engine::SpriteSequence> toSpriteSequences(const std::vector<SpriteSequence>& sequences) {
+    std::vector<engine::SpriteSequence> out;
+    for (const auto& s : sequences) {
         engine::SpriteSequence e;
         e.name = s.name;
         e.start = s.start;
         e.count = s.count;
         e.time = s.time;
         e.loopCount = s.loopCount;
-        seqs.push_back(e);
+        out.push_back(e);
     }
-    auto sprite = engine::display::newSprite(parent, sheet, seqs);
+    return out;
+}
+
+SpritePtr boostSprite(engine::Group* parent, const CarRecord& record) {
+    auto sheet = engine::display::newImageSheet(record.carBody3Image, toSheetLayout(record.spriteLayout1));
+    auto sprite = engine::display::newSprite(parent, sheet, toSpriteSequences(record.spriteSequence1));
     sprite->setSequence("noBoost");
     sprite->play();
     return sprite;

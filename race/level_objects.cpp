@@ -10,23 +10,8 @@ namespace objects_detail {
 
 SpritePtr recordSprite(engine::Group* parent, const std::string& image, const qv::SheetLayout& layout,
                        const std::vector<qv::SpriteSequence>& sequences, const std::string& sequence) {
-    engine::SheetLayout l;
-    l.width = layout.width;
-    l.height = layout.height;
-    l.numFrames = layout.numFrames;
-    l.sheetContentWidth = layout.sheetContentWidth;
-    l.sheetContentHeight = layout.sheetContentHeight;
-    std::vector<engine::SpriteSequence> seqs;
-    for (const auto& s : sequences) {
-        engine::SpriteSequence e;
-        e.name = s.name;
-        e.start = s.start;
-        e.count = s.count;
-        e.time = s.time;
-        e.loopCount = s.loopCount;
-        seqs.push_back(e);
-    }
-    auto sprite = engine::display::newSprite(parent, engine::display::newImageSheet(image, l), seqs);
+    auto sprite = engine::display::newSprite(parent, engine::display::newImageSheet(image, toSheetLayout(layout)),
+                                             toSpriteSequences(sequences));
     sprite->setSequence(sequence);
     sprite->play();
     return sprite;

@@ -76,6 +76,9 @@ std::string flameSheet(int wheel);
 std::vector<SpritePtr> addFlames(engine::Group& group, const CarRecord& record, int wheel);
 // Boost sprite of a car record, playing "noBoost".
 SpritePtr boostSprite(engine::Group* parent, const CarRecord& record);
+// A sheet layout and sprite sequences as the level and car records hold them, in the engine's terms.
+engine::SheetLayout toSheetLayout(const SheetLayout& layout);
+std::vector<engine::SpriteSequence> toSpriteSequences(const std::vector<SpriteSequence>& sequences);
 // Colour-24 cycle: a step every 1000 ms while the flag is set; the timer dies with the scene.
 void startColorCycle(RaceContext& ctx, const ImagePtr& target, bool player);
 
