@@ -10,14 +10,6 @@ using results::Visit;
 
 class BossTest : public ResultsTest {
 protected:
-    Visit judge() {
-        Visit v = results::moduleLoad(g());
-        results::openVisit(g(), v);
-        results::judge(g(), v);
-        return v;
-    }
-    LockRecord& holo(int level) { return g().holoLockTable[static_cast<std::size_t>(level - 1)]; }
-    LockRecord& gp(int level) { return g().levelLockTable[static_cast<std::size_t>(level - 1)]; }
     void developer(int level, double seconds, double ghost) {
         g().bossLevel = g().developerRace = g().selfGhostRace = true;
         handOver(level, seconds);

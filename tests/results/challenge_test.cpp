@@ -282,7 +282,7 @@ TEST_F(ChallengeTest, AnOfflineSettleWaitsForTheNextAcceptedPush) {
     handOver(2, 70);
     Visit v = moduleLoad(g());
     openVisit(g(), v);
-    judge(g(), v);
+    results::judge(g(), v);
     EXPECT_EQ(v.bonusRezur, 250);
     EXPECT_EQ(pendingSettles(g()), std::vector<std::string>{id});
     EXPECT_EQ(challenge(id)["status"], "new");

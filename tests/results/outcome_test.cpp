@@ -9,15 +9,7 @@ using results::Visit;
 
 class OutcomeTest : public ResultsTest {
 protected:
-    Visit judge() {
-        Visit v = results::moduleLoad(g());
-        results::openVisit(g(), v);
-        results::judge(g(), v);
-        return v;
-    }
-    LockRecord& holo(int level) { return g().holoLockTable[static_cast<std::size_t>(level - 1)]; }
     LockRecord& mode(int level) { return g().modeLockTable[static_cast<std::size_t>(level - 1)]; }
-    LockRecord& gp(int level) { return g().levelLockTable[static_cast<std::size_t>(level - 1)]; }
     void setAllDone(bool on) {
         for (auto* t : {&g().levelLockTable, &g().modeLockTable, &g().holoLockTable})
             for (auto& r : *t) r.d = r.e = r.f = on;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/state/globals.hpp"
+#include "results/outcome.hpp"
 #include "engine/testing/harness.hpp"
 #include "engine/widget/button.hpp"
 
@@ -22,6 +23,15 @@ protected:
     ~ResultsTest() override;
 
     Globals& g() { return globals(); }
+    // The verdict of the handed-over race, without the scene: module load, visit and judgement.
+    results::Visit judge() {
+        results::Visit v = results::moduleLoad(g());
+        results::openVisit(g(), v);
+        results::judge(g(), v);
+        return v;
+    }
+    LockRecord& holo(int level) { return g().holoLockTable[static_cast<std::size_t>(level - 1)]; }
+    LockRecord& gp(int level) { return g().levelLockTable[static_cast<std::size_t>(level - 1)]; }
     // The hand-over of a finished race of `level` in `seconds` (three ghost rows, car 2 looks 3/4/5).
     void handOver(int level, double seconds);
     // A circuit's holo race (mode race with `mode`) against three rivals.
