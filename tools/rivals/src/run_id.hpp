@@ -1,0 +1,43 @@
+// The recorded rivals' catalogue: which runs the archive holds and what one recorded run carries.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rivals {
+
+// One run of one kind on one level.
+struct RunId {
+    int level = 0;
+    std::string kind;
+    int run = 0;
+};
+
+// The kinds in archive order, and how many runs each has.
+const std::vector<std::string>& runKinds();
+int runsOf(const std::string& kind);
+// Boss battles (levels 9 and 18) have no boss-kind runs.
+bool hasRuns(int level, const std::string& kind);
+
+// Every run the archive holds, in archive order: level 1-18, then kind, then run number.
+std::vector<RunId> allRuns();
+// "ais/<level>/<kind>/<n>.txt"
+std::string memberName(const RunId& id);
+
+// The developer's car, written into its files.
+struct CarPreset {
+    int selection = 3, color = 1, wheel = 20, decal = 1;
+};
+
+// What one finished race hands over at `raceFinished`.
+struct Recording {
+    bool ok = false;
+    std::string why;             // why it is not ok (did not finish, paused, restarted...)
+    double levelTime = 0;        // the race's `levelTime`
+    std::string ghostTable;      // JSON text of the race's first sample list
+    std::string ghostTable2;     // and of its second
+    std::optional<CarPreset> car;  // developer runs only
+};
+
+}  // namespace rivals
