@@ -248,6 +248,11 @@ bool wheelCollision(RaceContext& ctx, bool back, const engine::physics::Collisio
     int& canJump = back ? ctx.backCanJump : ctx.frontCanJump;
     if (e.phase != engine::physics::CollisionPhase::Began) {
         canJump = 0;
+        // Any contact end makes the wheels solid again (the front wheel's also the body), so a hold that
+        // lets the world run before its release cannot leave the car falling through the level.
+        for (auto* p : {&ctx.backWheelPhys, &ctx.frontWheelPhys})
+            if (*p && (*p)->isSensor()) (*p)->setSensor(false);
+        if (!back && ctx.bodyPhys && ctx.bodyPhys->isSensor()) ctx.bodyPhys->setSensor(false);
         return true;
     }
     if (e.selfElement != 1) return true;

@@ -379,6 +379,20 @@ TEST_F(LevelRules, LevelElevensEntryThreeStopsAfterItsSwitch) {
     EXPECT_TRUE(g.inPortal) << "the other entries still teleport";
 }
 
+TEST_F(LevelRules, AWheelsContactEndMakesTheCarSolidAgain) {
+    enter(3);
+    toGo();
+    auto& r = race();
+    for (auto* b : {&r.bodyPhys, &r.backWheelPhys, &r.frontWheelPhys}) (*b)->setSensor(true);
+    auto ground = object("ground");
+    wheel(true, ground.get(), Phase::Ended);
+    EXPECT_FALSE(r.backWheelPhys->isSensor());
+    EXPECT_FALSE(r.frontWheelPhys->isSensor());
+    EXPECT_TRUE(r.bodyPhys->isSensor()) << "the back wheel's end leaves the body";
+    wheel(false, ground.get(), Phase::Ended);
+    EXPECT_FALSE(r.bodyPhys->isSensor());
+}
+
 TEST_F(LevelRules, TheMirrorZoneShowsACopyRenewedEvery200Ms) {
     enter(15);
     toGo();
