@@ -98,7 +98,8 @@ void portalTeleport(RaceContext& ctx, int n) {
                 moveParts(*c, exit.x, exit.y, exit.moveTime, "pause", [c, n] {
                     play(sprite(c->objects->portalsOut, n).get(), "portalCome");
                     c->timer(1000, [c, n] {
-                        phys::World::current().resume();
+                        // A race that ended meanwhile (a lost battle's countdown) keeps its world stopped.
+                        if (globals().gameIsActive != 3) phys::World::current().resume();
                         holdParts(*c, false);
                         if (c->playerMiniMe) c->playerMiniMe->alpha = 0.5;
                         globals().inPortal = false;

@@ -364,6 +364,17 @@ TEST_F(LevelRules, OnlyTheBackWheelTeleportsOnTheTimeline) {
     EXPECT_DOUBLE_EQ(race().playerMiniMe->alpha, 0.5) << "the dot stays at half afterwards";
 }
 
+TEST_F(LevelRules, ARaceThatEndsWhileTheCarIsHeldKeepsItsWorldStopped) {
+    enter(11);
+    toGo();
+    wheel(true, objects().portalsIn.front().get());
+    h->advance(500);
+    globals().gameIsActive = 3;  // as a lost battle's countdown ends it
+    h->advance(3000);
+    EXPECT_FALSE(globals().inPortal);
+    EXPECT_FALSE(engine::physics::World::current().isRunning());
+}
+
 TEST_F(LevelRules, LevelElevensEntryThreeStopsAfterItsSwitch) {
     enter(11);
     toGo();
