@@ -375,6 +375,28 @@ TEST_F(LevelRules, ARaceThatEndsWhileTheCarIsHeldKeepsItsWorldStopped) {
     EXPECT_FALSE(engine::physics::World::current().isRunning());
 }
 
+TEST_F(LevelRules, ArenaPortalsSilenceTheRaceMusicAndGiveTheChannelsBack) {
+    EXPECT_TRUE(race::arenaPortal(9, true, 7, false));
+    EXPECT_FALSE(race::arenaPortal(9, false, 7, false)) << "outside the battle";
+    EXPECT_TRUE(race::arenaPortal(18, true, 6, false));
+    EXPECT_FALSE(race::arenaPortal(18, true, 7, false));
+    EXPECT_TRUE(race::arenaPortal(18, true, 7, true));
+    battle(18);
+    globals().collectTable.musicVolume = 0.8;
+    ASSERT_TRUE(engine::audio::isChannelActive(1));
+    ASSERT_GE(objects().portalsIn.size(), 6u);
+    wheel(true, objects().portalsIn[5].get());
+    h->advance(1000);
+    EXPECT_LT(engine::audio::getVolume(1), 0.05) << "faded out over 1000 ms";
+    h->advance(200);
+    EXPECT_FALSE(engine::audio::isChannelActive(1)) << "the race music stops at the exit";
+    h->advance(100);
+    EXPECT_FALSE(engine::audio::isChannelActive(31)) << "its second piece does not take over";
+    EXPECT_EQ(race().sounds.bgMusicChannel, 0);
+    EXPECT_FLOAT_EQ(engine::audio::getVolume(1), 0.8f);
+    EXPECT_FLOAT_EQ(engine::audio::getVolume(31), 0.8f);
+}
+
 TEST_F(LevelRules, LevelElevensEntryThreeStopsAfterItsSwitch) {
     enter(11);
     toGo();
