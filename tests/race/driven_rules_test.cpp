@@ -189,3 +189,68 @@ TEST_F(DrivenRules, LevelThirteenSwitchesMoveEntryOneOnlyInOrder) {
 }
 
 }  // namespace qv::racetest
+
+namespace qv::racetest {
+
+TEST_F(DrivenRules, LevelFourteenBouldersRunTheirCircuits) {
+    enter(14);
+    toGo();
+    const auto& L = *race().levelLoad;
+    const std::size_t n = std::min<std::size_t>(4, L.levelBoulder.size());
+    ASSERT_EQ(globals().boulder.size(), n);
+    std::vector<double> maxX(n, -1e9), lastX(n);
+    std::vector<bool> back(n, false);
+    for (int f = 0; f < 60 * 20; ++f) {
+        h->frames(1);
+        for (std::size_t i = 0; i < n; ++i) {
+            auto b = globals().boulder[i].lock();
+            ASSERT_TRUE(b);
+            maxX[i] = std::max(maxX[i], b->x);
+            // Back at its restart point after having rolled out to its stop.
+            if (maxX[i] > L.levelBoulder[i].stopX && b->x <= L.levelBoulder[i].restartX + 5) back[i] = true;
+            lastX[i] = b->x;
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        EXPECT_GT(maxX[i], L.levelBoulder[i].stopX) << "boulder " << i + 1 << " rolls to its stop";
+        EXPECT_TRUE(back[i]) << "boulder " << i + 1 << " returns to its restart point";
+    }
+}
+
+TEST_F(DrivenRules, LevelFifteenSwitchPitAndMirror) {
+    enter(15);
+    toGo();
+    auto& o = objects();
+    // Lap 2's switch drops the bridge ends.
+    lapEnd();
+    ASSERT_EQ(globals().lapCount, 2);
+    drive(o.secretSwitches.front()->x, o.secretSwitches.front()->y, 2);
+    h->advance(1500);  // every contact event on the switch starts the 500 ms drop again
+    EXPECT_DOUBLE_EQ(o.bridgeRelease1->y, -4652);
+    EXPECT_DOUBLE_EQ(o.bridgeRelease4->y, -1640);
+    // A pit ball in a return sensor fades over 3000 ms and is back in the pit.
+    const auto& pit = race().levelLoad->ballPit.front();
+    ASSERT_FALSE(o.pitBalls.empty());
+    auto ball = o.pitBalls.front();
+    ball->x = o.ballSensorL->x;
+    ball->y = o.ballSensorL->y;
+    h->advance(2900);
+    EXPECT_GT(ball->alpha, 0) << "still fading";
+    h->advance(300);
+    EXPECT_NEAR(ball->x, pit.x, 25) << "back in the pit (and rolling there)";
+    EXPECT_NEAR(ball->y, pit.y, 25);
+    EXPECT_DOUBLE_EQ(ball->alpha, 1);
+    // Inside the mirror zone the car is a copy renewed every 200 ms.
+    setCarDown(o.mirrorReflect1->x, o.mirrorReflect1->y - 300);
+    std::vector<const engine::DisplayObject*> copies;
+    for (int f = 0; f < 40; ++f) {
+        h->frames(1);
+        const auto* c = o.mirrorImageGroup.get();
+        if (c && (copies.empty() || copies.back() != c)) copies.push_back(c);
+    }
+    EXPECT_TRUE(globals().mirrorImageExists);
+    EXPECT_DOUBLE_EQ(race().bodyGroup->alpha, 0);
+    EXPECT_GE(copies.size(), 2u) << "one copy after another, 200 ms apart with the fade";
+}
+
+}  // namespace qv::racetest
