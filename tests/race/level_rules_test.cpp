@@ -397,6 +397,19 @@ TEST_F(LevelRules, ArenaPortalsSilenceTheRaceMusicAndGiveTheChannelsBack) {
     EXPECT_FLOAT_EQ(engine::audio::getVolume(31), 0.8f);
 }
 
+TEST_F(LevelRules, AnEntryWithoutItsExitLetsTheCarPass) {
+    enter(11);
+    toGo();
+    auto& out = race().levelLoad->portalsOut;
+    const auto kept = out;  // the layout is shared by later races: put it back
+    out.pop_back();
+    wheel(true, objects().portalsIn.back().get());
+    EXPECT_FALSE(globals().inPortal) << "no teleport that could strand the car";
+    out = kept;
+    wheel(true, objects().portalsIn.back().get());
+    EXPECT_TRUE(globals().inPortal);
+}
+
 TEST_F(LevelRules, LevelElevensEntryThreeStopsAfterItsSwitch) {
     enter(11);
     toGo();
