@@ -51,8 +51,9 @@ void playMusic(RaceContext& ctx) {
         audio::setVolume(31, volume);
         music.loops = 0;
         RaceContext* c = &ctx;
-        music.onComplete = [c, volume](const audio::CompletionEvent&) {
-            if (currentRace() != c || globals().isPaused || globals().gameIsActive == 3) return;
+        music.onComplete = [c, volume](const audio::CompletionEvent& e) {
+            // A stop (an arena portal silencing the music) is no end: the second piece stays silent.
+            if (!e.completed || currentRace() != c || globals().isPaused || globals().gameIsActive == 3) return;
             audio::PlayDef loop;
             loop.channel = 31;
             loop.loops = -1;
