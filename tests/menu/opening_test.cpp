@@ -64,7 +64,7 @@ TEST_F(MenuOpening, AMissingArchiveLeavesTheMenuUsable) {
     enterMenuLocal();
     EXPECT_FALSE(globals().filesUnzipped);
     EXPECT_EQ(alertsTitled("Race Data"), 0);
-    EXPECT_TRUE(globals().filesUnzipFailed);  // a launch alerts at once instead of waiting 30 s
+    EXPECT_TRUE(globals().filesUnzipFailed);  // a launch stops waiting: rivals are left out
     EXPECT_TRUE(h->isShown(n::kPlay));
 }
 
