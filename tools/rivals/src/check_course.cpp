@@ -13,6 +13,7 @@
 #include "levels/cars.hpp"
 #include "race/race_context.hpp"
 #include "race/race_scene.hpp"
+#include "race/world.hpp"
 #include "race/race_setup.hpp"
 #include "select/circuits.hpp"
 
@@ -96,36 +97,36 @@ std::vector<Course> buildCourses(const std::vector<int>& levels) {
     for (int level : levels) {
         Course c;
         c.level = level;
-        for (int car = 1; car <= 5; ++car) {
-            qv::race::applyRaceSetup({.level = level, .car = car}, qv::globals());
-            engine::composer::gotoScene("game");
-            h->frames(1);
-            qv::race::RaceContext* r = qv::race::currentRace();
-            if (!r || !r->levelLoad || !r->finishSensor) {
-                leave(*h);
-                continue;
-            }
-            if (car == 1) {
-                c.laps = r->levelLoad->numLaps;
-                c.finish = sensorOf(*r->finishSensor, "finishBox");
-                for (const auto& box : r->checkPointSensors) c.checkpoints.push_back(sensorOf(*box, qv::race::objType(box.get())));
-                addRock(c, r->levelPhysics.get("levelGround"), {r->groundGroup->x, r->groundGroup->y});
-                addRock(c, r->levelPhysics.get("levelCeiling"), {r->ceilingBody->x, r->ceilingBody->y});
-                addRock(c, r->levelPhysics.get("levelWalls"), {r->walls->x, r->walls->y});
-                const auto& in = r->levelLoad->portalsIn;
-                const auto& outs = r->levelLoad->portalsOut;
-                for (std::size_t i = 0; i < in.size() && i < outs.size(); ++i)
-                    c.portals.push_back({{in[i].x, in[i].y}, {outs[i].x, outs[i].y}});
-            }
-            const auto hull = qv::carHullShape(qv::car(car));
-            std::vector<Point> outline;
-            for (std::size_t i = 0; i + 1 < hull.size(); i += 2) outline.push_back({hull[i], hull[i + 1]});
-            c.hullOfCar[car] = outline;
+        // Car 1 as the race places it; the other cars stand where the race's start offsets and their
+        // records' body heights put them beside it (one build per level keeps the check quick).
+        qv::race::applyRaceSetup({.level = level, .car = 1}, qv::globals());
+        engine::composer::gotoScene("game");
+        h->frames(1);
+        qv::race::RaceContext* r = qv::race::currentRace();
+        if (r && r->levelLoad && r->finishSensor) {
+            c.laps = r->levelLoad->numLaps;
+            c.finish = sensorOf(*r->finishSensor, "finishBox");
+            for (const auto& box : r->checkPointSensors) c.checkpoints.push_back(sensorOf(*box, qv::race::objType(box.get())));
+            addRock(c, r->levelPhysics.get("levelGround"), {r->groundGroup->x, r->groundGroup->y});
+            addRock(c, r->levelPhysics.get("levelCeiling"), {r->ceilingBody->x, r->ceilingBody->y});
+            addRock(c, r->levelPhysics.get("levelWalls"), {r->walls->x, r->walls->y});
+            const auto& in = r->levelLoad->portalsIn;
+            const auto& outs = r->levelLoad->portalsOut;
+            for (std::size_t i = 0; i < in.size() && i < outs.size(); ++i)
+                c.portals.push_back({{in[i].x, in[i].y}, {outs[i].x, outs[i].y}});
             *placed = {NAN, NAN};
             h->advance(1100);  // the car is built 1000 ms after create
-            if (std::isfinite(placed->x)) c.startOfCar[car] = *placed;
-            leave(*h);
+            for (int car = 1; car <= 5; ++car) {
+                const auto hull = qv::carHullShape(qv::car(car));
+                std::vector<Point> outline;
+                for (std::size_t i = 0; i + 1 < hull.size(); i += 2) outline.push_back({hull[i], hull[i + 1]});
+                c.hullOfCar[car] = outline;
+                if (std::isfinite(placed->x))
+                    c.startOfCar[car] = {placed->x + qv::race::carStartX(0, car) - qv::race::carStartX(0, 1),
+                                         placed->y - (qv::car(car).bodyGroupOrg - qv::car(1).bodyGroupOrg)};
+            }
         }
+        leave(*h);
         out.push_back(std::move(c));
     }
     qv::race::removeRaceExtension("rivalsCheck");

@@ -47,8 +47,8 @@ std::vector<Point> rectOf(const SensorRect& r) {
 }
 
 // How far two convex outlines overlap along their best separating axis: above 0 they overlap by that
-// much, at or below 0 they stand that far apart.
-double overlap(const std::vector<Point>& a, const std::vector<Point>& b) {
+// much, at or below 0 they stand that far apart. The search stops once an axis shows at most `enough`.
+double overlap(const std::vector<Point>& a, const std::vector<Point>& b, double enough = -INFINITY) {
     double depth = std::numeric_limits<double>::infinity();
     for (const auto* poly : {&a, &b}) {
         const std::size_t n = poly->size();
@@ -62,6 +62,7 @@ double overlap(const std::vector<Point>& a, const std::vector<Point>& b) {
             for (const Point& v : a) minA = std::min(minA, v.x * nx + v.y * ny), maxA = std::max(maxA, v.x * nx + v.y * ny);
             for (const Point& v : b) minB = std::min(minB, v.x * nx + v.y * ny), maxB = std::max(maxB, v.x * nx + v.y * ny);
             depth = std::min(depth, std::min(maxA, maxB) - std::max(minA, minB));
+            if (depth <= enough) return depth;
         }
     }
     return depth;
@@ -123,15 +124,29 @@ bool portalJump(const Course& c, Point a, Point b) {
 
 }  // namespace
 
-double rockDepth(const Course& course, const std::vector<Point>& hull, Point at, double rotation) {
+namespace {
+
+// The deepest overlap of the body with a piece of rock, once any is deeper than `enough`.
+double depthIn(const Course& course, const std::vector<Box>& boxes, const std::vector<Point>& hull, Point at,
+               double rotation, double enough) {
     const auto body = placed(hull, at, rotation);
     const Box bb = boxOf(body);
     double deepest = 0;
-    for (const auto& piece : course.rock) {
-        if (apart(bb, boxOf(piece))) continue;
-        deepest = std::max(deepest, overlap(body, piece));
-    }
+    for (std::size_t i = 0; i < course.rock.size() && deepest <= enough; ++i)
+        if (!apart(bb, boxes[i])) deepest = std::max(deepest, overlap(body, course.rock[i], deepest));
     return deepest;
+}
+
+std::vector<Box> rockBoxes(const Course& course) {
+    std::vector<Box> out;
+    for (const auto& piece : course.rock) out.push_back(boxOf(piece));
+    return out;
+}
+
+}  // namespace
+
+double rockDepth(const Course& course, const std::vector<Point>& hull, Point at, double rotation) {
+    return depthIn(course, rockBoxes(course), hull, at, rotation, INFINITY);
 }
 
 std::vector<std::string> replayRun(const Course& course, int car, const qv::race::GhostRun& run) {
@@ -161,8 +176,9 @@ std::vector<std::string> replayRun(const Course& course, int car, const qv::race
     if (run.timeComplete && std::abs(rows.back().t - *run.timeComplete) > 1e-9)
         out.push_back("its closing row's t " + num(rows.back().t) + " is not its TimeComplete " + num(*run.timeComplete));
     // The body never stands inside the track bodies.
+    const auto boxes = rockBoxes(course);
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const double depth = rockDepth(course, hull, {rows[i].x, rows[i].y}, rows2[i].r);
+        const double depth = depthIn(course, boxes, hull, {rows[i].x, rows[i].y}, rows2[i].r, kRockSkin);
         if (depth > kRockSkin) {
             out.push_back("row " + std::to_string(i + 1) + " (t " + num(rows[i].t) + ") stands " + num(std::round(depth)) +
                           " px inside the track");
@@ -173,16 +189,17 @@ std::vector<std::string> replayRun(const Course& course, int car, const qv::race
     std::vector<SensorRect> sensors = course.checkpoints;
     sensors.push_back(course.finish);
     std::vector<std::vector<Point>> shapes;
-    std::vector<Box> boxes;
+    std::vector<Box> sensorBoxes;
     for (const auto& s : sensors) {
         shapes.push_back(rectOf(s));
-        boxes.push_back(boxOf(shapes.back()));
+        const Box b = boxOf(shapes.back());
+        sensorBoxes.push_back({b.x0 - kSensorSlack, b.y0 - kSensorSlack, b.x1 + kSensorSlack, b.y1 + kSensorSlack});
     }
+    double reach = 0;  // the hull's farthest point from the body's centre
+    for (const Point& p : hull) reach = std::max(reach, std::hypot(p.x, p.y));
     auto touching = [&](Point at, double rotation, std::size_t k) {
         const auto body = placed(hull, at, rotation);
-        Box bb = boxOf(body);
-        bb = {bb.x0 - kSensorSlack, bb.y0 - kSensorSlack, bb.x1 + kSensorSlack, bb.y1 + kSensorSlack};
-        return !apart(bb, boxes[k]) && overlap(body, shapes[k]) > -kSensorSlack;
+        return !apart(boxOf(body), sensorBoxes[k]) && overlap(body, shapes[k], -kSensorSlack) > -kSensorSlack;
     };
     Laps laps{course.level, course.laps};
     std::size_t finishedAt = 0;
@@ -193,12 +210,18 @@ std::vector<std::string> replayRun(const Course& course, int car, const qv::race
         const int steps = i == 0 || portalJump(course, a, b)
                               ? 1
                               : std::max(1, static_cast<int>(std::ceil(std::hypot(b.x - a.x, b.y - a.y) / kSweepStep)));
-        for (int s = 1; s <= steps && !laps.finished; ++s) {
+        // Only the sensors the swept path comes near are looked at along it.
+        const Box swept{std::min(a.x, b.x) - reach, std::min(a.y, b.y) - reach, std::max(a.x, b.x) + reach,
+                        std::max(a.y, b.y) + reach};
+        std::vector<std::size_t> near;
+        for (std::size_t k = 0; k < sensors.size(); ++k)
+            if (!apart(swept, sensorBoxes[k])) near.push_back(k);
+        for (int s = 1; s <= steps && !laps.finished && !near.empty(); ++s) {
             const double f = static_cast<double>(s) / steps;
             const Point at{a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f};
             const double rot = ra + (rb - ra) * f;
-            for (std::size_t k = 0; k < sensors.size() && !laps.finished; ++k)
-                if (touching(at, rot, k)) laps.touch(sensors[k].objType);
+            for (std::size_t k : near)
+                if (!laps.finished && touching(at, rot, k)) laps.touch(sensors[k].objType);
         }
         if (laps.finished) finishedAt = i;
     }
