@@ -242,7 +242,7 @@ int runCheckCommand(const std::vector<std::string>& args) {
     }
     std::error_code ec;
     if (!fs::is_regular_file(archive, ec)) {
-        std::cout << "archive: " << archive.string() << " is not there (build the target rivals_archive first)\n";
+        std::cout << "archive: " << archive.string() << " is not there (the build writes it from tools/rivals/runs.json)\n";
         return 1;
     }
     const CheckReport report = checkArchive(archive, options);
