@@ -1,6 +1,7 @@
 // The archive check on small archives made here from a real recorded race of level 1: a sound archive
 // passes, and every fault is reported naming its level, kind and run.
 #include <cmath>
+#include <set>
 
 #include "check.hpp"
 #include "check_course.hpp"
@@ -73,7 +74,8 @@ protected:
     rivals::CheckReport check(const std::map<std::string, std::string>& members) {
         testsupport::TempDir dir;
         writeArchive(dir / "ais.zip", members);
-        return rivals::checkArchive(dir / "ais.zip", {.levels = {1}, .starTable = *stars_});
+        const std::vector<rivals::Course> courses{*course_};
+        return rivals::checkArchive(dir / "ais.zip", {.levels = {1}, .starTable = *stars_, .courses = &courses});
     }
 
     static std::vector<StarThresholds>* stars_;
@@ -187,9 +189,16 @@ TEST_F(RivalsCheck, EachFaultIsNamedByLevelKindAndRun) {
         {"a developer slower than a boss", [](auto& m) { m["ais/1/developer/1.txt"] = m["ais/1/bossWhite/2.txt"]; },
          "level 1 developer 1", "not under the tightest star"},
     };
+    // The cases need only the runs they edit or copy; the other members of level 1 stay in the archive
+    // as empty files (refused, and not what a case looks for), which keeps the table quick.
+    const std::set<std::string> kept = {red3, "ais/1/normalBlue/2.txt", "ais/1/normalBlue/3.txt", "ais/1/bossRed/1.txt",
+                                        "ais/1/bossWhite/2.txt", "ais/1/developer/1.txt"};
+    auto base = *good_;
+    for (const RunId& id : rivals::allRuns())
+        if (id.level == 1 && !kept.count(rivals::memberName(id))) base[rivals::memberName(id)] = "{}";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto members = *good_;
+        auto members = base;
         c.edit(members);
         const auto report = check(members);
         EXPECT_FALSE(report.ok());
@@ -222,12 +231,12 @@ TEST(RivalsGhostLists, AtMost50000RowsAndEqualLengths) {
 TEST(RivalsCheckArchive, AnArchiveThatCannotBeUnpackedIsOneFailure) {
     testsupport::TempDir dir;
     std::ofstream(dir / "ais.zip") << "PK\x03\x04 not really a zip";
-    auto report = rivals::checkArchive(dir / "ais.zip", {.levels = {1}, .starTable = {}});
+    auto report = rivals::checkArchive(dir / "ais.zip", {.levels = {1}, .starTable = {}, .courses = nullptr});
     ASSERT_EQ(report.failures.size(), 1u);
     EXPECT_EQ(report.failures[0].line().rfind("archive: cannot be unpacked", 0), 0u) << report.failures[0].line();
     // A member outside "ais/" is refused by the unpack itself.
     writeArchive(dir / "other.zip", {{"ais/1/developer/1.txt", "{}"}, {"0-levelTimes.db3", "x"}});
-    report = rivals::checkArchive(dir / "other.zip", {.levels = {1}, .starTable = {}});
+    report = rivals::checkArchive(dir / "other.zip", {.levels = {1}, .starTable = {}, .courses = nullptr});
     ASSERT_EQ(report.failures.size(), 1u);
     EXPECT_NE(report.failures[0].why.find("outside \"ais/\""), std::string::npos) << report.failures[0].why;
 }

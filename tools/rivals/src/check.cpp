@@ -196,8 +196,10 @@ CheckReport checkArchive(const fs::path& zip, const CheckOptions& options) {
     // Each run over its level as the race builds it, then the level's bands.
     std::vector<int> toBuild;
     for (const auto& [level, list] : runs) toBuild.push_back(level);
-    const std::vector<Course> courses = toBuild.empty() ? std::vector<Course>{} : buildCourses(toBuild);
-    for (const Course& course : courses) {
+    std::vector<Course> built;
+    if (!options.courses && !toBuild.empty()) built = buildCourses(toBuild);
+    for (const Course& course : options.courses ? *options.courses : built) {
+        if (!runs.count(course.level)) continue;
         LevelTimes times{course.level, {}};
         for (const std::string& kind : runKinds())
             if (hasRuns(course.level, kind)) times.kinds.push_back({kind, std::vector<std::optional<double>>(runsOf(kind))});

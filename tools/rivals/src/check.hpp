@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/state/progress.hpp"
+#include "check_course.hpp"
 
 namespace rivals {
 
@@ -16,6 +17,8 @@ struct CheckOptions {
     std::vector<int> levels;  // whose runs are read, replayed and banded; empty: all 18 (the names always)
     // The star times the bands are taken from; unset: the game's own table.
     std::optional<std::vector<qv::StarThresholds>> starTable;
+    // Courses already built (a caller checking many archives); unset: built here for the levels read.
+    const std::vector<Course>* courses = nullptr;
 };
 
 struct CheckFailure {
