@@ -113,12 +113,12 @@ TEST(IoZip, AFolderArchiveRefusesAnyMemberOutsideItsFolder) {
         EXPECT_TRUE(tree(dir / "docs").empty()) << name;
     }
     iotest::TempDir dir;
-    craftArchive(dir / "ais.zip", {{"ais/", ""}, {"ais/1/normalRed/1.txt", "run"}});
+    craftArchive(dir / "ais.zip", {{"ais/1/normalRed/1.txt", "run"}, {"ais/2/mirror/6.txt", "run"}});
     UnzipDef d = def(dir / "ais.zip", dir / "docs");
     d.folder = "ais";
     auto r = unzip(d);
     ASSERT_TRUE(r.ok()) << r.error().message;
-    EXPECT_EQ(r.value(), std::vector<std::string>{"ais/1/normalRed/1.txt"});
+    EXPECT_EQ(r.value(), (std::vector<std::string>{"ais/1/normalRed/1.txt", "ais/2/mirror/6.txt"}));
 }
 
 TEST(IoZip, RefusesMembersOverTheLimit) {
