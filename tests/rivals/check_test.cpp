@@ -228,6 +228,70 @@ TEST(RivalsGhostLists, AtMost50000RowsAndEqualLengths) {
     EXPECT_FALSE(race::checkGhostLists(a, b));
 }
 
+// The lap rules over a made-up straight course: checkpoint 1 on the way, checkpoint 2 off it (so only
+// level 13's switch chain can count it), the finish at the end.
+TEST(RivalsReplay, LapRulesOverTheSweptPath) {
+    rivals::Course c;
+    c.level = 13;
+    c.laps = 1;
+    c.hullOfCar[1] = {{-30, -10}, {30, -10}, {30, 10}, {-30, 10}};
+    c.startOfCar[1] = {0, 0};
+    auto box = [](const std::string& type, double x, double y) { return rivals::SensorRect{type, {x, y}, 30, 160, 0}; };
+    c.checkpoints = {box("checkPoint1Box", 1000, 0), box("checkPoint2Box", 3000, 2000)};
+    c.finish = {"finishBox", {4800, 0}, 25, 125, 0};
+    auto chain = [&](std::vector<double> xs) {
+        c.switchChain.clear();
+        for (int n = 1; n <= 4; ++n) c.switchChain.push_back(box("secretSwitch" + std::to_string(n), xs[n - 1], 0));
+    };
+    // Rows 0.1 apart every `step` px from x 0 to 4800, the last on the finish line.
+    auto drive = [](double step) {
+        race::GhostRun run;
+        for (int i = 0; i * step <= 4800; ++i) {
+            run.samples.push_back({std::round(i * 10.0) / 100, i * step, 0, 0, 0});
+            run.samples2.push_back({0, 0, 0, 1, 0});
+        }
+        run.timeComplete = run.samples.back().t;
+        return run;
+    };
+    const auto none = std::vector<std::string>{};
+    chain({1500, 2000, 2500, 3500});
+    EXPECT_EQ(rivals::replayRun(c, 1, drive(100)), none) << "the switches in order count checkpoint 2";
+    EXPECT_EQ(rivals::replayRun(c, 1, drive(400)), none) << "sensors between rows are swept";
+    chain({2000, 1500, 2500, 3500});
+    EXPECT_EQ(rivals::replayRun(c, 1, drive(100)), std::vector<std::string>{"lap 1 of 1: misses checkpoint 2"});
+    chain({1500, 2000, 2500, 3500});
+    c.level = 12;
+    EXPECT_EQ(rivals::replayRun(c, 1, drive(100)), std::vector<std::string>{"lap 1 of 1: misses checkpoint 2"})
+        << "only level 13 has the chain";
+    c.level = 13;
+    // A portal's jump over checkpoint 1 is no drive past it.
+    c.portals = {{{800, 0}, {1200, 0}}};
+    EXPECT_EQ(rivals::replayRun(c, 1, drive(400)), std::vector<std::string>{"lap 1 of 1: misses checkpoint 1"});
+    c.portals.clear();
+    // Rows after the finish of the last lap: not a run the race writes.
+    auto longer = drive(100);
+    for (int i = 1; i <= 5; ++i) {
+        longer.samples.push_back({longer.samples.back().t + 0.1, 4800 + 100.0 * i, 0, 0, 0});
+        longer.samples2.push_back({0, 0, 0, 1, 0});
+    }
+    longer.timeComplete = longer.samples.back().t;
+    const auto late = rivals::replayRun(c, 1, longer);
+    ASSERT_EQ(late.size(), 1u);
+    EXPECT_NE(late[0].find("before its closing row"), std::string::npos) << late[0];
+}
+
+TEST(RivalsCourses, AsTheRaceBuildsThem) {
+    const auto courses = rivals::buildCourses({9, 13, 17});
+    ASSERT_EQ(courses.size(), 3u);
+    EXPECT_EQ(courses[0].finish.halfH, 60) << "level 9 outside its battle: the finish 120 high";
+    EXPECT_EQ(courses[0].portals.size(), 7u);
+    EXPECT_EQ(courses[1].laps, 1);
+    ASSERT_EQ(courses[1].switchChain.size(), 4u);
+    EXPECT_EQ(courses[1].switchChain[3].objType, "secretSwitch4");
+    EXPECT_EQ(courses[2].checkpoints.size(), 4u);
+    for (const auto& c : courses) EXPECT_EQ(c.startOfCar.size(), 5u) << c.level;
+}
+
 TEST(RivalsCheckArchive, AnArchiveThatCannotBeUnpackedIsOneFailure) {
     testsupport::TempDir dir;
     std::ofstream(dir / "ais.zip") << "PK\x03\x04 not really a zip";

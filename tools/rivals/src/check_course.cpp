@@ -11,6 +11,7 @@
 #include "engine/scene/scene_manager.hpp"
 #include "engine/testing/harness.hpp"
 #include "levels/cars.hpp"
+#include "race/level_objects.hpp"
 #include "race/race_context.hpp"
 #include "race/race_scene.hpp"
 #include "race/world.hpp"
@@ -110,6 +111,12 @@ std::vector<Course> buildCourses(const std::vector<int>& levels) {
             addRock(c, r->levelPhysics.get("levelGround"), {r->groundGroup->x, r->groundGroup->y});
             addRock(c, r->levelPhysics.get("levelCeiling"), {r->ceilingBody->x, r->ceilingBody->y});
             addRock(c, r->levelPhysics.get("levelWalls"), {r->walls->x, r->walls->y});
+            if (level == 13)
+                if (const qv::race::LevelObjects* o = qv::race::levelObjects(*r))
+                    for (const auto& sw : o->secretSwitches) {
+                        const std::string tag = qv::race::objType(sw.get());
+                        if (tag.size() == 13 && tag.rfind("secretSwitch", 0) == 0) c.switchChain.push_back(sensorOf(*sw, tag));
+                    }
             const auto& in = r->levelLoad->portalsIn;
             const auto& outs = r->levelLoad->portalsOut;
             for (std::size_t i = 0; i < in.size() && i < outs.size(); ++i)

@@ -25,7 +25,8 @@ struct Course {
     int level = 0;
     int laps = 1;
     SensorRect finish;
-    std::vector<SensorRect> checkpoints;       // "checkPoint1Box" .. and level 17's flag sensors
+    std::vector<SensorRect> checkpoints;       // "checkPoint1Box" .. "checkPoint4Box"
+    std::vector<SensorRect> switchChain;       // level 13: "secretSwitch1" .. 4, taken in order, count checkpoint 2
     std::vector<std::vector<Point>> rock;      // every convex piece of levelGround, levelCeiling, levelWalls
     std::vector<std::pair<Point, Point>> portals;  // entry and exit
     std::map<int, Point> startOfCar;           // car 1-5: the body where the race places it

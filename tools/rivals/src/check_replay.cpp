@@ -86,10 +86,21 @@ struct Laps {
     int lap = 1;
     bool cp[5] = {false, false, false, false, false};
     bool finished = false;
+    int chain = 0;                                      // level 13: switches taken in order so far
+    bool switchUsed[5] = {false, false, false, false, false};  // each works once
 
     void touch(const std::string& type) {
         if (finished) return;
         if (type == "finishBox") return finishRule();
+        if (level == 13 && type.size() == 13 && type.rfind("secretSwitch", 0) == 0) {
+            const int n = type[12] - '0';
+            if (n < 1 || n > 4 || switchUsed[n]) return;
+            switchUsed[n] = true;
+            if (chain != n - 1) return;
+            chain = n;
+            if (n == 4) cp[2] = true;  // the race counts it a second later, with the portal the shortcut needs
+            return;
+        }
         if (type == "checkPoint1Box") cp[1] = true;
         else if (type == "checkPoint2Box" && (cp[1] || (level == 17 && lap == 1))) cp[2] = true;
         else if (level == 17 && lap == 1 && (type == "checkPoint3Box" || type == "blueFlag")) cp[3] = true;
@@ -187,6 +198,7 @@ std::vector<std::string> replayRun(const Course& course, int car, const qv::race
     }
     // Checkpoints and laps, over the path the body swept.
     std::vector<SensorRect> sensors = course.checkpoints;
+    sensors.insert(sensors.end(), course.switchChain.begin(), course.switchChain.end());
     sensors.push_back(course.finish);
     std::vector<std::vector<Point>> shapes;
     std::vector<Box> sensorBoxes;
