@@ -150,6 +150,13 @@ TEST_F(RivalsCheck, EachFaultIsNamedByLevelKindAndRun) {
              m["ais/1/developer/1.txt"] = doc.dump();
          },
          "level 1 developer 1", "carSelection must be a whole number"},
+        {"a developer wheel too large for any index",
+         [](auto& m) {
+             Json doc = Json::parse(m["ais/1/developer/1.txt"]);
+             doc["carWheel"] = 1e300;
+             m["ais/1/developer/1.txt"] = doc.dump();
+         },
+         "level 1 developer 1", "carWheel must be a whole number"},
         {"closing t is not TimeComplete", editRun(red3, [](Lists& l) { l.time += 0.5; }), "level 1 normalRed 3", "TimeComplete"},
         {"rows too far apart", editRun(red3, [](Lists& l) { l.rows1.erase(30), l.rows2.erase(30); }), "level 1 normalRed 3", "s apart"},
         {"starting elsewhere",
