@@ -43,7 +43,7 @@ int runCount(const std::string& kind);  // 6, 4 for the boss kinds, 1 for "devel
 std::string aiGhostPath(int level, const std::string& kind, int run);
 
 inline constexpr std::size_t kMaxRunFileBytes = 4u << 20;
-inline constexpr std::size_t kMaxGhostRows = 50000;  // a race of 80 minutes; more is not a race
+inline constexpr std::size_t kMaxGhostRows = 50000;  // over 80 minutes of race clock: no race is that long
 
 // Reads and checks "ais/<level>/<kind>/<run>.txt" from `documents` (the game's documents folder when
 // empty): at most 4 MiB, both lists JSON text of JSON rows, row keys finite numbers, equal lengths, 1 to
