@@ -61,7 +61,9 @@ TEST_F(MenuOpening, ADamagedArchiveIsTriedThreeTimesThenThePlayerIsTold) {
 }
 
 TEST_F(MenuOpening, AMissingArchiveLeavesTheMenuUsable) {
+    testsupport::LogCapture log;
     enterMenuLocal();
+    EXPECT_EQ(log.count("ais.zip is not there to unpack"), 1);
     EXPECT_FALSE(globals().filesUnzipped);
     EXPECT_EQ(alertsTitled("Race Data"), 0);
     EXPECT_TRUE(globals().filesUnzipFailed);  // a launch stops waiting: rivals are left out
