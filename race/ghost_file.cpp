@@ -4,7 +4,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "engine/core/paths.hpp"
 
@@ -45,12 +44,16 @@ bool number(const Json& row, const char* key, double& out) {
     return std::isfinite(out);
 }
 
-std::optional<int> optionalInt(const Json& doc, const char* key) {
+// A car field: absent, or a whole number small enough to be an index (anything else refuses the file, as
+// turning 1e300 into an int is no number at all).
+bool optionalInt(const Json& doc, const char* key, std::optional<int>& out) {
     auto it = doc.find(key);
-    if (it == doc.end() || !it->is_number()) return std::nullopt;
+    if (it == doc.end()) return true;
+    if (!it->is_number()) return false;
     const double v = it->get<double>();
-    if (!std::isfinite(v)) return std::nullopt;
-    return static_cast<int>(v);
+    if (!std::isfinite(v) || v != std::floor(v) || std::fabs(v) > 1e6) return false;
+    out = static_cast<int>(v);
+    return true;
 }
 
 }  // namespace
@@ -79,6 +82,8 @@ GhostResult checkGhostLists(const Json& list1, const Json& list2) {
     auto b = asList(list2, why, "ghostTable2");
     if (!b) return fail(why);
     if (a->empty()) return fail("ghostTable has no rows");
+    if (a->size() > kMaxGhostRows || b->size() > kMaxGhostRows)
+        return fail("more than " + std::to_string(kMaxGhostRows) + " rows");
     if (a->size() != b->size())
         return fail("ghostTable has " + std::to_string(a->size()) + " rows, ghostTable2 " + std::to_string(b->size()));
     GhostRun run;
@@ -122,11 +127,15 @@ GhostResult readAiGhostFile(int level, const std::string& kind, int runNo, const
     const auto size = std::filesystem::file_size(file, ec);
     if (ec) return fail(name + ": cannot be read");
     if (size > kMaxRunFileBytes) return fail(name + ": larger than 4 MiB");
+    // The limit holds for what is read, too: the file may have grown since it was measured.
     std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    if (!in && !in.eof()) return fail(name + ": cannot be read");
-    const Json doc = Json::parse(text.str(), nullptr, false);
+    if (!in) return fail(name + ": cannot be read");
+    std::string text(static_cast<std::size_t>(size) + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (in.bad()) return fail(name + ": cannot be read");
+    if (static_cast<std::uintmax_t>(in.gcount()) > size) return fail(name + ": changed while it was read");
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    const Json doc = Json::parse(text, nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) return fail(name + ": not a JSON record");
     auto t1 = doc.find("ghostTable"), t2 = doc.find("ghostTable2");
     if (t1 == doc.end() || t2 == doc.end()) return fail(name + ": ghostTable or ghostTable2 missing");
@@ -137,10 +146,13 @@ GhostResult readAiGhostFile(int level, const std::string& kind, int runNo, const
     if (!number(doc, "TimeComplete", time) || time <= 0)
         return fail(name + ": TimeComplete must be a finite number above 0");
     r.run->timeComplete = time;
-    r.run->carSelection = optionalInt(doc, "carSelection");
-    r.run->carColor = optionalInt(doc, "carColor");
-    r.run->carWheel = optionalInt(doc, "carWheel");
-    r.run->carDecal = optionalInt(doc, "carDecal");
+    GhostRun& run = *r.run;
+    const std::pair<const char*, std::optional<int>*> cars[] = {{"carSelection", &run.carSelection},
+                                                                {"carColor", &run.carColor},
+                                                                {"carWheel", &run.carWheel},
+                                                                {"carDecal", &run.carDecal}};
+    for (const auto& [key, slot] : cars)
+        if (!optionalInt(doc, key, *slot)) return fail(name + ": " + key + " must be a whole number");
     return r;
 }
 

@@ -43,10 +43,11 @@ int runCount(const std::string& kind);  // 6, 4 for the boss kinds, 1 for "devel
 std::string aiGhostPath(int level, const std::string& kind, int run);
 
 inline constexpr std::size_t kMaxRunFileBytes = 4u << 20;
+inline constexpr std::size_t kMaxGhostRows = 50000;  // over 80 minutes of race clock: no race is that long
 
 // Reads and checks "ais/<level>/<kind>/<run>.txt" from `documents` (the game's documents folder when
-// empty): at most 4 MiB, both lists JSON text of JSON rows, row keys finite numbers, equal lengths, at least
-// one row, `t` never falling, `TimeComplete` finite and above 0.
+// empty): at most 4 MiB, both lists JSON text of JSON rows, row keys finite numbers, equal lengths, 1 to
+// 50,000 rows, `t` never falling, `TimeComplete` finite and above 0, car fields (when there) whole numbers.
 GhostResult readAiGhostFile(int level, const std::string& kind, int run, const std::string& documents = {});
 
 // The same row checks for a ghost handed over in memory (a friend's challenge package, a save file, a

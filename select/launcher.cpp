@@ -23,6 +23,13 @@ constexpr const char* kDataTitle = "Race Data";
 
 bool inRange(const std::optional<int>& v, int low, int high) { return v && *v >= low && *v <= high; }
 
+void enterRace() {
+    engine::SceneOptions o;
+    o.effect = "fade";
+    o.time = 2000;
+    engine::composer::gotoScene("game", o);
+}
+
 }  // namespace
 
 void LevelSelect::launchRace() {
@@ -105,17 +112,18 @@ void LevelSelect::waitForUnzip() {
             abortLaunch("The rival's recorded run could not be read, so this race cannot start.");
             return;
         }
-        later(kUnzipPollMs, [] {
-            engine::SceneOptions o;
-            o.effect = "fade";
-            o.time = 2000;
-            engine::composer::gotoScene("game", o);
-        });
+        later(kUnzipPollMs, enterRace);
         return;
     }
     ++polls_;
     if (g.filesUnzipFailed) {
-        abortLaunch("The recorded rivals could not be unpacked.\n\nReturn to the menu to try again.");
+        // A race against one recorded ghost needs it; any other race goes on, its rivals left out.
+        if (pendingGhost_) {
+            abortLaunch("The recorded rivals could not be unpacked.\n\nReturn to the menu to try again.");
+            return;
+        }
+        engine::log::warn("levelSelect: the recorded rivals are not unpacked; racing without them");
+        later(kUnzipPollMs, enterRace);
         return;
     }
     if (polls_ >= kUnzipPollLimit) {

@@ -79,6 +79,8 @@ Result<std::vector<Entry>> pickEntries(zip_t* za, const UnzipDef& def) {
         if (isFolder) name.pop_back();
         if (!safeJoinRelative(fs::path("."), name))
             return makeError("refused archive entry \"" + std::string(st.name) + "\": it would leave the target folder");
+        if (!def.folder.empty() && name != def.folder && name.rfind(def.folder + "/", 0) != 0)
+            return makeError("refused archive entry \"" + std::string(st.name) + "\": it lies outside \"" + def.folder + "/\"");
         if (st.size > def.maxMemberBytes)
             return makeError("refused archive entry \"" + name + "\": larger than " + std::to_string(def.maxMemberBytes) +
                              " bytes");

@@ -16,6 +16,7 @@ struct UnzipDef {
     std::filesystem::path archive;
     std::filesystem::path destination;  // created when missing
     std::vector<std::string> members;   // empty = the whole archive
+    std::string folder;                 // when set, an archive with a member outside this folder is refused
     std::uint64_t maxMemberBytes = 64ull << 20;
     std::uint64_t maxTotalBytes = 512ull << 20;
 };

@@ -97,6 +97,30 @@ TEST(IoZip, RefusesCraftedNamesWithoutWritingAnything) {
     }
 }
 
+TEST(IoZip, AFolderArchiveRefusesAnyMemberOutsideItsFolder) {
+    // "ais.zip" unpacks into "ais/" only: a member beside the save files, or one that climbs out, takes
+    // the whole archive down and writes nothing.
+    const std::vector<std::string> outside = {"0-levelTimes.db3", "aisle/1.txt", "../ais/1.txt", "/ais/1.txt",
+                                              "ais/../0-levelTimes.db3", "ais/1/../../x.txt", "x/ais/1.txt"};
+    for (const auto& name : outside) {
+        iotest::TempDir dir;
+        craftArchive(dir / "ais.zip", {{"ais/1/normalRed/1.txt", "run"}, {name, "evil"}});
+        UnzipDef d = def(dir / "ais.zip", dir / "docs");
+        d.folder = "ais";
+        auto r = unzip(d);
+        ASSERT_FALSE(r.ok()) << name;
+        EXPECT_NE(r.error().message.find("refused"), std::string::npos) << r.error().message;
+        EXPECT_TRUE(tree(dir / "docs").empty()) << name;
+    }
+    iotest::TempDir dir;
+    craftArchive(dir / "ais.zip", {{"ais/1/normalRed/1.txt", "run"}, {"ais/2/mirror/6.txt", "run"}});
+    UnzipDef d = def(dir / "ais.zip", dir / "docs");
+    d.folder = "ais";
+    auto r = unzip(d);
+    ASSERT_TRUE(r.ok()) << r.error().message;
+    EXPECT_EQ(r.value(), (std::vector<std::string>{"ais/1/normalRed/1.txt", "ais/2/mirror/6.txt"}));
+}
+
 TEST(IoZip, RefusesMembersOverTheLimit) {
     iotest::TempDir dir;
     craftArchive(dir / "big.zip", {{"small.txt", "x"}, {"big.txt", std::string(5000, 'b')}});

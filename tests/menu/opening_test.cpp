@@ -61,10 +61,12 @@ TEST_F(MenuOpening, ADamagedArchiveIsTriedThreeTimesThenThePlayerIsTold) {
 }
 
 TEST_F(MenuOpening, AMissingArchiveLeavesTheMenuUsable) {
+    testsupport::LogCapture log;
     enterMenuLocal();
+    EXPECT_EQ(log.count("ais.zip is not there to unpack"), 1);
     EXPECT_FALSE(globals().filesUnzipped);
     EXPECT_EQ(alertsTitled("Race Data"), 0);
-    EXPECT_TRUE(globals().filesUnzipFailed);  // a launch alerts at once instead of waiting 30 s
+    EXPECT_TRUE(globals().filesUnzipFailed);  // a launch stops waiting: rivals are left out
     EXPECT_TRUE(h->isShown(n::kPlay));
 }
 

@@ -12,6 +12,7 @@
 #include "levels/level_library.hpp"
 #include "select/the_choice.hpp"
 #include "tests/select/select_fixture.hpp"
+#include "tests/support/log_capture.hpp"
 
 namespace qv::selecttest {
 namespace {
@@ -103,14 +104,29 @@ TEST_F(Launch, GivesUpWithAnAlertWhenTheArchiveNeverComes) {
 }
 
 TEST_F(Launch, AFailedUnpackStopsTheWaitAtOnce) {
+    // Without the archive a holo race goes on, its rivals left out with a warning; a race against one
+    // recorded ghost cannot, and says so.
+    globals().filesUnzipped = false;
+    globals().filesUnzipFailed = true;
+    globals().holoLockTable[0].a = true;
+    enter();
+    testsupport::LogCapture log;
+    scene().startCircuitRace(1, 1);
+    h->frames(2);
+    EXPECT_FALSE(alertShown("Race Data"));
+    EXPECT_EQ(log.count("racing without them"), 1);
+    ASSERT_TRUE(untilGame());
+
     globals().filesUnzipped = false;
     globals().filesUnzipFailed = true;
     enter();
-    scene().startCircuitRace(1, 1);
+    scene().startDeveloper(4);
     h->frames(2);
     EXPECT_TRUE(alertShown("Race Data"));
     h->advance(300);
     EXPECT_FALSE(overlayUp());
+    h->advance(3000);
+    EXPECT_EQ(current(), "levelSelect");
 }
 
 TEST_F(Launch, GrandPrixLegThreeTakesABossRunTimesTheLaunchedRacesXtremeFactor) {
