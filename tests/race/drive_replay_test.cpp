@@ -11,19 +11,16 @@
 #include "race/race_scene.hpp"
 #include "race/driving.hpp"
 #include "tests/race/race_fixture.hpp"
+#include "tests/support/level_one_driver.hpp"
 
 namespace qv::racetest {
 
 namespace {
 
-using engine::TouchPhase;
 using engine::testing::ScriptRecorder;
+using testsupport::LevelOneDriver;
 
-// The car with the stats of a new car, which the course was laid out for.
-void newCarStats() {
-    auto& t = globals().carTable(globals().CAR_SELECTION);
-    t.TOP_SPEED = 1930, t.JUMP_POWER = 1.439, t.WHEEL_STICKY = 0.3376, t.CAR_WEIGHT = 0.296, t.ACCEL_RATE = 1.06;
-}
+void newCarStats() { testsupport::newCarStats(globals().CAR_SELECTION); }
 
 struct Outcome {
     double clock = 0;
@@ -34,35 +31,6 @@ struct Outcome {
 Outcome outcome(race::Drive& d) {
     return {globals().roundedTime, race::ghostTableJson(d.ghost.rows).dump(), race::ghostTable2Json(d.ghost.rows2).dump(),
             globals().lapCount};
-}
-
-// Holds the pedal that turns the wheels forward and taps gravity where the level generator's autopilot turns it: through the top of a
-// loop, up the far bend's wall, and down again at the near bend.
-bool driveStep(int frame, ScriptRecorder& rec, race::RaceContext& r, bool& flipped, int& slow) {
-    if (frame < 800) return true;  // the start light
-    if (frame == 800) return rec.touch("gasButton", TouchPhase::Began, 1), true;
-    if (!r.carReady || !r.bodyPhys) return true;
-    const double x = r.bodyGroup->x;
-    const double vx = r.bodyPhys->linearVelocity().x, vy = r.bodyPhys->linearVelocity().y;
-    auto in = [&](const char* t) {
-        for (const auto& b : r.levelLoad->levelBlockSensors)
-            if (b.objType == t && std::abs(x - b.x) < b.width / 2 + 25 && std::abs(r.bodyGroup->y - b.y) < b.height / 2 + 25)
-                return true;
-        return false;
-    };
-    const bool loopUp = in("loopSensor1Box") && !flipped, loopDown = in("loopSensor3Box") && flipped && globals().loopSensor2Count;
-    const bool farWall = !flipped && x > 7050 && vy < -100, nearBend = flipped && x < 400 && !in("loopSensor3Box") && x > -400;
-    // Stalled on a crest with the wheels on the ground (no air torque there): a jump frees it.
-    slow = std::hypot(vx, vy) < 40 ? slow + 1 : std::min(slow, 0);
-    if (slow >= 30) rec.tap("jumpButton", 3), slow = -60;
-    if (loopUp || loopDown || farWall || nearBend) {
-        // The wheels keep turning the same way, as the autopilot's do: on the ceiling that is the brake.
-        rec.touch(flipped ? "brakeButton" : "gasButton", TouchPhase::Ended, 1);
-        rec.tap("gravity", 2);
-        flipped = !flipped;
-        rec.touch(flipped ? "brakeButton" : "gasButton", TouchPhase::Began, 1);
-    }
-    return globals().gameIsActive != 3;
 }
 
 }  // namespace
@@ -89,10 +57,9 @@ TEST_F(ReplayTest, RecordedScriptReplaysToTheLastGhostDigit) {
     newCarStats();
     enter(race::RaceSetup{.level = 1, .seed = 7});
     ScriptRecorder rec(*h);
-    bool flipped = false;
-    int slow = 0;
+    LevelOneDriver driver;
     race::RaceContext* r = &race();
-    rec.run(800 + 60 * 300, [&](int f, ScriptRecorder& s) { return driveStep(f, s, *r, flipped, slow); });
+    rec.run(800 + 60 * 300, [&](int f, ScriptRecorder& s) { return driver.step(f, s, *r); });
     // It finishes both laps.
     ASSERT_EQ(globals().gameIsActive, 3);
     ASSERT_TRUE(globals().levelTime);

@@ -12,63 +12,35 @@
 #include "race/driving.hpp"
 #include "race/race_context.hpp"
 #include "race/race_scene.hpp"
+#include "tests/support/level_one_driver.hpp"
 
 namespace qv::rivaltest {
 
 namespace {
 
-using engine::TouchPhase;
 using engine::testing::ScriptRecorder;
 
 class Stub : public engine::Scene {};
 
-// Holds the pedal and turns gravity through the top of a loop, up the far bend's wall and down at the
-// near bend, where the level tool's autopilot turns it.
-bool driveStep(int frame, ScriptRecorder& rec, race::RaceContext& r, bool& flipped) {
-    if (frame < 800) return true;  // the start light
-    if (frame == 800) return rec.touch("gasButton", TouchPhase::Began, 1), true;
-    if (!r.carReady || !r.bodyPhys) return true;
-    const double x = r.bodyGroup->x;
-    const double vy = r.bodyPhys->linearVelocity().y;
-    auto in = [&](const char* t) {
-        for (const auto& b : r.levelLoad->levelBlockSensors)
-            if (b.objType == t && std::abs(x - b.x) < b.width / 2 + 25 && std::abs(r.bodyGroup->y - b.y) < b.height / 2 + 25)
-                return true;
-        return false;
-    };
-    const bool loopUp = in("loopSensor1Box") && !flipped, loopDown = in("loopSensor3Box") && flipped && globals().loopSensor2Count;
-    const bool farWall = !flipped && x > 7050 && vy < -100, nearBend = flipped && x < 400 && !in("loopSensor3Box") && x > -400;
-    if (loopUp || loopDown || farWall || nearBend) {
-        rec.touch(flipped ? "brakeButton" : "gasButton", TouchPhase::Ended, 1);
-        rec.tap("gravity", 2);
-        flipped = !flipped;
-        rec.touch(flipped ? "brakeButton" : "gasButton", TouchPhase::Began, 1);
-    }
-    return globals().gameIsActive != 3;
-}
-
 Recorded record() {
     Recorded out;
     auto h = raceHarness();
-    // The driver's gravity taps were laid out for the drive alone (as the race's replay test drives it).
-    race::removeRaceExtension("pickups");
     globals().CAR_SELECTION = 2;
-    auto& t = globals().carTable(2);
-    t.TOP_SPEED = 1930, t.JUMP_POWER = 1.439, t.WHEEL_STICKY = 0.3376, t.CAR_WEIGHT = 0.296, t.ACCEL_RATE = 1.06;
+    testsupport::newCarStats(2);
     race::applyRaceSetup({.level = 1, .car = 2, .seed = 7}, globals());
     engine::composer::gotoScene("game");
     h->frames(1);
     race::RaceContext* r = race::currentRace();
     if (!r) return out;
     ScriptRecorder rec(*h);
-    bool flipped = false;
-    rec.run(800 + 60 * 300, [&](int f, ScriptRecorder& s) { return driveStep(f, s, *r, flipped); });
+    testsupport::LevelOneDriver driver;
+    rec.run(800 + 60 * 300, [&](int f, ScriptRecorder& s) { return driver.step(f, s, *r); });
     if (globals().gameIsActive == 3 && globals().levelTime) {
         out.levelTime = *globals().levelTime;
         out.rows1 = globals().ghostTable;
         out.rows2 = globals().ghostTable2;
     }
-    return out;  // the next engine's registerRaceScene() installs the pickups again
+    return out;
 }
 
 }  // namespace

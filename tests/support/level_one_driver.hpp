@@ -1,0 +1,57 @@
+// A closed-loop driver for level 1: it holds the pedal that turns the wheels forward and taps gravity where
+// the level generator's autopilot turns it (through the top of a loop, up the far bend's wall, down again at
+// the near bend). The race tests and the rivals' tests record their level-1 runs with it.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/state/globals.hpp"
+#include "engine/testing/script_driver.hpp"
+#include "race/race_context.hpp"
+
+namespace qv::testsupport {
+
+// The stats of a new car, which the course was laid out for.
+inline void newCarStats(int car) {
+    auto& t = globals().carTable(car);
+    t.TOP_SPEED = 1930, t.JUMP_POWER = 1.439, t.WHEEL_STICKY = 0.3376, t.CAR_WEIGHT = 0.296, t.ACCEL_RATE = 1.06;
+}
+
+struct LevelOneDriver {
+    bool flipped = false;
+    int slow = 0;
+
+    // One frame; false once the race is finished.
+    bool step(int frame, engine::testing::ScriptRecorder& rec, race::RaceContext& r) {
+        using engine::TouchPhase;
+        if (frame < 800) return true;  // the start light
+        if (frame == 800) return rec.touch("gasButton", TouchPhase::Began, 1), true;
+        if (!r.carReady || !r.bodyPhys) return true;
+        const double x = r.bodyGroup->x;
+        const double vx = r.bodyPhys->linearVelocity().x, vy = r.bodyPhys->linearVelocity().y;
+        auto in = [&](const char* t) {
+            for (const auto& b : r.levelLoad->levelBlockSensors)
+                if (b.objType == t && std::abs(x - b.x) < b.width / 2 + 25 && std::abs(r.bodyGroup->y - b.y) < b.height / 2 + 25)
+                    return true;
+            return false;
+        };
+        const bool loopUp = in("loopSensor1Box") && !flipped,
+                   loopDown = in("loopSensor3Box") && flipped && globals().loopSensor2Count;
+        const bool farWall = !flipped && x > 7050 && vy < -100,
+                   nearBend = flipped && x < 400 && !in("loopSensor3Box") && x > -400;
+        // Stalled on a crest with the wheels on the ground (no air torque there): a jump frees it.
+        slow = std::hypot(vx, vy) < 40 ? slow + 1 : std::min(slow, 0);
+        if (slow >= 30) rec.tap("jumpButton", 3), slow = -60;
+        if (loopUp || loopDown || farWall || nearBend) {
+            // The wheels keep turning the same way, as the autopilot's do: on the ceiling that is the brake.
+            rec.touch(flipped ? "brakeButton" : "gasButton", TouchPhase::Ended, 1);
+            rec.tap("gravity", 2);
+            flipped = !flipped;
+            rec.touch(flipped ? "brakeButton" : "gasButton", TouchPhase::Began, 1);
+        }
+        return globals().gameIsActive != 3;
+    }
+};
+
+}  // namespace qv::testsupport
