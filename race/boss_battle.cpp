@@ -532,6 +532,7 @@ void installBossBattle() {
             b->cyclePig = [w = std::weak_ptr<BossBattle>(b)] {
                 if (auto p = w.lock()) p->hop();
             };
+            r.cyclePig = b->cyclePig;  // the pause menu's Resume sends the boss on at once
             gl.directPig = [w = std::weak_ptr<BossBattle>(b)] {
                 if (auto p = w.lock()) directPig(*p);
             };

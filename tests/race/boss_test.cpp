@@ -392,6 +392,33 @@ TEST_F(BossBattleTest, LevelEighteenChangesFormOffTheClock) {
     EXPECT_EQ(race().gravityMode, "zeroGravity");
 }
 
+TEST_F(BossBattleTest, TheSecondThemeLoopsOnChannel28WhichCoinsLeaveAlone) {
+    auto& b = fight(18);
+    race().sounds.bossFightSound2 = engine::audio::loadSound("sounds/punch.ogg");  // any sound will do
+    beatFirstForm(b);
+    h->advance(6100);
+    EXPECT_TRUE(engine::audio::isChannelActive(28));
+    EXPECT_FALSE(engine::audio::isChannelActive(12));
+    EXPECT_EQ(globals().bossFightChannel2, 28);
+    // A coin's sound plays on channel 12 and leaves the theme playing.
+    engine::audio::PlayDef d;
+    d.channel = 12;
+    engine::audio::play(race().sounds.tileCollectSound, d);
+    h->frames(2);
+    EXPECT_TRUE(engine::audio::isChannelActive(28));
+    h->advance(5000);
+    EXPECT_TRUE(engine::audio::isChannelActive(28)) << "it loops";
+}
+
+TEST_F(BossBattleTest, ResumeSendsTheBossOnAtOnce) {
+    auto& b = fight(9);
+    ASSERT_TRUE(race().cyclePig) << "the pause menu's Resume calls it";
+    EXPECT_EQ(b.bossSpot, 1);
+    race().cyclePig();
+    h->frames(2);
+    EXPECT_EQ(b.bossSpot, 2);
+}
+
 TEST_F(BossBattleTest, RopesAreRefusedInNormalGravityWithOneOnAndAfterTheFifthHit) {
     auto& b = fight(18);
     ASSERT_TRUE(b.goldBall);
@@ -582,6 +609,18 @@ TEST_F(BossBattleTest, ABatCarriesTheCarToTheFarSideOfItsBoxHoldingInPortalUntil
     EXPECT_FALSE(globals().inPortal);
     EXPECT_TRUE(engine::physics::World::current().isRunning());
     EXPECT_NEAR(race().bodyGroup->alpha, 1, 1e-9);
+}
+
+TEST(BossRaceArgs, NineColonBossIsTheBattle) {
+    for (const char* arg : {"9:boss", "18:boss", "9::boss", "18::battle-white"}) {
+        auto s = race::parseRaceArg(arg);
+        ASSERT_TRUE(s) << arg;
+        EXPECT_EQ(s->kind, RaceKind::Battle) << arg;
+    }
+    EXPECT_EQ(race::parseRaceArg("18::battle-white")->circuit, 3);
+    EXPECT_EQ(race::parseRaceArg("4::boss")->kind, RaceKind::Boss) << "elsewhere boss is a Grand Prix leg";
+    EXPECT_EQ(race::parseRaceArg("4:boss")->kind, RaceKind::Boss);
+    EXPECT_FALSE(race::parseRaceArg("4:battle")) << "no battle off the boss levels";
 }
 
 }  // namespace
