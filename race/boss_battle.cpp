@@ -138,7 +138,10 @@ void startCountdown(BossBattle& b) {
     def.text = std::to_string(b.count);
     def.font = shell::kDisplayFont;
     def.fontSize = 40;
-    def.width = 512;
+    // Centred on its point, every count and end word fits on one line of the 512 px box, so the text is
+    // laid out at its own width: the same picture, and each second's new count rasters a tenth as many
+    // pixels.
+    def.width = 0;
     def.align = engine::TextAlign::Center;
     def.color = engine::Color::rgb(0.7, 0.7, 1);
     if (b.countDownText) b.countDownText->removeSelf();

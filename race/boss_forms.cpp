@@ -354,8 +354,11 @@ bool makeRope(BossBattle& b, const ObjPtr& ball, double jointDelayMs) {
         auto link = engine::display::newImageRect(b.rope.get(), "levels/level18/steelBall.png", 12, 12);
         link->x = ctx.bodyGroup->x;
         link->y = ctx.bodyGroup->y;
-        auto body = world.addBody(*link, engine::physics::BodyType::Dynamic, {engine::physics::FixtureDef::bounds()});
-        body->setSensor(true);
+        // A sensor that touches nothing: with a mask of none Box2D makes no contact pairs for it, where
+        // 30 stacked sensors would pair with each other and with all they pass through every step.
+        auto fixture = engine::physics::FixtureDef::bounds().sensor();
+        fixture.filter.maskBits = 0;
+        world.addBody(*link, engine::physics::BodyType::Dynamic, {fixture});
         links.push_back(link);
     }
     std::weak_ptr<engine::Group> wr = b.rope;
