@@ -56,14 +56,14 @@ ObjPtr makeBall(RaceContext& ctx, engine::Group* parent, double size, double x, 
 
 SpritePtr makeSecondForm(BossBattle& b) {
     RaceContext& ctx = *b.ctx;
-    // One sheet holds every sequence the sprite can play, so the second form's hurt, death and frozen
-    // poses are drawn from its idle sheet.
+    // A sprite reads one sheet, so the second form's hurt and frozen poses stand in the idle-fire sheet
+    // between its idle and fire frames (31 hurt, 32 frozen, which the death holds too).
     auto sheet = engine::display::newImageSheet("levels/level18/bossIdle-fire.png", frames(296, 388, 62, 2368, 3104));
     auto pig = engine::display::newSprite(ctx.levelObjectsFront.get(), sheet,
                                           {seq("idle", 1, 30, 1200, 0),
                                            seq("fire", 33, 30, 800, 1, engine::LoopDirection::Bounce),
-                                           seq("hurt", 1, 30, 1500, 1), seq("death", 1, 37, 4000, 1),
-                                           seq("frozen", 1, 1, 3000, 1)});
+                                           seq("hurt", 31, 1, 1500, 1), seq("death", 32, 1, 4000, 1),
+                                           seq("frozen", 32, 1, 3000, 1)});
     pig->name = "pig";
     const Globals& g = globals();
     pig->x = g.bossLocX;

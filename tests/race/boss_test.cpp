@@ -445,6 +445,8 @@ TEST_F(BossBattleTest, TheGoldBallBeatsTheSecondFormAndSheIsSaved) {
         globals().jointMade = globals().enemyContact = true;
         race::goldBallHit(b, nullptr);
         EXPECT_NEAR(b.pig->fill.color.g, g, 1e-6);
+        EXPECT_EQ(b.pig->sequence(), "hurt");
+        EXPECT_EQ(b.pig->sheetFrame(), 31) << "the hurt pose, not an idle frame";
         h->advance(1600);
     }
     globals().jointMade = globals().enemyContact = true;
@@ -454,6 +456,7 @@ TEST_F(BossBattleTest, TheGoldBallBeatsTheSecondFormAndSheIsSaved) {
     h->advance(1550);
     EXPECT_TRUE(globals().bossBattleWon);
     EXPECT_EQ(globals().gameIsActive, 0);
+    EXPECT_EQ(b.pig->sheetFrame(), 32) << "frozen";
     h->advance(2000 + 1000 + 600 + 1550);
     EXPECT_NEAR(race().bodyGroup->x, -200, 1);
     EXPECT_NEAR(race().bodyGroup->y, -2924, 1);
