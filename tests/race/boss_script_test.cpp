@@ -259,7 +259,7 @@ TEST_F(ScriptedBattleTest, LevelEighteenWonWithTheGoldBall) {
     ASSERT_TRUE(globals().bossTransforming) << globals().pigHit << " first-form hits, " << setDowns << " set-downs";
     for (int i = 0; i < 60 * 8 && (globals().bossForm != 2 || globals().gameIsActive != 1); ++i) h->frames(1);
     ASSERT_EQ(globals().bossForm, 2);
-    int ropes = 0, spot = -1;
+    int ropes = 0, spot = -1, ropedFor = 0;
     bool wasRoped = false;
     rec.run(60 * 220, [&](int f, ScriptRecorder& r) {
         trace(b, pilot, f);
@@ -270,15 +270,18 @@ TEST_F(ScriptedBattleTest, LevelEighteenWonWithTheGoldBall) {
         ropes += globals().jointMade && !wasRoped;
         wasRoped = globals().jointMade;
         if (!globals().jointMade) {
-            if (b.goldBall) pilot.hover(r, {b.goldBall->x, b.goldBall->y});
+            if (!b.goldBall) return true;
+            // A dropped ball drifts off: the car is set down beside it when it is far.
+            if (std::hypot(b.goldBall->x - pilot.pos().x, b.goldBall->y - pilot.pos().y) > 600)
+                setDown({b.goldBall->x + (b.goldBall->x > 0 ? -250 : 250), b.goldBall->y});
+            pilot.hover(r, {b.goldBall->x, b.goldBall->y});
         } else if (b.pig && globals().enemyContact) {
-            if (b.bossSpot != spot) {
-                // The boss has landed on its next spot: the car is set down 500 px off it with the ball it
-                // drags, standing still.
+            if (b.bossSpot != spot || ropes != ropedFor) {
+                ropedFor = ropes;
+                // The boss has landed on its next spot: the car is set down 500 px off it, towards the
+                // arena's middle and on the boss's side of the arena deck, with the ball it drags.
                 spot = b.bossSpot;
-                const auto c = arena(18);
-                const double dx = c.x - b.pig->x, dy = c.y - b.pig->y, d = std::max(1.0, std::hypot(dx, dy));
-                shiftWithRope(b, {b.pig->x + 500 * dx / d, b.pig->y + 500 * dy / d});
+                shiftWithRope(b, {b.pig->x + (b.pig->x > 0 ? -500 : 500), b.pig->y});
             }
             pilot.hover(r, {b.pig->x, b.pig->y + 65}, 500);
         } else {

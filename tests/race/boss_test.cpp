@@ -1,4 +1,6 @@
 // The boss battles of levels 9 and 18: countdown, moves, hits, damage, teleport, loss and the arena's build.
+#include <cmath>
+
 #include "engine/display/stage.hpp"
 #include "engine/physics/world.hpp"
 #include "engine/scene/scene_manager.hpp"
@@ -560,6 +562,18 @@ TEST_F(BossBattleTest, BlockersByLevelAndMode) {
     enter({.level = 18, .kind = RaceKind::Battle});
     for (const char* name : {"doorLock1", "doorLock2", "doorLock3", "doorLock4", "doorLock5", "ballRope"})
         EXPECT_TRUE(engine::Stage::current().find(name)) << name;
+}
+
+TEST_F(BossBattleTest, LevelNinesPortalLocksCoverTheirPortalEntries) {
+    enter({.level = 9, .kind = RaceKind::Battle});
+    const auto& in = race().levelLoad->portalsIn;
+    ASSERT_GE(in.size(), 5u);
+    for (auto [lock, entry] : {std::pair{"portalLock1", 5}, std::pair{"portalLock2", 4}}) {
+        auto* o = engine::Stage::current().find(lock);
+        ASSERT_TRUE(o) << lock;
+        const auto& p = in[entry - 1];
+        EXPECT_LE(std::hypot(p.x - o->x, p.y - o->y) + 70, 118) << lock << " leaves portal entry " << entry << " open";
+    }
 }
 
 TEST_F(BossBattleTest, LevelNineFireballsLive1190Ms) {
