@@ -21,6 +21,7 @@ namespace {
 
 std::weak_ptr<BossBattle> gBattle;
 bool gFightAtOnce = false;
+bool gSecondForm = false;
 
 float fx() { return static_cast<float>(std::clamp(globals().collectTable.FXVolume.value_or(1.0), 0.0, 1.0)); }
 
@@ -483,6 +484,7 @@ void battleLostFinish(BossBattle& b) {
 }
 
 void startFightOnceTheCarStands(bool on) { gFightAtOnce = on; }
+void startInTheSecondForm(bool on) { gSecondForm = on; }
 
 void installBossBattle() {
     addRaceExtension("bossBattle", [](RaceContext& c) {
@@ -609,6 +611,16 @@ void installBossBattle() {
                 b->cyclePig();
                 if (gl.playPigSound) gl.playPigSound();
                 if (gl.startEnemies) gl.startEnemies();
+                if (gSecondForm && r.level == 18) {
+                    // Five hits, each once the boss has landed on the spot the last one sent it to.
+                    for (int hit = 0; hit < 5; ++hit)
+                        r.timer(100 + 50 * hit, [w] {
+                            auto p = w.lock();
+                            if (!p || !p->pig || globals().bossForm != 1 || globals().bossTransforming) return;
+                            globals().enemyContact = true;
+                            bossWheelHit(*p, nullptr);
+                        });
+                }
             }
             world.addCollisionListener(*r.bodyGroup, onBody);
             world.addCollisionListener(*r.backWheel, onWheel);
