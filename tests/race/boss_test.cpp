@@ -118,6 +118,25 @@ TEST_F(BossBattleTest, APausedBossNeitherHopsNorShoots) {
     EXPECT_TRUE(b.fireBalls.empty());
 }
 
+TEST_F(BossBattleTest, ThePauseHoldsTheCreatureSoundLoopWithoutEndingIt) {
+    fight(9);
+    ASSERT_TRUE(globals().playPigSound);
+    globals().playPigSound();
+    globals().isPaused = true;
+    bool heard = false;
+    for (int i = 0; i < 60 * 40; ++i) {  // past two of the loop's longest waits
+        h->frames(1);
+        heard = heard || engine::audio::isChannelActive(24);
+    }
+    EXPECT_FALSE(heard) << "no creature sound during the pause";
+    globals().isPaused = false;
+    for (int i = 0; i < 60 * 17 && !heard; ++i) {
+        h->frames(1);
+        heard = engine::audio::isChannelActive(24);
+    }
+    EXPECT_TRUE(heard) << "the loop went on through the pause";
+}
+
 TEST_F(BossBattleTest, LevelEighteenStaysTenSecondsAndTwoAtSpotThree) {
     auto& b = fight(18);
     h->advance(9900);
