@@ -278,10 +278,10 @@ TEST_F(ScriptedBattleTest, LevelEighteenWonWithTheGoldBall) {
         } else if (b.pig && globals().enemyContact) {
             if (b.bossSpot != spot || ropes != ropedFor) {
                 ropedFor = ropes;
-                // The boss has landed on its next spot: the car is set down 500 px off it, towards the
+                // The boss has landed on its next spot: the car is set down 350 px off it, towards the
                 // arena's middle and on the boss's side of the arena deck, with the ball it drags.
                 spot = b.bossSpot;
-                shiftWithRope(b, {b.pig->x + (b.pig->x > 0 ? -500 : 500), b.pig->y});
+                shiftWithRope(b, {b.pig->x + (b.pig->x > 0 ? -350 : 350), b.pig->y});
             }
             pilot.hover(r, {b.pig->x, b.pig->y + 65}, 500);
         } else {
