@@ -21,6 +21,7 @@ namespace {
 
 std::weak_ptr<BossBattle> gBattle;
 bool gFightAtOnce = false;
+bool gSecondForm = false;
 
 float fx() { return static_cast<float>(std::clamp(globals().collectTable.FXVolume.value_or(1.0), 0.0, 1.0)); }
 
@@ -138,7 +139,10 @@ void startCountdown(BossBattle& b) {
     def.text = std::to_string(b.count);
     def.font = shell::kDisplayFont;
     def.fontSize = 40;
-    def.width = 512;
+    // Centred on its point, every count and end word fits on one line of the 512 px box, so the text is
+    // laid out at its own width: the same picture, and each second's new count rasters a tenth as many
+    // pixels.
+    def.width = 0;
     def.align = engine::TextAlign::Center;
     def.color = engine::Color::rgb(0.7, 0.7, 1);
     if (b.countDownText) b.countDownText->removeSelf();
@@ -480,6 +484,7 @@ void battleLostFinish(BossBattle& b) {
 }
 
 void startFightOnceTheCarStands(bool on) { gFightAtOnce = on; }
+void startInTheSecondForm(bool on) { gSecondForm = on; }
 
 void installBossBattle() {
     addRaceExtension("bossBattle", [](RaceContext& c) {
@@ -532,6 +537,7 @@ void installBossBattle() {
             b->cyclePig = [w = std::weak_ptr<BossBattle>(b)] {
                 if (auto p = w.lock()) p->hop();
             };
+            r.cyclePig = b->cyclePig;  // the pause menu's Resume sends the boss on at once
             gl.directPig = [w = std::weak_ptr<BossBattle>(b)] {
                 if (auto p = w.lock()) directPig(*p);
             };
@@ -605,6 +611,16 @@ void installBossBattle() {
                 b->cyclePig();
                 if (gl.playPigSound) gl.playPigSound();
                 if (gl.startEnemies) gl.startEnemies();
+                if (gSecondForm && r.level == 18) {
+                    // Five hits, each once the boss has landed on the spot the last one sent it to.
+                    for (int hit = 0; hit < 5; ++hit)
+                        r.timer(100 + 50 * hit, [w] {
+                            auto p = w.lock();
+                            if (!p || !p->pig || globals().bossForm != 1 || globals().bossTransforming) return;
+                            globals().enemyContact = true;
+                            bossWheelHit(*p, nullptr);
+                        });
+                }
             }
             world.addCollisionListener(*r.bodyGroup, onBody);
             world.addCollisionListener(*r.backWheel, onWheel);

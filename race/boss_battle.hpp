@@ -113,6 +113,9 @@ void startEnemies(BossBattle& b);
 // `--boss-fight`: the fight starts as soon as the car stands, with the car set down in the arena
 // (screenshots, and trying a battle before the arena's fight start exists).
 void startFightOnceTheCarStands(bool on);
+// With it, on level 18 the first form takes its five hits once it stands on its first spot, so the battle
+// shows the second form (screenshots).
+void startInTheSecondForm(bool on);
 
 // Registers the extension (once; every race then runs it).
 void installBossBattle();

@@ -56,14 +56,14 @@ ObjPtr makeBall(RaceContext& ctx, engine::Group* parent, double size, double x, 
 
 SpritePtr makeSecondForm(BossBattle& b) {
     RaceContext& ctx = *b.ctx;
-    // One sheet holds every sequence the sprite can play, so the second form's hurt, death and frozen
-    // poses are drawn from its idle sheet.
+    // A sprite reads one sheet, so the second form's hurt and frozen poses stand in the idle-fire sheet
+    // between its idle and fire frames (31 hurt, 32 frozen, which the death holds too).
     auto sheet = engine::display::newImageSheet("levels/level18/bossIdle-fire.png", frames(296, 388, 62, 2368, 3104));
     auto pig = engine::display::newSprite(ctx.levelObjectsFront.get(), sheet,
                                           {seq("idle", 1, 30, 1200, 0),
                                            seq("fire", 33, 30, 800, 1, engine::LoopDirection::Bounce),
-                                           seq("hurt", 1, 30, 1500, 1), seq("death", 1, 37, 4000, 1),
-                                           seq("frozen", 1, 1, 3000, 1)});
+                                           seq("hurt", 31, 1, 1500, 1), seq("death", 32, 1, 4000, 1),
+                                           seq("frozen", 32, 1, 3000, 1)});
     pig->name = "pig";
     const Globals& g = globals();
     pig->x = g.bossLocX;
@@ -354,8 +354,11 @@ bool makeRope(BossBattle& b, const ObjPtr& ball, double jointDelayMs) {
         auto link = engine::display::newImageRect(b.rope.get(), "levels/level18/steelBall.png", 12, 12);
         link->x = ctx.bodyGroup->x;
         link->y = ctx.bodyGroup->y;
-        auto body = world.addBody(*link, engine::physics::BodyType::Dynamic, {engine::physics::FixtureDef::bounds()});
-        body->setSensor(true);
+        // A sensor that touches nothing: with a mask of none Box2D makes no contact pairs for it, where
+        // 30 stacked sensors would pair with each other and with all they pass through every step.
+        auto fixture = engine::physics::FixtureDef::bounds().sensor();
+        fixture.filter.maskBits = 0;
+        world.addBody(*link, engine::physics::BodyType::Dynamic, {fixture});
         links.push_back(link);
     }
     std::weak_ptr<engine::Group> wr = b.rope;

@@ -64,13 +64,15 @@ void checkWall(RaceContext& ctx, std::shared_ptr<WallState> s, int n) {
 std::vector<BlockerDef> blockerDefs(int level, bool bossMode) {
     if (level == 9)
         return {{"hiddenWall1", "", 40, 400, 471, -1009, 0, 0, false},
-                {"hiddenWall2", "", 400, 40, 933, -1316, 0, 0, false},
+                // Over the secret pocket's opening, left of where the car comes down the near wall.
+                {"hiddenWall2", "", 400, 40, 625, -1316, 0, 0, false},
                 {"redWheelWall", "", 40, 400, -476, -4777, 0, 0, false},
                 {"portalLock1", "levels/level9/portalLock.png", 270, 270, -5974, -3110, 0, 118, false},
                 {"portalLock2", "levels/level9/portalLock.png", 270, 270, -4815, -997, 0, 118, false}};
     if (level != 18) return {};
     std::vector<BlockerDef> out = {{"doorLock1", "levels/level18/doorLock.png", 170, 91, 2200, -2102, -90, 0, false},
-                                   {"doorLock2", "levels/level18/doorLock.png", 170, 91, -3200, -6568, -90, 0, false}};
+                                   // The door of the super duper secret switch's alcove.
+                                   {"doorLock2", "levels/level18/doorLock.png", 170, 91, -3030, -4063, -90, 0, false}};
     if (bossMode) {
         out.push_back({"doorLock3", "levels/level18/doorLock.png", 205, 107, 3438, -697, 0, 0, true});
         out.push_back({"doorLock4", "levels/level18/doorLock.png", 170, 91, -2805, -4886, -90, 0, false});

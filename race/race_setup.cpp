@@ -76,8 +76,10 @@ void loadOwnGhost(Globals& g, RaceStyle style) {
 
 std::optional<RaceSetup> parseRaceArg(const std::string& text, std::string* error) {
     RaceSetup s;
-    const auto parts = split(text, ':');
+    auto parts = split(text, ':');
     if (parts.empty() || parts.size() > 3) return fail(error, "expected LEVEL[:STYLE[:KIND]]"), std::nullopt;
+    // "9:boss" is short for "9::boss": a second part that names no style but a kind is the kind.
+    if (parts.size() == 2 && (parts[1] == "boss" || parts[1] == "battle")) parts = {parts[0], "", parts[1]};
     char* end = nullptr;
     const long level = std::strtol(parts[0].c_str(), &end, 10);
     if (parts[0].empty() || *end != '\0' || level < 1 || level > kLevelCount)
@@ -102,7 +104,7 @@ std::optional<RaceSetup> parseRaceArg(const std::string& text, std::string* erro
         if (kind == "practice") s.kind = RaceKind::Practice;
         else if (kind == "holo") s.kind = RaceKind::Holo;
         else if (kind == "mode") s.kind = RaceKind::Mode;
-        else if (kind == "boss") s.kind = RaceKind::Boss;
+        else if (kind == "boss") s.kind = (s.level == 9 || s.level == 18) ? RaceKind::Battle : RaceKind::Boss;
         else if (kind == "battle") s.kind = RaceKind::Battle;
         else if (kind == "developer") s.kind = RaceKind::Developer;
         else if (kind == "tutorial") s.kind = RaceKind::Tutorial;

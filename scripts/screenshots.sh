@@ -62,8 +62,9 @@ shot race-level10-clock.png 240 --race 10
 shot race-level2-mirror.png 240 --race 2:mirror
 shot race-level3-invert.png 240 --race 3:invert
 shot race-tutorial-dialog.png 240 --race 1::tutorial
-shot race-level9-fight.png 130 --race 9::battle --boss-fight  # the boss at its first spot
+shot race-level9-fight.png 150 --race 9::battle --boss-fight  # the boss at its first spot, its first fireball on the car
 shot race-level18-fight.png 130 --race 18::battle --boss-fight
+shot race-level18-second-form.png 400 --race 18::battle --boss-second-form  # grown where the first form fell
 shot garage.png 120 --scene garage  # a first visit: the garage under its tutorial popup
 shot menu.png 200 --scene menu --setting menuPopup=none
 shot menu-car-choice.png 200 --scene menu

@@ -39,7 +39,7 @@ void usage() {
                  "usage: quorvex [--demo] [--headless] [--frames N] [--screenshot PATH] [--data-dir DIR]\n"
                  "               [--backend URL] [--size WIDTHxHEIGHT] [--log-level info|warning|error]\n"
                  "               [--setting KEY=VALUE] [--settings-file PATH] [--scene NAME] [--tap NAME]...\n"
-                 "               [--race LEVEL[:STYLE[:KIND]]] [--boss-fight] [--quorball-over SCORE]\n"
+                 "               [--race LEVEL[:STYLE[:KIND]]] [--boss-fight] [--boss-second-form] [--quorball-over SCORE]\n"
                  "               [--select-popup WHAT]\n");
 }
 
@@ -169,6 +169,10 @@ int main(int argc, char** argv) {
             qv::minigame::endFirstGameOnShow(static_cast<int>(std::strtol(v.c_str(), nullptr, 10)));
         else if (a == "--boss-fight")  // a boss battle's fight starts once the car stands (screenshots)
             qv::race::startFightOnceTheCarStands(true);
+        else if (a == "--boss-second-form") {  // as --boss-fight; level 18's first form falls at once
+            qv::race::startFightOnceTheCarStands(true);
+            qv::race::startInTheSecondForm(true);
+        }
         else if (a == "--race" && value(v)) {
             std::string why;
             startRace = qv::race::parseRaceArg(v, &why);

@@ -1,4 +1,6 @@
 // The boss battles of levels 9 and 18: countdown, moves, hits, damage, teleport, loss and the arena's build.
+#include <cmath>
+
 #include "engine/display/stage.hpp"
 #include "engine/physics/world.hpp"
 #include "engine/scene/scene_manager.hpp"
@@ -114,6 +116,25 @@ TEST_F(BossBattleTest, APausedBossNeitherHopsNorShoots) {
     h->advance(4000);
     EXPECT_EQ(b.bossSpot, 1);
     EXPECT_TRUE(b.fireBalls.empty());
+}
+
+TEST_F(BossBattleTest, ThePauseHoldsTheCreatureSoundLoopWithoutEndingIt) {
+    fight(9);
+    ASSERT_TRUE(globals().playPigSound);
+    globals().playPigSound();
+    globals().isPaused = true;
+    bool heard = false;
+    for (int i = 0; i < 60 * 40; ++i) {  // past two of the loop's longest waits
+        h->frames(1);
+        heard = heard || engine::audio::isChannelActive(24);
+    }
+    EXPECT_FALSE(heard) << "no creature sound during the pause";
+    globals().isPaused = false;
+    for (int i = 0; i < 60 * 17 && !heard; ++i) {
+        h->frames(1);
+        heard = engine::audio::isChannelActive(24);
+    }
+    EXPECT_TRUE(heard) << "the loop went on through the pause";
 }
 
 TEST_F(BossBattleTest, LevelEighteenStaysTenSecondsAndTwoAtSpotThree) {
@@ -392,6 +413,33 @@ TEST_F(BossBattleTest, LevelEighteenChangesFormOffTheClock) {
     EXPECT_EQ(race().gravityMode, "zeroGravity");
 }
 
+TEST_F(BossBattleTest, TheSecondThemeLoopsOnChannel28WhichCoinsLeaveAlone) {
+    auto& b = fight(18);
+    race().sounds.bossFightSound2 = engine::audio::loadSound("sounds/punch.ogg");  // any sound will do
+    beatFirstForm(b);
+    h->advance(6100);
+    EXPECT_TRUE(engine::audio::isChannelActive(28));
+    EXPECT_FALSE(engine::audio::isChannelActive(12));
+    EXPECT_EQ(globals().bossFightChannel2, 28);
+    // A coin's sound plays on channel 12 and leaves the theme playing.
+    engine::audio::PlayDef d;
+    d.channel = 12;
+    engine::audio::play(race().sounds.tileCollectSound, d);
+    h->frames(2);
+    EXPECT_TRUE(engine::audio::isChannelActive(28));
+    h->advance(5000);
+    EXPECT_TRUE(engine::audio::isChannelActive(28)) << "it loops";
+}
+
+TEST_F(BossBattleTest, ResumeSendsTheBossOnAtOnce) {
+    auto& b = fight(9);
+    ASSERT_TRUE(race().cyclePig) << "the pause menu's Resume calls it";
+    EXPECT_EQ(b.bossSpot, 1);
+    race().cyclePig();
+    h->frames(2);
+    EXPECT_EQ(b.bossSpot, 2);
+}
+
 TEST_F(BossBattleTest, RopesAreRefusedInNormalGravityWithOneOnAndAfterTheFifthHit) {
     auto& b = fight(18);
     ASSERT_TRUE(b.goldBall);
@@ -418,6 +466,8 @@ TEST_F(BossBattleTest, TheGoldBallBeatsTheSecondFormAndSheIsSaved) {
         globals().jointMade = globals().enemyContact = true;
         race::goldBallHit(b, nullptr);
         EXPECT_NEAR(b.pig->fill.color.g, g, 1e-6);
+        EXPECT_EQ(b.pig->sequence(), "hurt");
+        EXPECT_EQ(b.pig->sheetFrame(), 31) << "the hurt pose, not an idle frame";
         h->advance(1600);
     }
     globals().jointMade = globals().enemyContact = true;
@@ -427,6 +477,7 @@ TEST_F(BossBattleTest, TheGoldBallBeatsTheSecondFormAndSheIsSaved) {
     h->advance(1550);
     EXPECT_TRUE(globals().bossBattleWon);
     EXPECT_EQ(globals().gameIsActive, 0);
+    EXPECT_EQ(b.pig->sheetFrame(), 32) << "frozen";
     h->advance(2000 + 1000 + 600 + 1550);
     EXPECT_NEAR(race().bodyGroup->x, -200, 1);
     EXPECT_NEAR(race().bodyGroup->y, -2924, 1);
@@ -532,6 +583,18 @@ TEST_F(BossBattleTest, BlockersByLevelAndMode) {
         EXPECT_TRUE(engine::Stage::current().find(name)) << name;
 }
 
+TEST_F(BossBattleTest, LevelNinesPortalLocksCoverTheirPortalEntries) {
+    enter({.level = 9, .kind = RaceKind::Battle});
+    const auto& in = race().levelLoad->portalsIn;
+    ASSERT_GE(in.size(), 5u);
+    for (auto [lock, entry] : {std::pair{"portalLock1", 5}, std::pair{"portalLock2", 4}}) {
+        auto* o = engine::Stage::current().find(lock);
+        ASSERT_TRUE(o) << lock;
+        const auto& p = in[entry - 1];
+        EXPECT_LE(std::hypot(p.x - o->x, p.y - o->y) + 70, 118) << lock << " leaves portal entry " << entry << " open";
+    }
+}
+
 TEST_F(BossBattleTest, LevelNineFireballsLive1190Ms) {
     auto& b = fight(9);
     h->advance(600);
@@ -582,6 +645,18 @@ TEST_F(BossBattleTest, ABatCarriesTheCarToTheFarSideOfItsBoxHoldingInPortalUntil
     EXPECT_FALSE(globals().inPortal);
     EXPECT_TRUE(engine::physics::World::current().isRunning());
     EXPECT_NEAR(race().bodyGroup->alpha, 1, 1e-9);
+}
+
+TEST(BossRaceArgs, NineColonBossIsTheBattle) {
+    for (const char* arg : {"9:boss", "18:boss", "9::boss", "18::battle-white"}) {
+        auto s = race::parseRaceArg(arg);
+        ASSERT_TRUE(s) << arg;
+        EXPECT_EQ(s->kind, RaceKind::Battle) << arg;
+    }
+    EXPECT_EQ(race::parseRaceArg("18::battle-white")->circuit, 3);
+    EXPECT_EQ(race::parseRaceArg("4::boss")->kind, RaceKind::Boss) << "elsewhere boss is a Grand Prix leg";
+    EXPECT_EQ(race::parseRaceArg("4:boss")->kind, RaceKind::Boss);
+    EXPECT_FALSE(race::parseRaceArg("4:battle")) << "no battle off the boss levels";
 }
 
 }  // namespace

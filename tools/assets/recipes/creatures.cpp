@@ -271,7 +271,8 @@ void golemFrame(cairo_t* cr, int f) {
   eyes(cr, w / 2, 58 + bob, 20, 8, hex("#1a6aff"), false);
 }
 
-// The Apex boss: a horned flame cat. `mood` 0 idle, 1 breathing fire, 2 hurt, 3 dying.
+// The Apex boss: a horned flame cat. `mood` 0 idle, 1 breathing fire, 2 hurt, 3 dying, 4 recoiling from a
+// blow (a pose: leaning back, eyes wide, mane blown flat), 5 frozen stiff (iced over, eyes shut, mane out).
 void apexBoss(cairo_t* cr, double w, double h, double t, int mood) {
   double k = w / 222;
   cairo_save(cr);
@@ -280,19 +281,25 @@ void apexBoss(cairo_t* cr, double w, double h, double t, int mood) {
   double breath = wave(t) * 3;
   double alpha = mood == 3 ? std::max(0.0, 1 - t * 1.1) : 1;
   if (mood == 3) cairo_scale(cr, 1 - 0.3 * t, 1 - 0.5 * t);
-  Rgba fur = mood == 2 && std::fmod(t * 6, 1) < 0.5 ? hex("#ffffff") : hex("#3a1a4a");
+  if (mood == 4) cairo_rotate(cr, -0.16), cairo_translate(cr, -6, 8);
+  if (mood == 5) cairo_scale(cr, 0.94, 0.9), breath = 0;
+  Rgba fur = mood == 2 && std::fmod(t * 6, 1) < 0.5 ? hex("#ffffff")
+             : mood == 4                            ? hex("#5a2a5a")
+             : mood == 5                            ? hex("#8ab4d8")
+                                                    : hex("#3a1a4a");
   // Flame mane.
   for (int i = 0; i < 9; ++i) {
     double a = -M_PI / 2 + (i - 4) * 0.32;
     cairo_save(cr);
     cairo_rotate(cr, a + M_PI / 2);
     cairo_new_path(cr);
-    double len = 70 + 18 * wave(t * 2 + i * 0.23);
+    double len = mood == 4 ? 44 + 6 * (i % 2) : mood == 5 ? 30 + 4 * (i % 3) : 70 + 18 * wave(t * 2 + i * 0.23);
     cairo_move_to(cr, -16, -40);
     cairo_curve_to(cr, -12, -40 - len * 0.6, 4, -40 - len * 0.8, 0, -40 - len);
     cairo_curve_to(cr, 14, -40 - len * 0.6, 18, -50, 16, -40);
     cairo_close_path(cr);
-    fill(cr, withAlpha(i % 2 ? ink::orange : ink::red, 0.95 * alpha));
+    const Rgba flame = mood == 5 ? (i % 2 ? hex("#c8e4ff") : hex("#6a8aa8")) : i % 2 ? ink::orange : ink::red;
+    fill(cr, withAlpha(flame, 0.95 * alpha));
     cairo_restore(cr);
   }
   // Body and head.
@@ -307,14 +314,22 @@ void apexBoss(cairo_t* cr, double w, double h, double t, int mood) {
     fill(cr, withAlpha(hex("#f0e0c0"), alpha));
     stroke(cr, withAlpha(ink::outline, alpha), 3);
   }
-  eyes(cr, 0, -30, 22, 10, withAlpha(mood == 2 ? ink::white : ink::yellow, alpha), mood == 3 && t > 0.4);
-  double mouth = mood == 1 ? 10 + 14 * std::sin(t * M_PI) : 6;
+  eyes(cr, 0, -30, 22, mood == 4 ? 13 : 10, withAlpha(mood == 2 || mood == 4 ? ink::white : ink::yellow, alpha),
+       (mood == 3 && t > 0.4) || mood == 5);
+  double mouth = mood == 1 ? 10 + 14 * std::sin(t * M_PI) : mood == 4 ? 14 : mood == 5 ? 3 : 6;
   ellipse(cr, 0, 8, 20, mouth);
   fill(cr, withAlpha(hex("#8a0a1a"), alpha));
   stroke(cr, withAlpha(ink::outline, alpha), 3);
   if (mood == 1) {
     circle(cr, 0, 8 + mouth, 16 * std::sin(t * M_PI) + 2);
     fillRadial(cr, 0, 8 + mouth, 20, {{0, ink::white}, {0.5, ink::yellow}, {1, withAlpha(ink::orange, 0.2)}});
+  }
+  if (mood == 5) {
+    // Frost: a few icy glints over the fur.
+    for (auto [x, y] : {std::pair{-40.0, 40.0}, {30, 70}, {-10, -60}, {45, -10}, {-55, -20}}) {
+      polygon(cr, {{x, y - 9}, {x + 3, y}, {x, y + 9}, {x - 3, y}});
+      fill(cr, withAlpha(ink::white, 0.9));
+    }
   }
   cairo_restore(cr);
 }
@@ -328,10 +343,12 @@ void addCreatures(Registry& r) {
   r.add(Registry::sheet("images/wartHogSprite2.png", {99, 144, 42, 693, 864}, kRecipe, warthogFrame));
   r.add(Registry::sheet("images/iceGolemSprite.png", {339, 300, 9, 1017, 900}, kRecipe, golemFrame));
   // The Apex boss sheets are read at two sizes (its two forms); the files take the first form's layout.
+  // Between idle (1-30) and fire (33-62) stand the second form's own poses: 31 hurt, 32 frozen (its
+  // death pose too), so the one sheet the second form reads holds every sequence it plays.
   r.add(Registry::sheet("levels/level18/bossIdle-fire.png", {222, 291, 62, 1776, 2328}, kRecipe, [](cairo_t* cr, int f) {
     if (f < 30) apexBoss(cr, 222, 291, f / 30.0, 0);
     else if (f >= 32) apexBoss(cr, 222, 291, (f - 32) / 30.0, 1);
-    else apexBoss(cr, 222, 291, 0, 0);
+    else apexBoss(cr, 222, 291, 0, f == 30 ? 4 : 5);
   }));
   r.add(Registry::sheet("levels/level18/bossHurt.png", {221, 220, 30, 1768, 880}, kRecipe,
                         [](cairo_t* cr, int f) { apexBoss(cr, 221, 220 * 1.3, f / 30.0, 2); }));

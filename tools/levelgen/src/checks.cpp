@@ -179,8 +179,26 @@ CheckReport checkLevel(int n, const std::filesystem::path& root, const Track* tr
         for (const auto& s : L.checkPoints) openAt(s.x, s.y, s.objType);
         openAt(L.finishLine.x, L.finishLine.y, "the finish sensor");
         for (const auto& s : L.levelBlockSensors) openAt(s.x, s.y, s.objType);
-        for (const auto& f : track->src.value("fixed", nlohmann::json::array()))
-            openAt(f[0], f[1], f.size() > 2 ? f[2].get<std::string>() : "a fixed race point");
+        for (const auto& f : track->src.value("fixed", nlohmann::json::array())) {
+            const std::string what = f.size() > 2 ? f[2].get<std::string>() : "a fixed race point";
+            openAt(f[0], f[1], what);
+            if (f.size() < 4 || !f[3].is_object()) continue;
+            // A blocker the race builds there: its ends rest in rock, or it covers a portal entry whole (the
+            // entry's sensor, radius 70, inside the lock's body, radius 118).
+            for (const auto& e : f[3].value("ends", nlohmann::json::array()))
+                if (track->open({e[0], e[1]}))
+                    err(what + " bars nothing: its end at (" + num(e[0]) + ", " + num(e[1]) + ") is in open space");
+            if (f[3].contains("portalIn")) {
+                const int k = f[3]["portalIn"];
+                if (k < 1 || k > static_cast<int>(L.portalsIn.size())) {
+                    err(what + " names no portal entry " + num(k));
+                } else {
+                    const auto& p = L.portalsIn[k - 1];
+                    const double d = std::hypot(p.x - f[0].get<double>(), p.y - f[1].get<double>());
+                    if (d + 70 > 118) err(what + " leaves portal entry " + num(k) + " uncovered");
+                }
+            }
+        }
         // Entries the race parks outside the level until a switch brings them in are left out.
         for (std::size_t i = 0; i < L.portalsIn.size(); ++i)
             if (!(n == 13 && i == 0) && !(n == 18 && i == 6))

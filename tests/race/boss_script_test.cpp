@@ -1,0 +1,384 @@
+// Whole boss battles driven through the zero-gravity stick by a per-frame script driver: won, lost to the
+// countdown and lost to fireballs, on both boss levels, each to the results scene.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/shell/shell_state.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/display/stage.hpp"
+#include "engine/physics/world.hpp"
+#include "engine/scene/scene_manager.hpp"
+#include "engine/testing/script_driver.hpp"
+#include "race/boss_battle.hpp"
+#include "tests/race/race_fixture.hpp"
+
+namespace qv::racetest {
+namespace {
+
+using engine::testing::ScriptRecorder;
+using engine::TouchPhase;
+using race::RaceKind;
+
+class StubResults : public engine::Scene {};
+
+// Flies the car with the zero-gravity controls: the stick turns the car to its angle, the gas pushes it
+// that way. Under thrust the wheels trail, so the pilot turns the car round before it arrives and coasts
+// in wheels first.
+class Pilot {
+public:
+    explicit Pilot(race::RaceContext& r) : r_(r) {}
+
+    // Flies at `target` to touch it with the wheels; `reach` is about where contact happens.
+    void ram(ScriptRecorder& rec, engine::Vec2 target, double reach) {
+        const auto p = pos(), v = vel();
+        const double dx = target.x - p.x, dy = target.y - p.y, dist = std::hypot(dx, dy);
+        if (dist < 1) return gas(rec, false);
+        const double ux = dx / dist, uy = dy / dist;
+        const double along = v.x * ux + v.y * uy;
+        const double sideX = v.x - along * ux, sideY = v.y - along * uy;
+        if (dist > reach + 250) {
+            // Far: steer the velocity onto the line, up to 450 px/s.
+            const double want = std::min(450.0, 1.5 * dist);
+            aimVelocity(rec, ux * want, uy * want);
+            return;
+        }
+        // Near: wheels towards the target, braking above 400 px/s, a push below 40 (the car turns
+        // round for it), and the drift across the line taken out on the way.
+        if (along < 40) {
+            steer(rec, ux - 0.01 * sideX, uy - 0.01 * sideY);
+            gas(rec, true);
+        } else {
+            steer(rec, -ux - 0.01 * sideX, -uy - 0.01 * sideY);
+            gas(rec, along > 400);
+        }
+    }
+
+    // Flies the car to `spot` and holds it there.
+    void hover(ScriptRecorder& rec, engine::Vec2 spot, double topSpeed = 300) {
+        const auto p = pos();
+        const double dx = spot.x - p.x, dy = spot.y - p.y, dist = std::hypot(dx, dy);
+        const double want = std::min(topSpeed, dist);
+        aimVelocity(rec, dist > 1 ? dx / dist * want : 0, dist > 1 ? dy / dist * want : 0);
+    }
+
+    void letGo(ScriptRecorder& rec) {
+        gas(rec, false);
+        if (stickHeld_) rec.touchAt(stick().x, stick().y, TouchPhase::Ended, kStick);
+        stickHeld_ = false;
+    }
+
+    engine::Vec2 pos() const { return {r_.bodyGroup->x, r_.bodyGroup->y}; }
+    engine::Vec2 vel() const { return r_.bodyPhys ? r_.bodyPhys->linearVelocity() : engine::Vec2{0, 0}; }
+
+private:
+    static constexpr int kStick = 3, kGas = 4;
+
+    engine::Vec2 stick() const {
+        auto g = globals().MyStick.lock();
+        return g ? g->localToContent({0, 0}) : engine::Vec2{0, 0};
+    }
+
+    void aimVelocity(ScriptRecorder& rec, double vx, double vy) {
+        const auto v = vel();
+        const double ex = vx - v.x, ey = vy - v.y, e = std::hypot(ex, ey);
+        if (e < 30) return gas(rec, false);
+        steer(rec, ex / e, ey / e);
+        gas(rec, true);
+    }
+
+    void steer(ScriptRecorder& rec, double ux, double uy) {
+        const double n = std::hypot(ux, uy);
+        if (n < 1e-9) return;
+        const auto c = stick();
+        if (!stickHeld_) {
+            if (!rec.touch("stickThumb", TouchPhase::Began, kStick)) return;
+            stickHeld_ = true;
+        }
+        rec.touchAt(c.x + 70 * ux / n, c.y + 70 * uy / n, TouchPhase::Moved, kStick);
+    }
+
+    void gas(ScriptRecorder& rec, bool on) {
+        if (on == gasHeld_) return;
+        if (rec.touch("gasButton", on ? TouchPhase::Began : TouchPhase::Ended, kGas)) gasHeld_ = on;
+    }
+
+    race::RaceContext& r_;
+    bool stickHeld_ = false, gasHeld_ = false;
+};
+
+class ScriptedBattleTest : public RaceTest {
+protected:
+    ScriptedBattleTest() {
+        engine::SceneManager::current().registerScene("raceFinished", [] { return std::make_unique<StubResults>(); });
+        race::startFightOnceTheCarStands(true);
+    }
+    ~ScriptedBattleTest() override { race::startFightOnceTheCarStands(false); }
+
+    // Enters the battle the way `--boss-fight` does and runs until the fight is on and the stick steers.
+    race::BossBattle& fight(int level, int circuit) {
+        enter({.level = level, .kind = RaceKind::Battle, .circuit = circuit, .seed = 11});
+        for (int i = 0; i < 60 * 30; ++i) {
+            h->frames(1);
+            if (globals().bossFightStarted && globals().gameIsActive == 1 && !globals().MyStick.expired()) break;
+        }
+        auto* b = race::bossBattle();
+        if (!b || !globals().bossFightStarted) throw std::runtime_error("no fight");
+        return *b;
+    }
+
+    // Sets the car down at a point, turned to `rotation` (0: wheels down), moving at `velocity`.
+    void setDown(engine::Vec2 at, double rotation = 0, engine::Vec2 velocity = {0, 0}) {
+        auto& r = race();
+        const double turn = (rotation - r.bodyGroup->rotation) * M_PI / 180, c = std::cos(turn), sn = std::sin(turn);
+        for (const race::GroupPtr& wheel : {r.backWheel, r.frontWheel}) {
+            const double ox = wheel->x - r.bodyGroup->x, oy = wheel->y - r.bodyGroup->y;
+            wheel->x = at.x + c * ox - sn * oy;
+            wheel->y = at.y + sn * ox + c * oy;
+        }
+        r.bodyGroup->x = at.x;
+        r.bodyGroup->y = at.y;
+        r.bodyGroup->rotation = rotation;
+        for (auto* p : {&r.bodyPhys, &r.backWheelPhys, &r.frontWheelPhys})
+            if (*p) (*p)->setLinearVelocity(velocity.x, velocity.y), (*p)->setAngularVelocity(0);
+        h->frames(1);
+    }
+
+    // Moves the car, its rope and the roped ball together so that the car stands at `at`, all still.
+    void shiftWithRope(race::BossBattle& b, engine::Vec2 at) {
+        auto& r = race();
+        const double dx = at.x - r.bodyGroup->x, dy = at.y - r.bodyGroup->y;
+        std::vector<engine::DisplayObject*> parts{r.bodyGroup.get(), r.backWheel.get(), r.frontWheel.get()};
+        if (b.rope)
+            for (const auto& link : b.rope->children()) parts.push_back(link.get());
+        if (b.ropedBall) parts.push_back(b.ropedBall.get());
+        auto& world = engine::physics::World::current();
+        for (auto* o : parts) {
+            o->x += dx;
+            o->y += dy;
+            if (auto body = world.bodyOf(*o)) body->setLinearVelocity(0, 0), body->setAngularVelocity(0);
+        }
+        h->frames(1);
+    }
+
+    std::string countText() {
+        auto* t = dynamic_cast<engine::Text*>(engine::Stage::current().find("countDownText"));
+        return t ? t->text() : "<none>";
+    }
+    std::string scene() { return engine::SceneManager::current().currentName(); }
+    int wheelHits(race::BossBattle& b, Pilot& pilot, ScriptRecorder& rec, int hitsWanted, int frames);
+    void trace(race::BossBattle& b, Pilot& pilot, int f);
+    void driveToTheFinish();
+
+    // Runs frames until the results scene shows (or `ms` pass).
+    bool untilResults(double ms) {
+        for (int i = 0; i < ms / 1000 * 60 && scene() != "raceFinished"; ++i) h->frames(1);
+        return scene() == "raceFinished";
+    }
+};
+
+// Where the car waits in each arena while the boss is hidden.
+engine::Vec2 arena(int level) { return level == 9 ? engine::Vec2{-3790, -2650} : engine::Vec2{0, -3300}; }
+
+// Wheel hits on the boss until `hitsWanted` are counted in the current form (or the frames run out): when
+// the boss lands on a spot the car is set down 140 px above it coasting down at it wheels first; the pilot
+// keeps the wheels leading and the pace, and waits in the arena while the boss is hidden.
+int ScriptedBattleTest::wheelHits(race::BossBattle& b, Pilot& pilot, ScriptRecorder& rec, int hitsWanted, int frames) {
+    int spot = -1, setDowns = 0;
+    const int level = race().level;
+    rec.run(frames, [&](int f, ScriptRecorder& r) {
+        trace(b, pilot, f);
+        if (globals().pigHit >= hitsWanted || globals().bossBattleWon || globals().bossTransforming) return false;
+        if (b.pig && globals().enemyContact && b.bossSpot != spot) {
+            spot = b.bossSpot;
+            setDown({b.pig->x, b.pig->y - (level == 9 ? 140 : 190)}, 0, {0, 350});
+            ++setDowns;
+        }
+        if (b.pig && globals().enemyContact) pilot.ram(r, {b.pig->x, b.pig->y + (level == 9 ? 0 : 15)}, 60);
+        else pilot.hover(r, arena(level));
+        return true;
+    });
+    pilot.letGo(rec);
+    return setDowns;
+}
+
+void ScriptedBattleTest::trace(race::BossBattle& b, Pilot& pilot, int f) {
+    if (f % 30 || !std::getenv("PILOT_TRACE")) return;
+    auto v = pilot.vel();
+    std::printf("f%d car %.0f,%.0f v %.0f,%.0f rot %.0f boss %.0f,%.0f spot %d c%d a%d hit%d form%d rez%d %s\n", f,
+                pilot.pos().x, pilot.pos().y, v.x, v.y, race().bodyGroup->rotation, b.pig ? b.pig->x : 0,
+                b.pig ? b.pig->y : 0, b.bossSpot, globals().enemyContact, globals().gameIsActive, globals().pigHit,
+                globals().bossForm, globals().coinsCollected, countText().c_str());
+}
+
+// After a won battle the race goes on: the car is set down on checkpoint 1, checkpoint 2 and the finish,
+// lap after lap, until the race ends.
+void ScriptedBattleTest::driveToTheFinish() {
+    auto& r = race();
+    for (int lap = 0; lap < 4 && globals().gameIsActive != 3; ++lap) {
+        for (const auto& cp : r.checkPointSensors) {
+            setDown({cp->x, cp->y});
+            h->frames(3);
+        }
+        setDown({r.finishSensor->x, r.finishSensor->y});
+        h->frames(3);
+        setDown(arena(r.level));
+        h->advance(500);
+    }
+}
+
+TEST_F(ScriptedBattleTest, LevelNineWonByFiveWheelHits) {
+    auto& b = fight(9, 1);
+    globals().coinsCollected = 5000;  // enough to take the fire for a while
+    Pilot pilot(race());
+    ScriptRecorder rec(*h);
+    const int setDowns = wheelHits(b, pilot, rec, 5, 60 * 80);
+    ASSERT_TRUE(globals().bossBattleWon) << globals().pigHit << " hits, " << setDowns << " set-downs";
+    h->advance(1100);
+    EXPECT_EQ(countText(), "You Saved Them");
+    EXPECT_EQ(globals().gameIsActive, 1) << "the race goes on";
+    driveToTheFinish();
+    EXPECT_EQ(globals().gameIsActive, 3);
+    ASSERT_TRUE(untilResults(7000));
+    EXPECT_TRUE(globals().bossBattleWon);
+    EXPECT_FALSE(globals().bossBattleLost);
+    EXPECT_TRUE(globals().bossBattleFirst);
+    ASSERT_TRUE(globals().levelTime);
+    EXPECT_GT(*globals().levelTime, 0);
+    EXPECT_FALSE(rec.script().empty());
+}
+
+// The first form falls to five wheel hits; the second to five gold-ball hits: the pilot flies into the gold
+// ball, which ties it on, and then at the boss, the ball swinging behind.
+TEST_F(ScriptedBattleTest, LevelEighteenWonWithTheGoldBall) {
+    auto& b = fight(18, 1);
+    globals().coinsCollected = 20000;
+    Pilot pilot(race());
+    ScriptRecorder rec(*h);
+    const int setDowns = wheelHits(b, pilot, rec, 5, 60 * 120);
+    ASSERT_TRUE(globals().bossTransforming) << globals().pigHit << " first-form hits, " << setDowns << " set-downs";
+    for (int i = 0; i < 60 * 8 && (globals().bossForm != 2 || globals().gameIsActive != 1); ++i) h->frames(1);
+    ASSERT_EQ(globals().bossForm, 2);
+    int ropes = 0, spot = -1, ropedFor = 0;
+    bool wasRoped = false;
+    rec.run(60 * 220, [&](int f, ScriptRecorder& r) {
+        trace(b, pilot, f);
+        if (globals().pigHit == 5 || globals().bossBattleWon) return false;
+        // The arena's gravity switch turns zero gravity back on once the boss has left spot 3 (a player's
+        // touch of the switch; the switch rule is not part of the battle).
+        if (race().gravityMode == "norm" && b.bossSpot != 3) race::switchArenaGravityOff(b);
+        ropes += globals().jointMade && !wasRoped;
+        wasRoped = globals().jointMade;
+        if (!globals().jointMade) {
+            if (!b.goldBall) return true;
+            // A dropped ball drifts off: the car is set down beside it when it is far.
+            if (std::hypot(b.goldBall->x - pilot.pos().x, b.goldBall->y - pilot.pos().y) > 600)
+                setDown({b.goldBall->x + (b.goldBall->x > 0 ? -250 : 250), b.goldBall->y});
+            pilot.hover(r, {b.goldBall->x, b.goldBall->y});
+        } else if (b.pig && globals().enemyContact) {
+            if (b.bossSpot != spot || ropes != ropedFor) {
+                ropedFor = ropes;
+                // The boss has landed on its next spot: the car is set down 350 px off it, towards the
+                // arena's middle and on the boss's side of the arena deck, with the ball it drags.
+                spot = b.bossSpot;
+                shiftWithRope(b, {b.pig->x + (b.pig->x > 0 ? -350 : 350), b.pig->y});
+            }
+            pilot.hover(r, {b.pig->x, b.pig->y + 65}, 500);
+        } else {
+            pilot.hover(r, arena(18));
+        }
+        return true;
+    });
+    pilot.letGo(rec);
+    ASSERT_EQ(globals().pigHit, 5) << ropes << " ropes";
+    for (int i = 0; i < 60 * 20 && countText() != "You Saved Her"; ++i) h->frames(1);
+    EXPECT_EQ(countText(), "You Saved Her");
+    EXPECT_TRUE(globals().bossBattleWon);
+    EXPECT_EQ(globals().gameIsActive, 1);
+    driveToTheFinish();
+    ASSERT_TRUE(untilResults(7000));
+    EXPECT_TRUE(globals().bossBattleWon);
+    EXPECT_FALSE(globals().bossBattleLost);
+}
+
+// Time runs out while the car keeps away from the boss's fire at the arena's door.
+TEST_F(ScriptedBattleTest, LevelNineLostToTheCountdownOnTheWhiteCircuit) {
+    auto& b = fight(9, 3);
+    Pilot pilot(race());
+    ScriptRecorder rec(*h);
+    const engine::Vec2 away{-2400, -2700};
+    setDown(away);
+    rec.run(60 * 40, [&](int f, ScriptRecorder& r) {
+        trace(b, pilot, f);
+        if (globals().gameIsActive == 3) return false;
+        pilot.hover(r, away);
+        return true;
+    });
+    EXPECT_EQ(countText(), "They're Gone");
+    EXPECT_TRUE(globals().bossBattleLost);
+    EXPECT_FALSE(globals().bossBattleWon);
+    ASSERT_TRUE(untilResults(5000));
+    EXPECT_TRUE(globals().bossBattleLost);
+    EXPECT_FALSE(globals().bossBattleFirst);
+}
+
+// The car hovers in the boss's line of fire until the fireballs have taken its last Rezur.
+TEST_F(ScriptedBattleTest, LevelNineLostToFireballs) {
+    auto& b = fight(9, 1);
+    globals().coinsCollected = 100;
+    Pilot pilot(race());
+    ScriptRecorder rec(*h);
+    bool depleted = false;
+    rec.run(60 * 60, [&](int f, ScriptRecorder& r) {
+        trace(b, pilot, f);
+        depleted = depleted || countText() == "Rezur Depleted";
+        if (globals().gameIsActive == 3) return false;
+        pilot.hover(r, {-3790, -2520});
+        return true;
+    });
+    EXPECT_TRUE(depleted || countText() == "Rezur Depleted");
+    EXPECT_EQ(globals().coinsCollected, 0);
+    EXPECT_TRUE(globals().bossBattleLost);
+    EXPECT_NE(countText(), "They're Gone");
+    ASSERT_TRUE(untilResults(5000));
+    EXPECT_TRUE(globals().bossBattleLost);
+}
+
+TEST_F(ScriptedBattleTest, LevelEighteenLostToTheCountdownOnTheWhiteCircuit) {
+    auto& b = fight(18, 3);
+    Pilot pilot(race());
+    ScriptRecorder rec(*h);
+    const engine::Vec2 away{0, -1300};
+    setDown(away);
+    rec.run(60 * 150, [&](int f, ScriptRecorder& r) {
+        trace(b, pilot, f);
+        if (globals().gameIsActive == 3) return false;
+        pilot.hover(r, away);
+        return true;
+    });
+    EXPECT_EQ(countText(), "She's Gone");
+    EXPECT_TRUE(globals().bossBattleLost);
+    ASSERT_TRUE(untilResults(5000));
+    EXPECT_TRUE(globals().bossBattleLost);
+}
+
+TEST_F(ScriptedBattleTest, LevelEighteenLostToFireballs) {
+    auto& b = fight(18, 2);
+    globals().coinsCollected = 200;
+    Pilot pilot(race());
+    ScriptRecorder rec(*h);
+    rec.run(60 * 120, [&](int f, ScriptRecorder& r) {
+        trace(b, pilot, f);
+        if (globals().gameIsActive == 3) return false;
+        // In front of whichever spot the boss stands on.
+        if (b.pig) pilot.hover(r, {b.pig->x + (b.pig->x > 0 ? -350 : 350), b.pig->y});
+        return true;
+    });
+    EXPECT_EQ(globals().coinsCollected, 0);
+    EXPECT_TRUE(globals().bossBattleLost);
+    EXPECT_NE(countText(), "She's Gone");
+    ASSERT_TRUE(untilResults(5000));
+}
+
+}  // namespace
+}  // namespace qv::racetest

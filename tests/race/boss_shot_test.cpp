@@ -1,0 +1,146 @@
+// Headless screenshots of a level-9 battle and of level 18's second form, held to what a player must see:
+// the countdown, the boss drawn at its spot, the monsters inside their boxes.
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/display/image.hpp"
+#include "engine/display/renderer.hpp"
+#include "engine/display/stage.hpp"
+#include "engine/scene/scene_manager.hpp"
+#include "race/boss_battle.hpp"
+#include "tests/race/race_fixture.hpp"
+
+namespace qv::racetest {
+namespace {
+
+using race::RaceKind;
+
+class StubResults : public engine::Scene {};
+
+class BattleShotTest : public RaceTest {
+protected:
+    BattleShotTest() {
+        engine::SceneManager::current().registerScene("raceFinished", [] { return std::make_unique<StubResults>(); });
+    }
+
+    ~BattleShotTest() override {
+        race::startFightOnceTheCarStands(false);
+        race::startInTheSecondForm(false);
+    }
+
+    // The battle as `--boss-fight` starts it: the car set down beside the boss's first spot, so the camera
+    // looks at the arena.
+    race::BossBattle& fight(int level) {
+        race::startFightOnceTheCarStands(true);
+        enter({.level = level, .kind = RaceKind::Battle, .circuit = 1, .seed = 3});
+        for (int i = 0; i < 120 && !globals().bossFightStarted; ++i) h->frames(1);
+        auto* b = race::bossBattle();
+        if (!b || !globals().bossFightStarted) throw std::runtime_error("no fight");
+        globals().coinsCollected = 100000;
+        return *b;
+    }
+
+    // The picture's pixels inside a content rectangle (content units scale to the picture's pixels).
+    struct Shot {
+        engine::PixelImage p;
+        double scale = 1;
+        const std::uint8_t* at(double cx, double cy) const {
+            const int x = std::clamp(static_cast<int>(cx * scale), 0, p.width - 1);
+            const int y = std::clamp(static_cast<int>(cy * scale), 0, p.height - 1);
+            return &p.rgba[static_cast<std::size_t>(4 * (y * p.width + x))];
+        }
+    };
+    Shot shoot(const std::string& name) {
+        const std::string file = h->dataDir() + "/" + name;
+        EXPECT_TRUE(h->screenshot(file));
+        if (const char* keep = std::getenv("BOSS_SHOT_DIR")) h->screenshot(std::string(keep) + "/" + name);
+        Shot s;
+        s.p = engine::loadImagePixels(file);
+        s.scale = s.p.width / race().W;
+        return s;
+    }
+
+    // Pixels of a content rectangle that differ between two pictures.
+    static int differing(const Shot& a, const Shot& b, const engine::Bounds& r) {
+        int n = 0;
+        for (double y = r.yMin; y < r.yMax; y += 1)
+            for (double x = r.xMin; x < r.xMax; x += 1) {
+                const auto *pa = a.at(x, y), *pb = b.at(x, y);
+                if (std::abs(pa[0] - pb[0]) + std::abs(pa[1] - pb[1]) + std::abs(pa[2] - pb[2]) > 30) ++n;
+            }
+        return n;
+    }
+
+    // The count is shown in the countdown's blue-grey (0.7, 0.7, 1) where its text stands.
+    void expectCountdownDrawn(const Shot& s, const std::string& count) {
+        auto* t = dynamic_cast<engine::Text*>(engine::Stage::current().find("countDownText"));
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->text(), count);
+        const auto r = t->contentBounds();
+        EXPECT_NEAR((r.xMin + r.xMax) / 2, 0.5 * race().W, 1) << "centred across";
+        EXPECT_NEAR((r.yMin + r.yMax) / 2, 0.15 * race().H, 1);
+        int inked = 0;
+        for (double y = r.yMin; y < r.yMax; y += 1)
+            for (double x = r.xMin; x < r.xMax; x += 1) {
+                const auto* px = s.at(x, y);
+                if (px[2] > 230 && std::abs(px[0] - 179) < 30 && std::abs(px[1] - 179) < 30) ++inked;
+            }
+        EXPECT_GT(inked, 20) << "the count's digits are drawn";
+    }
+
+    // The boss stands at its spot, on screen, and the picture shows it there: hiding it changes those pixels.
+    void expectBossDrawnAtItsSpot(race::BossBattle& b, const Shot& withBoss, int level) {
+        const auto spot = race::bossSpotPoint(level, b.bossSpot);
+        EXPECT_NEAR(b.pig->x, spot.x, 1e-6);
+        EXPECT_NEAR(b.pig->y, spot.y, 1e-6);
+        const auto r = b.pig->contentBounds();
+        const engine::Vec2 c = b.pig->localToContent({0, 0});
+        EXPECT_TRUE(c.x > 0 && c.x < race().W && c.y > 0 && c.y < race().H) << "on screen at " << c.x << ", " << c.y;
+        b.pig->alpha = 0;
+        const Shot without = shoot("noBoss.png");
+        b.pig->alpha = 1;
+        EXPECT_GT(differing(withBoss, without, r), r.width() * r.height() / 10) << "the boss is drawn where it stands";
+    }
+
+    void expectMonstersInTheirBoxes() {
+        int n = 0;
+        for (const auto& e : globals().enemyTable) {
+            auto m = e.enemy.lock();
+            if (!m || !m->parent()) continue;
+            EXPECT_LE(std::abs(m->x - e.x), e.xMax + 1e-6);
+            EXPECT_LE(std::abs(m->y - e.y), e.yMax + 1e-6);
+            ++n;
+        }
+        EXPECT_GT(n, 10);
+    }
+};
+
+TEST_F(BattleShotTest, ALevelNineBattle) {
+    auto& b = fight(9);
+    h->advance(400);  // the monsters wandering, the boss on its first spot before its first shot
+    ASSERT_EQ(b.bossSpot, 1);
+    const Shot s = shoot("level9Battle.png");
+    expectCountdownDrawn(s, "90");
+    expectBossDrawnAtItsSpot(b, s, 9);
+    expectMonstersInTheirBoxes();
+}
+
+TEST_F(BattleShotTest, LevelEighteensSecondForm) {
+    race::startInTheSecondForm(true);  // as `--boss-second-form`: the first form takes its five hits at once
+    auto& b = fight(18);
+    h->advance(300);
+    ASSERT_TRUE(globals().bossTransforming);
+    h->advance(5200);  // grown where the first form fell, the car set down beside it
+    ASSERT_EQ(globals().bossForm, 2);
+    ASSERT_NEAR(b.pig->xScale, 1, 1e-9);
+    auto* t = dynamic_cast<engine::Text*>(engine::Stage::current().find("countDownText"));
+    ASSERT_TRUE(t);
+    const std::string count = t->text();
+    const Shot s = shoot("level18SecondForm.png");
+    expectCountdownDrawn(s, count);
+    expectBossDrawnAtItsSpot(b, s, 18);
+    expectMonstersInTheirBoxes();
+}
+
+}  // namespace
+}  // namespace qv::racetest
