@@ -1,5 +1,6 @@
 // The boss battle: countdown, the boss's hops and shots, wheel hits, the level-9 defeat and the lost battle.
 #include "race/boss_battle.hpp"
+#include "race/sensor_rules.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -590,21 +591,12 @@ void installBossBattle() {
                 return false;
             };
             if (gFightAtOnce) {
+                // The real fight start, as the arena's sound sensor gives it, with Rezur to fight with.
                 Globals& gl = globals();
-                const auto spot = bossSpotPoint(r.level, 1);
-                const double dx = spot.x - (r.level == 9 ? 150 : 200) - r.bodyGroup->x, dy = spot.y + 40 - r.bodyGroup->y;
-                for (const GroupPtr& part : {r.bodyGroup, r.backWheel, r.frontWheel}) {
-                    part->x += dx;
-                    part->y += dy;
-                }
-                gl.bossFightStarted = true;
-                gl.gameIsActive = 1;
                 if (gl.coinsCollected == 0) gl.coinsCollected = 100;
                 if (r.rezurText) r.rezurText->setText("Rezur:  " + std::to_string(gl.coinsCollected));
-                if (b->pig) b->pig->alpha = 1;
-                b->cyclePig();
-                if (gl.playPigSound) gl.playPigSound();
-                if (gl.startEnemies) gl.startEnemies();
+                gl.bossFightStarted = true;
+                startBossFight(r, "soundSensor");
             }
             world.addCollisionListener(*r.bodyGroup, onBody);
             world.addCollisionListener(*r.backWheel, onWheel);

@@ -55,7 +55,8 @@ void typeLine(RaceContext& ctx, int n) {
             if (currentRace() != c) return;
             typeLetter(*c, ch, x, y, i, n);
             bool* flag = lineFlag(n);
-            if (flag && !*flag && i <= count - 4 && c->sounds.typeSound) {
+            // The last five characters type silently.
+            if (flag && !*flag && i < count - 4 && c->sounds.typeSound) {
                 engine::audio::PlayDef d;
                 d.channel = 25;
                 engine::audio::play(c->sounds.typeSound, d);
@@ -93,16 +94,7 @@ void buildTextSensors(RaceContext& ctx) {
 void installTextSensors() {
     addRaceExtension("textSensors", [](RaceContext& c) {
         c.hooks.afterWorld.push_back([](RaceContext& r) { buildTextSensors(r); });
-        if (!c.bossMode) return;
-        c.hooks.carBuilt.push_back([](RaceContext& r) {
-            RaceContext* rc = &r;
-            engine::physics::World::current().addCollisionListener(*r.bodyGroup, [rc](const engine::physics::CollisionEvent& e) {
-                if (e.phase != engine::physics::CollisionPhase::Began || currentRace() != rc) return false;
-                const std::string& t = objType(e.other);
-                if (t.size() == 11 && t.rfind("textSensor", 0) == 0 && t[10] >= '1' && t[10] <= '4') typeLine(*rc, t[10] - '0');
-                return false;
-            });
-        });
+        // The car body's contacts type the lines (sensor_rules.cpp).
     });
 }
 

@@ -1,0 +1,34 @@
+// The car body's rules that are neither laps nor pickups: the tutorial's sensors, path blocks and
+// zero-gravity gates, the boss levels' story lines, the level-6 ice bridge, the map and compass, and the
+// sound sensors that wake the boss creature or start the boss fight (fight_start.cpp).
+#pragma once
+
+#include <string>
+
+#include "engine/physics/contact.hpp"
+#include "race/race_context.hpp"
+
+namespace qv::race {
+
+// Registers the "sensorRules" extension (start-up calls it through registerRaceScene).
+void installSensorRules();
+
+// One contact event of the car body's first element through these rules.
+void sensorRules(RaceContext& ctx, const engine::physics::CollisionEvent& e);
+
+// The tutorial's path blocks, made at create in the tutorial: 1 and 2 go when their lessons are passed.
+struct PathBlock {
+    const char* name;
+    double w, h, x, y, rotation;
+};
+const std::vector<PathBlock>& pathBlocks();
+
+// The level-6 ice bridge: released one block per step (100 ms on lap 1, 150 ms on lap 2), and rebuilt.
+void collapseIceBridge(RaceContext& ctx);
+void rebuildIceBridge(RaceContext& ctx);
+
+// The boss fight's start with its cut-scene (boss mode, levels 9 and 18); `sensor` is the touched sound
+// sensor's tag ("soundSensor" or "soundSensor2").
+void startBossFight(RaceContext& ctx, const std::string& sensor);
+
+}  // namespace qv::race
