@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/physics/contact.hpp"
 #include "race/race_context.hpp"
@@ -16,12 +17,13 @@ void installSensorRules();
 // One contact event of the car body's first element through these rules.
 void sensorRules(RaceContext& ctx, const engine::physics::CollisionEvent& e);
 
-// The tutorial's path blocks, made at create in the tutorial: 1 and 2 go when their lessons are passed.
+// The tutorial's path blocks, made at create in the tutorial: `pathBlock1` bars the way past sensor 1 until
+// the gravity lesson, `pathBlock2` the way past sensor 4 until the surge lesson.
 struct PathBlock {
-    const char* name;
-    double w, h, x, y, rotation;
+    std::string name;
+    double w = 0, h = 0, x = 0, y = 0, rotation = 0;
 };
-const std::vector<PathBlock>& pathBlocks();
+std::vector<PathBlock> pathBlocks(const RaceContext& ctx);
 
 // The level-6 ice bridge: released one block per step (100 ms on lap 1, 150 ms on lap 2), and rebuilt.
 void collapseIceBridge(RaceContext& ctx);

@@ -25,6 +25,8 @@ std::weak_ptr<engine::Group> gTyped;
 
 engine::Group* typedTextGroup() { return gTyped.lock().get(); }
 
+bool typingSound(int i, int n, bool typedBefore) { return !typedBefore && i < n - 4; }
+
 TextPtr typeLetter(RaceContext& ctx, const std::string& character, double x, double y, int index, int speaker) {
     auto group = gTyped.lock();
     if (!group) return nullptr;
@@ -55,8 +57,7 @@ void typeLine(RaceContext& ctx, int n) {
             if (currentRace() != c) return;
             typeLetter(*c, ch, x, y, i, n);
             bool* flag = lineFlag(n);
-            // The last five characters type silently.
-            if (flag && !*flag && i < count - 4 && c->sounds.typeSound) {
+            if (flag && typingSound(i, count, *flag) && c->sounds.typeSound) {
                 engine::audio::PlayDef d;
                 d.channel = 25;
                 engine::audio::play(c->sounds.typeSound, d);

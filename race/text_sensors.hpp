@@ -14,6 +14,9 @@ TextPtr typeLetter(RaceContext& ctx, const std::string& character, double x, dou
 // Types line n (1-4) beside character n, a character every 50 ms, with the typing sound (channel 25)
 // until the line has once been typed to its end, never for its last five characters.
 void typeLine(RaceContext& ctx, int n);
+// Whether character i (from 1) of an n-character line types with the sound: not the last five, and only
+// until the line has once been typed to its end.
+bool typingSound(int i, int n, bool typedBefore);
 engine::Group* typedTextGroup();
 
 // Registers the extension (once; every race then runs it).
