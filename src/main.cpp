@@ -39,7 +39,7 @@ void usage() {
                  "usage: quorvex [--demo] [--headless] [--frames N] [--screenshot PATH] [--data-dir DIR]\n"
                  "               [--backend URL] [--size WIDTHxHEIGHT] [--log-level info|warning|error]\n"
                  "               [--setting KEY=VALUE] [--settings-file PATH] [--scene NAME] [--tap NAME]...\n"
-                 "               [--race LEVEL[:STYLE[:KIND]]] [--boss-fight] [--quorball-over SCORE]\n"
+                 "               [--race LEVEL[:STYLE[:KIND]]] [--boss-fight] [--the-choice] [--quorball-over SCORE]\n"
                  "               [--select-popup WHAT]\n");
 }
 
@@ -169,6 +169,8 @@ int main(int argc, char** argv) {
             qv::minigame::endFirstGameOnShow(static_cast<int>(std::strtol(v.c_str(), nullptr, 10)));
         else if (a == "--boss-fight")  // a boss battle's fight starts once the car stands (screenshots)
             qv::race::startFightOnceTheCarStands(true);
+        else if (a == "--the-choice")  // the --race race offers "The Choice" on Restart (screenshots)
+            qv::race::earnTheChoiceForTheStartRace(true);
         else if (a == "--race" && value(v)) {
             std::string why;
             startRace = qv::race::parseRaceArg(v, &why);

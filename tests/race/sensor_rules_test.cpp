@@ -147,7 +147,9 @@ TEST_F(SensorRules, LessonsOfSensorsThreeToSevenShowOnce) {
     for (const Case& c : cases) {
         touch(sensor(c.sensor));
         EXPECT_TRUE(h->showsText(c.text)) << c.sensor;
-        if (c.followUp) EXPECT_TRUE(*c.followUp) << c.sensor;
+        if (c.followUp) {
+            EXPECT_TRUE(*c.followUp) << c.sensor;
+        }
         tapAway();
         while (talking()) tapAway();  // its follow-up
         pass(sensor(c.sensor));
