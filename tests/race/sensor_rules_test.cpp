@@ -6,6 +6,7 @@
 #include "race/boss_battle.hpp"
 #include "race/driving.hpp"
 #include "race/level_objects.hpp"
+#include "race/pause_menu.hpp"
 #include "race/sensor_rules.hpp"
 #include "race/text_sensors.hpp"
 #include "tests/race/race_fixture.hpp"
@@ -432,6 +433,12 @@ TEST_F(SensorRules, LevelNineFightStartsOnceAfterItsCutScene) {
     const double clock = globals().roundedTime;
     h->frames(1);
     EXPECT_NEAR(globals().roundedTime, clock + 0.01, 0.006);
+    // Resume during the fight sends the boss on at once.
+    h->frames(5);
+    const int spot = battle->bossSpot;
+    race::pauseGame(race());
+    race::resumeGame(race());
+    EXPECT_NE(battle->bossSpot, spot);
 }
 
 TEST_F(SensorRules, LevelEighteenFightStartLoadsTheSecondThemeAtMusicVolume) {
