@@ -1,6 +1,8 @@
 // The sensor rules: the tutorial's lessons, the story lines, the level-6 ice bridge, map, compass, sound
 // sensors and the boss fight's start.
+#include "app/save/save_store.hpp"
 #include "app/scenes_min/placeholder_scenes.hpp"
+#include "app/state/settings.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/physics/world.hpp"
 #include "race/boss_battle.hpp"
@@ -211,6 +213,36 @@ TEST_F(SensorRules, DrivenThroughTheGateTheTutorialTurnsWeightlessAndItsDialogHo
     tapAway();
     EXPECT_FALSE(talking());
     EXPECT_EQ(globals().gameIsActive, 1);
+}
+
+TEST_F(SensorRules, TutorialFinishTakesNoLapTimeAndLeavesTheStoredCarAsItWas) {
+    Globals& g = globals();
+    g.email = "tutor@example.com";
+    g.CAR_SELECTION = 1;
+    Settings settings = defaultSettings();
+    settings.verifierCost = "min";
+    SaveStore store(g, settings, documents());
+    ASSERT_TRUE(store.createDatabase());
+    ASSERT_TRUE(store.dbPush());
+    const CarStats before = g.car1Table;  // as the save file gives it back
+    enter({.level = 1, .kind = RaceKind::Tutorial});
+    passTutorialIntro();
+    EXPECT_NE(*race().playerCarTable.TOP_SPEED, *before.TOP_SPEED) << "the tutorial drives its own stats";
+    h->advance(2000);
+    g.checkPoint1Count = g.checkPoint2Count = 1;
+    g.lap1Time = 99;
+    race::currentDrive()->finishRule();
+    EXPECT_EQ(g.lap1Time, 0);
+    h->advance(2600);
+    EXPECT_EQ(engine::composer::currentName(), "menu");
+    ASSERT_TRUE(store.dbPush());
+    Globals back;
+    back.email = g.email;
+    SaveStore reader(back, settings, documents());
+    ASSERT_TRUE(reader.dbPull());
+    EXPECT_EQ(back.car1Table.TOP_SPEED, before.TOP_SPEED);
+    EXPECT_EQ(back.car1Table.NITRO_FILL, before.NITRO_FILL);
+    EXPECT_EQ(back.car1Table.JUMP_POWER, before.JUMP_POWER);
 }
 
 TEST_F(SensorRules, TutorialFlagsStartFreshInEveryRace) {
