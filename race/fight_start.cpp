@@ -113,7 +113,7 @@ void slamAndShowBoss(RaceContext& ctx, const Arena& a) {
 
 }  // namespace
 
-void startBossFight(RaceContext& ctx, const std::string& sensor) {
+void startBossFight(RaceContext& ctx, std::string sensor) {  // a copy: the sensor and its tag may go
     Globals& g = globals();
     if (!ctx.carReady || (ctx.level != 9 && ctx.level != 18)) return;
     auto& world = phys::World::current();
@@ -127,6 +127,7 @@ void startBossFight(RaceContext& ctx, const std::string& sensor) {
     g.bossIntroSound = audio::loadSound(ctx.level == 9 ? "sounds/bossIntro-old2.ogg" : "sounds/bossIntro-old.ogg");
     g.bossFightSound = audio::loadStream("sounds/bossFight-old.ogg");
     audio::setVolume(1, music);
+    keepForTheRace(ctx, {g.doorSlamSound, g.bossIntroSound, g.bossFightSound});
     if (ctx.level == 18) {
         // The second form's theme loops on channel 28, which no coin or effect uses.
         ctx.sounds.bossFightSound2 = audio::loadStream("sounds/bossFight2.ogg");

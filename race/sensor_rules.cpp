@@ -26,6 +26,7 @@ struct SensorState {
     std::vector<ObjPtr> pathBlock;  // the tutorial's, in table order (empty outside it)
     int bridgeRound = 0;  // a rebuild starts a new round: the steps of an earlier collapse do nothing
     int lastLap = 1;
+    std::vector<engine::audio::SoundHandle> fightSounds;  // loaded by the fight start, released with the race
 };
 std::unique_ptr<SensorState> gState;
 
@@ -312,6 +313,12 @@ void rebuildIceBridge(RaceContext& ctx) {
         }
 }
 
+void keepForTheRace(RaceContext& ctx, std::initializer_list<engine::audio::SoundHandle> sounds) {
+    if (SensorState* s = state(ctx))
+        for (const auto& h : sounds)
+            if (h) s->fightSounds.push_back(h);
+}
+
 void sensorRules(RaceContext& ctx, const engine::physics::CollisionEvent& e) {
     SensorState* s = state(ctx);
     if (!s || !e.other || e.selfElement != 1) return;
@@ -380,6 +387,13 @@ void installSensorRules() {
         if (c.bodyGroup) listen(c);
         else c.hooks.afterWorld.insert(c.hooks.afterWorld.begin(), listen);
         c.hooks.destroy.push_back([](RaceContext& r) {
+            Globals& g = globals();
+            // The opening's card sounds, when the race went before their timers released them.
+            for (audio::SoundHandle* h : {&g.bossSound, &g.flameOnSound})
+                if (*h) audio::dispose(*h), *h = {};
+            if (SensorState* s = state(r))
+                for (auto& h : s->fightSounds) audio::dispose(h);
+            g.doorSlamSound = g.bossIntroSound = g.bossFightSound = g.bossFightSound2 = g.bossGrowSound = {};
             if (state(r)) gState.reset();
         });
     });

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <initializer_list>
+
+#include "engine/audio/audio.hpp"
 #include "engine/physics/contact.hpp"
 #include "race/race_context.hpp"
 
@@ -31,6 +34,8 @@ void rebuildIceBridge(RaceContext& ctx);
 
 // The boss fight's start with its cut-scene (boss mode, levels 9 and 18); `sensor` is the touched sound
 // sensor's tag ("soundSensor" or "soundSensor2").
-void startBossFight(RaceContext& ctx, const std::string& sensor);
+void startBossFight(RaceContext& ctx, std::string sensor);
+// Sounds the fight start loaded into the shared table: released when the race is destroyed.
+void keepForTheRace(RaceContext& ctx, std::initializer_list<engine::audio::SoundHandle> sounds);
 
 }  // namespace qv::race
