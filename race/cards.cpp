@@ -59,8 +59,10 @@ void playMusic(RaceContext& ctx) {
         audio::setVolume(31, musicVolume());
         music.loops = 0;
         RaceContext* c = &ctx;
-        music.onComplete = [c](const audio::CompletionEvent&) {
-            if (currentRace() == c) playBossLoop(*c);
+        music.onComplete = [c](const audio::CompletionEvent& e) {
+            // A stop (the fight start, an arena portal silencing the music) is no end: the second piece
+            // stays silent.
+            if (e.completed && currentRace() == c) playBossLoop(*c);
         };
     }
     ctx.sounds.bgMusicChannel = audio::play(ctx.sounds.bgSound, music);

@@ -11,6 +11,7 @@
 #include "engine/physics/world.hpp"
 #include "engine/scene/scene.hpp"
 #include "race/driving.hpp"
+#include "race/level_objects.hpp"
 #include "race/world.hpp"
 
 namespace qv::race {
@@ -190,6 +191,7 @@ void Drive::controllerSetup() {
         gravityArrow = zoneImage(hud, "images/gravityArrow.png", L.gravityArrow, "gravityArrow", false);
         gravityArrow->xScale = gravityArrow->yScale = 1;
         gravityArrow->alpha = 0.2;
+        if (c.objects) c.objects->gravityArrow = gravityArrow;  // the invert flips turn it with the view
         gravityLabel = label(hud, "Gravity", L.labelSize, L.gravityArrow.x, L.gravityArrow.y, 0.2);
         gravityLabel->name = "gravityLabel";
         jumpButton = zoneImage(hud, L.gravityImage, L.jump, "jumpButton", true);

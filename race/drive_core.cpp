@@ -493,7 +493,6 @@ void Drive::moveObstacles(double k) {
 // ---------------------------------------------------------------- the extension
 
 void installDriving() {
-    installLoopPaths();
     addRaceExtension("driving", [](RaceContext& c) {
         // A fresh solver for every race, so a script plays the same race whatever ran before it.
         if (!engine::physics::World::current().renew())

@@ -180,6 +180,8 @@ void Drive::finishRule() {
         if (c.lastLapText) c.lastLapText->setText("Last Lap:  " + twoDecimals(last));
     };
     // The switch resets, the level-6 bridge and the lock blocks go with the level objects' rules.
+    if (g.lapCount <= 2)
+        for (const auto& rule : lapEndRules) rule(g.lapCount);
     if (g.lapCount == 1) {
         if (laps == 1) {
             if (c.level == 17 && (g.checkPoint3Count <= 0 || g.checkPoint4Count <= 0)) return;

@@ -117,6 +117,8 @@ struct Drive {
 
     // ---- laps and end
     bool finished = false;
+    // Run at a counted finish crossing that ends lap 1 or 2 (its number), before the lap changes.
+    std::vector<std::function<void(int lap)>> lapEndRules;
     std::vector<std::shared_ptr<engine::Text>> notices;
 
     // ---- hooks into the race
@@ -163,7 +165,5 @@ Drive* currentDrive();
 
 // Registers the "driving" extension (start-up calls it through registerRaceScene).
 void installDriving();
-// The stand-in loop rule (see drive_loops.cpp).
-void installLoopPaths();
 
 }  // namespace qv::race

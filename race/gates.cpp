@@ -69,6 +69,7 @@ void buildGatesAndPortals(RaceContext& ctx) {
             line->strokeWidth = 5;
             line->name = "timerGateLine";
             o.timerGateLine = line;
+            g.timerGateLine = line;
         }
     }
 

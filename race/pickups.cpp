@@ -11,6 +11,7 @@
 #include "engine/display/sprite/sprite.hpp"
 #include "engine/physics/world.hpp"
 #include "race/driving.hpp"
+#include "race/level_rules.hpp"
 #include "race/race_context.hpp"
 #include "race/world.hpp"
 
@@ -103,12 +104,6 @@ void cannonPush(RaceContext& ctx, bool left) {
     for (int i = 1; i <= 10; ++i) ctx.timer(50.0 * i, push);
 }
 
-void secretSound(RaceContext& ctx) {
-    Globals& g = globals();
-    engine::audio::stop(13);
-    g.secretSoundChannel = play(ctx.sounds.secretSound, 13);
-}
-
 void cannonSensor(RaceContext& ctx, PickupState& s, bool one) {
     Globals& g = globals();
     bool& hit = one ? s.canonSensor1Hit : s.canonSensor3Hit;
@@ -137,7 +132,7 @@ void timerGate(RaceContext& ctx, bool start) {
     if (!g.timerComplete) {
         engine::audio::stop(10);
         play(ctx.sounds.correctAnswerSound, 20);
-        if (line) line->setFillColor(0, 1, 0, 1);
+        if (line) line->setStrokeColor(0, 1, 0, 1);
         if (sw) {
             engine::TransitionDef d;
             d.props.alpha = 1;
@@ -147,7 +142,7 @@ void timerGate(RaceContext& ctx, bool start) {
     } else {
         play(ctx.sounds.wrongAnswerSound, 20);
         if (sw) setObjType(*sw, "secretSwitchOn");
-        if (line) line->setFillColor(1, 0, 0, 1);
+        if (line) line->setStrokeColor(1, 0, 0, 1);
     }
 }
 
@@ -167,13 +162,6 @@ void gravityZone(RaceContext& ctx, bool entry) {
         return;
     }
     if (d) d->controllerSetup(), d->attachControls();
-}
-
-void switchOn(engine::DisplayObject* o) {
-    if (auto* sp = dynamic_cast<engine::Sprite*>(o)) {
-        sp->setSequence("switchOn");
-        sp->play();
-    }
 }
 
 // Level 13: each switch works once in any order, but only the order 1-4 moves portal 1 onto the shortcut.
@@ -229,6 +217,8 @@ void pickupRules(RaceContext& ctx, ContactPart part, const engine::physics::Coll
     } else if (type == "collectible") {
         // The body takes it on either event; a wheel at the start of a contact.
         if ((body || began) && take(*s, e.other)) tilePickup(ctx);
+    } else if (levelRules(ctx, part, e)) {
+        // switches, the boss levels' items, portals, the mirror zone, loops (level_rules.hpp)
     } else if (!body) {
         return;
     } else if (type == "gravityZero" || type == "gravityNorm") {
@@ -258,6 +248,11 @@ bool wheelCollision(RaceContext& ctx, bool back, const engine::physics::Collisio
     int& canJump = back ? ctx.backCanJump : ctx.frontCanJump;
     if (e.phase != engine::physics::CollisionPhase::Began) {
         canJump = 0;
+        // Any contact end makes the wheels solid again (the front wheel's also the body), so a hold that
+        // lets the world run before its release cannot leave the car falling through the level.
+        for (auto* p : {&ctx.backWheelPhys, &ctx.frontWheelPhys})
+            if (*p && (*p)->isSensor()) (*p)->setSensor(false);
+        if (!back && ctx.bodyPhys && ctx.bodyPhys->isSensor()) ctx.bodyPhys->setSensor(false);
         return true;
     }
     if (e.selfElement != 1) return true;
@@ -286,12 +281,15 @@ void installPickups() {
     addRaceExtension("pickups", [](RaceContext& c) {
         gState = std::make_unique<PickupState>();
         gState->ctx = &c;
+        installLevelRules(c);
         // On the body ahead of the lap rules (whose listener ends the event's dispatch), whatever order the
         // extensions were registered in.
         auto listenOnBody = [](RaceContext& r) {
             RaceContext* rp = &r;
             engine::physics::World::current().addCollisionListener(*r.bodyGroup, [rp](const engine::physics::CollisionEvent& e) {
-                if (e.selfElement == 1 && currentRace() == rp) pickupRules(*rp, ContactPart::Body, e);
+                if (e.selfElement != 1 || currentRace() != rp) return false;
+                pickupRules(*rp, ContactPart::Body, e);
+                loopForward(*rp);
                 return false;
             });
         };

@@ -25,7 +25,6 @@ struct SensorState {
     RaceContext* ctx = nullptr;
     std::vector<ObjPtr> pathBlock;  // the tutorial's, in table order (empty outside it)
     int bridgeRound = 0;  // a rebuild starts a new round: the steps of an earlier collapse do nothing
-    int lastLap = 1;
     std::vector<engine::audio::SoundHandle> fightSounds;  // loaded by the fight start, released with the race
 };
 std::unique_ptr<SensorState> gState;
@@ -376,13 +375,10 @@ void installSensorRules() {
             });
             // The end of lap 1 puts the ice bridge back.
             if (r.level == 6)
-                r.addFrameListener([rp](const engine::FrameEvent&) {
-                    SensorState* s = state(*rp);
-                    if (!s || currentRace() != rp) return;
-                    const int lap = globals().lapCount;
-                    if (s->lastLap == 1 && lap == 2) rebuildIceBridge(*rp);
-                    s->lastLap = lap;
-                });
+                if (Drive* d = currentDrive())
+                    d->lapEndRules.push_back([rp](int lap) {
+                        if (lap == 1 && currentRace() == rp) rebuildIceBridge(*rp);
+                    });
         };
         if (c.bodyGroup) listen(c);
         else c.hooks.afterWorld.insert(c.hooks.afterWorld.begin(), listen);

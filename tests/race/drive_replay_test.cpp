@@ -1,5 +1,6 @@
 // Determinism: a closed-loop driver races level 1's two laps while its input is recorded as a script; the
 // script, played in a fresh harness, finishes with the same time and the same ghost rows to the last digit.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -37,12 +38,12 @@ Outcome outcome(race::Drive& d) {
 
 // Holds the pedal that turns the wheels forward and taps gravity where the level generator's autopilot turns it: through the top of a
 // loop, up the far bend's wall, and down again at the near bend.
-bool driveStep(int frame, ScriptRecorder& rec, race::RaceContext& r, bool& flipped) {
+bool driveStep(int frame, ScriptRecorder& rec, race::RaceContext& r, bool& flipped, int& slow) {
     if (frame < 800) return true;  // the start light
     if (frame == 800) return rec.touch("gasButton", TouchPhase::Began, 1), true;
     if (!r.carReady || !r.bodyPhys) return true;
     const double x = r.bodyGroup->x;
-    const double vy = r.bodyPhys->linearVelocity().y;
+    const double vx = r.bodyPhys->linearVelocity().x, vy = r.bodyPhys->linearVelocity().y;
     auto in = [&](const char* t) {
         for (const auto& b : r.levelLoad->levelBlockSensors)
             if (b.objType == t && std::abs(x - b.x) < b.width / 2 + 25 && std::abs(r.bodyGroup->y - b.y) < b.height / 2 + 25)
@@ -51,6 +52,9 @@ bool driveStep(int frame, ScriptRecorder& rec, race::RaceContext& r, bool& flipp
     };
     const bool loopUp = in("loopSensor1Box") && !flipped, loopDown = in("loopSensor3Box") && flipped && globals().loopSensor2Count;
     const bool farWall = !flipped && x > 7050 && vy < -100, nearBend = flipped && x < 400 && !in("loopSensor3Box") && x > -400;
+    // Stalled on a crest with the wheels on the ground (no air torque there): a jump frees it.
+    slow = std::hypot(vx, vy) < 40 ? slow + 1 : std::min(slow, 0);
+    if (slow >= 30) rec.tap("jumpButton", 3), slow = -60;
     if (loopUp || loopDown || farWall || nearBend) {
         // The wheels keep turning the same way, as the autopilot's do: on the ceiling that is the brake.
         rec.touch(flipped ? "brakeButton" : "gasButton", TouchPhase::Ended, 1);
@@ -82,15 +86,13 @@ protected:
 };
 
 TEST_F(ReplayTest, RecordedScriptReplaysToTheLastGhostDigit) {
-    // The script's gravity taps were laid out for the drive alone: the wheels' contact rules (jumps back,
-    // no air torque on the ground) would take it off its line.
-    race::removeRaceExtension("pickups");
     newCarStats();
     enter(race::RaceSetup{.level = 1, .seed = 7});
     ScriptRecorder rec(*h);
     bool flipped = false;
+    int slow = 0;
     race::RaceContext* r = &race();
-    rec.run(800 + 60 * 300, [&](int f, ScriptRecorder& s) { return driveStep(f, s, *r, flipped); });
+    rec.run(800 + 60 * 300, [&](int f, ScriptRecorder& s) { return driveStep(f, s, *r, flipped, slow); });
     // It finishes both laps.
     ASSERT_EQ(globals().gameIsActive, 3);
     ASSERT_TRUE(globals().levelTime);
@@ -104,7 +106,6 @@ TEST_F(ReplayTest, RecordedScriptReplaysToTheLastGhostDigit) {
 
     // A fresh harness and shared table, the same race set-up, the script played back.
     freshHarness();
-    race::removeRaceExtension("pickups");
     newCarStats();
     enter(race::RaceSetup{.level = 1, .seed = 7});
     std::string error;

@@ -106,6 +106,18 @@ TEST_F(RaceFlips, InvertFlipsTurnTheArrowAndInvertColoursLater) {
     EXPECT_TRUE(ground->fill.source);
 }
 
+TEST_F(RaceFlips, TheControlsArrowIsTheOneAFlipTurns) {
+    enter({.level = 3, .style = RaceStyleKind::Invert});
+    h->advance(14000);  // past GO: the controls are built
+    ASSERT_EQ(globals().gameIsActive, 1);
+    auto arrow = objects().gravityArrow;
+    ASSERT_TRUE(arrow);
+    EXPECT_EQ(arrow->name, "gravityArrow");
+    const double before = arrow->yScale;
+    objects().invertFlipOff();
+    EXPECT_DOUBLE_EQ(arrow->yScale, -before);
+}
+
 TEST_F(RaceFlips, NothingFlipsAfterTheFinish) {
     enter({.level = 2, .style = RaceStyleKind::Mirror});
     h->advance(14000);  // past the stop light's GO: the race runs and its flip cycle has started

@@ -357,7 +357,9 @@ TEST_F(SensorRules, IceBridgeDropsABlockEveryStepAndStandsAgainAfterLapOne) {
     EXPECT_NEAR(o.bridgeTable[3]->x, 10000, 1e-6) << "faded and parked";
     EXPECT_FALSE(dynamic(o.bridgeTable[3]));
     // The end of lap 1: the bridge stands again, then falls at 150 ms a block.
-    globals().lapCount = 2;
+    globals().checkPoint1Count = globals().checkPoint2Count = 1;
+    race::currentDrive()->finishRule();
+    ASSERT_EQ(globals().lapCount, 2);
     h->frames(3);
     EXPECT_FALSE(globals().bridgeDestroyed);
     EXPECT_NEAR(o.bridgeTable[3]->x, -525 + 100 * 4, 1e-6);

@@ -102,8 +102,9 @@ TEST_F(RaceWorld, BossBattleMusicPlaysOnceThenItsSecondPieceLoops) {
     EXPECT_TRUE(first.active);
     EXPECT_EQ(first.loops, 0);
     EXPECT_NE(first.path.find("uprising1.ogg"), std::string::npos);
-    engine::audio::stop(1);  // the first piece ends
-    h->frames(2);
+    const double firstMs = engine::audio::getDuration(race().sounds.bgSound);
+    ASSERT_GT(firstMs, 0);
+    h->advance(firstMs + 100);  // the first piece ends (a stop would not chain the second)
     auto second = engine::audio::channelInfo(31);
     EXPECT_TRUE(second.active);
     EXPECT_EQ(second.loops, -1);

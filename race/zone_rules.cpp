@@ -1,0 +1,158 @@
+// The mirror zone of level 15 (the car is shown as a copy rebuilt every 200 ms) and the loop sensors that
+// swap a loop's path blocks; and the dispatch of the level objects' rules.
+#include <cstdlib>
+#include <memory>
+
+#include "race/driving.hpp"
+#include "race/level_objects.hpp"
+#include "race/level_rules.hpp"
+#include "race/world.hpp"
+
+namespace qv::race {
+
+namespace {
+
+using Phase = engine::physics::CollisionPhase;
+
+struct ZoneState {
+    RaceContext* ctx = nullptr;
+    int mirrorCycle = 0;  // the running refresh cycle; an older one stops at its next step
+};
+std::unique_ptr<ZoneState> gZone;
+
+ZoneState* zone(RaceContext& ctx) { return gZone && gZone->ctx == &ctx ? gZone.get() : nullptr; }
+
+void fadeAndRemove(RaceContext& ctx, const GroupPtr& copy) {
+    if (!copy) return;
+    engine::TransitionDef d;
+    d.props.alpha = 0;
+    d.time = 200;
+    d.tag = "pause";
+    d.onComplete = [](engine::DisplayObject& o) { o.removeSelf(); };
+    ctx.tween(copy, d);
+}
+
+GroupPtr mirrorCopy(RaceContext& ctx, double backRotation, double frontRotation) {
+    LevelObjects& o = *ctx.objects;
+    if (!o.makeMirrorImage || !ctx.bodyGroup) return nullptr;
+    return o.makeMirrorImage(ctx.bodyGroup->x, ctx.bodyGroup->y, ctx.bodyGroup->rotation, backRotation, frontRotation);
+}
+
+void mirrorRefresh(RaceContext& ctx, int cycle) {
+    ZoneState* z = zone(ctx);
+    if (!z || z->mirrorCycle != cycle) return;
+    const double back = ctx.backWheel ? ctx.backWheel->rotation : 0, front = ctx.frontWheel ? ctx.frontWheel->rotation : 0;
+    GroupPtr current = ctx.objects->mirrorImageGroup;
+    RaceContext* c = &ctx;
+    auto next = [c, cycle, back, front](engine::DisplayObject* old) {
+        if (old) old->removeSelf();
+        ZoneState* z = zone(*c);
+        if (!z || z->mirrorCycle != cycle) return;
+        GroupPtr copy = mirrorCopy(*c, back, front);
+        const Globals& g = globals();
+        if (g.mirrorImageExists && !g.inPortal) c->timer(200, [c, cycle] { mirrorRefresh(*c, cycle); });
+        else fadeAndRemove(*c, copy);
+    };
+    if (!current || current->isRemoved()) {
+        next(nullptr);
+        return;
+    }
+    engine::TransitionDef d;
+    d.props.alpha = 0;
+    d.time = 200;
+    d.tag = "pause";
+    d.onComplete = [next](engine::DisplayObject& o) { next(&o); };
+    ctx.tween(current, d);
+}
+
+void mirrorZone(RaceContext& ctx, bool began) {
+    Globals& g = globals();
+    ZoneState* z = zone(ctx);
+    if (!z) return;
+    for (const GroupPtr& p : {ctx.bodyGroup, ctx.backWheel, ctx.frontWheel})
+        if (p) p->alpha = began ? 0 : 1;
+    if (!began) {
+        g.mirrorImageExists = false;
+        fadeAndRemove(ctx, ctx.objects->mirrorImageGroup);
+        return;
+    }
+    if (g.mirrorImageExists) return;
+    g.mirrorImageExists = true;
+    mirrorCopy(ctx, ctx.backWheel ? ctx.backWheel->rotation : 0, ctx.frontWheel ? ctx.frontWheel->rotation : 0);
+    const int cycle = ++z->mirrorCycle;
+    RaceContext* c = &ctx;
+    ctx.timer(1, [c, cycle] { mirrorRefresh(*c, cycle); });
+}
+
+void applyMoves(RaceContext& ctx, const std::vector<PathMove>& moves) {
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        if (!moves[i].time) continue;  // the empty time: this entry stays where it is
+        for (auto* list : {&ctx.lvlBlksTableGround, &ctx.lvlBlksTableCeiling}) {
+            if (i >= list->size() || !(*list)[i]) continue;
+            engine::TransitionDef d;
+            d.props.x = moves[i].x;
+            d.props.y = moves[i].y;
+            d.props.rotation = moves[i].rotation;
+            d.time = *moves[i].time;
+            ctx.tween((*list)[i], d);
+        }
+    }
+}
+
+void loopSensor(RaceContext& ctx, const std::string& type) {
+    Globals& g = globals();
+    if (type == "loopSensor1Box") {
+        g.loopSensor1Count = 1;
+    } else if (type == "loopSensor2Box") {
+        if (g.loopSensor1Count == 1) g.loopSensor2Count = 1;
+    } else if (type == "loopSensor3Box") {
+        if (g.loopSensor2Count == 1) g.loopSensor3Count = 1;
+    } else if (type == "loopSensorCloseBox" && g.loopSensor1Count == 1 && g.loopSensor2Count == 1 &&
+               g.loopSensor3Count == 1) {
+        applyMoves(ctx, ctx.levelLoad->transitionBackTable);
+        g.loopSensor1Count = g.loopSensor2Count = g.loopSensor3Count = 0;
+    }
+}
+
+}  // namespace
+
+void loopForward(RaceContext& ctx) {
+    const Globals& g = globals();
+    if (g.loopSensor1Count == 1 && g.loopSensor2Count == 1 && g.loopSensor3Count == 1)
+        applyMoves(ctx, ctx.levelLoad->transitionToTable);
+}
+
+bool levelRules(RaceContext& ctx, ContactPart part, const engine::physics::CollisionEvent& e) {
+    if (!ctx.objects || !ctx.levelLoad) return false;
+    const std::string& type = objType(e.other);
+    const bool body = part == ContactPart::Body;
+    if (type == "portalIn") {
+        // Only the back wheel teleports (its listener passes "began" contacts of the rim only).
+        if (part == ContactPart::BackWheel) portalTeleport(ctx, std::atoi(myName(e.other).c_str()));
+        return true;
+    }
+    if (type == "mirrorReflect") {
+        if (body) mirrorZone(ctx, e.phase == Phase::Began);
+        return true;
+    }
+    if (type.rfind("loopSensor", 0) == 0) {
+        if (body) loopSensor(ctx, type);
+        return true;
+    }
+    return switchRules(ctx, part, e);
+}
+
+void installLevelRules(RaceContext& ctx) {
+    gZone = std::make_unique<ZoneState>();
+    gZone->ctx = &ctx;
+    ctx.hooks.destroy.push_back([](RaceContext& r) {
+        if (zone(r)) gZone.reset();
+    });
+    // A counted finish crossing re-arms the secret switch and puts the lock blocks home.
+    ctx.hooks.afterWorld.push_back([](RaceContext& r) {
+        RaceContext* rp = &r;
+        if (Drive* d = currentDrive()) d->lapEndRules.push_back([rp](int lap) { lapEndReset(*rp, lap); });
+    });
+}
+
+}  // namespace qv::race

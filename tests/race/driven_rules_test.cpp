@@ -1,0 +1,256 @@
+// The level objects met by a driven car: the car is set down before (or on) the object and the script
+// driver plays its pedal, so the contacts come from the physics world, as in a race.
+#include "app/scenes_min/placeholder_scenes.hpp"
+#include "engine/display/display.hpp"
+#include "engine/physics/world.hpp"
+#include "engine/testing/script_driver.hpp"
+#include "race/driving.hpp"
+#include "race/level_objects.hpp"
+#include "tests/race/race_fixture.hpp"
+
+namespace qv::racetest {
+
+namespace {
+
+class DrivenRules : public RaceTest {
+protected:
+    DrivenRules() { placeholder::registerPlaceholderScenes(); }
+    void toGo() {
+        for (int i = 0; i < 2000 && globals().gameIsActive != 1; ++i) h->frames(1);
+        ASSERT_EQ(globals().gameIsActive, 1);
+    }
+    void leave() {
+        globals().gameIsActive = 3;
+        engine::composer::gotoScene("menu");
+        h->advance(600);
+    }
+    race::LevelObjects& objects() { return *race::levelObjects(race()); }
+    // Sets the car down, still, with its body at (x, y); the world moves the bodies at its next step.
+    void setCarDown(double x, double y) {
+        auto& r = race();
+        const double dx = x - r.bodyGroup->x, dy = y - r.bodyGroup->y;
+        for (const auto& p : {r.bodyGroup, r.backWheel, r.frontWheel}) p->x += dx, p->y += dy;
+        for (auto* b : {&r.bodyPhys, &r.backWheelPhys, &r.frontWheelPhys})
+            if (*b) (*b)->setLinearVelocity(0, 0), (*b)->setAngularVelocity(0);
+    }
+    // Sets the car down at (x, y) and plays the gas pedal for `frames` frames.
+    void drive(double x, double y, int frames = 6) {
+        setCarDown(x, y);
+        std::string error;
+        const std::string script = "1 touch gasButton began 1\n" + std::to_string(frames) + " touch gasButton ended 1\n";
+        ASSERT_TRUE(engine::testing::playScript(*h, script, &error)) << error;
+    }
+    void over(const SensorBox& s, int frames = 6) { drive(s.x, s.y, frames); }
+    const SensorBox& checkPoint(int k) { return race().levelLoad->checkPoints.at(k - 1); }
+    // Both checkpoints, then the finish line: the end of a lap.
+    void lapEnd() {
+        over(checkPoint(1));
+        over(checkPoint(2));
+        const auto& f = race().levelLoad->finishLine;
+        drive(f.x, f.y);
+    }
+};
+
+}  // namespace
+
+TEST_F(DrivenRules, LevelTwoTimedGate) {
+    enter(2);
+    toGo();
+    auto& g = globals();
+    auto& o = objects();
+    auto* line = dynamic_cast<engine::Line*>(o.timerGateLine.get());
+    ASSERT_TRUE(line);
+    const auto sw = o.secretSwitches.front();
+    const auto& L = *race().levelLoad;
+    auto gate = [&](const char* type) -> const TimerGate& {
+        for (const auto& t : L.timerTable)
+            if (t.objType == type) return t;
+        throw std::runtime_error(type);
+    };
+    // In time: line green, the switch shown; the switch sends the block down in 10 ms.
+    drive(gate("timerStart").x, gate("timerStart").y);
+    EXPECT_TRUE(g.timerComplete == false && engine::audio::isChannelPlaying(10)) << "the gate timer runs";
+    drive(gate("timerStop").x, gate("timerStop").y);
+    EXPECT_TRUE(g.timerMade);
+    EXPECT_FLOAT_EQ(line->strokeColor.g, 1);
+    EXPECT_FLOAT_EQ(line->strokeColor.r, 0);
+    EXPECT_DOUBLE_EQ(sw->alpha, 1);
+    drive(sw->x, sw->y, 2);
+    h->frames(2);
+    EXPECT_EQ(race::objType(sw.get()), "secretSwitchOn");
+    EXPECT_DOUBLE_EQ(o.lockBlock->x, 1600);
+    EXPECT_DOUBLE_EQ(o.lockBlock->y, 7000);
+    // Lap 1's end re-arms the gate and puts the block home.
+    lapEnd();
+    ASSERT_EQ(g.lapCount, 2);
+    h->frames(2);
+    EXPECT_EQ(race::objType(sw.get()), "secretSwitchOff");
+    EXPECT_DOUBLE_EQ(sw->alpha, 0);
+    EXPECT_DOUBLE_EQ(o.lockBlock->y, L.lockBlockTable.front().y);
+    EXPECT_FALSE(g.timerMade);
+    // Late: the line turns red and the switch is dead for the lap.
+    drive(gate("timerStart").x, gate("timerStart").y);
+    for (int i = 0; i < 600 && !g.timerComplete; ++i) h->advance(100);
+    ASSERT_TRUE(g.timerComplete);
+    drive(gate("timerStop").x, gate("timerStop").y);
+    EXPECT_FLOAT_EQ(line->strokeColor.r, 1);
+    EXPECT_FLOAT_EQ(line->strokeColor.g, 0);
+    drive(sw->x, sw->y, 2);
+    h->frames(2);
+    EXPECT_DOUBLE_EQ(o.lockBlock->y, L.lockBlockTable.front().y) << "the dead switch opens nothing";
+}
+
+TEST_F(DrivenRules, LevelsFiveAndTenOpenTheirBlocks) {
+    enter(5);
+    toGo();
+    auto& o = objects();
+    const auto& L = *race().levelLoad;
+    drive(o.secretSwitches.front()->x, o.secretSwitches.front()->y, 2);
+    EXPECT_DOUBLE_EQ(o.addedBg->alpha, 0) << "the backdrops swap in 10 ms";
+    EXPECT_DOUBLE_EQ(o.addedBg2->alpha, 1);
+    h->advance(600);
+    EXPECT_DOUBLE_EQ(o.lockBlock->y, L.lockBlockTable.front().blockTransY);
+    EXPECT_DOUBLE_EQ(o.lockBlock2->y, L.lockBlockTable2->front().blockTransY);
+    lapEnd();
+    ASSERT_EQ(globals().lapCount, 2);
+    h->advance(600);
+    EXPECT_DOUBLE_EQ(o.lockBlock->y, L.lockBlockTable.front().y) << "the finish undoes it";
+    EXPECT_DOUBLE_EQ(o.lockBlock2->y, L.lockBlockTable2->front().y);
+    EXPECT_DOUBLE_EQ(o.addedBg->alpha, 1);
+    leave();
+
+    enter(10);
+    toGo();
+    auto& o10 = objects();
+    const auto& L10 = *race().levelLoad;
+    drive(o10.secretSwitches[0]->x, o10.secretSwitches[0]->y, 2);
+    drive(o10.secretSwitches[1]->x, o10.secretSwitches[1]->y, 2);
+    h->advance(1000);
+    EXPECT_DOUBLE_EQ(o10.lockBlock->y, L10.lockBlockTable.front().blockTransY);
+    EXPECT_DOUBLE_EQ(o10.lockBlock2->y, L10.lockBlockTable2->front().blockTransY);
+    EXPECT_TRUE(globals().nineOClock);
+    EXPECT_DOUBLE_EQ(o10.hourHand->rotation, 270) << "the clock stops at nine";
+    EXPECT_DOUBLE_EQ(o10.minuteHand->rotation, 90);
+    EXPECT_DOUBLE_EQ(o10.secondHand->rotation, 0);
+}
+
+TEST_F(DrivenRules, LevelElevenPortalStepsReachTheHiddenExitFour) {
+    enter(11);
+    toGo();
+    auto& g = globals();
+    const auto& L = *race().levelLoad;
+    ASSERT_GE(L.portalsIn.size(), 4u);
+    const auto& exit4 = L.portalsOut[3];
+    ASSERT_DOUBLE_EQ(exit4.alpha.value_or(1), 0);
+    // The back wheel over entry 4 (the car a little ahead of it).
+    const double back = race().bodyGroup->x - race().backWheel->x;
+    setCarDown(L.portalsIn[3].x + back, L.portalsIn[3].y);
+    h->frames(2);
+    ASSERT_TRUE(g.inPortal);
+    EXPECT_EQ(race().portalSequence, 4);
+    h->advance(40);  // 1 + 20 ms
+    EXPECT_DOUBLE_EQ(race().bodyGroup->x, L.portalsIn[3].x);
+    h->advance(950);
+    EXPECT_DOUBLE_EQ(race().bodyGroup->x, L.portalsIn[3].x) << "held 1000 ms at the entry";
+    h->advance(600);  // moveTime 500
+    EXPECT_DOUBLE_EQ(race().bodyGroup->x, exit4.x);
+    EXPECT_DOUBLE_EQ(race().bodyGroup->y, exit4.y);
+    EXPECT_TRUE(g.inPortal);
+    h->advance(1000);
+    EXPECT_FALSE(g.inPortal) << "released 1000 ms after arriving";
+    EXPECT_DOUBLE_EQ(race().bodyGroup->alpha, 1);
+}
+
+TEST_F(DrivenRules, LevelThirteenSwitchesMoveEntryOneOnlyInOrder) {
+    for (const auto& order : {std::vector<int>{1, 2, 3, 4}, std::vector<int>{2, 1, 3, 4}}) {
+        enter(13);
+        toGo();
+        auto& o = objects();
+        const auto& rec = race().levelLoad->portalsIn.front();
+        const double x0 = rec.x;
+        for (int n : order) {
+            const auto& sw = o.secretSwitches.at(n - 1);
+            drive(sw->x, sw->y, 2);
+            EXPECT_EQ(race::objType(sw.get()), "secretSwitch" + std::to_string(n + 4));
+        }
+        h->advance(900);
+        EXPECT_DOUBLE_EQ(rec.x, x0) << "not before 1000 ms after the fourth";
+        h->advance(700);
+        if (order[0] == 1) {
+            EXPECT_DOUBLE_EQ(rec.x, 1505);
+            EXPECT_DOUBLE_EQ(rec.y, -3025);
+            EXPECT_DOUBLE_EQ(o.portalsIn.front()->x, 1505) << "the sprite followed over 500 ms";
+            EXPECT_EQ(globals().checkPoint2Count, 1);
+        } else {
+            EXPECT_DOUBLE_EQ(rec.x, x0) << "order 2, 1, 3, 4 never moves it";
+        }
+        leave();
+    }
+}
+
+}  // namespace qv::racetest
+
+namespace qv::racetest {
+
+TEST_F(DrivenRules, LevelFourteenBouldersRunTheirCircuits) {
+    enter(14);
+    toGo();
+    const auto& L = *race().levelLoad;
+    const std::size_t n = std::min<std::size_t>(4, L.levelBoulder.size());
+    ASSERT_EQ(globals().boulder.size(), n);
+    std::vector<double> maxX(n, -1e9), lastX(n);
+    std::vector<bool> back(n, false);
+    for (int f = 0; f < 60 * 20; ++f) {
+        h->frames(1);
+        for (std::size_t i = 0; i < n; ++i) {
+            auto b = globals().boulder[i].lock();
+            ASSERT_TRUE(b);
+            maxX[i] = std::max(maxX[i], b->x);
+            // Back at its restart point after having rolled out to its stop.
+            if (maxX[i] > L.levelBoulder[i].stopX && b->x <= L.levelBoulder[i].restartX + 5) back[i] = true;
+            lastX[i] = b->x;
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        EXPECT_GT(maxX[i], L.levelBoulder[i].stopX) << "boulder " << i + 1 << " rolls to its stop";
+        EXPECT_TRUE(back[i]) << "boulder " << i + 1 << " returns to its restart point";
+    }
+}
+
+TEST_F(DrivenRules, LevelFifteenSwitchPitAndMirror) {
+    enter(15);
+    toGo();
+    auto& o = objects();
+    // Lap 2's switch drops the bridge ends.
+    lapEnd();
+    ASSERT_EQ(globals().lapCount, 2);
+    drive(o.secretSwitches.front()->x, o.secretSwitches.front()->y, 2);
+    h->advance(1500);  // every contact event on the switch starts the 500 ms drop again
+    EXPECT_DOUBLE_EQ(o.bridgeRelease1->y, -4652);
+    EXPECT_DOUBLE_EQ(o.bridgeRelease4->y, -1640);
+    // A pit ball in a return sensor fades over 3000 ms and is back in the pit.
+    const auto& pit = race().levelLoad->ballPit.front();
+    ASSERT_FALSE(o.pitBalls.empty());
+    auto ball = o.pitBalls.front();
+    ball->x = o.ballSensorL->x;
+    ball->y = o.ballSensorL->y;
+    h->advance(2900);
+    EXPECT_GT(ball->alpha, 0) << "still fading";
+    h->advance(300);
+    EXPECT_NEAR(ball->x, pit.x, 25) << "back in the pit (and rolling there)";
+    EXPECT_NEAR(ball->y, pit.y, 25);
+    EXPECT_DOUBLE_EQ(ball->alpha, 1);
+    // Inside the mirror zone the car is a copy renewed every 200 ms.
+    setCarDown(o.mirrorReflect1->x, o.mirrorReflect1->y - 300);
+    std::vector<const engine::DisplayObject*> copies;
+    for (int f = 0; f < 40; ++f) {
+        h->frames(1);
+        const auto* c = o.mirrorImageGroup.get();
+        if (c && (copies.empty() || copies.back() != c)) copies.push_back(c);
+    }
+    EXPECT_TRUE(globals().mirrorImageExists);
+    EXPECT_DOUBLE_EQ(race().bodyGroup->alpha, 0);
+    EXPECT_GE(copies.size(), 2u) << "one copy after another, 200 ms apart with the fade";
+}
+
+}  // namespace qv::racetest
