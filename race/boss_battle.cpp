@@ -1,5 +1,6 @@
 // The boss battle: countdown, the boss's hops and shots, wheel hits, the level-9 defeat and the lost battle.
 #include "race/boss_battle.hpp"
+#include "race/sensor_rules.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -484,6 +485,28 @@ void battleLostFinish(BossBattle& b) {
 }
 
 void startFightOnceTheCarStands(bool on) { gFightAtOnce = on; }
+namespace {
+
+// Level 18's first form takes its five hits once the fight start's cut-scene has handed over, each once
+// the boss has landed on the spot the last one sent it to.
+void secondFormOnceFighting(RaceContext& r, std::weak_ptr<BossBattle> w) {
+    RaceContext* c = &r;
+    r.timer(100, [c, w] {
+        if (currentRace() != c) return;
+        const Globals& g = globals();
+        if (g.inPortal || g.gameIsActive != 1) return secondFormOnceFighting(*c, w);
+        for (int hit = 0; hit < 5; ++hit)
+            c->timer(100 + 50 * hit, [w] {
+                auto p = w.lock();
+                if (!p || !p->pig || globals().bossForm != 1 || globals().bossTransforming) return;
+                globals().enemyContact = true;
+                bossWheelHit(*p, nullptr);
+            });
+    });
+}
+
+}  // namespace
+
 void startInTheSecondForm(bool on) { gSecondForm = on; }
 
 void installBossBattle() {
@@ -596,31 +619,13 @@ void installBossBattle() {
                 return false;
             };
             if (gFightAtOnce) {
+                // The real fight start, as the arena's sound sensor gives it, with Rezur to fight with.
                 Globals& gl = globals();
-                const auto spot = bossSpotPoint(r.level, 1);
-                const double dx = spot.x - (r.level == 9 ? 150 : 200) - r.bodyGroup->x, dy = spot.y + 40 - r.bodyGroup->y;
-                for (const GroupPtr& part : {r.bodyGroup, r.backWheel, r.frontWheel}) {
-                    part->x += dx;
-                    part->y += dy;
-                }
-                gl.bossFightStarted = true;
-                gl.gameIsActive = 1;
                 if (gl.coinsCollected == 0) gl.coinsCollected = 100;
                 if (r.rezurText) r.rezurText->setText("Rezur:  " + std::to_string(gl.coinsCollected));
-                if (b->pig) b->pig->alpha = 1;
-                b->cyclePig();
-                if (gl.playPigSound) gl.playPigSound();
-                if (gl.startEnemies) gl.startEnemies();
-                if (gSecondForm && r.level == 18) {
-                    // Five hits, each once the boss has landed on the spot the last one sent it to.
-                    for (int hit = 0; hit < 5; ++hit)
-                        r.timer(100 + 50 * hit, [w] {
-                            auto p = w.lock();
-                            if (!p || !p->pig || globals().bossForm != 1 || globals().bossTransforming) return;
-                            globals().enemyContact = true;
-                            bossWheelHit(*p, nullptr);
-                        });
-                }
+                gl.bossFightStarted = true;
+                startBossFight(r, "soundSensor");
+                if (gSecondForm && r.level == 18) secondFormOnceFighting(r, w);
             }
             world.addCollisionListener(*r.bodyGroup, onBody);
             world.addCollisionListener(*r.backWheel, onWheel);

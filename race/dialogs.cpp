@@ -36,6 +36,47 @@ void openTalk(RaceContext& ctx, const std::string& title, const std::string& mes
         return;
     }
     if (before) before();
+    buildTutorialDialog(ctx, title, message, 1500, [] {
+        if (globals().screenTouched) globals().screenTouched();
+    });
+    if (after) after();
+}
+
+void closeTalk(RaceContext& ctx) {
+    Globals& g = globals();
+    auto group = g.tutorialGroup.lock();
+    if (!group) return;
+    group->removeSelf();
+    g.tutorialGroup.reset();
+    g.bgBlurTutorialTalk.reset();
+    g.tutorialTalkBg.reset();
+    resumeWorld();
+    g.gameIsActive = 1;
+    if (g.sendAMess) {
+        g.sendAMess = false;
+        g.sendAnotherMessage();
+    }
+    if (g.sendAMess2) {
+        g.sendAMess2 = false;
+        g.sendAnotherMessage2();
+    }
+    if (g.sendAMess3) {
+        g.sendAMess3 = false;
+        g.sendAnotherMessage3();
+    }
+    openNextTalk(ctx);
+}
+
+void giveSurge(RaceContext& ctx) {
+    ctx.nitroLeft = 1;
+    if (ctx.nitroText) ctx.nitroText->setText("= 1");
+}
+
+}  // namespace
+
+std::shared_ptr<engine::Rect> buildTutorialDialog(RaceContext& ctx, const std::string& title, const std::string& message,
+                                                 double tapAfterMs, std::function<void()> onTap) {
+    Globals& g = globals();
     const double W = ctx.W, H = ctx.H;
     // Over the HUD, in the scene's own view, so that it goes with the scene.
     auto group = engine::display::newGroup(ctx.gameScene ? &ctx.gameScene->view() : nullptr);
@@ -45,11 +86,11 @@ void openTalk(RaceContext& ctx, const std::string& title, const std::string& mes
     dim->setFillColor(0, 0, 0, 0.6);
     dim->name = "bgBlurTutorialTalk";
     dim->isHitTestable = true;
-    // It takes every touch and tap, so nothing beneath reacts.
+    // It takes every touch and tap, so nothing beneath reacts; its own tap counts only after the wait.
     dim->addTouchListener([](const engine::TouchEvent&) { return true; });
-    auto tapGate = std::make_shared<bool>(false);
-    dim->addTapListener([tapGate](const engine::TapEvent&) {
-        if (*tapGate && globals().screenTouched) globals().screenTouched();
+    auto tapGate = std::make_shared<bool>(tapAfterMs <= 0);
+    dim->addTapListener([tapGate, onTap](const engine::TapEvent&) {
+        if (*tapGate && onTap) onTap();
         return true;
     });
     g.bgBlurTutorialTalk = dim;
@@ -76,46 +117,17 @@ void openTalk(RaceContext& ctx, const std::string& title, const std::string& mes
     m.align = engine::TextAlign::Center;
     engine::display::newText(group.get(), m, 0.5 * W, 0.5 * H - 0.095 * bh)->name = "tutorialMessage";
     group->toFront();
-    ctx.timer(1500, [tapGate] { *tapGate = true; });
-    if (after) after();
+    if (tapAfterMs > 0) ctx.timer(tapAfterMs, [tapGate] { *tapGate = true; });
+    return dim;
 }
 
-void closeTalk(RaceContext& ctx) {
-    Globals& g = globals();
-    auto group = g.tutorialGroup.lock();
-    if (!group) return;
-    group->removeSelf();
-    g.tutorialGroup.reset();
-    g.bgBlurTutorialTalk.reset();
-    g.tutorialTalkBg.reset();
-    resumeWorld();
-    g.gameIsActive = 1;
-    if (g.sendAMess) {
-        g.sendAMess = false;
-        g.sendAnotherMessage();
-    }
-    if (g.sendAMess2) {
-        g.sendAMess2 = false;
-        g.sendAnotherMessage2();
-    }
-    if (g.sendAMess3) {
-        g.sendAMess3 = false;
-        g.sendAnotherMessage3();
-    }
+void openNextTalk(RaceContext& ctx) {
     auto& pending = ctx.objects->pendingTalks;
-    if (g.tutorialGroup.expired() && !pending.empty()) {
-        auto next = pending.front();
-        pending.erase(pending.begin());
-        openTalk(ctx, next.title, next.message, next.before, next.after);
-    }
+    if (!globals().tutorialGroup.expired() || pending.empty()) return;
+    auto next = pending.front();
+    pending.erase(pending.begin());
+    openTalk(ctx, next.title, next.message, next.before, next.after);
 }
-
-void giveSurge(RaceContext& ctx) {
-    ctx.nitroLeft = 1;
-    if (ctx.nitroText) ctx.nitroText->setText("= 1");
-}
-
-}  // namespace
 
 void installDialogs(RaceContext& ctx) {
     Globals& g = globals();

@@ -546,16 +546,7 @@ void installDriving() {
                     audio::stop(7);
                 }
             });
-            if (g.tutorialOn) {
-                // The tutorial has no light: its dialogs (a later step) open it; until then it starts at once.
-                c.timer(1500, [dp] {
-                    dp->resumeRace();
-                    dp->activateGame();
-                    dp->wholeTimer();
-                });
-            } else {
-                c.timer(9800, [dp] { dp->startCountdown(); });
-            }
+            // The title card starts the countdown; the tutorial starts with its intro dialogs (cards.cpp).
         });
         auto walls = [d](RaceContext& c) {
             if (!c.shown || !c.carReady || globals().tutorialOn || d->startWallA || d->countdownStartedAt >= 0) return;

@@ -75,10 +75,7 @@ void registerLevelObjects() {
             installDialogs(r);
             installBoosterCanons(r);
         });
-        // An invert race starts upside down with its colours inverted.
-        c.hooks.showDid.push_back([](RaceContext& r) {
-            if (globals().currentInvert && r.objects->setInvertFilter) r.objects->setInvertFilter(true);
-        });
+        // An invert race takes its inverted colours with its title card (cards.cpp).
         // The flip cycles start at "GO": the first frame the race runs.
         c.hooks.afterWorld.push_back([](RaceContext& r) {
             const Globals& g = globals();

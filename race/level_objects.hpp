@@ -88,6 +88,12 @@ void buildBridgesPitMirrorSpin(RaceContext& ctx);   // bridges.cpp
 void buildFurniture(RaceContext& ctx);              // furniture.cpp
 void buildFlipCycles(RaceContext& ctx);             // flips.cpp
 void installDialogs(RaceContext& ctx);              // dialogs.cpp
+// The tutorial dialog's layout (dim cover, box, title, text) over the HUD: it pauses the world and the race;
+// a tap on the cover runs `onTap` from `tapAfterMs` on (at once when 0). Returns the cover.
+std::shared_ptr<engine::Rect> buildTutorialDialog(RaceContext& ctx, const std::string& title, const std::string& message,
+                                                 double tapAfterMs, std::function<void()> onTap);
+// Opens the next dialog asked for while one was open, if none is open now.
+void openNextTalk(RaceContext& ctx);
 void installBoosterCanons(RaceContext& ctx);        // cannons.cpp
 
 // Pure parts, for tests.

@@ -3,6 +3,8 @@
 #include "race/boss_battle.hpp"
 #include "race/text_sensors.hpp"
 #include "race/boss_walls.hpp"
+#include "race/cards.hpp"
+#include "race/sensor_rules.hpp"
 
 #include <algorithm>
 #include <memory>
@@ -28,41 +30,6 @@ namespace qv::race {
 namespace {
 
 RaceContext* gCurrent = nullptr;
-
-void fadeTo(RaceContext& ctx, const ObjPtr& o, double alpha, double ms) {
-    if (!o) return;
-    engine::TransitionDef d;
-    d.props.alpha = alpha;
-    d.time = ms;
-    ctx.tween(o, d);
-}
-
-// The race music on channel 1, looped; in a boss battle the first piece plays once and its second piece
-// then loops on channel 31, unless the race is paused or being left when the first one ends.
-void playMusic(RaceContext& ctx) {
-    namespace audio = engine::audio;
-    const Globals& g = globals();
-    audio::PlayDef music;
-    music.channel = 1;
-    music.loops = -1;
-    if (ctx.bossMode) {
-        const float volume = static_cast<float>(std::clamp(g.collectTable.musicVolume.value_or(1.0), 0.0, 1.0));
-        ctx.sounds.bgSound2 = audio::loadStream(ctx.level == 9 ? "sounds/uprising2.ogg" : "sounds/LookHeavens34.ogg");
-        audio::setVolume(31, volume);
-        music.loops = 0;
-        RaceContext* c = &ctx;
-        music.onComplete = [c, volume](const audio::CompletionEvent& e) {
-            // A stop (an arena portal silencing the music) is no end: the second piece stays silent.
-            if (!e.completed || currentRace() != c || globals().isPaused || globals().gameIsActive == 3) return;
-            audio::PlayDef loop;
-            loop.channel = 31;
-            loop.loops = -1;
-            c->sounds.bgMusicChannel2 = audio::play(c->sounds.bgSound2, loop);
-            audio::fade(31, 100, volume);
-        };
-    }
-    ctx.sounds.bgMusicChannel = audio::play(ctx.sounds.bgSound, music);
-}
 
 class GameScene : public engine::Scene {
 public:
@@ -127,31 +94,11 @@ public:
             ctx.run(ctx.hooks.showWill);
             return;
         }
-        Globals& g = globals();
-        fadeTo(ctx, ctx.hudGroup, 1, 800);
-        playMusic(ctx);
+        // The opening (preview, music, finish sign, title card or the tutorial's dialogs) is the "cards"
+        // extension's, in the show hooks.
         shell::loadingScreen(0);
         shell::loadingScreenReg(0);
         showLayers(ctx);
-        const double lapAlpha = ctx.level == 18 ? (g.bossLevel ? 0 : 1) : ctx.levelLoad->lapCounterAlpha;
-        if (ctx.level == 18 && !g.bossLevel) {
-            ctx.loopObjects->insert(ctx.finishLineSign);
-            ctx.loopObjects->insert(ctx.finishLapText);
-        }
-        fadeTo(ctx, ctx.finishLineSign, lapAlpha, 1000);
-        fadeTo(ctx, ctx.finishLapText, lapAlpha, 1000);
-        // Until the title cards come, a mirror or invert race takes its pose at once.
-        if (g.currentMirror) {
-            ctx.sceneView->x = ctx.W;
-            ctx.sceneView->xScale = -1;
-            ctx.flipGroup->x = ctx.W;
-            ctx.flipGroup->xScale = -1;
-        } else if (g.currentInvert) {
-            ctx.sceneView->y = ctx.H;
-            ctx.sceneView->yScale = -1;
-            ctx.flipGroup->y = ctx.H;
-            ctx.flipGroup->yScale = -1;
-        }
         ctx.shown = true;
         startCameraFollow(ctx);
         ctx.run(ctx.hooks.showDid);
@@ -319,6 +266,7 @@ RaceContext* currentRace() { return gCurrent; }
 
 void registerRaceScene() {
     installDriving();
+    installCards();
     registerLevelObjects();
     installBossBattle();
     installTextSensors();
@@ -326,6 +274,7 @@ void registerRaceScene() {
     installPauseMenu();
     installPickups();
     installSurfaceFriction();
+    installSensorRules();
     engine::SceneManager::current().registerScene("game", [] { return std::make_unique<GameScene>(); });
 }
 

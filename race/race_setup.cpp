@@ -199,12 +199,20 @@ void startRace(const RaceSetup& setup, double fadeMs) {
     shell::gotoFade("game", fadeMs);
 }
 
+namespace {
+bool gEarnTheChoice = false;
+}  // namespace
+
+void earnTheChoiceForTheStartRace(bool on) { gEarnTheChoice = on; }
+
 void startRaceAfterStartUp(const RaceSetup& setup) {
     auto id = std::make_shared<engine::FrameHooks::Id>(0);
     *id = engine::FrameHooks::instance().add(engine::FramePhase::EnterFrame, [setup, id](double) {
         const std::string now = engine::composer::currentName();
         if (now != "login" && now != "menu") return;
         engine::FrameHooks::instance().remove(*id);
+        // After the sign-in read the save file, so the read does not undo it.
+        if (gEarnTheChoice) globals().collectTable.gotAllFirst = globals().collectTable.choiceChecked = true;
         startRace(setup);
     });
 }

@@ -46,5 +46,8 @@ void startRace(const RaceSetup& setup, double fadeMs = 500);
 
 // Once start-up has decided between sign-in and menu, starts the race instead (for --race).
 void startRaceAfterStartUp(const RaceSetup& setup);
+// `--the-choice`: the race started after start-up counts "The Choice" as earned and switched on (first place
+// everywhere, `choiceChecked`), so that Restart asks it (screenshots). Nothing is saved.
+void earnTheChoiceForTheStartRace(bool on);
 
 }  // namespace qv::race

@@ -25,6 +25,8 @@ std::weak_ptr<engine::Group> gTyped;
 
 engine::Group* typedTextGroup() { return gTyped.lock().get(); }
 
+bool typingSound(int i, int n, bool typedBefore) { return !typedBefore && i < n - 4; }
+
 TextPtr typeLetter(RaceContext& ctx, const std::string& character, double x, double y, int index, int speaker) {
     auto group = gTyped.lock();
     if (!group) return nullptr;
@@ -55,7 +57,7 @@ void typeLine(RaceContext& ctx, int n) {
             if (currentRace() != c) return;
             typeLetter(*c, ch, x, y, i, n);
             bool* flag = lineFlag(n);
-            if (flag && !*flag && i <= count - 4 && c->sounds.typeSound) {
+            if (flag && typingSound(i, count, *flag) && c->sounds.typeSound) {
                 engine::audio::PlayDef d;
                 d.channel = 25;
                 engine::audio::play(c->sounds.typeSound, d);
@@ -93,16 +95,7 @@ void buildTextSensors(RaceContext& ctx) {
 void installTextSensors() {
     addRaceExtension("textSensors", [](RaceContext& c) {
         c.hooks.afterWorld.push_back([](RaceContext& r) { buildTextSensors(r); });
-        if (!c.bossMode) return;
-        c.hooks.carBuilt.push_back([](RaceContext& r) {
-            RaceContext* rc = &r;
-            engine::physics::World::current().addCollisionListener(*r.bodyGroup, [rc](const engine::physics::CollisionEvent& e) {
-                if (e.phase != engine::physics::CollisionPhase::Began || currentRace() != rc) return false;
-                const std::string& t = objType(e.other);
-                if (t.size() == 11 && t.rfind("textSensor", 0) == 0 && t[10] >= '1' && t[10] <= '4') typeLine(*rc, t[10] - '0');
-                return false;
-            });
-        });
+        // The car body's contacts type the lines (sensor_rules.cpp).
     });
 }
 

@@ -11,8 +11,12 @@ namespace qv::race {
 // Draws one typed character at (x + 10 × index, y) into the typed-text group; on level 18 speaker 1's
 // lines are grey, every other line white. Null when the race has no typed-text group.
 TextPtr typeLetter(RaceContext& ctx, const std::string& character, double x, double y, int index, int speaker);
-// Types line n (1-4) beside character n, a character every 50 ms.
+// Types line n (1-4) beside character n, a character every 50 ms, with the typing sound (channel 25)
+// until the line has once been typed to its end, never for its last five characters.
 void typeLine(RaceContext& ctx, int n);
+// Whether character i (from 1) of an n-character line types with the sound: not the last five, and only
+// until the line has once been typed to its end.
+bool typingSound(int i, int n, bool typedBefore);
 engine::Group* typedTextGroup();
 
 // Registers the extension (once; every race then runs it).

@@ -52,19 +52,19 @@ shot trophies.png 120 --scene unlockables
 # The credits are shown about 50 frames in: mid-roll at 40 s, the finale as the closing line rests (122 s).
 shot credits.png 2500 --scene endCredits
 shot credits-finale.png 7760 --scene endCredits
-shot race-level1.png 240 --race 1
-shot race-level2.png 240 --race 2
-shot race-level4.png 240 --race 4
-shot race-level18-battle.png 240 --race 18::battle
-shot race-level18-mirror.png 240 --race 18:mirror
-shot race-level15.png 400 --race 15  # bridges, spinners, bubbles, the pit filling
-shot race-level10-clock.png 240 --race 10
-shot race-level2-mirror.png 240 --race 2:mirror
-shot race-level3-invert.png 240 --race 3:invert
-shot race-tutorial-dialog.png 240 --race 1::tutorial
-shot race-level9-fight.png 150 --race 9::battle --boss-fight  # the boss at its first spot, its first fireball on the car
-shot race-level18-fight.png 130 --race 18::battle --boss-fight
-shot race-level18-second-form.png 400 --race 18::battle --boss-second-form  # grown where the first form fell
+shot race-level1.png 240 --race 1  # the preview pans over the level
+shot race-level2.png 595 --race 2
+shot race-level4.png 595 --race 4
+shot race-level18-battle.png 595 --race 18::battle
+shot race-level18-mirror.png 595 --race 18:mirror  # the title card has turned the view
+shot race-level15.png 595 --race 15  # bridges, spinners, bubbles, the pit filling
+shot race-level10-clock.png 595 --race 10
+shot race-level2-mirror.png 595 --race 2:mirror
+shot race-level3-invert.png 595 --race 3:invert
+shot race-tutorial-dialog.png 240 --race 1::tutorial  # the welcome dialog
+shot race-level9-fight.png 1000 --race 9::battle --boss-fight  # after the fight start's cut-scene and GO
+shot race-level18-fight.png 1000 --race 18::battle --boss-fight
+shot race-level18-second-form.png 1500 --race 18::battle --boss-second-form  # grown where the first form fell
 shot garage.png 120 --scene garage  # a first visit: the garage under its tutorial popup
 shot menu.png 200 --scene menu --setting menuPopup=none
 shot menu-car-choice.png 200 --scene menu
@@ -93,3 +93,7 @@ shot race-countdown.png 770 --race 1
 shot race-hud.png 1100 --race 1
 shot race-zero-gravity.png 1100 --race 4
 shot race-pause-menu.png 1000 --race 3 --tap !shake
+shot race-the-choice.png 1000 --race 3 --the-choice --tap !shake --tap pauseRestartButton
+shot race-mirror-card.png 440 --race 2:mirror:holo-red  # "Mirror Race", mirrored, as the view turns
+shot race-boss-card.png 480 --race 9::battle  # "Red Flame", "Boss Battle" over the fire
+shot race-grand-prix-card.png 480 --race 6::boss-blue

@@ -39,7 +39,8 @@ void usage() {
                  "usage: quorvex [--demo] [--headless] [--frames N] [--screenshot PATH] [--data-dir DIR]\n"
                  "               [--backend URL] [--size WIDTHxHEIGHT] [--log-level info|warning|error]\n"
                  "               [--setting KEY=VALUE] [--settings-file PATH] [--scene NAME] [--tap NAME]...\n"
-                 "               [--race LEVEL[:STYLE[:KIND]]] [--boss-fight] [--boss-second-form] [--quorball-over SCORE]\n"
+                 "               [--race LEVEL[:STYLE[:KIND]]] [--boss-fight] [--boss-second-form] [--the-choice]\n"
+                 "               [--quorball-over SCORE]\n"
                  "               [--select-popup WHAT]\n");
 }
 
@@ -173,6 +174,8 @@ int main(int argc, char** argv) {
             qv::race::startFightOnceTheCarStands(true);
             qv::race::startInTheSecondForm(true);
         }
+        else if (a == "--the-choice")  // the --race race offers "The Choice" on Restart (screenshots)
+            qv::race::earnTheChoiceForTheStartRace(true);
         else if (a == "--race" && value(v)) {
             std::string why;
             startRace = qv::race::parseRaceArg(v, &why);

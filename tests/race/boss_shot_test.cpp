@@ -28,12 +28,16 @@ protected:
         race::startInTheSecondForm(false);
     }
 
-    // The battle as `--boss-fight` starts it: the car set down beside the boss's first spot, so the camera
-    // looks at the arena.
+    // The battle as `--boss-fight` starts it: the fight start's cut-scene carries the car into the arena, so
+    // the camera looks at it once the fight runs.
     race::BossBattle& fight(int level) {
         race::startFightOnceTheCarStands(true);
         enter({.level = level, .kind = RaceKind::Battle, .circuit = 1, .seed = 3});
-        for (int i = 0; i < 120 && !globals().bossFightStarted; ++i) h->frames(1);
+        for (int i = 0; i < 60 * 30; ++i) {
+            h->frames(1);
+            const Globals& g = globals();
+            if (g.bossFightStarted && !g.inPortal && g.gameIsActive == 1) break;
+        }
         auto* b = race::bossBattle();
         if (!b || !globals().bossFightStarted) throw std::runtime_error("no fight");
         globals().coinsCollected = 100000;
@@ -128,7 +132,7 @@ TEST_F(BattleShotTest, ALevelNineBattle) {
 TEST_F(BattleShotTest, LevelEighteensSecondForm) {
     race::startInTheSecondForm(true);  // as `--boss-second-form`: the first form takes its five hits at once
     auto& b = fight(18);
-    h->advance(300);
+    for (int i = 0; i < 60 && !globals().bossTransforming; ++i) h->frames(1);  // the five hits, 50 ms apart
     ASSERT_TRUE(globals().bossTransforming);
     h->advance(5200);  // grown where the first form fell, the car set down beside it
     ASSERT_EQ(globals().bossForm, 2);

@@ -226,7 +226,7 @@ TEST_F(DriveTest, WipeOutStartSlowsOnlyTheRaceCopyAndAlwaysRestores) {
 
 TEST_F(DriveTest, TutorialRampSteps) {
     enter(race::RaceSetup{.level = 1, .kind = race::RaceKind::Tutorial});
-    for (int i = 0; i < 400 && globals().gameIsActive != 1; ++i) h->frames(1);
+    passTutorialIntro();
     ASSERT_EQ(*race().playerCarTable.TOP_SPEED, 1930);
     const double t0 = h->now();
     h->touch("gasButton", TouchPhase::Began, 1);
@@ -365,7 +365,7 @@ TEST_F(DriveTest, TutorialFinishKeepsTheRecord) {
     const CarStats before = stored;
     const long long money = globals().CURRENCY;
     enter(race::RaceSetup{.level = 1, .kind = race::RaceKind::Tutorial});
-    for (int i = 0; i < 400 && globals().gameIsActive != 1; ++i) h->frames(1);
+    passTutorialIntro();
     globals().coinsCollected = 7;
     drive().finishRace();
     EXPECT_TRUE(globals().ghostTable.empty());

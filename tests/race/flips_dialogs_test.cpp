@@ -12,6 +12,9 @@ namespace {
 using race::RaceKind;
 using race::RaceStyleKind;
 
+// The title card has turned the view into the race's own, and the countdown's light is not up yet.
+constexpr double kCardDone = 9950;
+
 class RaceFlips : public RaceTest {
 protected:
     race::LevelObjects& objects() { return *race::levelObjects(race()); }
@@ -32,7 +35,7 @@ TEST_F(RaceFlips, MirrorRaceTurnsNormalAfterOneCounterAndBack) {
     enter({.level = 2, .style = RaceStyleKind::Mirror});
     auto& o = objects();
     ASSERT_TRUE(o.flipTimerBar);
-    h->advance(1500);  // shown, the car built
+    h->advance(kCardDone);  // the title card has turned the view
     EXPECT_EQ(globals().currentMirror, 1);
     EXPECT_DOUBLE_EQ(race().sceneView->xScale, -1);
     go();
@@ -52,7 +55,7 @@ TEST_F(RaceFlips, MirrorRaceTurnsNormalAfterOneCounterAndBack) {
 
 TEST_F(RaceFlips, PauseHoldsTheBarAndTheFlip) {
     enter({.level = 2, .style = RaceStyleKind::Mirror});
-    h->advance(1500);
+    h->advance(kCardDone);
     go();
     const double ms = counterMs();
     h->advance(ms / 2);
@@ -73,7 +76,7 @@ TEST_F(RaceFlips, PauseHoldsTheBarAndTheFlip) {
 
 TEST_F(RaceFlips, ZoomedPoseInZeroGravity) {
     enter({.level = 2, .style = RaceStyleKind::Mirror});
-    h->advance(1500);
+    h->advance(kCardDone);
     go();
     race().gravityMode = "zeroGravity";
     objects().mirrorFlipOff();
@@ -85,14 +88,14 @@ TEST_F(RaceFlips, ZoomedPoseInZeroGravity) {
 TEST_F(RaceFlips, InvertFlipsTurnTheArrowAndInvertColoursLater) {
     enter({.level = 3, .style = RaceStyleKind::Invert});
     auto& o = objects();
-    h->advance(1500);
+    h->advance(kCardDone);
     go();
     o.gravityArrow = engine::display::newRect(race().hudGroup.get(), 0, 0, 10, 10);
     auto* ground = race().groundGroup->child(0);
     ASSERT_TRUE(ground);
     o.invertFlipOff();
     EXPECT_DOUBLE_EQ(o.gravityArrow->yScale, -1);
-    EXPECT_TRUE(ground->fill.source);  // still inverted from the start
+    EXPECT_TRUE(ground->fill.source);  // inverted since the title card
     h->advance(700);
     EXPECT_TRUE(ground->fill.source);
     h->advance(100);
@@ -138,7 +141,7 @@ std::array<double, 3> meanColour(const std::string& file) {
 TEST_F(RaceFlips, InvertedRaceLooksLikeTheInverse) {
     auto shot = [&](RaceStyleKind style, const std::string& file) {
         enter({.level = 3, .style = style, .seed = 5});
-        h->advance(1500);
+        h->advance(kCardDone);
         race().hudGroup->isVisible = false;
         EXPECT_TRUE(h->screenshot(file));
         engine::composer::gotoScene("menu");
@@ -163,8 +166,7 @@ class RaceDialogs : public RaceFlips {
 protected:
     void SetUp() override {
         enter({.level = 1, .kind = RaceKind::Tutorial});
-        h->advance(1500);
-        globals().gameIsActive = 1;
+        passTutorialIntro();
     }
     bool open() { return !globals().tutorialGroup.expired(); }
     void tapAway() {

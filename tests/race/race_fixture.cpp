@@ -47,6 +47,16 @@ race::RaceContext& RaceTest::race() {
     return *r;
 }
 
+void RaceTest::passTutorialIntro() {
+    for (int i = 0; i < 600 && !h->showsText("Welcome to the Quorvex Racing tutorial!\n\n\nTap to get started."); ++i)
+        h->frames(1);
+    h->advance(600);
+    h->tap("bgBlurTutorialTalk");
+    h->frames(1);
+    h->tap("bgBlurTutorialTalk");
+    h->frames(1);
+}
+
 std::string RaceTest::documents() const { return engine::Paths::current().documents; }
 
 void RaceTest::writeRun(int level, const std::string& kind, int n, const std::string& text) {

@@ -23,6 +23,9 @@ protected:
     void enter(const race::RaceSetup& setup);
     void enter(int level) { enter(race::RaceSetup{.level = level}); }
     race::RaceContext& race();
+    // The tutorial's opening: waits for its welcome dialog and taps through both intro dialogs, so the
+    // tutorial runs.
+    void passTutorialIntro();
     // Writes a run file under the documents folder.
     void writeRun(int level, const std::string& kind, int n, const std::string& text);
     // A valid run file: `rows` samples from (x, y) on, finishing in `time`.

@@ -334,7 +334,8 @@ TEST_F(RaceCarBuild, BothWheelsTouchTheGroundThreeSecondsIn) {
     h->advance(2000);
     EXPECT_GT(back, 0);
     EXPECT_GT(front, 0);
-    // The car stands at the centre of the screen.
+    // Once the title card has brought the view home the car stands at the centre of the screen.
+    h->advance(7000);
     auto p = race().bodyGroup->localToContent({0, 0});
     EXPECT_NEAR(p.x, race().W / 2, 2);
     EXPECT_NEAR(p.y, race().H / 2, 2);

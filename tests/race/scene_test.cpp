@@ -46,8 +46,11 @@ TEST_F(RaceScene, EveryLevelBuildsInEveryStyleAndTheBattlesAndTheTutorial) {
     }
 }
 
-TEST_F(RaceScene, MirrorRaceTakesItsPoseAtOnceAndLeavesTheHudAlone) {
+TEST_F(RaceScene, MirrorRaceTakesItsPoseWithItsTitleCardAndLeavesTheHudAlone) {
     enter({.level = 18, .style = RaceStyleKind::Mirror});
+    h->advance(5900);
+    EXPECT_GT(race().sceneView->xScale, 0) << "the preview, unmirrored";
+    h->advance(4000);
     EXPECT_EQ(race().sceneView->xScale, -1);
     EXPECT_EQ(race().sceneView->x, race().W);
     EXPECT_EQ(race().hudGroup->xScale, 1);
@@ -136,7 +139,7 @@ TEST_F(RaceScene, TutorialLeftEitherWayKeepsThePlayersStats) {
         enter({.level = 1, .kind = RaceKind::Tutorial});
         EXPECT_DOUBLE_EQ(*race().playerCarTable.TOP_SPEED, 1930);
         // The menu opens only while the race runs.
-        for (int i = 0; i < 2000 && globals().gameIsActive != 1; ++i) h->frames(1);
+        passTutorialIntro();
         h->shake();
         h->frames(1);
         ASSERT_TRUE(h->tap(exit));
@@ -204,7 +207,7 @@ TEST_F(RaceScene, ColourCycleEndsWithItsRace) {
 TEST_F(RaceScene, MirrorWorldIsTheNormalOneFlippedWithTheHudUnflipped) {
     auto shot = [&](RaceStyleKind style, const std::string& file) {
         enter({.level = 3, .style = style, .seed = 5});
-        h->advance(1500);
+        h->advance(9950);  // the title card has turned the view; the light is not up yet
         race().hudGroup->isVisible = false;
         EXPECT_TRUE(h->screenshot(file));
         race().hudGroup->isVisible = true;

@@ -1,0 +1,52 @@
+// Opening a tutorial dialog over the running tutorial (target: 20 ms, as the pause menu's), the layout the
+// welcome dialog and every lesson use.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "app/shell/shell_state.hpp"
+#include "engine/display/display.hpp"
+#include "engine/scene/scene_manager.hpp"
+#include "engine/testing/harness.hpp"
+#include "race/race_context.hpp"
+#include "race/race_scene.hpp"
+#include "race/race_setup.hpp"
+
+namespace {
+
+class Stub : public engine::Scene {};
+
+void BM_TutorialDialogOpens(benchmark::State& state) {
+    auto h = std::make_unique<engine::testing::Harness>();
+    qv::shell::resetShellState();
+    auto& s = qv::shell::shellState();
+    s.W = engine::display::contentWidth();
+    s.H = engine::display::contentHeight();
+    qv::globals() = qv::Globals();
+    qv::globals().ratio = s.H / s.W;
+    auto& scenes = engine::SceneManager::current();
+    scenes.setRecycleOnSceneChange(true);
+    qv::race::registerRaceScene();
+    scenes.registerScene("menu", [] { return std::make_unique<Stub>(); });
+    qv::race::applyRaceSetup({.level = 1, .kind = qv::race::RaceKind::Tutorial, .seed = 1}, qv::globals());
+    engine::composer::gotoScene("game");
+    h->advance(1000);  // the welcome dialog is up: tap through both intro dialogs
+    h->advance(600);
+    h->tap("bgBlurTutorialTalk");
+    h->frames(1);
+    h->tap("bgBlurTutorialTalk");
+    h->frames(1);
+    auto& g = qv::globals();
+    for (auto _ : state) {
+        g.displayTalk("Tutorial", "Great Job!\n\n\nLearning to control Gravity is key.");
+        state.PauseTiming();
+        h->advance(1600);
+        h->tap("bgBlurTutorialTalk");
+        h->frames(1);
+        if (!g.tutorialGroup.expired()) state.SkipWithError("the dialog did not close");
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_TutorialDialogOpens)->Unit(benchmark::kMillisecond)->Iterations(300);  // each round also runs 1.6 s of race
+
+}  // namespace

@@ -1,0 +1,398 @@
+// The tutorial's lessons (sensors, path blocks, zero-gravity gates), the story lines typed on the boss
+// levels, the level-6 ice bridge, the map and compass of the boss levels and the sound sensors.
+#include "race/sensor_rules.hpp"
+
+#include <memory>
+
+#include "engine/audio/audio.hpp"
+#include "engine/physics/world.hpp"
+#include "engine/time/transition.hpp"
+#include "race/boss_battle.hpp"
+#include "race/driving.hpp"
+#include "race/level_objects.hpp"
+#include "race/text_sensors.hpp"
+#include "race/world.hpp"
+
+namespace qv::race {
+
+namespace {
+
+namespace audio = engine::audio;
+namespace phys = engine::physics;
+using objects_detail::pauseTween;
+
+struct SensorState {
+    RaceContext* ctx = nullptr;
+    std::vector<ObjPtr> pathBlock;  // the tutorial's, in table order (empty outside it)
+    int bridgeRound = 0;  // a rebuild starts a new round: the steps of an earlier collapse do nothing
+    std::vector<engine::audio::SoundHandle> fightSounds;  // loaded by the fight start, released with the race
+};
+std::unique_ptr<SensorState> gState;
+
+SensorState* state(RaceContext& ctx) { return gState && gState->ctx == &ctx ? gState.get() : nullptr; }
+
+int play(const audio::SoundHandle& sound, int channel) {
+    if (!sound) return 0;
+    audio::PlayDef d;
+    d.channel = channel;
+    return audio::play(sound, d);
+}
+
+void talk(const std::string& text) {
+    if (globals().displayTalk) globals().displayTalk("Tutorial", text);
+}
+
+void notice(const std::string& text) {
+    if (Drive* d = currentDrive()) d->displayNotice(text);
+}
+
+void rebuildControls() {
+    if (Drive* d = currentDrive()) d->controllerSetup(), d->attachControls();
+}
+
+void removePathBlock(SensorState& s, std::size_t i) {
+    if (i >= s.pathBlock.size() || !s.pathBlock[i]) return;
+    s.pathBlock[i]->removeSelf();
+    s.pathBlock[i].reset();
+}
+
+void buildPathBlocks(RaceContext& ctx, SensorState& s) {
+    s.pathBlock.clear();
+    if (!globals().tutorialOn) return;
+    for (const PathBlock& b : pathBlocks(ctx)) {
+        auto img = engine::display::newImageRect(ctx.levelObjectsFront.get(), "images/pathBlock.png", b.w, b.h);
+        img->x = b.x;
+        img->y = b.y;
+        img->rotation = b.rotation;
+        img->name = b.name;
+        phys::World::current().addBody(*img, phys::BodyType::Static, {phys::FixtureDef::bounds().material(2, 3, 0)});
+        setObjType(*img, "ground");
+        s.pathBlock.push_back(img);
+    }
+}
+
+// ---------------------------------------------------------------- tutorial
+
+void tutorialSensor(RaceContext& ctx, SensorState& s, const std::string& type, bool began) {
+    Globals& g = globals();
+    if (type == "tutSense1") {
+        if (!began) {
+            g.firstSensorHit = true;
+        } else if (g.secondSensorHit && !g.gravityButtonHit) {
+            g.gravityButtonHit = true;
+            removePathBlock(s, 0);
+            talk("\n\nGood! Now for the Important Part!!!\n\n\nYour Gravity Button has been activated.\n\nTap the Gravity "
+                 "Button to invert gravity.  Tap again to invert back.");
+        } else if (!g.firstSensorHit) {
+            talk("Nice Job!\n\n\nNow press and hold the Arrow on the left side of the screen to go back over to the left.");
+        }
+    } else if (type == "tutSense2") {
+        if (!began) {
+            if (g.firstSensorHit) g.secondSensorHit = true;
+        } else if (g.firstSensorHit && !g.secondSensorHit) {
+            talk("Very Nice!\n\nNow let's go back over to the right.");
+        }
+    } else if (type == "tutSense3") {
+        if (!began) {
+            g.fourthSensorHit = false;
+        } else if (!g.thirdSensorHit) {
+            g.thirdSensorHit = true;
+            g.sendAMess = true;  // its follow-up grants the first surge
+            talk("Great Job!\n\n\nLearning to control Gravity is key.");
+        }
+    } else if (type == "tutSense4") {
+        if (!began || g.fourthSensorHitCert || g.fourthSensorHit) return;
+        g.fourthSensorHit = true;
+        if (ctx.nitroLeft == 0) {
+            removePathBlock(s, 1);
+            g.fourthSensorHitCert = true;
+            talk("\n\nFantastic!\n\nYou're catching on!\n\n\nLet\u2019s keep going.");
+        } else {
+            // The reminder at most once per 1500 ms of contacts.
+            ctx.timer(1500, [] { globals().fourthSensorHit = false; });
+            talk("To continue, Double Tap the Right or Left arrow to Surge Right or Left.");
+        }
+    } else if (type == "tutSense5") {
+        if (!began || g.fifthSensorHit) return;
+        g.fifthSensorHit = true;
+        g.sendAMess2 = true;
+        talk("\n\n\nJust in front of you sits a Secret Switch.\n\nThere is some sort of shortcut in every level.\n\nSome are "
+             "obvious, some aren't, but all of them help improve your time.");
+    } else if (type == "tutSense6") {
+        if (!began || g.sixthSensorHit) return;
+        g.sixthSensorHit = true;
+        talk("\n\n\nYou found a portal.\n\nThis thing will teleport you to another place on the map.  Some levels have "
+             "multiple portals.");
+    } else if (type == "tutSense7") {
+        if (!began || g.seventhSensorHit) return;
+        g.seventhSensorHit = true;
+        talk("\n\n\nFind and locate your Boost Button.\n\nTap it to Jump and double tap it to Double Jump.\n\nWhen "
+             "mastered, it will help maximize your control.");
+    }
+}
+
+void tutorialGate(RaceContext& ctx, bool zero) {
+    Globals& g = globals();
+    if (zero && ctx.gravityMode == "norm") {
+        g.gravInChannel = play(ctx.sounds.gravSensorIn, 26);
+        ctx.gravityMode = "zeroGravity";
+        rebuildControls();
+        if (g.gravSensorHit) return;
+        RaceContext* c = &ctx;
+        ctx.timer(1000, [c] {
+            Globals& g = globals();
+            // Once per race, however often the gate was crossed meanwhile.
+            if (currentRace() != c || g.gravSensorHit) return;
+            talk("\n\n\nYou just entered a Zero Gravity Area.\n\nCertain levels have no gravity and a different Controls "
+                 "Setup.\n\nThese levels have an Analog Stick on the left for direction and the Boost Button on the right "
+                 "to move.");
+            g.sendAMess3 = true;  // its follow-up grants a surge
+            g.gravSensorHit = true;
+        });
+    } else if (!zero && ctx.gravityMode == "zeroGravity") {
+        g.gravOutChannel = play(ctx.sounds.gravSensorOut, 27);
+        ctx.gravityMode = "norm";
+        g.boostSoundActive = false;
+        audio::stop(7);
+        if (g.zeroGBoostChannel) audio::stop(g.zeroGBoostChannel);
+        rebuildControls();
+    }
+}
+
+// ---------------------------------------------------------------- map and compass
+
+void secretSound(RaceContext& ctx) {
+    Globals& g = globals();
+    if (g.secretSoundChannel && audio::isChannelPlaying(g.secretSoundChannel)) audio::stop(g.secretSoundChannel);
+    g.secretSoundChannel = play(ctx.sounds.secretSound, 13);
+}
+
+void spinAway(RaceContext& ctx, const ImagePtr& item) {
+    if (!item) return;
+    engine::TweenProps p;
+    p.rotation = -360;
+    p.alpha = 0;
+    pauseTween(ctx, item, p, 400, [](engine::DisplayObject& o) { o.removeSelf(); });
+}
+
+void mapItem(RaceContext& ctx) {
+    LevelObjects& o = *ctx.objects;
+    globals().mapCollected = true;
+    notice("Map acquired");
+    if (ctx.miniMap) ctx.miniMap->isVisible = true, ctx.miniMap->alpha = 0.5;
+    secretSound(ctx);
+    spinAway(ctx, o.mapItem);
+}
+
+void compassItem(RaceContext& ctx) {
+    const Globals& g = globals();
+    LevelObjects& o = *ctx.objects;
+    if (o.miniMapCompass) o.miniMapCompass->alpha = 1;
+    if (o.miniMapCompass2 && !g.redWheelCollected) o.miniMapCompass2->alpha = 1;
+    if (o.miniMapCompass3 && !g.silverArrowCollected) o.miniMapCompass3->alpha = 1;
+    notice("Compass acquired");
+    secretSound(ctx);
+    spinAway(ctx, o.compassItem);
+    if (ctx.level != 18) return;
+    if (auto* lock = ctx.sceneView->find("doorLock5")) {
+        engine::TweenProps p;
+        p.x = -476;
+        p.y = -7000;
+        pauseTween(ctx, lock->shared_from_this(), p, 10);
+    }
+}
+
+// ---------------------------------------------------------------- sound sensors
+
+void soundSensor(RaceContext& ctx, const std::string& type) {
+    Globals& g = globals();
+    if (!ctx.bossMode) {
+        g.pigSquealChannel = play(ctx.sounds.pigSquealSound, 24);
+        if (g.playPigSound) g.playPigSound();
+        return;
+    }
+    if (g.bossFightStarted) return;
+    g.bossFightStarted = true;
+    startBossFight(ctx, type);
+}
+
+bool isTextSensor(const std::string& t) {
+    return t.size() == 11 && t.rfind("textSensor", 0) == 0 && t[10] >= '1' && t[10] <= '4';
+}
+
+}  // namespace
+
+std::vector<PathBlock> pathBlocks(const RaceContext& ctx) {
+    // Each bar stands upright on the floor 150 px past its lesson's sensor (whose middle is 120 above it).
+    std::vector<PathBlock> out;
+    auto after = [&](const char* sensor, const char* name, double w, double h) {
+        for (const ObjPtr& s : ctx.tutorialSensors)
+            if (objType(s.get()) == sensor) out.push_back({name, w, h, s->x + 150, s->y + 120 - w / 2, 90});
+    };
+    after("tutSense1", "pathBlock1", 200, 55);
+    after("tutSense4", "pathBlock2", 200, 62);
+    return out;
+}
+
+void collapseIceBridge(RaceContext& ctx) {
+    Globals& g = globals();
+    SensorState* s = state(ctx);
+    if (!s || ctx.level != 6 || g.bridgeDestroyed || g.lapCount > 2) return;
+    LevelObjects& o = *ctx.objects;
+    g.bridgeDestroyed = true;
+    const double step = g.lapCount == 1 ? 100 : 150;
+    const int round = s->bridgeRound;
+    RaceContext* c = &ctx;
+    auto live = [c, round] {
+        SensorState* st = currentRace() == c ? state(*c) : nullptr;
+        return st && st->bridgeRound == round;
+    };
+    const std::size_t n = std::min(o.bridgeTable.size(), o.bridgeTable2.size());
+    for (std::size_t k = 0; k < n; ++k) {
+        ctx.timer(step * static_cast<double>(k + 1), [c, k, n, live] {
+            if (!live()) return;
+            LevelObjects& lo = *c->objects;
+            auto& world = phys::World::current();
+            for (auto [row, scale] : {std::pair{&lo.bridgeTable, 1.0}, std::pair{&lo.bridgeTable2, -1.0}})
+                if (auto body = world.bodyOf(*(*row)[k])) {
+                    body->setType(phys::BodyType::Dynamic);
+                    body->setGravityScale(scale);
+                }
+            if (k + 1 != n) return;
+            c->timer(1000, [c, live] {
+                if (!live()) return;
+                LevelObjects& lo = *c->objects;
+                for (auto* row : {&lo.bridgeTable, &lo.bridgeTable2}) {
+                    for (std::size_t i = 0; i < row->size(); ++i) {
+                        engine::TweenProps p;
+                        p.alpha = 0;
+                        const bool last = i + 1 == row->size();
+                        pauseTween(*c, (*row)[i], p, 1000, [c, row, last, live](engine::DisplayObject&) {
+                            if (!last || !live()) return;
+                            // The row leaves play: static again, far away, upright.
+                            for (const ObjPtr& b : *row) {
+                                if (auto body = phys::World::current().bodyOf(*b)) body->setType(phys::BodyType::Static);
+                                engine::TweenProps away;
+                                away.x = 10000;
+                                away.y = 1000;
+                                away.rotation = 0;
+                                pauseTween(*c, b, away, 1);
+                            }
+                        });
+                    }
+                }
+            });
+        });
+    }
+}
+
+void rebuildIceBridge(RaceContext& ctx) {
+    SensorState* s = state(ctx);
+    if (!s || ctx.level != 6) return;
+    ++s->bridgeRound;
+    globals().bridgeDestroyed = false;
+    LevelObjects& o = *ctx.objects;
+    auto& world = phys::World::current();
+    for (auto [row, y] : {std::pair{&o.bridgeTable, 3283.0}, std::pair{&o.bridgeTable2, 3063.0}})
+        for (std::size_t k = 0; k < row->size(); ++k) {
+            const ObjPtr& b = (*row)[k];
+            engine::transition::cancel(b.get());
+            if (auto body = world.bodyOf(*b)) {
+                body->setType(phys::BodyType::Static);
+                body->setLinearVelocity(0, 0);
+                body->setAngularVelocity(0);
+            }
+            b->alpha = 1;
+            engine::TweenProps p;
+            p.x = -525 + 100.0 * static_cast<double>(k + 1);
+            p.y = y;
+            p.rotation = 0;
+            p.alpha = 1;
+            pauseTween(ctx, b, p, 1);
+        }
+}
+
+void keepForTheRace(RaceContext& ctx, std::initializer_list<engine::audio::SoundHandle> sounds) {
+    if (SensorState* s = state(ctx))
+        for (const auto& h : sounds)
+            if (h) s->fightSounds.push_back(h);
+}
+
+void sensorRules(RaceContext& ctx, const engine::physics::CollisionEvent& e) {
+    SensorState* s = state(ctx);
+    if (!s || !e.other || e.selfElement != 1) return;
+    const Globals& g = globals();
+    const std::string& type = objType(e.other);
+    const bool began = e.phase == engine::physics::CollisionPhase::Began;
+    if (type == "bridgeSensor") {
+        collapseIceBridge(ctx);
+        return;
+    }
+    if (g.lapCount != 1) return;
+    if (g.tutorialOn) {
+        if (type.size() == 9 && type.rfind("tutSense", 0) == 0) return tutorialSensor(ctx, *s, type, began);
+        if (type == "gravityZero" || type == "gravityNorm") return tutorialGate(ctx, type == "gravityZero");
+    }
+    if (isTextSensor(type)) {
+        // Only in boss mode do the speakers stand there.
+        if (ctx.bossMode) typeLine(ctx, type[10] - '0');
+    } else if (type == "map" || type == "compass") {
+        // Until the item is gone every contact event repeats it; its removal ends the contact silently.
+        if (e.other->isRemoved() || (ctx.level != 9 && ctx.level != 18) || !ctx.objects) return;
+        if (type == "map") mapItem(ctx);
+        else compassItem(ctx);
+    } else if ((type == "soundSensor" || type == "soundSensor2") && (ctx.level == 9 || ctx.level == 18)) {
+        if (!e.other->isRemoved()) soundSensor(ctx, type);
+    }
+}
+
+void installSensorRules() {
+    addRaceExtension("sensorRules", [](RaceContext& c) {
+        gState = std::make_unique<SensorState>();
+        gState->ctx = &c;
+        Globals& g = globals();
+        // The tutorial's progress belongs to one race: a second tutorial starts its lessons afresh.
+        g.firstSensorHit = g.secondSensorHit = g.thirdSensorHit = g.fourthSensorHit = false;
+        g.fourthSensorHitCert = g.fifthSensorHit = g.sixthSensorHit = g.seventhSensorHit = false;
+        g.gravSensorHit = false;
+        g.textSensor1Hit = g.textSensor2Hit = g.textSensor3Hit = g.textSensor4Hit = false;
+        g.bridgeDestroyed = false;
+        g.bossFightStarted = false;
+        g.mapCollected = false;
+        if (c.bossMode)
+            c.cyclePig = [] {
+                if (BossBattle* b = bossBattle(); b && b->cyclePig) b->cyclePig();
+            };
+        c.hooks.levelObjects.push_back([](RaceContext& r) {
+            if (SensorState* s = state(r)) buildPathBlocks(r, *s);
+        });
+        // Ahead of the lap rules, whose listener ends the event's dispatch.
+        auto listen = [](RaceContext& r) {
+            RaceContext* rp = &r;
+            phys::World::current().addCollisionListener(*r.bodyGroup, [rp](const phys::CollisionEvent& e) {
+                if (currentRace() == rp) sensorRules(*rp, e);
+                return false;
+            });
+            // The end of lap 1 puts the ice bridge back.
+            if (r.level == 6)
+                if (Drive* d = currentDrive())
+                    d->lapEndRules.push_back([rp](int lap) {
+                        if (lap == 1 && currentRace() == rp) rebuildIceBridge(*rp);
+                    });
+        };
+        if (c.bodyGroup) listen(c);
+        else c.hooks.afterWorld.insert(c.hooks.afterWorld.begin(), listen);
+        c.hooks.destroy.push_back([](RaceContext& r) {
+            Globals& g = globals();
+            // The opening's card sounds, when the race went before their timers released them.
+            for (audio::SoundHandle* h : {&g.bossSound, &g.flameOnSound})
+                if (*h) audio::dispose(*h), *h = {};
+            if (SensorState* s = state(r))
+                for (auto& h : s->fightSounds) audio::dispose(h);
+            g.doorSlamSound = g.bossIntroSound = g.bossFightSound = g.bossFightSound2 = g.bossGrowSound = {};
+            if (state(r)) gState.reset();
+        });
+    });
+}
+
+}  // namespace qv::race
