@@ -40,16 +40,7 @@ protected:
     // What the fixture does, again: a new engine, shell state and shared table.
     void freshHarness() {
         h.reset();
-        h = std::make_unique<engine::testing::Harness>();
-        shell::resetShellState();
-        auto& s = shell::shellState();
-        s.W = engine::display::contentWidth();
-        s.H = engine::display::contentHeight();
-        globals() = Globals();
-        globals().ratio = s.H / s.W;
-        engine::SceneManager::current().setRecycleOnSceneChange(true);
-        race::registerRaceScene();
-        engine::SceneManager::current().registerScene("menu", [] { return std::make_unique<engine::Scene>(); });
+        h = newRaceHarness();
     }
 };
 

@@ -19,8 +19,8 @@ class StubMenu : public engine::Scene {};
 
 }  // namespace
 
-RaceTest::RaceTest() {
-    h = std::make_unique<engine::testing::Harness>();
+std::unique_ptr<engine::testing::Harness> newRaceHarness() {
+    auto h = std::make_unique<engine::testing::Harness>();
     shell::resetShellState();
     auto& s = shell::shellState();
     s.W = engine::display::contentWidth();
@@ -29,8 +29,13 @@ RaceTest::RaceTest() {
     globals().ratio = s.H / s.W;
     engine::SceneManager::current().setRecycleOnSceneChange(true);  // as start-up sets it
     race::registerRaceScene();
-    shell::registerRestartScenes();
     engine::SceneManager::current().registerScene("menu", [] { return std::make_unique<StubMenu>(); });
+    return h;
+}
+
+RaceTest::RaceTest() {
+    h = newRaceHarness();
+    shell::registerRestartScenes();
 }
 
 RaceTest::~RaceTest() { h.reset(); }

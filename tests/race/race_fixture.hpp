@@ -14,6 +14,9 @@
 
 namespace qv::racetest {
 
+// A new engine, shell state and shared table with the race scene and a stub menu registered.
+std::unique_ptr<engine::testing::Harness> newRaceHarness();
+
 class RaceTest : public ::testing::Test {
 protected:
     RaceTest();

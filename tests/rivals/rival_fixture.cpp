@@ -12,6 +12,7 @@
 #include "race/driving.hpp"
 #include "race/race_context.hpp"
 #include "race/race_scene.hpp"
+#include "tests/race/race_fixture.hpp"
 #include "tests/support/level_one_driver.hpp"
 
 namespace qv::rivaltest {
@@ -19,8 +20,6 @@ namespace qv::rivaltest {
 namespace {
 
 using engine::testing::ScriptRecorder;
-
-class Stub : public engine::Scene {};
 
 Recorded record() {
     Recorded out;
@@ -45,19 +44,7 @@ Recorded record() {
 
 }  // namespace
 
-std::unique_ptr<engine::testing::Harness> raceHarness() {
-    auto h = std::make_unique<engine::testing::Harness>();
-    shell::resetShellState();
-    auto& s = shell::shellState();
-    s.W = engine::display::contentWidth();
-    s.H = engine::display::contentHeight();
-    globals() = Globals();
-    globals().ratio = s.H / s.W;
-    engine::SceneManager::current().setRecycleOnSceneChange(true);
-    race::registerRaceScene();
-    engine::SceneManager::current().registerScene("menu", [] { return std::make_unique<Stub>(); });
-    return h;
-}
+std::unique_ptr<engine::testing::Harness> raceHarness() { return racetest::newRaceHarness(); }
 
 const Recorded& levelOneRun() {
     static const Recorded run = record();
