@@ -9,25 +9,14 @@
 #include "engine/scene/scene_manager.hpp"
 #include "engine/testing/harness.hpp"
 #include "race/race_context.hpp"
+#include "race/race_harness.hpp"
 #include "race/race_scene.hpp"
 #include "race/race_setup.hpp"
 
 namespace {
 
-class Stub : public engine::Scene {};
-
 void BM_TutorialDialogOpens(benchmark::State& state) {
-    auto h = std::make_unique<engine::testing::Harness>();
-    qv::shell::resetShellState();
-    auto& s = qv::shell::shellState();
-    s.W = engine::display::contentWidth();
-    s.H = engine::display::contentHeight();
-    qv::globals() = qv::Globals();
-    qv::globals().ratio = s.H / s.W;
-    auto& scenes = engine::SceneManager::current();
-    scenes.setRecycleOnSceneChange(true);
-    qv::race::registerRaceScene();
-    scenes.registerScene("menu", [] { return std::make_unique<Stub>(); });
+    auto h = qv::race::newRaceHarness();
     qv::race::applyRaceSetup({.level = 1, .kind = qv::race::RaceKind::Tutorial, .seed = 1}, qv::globals());
     engine::composer::gotoScene("game");
     h->advance(1000);  // the welcome dialog is up: tap through both intro dialogs

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "bench/support/game_harness.hpp"
 #include "race/race_context.hpp"
+#include "race/race_harness.hpp"
 #include "race/race_scene.hpp"
 #include "race/race_setup.hpp"
 
@@ -13,11 +13,7 @@ namespace {
 
 // A race of `level` past its GO with the gas held for two seconds.
 std::unique_ptr<engine::testing::Harness> racing(int level) {
-    auto h = qv::bench::gameHarness();
-    const auto& s = qv::shell::shellState();
-    qv::globals().ratio = s.H / s.W;
-    qv::race::registerRaceScene();
-    qv::bench::stubScene("menu");
+    auto h = qv::race::newRaceHarness();
     qv::race::applyRaceSetup({.level = level, .seed = 1}, qv::globals());
     engine::composer::gotoScene("game");
     for (int i = 0; i < 2000 && qv::globals().gameIsActive != 1; ++i) h->frames(1);

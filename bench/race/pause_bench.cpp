@@ -9,25 +9,14 @@
 #include "engine/testing/harness.hpp"
 #include "race/pause_menu.hpp"
 #include "race/race_context.hpp"
+#include "race/race_harness.hpp"
 #include "race/race_scene.hpp"
 #include "race/race_setup.hpp"
 
 namespace {
 
-class Stub : public engine::Scene {};
-
 std::unique_ptr<engine::testing::Harness> running(int level) {
-    auto h = std::make_unique<engine::testing::Harness>();
-    qv::shell::resetShellState();
-    auto& s = qv::shell::shellState();
-    s.W = engine::display::contentWidth();
-    s.H = engine::display::contentHeight();
-    qv::globals() = qv::Globals();
-    qv::globals().ratio = s.H / s.W;
-    auto& scenes = engine::SceneManager::current();
-    scenes.setRecycleOnSceneChange(true);
-    qv::race::registerRaceScene();
-    scenes.registerScene("menu", [] { return std::make_unique<Stub>(); });
+    auto h = qv::race::newRaceHarness();
     qv::race::applyRaceSetup({.level = level, .seed = 1}, qv::globals());
     engine::composer::gotoScene("game");
     for (int i = 0; i < 2000 && qv::globals().gameIsActive != 1; ++i) h->frames(1);

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <memory>
 
-#include "bench/support/game_harness.hpp"
 #include "race/boss_battle.hpp"
 #include "race/race_context.hpp"
+#include "race/race_harness.hpp"
 #include "race/race_scene.hpp"
 #include "race/race_setup.hpp"
 
@@ -16,9 +16,7 @@ namespace {
 
 // A harness with the race scene, a stub menu and six recorded runs of level 18 on the Red circuit.
 std::unique_ptr<engine::testing::Harness> makeHarness() {
-    auto h = qv::bench::gameHarness();
-    qv::race::registerRaceScene();
-    qv::bench::stubScene("menu");
+    auto h = qv::race::newRaceHarness();
     const auto dir = std::filesystem::path(h->engine().paths().documents) / "ais" / "18" / "normalRed";
     std::filesystem::create_directories(dir);
     for (int n = 1; n <= 6; ++n) {

@@ -40,7 +40,7 @@ protected:
     // What the fixture does, again: a new engine, shell state and shared table.
     void freshHarness() {
         h.reset();
-        h = newRaceHarness();
+        h = race::newRaceHarness();
     }
 };
 

@@ -9,32 +9,13 @@
 #include "engine/core/paths.hpp"
 #include "engine/display/display.hpp"
 #include "engine/scene/scene_manager.hpp"
+#include "race/race_harness.hpp"
 #include "race/race_scene.hpp"
 
 namespace qv::racetest {
 
-namespace {
-
-class StubMenu : public engine::Scene {};
-
-}  // namespace
-
-std::unique_ptr<engine::testing::Harness> newRaceHarness() {
-    auto h = std::make_unique<engine::testing::Harness>();
-    shell::resetShellState();
-    auto& s = shell::shellState();
-    s.W = engine::display::contentWidth();
-    s.H = engine::display::contentHeight();
-    globals() = Globals();
-    globals().ratio = s.H / s.W;
-    engine::SceneManager::current().setRecycleOnSceneChange(true);  // as start-up sets it
-    race::registerRaceScene();
-    engine::SceneManager::current().registerScene("menu", [] { return std::make_unique<StubMenu>(); });
-    return h;
-}
-
 RaceTest::RaceTest() {
-    h = newRaceHarness();
+    h = race::newRaceHarness();
     shell::registerRestartScenes();
 }
 

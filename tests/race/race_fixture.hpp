@@ -10,12 +10,10 @@
 #include "engine/scene/scene_manager.hpp"
 #include "engine/testing/harness.hpp"
 #include "race/race_context.hpp"
+#include "race/race_harness.hpp"
 #include "race/race_setup.hpp"
 
 namespace qv::racetest {
-
-// A new engine, shell state and shared table with the race scene and a stub menu registered.
-std::unique_ptr<engine::testing::Harness> newRaceHarness();
 
 class RaceTest : public ::testing::Test {
 protected:

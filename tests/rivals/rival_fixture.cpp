@@ -12,7 +12,7 @@
 #include "race/driving.hpp"
 #include "race/race_context.hpp"
 #include "race/race_scene.hpp"
-#include "tests/race/race_fixture.hpp"
+#include "race/race_harness.hpp"
 #include "tests/support/level_one_driver.hpp"
 
 namespace qv::rivaltest {
@@ -44,7 +44,7 @@ Recorded record() {
 
 }  // namespace
 
-std::unique_ptr<engine::testing::Harness> raceHarness() { return racetest::newRaceHarness(); }
+std::unique_ptr<engine::testing::Harness> raceHarness() { return race::newRaceHarness(); }
 
 const Recorded& levelOneRun() {
     static const Recorded run = record();

@@ -13,6 +13,7 @@
 #include "levels/cars.hpp"
 #include "race/level_objects.hpp"
 #include "race/race_context.hpp"
+#include "race/race_harness.hpp"
 #include "race/race_scene.hpp"
 #include "race/world.hpp"
 #include "race/race_setup.hpp"
@@ -52,22 +53,8 @@ void addRock(Course& c, const qv::FixtureList& fixtures, Point at) {
     }
 }
 
-class Stub : public engine::Scene {};
-
 // One headless engine with the race registered, as the game starts it.
-std::unique_ptr<engine::testing::Harness> raceEngine() {
-    auto h = std::make_unique<engine::testing::Harness>();
-    qv::shell::resetShellState();
-    auto& s = qv::shell::shellState();
-    s.W = engine::display::contentWidth();
-    s.H = engine::display::contentHeight();
-    qv::globals() = qv::Globals();
-    qv::globals().ratio = s.H / s.W;
-    engine::SceneManager::current().setRecycleOnSceneChange(true);
-    qv::race::registerRaceScene();
-    engine::SceneManager::current().registerScene("menu", [] { return std::make_unique<Stub>(); });
-    return h;
-}
+std::unique_ptr<engine::testing::Harness> raceEngine() { return qv::race::newRaceHarness(); }
 
 void leave(engine::testing::Harness& h) {
     engine::composer::gotoScene("menu");
