@@ -1,0 +1,60 @@
+// The drive check: the driver's plain run on every level.
+#include <cstdio>
+#include <iostream>
+
+#include "app/state/globals.hpp"
+#include "commands.hpp"
+#include "recorder.hpp"
+
+namespace rivals {
+
+std::optional<std::string> optionValue(const std::vector<std::string>& args, const std::string& name) {
+    for (std::size_t i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == name) return args[i + 1];
+    return std::nullopt;
+}
+
+std::filesystem::path rootOption(const std::vector<std::string>& args) {
+    if (auto r = optionValue(args, "--root")) return *r;
+    return QUORVEX_RESOURCE_DIR;
+}
+
+std::string starVerdict(int level, double seconds) {
+    const auto table = qv::defaultRecordStarTable();
+    if (level < 1 || level > static_cast<int>(table.size())) return "no star times for this level";
+    const qv::StarThresholds& s = table[static_cast<std::size_t>(level - 1)];
+    int stars = 0;
+    for (const auto& limit : {s.c, s.b, s.a})
+        if (limit && seconds < *limit) ++stars;
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "%d star%s (a %.1f s, b %.1f s, c %.1f s)", stars, stars == 1 ? "" : "s",
+                  s.a.value_or(0), s.b.value_or(0), s.c.value_or(0));
+    return buf;
+}
+
+int runDriveCommand(const std::vector<std::string>& args) {
+    const std::filesystem::path root = rootOption(args);
+    int only = 0;
+    if (auto l = optionValue(args, "--level")) only = std::stoi(*l);
+    int failures = 0;
+    for (int n = 1; n <= 18; ++n) {
+        if (only && n != only) continue;
+        RaceOrder o;  // car 1, the stats the courses were laid out for, no surges, pedal held
+        o.level = n;
+        o.rawStats = kCourseStats;
+        const Recording r = record(o, root);
+        if (r.ok) {
+            std::printf("level %d: finished in %.2f s; stars: %s\n", n, r.levelTime, starVerdict(n, r.levelTime).c_str());
+        } else {
+            std::printf("level %d: NOT FINISHED: %s\n", n, r.why.c_str());
+            ++failures;
+        }
+        std::fflush(stdout);
+    }
+    std::printf("drive check: the plain run (car 1, the course stats, no surges, pedal held, gravity turned at the bends)\n"
+                "is a check that each level can be driven round, not a racer: a time over the star times is\n"
+                "reported and fails nothing\n");
+    return failures ? 1 : 0;
+}
+
+}  // namespace rivals

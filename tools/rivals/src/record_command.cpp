@@ -1,0 +1,168 @@
+// Recording the catalogue: worker processes (one engine each) record the runs, the parent gathers the
+// members in archive order and writes the archive. The same build gives the same bytes whatever --jobs:
+// each run starts from a fresh engine and shared table, and nothing else reaches it.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <sstream>
+
+#include "archive.hpp"
+#include "commands.hpp"
+#include "levers.hpp"
+#include "member.hpp"
+#include "recorder.hpp"
+
+namespace rivals {
+
+namespace {
+
+std::vector<std::string> splitList(const std::string& s) {
+    std::vector<std::string> out;
+    std::stringstream in(s);
+    for (std::string part; std::getline(in, part, ',');)
+        if (!part.empty()) out.push_back(part);
+    return out;
+}
+
+std::string runLabel(const RunId& id) {
+    return "level " + std::to_string(id.level) + ", kind " + id.kind + ", run " + std::to_string(id.run);
+}
+
+std::string readFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const std::filesystem::path& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+}
+
+// One worker's share: every run whose position in the list is `worker` modulo `jobs`.
+void work(const std::vector<RunId>& runs, const std::map<std::string, Levers>& table, int worker, int jobs,
+          const std::filesystem::path& root, const std::filesystem::path& dir) {
+    for (std::size_t i = static_cast<std::size_t>(worker); i < runs.size(); i += static_cast<std::size_t>(jobs)) {
+        const RunId& id = runs[i];
+        RaceOrder o = orderFor(id);
+        auto it = table.find(memberName(id));
+        const Levers l = it != table.end() ? it->second : startingLevers(id);
+        o.stats = l.stats;
+        o.surges = l.surges;
+        o.driving = l.driving;
+        Recording r = record(o, root);
+        if (r.ok && id.kind == "developer") r.car = CarPreset{};
+        const std::string base = (dir / std::to_string(i)).string();
+        if (r.ok) writeFile(base + ".txt", memberText(r));
+        else writeFile(base + ".fail", r.why);
+    }
+}
+
+}  // namespace
+
+int runRecordCommand(const std::vector<std::string>& args) {
+    const std::filesystem::path root = rootOption(args);
+    const auto out = optionValue(args, "--out");
+    if (!out) {
+        std::cerr << "quorvex_rivals: --out PATH names the archive to write\n";
+        return 2;
+    }
+    int jobs = 1;
+    if (auto j = optionValue(args, "--jobs")) jobs = std::atoi(j->c_str());
+    if (jobs < 1 || jobs > 64) {
+        std::cerr << "quorvex_rivals: --jobs takes 1 to 64 worker processes\n";
+        return 2;
+    }
+    std::set<int> levels;
+    std::set<std::string> kinds;
+    int maxRun = 0;
+    if (auto l = optionValue(args, "--levels"))
+        for (const auto& s : splitList(*l)) levels.insert(std::atoi(s.c_str()));
+    if (auto k = optionValue(args, "--kinds"))
+        for (const auto& s : splitList(*k)) kinds.insert(s);
+    if (auto r = optionValue(args, "--runs")) maxRun = std::atoi(r->c_str());
+    std::vector<RunId> runs;
+    for (const RunId& id : allRuns())
+        if ((levels.empty() || levels.count(id.level)) && (kinds.empty() || kinds.count(id.kind)) &&
+            (maxRun <= 0 || id.run <= maxRun))
+            runs.push_back(id);
+    if (runs.empty()) {
+        std::cerr << "quorvex_rivals: no run of the catalogue matches --levels / --kinds / --runs\n";
+        return 2;
+    }
+    const std::filesystem::path leversFile =
+        optionValue(args, "--levers").value_or((root / "tools" / "rivals" / "runs.json").string());
+    std::map<std::string, Levers> table;
+    try {
+        table = readLeversTable(leversFile);
+    } catch (const std::exception& e) {
+        std::cerr << "quorvex_rivals: " << e.what() << "\n";
+        return 1;
+    }
+
+    const auto started = std::chrono::steady_clock::now();
+    std::error_code ec;
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("quorvex_rivals." + std::to_string(getpid()));
+    std::filesystem::remove_all(dir, ec);
+    std::filesystem::create_directories(dir);
+    std::cout.flush();
+    std::fflush(stdout);
+    // Workers are forked before this process has made any engine, so each starts clean.
+    std::vector<pid_t> workers;
+    for (int w = 0; w < jobs && w < static_cast<int>(runs.size()); ++w) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            work(runs, table, w, jobs, root, dir);
+            std::fflush(nullptr);
+            _exit(0);
+        }
+        if (pid < 0) {
+            std::cerr << "quorvex_rivals: cannot start a worker process\n";
+            break;
+        }
+        workers.push_back(pid);
+    }
+    for (pid_t pid : workers) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }
+
+    std::vector<std::pair<std::string, std::string>> members;
+    int failures = 0;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const std::filesystem::path base = dir / std::to_string(i);
+        std::filesystem::path txt = base, fail = base;
+        txt += ".txt";
+        fail += ".fail";
+        if (std::filesystem::exists(txt)) {
+            members.emplace_back(memberName(runs[i]), readFile(txt));
+            continue;
+        }
+        ++failures;
+        const std::string why = std::filesystem::exists(fail) ? readFile(fail) : "its worker stopped before recording it";
+        std::cerr << "quorvex_rivals: " << runLabel(runs[i]) << ": not recorded: " << why << "\n";
+    }
+    std::filesystem::remove_all(dir, ec);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (failures) {
+        std::cerr << "quorvex_rivals: " << failures << " of " << runs.size() << " runs not recorded; " << *out
+                  << " is left as it was\n";
+        return 1;
+    }
+    std::string error;
+    if (!writeArchive(*out, members, error)) {
+        std::cerr << "quorvex_rivals: " << error << "\n";
+        return 1;
+    }
+    std::printf("quorvex_rivals: %zu runs recorded in %.1f s with %d worker%s into %s (%ju bytes)\n", runs.size(), seconds,
+                jobs, jobs == 1 ? "" : "s", out->c_str(), static_cast<std::uintmax_t>(std::filesystem::file_size(*out)));
+    return 0;
+}
+
+}  // namespace rivals
