@@ -2,9 +2,14 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "levers.hpp"
+#include "recorder.hpp"
 
 namespace rivals {
 
@@ -18,5 +23,17 @@ int runDriveCommand(const std::vector<std::string>& args);
 
 // Records the catalogue's runs and writes the archive to --out.
 int runRecordCommand(const std::vector<std::string>& args);
+
+// The recording itself: `jobs` worker processes record `runs` with their levers (a run missing from the
+// table starts from its starting levers); the archive is written only when every run was recorded.
+// Returns what went wrong, one line per run naming its level, kind and run number; empty on success.
+struct RecordJob {
+    std::vector<RunId> runs;
+    std::map<std::string, Levers> table;
+    int jobs = 1;
+    std::filesystem::path root, out;
+    std::function<void(const RunId&, RaceOrder&)> adjust;  // tests: change a run's order before it is raced
+};
+std::vector<std::string> recordArchive(const RecordJob& job, std::string& summary);
 
 }  // namespace rivals

@@ -46,9 +46,10 @@ void writeFile(const std::filesystem::path& p, const std::string& text) {
 }
 
 // One worker's share: every run whose position in the list is `worker` modulo `jobs`.
-void work(const std::vector<RunId>& runs, const std::map<std::string, Levers>& table, int worker, int jobs,
-          const std::filesystem::path& root, const std::filesystem::path& dir) {
-    for (std::size_t i = static_cast<std::size_t>(worker); i < runs.size(); i += static_cast<std::size_t>(jobs)) {
+void work(const RecordJob& job, int worker, const std::filesystem::path& dir) {
+    const auto& runs = job.runs;
+    const auto& table = job.table;
+    for (std::size_t i = static_cast<std::size_t>(worker); i < runs.size(); i += static_cast<std::size_t>(job.jobs)) {
         const RunId& id = runs[i];
         RaceOrder o = orderFor(id);
         auto it = table.find(memberName(id));
@@ -56,7 +57,8 @@ void work(const std::vector<RunId>& runs, const std::map<std::string, Levers>& t
         o.stats = l.stats;
         o.surges = l.surges;
         o.driving = l.driving;
-        Recording r = record(o, root);
+        if (job.adjust) job.adjust(id, o);
+        Recording r = record(o, job.root);
         if (r.ok && id.kind == "developer") r.car = CarPreset{};
         const std::string base = (dir / std::to_string(i)).string();
         if (r.ok) writeFile(base + ".txt", memberText(r));
@@ -106,6 +108,20 @@ int runRecordCommand(const std::vector<std::string>& args) {
         return 1;
     }
 
+    RecordJob job{runs, table, jobs, root, *out, {}};
+    std::string summary;
+    const auto failures = recordArchive(job, summary);
+    for (const auto& f : failures) std::cerr << "quorvex_rivals: " << f << "\n";
+    if (!failures.empty()) return 1;
+    std::cout << summary << "\n";
+    return 0;
+}
+
+std::vector<std::string> recordArchive(const RecordJob& job, std::string& summary) {
+    const auto& runs = job.runs;
+    const int jobs = job.jobs;
+    const auto* out = &job.out;
+    std::vector<std::string> problems;
     const auto started = std::chrono::steady_clock::now();
     std::error_code ec;
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("quorvex_rivals." + std::to_string(getpid()));
@@ -118,12 +134,12 @@ int runRecordCommand(const std::vector<std::string>& args) {
     for (int w = 0; w < jobs && w < static_cast<int>(runs.size()); ++w) {
         const pid_t pid = fork();
         if (pid == 0) {
-            work(runs, table, w, jobs, root, dir);
+            work(job, w, dir);
             std::fflush(nullptr);
             _exit(0);
         }
         if (pid < 0) {
-            std::cerr << "quorvex_rivals: cannot start a worker process\n";
+            problems.push_back("cannot start a worker process");
             break;
         }
         workers.push_back(pid);
@@ -146,23 +162,23 @@ int runRecordCommand(const std::vector<std::string>& args) {
         }
         ++failures;
         const std::string why = std::filesystem::exists(fail) ? readFile(fail) : "its worker stopped before recording it";
-        std::cerr << "quorvex_rivals: " << runLabel(runs[i]) << ": not recorded: " << why << "\n";
+        problems.push_back(runLabel(runs[i]) + ": not recorded: " + why);
     }
     std::filesystem::remove_all(dir, ec);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (failures) {
-        std::cerr << "quorvex_rivals: " << failures << " of " << runs.size() << " runs not recorded; " << *out
-                  << " is left as it was\n";
-        return 1;
+        problems.push_back(std::to_string(failures) + " of " + std::to_string(runs.size()) + " runs not recorded; " +
+                           out->string() + " is left as it was");
+        return problems;
     }
     std::string error;
-    if (!writeArchive(*out, members, error)) {
-        std::cerr << "quorvex_rivals: " << error << "\n";
-        return 1;
-    }
-    std::printf("quorvex_rivals: %zu runs recorded in %.1f s with %d worker%s into %s (%ju bytes)\n", runs.size(), seconds,
-                jobs, jobs == 1 ? "" : "s", out->c_str(), static_cast<std::uintmax_t>(std::filesystem::file_size(*out)));
-    return 0;
+    if (!writeArchive(*out, members, error)) return {error};
+    char line[512];
+    std::snprintf(line, sizeof line, "quorvex_rivals: %zu runs recorded in %.1f s with %d worker%s into %s (%ju bytes)",
+                  runs.size(), seconds, jobs, jobs == 1 ? "" : "s", out->c_str(),
+                  static_cast<std::uintmax_t>(std::filesystem::file_size(*out)));
+    summary = line;
+    return {};
 }
 
 }  // namespace rivals
