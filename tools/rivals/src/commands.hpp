@@ -24,6 +24,10 @@ int runDriveCommand(const std::vector<std::string>& args);
 // Records the catalogue's runs and writes the archive to --out.
 int runRecordCommand(const std::vector<std::string>& args);
 
+// Completes the levers table (--write-levers FILE, default tools/rivals/runs.json): every run of the
+// catalogue the table lacks gets its starting levers; the runs it holds are kept.
+int runWriteLeversCommand(const std::vector<std::string>& args);
+
 // The recording itself: `jobs` worker processes record `runs` with their levers (a run missing from the
 // table starts from its starting levers); the archive is written only when every run was recorded.
 // Returns what went wrong, one line per run naming its level, kind and run number; empty on success.

@@ -1,6 +1,8 @@
 // The drive check: the driver's plain run on every level.
 #include <cstdio>
 #include <iostream>
+#include <set>
+#include <sstream>
 
 #include "app/state/globals.hpp"
 #include "commands.hpp"
@@ -10,7 +12,7 @@ namespace rivals {
 
 std::optional<std::string> optionValue(const std::vector<std::string>& args, const std::string& name) {
     for (std::size_t i = 0; i + 1 < args.size(); ++i)
-        if (args[i] == name) return args[i + 1];
+        if (args[i] == name) return args[i + 1].rfind("--", 0) == 0 ? std::nullopt : std::optional<std::string>(args[i + 1]);
     return std::nullopt;
 }
 
@@ -34,11 +36,16 @@ std::string starVerdict(int level, double seconds) {
 
 int runDriveCommand(const std::vector<std::string>& args) {
     const std::filesystem::path root = rootOption(args);
-    int only = 0;
-    if (auto l = optionValue(args, "--level")) only = std::stoi(*l);
+    // --level N or --levels A,B,C: the levels to drive (all 18 without either).
+    std::set<int> levels;
+    for (const char* name : {"--level", "--levels"})
+        if (auto l = optionValue(args, name)) {
+            std::stringstream in(*l);
+            for (std::string part; std::getline(in, part, ',');) levels.insert(std::atoi(part.c_str()));
+        }
     int failures = 0;
     for (int n = 1; n <= 18; ++n) {
-        if (only && n != only) continue;
+        if (!levels.empty() && !levels.count(n)) continue;
         RaceOrder o;  // car 1, the stats the courses were laid out for, no surges, pedal held
         o.level = n;
         o.rawStats = kCourseStats;

@@ -3,6 +3,7 @@
 //   quorvex_rivals --drive [--level N]            the drive check: car 1, default stats, pedal held
 //   quorvex_rivals --out PATH [--jobs N] [--levels A,B] [--kinds K,L] [--runs N]
 //                                                 records the catalogue (or the part named) into PATH
+//   quorvex_rivals --write-levers [FILE]           completes the levers table (tools/rivals/runs.json)
 //   quorvex_rivals --root DIR ...                 where levels/ and the resources lie (default: the tree)
 #include <cstdio>
 #include <iostream>
@@ -18,12 +19,14 @@ int main(int argc, char** argv) {
     static const std::map<std::string, int (*)(const std::vector<std::string>&)> commands = {
         {"--drive", rivals::runDriveCommand},
         {"--out", rivals::runRecordCommand},
+        {"--write-levers", rivals::runWriteLeversCommand},
     };
     for (const std::string& a : args) {
         auto it = commands.find(a);
         if (it != commands.end()) return it->second(args);
     }
     std::cerr << "usage: quorvex_rivals --drive [--level N] [--root DIR]\n"
-                 "       quorvex_rivals --out PATH [--jobs N] [--levels A,B] [--kinds K,L] [--runs N] [--root DIR]\n";
+                 "       quorvex_rivals --out PATH [--jobs N] [--levels A,B] [--kinds K,L] [--runs N] [--levers FILE] [--root DIR]\n"
+                 "       quorvex_rivals --write-levers [FILE] [--root DIR]\n";
     return 2;
 }

@@ -181,4 +181,23 @@ std::vector<std::string> recordArchive(const RecordJob& job, std::string& summar
     return {};
 }
 
+int runWriteLeversCommand(const std::vector<std::string>& args) {
+    const std::filesystem::path root = rootOption(args);
+    const std::filesystem::path file =
+        optionValue(args, "--write-levers").value_or((root / "tools" / "rivals" / "runs.json").string());
+    std::map<std::string, Levers> table;
+    try {
+        table = readLeversTable(file);
+    } catch (const std::exception& e) {
+        std::cerr << "quorvex_rivals: " << e.what() << "\n";
+        return 1;
+    }
+    int added = 0;
+    for (const RunId& id : allRuns())
+        if (table.emplace(memberName(id), startingLevers(id)).second) ++added;
+    writeFile(file, leversTableText(table));
+    std::printf("quorvex_rivals: %s holds %zu runs (%d added from their starting levers)\n", file.c_str(), table.size(), added);
+    return 0;
+}
+
 }  // namespace rivals
