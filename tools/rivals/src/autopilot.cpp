@@ -20,6 +20,11 @@ using levelgen::Vec;
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+// In zero gravity the car flies this high over the surface, and steers away from it (as much again as
+// towards the course) once it is closer than kClear: on its locked wheels it would stick to the rock.
+constexpr double kZeroUp = 55, kClear = 90, kLift = 1;
+// A rotation race's gravity is turned over once it points this far out of the surface (cosine).
+constexpr double kRotationTurn = 0.1;
 // Along a bend's wall the fall is slowed above this speed (px/s), until this close to the end of the wall.
 // Only walls taller than kTallWall (px) need it; a car that has come off the wall falls within kWallReach.
 constexpr double kWallFall = 900, kWallBrakeClear = 400, kTallWall = 3000, kWallReach = 500;
@@ -51,11 +56,16 @@ Autopilot::Autopilot(const levelgen::Track& t, DrivingChoices choices) : t_(t), 
     zeroG_ = t.src.value("gravity", std::string("norm")) == "zero";
     // Where the course goes: the floor in the race direction, the right bend, the ceiling back, the left
     // bend. In zero gravity the car flies low over the surface, which keeps it clear of narrow roofs.
-    const double up = zeroG_ ? 55 : 120;
-    for (double f = 0; f <= 1.0001; f += 0.02) course_.push_back(t.floor.above(f, up));
-    for (double f = 0.1; f <= 0.9; f += 0.2) course_.push_back(t.bendRight.above(f, 150));
-    for (double f = 0; f <= 1.0001; f += 0.02) course_.push_back(t.ceiling.above(f, up));
-    for (double f = 0.1; f <= 0.9; f += 0.2) course_.push_back(t.bendLeft.above(f, 150));
+    const double up = zeroG_ ? kZeroUp : 120;
+    // Each point keeps the way out of its surface into the open space (the surface's normal).
+    auto add = [&](const levelgen::Surface& sf, double f, double lift) {
+        course_.push_back(sf.above(f, lift));
+        normals_.push_back(unit(sf.above(f, lift) - sf.at(f)));
+    };
+    for (double f = 0; f <= 1.0001; f += 0.02) add(t.floor, f, up);
+    for (double f = 0.1; f <= 0.9; f += 0.2) add(t.bendRight, f, 150);
+    for (double f = 0; f <= 1.0001; f += 0.02) add(t.ceiling, f, up);
+    for (double f = 0.1; f <= 0.9; f += 0.2) add(t.bendLeft, f, 150);
     for (std::size_t i = 1; i < course_.size() / 2; ++i)
         if (length(course_[i] - Vec{0, -80}) < length(course_[cursor_] - Vec{0, -80})) cursor_ = i;
     progressAt_ = cursor_;
@@ -176,12 +186,23 @@ void Autopilot::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
         side = false;
     if (tallWalls_ && !wantFlipped_ && vy > kWallFall && near(t_.bendLeft, p, kWallReach) && p.y < floorStartY_ - kWallBrakeClear)
         side = true;
+    // In a rotation race gravity turns with the view: the autopilot keeps it pulling the car onto the
+    // surface it follows, turning it over once the world's gravity points clearly out of that surface.
+    if (g.rotationLevel) {
+        const engine::Vec2 G = engine::physics::World::current().gravity();
+        const double gl = std::hypot(G.x, G.y);
+        const Vec n = normals_[cursor_];
+        const double pull = (r.gravityFlipped ? -1 : 1) * (G.x * n.x + G.y * n.y) / (gl > 0 ? gl : 1);
+        side = r.gravityFlipped != 0;
+        if (pull > kRotationTurn) side = !side;
+    }
     setSide(rec, r, side);
     // The wheels turn the way the course runs (the race's direction, whatever side the car is on): the
     // pedal that does so depends on the view and the gravity, so the autopilot reads what the motors do.
     if (r.backWheelJoint) {
         const double speed = r.backWheelJoint->motorSpeed();
-        if (speed != 0 && g.gasPressed1 + g.brakePressed1 == 1 && (speed > 0) != (carScale > 0)) holdPedal(rec, pedal_ == 1);
+        const bool forward = (speed > 0) == (carScale > 0);
+        if (speed != 0 && g.gasPressed1 + g.brakePressed1 == 1 && !forward) holdPedal(rec, pedal_ == 1);
     }
     // A surge where it pays: on a straight run of the floor or the ceiling, pushed the way the car goes.
     if (choices_.surgeEverySeconds > 0 && r.nitroLeft > 0 && g.boosted == 1 && !g.rotationLevel &&
@@ -213,7 +234,12 @@ void Autopilot::zeroGDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::ra
     // Thrust towards a point a little way along the course, braking what points elsewhere.
     const Vec p{r.bodyGroup->x, r.bodyGroup->y};
     const Vec target = course_[(cursor_ + 3) % course_.size()];
-    const Vec want = unit(target - p) * 500;
+    // Aimed a little away from the surface it follows: a car that slides along the rock on its locked
+    // wheels sticks there.
+    const Vec n = normals_[cursor_];
+    const double height = (p.x - course_[cursor_].x) * n.x + (p.y - course_[cursor_].y) * n.y + kZeroUp;
+    const double lift = kLift * std::clamp((kClear - height) / kClear, 0.0, 1.0);
+    const Vec want = unit(unit(target - p) + n * lift) * 500;
     const Vec v{r.bodyPhys->linearVelocity().x, r.bodyPhys->linearVelocity().y};
     const Vec aim = want - v;
     if (length(aim) < 1) return;
@@ -222,6 +248,9 @@ void Autopilot::zeroGDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::ra
     if (g.currentMirror) a = -a;
     else if (g.currentInvert) a = 180 - a;
     else if (g.rotationLevel) a += g.rotation;
+    if (trace_ && rec.frame() % 60 == 30)
+        std::fprintf(stderr, "  target (%.0f, %.0f) aim %.0f deg stick %.1f rot %.0f\n", target.x, target.y, a, d.stick->angle(),
+                     r.bodyGroup->rotation);
     a *= kPi / 180;
     const engine::Vec2 c = d.stick->group()->localToContent({0, 0});
     if (!stickHeld_) rec.touchAt(c.x, c.y, TouchPhase::Began, kStickFinger), stickHeld_ = true;

@@ -43,7 +43,7 @@ private:
 
     const levelgen::Track& t_;
     DrivingChoices choices_;
-    std::vector<levelgen::Vec> course_;
+    std::vector<levelgen::Vec> course_, normals_;
     std::size_t cursor_ = 0, progressAt_ = 0;
     double lastProgress_ = 0;
     bool zeroG_ = false, tallWalls_ = false, trace_ = false;

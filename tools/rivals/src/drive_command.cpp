@@ -43,12 +43,24 @@ int runDriveCommand(const std::vector<std::string>& args) {
             std::stringstream in(*l);
             for (std::string part; std::getline(in, part, ',');) levels.insert(std::atoi(part.c_str()));
         }
+    // --style mirror|invert|rotation: the same check in a mode race's style.
+    Style style = Style::Normal;
+    if (auto st = optionValue(args, "--style")) {
+        if (*st == "mirror") style = Style::Mirror;
+        else if (*st == "invert") style = Style::Invert;
+        else if (*st == "rotation") style = Style::Rotation;
+        else if (*st != "normal") {
+            std::fprintf(stderr, "quorvex_rivals: --style is normal, mirror, invert or rotation\n");
+            return 2;
+        }
+    }
     int failures = 0;
     for (int n = 1; n <= 18; ++n) {
         if (!levels.empty() && !levels.count(n)) continue;
         RaceOrder o;  // car 1, the stats the courses were laid out for, no surges, pedal held
         o.level = n;
         o.rawStats = kCourseStats;
+        o.style = style;
         const Recording r = record(o, root);
         if (r.ok) {
             std::printf("level %d: finished in %.2f s; stars: %s\n", n, r.levelTime, starVerdict(n, r.levelTime).c_str());
