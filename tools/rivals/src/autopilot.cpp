@@ -25,6 +25,11 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kZeroUp = 55, kClear = 90, kLift = 1;
 // A rotation race's gravity is turned over once it points this far out of the surface (cosine).
 constexpr double kRotationTurn = 0.1;
+// The pedal is let go while the body turns back faster than this (degrees per second), farther than
+// kBendReach (px) from a bend.
+constexpr double kSpinAt = 60, kBendReach = 300;
+// Slower than this (px/s) the car stands still.
+constexpr double kStandStill = 10;
 // Along a bend's wall the fall is slowed above this speed (px/s), until this close to the end of the wall.
 // Only walls taller than kTallWall (px) need it; a car that has come off the wall falls within kWallReach.
 constexpr double kWallFall = 900, kWallBrakeClear = 400, kTallWall = 3000, kWallReach = 500;
@@ -203,6 +208,39 @@ void Autopilot::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
         const double speed = r.backWheelJoint->motorSpeed();
         const bool forward = (speed > 0) == (carScale > 0);
         if (speed != 0 && g.gasPressed1 + g.brakePressed1 == 1 && !forward) holdPedal(rec, pedal_ == 1);
+    }
+    // Over a crest the motors' torque spins the body back (nose up) until it lands on its roof: like a
+    // player, the autopilot lets go of the pedal while the car turns back fast, away from loops and bends
+    // (where it turns back as it should), and presses again once the turn has slowed.
+    {
+        const double spin = r.bodyPhys->angularVelocity() * carScale;
+        const bool free = !loopMarks_[0] && !near(t_.bendRight, p, kBendReach) && !near(t_.bendLeft, p, kBendReach);
+        if (!spinning_ && free && spin < -kSpinAt) spinning_ = true;
+        else if (spinning_ && (spin > -kSpinAt / 3 || !free)) spinning_ = false;
+        if (spinning_ && pedal_) {
+            rec.touch(pedal_ == 1 ? "gasButton" : "brakeButton", TouchPhase::Ended, kPedalFinger);
+            spunFrom_ = pedal_, pedal_ = 0;
+        } else if (!spinning_ && !pedal_ && spunFrom_) {
+            holdPedal(rec, spunFrom_ == 2);
+            spunFrom_ = 0;
+        }
+    }
+    // Stuck (on its roof, or wedged): like a player, the autopilot jumps, and presses the pedal again and
+    // again, each press turning a car whose wheels touch nothing.
+    {
+        const auto v = r.bodyPhys->linearVelocity();
+        if (std::hypot(v.x, v.y) > kStandStill) stillSince_ = g.roundedTime;
+        const double still = g.roundedTime - stillSince_;
+        if (still > 0.5) {
+            const int f = rec.frame();
+            if (f % 30 == 0) rec.tap("jumpButton", kTapFinger);
+            else if (f % 8 == 0 && pedal_) {
+                const int held = pedal_;
+                rec.touch(held == 1 ? "gasButton" : "brakeButton", TouchPhase::Ended, kPedalFinger);
+                pedal_ = 0;
+                holdPedal(rec, held == 2);
+            }
+        }
     }
     // A surge where it pays: on a straight run of the floor or the ceiling, pushed the way the car goes.
     if (choices_.surgeEverySeconds > 0 && r.nitroLeft > 0 && g.boosted == 1 && !g.rotationLevel &&

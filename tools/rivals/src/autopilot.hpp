@@ -53,6 +53,9 @@ private:
     // What the autopilot itself holds and wants.
     bool wantFlipped_ = false;  // the side it means to drive on (through loops and bends)
     int pedal_ = 0;             // 0 none, 1 gas, 2 brake
+    double stillSince_ = 0;
+    bool spinning_ = false;
+    int spunFrom_ = 0;  // the pedal let go while the car spun back
     bool yellowTapped_ = false, going_ = false;
     bool stickHeld_ = false;
     std::vector<bool> loopMarks_ = std::vector<bool>(3, false);
