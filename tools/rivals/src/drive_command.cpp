@@ -1,4 +1,5 @@
 // The drive check: the driver's plain run on every level.
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <set>
@@ -54,13 +55,17 @@ int runDriveCommand(const std::vector<std::string>& args) {
             return 2;
         }
     }
+    // --new-car: the car a new player starts with (car 2, every stat at level 1, no surges), for the
+    // star times' verdicts.
+    const bool newCar = std::find(args.begin(), args.end(), "--new-car") != args.end();
     int failures = 0;
     for (int n = 1; n <= 18; ++n) {
         if (!levels.empty() && !levels.count(n)) continue;
         RaceOrder o;  // car 1, the stats the courses were laid out for, no surges, pedal held
         o.level = n;
-        o.rawStats = kCourseStats;
         o.style = style;
+        if (newCar) o.car = 2;  // a new player's car on its level-1 stats
+        else o.rawStats = kCourseStats;
         const Recording r = record(o, root);
         if (r.ok) {
             std::printf("level %d: finished in %.2f s; stars: %s\n", n, r.levelTime, starVerdict(n, r.levelTime).c_str());

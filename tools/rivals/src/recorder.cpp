@@ -179,6 +179,7 @@ Recording record(const RaceOrder& o, const std::filesystem::path& root) {
         if (!pilot.step(r)) return gaveUp = true, false;
         return true;
     });
+    out.frames = rec.frame();
     if (paused) out.why = "the race was paused on the way";
     else if (restarted) out.why = "the race was restarted on the way";
     else if (gaveUp) out.why = pilot.why();
