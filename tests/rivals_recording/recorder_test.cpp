@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "bands.hpp"
 #include "commands.hpp"
 #include "levers.hpp"
 #include "member.hpp"
@@ -122,6 +123,7 @@ TEST(RecordArchive, OneFailedRunWritesNothingAndNamesTheRun) {
     job.jobs = 2;
     job.root = kRoot;
     job.out = out;
+    job.checkBands = false;
     job.adjust = [](const RunId& id, RaceOrder& o) {
         if (id.kind == "normalBlue") o.framesPerLap = 60;
     };
@@ -133,6 +135,53 @@ TEST(RecordArchive, OneFailedRunWritesNothingAndNamesTheRun) {
     EXPECT_EQ(readFile(out), "the archive before");
     EXPECT_FALSE(fs::exists(dir / "ais.zip.part"));
     fs::remove_all(dir);
+}
+
+TEST(RecordArchive, ARunOutsideItsBandFailsTheToolAndWritesNothing) {
+    const fs::path dir = scratch("band");
+    const fs::path out = dir / "ais.zip";
+    RecordJob job;
+    job.runs = {{13, "normalRed", 1}};
+    job.root = kRoot;
+    job.out = out;
+    // The slowest run of the loosest ladder, driven with every stat at 25 and a full tank: far too fast.
+    job.adjust = [](const RunId&, RaceOrder& o) {
+        o.stats = std::array<int, 5>{25, 25, 25, 25, 25};
+        o.surges = 6;
+    };
+    std::string summary;
+    const auto problems = recordArchive(job, summary);
+    ASSERT_FALSE(problems.empty());
+    EXPECT_EQ(problems.front().rfind("level 13, kind normalRed, run 1: ", 0), 0u) << problems.front();
+    EXPECT_NE(problems.front().find("outside its band"), std::string::npos) << problems.front();
+    EXPECT_FALSE(fs::exists(out));
+    fs::remove_all(dir);
+}
+
+TEST(Bands, LaddersStepEvenlyAndTheBossesSitInsideTheirSpans) {
+    qv::StarThresholds s;
+    s.a = 80, s.b = 90, s.c = 100, s.d = 88, s.e = 98, s.f = 110;
+    struct Case {
+        RunId id;
+        double target, low, high;
+    } cases[] = {
+        {{1, "normalRed", 1}, 115, 111.55, 118.45},  // 1.15 x loosest
+        {{1, "normalRed", 6}, 100, 97, 103},         // the loosest
+        {{1, "mirror", 6}, 110, 106.7, 113.3},       // mode kinds read d-f
+        {{1, "normalBlue", 6}, 90, 87.3, 92.7},      // down to the middle
+        {{1, "normalWhite", 6}, 85, 82.45, 87.55},   // halfway between middle and tightest
+        {{1, "bossRed", 1}, 98, 90, 100},            // inside loosest..middle
+        {{1, "bossWhite", 4}, 81, 80, 85},           // inside halfway..tightest
+        {{1, "developer", 1}, 77.6, 0, 80},          // under the tightest
+    };
+    for (const auto& c : cases) {
+        const auto b = bandFor(c.id, s);
+        ASSERT_TRUE(b) << c.id.kind;
+        EXPECT_NEAR(b->target, c.target, 1e-9) << c.id.kind << " " << c.id.run;
+        EXPECT_NEAR(b->low, c.low, 1e-9) << c.id.kind << " " << c.id.run;
+        EXPECT_NEAR(b->high, c.high, 1e-9) << c.id.kind << " " << c.id.run;
+    }
+    EXPECT_FALSE(bandFor({1, "normalRed", 1}, qv::StarThresholds{}));
 }
 
 TEST(LeversTable, RoundTripsAndRefusesWhatIsOutOfRange) {

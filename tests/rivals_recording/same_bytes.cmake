@@ -2,7 +2,7 @@
 file(REMOVE_RECURSE ${DIR})
 file(MAKE_DIRECTORY ${DIR})
 foreach(jobs 1 4)
-  execute_process(COMMAND ${TOOL} --out ${DIR}/jobs${jobs}.zip --jobs ${jobs} --levels 13 --runs 1
+  execute_process(COMMAND ${TOOL} --out ${DIR}/jobs${jobs}.zip --jobs ${jobs} --levels 13 --runs 1 --no-bands
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "--jobs ${jobs} failed (${rc}):\n${out}${err}")

@@ -28,6 +28,13 @@ int runRecordCommand(const std::vector<std::string>& args);
 // catalogue the table lacks gets its starting levers; the runs it holds are kept.
 int runWriteLeversCommand(const std::vector<std::string>& args);
 
+// The levers search (--search [--jobs N] [--levels] [--kinds] [--runs] [--levers FILE]): each run's skill
+// found by bisection against its band's target, written into the levers table; fails naming every run
+// that cannot reach its band.
+int runSearchCommand(const std::vector<std::string>& args);
+// The levers of one skill level 1-25 (the search's one dimension).
+Levers leversForSkill(int skill);
+
 // The recording itself: `jobs` worker processes record `runs` with their levers (a run missing from the
 // table starts from its starting levers); the archive is written only when every run was recorded.
 // Returns what went wrong, one line per run naming its level, kind and run number; empty on success.
@@ -37,6 +44,7 @@ struct RecordJob {
     int jobs = 1;
     std::filesystem::path root, out;
     std::function<void(const RunId&, RaceOrder&)> adjust;  // tests: change a run's order before it is raced
+    bool checkBands = true;  // each run's time in its band, the developer's the fastest of its level
 };
 std::vector<std::string> recordArchive(const RecordJob& job, std::string& summary);
 

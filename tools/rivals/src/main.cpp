@@ -3,6 +3,8 @@
 //   quorvex_rivals --drive [--level N]            the drive check: car 1, default stats, pedal held
 //   quorvex_rivals --out PATH [--jobs N] [--levels A,B] [--kinds K,L] [--runs N]
 //                                                 records the catalogue (or the part named) into PATH
+//   quorvex_rivals --search [--jobs N] [--levels A,B] [--kinds K,L] [--runs N]
+//                                                 finds each run's levers for its band (runs.json)
 //   quorvex_rivals --write-levers [FILE]           completes the levers table (tools/rivals/runs.json)
 //   quorvex_rivals --root DIR ...                 where levels/ and the resources lie (default: the tree)
 #include <cstdio>
@@ -20,6 +22,7 @@ int main(int argc, char** argv) {
         {"--drive", rivals::runDriveCommand},
         {"--out", rivals::runRecordCommand},
         {"--write-levers", rivals::runWriteLeversCommand},
+        {"--search", rivals::runSearchCommand},
     };
     for (const std::string& a : args) {
         auto it = commands.find(a);
@@ -27,6 +30,7 @@ int main(int argc, char** argv) {
     }
     std::cerr << "usage: quorvex_rivals --drive [--level N] [--root DIR]\n"
                  "       quorvex_rivals --out PATH [--jobs N] [--levels A,B] [--kinds K,L] [--runs N] [--levers FILE] [--root DIR]\n"
+                 "       quorvex_rivals --search [--jobs N] [--levels A,B] [--kinds K,L] [--runs N] [--levers FILE] [--root DIR]\n"
                  "       quorvex_rivals --write-levers [FILE] [--root DIR]\n";
     return 2;
 }

@@ -1,9 +1,7 @@
 // Recording the catalogue: worker processes (one engine each) record the runs, the parent gathers the
 // members in archive order and writes the archive. The same build gives the same bytes whatever --jobs:
 // each run starts from a fresh engine and shared table, and nothing else reaches it.
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -12,6 +10,9 @@
 #include <sstream>
 
 #include "archive.hpp"
+#include "bands.hpp"
+#include "workers.hpp"
+#include "app/state/globals.hpp"
 #include "commands.hpp"
 #include "levers.hpp"
 #include "member.hpp"
@@ -33,37 +34,23 @@ std::string runLabel(const RunId& id) {
     return "level " + std::to_string(id.level) + ", kind " + id.kind + ", run " + std::to_string(id.run);
 }
 
-std::string readFile(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 void writeFile(const std::filesystem::path& p, const std::string& text) {
     std::ofstream out(p, std::ios::binary);
     out << text;
 }
 
-// One worker's share: every run whose position in the list is `worker` modulo `jobs`.
-void work(const RecordJob& job, int worker, const std::filesystem::path& dir) {
-    const auto& runs = job.runs;
-    const auto& table = job.table;
-    for (std::size_t i = static_cast<std::size_t>(worker); i < runs.size(); i += static_cast<std::size_t>(job.jobs)) {
-        const RunId& id = runs[i];
-        RaceOrder o = orderFor(id);
-        auto it = table.find(memberName(id));
-        const Levers l = it != table.end() ? it->second : startingLevers(id);
-        o.stats = l.stats;
-        o.surges = l.surges;
-        o.driving = l.driving;
-        if (job.adjust) job.adjust(id, o);
-        Recording r = record(o, job.root);
-        if (r.ok && id.kind == "developer") r.car = CarPreset{};
-        const std::string base = (dir / std::to_string(i)).string();
-        if (r.ok) writeFile(base + ".txt", memberText(r));
-        else writeFile(base + ".fail", r.why);
-    }
+// Races one run with its levers from the table (or its starting levers).
+Recording raceRun(const RecordJob& job, const RunId& id) {
+    RaceOrder o = orderFor(id);
+    auto it = job.table.find(memberName(id));
+    const Levers l = it != job.table.end() ? it->second : startingLevers(id);
+    o.stats = l.stats;
+    o.surges = l.surges;
+    o.driving = l.driving;
+    if (job.adjust) job.adjust(id, o);
+    Recording r = record(o, job.root);
+    if (r.ok && id.kind == "developer") r.car = CarPreset{};
+    return r;
 }
 
 }  // namespace
@@ -109,6 +96,8 @@ int runRecordCommand(const std::vector<std::string>& args) {
     }
 
     RecordJob job{runs, table, jobs, root, *out, {}};
+    // --no-bands records without the band check (trying levers, the determinism test).
+    job.checkBands = std::find(args.begin(), args.end(), "--no-bands") == args.end();
     std::string summary;
     const auto failures = recordArchive(job, summary);
     for (const auto& f : failures) std::cerr << "quorvex_rivals: " << f << "\n";
@@ -123,52 +112,50 @@ std::vector<std::string> recordArchive(const RecordJob& job, std::string& summar
     const auto* out = &job.out;
     std::vector<std::string> problems;
     const auto started = std::chrono::steady_clock::now();
-    std::error_code ec;
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("quorvex_rivals." + std::to_string(getpid()));
-    std::filesystem::remove_all(dir, ec);
-    std::filesystem::create_directories(dir);
-    std::cout.flush();
-    std::fflush(stdout);
-    // Workers are forked before this process has made any engine, so each starts clean.
-    std::vector<pid_t> workers;
-    for (int w = 0; w < jobs && w < static_cast<int>(runs.size()); ++w) {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            work(job, w, dir);
-            std::fflush(nullptr);
-            _exit(0);
-        }
-        if (pid < 0) {
-            problems.push_back("cannot start a worker process");
-            break;
-        }
-        workers.push_back(pid);
-    }
-    for (pid_t pid : workers) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-    }
-
+    const auto results = inWorkers(runs.size(), jobs, [&](std::size_t i) {
+        const Recording r = raceRun(job, runs[i]);
+        if (!r.ok) return WorkResult{true, false, r.why};
+        // The time rides in front of the member text, for the band check below.
+        char t[32];
+        std::snprintf(t, sizeof t, "%.17g\n", r.levelTime);
+        return WorkResult{true, true, t + memberText(r)};
+    });
     std::vector<std::pair<std::string, std::string>> members;
+    const auto stars = qv::defaultRecordStarTable();
+    std::map<int, std::pair<double, std::string>> developer;  // level -> developer time and label
+    std::map<int, std::pair<double, std::string>> fastestOther;
     int failures = 0;
     for (std::size_t i = 0; i < runs.size(); ++i) {
-        const std::filesystem::path base = dir / std::to_string(i);
-        std::filesystem::path txt = base, fail = base;
-        txt += ".txt";
-        fail += ".fail";
-        if (std::filesystem::exists(txt)) {
-            members.emplace_back(memberName(runs[i]), readFile(txt));
+        const WorkResult& w = results[i];
+        if (!w.ok) {
+            ++failures;
+            problems.push_back(runLabel(runs[i]) + ": not recorded: " + (w.done ? w.text : "its worker stopped before recording it"));
             continue;
         }
-        ++failures;
-        const std::string why = std::filesystem::exists(fail) ? readFile(fail) : "its worker stopped before recording it";
-        problems.push_back(runLabel(runs[i]) + ": not recorded: " + why);
+        const std::size_t nl = w.text.find('\n');
+        const double t = std::strtod(w.text.c_str(), nullptr);
+        members.emplace_back(memberName(runs[i]), w.text.substr(nl + 1));
+        if (!job.checkBands) continue;
+        const int level = runs[i].level;
+        if (runs[i].kind == "developer") developer[level] = {t, runLabel(runs[i])};
+        else if (!fastestOther.count(level) || t < fastestOther[level].first) fastestOther[level] = {t, runLabel(runs[i])};
+        if (auto band = bandFor(runs[i], stars[static_cast<std::size_t>(level - 1)]); band && !band->holds(t)) {
+            ++failures;
+            char line[256];
+            std::snprintf(line, sizeof line, ": %.2f s is outside its band %.2f-%.2f s (target %.2f s)", t, band->low, band->high,
+                          band->target);
+            problems.push_back(runLabel(runs[i]) + line);
+        }
     }
-    std::filesystem::remove_all(dir, ec);
+    for (const auto& [level, dev] : developer)
+        if (fastestOther.count(level) && fastestOther[level].first <= dev.first) {
+            ++failures;
+            problems.push_back(dev.second + ": not the fastest run of its level (" + fastestOther[level].second + " is as fast)");
+        }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (failures) {
-        problems.push_back(std::to_string(failures) + " of " + std::to_string(runs.size()) + " runs not recorded; " +
-                           out->string() + " is left as it was");
+        problems.push_back(std::to_string(failures) + " of " + std::to_string(runs.size()) +
+                           " runs not recorded or out of their band; " + out->string() + " is left as it was");
         return problems;
     }
     std::string error;
