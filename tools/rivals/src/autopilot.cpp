@@ -277,7 +277,7 @@ void Autopilot::zeroGDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::ra
     const Vec n = normals_[cursor_];
     const double height = (p.x - course_[cursor_].x) * n.x + (p.y - course_[cursor_].y) * n.y + kZeroUp;
     const double lift = kLift * std::clamp((kClear - height) / kClear, 0.0, 1.0);
-    const Vec want = unit(unit(target - p) + n * lift) * 500;
+    const Vec want = unit(unit(target - p) + n * lift) * choices_.cruise;
     const Vec v{r.bodyPhys->linearVelocity().x, r.bodyPhys->linearVelocity().y};
     const Vec aim = want - v;
     if (length(aim) < 1) return;

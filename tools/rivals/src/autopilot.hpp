@@ -22,6 +22,7 @@ namespace rivals {
 struct DrivingChoices {
     bool perfectStart = false;  // presses in yellow's first half second, then again at GO
     int surgeEverySeconds = 0;  // spends a surge this often on a straight (0: never)
+    double cruise = 500;        // zero gravity: the speed it steers for (px/s)
 };
 
 class Autopilot {

@@ -64,6 +64,8 @@ std::map<std::string, Levers> readLeversTable(const std::filesystem::path& file)
         if (l.surges < 0 || l.surges > 6) throw std::runtime_error(where + "surges are 0-6");
         l.driving.perfectStart = v.value("perfectStart", false);
         l.driving.surgeEverySeconds = v.value("surgeEvery", 0);
+        l.driving.cruise = v.value("cruise", 500.0);
+        if (!(l.driving.cruise >= 100 && l.driving.cruise <= 2000)) throw std::runtime_error(where + "cruise is 100-2000 px/s");
         if (l.driving.surgeEverySeconds < 0) throw std::runtime_error(where + "surgeEvery is 0 or more seconds");
         out[name] = l;
     }
@@ -82,6 +84,7 @@ std::string leversTableText(const std::map<std::string, Levers>& table) {
         v["surges"] = l.surges;
         v["perfectStart"] = l.driving.perfectStart;
         v["surgeEvery"] = l.driving.surgeEverySeconds;
+        v["cruise"] = l.driving.cruise;
         out += (first ? "" : ",\n") + std::string("  \"") + it->first + "\": " + v.dump();
         first = false;
     }

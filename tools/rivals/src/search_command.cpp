@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <set>
@@ -18,6 +19,8 @@
 
 namespace rivals {
 
+constexpr double kCruiseBase = 300, kCruiseStep = 20;  // zero gravity: the speed steered for, by skill
+
 Levers leversForSkill(int s) {
     Levers l;
     s = std::clamp(s, 1, 25);
@@ -26,6 +29,7 @@ Levers leversForSkill(int s) {
     l.surges = s >= 16 ? std::min(6, (s - 14) / 2) : 0;
     l.driving.perfectStart = s >= 14;
     l.driving.surgeEverySeconds = l.surges > 0 ? 8 : 0;
+    l.driving.cruise = kCruiseBase + kCruiseStep * s;
     return l;
 }
 
@@ -55,7 +59,9 @@ Found search(const RunId& id, const Band& band, const std::filesystem::path& roo
         return times[s] = r.levelTime;
     };
     if (id.kind == "developer") {
-        timeAt(25);  // the fastest the driver gets: the developer's run is the fastest of its level
+        // The fastest the driver gets (the developer's run is the fastest of its level); the most skill is
+        // not always the fastest, as a car too fast for a turn loses time there.
+        for (int s : {25, 22, 19, 16, 13}) timeAt(s);
     } else {
         int lo = 1, hi = 25;
         while (lo <= hi) {
@@ -67,6 +73,10 @@ Found search(const RunId& id, const Band& band, const std::filesystem::path& roo
     }
     Found best;
     for (const auto& [s, t] : times) {
+        if (id.kind == "developer") {
+            if (!best.finished || t < best.time) best = {s, t, true, band.holds(t)};
+            continue;
+        }
         const bool in = band.holds(t);
         const bool better = !best.finished || (in && !best.inBand) ||
                             (in == best.inBand && std::abs(t - band.target) < std::abs(best.time - band.target));
