@@ -3,6 +3,7 @@
 execute_process(COMMAND ${TOOL} --out ${OUT} --jobs ${JOBS} RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(WARNING "The rivals' archive was not recorded (quorvex_rivals exited with ${rc}; its messages above name "
-                  "each run that failed). The game plays without the runs it lacks.")
+                  "each run that failed), and the archive there is left as it was. The game plays without the rivals "
+                  "it lacks, with a warning.")
 endif()
 file(TOUCH ${STAMP})
