@@ -64,15 +64,16 @@ std::vector<BestTimes> defaultRecords() {
 }
 
 std::vector<StarThresholds> defaultRecordStarTable() {
-    // Calibrated on the real race (race clock seconds): the rivals tool's drive check (`quorvex_rivals
-    // --drive`: the course stats, no surges, the pedal held) takes about these many seconds per race;
-    // levels it does not drive round yet (2, 6, 9, 15) carry the earlier calibration turned into race
-    // seconds. The loosest star sits just above that plain run, so a car driven well gets it; upgrades,
-    // surges and a racing line earn the tighter ones. Mode races read harder, so theirs are looser. On the
-    // first circuit the loosest star is also above the time of a new car (level-1 stats, no surges) driven
-    // by the tool (`--drive --new-car`), where that car gets round (level 4).
-    static const double kRaceSeconds[kLevelCount] = {71.1, 40.1, 142.9, 34.3, 60.9, 72.6,  55.9, 38.3, 172.9,
-                                                     104.3, 40.9, 118.0, 25.8, 92.5, 84.4, 129.6, 50.5, 100.1};
+    // Calibrated on the real race (race clock seconds): the better of two runs of the rivals tool's driver,
+    // the drive check (`quorvex_rivals --drive`: the course stats, no surges, the pedal held) and the Red
+    // rivals' car on middle stats (`--drive --skill 13`); levels it does not drive round yet (2, 6, 9, 15)
+    // carry the earlier calibration turned into race seconds. The loosest star sits just above that time,
+    // so a car driven well gets it; upgrades, surges and a racing line earn the tighter ones. Mode races
+    // read harder, so theirs are looser. On the first circuit the loosest star is also above the time of a
+    // new car (level-1 stats, no surges) driven by the tool (`--drive --new-car`), where that car gets
+    // round (level 4: its time stands in).
+    static const double kRaceSeconds[kLevelCount] = {71.1, 40.1, 115.5, 34.3, 59.6, 72.6,  55.9, 38.3, 172.9,
+                                                     97.9, 40.9, 82.6,  23.8, 92.5, 84.4, 115.6, 50.5, 92.6};
     std::vector<StarThresholds> out;
     for (double t : kRaceSeconds) {
         auto at = [t](double share) { return std::ceil(t * share * 2) / 2; };  // half seconds read well

@@ -217,10 +217,18 @@ void Autopilot::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
         const bool free = !loopMarks_[0] && !near(t_.bendRight, p, kBendReach) && !near(t_.bendLeft, p, kBendReach);
         if (!spinning_ && free && spin < -kSpinAt) spinning_ = true;
         else if (spinning_ && (spin > -kSpinAt / 3 || !free)) spinning_ = false;
-        if (spinning_ && pedal_) {
+        // A slower driver (the ladders' slow runs) also lets go above its speed cap, until 15 % below it.
+        if (choices_.speedCap > 0) {
+            const auto v = r.bodyPhys->linearVelocity();
+            const double speed = std::hypot(v.x, v.y);
+            if (!capped_ && speed > choices_.speedCap) capped_ = true;
+            else if (capped_ && speed < 0.85 * choices_.speedCap) capped_ = false;
+        }
+        const bool letGo = spinning_ || capped_;
+        if (letGo && pedal_) {
             rec.touch(pedal_ == 1 ? "gasButton" : "brakeButton", TouchPhase::Ended, kPedalFinger);
             spunFrom_ = pedal_, pedal_ = 0;
-        } else if (!spinning_ && !pedal_ && spunFrom_) {
+        } else if (!letGo && !pedal_ && spunFrom_) {
             holdPedal(rec, spunFrom_ == 2);
             spunFrom_ = 0;
         }

@@ -23,6 +23,7 @@ struct DrivingChoices {
     bool perfectStart = false;  // presses in yellow's first half second, then again at GO
     int surgeEverySeconds = 0;  // spends a surge this often on a straight (0: never)
     double cruise = 500;        // zero gravity: the speed it steers for (px/s)
+    double speedCap = 0;        // under gravity: lets go of the pedal above this speed (px/s; 0: never)
 };
 
 class Autopilot {
@@ -55,7 +56,7 @@ private:
     bool wantFlipped_ = false;  // the side it means to drive on (through loops and bends)
     int pedal_ = 0;             // 0 none, 1 gas, 2 brake
     double stillSince_ = 0;
-    bool spinning_ = false;
+    bool spinning_ = false, capped_ = false;
     int spunFrom_ = 0;  // the pedal let go while the car spun back
     bool yellowTapped_ = false, going_ = false;
     bool stickHeld_ = false;

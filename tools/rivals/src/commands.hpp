@@ -32,7 +32,8 @@ int runWriteLeversCommand(const std::vector<std::string>& args);
 // found by bisection against its band's target, written into the levers table; fails naming every run
 // that cannot reach its band.
 int runSearchCommand(const std::vector<std::string>& args);
-// The levers of one skill level 1-25 (the search's one dimension).
+// The levers of one skill -10..25 (the search's one dimension): 1-25 the car's stat levels with the
+// surges, start and zero-gravity cruise that go with them; 0 and below the skill-13 car driven slower.
 Levers leversForSkill(int skill);
 
 // The recording itself: `jobs` worker processes record `runs` with their levers (a run missing from the

@@ -58,6 +58,8 @@ int runDriveCommand(const std::vector<std::string>& args) {
     // --new-car: the car a new player starts with (car 2, every stat at level 1, no surges), for the
     // star times' verdicts.
     const bool newCar = std::find(args.begin(), args.end(), "--new-car") != args.end();
+    std::optional<int> skill;
+    if (auto k = optionValue(args, "--skill")) skill = std::atoi(k->c_str());
     int failures = 0;
     for (int n = 1; n <= 18; ++n) {
         if (!levels.empty() && !levels.count(n)) continue;
@@ -65,7 +67,12 @@ int runDriveCommand(const std::vector<std::string>& args) {
         o.level = n;
         o.style = style;
         if (newCar) o.car = 2;  // a new player's car on its level-1 stats
-        else o.rawStats = kCourseStats;
+        else if (skill) {
+            // --skill N: the Red rivals' car with the levers of that skill (the star times' calibration)
+            o.car = 2;
+            const Levers l = leversForSkill(*skill);
+            o.stats = l.stats, o.surges = l.surges, o.driving = l.driving;
+        } else o.rawStats = kCourseStats;
         const Recording r = record(o, root);
         if (r.ok) {
             std::printf("level %d: finished in %.2f s; stars: %s\n", n, r.levelTime, starVerdict(n, r.levelTime).c_str());

@@ -66,6 +66,9 @@ std::map<std::string, Levers> readLeversTable(const std::filesystem::path& file)
         l.driving.surgeEverySeconds = v.value("surgeEvery", 0);
         l.driving.cruise = v.value("cruise", 500.0);
         if (!(l.driving.cruise >= 100 && l.driving.cruise <= 2000)) throw std::runtime_error(where + "cruise is 100-2000 px/s");
+        l.driving.speedCap = v.value("speedCap", 0.0);
+        if (!(l.driving.speedCap == 0 || (l.driving.speedCap >= 100 && l.driving.speedCap <= 3000)))
+            throw std::runtime_error(where + "speedCap is 0 (none) or 100-3000 px/s");
         if (l.driving.surgeEverySeconds < 0) throw std::runtime_error(where + "surgeEvery is 0 or more seconds");
         out[name] = l;
     }
@@ -85,6 +88,7 @@ std::string leversTableText(const std::map<std::string, Levers>& table) {
         v["perfectStart"] = l.driving.perfectStart;
         v["surgeEvery"] = l.driving.surgeEverySeconds;
         v["cruise"] = l.driving.cruise;
+        if (l.driving.speedCap > 0) v["speedCap"] = l.driving.speedCap;
         out += (first ? "" : ",\n") + std::string("  \"") + it->first + "\": " + v.dump();
         first = false;
     }

@@ -20,10 +20,20 @@
 namespace rivals {
 
 constexpr double kCruiseBase = 300, kCruiseStep = 20;  // zero gravity: the speed steered for, by skill
+constexpr int kMinSkill = -10;
 
 Levers leversForSkill(int s) {
+    // Below 1 the skill slows the driving instead of the car: the stats of skill 13 (a car that climbs
+    // everything the tracks hold) with a speed cap under gravity and a slower cruise in zero gravity.
+    if (s <= 0) {
+        Levers l = leversForSkill(13);
+        s = std::max(s, kMinSkill);
+        l.driving.speedCap = 700 + 40 * s;
+        l.driving.cruise = 560 + 25 * s;
+        return l;
+    }
     Levers l;
-    s = std::clamp(s, 1, 25);
+    s = std::min(s, 25);
     // Grip leads the other stats: below about level 12 a car slides back down the steep climbs.
     l.stats = {s, s, s, s, std::min(25, s + 6)};
     l.surges = s >= 16 ? std::min(6, (s - 14) / 2) : 0;
@@ -63,7 +73,7 @@ Found search(const RunId& id, const Band& band, const std::filesystem::path& roo
         // not always the fastest, as a car too fast for a turn loses time there.
         for (int s : {25, 22, 19, 16, 13}) timeAt(s);
     } else {
-        int lo = 1, hi = 25;
+        int lo = kMinSkill, hi = 25;
         while (lo <= hi) {
             const int mid = (lo + hi) / 2;
             const auto t = timeAt(mid);
