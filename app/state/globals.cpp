@@ -64,15 +64,20 @@ std::vector<BestTimes> defaultRecords() {
 }
 
 std::vector<StarThresholds> defaultRecordStarTable() {
-    // Calibrated on our own tracks: the level tool's autopilot (default stats, no nitro) takes about
-    // these many seconds per race. Its run earns no star; nitro, upgrades and a racing line are what
-    // the stars reward. Mode races (mirror, invert, rotation) read harder, so theirs are looser.
-    static const double kAutopilotSeconds[kLevelCount] = {93,  68,  115, 48,  149, 123, 87,  52,  293,
-                                                          251, 66,  140, 44,  151, 143, 188, 108, 148};
+    // Calibrated on the real race (race clock seconds): the better of two runs of the rivals tool's driver,
+    // the drive check (`quorvex_rivals --drive`: the course stats, no surges, the pedal held) and the Red
+    // rivals' car on middle stats (`--drive --skill 13`); levels it does not drive round yet (2, 6, 9, 15)
+    // carry the earlier calibration turned into race seconds. The loosest star sits just above that time,
+    // so a car driven well gets it; upgrades, surges and a racing line earn the tighter ones. Mode races
+    // read harder, so theirs are looser. On the first circuit the loosest star is also above the time of a
+    // new car (level-1 stats, no surges) driven by the tool (`--drive --new-car`), where that car gets
+    // round (level 4: its time stands in).
+    static const double kRaceSeconds[kLevelCount] = {71.1, 40.1, 115.5, 34.3, 59.6, 72.6,  55.9, 38.3, 172.9,
+                                                     97.9, 40.9, 82.6,  23.8, 92.5, 84.4, 115.6, 50.5, 92.6};
     std::vector<StarThresholds> out;
-    for (double t : kAutopilotSeconds) {
-        auto at = [t](double share) { return std::round(t * share * 2) / 2; };  // half seconds read well
-        out.push_back({at(0.70), at(0.80), at(0.92), at(0.76), at(0.87), at(0.98), Json::object()});
+    for (double t : kRaceSeconds) {
+        auto at = [t](double share) { return std::ceil(t * share * 2) / 2; };  // half seconds read well
+        out.push_back({at(0.80), at(0.90), at(1.03), at(0.88), at(0.98), at(1.10), Json::object()});
     }
     return out;
 }

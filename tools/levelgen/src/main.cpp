@@ -107,7 +107,12 @@ int main(int argc, char** argv) {
             ++failures;
         }
     }
-    if (drive) std::cout << levelgen::kStarNote << "\n";
+    if (drive) {
+        std::cout << levelgen::kStarNote << "\n";
+        // This check drives a private physics world; the drive on the real race is the rivals tool's.
+        std::cout << "the drive on the real race (its contact rules, surface grip and level objects): "
+                     "quorvex_rivals --drive (ctest rivals_drive)\n";
+    }
     if (notes) std::cout << notes << " pictures named by the layouts are owed by the asset tool\n";
     return failures ? 1 : 0;
 }

@@ -38,6 +38,7 @@ struct Recording {
     std::string ghostTable;      // JSON text of the race's first sample list
     std::string ghostTable2;     // and of its second
     std::optional<CarPreset> car;  // developer runs only
+    int frames = 0;                // frames the recording ran, from the race's entry to the hand-over
 };
 
 }  // namespace rivals

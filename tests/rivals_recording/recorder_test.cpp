@@ -1,0 +1,212 @@
+// The recorder on the real race: a finished practice run becomes a member the race's run reader takes; a
+// run that does not finish, or was paused or restarted on the way, is never written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "bands.hpp"
+#include "commands.hpp"
+#include "levers.hpp"
+#include "member.hpp"
+#include "race/ghost_file.hpp"
+#include "engine/scene/scene_manager.hpp"
+#include "race/race_context.hpp"
+#include "recorder.hpp"
+
+namespace rivals {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kRoot = QUORVEX_RESOURCE_DIR;
+
+fs::path scratch(const std::string& name) {
+    const fs::path p = fs::temp_directory_path() / ("rivals_recording_" + name + "_" + std::to_string(::getpid()));
+    fs::remove_all(p);
+    fs::create_directories(p);
+    return p;
+}
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Level 13 is one lap of zero gravity: the quickest whole race of the game.
+RaceOrder quickOrder(const std::string& kind = "normalRed") {
+    RaceOrder o = orderFor({13, kind, 1});
+    o.rawStats = kCourseStats;
+    return o;
+}
+
+TEST(Recorder, AFinishedRunIsAMemberTheRunReaderTakes) {
+    Recording r = record(quickOrder("developer"), kRoot);
+    ASSERT_TRUE(r.ok) << r.why;
+    r.car = CarPreset{};
+    const std::string text = memberText(r);
+    // Fixed key order, developer looks last.
+    const auto at = [&](const char* key) { return text.find(std::string("\"") + key + "\":"); };
+    EXPECT_EQ(at("ghostTable"), 1u);
+    EXPECT_LT(at("ghostTable2"), at("TimeComplete"));
+    EXPECT_LT(at("TimeComplete"), at("carSelection"));
+    EXPECT_LT(at("carSelection"), at("carColor"));
+    EXPECT_LT(at("carWheel"), at("carDecal"));
+
+    const fs::path docs = scratch("reader");
+    fs::create_directories(docs / "ais" / "13" / "developer");
+    std::ofstream(docs / "ais" / "13" / "developer" / "1.txt", std::ios::binary) << text;
+    const qv::race::GhostResult run = qv::race::readAiGhostFile(13, "developer", 1, docs.string());
+    ASSERT_TRUE(run) << run.error;
+    EXPECT_EQ(*run.run->timeComplete, r.levelTime);
+    EXPECT_EQ(run.run->samples.back().t, r.levelTime);  // the closing row
+    EXPECT_EQ(run.run->carSelection, 3);
+    EXPECT_EQ(run.run->carColor, 1);
+    EXPECT_EQ(run.run->carWheel, 20);
+    EXPECT_EQ(run.run->carDecal, 1);
+    fs::remove_all(docs);
+
+    // The same order races the same run to the last digit.
+    Recording again = record(quickOrder("developer"), kRoot);
+    again.car = CarPreset{};
+    EXPECT_EQ(memberText(again), text);
+}
+
+struct Spoiled {
+    const char* name;
+    std::function<void(RaceOrder&)> spoil;
+    const char* why;
+};
+
+class RecorderRefuses : public ::testing::TestWithParam<Spoiled> {};
+
+TEST_P(RecorderRefuses, ARunThatWasNotRacedWholeIsNotOk) {
+    RaceOrder o = quickOrder();
+    GetParam().spoil(o);
+    const Recording r = record(o, kRoot);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.why.find(GetParam().why), std::string::npos) << r.why;
+    EXPECT_TRUE(r.ghostTable.empty());
+}
+
+// 900 frames: the race is running (GO comes about 13 s after the race is entered).
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecorderRefuses,
+    ::testing::Values(
+        Spoiled{"Paused",
+                [](RaceOrder& o) {
+                    o.meddle = [](int frame, engine::testing::ScriptRecorder& rec) {
+                        if (frame == 900) rec.shake();
+                    };
+                },
+                "paused"},
+        Spoiled{"Restarted",
+                [](RaceOrder& o) {
+                    // The race entered again, as the pause menu's Restart and the results' retry do.
+                    o.meddle = [](int frame, engine::testing::ScriptRecorder&) {
+                        if (frame == 900) engine::composer::gotoScene("restart");
+                    };
+                },
+                "restarted"},
+        Spoiled{"OutOfTime", [](RaceOrder& o) { o.framesPerLap = 60; }, "did not finish"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RecordArchive, OneFailedRunWritesNothingAndNamesTheRun) {
+    const fs::path dir = scratch("archive");
+    const fs::path out = dir / "ais.zip";
+    std::ofstream(out) << "the archive before";
+    RecordJob job;
+    job.runs = {{13, "normalRed", 1}, {13, "normalBlue", 1}};
+    job.jobs = 2;
+    job.root = kRoot;
+    job.out = out;
+    job.checkBands = false;
+    job.adjust = [](const RunId& id, RaceOrder& o) {
+        if (id.kind == "normalBlue") o.framesPerLap = 60;
+    };
+    std::string summary;
+    const auto problems = recordArchive(job, summary);
+    ASSERT_FALSE(problems.empty());
+    EXPECT_NE(problems.front().find("level 13, kind normalBlue, run 1: not recorded: did not finish"), std::string::npos)
+        << problems.front();
+    EXPECT_EQ(readFile(out), "the archive before");
+    EXPECT_FALSE(fs::exists(dir / "ais.zip.part"));
+    fs::remove_all(dir);
+}
+
+TEST(RecordArchive, ARunOutsideItsBandFailsTheToolAndWritesNothing) {
+    const fs::path dir = scratch("band");
+    const fs::path out = dir / "ais.zip";
+    RecordJob job;
+    job.runs = {{13, "normalRed", 1}};
+    job.root = kRoot;
+    job.out = out;
+    // The slowest run of the loosest ladder, driven with every stat at 25 and a full tank: far too fast.
+    job.adjust = [](const RunId&, RaceOrder& o) {
+        o.stats = std::array<int, 5>{25, 25, 25, 25, 25};
+        o.surges = 6;
+    };
+    std::string summary;
+    const auto problems = recordArchive(job, summary);
+    ASSERT_FALSE(problems.empty());
+    EXPECT_EQ(problems.front().rfind("level 13, kind normalRed, run 1: ", 0), 0u) << problems.front();
+    EXPECT_NE(problems.front().find("outside its band"), std::string::npos) << problems.front();
+    EXPECT_FALSE(fs::exists(out));
+    fs::remove_all(dir);
+}
+
+TEST(Bands, LaddersStepEvenlyAndTheBossesSitInsideTheirSpans) {
+    qv::StarThresholds s;
+    s.a = 80, s.b = 90, s.c = 100, s.d = 88, s.e = 98, s.f = 110;
+    struct Case {
+        RunId id;
+        double target, low, high;
+    } cases[] = {
+        {{1, "normalRed", 1}, 115, 111.55, 118.45},  // 1.15 x loosest
+        {{1, "normalRed", 6}, 100, 97, 103},         // the loosest
+        {{1, "mirror", 6}, 110, 106.7, 113.3},       // mode kinds read d-f
+        {{1, "normalBlue", 6}, 90, 87.3, 92.7},      // down to the middle
+        {{1, "normalWhite", 6}, 85, 82.45, 87.55},   // halfway between middle and tightest
+        {{1, "bossRed", 1}, 98, 90, 100},            // inside loosest..middle
+        {{1, "bossWhite", 4}, 81, 80, 85},           // inside halfway..tightest
+        {{1, "developer", 1}, 77.6, 0, 80},          // under the tightest
+    };
+    for (const auto& c : cases) {
+        const auto b = bandFor(c.id, s);
+        ASSERT_TRUE(b) << c.id.kind;
+        EXPECT_NEAR(b->target, c.target, 1e-9) << c.id.kind << " " << c.id.run;
+        EXPECT_NEAR(b->low, c.low, 1e-9) << c.id.kind << " " << c.id.run;
+        EXPECT_NEAR(b->high, c.high, 1e-9) << c.id.kind << " " << c.id.run;
+    }
+    EXPECT_FALSE(bandFor({1, "normalRed", 1}, qv::StarThresholds{}));
+}
+
+TEST(LeversTable, RoundTripsAndRefusesWhatIsOutOfRange) {
+    const fs::path dir = scratch("levers");
+    std::map<std::string, Levers> table;
+    for (const RunId& id : {RunId{1, "normalRed", 1}, RunId{18, "developer", 1}}) table[memberName(id)] = startingLevers(id);
+    table["ais/2/normalRed/1.txt"] = leversForSkill(-5);  // a slowed driver: the speed cap goes in the table
+    std::ofstream(dir / "runs.json") << leversTableText(table);
+    const auto back = readLeversTable(dir / "runs.json");
+    ASSERT_EQ(back.size(), 3u);
+    EXPECT_EQ(back.at("ais/2/normalRed/1.txt").driving.speedCap, 500);
+    EXPECT_EQ(back.at("ais/2/normalRed/1.txt").stats, leversForSkill(13).stats);
+    EXPECT_EQ(back.at("ais/18/developer/1.txt").stats, table.at("ais/18/developer/1.txt").stats);
+    EXPECT_EQ(back.at("ais/1/normalRed/1.txt").surges, table.at("ais/1/normalRed/1.txt").surges);
+
+    for (const char* bad : {R"({"runs": {"ais/1/normalRed/1.txt": {"stats": [1, 2, 3, 4, 26]}}})",
+                            R"({"runs": {"ais/1/normalRed/1.txt": {"stats": [1, 2, 3, 4]}}})",
+                            R"({"runs": {"ais/1/normalRed/1.txt": {"stats": [1, 2, 3, 4, 5], "surges": 7}}})",
+                            R"({"runs": {"ais/1/normalRed/1.txt": {"stats": [1, 2, 3, 4, 5], "speedCap": 50}}})", "{"}) {
+        std::ofstream(dir / "bad.json") << bad;
+        EXPECT_THROW(readLeversTable(dir / "bad.json"), std::runtime_error) << bad;
+    }
+    EXPECT_TRUE(readLeversTable(dir / "missing.json").empty());
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace rivals

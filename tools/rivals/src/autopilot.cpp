@@ -1,0 +1,306 @@
+#include "autopilot.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "app/state/globals.hpp"
+#include "engine/physics/world.hpp"
+#include "race/driving.hpp"
+#include "race/race_context.hpp"
+
+namespace rivals {
+
+using engine::TouchPhase;
+using engine::testing::ScriptRecorder;
+using levelgen::Vec;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// In zero gravity the car flies this high over the surface, and steers away from it (as much again as
+// towards the course) once it is closer than kClear: on its locked wheels it would stick to the rock.
+constexpr double kZeroUp = 55, kClear = 90, kLift = 1;
+// A rotation race's gravity is turned over once it points this far out of the surface (cosine).
+constexpr double kRotationTurn = 0.1;
+// The pedal is let go while the body turns back faster than this (degrees per second), farther than
+// kBendReach (px) from a bend.
+constexpr double kSpinAt = 60, kBendReach = 300;
+// Slower than this (px/s) the car stands still.
+constexpr double kStandStill = 10;
+// Along a bend's wall the fall is slowed above this speed (px/s), until this close to the end of the wall.
+// Only walls taller than kTallWall (px) need it; a car that has come off the wall falls within kWallReach.
+constexpr double kWallFall = 900, kWallBrakeClear = 400, kTallWall = 3000, kWallReach = 500;
+// Fingers: one per control, as two thumbs and a spare would.
+constexpr int kPedalFinger = 1, kGravityFinger = 2, kStickFinger = 3, kTapFinger = 4;
+
+// Within reach of a bend: the car is on it or just off it.
+bool near(const levelgen::Surface& s, Vec p, double reach = 150) {
+    for (std::size_t i = 1; i < s.pts.size(); ++i) {
+        const Vec a = s.pts[i - 1], b = s.pts[i], ab = b - a;
+        const double l2 = ab.x * ab.x + ab.y * ab.y;
+        const double u = l2 > 0 ? std::clamp(((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / l2, 0.0, 1.0) : 0;
+        if (length(a + ab * u - p) < reach) return true;
+    }
+    return false;
+}
+
+bool inBox(Vec p, double x, double y, double w, double h, double rotationDeg, double pad) {
+    const double a = -rotationDeg * kPi / 180;
+    const double dx = p.x - x, dy = p.y - y;
+    const double lx = dx * std::cos(a) - dy * std::sin(a), ly = dx * std::sin(a) + dy * std::cos(a);
+    return std::abs(lx) <= w / 2 + pad && std::abs(ly) <= h / 2 + pad;
+}
+
+}  // namespace
+
+Autopilot::Autopilot(const levelgen::Track& t, DrivingChoices choices) : t_(t), choices_(choices) {
+    trace_ = std::getenv("QUORVEX_DRIVE_TRACE") != nullptr;  // a line a second on stderr
+    zeroG_ = t.src.value("gravity", std::string("norm")) == "zero";
+    // Where the course goes: the floor in the race direction, the right bend, the ceiling back, the left
+    // bend. In zero gravity the car flies low over the surface, which keeps it clear of narrow roofs.
+    const double up = zeroG_ ? kZeroUp : 120;
+    // Each point keeps the way out of its surface into the open space (the surface's normal).
+    auto add = [&](const levelgen::Surface& sf, double f, double lift) {
+        course_.push_back(sf.above(f, lift));
+        normals_.push_back(unit(sf.above(f, lift) - sf.at(f)));
+    };
+    for (double f = 0; f <= 1.0001; f += 0.02) add(t.floor, f, up);
+    for (double f = 0.1; f <= 0.9; f += 0.2) add(t.bendRight, f, 150);
+    for (double f = 0; f <= 1.0001; f += 0.02) add(t.ceiling, f, up);
+    for (double f = 0.1; f <= 0.9; f += 0.2) add(t.bendLeft, f, 150);
+    for (std::size_t i = 1; i < course_.size() / 2; ++i)
+        if (length(course_[i] - Vec{0, -80}) < length(course_[cursor_] - Vec{0, -80})) cursor_ = i;
+    progressAt_ = cursor_;
+    rightMid_ = (t.bendRight.pts.front().y + t.bendRight.pts.back().y) / 2;
+    leftMid_ = (t.bendLeft.pts.front().y + t.bendLeft.pts.back().y) / 2;
+    rightX_ = t.floor.pts.back().x, leftX_ = t.ceiling.pts.back().x;
+    floorEndY_ = t.floor.pts.back().y, ceilingEndY_ = t.ceiling.pts.back().y;
+    floorStartY_ = t.floor.pts.front().y, ceilingStartY_ = t.ceiling.pts.front().y;
+    tallWalls_ = std::min(floorEndY_ - ceilingStartY_, floorStartY_ - ceilingEndY_) > kTallWall;
+}
+
+std::size_t Autopilot::nearest(Vec p) {
+    // The nearest point a little way ahead of where it was, so that floor and ceiling are never mixed up.
+    std::size_t best = cursor_;
+    for (std::size_t k = 0; k < 12; ++k) {
+        const std::size_t i = (cursor_ + k) % course_.size();
+        if (length(course_[i] - p) < length(course_[best] - p)) best = i;
+    }
+    return cursor_ = best;
+}
+
+bool Autopilot::watchProgress(Vec p, double clock) {
+    const std::size_t now = nearest(p);
+    if (now != progressAt_) progressAt_ = now, lastProgress_ = clock;
+    if (clock - lastProgress_ <= 15) return true;
+    const qv::Globals& g = qv::globals();
+    std::ostringstream s;
+    s << "stuck near (" << static_cast<int>(p.x) << ", " << static_cast<int>(p.y) << ") in lap " << g.lapCount
+      << " after checkpoint " << (g.checkPoint2Count > 0 ? 2 : g.checkPoint1Count > 0 ? 1 : 0) << " at "
+      << static_cast<int>(clock) << " s";
+    why_ = s.str();
+    return false;
+}
+
+void Autopilot::start(ScriptRecorder& rec, qv::race::Drive& d) {
+    const qv::Globals& g = qv::globals();
+    // A perfect start: a press in yellow's first half second (yellow comes 2,400 ms into the countdown),
+    // and the pedal again once GO has come.
+    if (choices_.perfectStart && !yellowTapped_ && d.countdownStartedAt >= 0 && g.gameIsActive == 0) {
+        const double since = d.now() - d.countdownStartedAt;
+        if (since >= 2500 && since <= 2800) {
+            rec.tap("gasButton", kTapFinger);
+            yellowTapped_ = true;
+        }
+    }
+    if (g.gameIsActive == 1 && !going_) {
+        going_ = true;
+        lastProgress_ = g.roundedTime;
+        if (!zeroG_) holdPedal(rec, false);
+        else rec.touch("gasButton", TouchPhase::Began, kPedalFinger), pedal_ = 1;
+    }
+}
+
+void Autopilot::holdPedal(ScriptRecorder& rec, bool brake) {
+    const int want = brake ? 2 : 1;
+    if (pedal_ == want) return;
+    if (pedal_) rec.touch(pedal_ == 1 ? "gasButton" : "brakeButton", TouchPhase::Ended, kPedalFinger);
+    rec.touch(want == 1 ? "gasButton" : "brakeButton", TouchPhase::Began, kPedalFinger);
+    pedal_ = want;
+}
+
+void Autopilot::setSide(ScriptRecorder& rec, qv::race::RaceContext& r, bool flipped) {
+    if ((r.gravityFlipped != 0) == flipped) return;
+    rec.tap("gravity", kGravityFinger);
+}
+
+bool Autopilot::step(ScriptRecorder& rec) {
+    qv::race::RaceContext* r = qv::race::currentRace();
+    qv::race::Drive* d = qv::race::currentDrive();
+    const qv::Globals& g = qv::globals();
+    if (!r || !d) return true;
+    if (!going_) start(rec, *d);
+    if (!going_ || g.gameIsActive != 1 || !r->carReady || !r->bodyPhys || !r->bodyGroup) return true;
+    if (trace_ && rec.frame() % 60 == 0) {
+        const auto v = r->bodyPhys->linearVelocity();
+        std::fprintf(stderr, "t %.1f car (%.0f, %.0f) angle %.0f v (%.0f, %.0f) cursor %zu lap %d cp %d/%d flipped %d pedal %d motor %.0f\n",
+                     g.roundedTime, r->bodyGroup->x, r->bodyGroup->y, r->bodyGroup->rotation, v.x, v.y, cursor_, g.lapCount,
+                     g.checkPoint1Count, g.checkPoint2Count, r->gravityFlipped, pedal_,
+                     r->backWheelJoint ? r->backWheelJoint->motorSpeed() : 0.0);
+    }
+    if (r->gravityMode == "norm") gravityDrive(rec, *r, *d);
+    else zeroGDrive(rec, *r, *d);
+    return watchProgress({r->bodyGroup->x, r->bodyGroup->y}, g.roundedTime);
+}
+
+void Autopilot::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::race::Drive& d) {
+    const qv::Globals& g = qv::globals();
+    if (stickHeld_) rec.touchAt(0, 0, TouchPhase::Ended, kStickFinger), stickHeld_ = false;
+    const Vec p{r.bodyGroup->x, r.bodyGroup->y};
+    const double carScale = r.carScale;
+    const double vy = r.bodyPhys->linearVelocity().y;
+    // Flip to the ceiling half way up the far bend, back to the floor half way down the near one, or as
+    // soon as the climb stalls: the car then stands on the wall and gravity carries it on.
+    const double ahead = (p.x - rightX_) * carScale, behind = (p.x - leftX_) * carScale;
+    if (!wantFlipped_ && (ahead > -60 || near(t_.bendRight, p)) && (p.y < rightMid_ || (vy > -20 && p.y < floorEndY_ - 60)))
+        wantFlipped_ = true;
+    if (wantFlipped_ && (behind < 60 || near(t_.bendLeft, p)) && (p.y > leftMid_ || (vy < 20 && p.y > ceilingEndY_ + 60)))
+        wantFlipped_ = false;
+    // Like a player, the autopilot turns gravity over through the top of a loop: gravity points out of the
+    // loop's far side from its first sensor to its third.
+    const auto& sensors = r.levelLoad->levelBlockSensors;
+    for (std::size_t si = 0; si < sensors.size(); ++si) {
+        const auto& s = sensors[si];
+        if (!inBox(p, s.x, s.y, s.width, s.height, s.rotation, 25)) continue;
+        const bool ceilingLoop = si / 4 < t_.loops.size() && t_.loops[si / 4].onCeiling;
+        if (s.objType == "loopSensor1Box" && !loopMarks_[0] && wantFlipped_ == ceilingLoop) wantFlipped_ = !ceilingLoop;
+        if (s.objType == "loopSensor3Box" && loopMarks_[1] && !loopMarks_[2] && wantFlipped_ != ceilingLoop)
+            wantFlipped_ = ceilingLoop;
+        if (s.objType == "loopSensor1Box") loopMarks_[0] = true;
+        else if (s.objType == "loopSensor2Box" && loopMarks_[0]) loopMarks_[1] = true;
+        else if (s.objType == "loopSensor3Box" && loopMarks_[1] && !loopMarks_[2]) loopMarks_[2] = true;
+        else if (s.objType == "loopSensorCloseBox" && loopMarks_[2]) loopMarks_ = {false, false, false};
+    }
+    // On a tall cave's walls the car would fall the whole height and hit the turn at the end faster than it
+    // can follow it; the autopilot holds gravity the other way to slow it.
+    bool side = wantFlipped_;
+    if (tallWalls_ && wantFlipped_ && vy < -kWallFall && near(t_.bendRight, p, kWallReach) && p.y > ceilingStartY_ + kWallBrakeClear)
+        side = false;
+    if (tallWalls_ && !wantFlipped_ && vy > kWallFall && near(t_.bendLeft, p, kWallReach) && p.y < floorStartY_ - kWallBrakeClear)
+        side = true;
+    // In a rotation race gravity turns with the view: the autopilot keeps it pulling the car onto the
+    // surface it follows, turning it over once the world's gravity points clearly out of that surface.
+    if (g.rotationLevel) {
+        const engine::Vec2 G = engine::physics::World::current().gravity();
+        const double gl = std::hypot(G.x, G.y);
+        const Vec n = normals_[cursor_];
+        const double pull = (r.gravityFlipped ? -1 : 1) * (G.x * n.x + G.y * n.y) / (gl > 0 ? gl : 1);
+        side = r.gravityFlipped != 0;
+        if (pull > kRotationTurn) side = !side;
+    }
+    setSide(rec, r, side);
+    // The wheels turn the way the course runs (the race's direction, whatever side the car is on): the
+    // pedal that does so depends on the view and the gravity, so the autopilot reads what the motors do.
+    if (r.backWheelJoint) {
+        const double speed = r.backWheelJoint->motorSpeed();
+        const bool forward = (speed > 0) == (carScale > 0);
+        if (speed != 0 && g.gasPressed1 + g.brakePressed1 == 1 && !forward) holdPedal(rec, pedal_ == 1);
+    }
+    // Over a crest the motors' torque spins the body back (nose up) until it lands on its roof: like a
+    // player, the autopilot lets go of the pedal while the car turns back fast, away from loops and bends
+    // (where it turns back as it should), and presses again once the turn has slowed.
+    {
+        const double spin = r.bodyPhys->angularVelocity() * carScale;
+        const bool free = !loopMarks_[0] && !near(t_.bendRight, p, kBendReach) && !near(t_.bendLeft, p, kBendReach);
+        if (!spinning_ && free && spin < -kSpinAt) spinning_ = true;
+        else if (spinning_ && (spin > -kSpinAt / 3 || !free)) spinning_ = false;
+        // A slower driver (the ladders' slow runs) also lets go above its speed cap, until 15 % below it.
+        if (choices_.speedCap > 0) {
+            const auto v = r.bodyPhys->linearVelocity();
+            const double speed = std::hypot(v.x, v.y);
+            if (!capped_ && speed > choices_.speedCap) capped_ = true;
+            else if (capped_ && speed < 0.85 * choices_.speedCap) capped_ = false;
+        }
+        const bool letGo = spinning_ || capped_;
+        if (letGo && pedal_) {
+            rec.touch(pedal_ == 1 ? "gasButton" : "brakeButton", TouchPhase::Ended, kPedalFinger);
+            spunFrom_ = pedal_, pedal_ = 0;
+        } else if (!letGo && !pedal_ && spunFrom_) {
+            holdPedal(rec, spunFrom_ == 2);
+            spunFrom_ = 0;
+        }
+    }
+    // Stuck (on its roof, or wedged): like a player, the autopilot jumps, and presses the pedal again and
+    // again, each press turning a car whose wheels touch nothing.
+    {
+        const auto v = r.bodyPhys->linearVelocity();
+        if (std::hypot(v.x, v.y) > kStandStill) stillSince_ = g.roundedTime;
+        const double still = g.roundedTime - stillSince_;
+        if (still > 0.5) {
+            const int f = rec.frame();
+            if (f % 30 == 0) rec.tap("jumpButton", kTapFinger);
+            else if (f % 8 == 0 && pedal_) {
+                const int held = pedal_;
+                rec.touch(held == 1 ? "gasButton" : "brakeButton", TouchPhase::Ended, kPedalFinger);
+                pedal_ = 0;
+                holdPedal(rec, held == 2);
+            }
+        }
+    }
+    // A surge where it pays: on a straight run of the floor or the ceiling, pushed the way the car goes.
+    if (choices_.surgeEverySeconds > 0 && r.nitroLeft > 0 && g.boosted == 1 && !g.rotationLevel &&
+        g.roundedTime - lastSurge_ >= choices_.surgeEverySeconds) {
+        const Vec v{r.bodyPhys->linearVelocity().x, r.bodyPhys->linearVelocity().y};
+        if (std::abs(v.x) > 300 && std::abs(v.y) < 0.3 * std::abs(v.x)) {
+            // Gas pushes toward the screen's right, brake toward its left.
+            const bool screenRight = (v.x > 0) != (g.currentMirror != 0);
+            const char* button = screenRight ? "gasButton" : "brakeButton";
+            const int held = pedal_;
+            if (held) rec.touch(held == 1 ? "gasButton" : "brakeButton", TouchPhase::Ended, kPedalFinger), pedal_ = 0;
+            rec.tap(button, kTapFinger);
+            rec.tap(button, kTapFinger);
+            holdPedal(rec, held == 2);
+            lastSurge_ = g.roundedTime;
+        }
+    }
+    (void)d;
+}
+
+void Autopilot::zeroGDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::race::Drive& d) {
+    const qv::Globals& g = qv::globals();
+    if (!d.stick || !d.stick->group()) return;
+    if (pedal_ != 1) {
+        if (pedal_ == 2) rec.touch("brakeButton", TouchPhase::Ended, kPedalFinger);
+        rec.touch("gasButton", TouchPhase::Began, kPedalFinger);
+        pedal_ = 1;
+    }
+    // Thrust towards a point a little way along the course, braking what points elsewhere.
+    const Vec p{r.bodyGroup->x, r.bodyGroup->y};
+    const Vec target = course_[(cursor_ + 3) % course_.size()];
+    // Aimed a little away from the surface it follows: a car that slides along the rock on its locked
+    // wheels sticks there.
+    const Vec n = normals_[cursor_];
+    const double height = (p.x - course_[cursor_].x) * n.x + (p.y - course_[cursor_].y) * n.y + kZeroUp;
+    const double lift = kLift * std::clamp((kClear - height) / kClear, 0.0, 1.0);
+    const Vec want = unit(unit(target - p) + n * lift) * choices_.cruise;
+    const Vec v{r.bodyPhys->linearVelocity().x, r.bodyPhys->linearVelocity().y};
+    const Vec aim = want - v;
+    if (length(aim) < 1) return;
+    // The world direction as the stick's angle (clockwise from up), through the view the stick reads.
+    double a = std::atan2(aim.x, -aim.y) * 180 / kPi;
+    if (g.currentMirror) a = -a;
+    else if (g.currentInvert) a = 180 - a;
+    else if (g.rotationLevel) a += g.rotation;
+    if (trace_ && rec.frame() % 60 == 30)
+        std::fprintf(stderr, "  target (%.0f, %.0f) aim %.0f deg stick %.1f rot %.0f\n", target.x, target.y, a, d.stick->angle(),
+                     r.bodyGroup->rotation);
+    a *= kPi / 180;
+    const engine::Vec2 c = d.stick->group()->localToContent({0, 0});
+    if (!stickHeld_) rec.touchAt(c.x, c.y, TouchPhase::Began, kStickFinger), stickHeld_ = true;
+    rec.touchAt(c.x + 60 * std::sin(a), c.y - 60 * std::cos(a), TouchPhase::Moved, kStickFinger);
+}
+
+}  // namespace rivals

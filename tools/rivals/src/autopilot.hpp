@@ -1,0 +1,68 @@
+// The autopilot: drives the real race as a player would, through the race's controls only (pedals, jump,
+// surge, the gravity button, the zero-gravity stick), reading the race's state each frame and following
+// the course the level's track source lays out.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "engine/testing/script_driver.hpp"
+#include "geom.hpp"
+#include "track.hpp"
+
+namespace qv::race {
+struct RaceContext;
+struct Drive;
+}  // namespace qv::race
+
+namespace rivals {
+
+// How the autopilot drives, beyond the car it is given: the driving levers of a run.
+struct DrivingChoices {
+    bool perfectStart = false;  // presses in yellow's first half second, then again at GO
+    int surgeEverySeconds = 0;  // spends a surge this often on a straight (0: never)
+    double cruise = 500;        // zero gravity: the speed it steers for (px/s)
+    double speedCap = 0;        // under gravity: lets go of the pedal above this speed (px/s; 0: never)
+};
+
+class Autopilot {
+public:
+    Autopilot(const levelgen::Track& track, DrivingChoices choices);
+
+    // Acts for one frame through the recorder; false once it gives up (stuck), with the reason in why().
+    bool step(engine::testing::ScriptRecorder& rec);
+    const std::string& why() const { return why_; }
+
+private:
+    void start(engine::testing::ScriptRecorder& rec, qv::race::Drive& d);
+    void gravityDrive(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r, qv::race::Drive& d);
+    void zeroGDrive(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r, qv::race::Drive& d);
+    void setSide(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r, bool flipped);
+    void holdPedal(engine::testing::ScriptRecorder& rec, bool flipped);
+    std::size_t nearest(levelgen::Vec p);
+    bool watchProgress(levelgen::Vec p, double clock);
+
+    const levelgen::Track& t_;
+    DrivingChoices choices_;
+    std::vector<levelgen::Vec> course_, normals_;
+    std::size_t cursor_ = 0, progressAt_ = 0;
+    double lastProgress_ = 0;
+    bool zeroG_ = false, tallWalls_ = false, trace_ = false;
+    double rightMid_ = 0, leftMid_ = 0, rightX_ = 0, leftX_ = 0;
+    double floorEndY_ = 0, ceilingEndY_ = 0, floorStartY_ = 0, ceilingStartY_ = 0;
+
+    // What the autopilot itself holds and wants.
+    bool wantFlipped_ = false;  // the side it means to drive on (through loops and bends)
+    int pedal_ = 0;             // 0 none, 1 gas, 2 brake
+    double stillSince_ = 0;
+    bool spinning_ = false, capped_ = false;
+    int spunFrom_ = 0;  // the pedal let go while the car spun back
+    bool yellowTapped_ = false, going_ = false;
+    bool stickHeld_ = false;
+    std::vector<bool> loopMarks_ = std::vector<bool>(3, false);
+    double lastSurge_ = 0;
+    std::string why_;
+};
+
+}  // namespace rivals

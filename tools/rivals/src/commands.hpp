@@ -1,0 +1,52 @@
+// The tool's commands; each takes the whole argument list and reads the options it knows.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "levers.hpp"
+#include "recorder.hpp"
+
+namespace rivals {
+
+// Options every command shares, and the value after an option ("--jobs 4").
+std::optional<std::string> optionValue(const std::vector<std::string>& args, const std::string& name);
+std::filesystem::path rootOption(const std::vector<std::string>& args);
+
+// The drive check: every level (or --level N) raced through the driver with car 1, default stats and the
+// pedal held; fails when a level does not finish. Prints each level's time and star verdict.
+int runDriveCommand(const std::vector<std::string>& args);
+
+// Records the catalogue's runs and writes the archive to --out.
+int runRecordCommand(const std::vector<std::string>& args);
+
+// Completes the levers table (--write-levers FILE, default tools/rivals/runs.json): every run of the
+// catalogue the table lacks gets its starting levers; the runs it holds are kept.
+int runWriteLeversCommand(const std::vector<std::string>& args);
+
+// The levers search (--search [--jobs N] [--levels] [--kinds] [--runs] [--levers FILE]): each run's skill
+// found by bisection against its band's target, written into the levers table; fails naming every run
+// that cannot reach its band.
+int runSearchCommand(const std::vector<std::string>& args);
+// The levers of one skill -10..25 (the search's one dimension): 1-25 the car's stat levels with the
+// surges, start and zero-gravity cruise that go with them; 0 and below the skill-13 car driven slower.
+Levers leversForSkill(int skill);
+
+// The recording itself: `jobs` worker processes record `runs` with their levers (a run missing from the
+// table starts from its starting levers); the archive is written only when every run was recorded.
+// Returns what went wrong, one line per run naming its level, kind and run number; empty on success.
+struct RecordJob {
+    std::vector<RunId> runs;
+    std::map<std::string, Levers> table;
+    int jobs = 1;
+    std::filesystem::path root, out;
+    std::function<void(const RunId&, RaceOrder&)> adjust;  // tests: change a run's order before it is raced
+    bool checkBands = true;  // each run's time in its band, the developer's the fastest of its level
+};
+std::vector<std::string> recordArchive(const RecordJob& job, std::string& summary);
+
+}  // namespace rivals

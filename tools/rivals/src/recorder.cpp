@@ -1,0 +1,198 @@
+#include "recorder.hpp"
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "app/shell/restart_scenes.hpp"
+#include "app/shell/shell_state.hpp"
+#include "app/state/globals.hpp"
+#include "engine/core/log.hpp"
+#include "engine/display/display.hpp"
+#include "engine/scene/scene_manager.hpp"
+#include "engine/testing/harness.hpp"
+#include "garage/stat_rules.hpp"
+#include "race/race_context.hpp"
+#include "race/race_scene.hpp"
+#include "race/race_setup.hpp"
+#include "select/circuits.hpp"
+
+namespace rivals {
+
+namespace {
+
+// What `raceFinished` is handed when the race hands over.
+struct HandOver {
+    bool reached = false;
+    std::optional<double> levelTime;
+    std::string ghostTable, ghostTable2;
+};
+
+// Stands in for the results scene: takes the hand-over as the results scene would read it.
+class HandOverScene : public engine::Scene {
+public:
+    explicit HandOverScene(std::shared_ptr<HandOver> out) : out_(std::move(out)) {}
+    void create(engine::SceneEvent&) override {
+        const qv::Globals& g = qv::globals();
+        out_->reached = true;
+        out_->levelTime = g.levelTime;
+        out_->ghostTable = g.ghostTable.dump();
+        out_->ghostTable2 = g.ghostTable2.dump();
+    }
+
+private:
+    std::shared_ptr<HandOver> out_;
+};
+
+class StubMenu : public engine::Scene {};
+
+std::string readText(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + p.string());
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+qv::race::RaceStyleKind styleKind(Style s) {
+    switch (s) {
+    case Style::Mirror: return qv::race::RaceStyleKind::Mirror;
+    case Style::Invert: return qv::race::RaceStyleKind::Invert;
+    case Style::Rotation: return qv::race::RaceStyleKind::Rotation;
+    default: return qv::race::RaceStyleKind::Normal;
+    }
+}
+
+// The race's shared state as a fresh process has it, with the recorder's car in the garage.
+void freshState(const RaceOrder& o) {
+    qv::shell::resetShellState();
+    auto& s = qv::shell::shellState();
+    s.W = engine::display::contentWidth();
+    s.H = engine::display::contentHeight();
+    qv::globals() = qv::Globals();
+    qv::Globals& g = qv::globals();
+    g.ratio = s.H / s.W;
+    g.CAR_SELECTION = o.car;
+    qv::CarStats& car = g.carTable(o.car);
+    car = qv::defaultCarTable(o.car);
+    if (o.stats)
+        for (int k = 0; k < qv::garage::kStatCount; ++k) {
+            const auto stat = static_cast<qv::garage::Stat>(k);
+            const int level = (*o.stats)[static_cast<std::size_t>(k)];
+            qv::garage::rawField(car, stat) = qv::garage::rawAtLevel(o.car, stat, level);
+            qv::garage::maxField(car, stat) = level;
+        }
+    if (o.rawStats) {
+        const auto& v = *o.rawStats;
+        car.TOP_SPEED = v[0], car.JUMP_POWER = v[1], car.WHEEL_STICKY = v[2], car.CAR_WEIGHT = v[3], car.ACCEL_RATE = v[4];
+    }
+    car.NITRO_TANK = std::max(1, o.surges);
+    car.NITRO_FILL = o.surges;
+}
+
+}  // namespace
+
+RaceOrder orderFor(const RunId& id) {
+    RaceOrder o;
+    o.level = id.level;
+    const std::string& k = id.kind;
+    if (k == "mirror") o.style = Style::Mirror;
+    else if (k == "invert") o.style = Style::Invert;
+    else if (k == "rotation") o.style = Style::Rotation;
+    auto circuitCar = [&](int circuit) {
+        static const int cars[] = {2, 4, 5};
+        o.car = cars[circuit - 1];
+        o.color = circuit;
+    };
+    if (k == "normalRed" || k == "mirror") circuitCar(1);
+    else if (k == "normalBlue" || k == "invert") circuitCar(2);
+    else if (k == "normalWhite" || k == "rotation") circuitCar(3);
+    else if (k.rfind("boss", 0) == 0) {
+        const int circuit = k == "bossRed" ? 1 : k == "bossBlue" ? 2 : 3;
+        const auto& car = qv::select::flameCircuit(circuit).bossGhostCar;
+        o.car = car[0], o.color = car[1], o.wheel = car[2], o.decal = car[3];
+    } else if (k == "developer") {
+        const CarPreset p;
+        o.car = p.selection, o.color = p.color, o.wheel = p.wheel, o.decal = p.decal;
+    }
+    return o;
+}
+
+Recording record(const RaceOrder& o, const std::filesystem::path& root) {
+    Recording out;
+    const std::filesystem::path src = root / "levels" / "src" / ("level" + std::to_string(o.level) + ".jsonc");
+    levelgen::Track track;
+    try {
+        track = levelgen::buildTrack(nlohmann::json::parse(readText(src), nullptr, true, true));
+    } catch (const std::exception& e) {
+        out.why = src.string() + ": " + e.what();
+        return out;
+    }
+
+    // The race's own warnings (a missing picture, a sound) are not the recording's: they are counted
+    // elsewhere; a recorder that printed them 858 times would hide its own messages.
+    auto previous = engine::log::setSink([](engine::log::Level, std::string_view) {});
+    struct Restore {
+        engine::log::Sink sink;
+        ~Restore() { engine::log::setSink(sink); }
+    } restore{previous};
+
+    engine::testing::HarnessOptions opt;
+    opt.resourceDir = root.string();
+    auto h = std::make_unique<engine::testing::Harness>(opt);
+    freshState(o);
+    auto& scenes = engine::SceneManager::current();
+    scenes.setRecycleOnSceneChange(true);  // as start-up sets it
+    qv::race::registerRaceScene();
+    qv::shell::registerRestartScenes();
+    auto handOver = std::make_shared<HandOver>();
+    scenes.registerScene("menu", [] { return std::make_unique<StubMenu>(); });
+    scenes.registerScene("raceFinished", [handOver] { return std::make_unique<HandOverScene>(handOver); });
+
+    qv::race::RaceSetup setup;
+    setup.level = o.level;
+    setup.style = styleKind(o.style);
+    setup.kind = qv::race::RaceKind::Plain;  // a practice run: soloLevel, factor 1, no rival
+    setup.car = o.car, setup.color = o.color, setup.wheel = o.wheel, setup.decal = o.decal;
+    setup.seed = 1;
+    qv::race::applyRaceSetup(setup, qv::globals());
+    engine::composer::gotoScene("game");
+    h->frames(1);
+    qv::race::RaceContext* race = qv::race::currentRace();
+    if (!race || !race->levelLoad) {
+        out.why = "the race did not load";
+        return out;
+    }
+
+    Autopilot pilot(track, o.driving);
+    engine::testing::ScriptRecorder rec(*h);
+    bool paused = false, restarted = false, gaveUp = false;
+    const int laps = race->levelLoad->numLaps;
+    const int limit = 60 * 15 + o.framesPerLap * laps;
+    rec.run(limit, [&](int frame, engine::testing::ScriptRecorder& r) {
+        if (o.meddle) o.meddle(frame, r);
+        const qv::Globals& g = qv::globals();
+        if (g.isPaused) paused = true;
+        if (g.justRestarted || engine::composer::currentName() == "restart") restarted = true;
+        if (paused || restarted || handOver->reached) return false;
+        if (qv::race::currentRace() != race) return false;  // the race went away without handing over
+        if (!pilot.step(r)) return gaveUp = true, false;
+        return true;
+    });
+    out.frames = rec.frame();
+    if (paused) out.why = "the race was paused on the way";
+    else if (restarted) out.why = "the race was restarted on the way";
+    else if (gaveUp) out.why = pilot.why();
+    else if (!handOver->reached) out.why = "did not finish within " + std::to_string(limit / 60) + " s";
+    else if (!handOver->levelTime || !(*handOver->levelTime > 0)) out.why = "the race handed over no time";
+    else {
+        out.ok = true;
+        out.levelTime = *handOver->levelTime;
+        out.ghostTable = handOver->ghostTable;
+        out.ghostTable2 = handOver->ghostTable2;
+    }
+    h.reset();
+    return out;
+}
+
+}  // namespace rivals

@@ -1,0 +1,162 @@
+// The levers search: for each run, the skill (stat levels, surges, start) whose recorded time comes
+// nearest its band's target, found by a bisection over the skill (faster with more skill), so the same
+// build always finds the same levers. The table it writes is what recording reads.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <sstream>
+
+#include "app/state/globals.hpp"
+#include "bands.hpp"
+#include "commands.hpp"
+#include "levers.hpp"
+#include "recorder.hpp"
+#include "workers.hpp"
+
+namespace rivals {
+
+constexpr double kCruiseBase = 300, kCruiseStep = 20;  // zero gravity: the speed steered for, by skill
+constexpr int kMinSkill = -10;
+
+Levers leversForSkill(int s) {
+    // Below 1 the skill slows the driving instead of the car: the stats of skill 13 (a car that climbs
+    // everything the tracks hold) with a speed cap under gravity and a slower cruise in zero gravity.
+    if (s <= 0) {
+        Levers l = leversForSkill(13);
+        s = std::max(s, kMinSkill);
+        l.driving.speedCap = 700 + 40 * s;
+        l.driving.cruise = 560 + 25 * s;
+        return l;
+    }
+    Levers l;
+    s = std::min(s, 25);
+    // Grip leads the other stats: below about level 12 a car slides back down the steep climbs.
+    l.stats = {s, s, s, s, std::min(25, s + 6)};
+    l.surges = s >= 16 ? std::min(6, (s - 14) / 2) : 0;
+    l.driving.perfectStart = s >= 14;
+    l.driving.surgeEverySeconds = l.surges > 0 ? 8 : 0;
+    l.driving.cruise = kCruiseBase + kCruiseStep * s;
+    return l;
+}
+
+namespace {
+
+std::set<int> intList(const std::string& s) {
+    std::set<int> out;
+    std::stringstream in(s);
+    for (std::string part; std::getline(in, part, ',');) out.insert(std::atoi(part.c_str()));
+    return out;
+}
+
+struct Found {
+    int skill = 0;
+    double time = 0;
+    bool finished = false, inBand = false;
+};
+
+Found search(const RunId& id, const Band& band, const std::filesystem::path& root) {
+    std::map<int, double> times;  // skill -> time, finished runs only
+    auto timeAt = [&](int s) -> std::optional<double> {
+        RaceOrder o = orderFor(id);
+        const Levers l = leversForSkill(s);
+        o.stats = l.stats, o.surges = l.surges, o.driving = l.driving;
+        const Recording r = record(o, root);
+        if (!r.ok) return std::nullopt;
+        return times[s] = r.levelTime;
+    };
+    if (id.kind == "developer") {
+        // The fastest the driver gets (the developer's run is the fastest of its level); the most skill is
+        // not always the fastest, as a car too fast for a turn loses time there.
+        for (int s : {25, 22, 19, 16, 13}) timeAt(s);
+    } else {
+        int lo = kMinSkill, hi = 25;
+        while (lo <= hi) {
+            const int mid = (lo + hi) / 2;
+            const auto t = timeAt(mid);
+            if (!t || *t > band.target) lo = mid + 1;
+            else hi = mid - 1;
+        }
+    }
+    Found best;
+    for (const auto& [s, t] : times) {
+        if (id.kind == "developer") {
+            if (!best.finished || t < best.time) best = {s, t, true, band.holds(t)};
+            continue;
+        }
+        const bool in = band.holds(t);
+        const bool better = !best.finished || (in && !best.inBand) ||
+                            (in == best.inBand && std::abs(t - band.target) < std::abs(best.time - band.target));
+        if (better) best = {s, t, true, in};
+    }
+    return best;
+}
+
+}  // namespace
+
+int runSearchCommand(const std::vector<std::string>& args) {
+    const std::filesystem::path root = rootOption(args);
+    int jobs = 1;
+    if (auto j = optionValue(args, "--jobs")) jobs = std::clamp(std::atoi(j->c_str()), 1, 64);
+    std::set<int> levels;
+    std::set<std::string> kinds;
+    int maxRun = 0;
+    if (auto l = optionValue(args, "--levels")) levels = intList(*l);
+    if (auto k = optionValue(args, "--kinds")) {
+        std::stringstream in(*k);
+        for (std::string part; std::getline(in, part, ',');) kinds.insert(part);
+    }
+    if (auto r = optionValue(args, "--runs")) maxRun = std::atoi(r->c_str());
+    std::vector<RunId> runs;
+    for (const RunId& id : allRuns())
+        if ((levels.empty() || levels.count(id.level)) && (kinds.empty() || kinds.count(id.kind)) && (maxRun <= 0 || id.run <= maxRun))
+            runs.push_back(id);
+    const std::filesystem::path file = optionValue(args, "--levers").value_or((root / "tools" / "rivals" / "runs.json").string());
+    std::map<std::string, Levers> table;
+    try {
+        table = readLeversTable(file);
+    } catch (const std::exception& e) {
+        std::cerr << "quorvex_rivals: " << e.what() << "\n";
+        return 1;
+    }
+    const auto stars = qv::defaultRecordStarTable();
+    const auto results = inWorkers(runs.size(), jobs, [&](std::size_t i) {
+        const auto band = bandFor(runs[i], stars[static_cast<std::size_t>(runs[i].level - 1)]);
+        if (!band) return WorkResult{true, false, "no star times for its level"};
+        const Found f = search(runs[i], *band, root);
+        char line[256];
+        std::snprintf(line, sizeof line, "%d %d %.2f %.2f %.2f %.2f", f.skill, f.inBand ? 1 : 0, f.time, band->low, band->high,
+                      band->target);
+        return WorkResult{true, f.finished, f.finished ? line : "no skill level finishes the race"};
+    });
+    int failures = 0;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const std::string label =
+            "level " + std::to_string(runs[i].level) + ", kind " + runs[i].kind + ", run " + std::to_string(runs[i].run);
+        const WorkResult& w = results[i];
+        if (!w.ok) {
+            ++failures;
+            std::cerr << "quorvex_rivals: " << label << ": " << (w.done ? w.text : "its worker stopped") << "\n";
+            continue;
+        }
+        int skill = 0, in = 0;
+        double t = 0, low = 0, high = 0, target = 0;
+        std::sscanf(w.text.c_str(), "%d %d %lf %lf %lf %lf", &skill, &in, &t, &low, &high, &target);
+        table[memberName(runs[i])] = leversForSkill(skill);
+        std::printf("%s: skill %d, %.2f s (band %.2f-%.2f s, target %.2f s)%s\n", label.c_str(), skill, t, low, high, target,
+                    in ? "" : "  OUT OF BAND");
+        if (!in) {
+            ++failures;
+            std::cerr << "quorvex_rivals: " << label << ": cannot reach its band: best " << t << " s at skill " << skill << "\n";
+        }
+    }
+    std::ofstream(file, std::ios::binary) << leversTableText(table);
+    std::printf("quorvex_rivals: levers of %zu runs written to %s; %d cannot reach their band\n", runs.size(), file.c_str(),
+                failures);
+    return failures ? 1 : 0;
+}
+
+}  // namespace rivals

@@ -1,0 +1,20 @@
+// Worker processes: one engine each. They are forked before this process has made any engine, so each
+// starts clean; item i goes to worker i modulo the number of workers.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace rivals {
+
+struct WorkResult {
+    bool done = false;  // false: the worker stopped before it (a crash)
+    bool ok = false;
+    std::string text;   // the item's result, or why it failed
+};
+
+std::vector<WorkResult> inWorkers(std::size_t count, int jobs, const std::function<WorkResult(std::size_t)>& fn);
+
+}  // namespace rivals
