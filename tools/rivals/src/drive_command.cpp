@@ -8,6 +8,7 @@
 #include "app/state/globals.hpp"
 #include "commands.hpp"
 #include "recorder.hpp"
+#include "stars.hpp"
 
 namespace rivals {
 
@@ -22,17 +23,15 @@ std::filesystem::path rootOption(const std::vector<std::string>& args) {
     return QUORVEX_RESOURCE_DIR;
 }
 
-std::string starVerdict(int level, double seconds) {
-    const auto table = qv::defaultRecordStarTable();
-    if (level < 1 || level > static_cast<int>(table.size())) return "no star times for this level";
-    const qv::StarThresholds& s = table[static_cast<std::size_t>(level - 1)];
-    int stars = 0;
-    for (const auto& limit : {s.c, s.b, s.a})
-        if (limit && seconds < *limit) ++stars;
-    char buf[160];
-    std::snprintf(buf, sizeof buf, "%d star%s (a %.1f s, b %.1f s, c %.1f s)", stars, stars == 1 ? "" : "s",
-                  s.a.value_or(0), s.b.value_or(0), s.c.value_or(0));
-    return buf;
+std::optional<std::map<std::string, Levers>> leversOption(const std::vector<std::string>& args, const std::string& option,
+                                                           std::filesystem::path& file) {
+    file = optionValue(args, option).value_or((rootOption(args) / "tools" / "rivals" / "runs.json").string());
+    try {
+        return readLeversTable(file);
+    } catch (const std::exception& e) {
+        std::cerr << "quorvex_rivals: " << e.what() << "\n";
+        return std::nullopt;
+    }
 }
 
 int runDriveCommand(const std::vector<std::string>& args) {
@@ -75,7 +74,7 @@ int runDriveCommand(const std::vector<std::string>& args) {
         } else o.rawStats = kCourseStats;
         const Recording r = record(o, root);
         if (r.ok) {
-            std::printf("level %d: finished in %.2f s; stars: %s\n", n, r.levelTime, starVerdict(n, r.levelTime).c_str());
+            std::printf("level %d: finished in %.2f s; stars: %s\n", n, r.levelTime, levelgen::starVerdict(n, r.levelTime).c_str());
         } else {
             std::printf("level %d: NOT FINISHED: %s\n", n, r.why.c_str());
             ++failures;

@@ -85,15 +85,10 @@ int runRecordCommand(const std::vector<std::string>& args) {
         std::cerr << "quorvex_rivals: no run of the catalogue matches --levels / --kinds / --runs\n";
         return 2;
     }
-    const std::filesystem::path leversFile =
-        optionValue(args, "--levers").value_or((root / "tools" / "rivals" / "runs.json").string());
-    std::map<std::string, Levers> table;
-    try {
-        table = readLeversTable(leversFile);
-    } catch (const std::exception& e) {
-        std::cerr << "quorvex_rivals: " << e.what() << "\n";
-        return 1;
-    }
+    std::filesystem::path leversFile;
+    auto levers = leversOption(args, "--levers", leversFile);
+    if (!levers) return 1;
+    std::map<std::string, Levers> table = std::move(*levers);
 
     RecordJob job{runs, table, jobs, root, *out, {}};
     // --no-bands records without the band check (trying levers, the determinism test).
@@ -170,15 +165,10 @@ std::vector<std::string> recordArchive(const RecordJob& job, std::string& summar
 
 int runWriteLeversCommand(const std::vector<std::string>& args) {
     const std::filesystem::path root = rootOption(args);
-    const std::filesystem::path file =
-        optionValue(args, "--write-levers").value_or((root / "tools" / "rivals" / "runs.json").string());
-    std::map<std::string, Levers> table;
-    try {
-        table = readLeversTable(file);
-    } catch (const std::exception& e) {
-        std::cerr << "quorvex_rivals: " << e.what() << "\n";
-        return 1;
-    }
+    std::filesystem::path file;
+    auto levers = leversOption(args, "--write-levers", file);
+    if (!levers) return 1;
+    std::map<std::string, Levers> table = std::move(*levers);
     int added = 0;
     for (const RunId& id : allRuns())
         if (table.emplace(memberName(id), startingLevers(id)).second) ++added;

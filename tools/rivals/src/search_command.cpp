@@ -114,14 +114,10 @@ int runSearchCommand(const std::vector<std::string>& args) {
     for (const RunId& id : allRuns())
         if ((levels.empty() || levels.count(id.level)) && (kinds.empty() || kinds.count(id.kind)) && (maxRun <= 0 || id.run <= maxRun))
             runs.push_back(id);
-    const std::filesystem::path file = optionValue(args, "--levers").value_or((root / "tools" / "rivals" / "runs.json").string());
-    std::map<std::string, Levers> table;
-    try {
-        table = readLeversTable(file);
-    } catch (const std::exception& e) {
-        std::cerr << "quorvex_rivals: " << e.what() << "\n";
-        return 1;
-    }
+    std::filesystem::path file;
+    auto levers = leversOption(args, "--levers", file);
+    if (!levers) return 1;
+    std::map<std::string, Levers> table = std::move(*levers);
     const auto stars = qv::defaultRecordStarTable();
     const auto results = inWorkers(runs.size(), jobs, [&](std::size_t i) {
         const auto band = bandFor(runs[i], stars[static_cast<std::size_t>(runs[i].level - 1)]);
