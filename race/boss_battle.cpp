@@ -594,19 +594,26 @@ void installBossBattle() {
             if (r.level == 18) buildLevelEighteen(r, *b);
             buildEnemies(r, *b);
         });
-        c.hooks.carBuilt.push_back([b](RaceContext& r) {
-            auto& world = engine::physics::World::current();
-            std::weak_ptr<BossBattle> w = b;
-            auto onBody = [w](const engine::physics::CollisionEvent& e) {
+        // The body's contacts go ahead of the lap rules, whose listener ends the event's dispatch: added
+        // at the carBuilt hook they would never be heard.
+        auto listenOnBody = [w = std::weak_ptr<BossBattle>(b)](RaceContext& r) {
+            RaceContext* rp = &r;
+            engine::physics::World::current().addCollisionListener(*r.bodyGroup, [w, rp](const engine::physics::CollisionEvent& e) {
                 auto p = w.lock();
-                if (!p || !e.other) return false;
+                if (!p || !e.other || e.selfElement != 1 || currentRace() != rp) return false;
                 const bool began = e.phase == engine::physics::CollisionPhase::Began;
                 const std::string& t = objType(e.other);
                 if (t == "fireBall" && began) fireballTouch(*p, *e.other, e.contact);
                 else if (t == "enemySkull" || t == "enemyGhost" || t == "enemyBats" || t == "enemyCoins")
                     enemyTouch(*p, *e.other, began);
                 return false;
-            };
+            });
+        };
+        if (c.bodyGroup) listenOnBody(c);
+        else c.hooks.afterWorld.insert(c.hooks.afterWorld.begin(), listenOnBody);
+        c.hooks.carBuilt.push_back([b](RaceContext& r) {
+            auto& world = engine::physics::World::current();
+            std::weak_ptr<BossBattle> w = b;
             auto onWheel = [w](const engine::physics::CollisionEvent& e) {
                 auto p = w.lock();
                 if (!p || !e.other) return false;
@@ -627,7 +634,6 @@ void installBossBattle() {
                 startBossFight(r, "soundSensor");
                 if (gSecondForm && r.level == 18) secondFormOnceFighting(r, w);
             }
-            world.addCollisionListener(*r.bodyGroup, onBody);
             world.addCollisionListener(*r.backWheel, onWheel);
             world.addCollisionListener(*r.frontWheel, onWheel);
         });
