@@ -626,13 +626,23 @@ void installBossBattle() {
                 return false;
             };
             if (gFightAtOnce) {
-                // The real fight start, as the arena's sound sensor gives it, with Rezur to fight with.
-                Globals& gl = globals();
-                if (gl.coinsCollected == 0) gl.coinsCollected = 100;
-                if (r.rezurText) r.rezurText->setText("Rezur:  " + std::to_string(gl.coinsCollected));
-                gl.bossFightStarted = true;
-                startBossFight(r, "soundSensor");
-                if (gSecondForm && r.level == 18) secondFormOnceFighting(r, w);
+                // The real fight start, as the arena's sound sensor gives it, with Rezur to fight with, once
+                // the stop light's GO has set the race running: before it, GO would set the race running
+                // again in the middle of the cut-scene.
+                auto waiting = std::make_shared<engine::ListenerId>(0);
+                RaceContext* rp = &r;
+                *waiting = r.addFrameListener([rp, w, waiting](const engine::FrameEvent&) {
+                    Globals& gl = globals();
+                    if (currentRace() != rp || !*waiting || gl.gameIsActive != 1 || gl.isPaused) return;
+                    engine::runtime::removeEnterFrame(*waiting);
+                    *waiting = 0;
+                    if (gl.bossFightStarted || !w.lock()) return;  // the arena's sensor was first
+                    gl.coinsCollected = std::max(gl.coinsCollected, 100);
+                    if (rp->rezurText) rp->rezurText->setText("Rezur:  " + std::to_string(gl.coinsCollected));
+                    gl.bossFightStarted = true;
+                    startBossFight(*rp, "soundSensor");
+                    if (gSecondForm && rp->level == 18) secondFormOnceFighting(*rp, w);
+                });
             }
             world.addCollisionListener(*r.backWheel, onWheel);
             world.addCollisionListener(*r.frontWheel, onWheel);

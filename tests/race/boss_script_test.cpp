@@ -227,6 +227,33 @@ void ScriptedBattleTest::driveToTheFinish() {
     }
 }
 
+// `--boss-fight` as a player sees it: the preview and the stop light first, then the cut-scene and the
+// fight, which GO no longer interrupts.
+TEST_F(ScriptedBattleTest, TheFightStartWaitsForGo) {
+    enter({.level = 9, .kind = RaceKind::Battle, .circuit = 1, .seed = 11});
+    bool early = false;
+    int frames = 0;
+    for (; frames < 60 * 30; ++frames) {
+        h->frames(1);
+        if (engine::Stage::current().find("stopLightGreen")) break;
+        early = early || globals().bossFightStarted || globals().inPortal;
+    }
+    ASSERT_LT(frames, 60 * 30) << "no GO";
+    EXPECT_FALSE(early) << "the fight started before GO";
+    EXPECT_GT(frames, 60 * 12) << "the preview and the countdown run first";
+    h->frames(1);
+    EXPECT_TRUE(globals().bossFightStarted);
+    EXPECT_TRUE(globals().inPortal) << "the cut-scene holds the car";
+    for (int i = 0; i < 60 * 20 && (globals().inPortal || globals().gameIsActive != 1); ++i) h->frames(1);
+    ASSERT_EQ(globals().gameIsActive, 1);
+    EXPECT_EQ(countText(), "90") << "the countdown starts with the fight";
+    EXPECT_NEAR(race().bodyGroup->x, -3790, 60) << "in the arena";
+    globals().coinsCollected = 100000;  // the car stands in the boss's fire
+    h->advance(3000);
+    EXPECT_EQ(globals().gameIsActive, 1);
+    EXPECT_EQ(countText(), "87");
+}
+
 TEST_F(ScriptedBattleTest, LevelNineWonByFiveWheelHits) {
     auto& b = fight(9, 1);
     globals().coinsCollected = 5000;  // enough to take the fire for a while
