@@ -62,6 +62,14 @@ public:
         aimVelocity(rec, dist > 1 ? dx / dist * want : 0, dist > 1 ? dy / dist * want : 0);
     }
 
+    // The gas pedal of the normal-gravity controls (the car drives right).
+    void drive(ScriptRecorder& rec, bool on) { gas(rec, on); }
+    // Holds the normal-gravity controls' jump button while `on`.
+    void jumpAt(ScriptRecorder& rec, bool on) {
+        if (on == jumpHeld_) return;
+        if (rec.touch("jumpButton", on ? TouchPhase::Began : TouchPhase::Ended, kJump)) jumpHeld_ = on;
+    }
+
     void letGo(ScriptRecorder& rec) {
         gas(rec, false);
         if (stickHeld_) rec.touchAt(stick().x, stick().y, TouchPhase::Ended, kStick);
@@ -72,7 +80,7 @@ public:
     engine::Vec2 vel() const { return r_.bodyPhys ? r_.bodyPhys->linearVelocity() : engine::Vec2{0, 0}; }
 
 private:
-    static constexpr int kStick = 3, kGas = 4;
+    static constexpr int kStick = 3, kGas = 4, kJump = 5;
 
     engine::Vec2 stick() const {
         auto g = globals().MyStick.lock();
@@ -104,7 +112,7 @@ private:
     }
 
     race::RaceContext& r_;
-    bool stickHeld_ = false, gasHeld_ = false;
+    bool stickHeld_ = false, gasHeld_ = false, jumpHeld_ = false;
 };
 
 class ScriptedBattleTest : public RaceTest {
@@ -176,6 +184,9 @@ protected:
         return scene() == "raceFinished";
     }
 };
+
+// Level 18's arena gravity switch, on the arena deck.
+constexpr engine::Vec2 kGravitySwitch{0, -2857};
 
 // Where the car waits in each arena while the boss is hidden.
 engine::Vec2 arena(int level) { return level == 9 ? engine::Vec2{-3790, -2650} : engine::Vec2{0, -3300}; }
@@ -286,14 +297,27 @@ TEST_F(ScriptedBattleTest, LevelEighteenWonWithTheGoldBall) {
     ASSERT_TRUE(globals().bossTransforming) << globals().pigHit << " first-form hits, " << setDowns << " set-downs";
     for (int i = 0; i < 60 * 8 && (globals().bossForm != 2 || globals().gameIsActive != 1); ++i) h->frames(1);
     ASSERT_EQ(globals().bossForm, 2);
-    int ropes = 0, spot = -1, ropedFor = 0;
-    bool wasRoped = false;
+    int ropes = 0, spot = -1, ropedFor = 0, switchRuns = 0;
+    bool wasRoped = false, onTheDeck = false;
     rec.run(60 * 220, [&](int f, ScriptRecorder& r) {
         trace(b, pilot, f);
         if (globals().pigHit == 5 || globals().bossBattleWon) return false;
-        // The arena's gravity switch turns zero gravity back on once the boss has left spot 3 (a player's
-        // touch of the switch; the switch rule is not part of the battle).
-        if (race().gravityMode == "norm" && b.bossSpot != 3) race::switchArenaGravityOff(b);
+        // Spot 3 turned the arena's gravity on: once the boss has left it the car is set down on the arena
+        // deck before the gravity switch and drives into it, which turns zero gravity back on.
+        if (race().gravityMode == "norm") {
+            if (b.bossSpot == 3) return true;
+            if (!onTheDeck) {
+                pilot.letGo(r);
+                setDown({kGravitySwitch.x - 150, kGravitySwitch.y - 10});
+                onTheDeck = true;
+                ++switchRuns;
+            }
+            pilot.drive(r, true);
+            // The switch hangs just over the car's roof on the deck: a jump below it takes it.
+            pilot.jumpAt(r, pilot.pos().x > kGravitySwitch.x - 60);
+            return true;
+        }
+        if (onTheDeck) pilot.drive(r, false), pilot.jumpAt(r, false), onTheDeck = false;
         ropes += globals().jointMade && !wasRoped;
         wasRoped = globals().jointMade;
         if (!globals().jointMade) {
@@ -317,7 +341,8 @@ TEST_F(ScriptedBattleTest, LevelEighteenWonWithTheGoldBall) {
         return true;
     });
     pilot.letGo(rec);
-    ASSERT_EQ(globals().pigHit, 5) << ropes << " ropes";
+    ASSERT_EQ(globals().pigHit, 5) << ropes << " ropes, " << switchRuns << " drives to the gravity switch";
+    EXPECT_GT(switchRuns, 0) << "the boss's spot 3 turned gravity on at least once";
     for (int i = 0; i < 60 * 20 && countText() != "You Saved Her"; ++i) h->frames(1);
     EXPECT_EQ(countText(), "You Saved Her");
     EXPECT_TRUE(globals().bossBattleWon);

@@ -7,6 +7,7 @@
 #include "race/boss_battle.hpp"
 #include "race/text_sensors.hpp"
 #include "race/boss_walls.hpp"
+#include "race/level_objects.hpp"
 #include "tests/race/race_fixture.hpp"
 
 namespace qv::racetest {
@@ -151,6 +152,10 @@ TEST_F(BossBattleTest, LevelEighteenStaysTenSecondsAndTwoAtSpotThree) {
     EXPECT_EQ(globals().pigHit, 1);
     EXPECT_TRUE(globals().gravitySwitchOn) << "spot 3 switches the arena gravity on";
     EXPECT_EQ(race().gravityMode, "norm");
+    EXPECT_GT(engine::physics::World::current().gravity().y, 0) << "the car falls";
+    EXPECT_TRUE(globals().MyStick.expired()) << "the pedals, not the stick";
+    ASSERT_TRUE(race::levelObjects(race())->gravitySwitchSprite);
+    EXPECT_EQ(race::levelObjects(race())->gravitySwitchSprite->sequence(), "gravityOn");
     h->advance(1900);
     EXPECT_EQ(b.bossSpot, 3);
     h->advance(200);
