@@ -11,6 +11,7 @@
 #include "engine/scene/scene_manager.hpp"
 #include "engine/testing/script_driver.hpp"
 #include "race/boss_battle.hpp"
+#include "race/level_objects.hpp"
 #include "tests/race/race_fixture.hpp"
 
 namespace qv::racetest {
@@ -263,6 +264,33 @@ TEST_F(ScriptedBattleTest, TheFightStartWaitsForGo) {
     h->advance(3000);
     EXPECT_EQ(globals().gameIsActive, 1);
     EXPECT_EQ(countText(), "87");
+}
+
+// Outside boss mode (here a holo race) even `--boss-fight` starts nothing: the boss sits in its cage and the
+// arena's sound sensor, met by the car body, only sets off the squeals.
+TEST_F(ScriptedBattleTest, OutsideBossModeTheBossStaysCagedAndNoFightStarts) {
+    for (int level : {9, 18}) {
+        enter({.level = level, .kind = RaceKind::Holo, .seed = 11});
+        for (int i = 0; i < 60 * 20 && !engine::Stage::current().find("stopLightGreen"); ++i) h->frames(1);
+        h->advance(1000);
+        ASSERT_EQ(globals().gameIsActive, 1) << level;
+        EXPECT_FALSE(race::bossBattle());
+        EXPECT_FALSE(globals().bossFightStarted) << level;
+        EXPECT_TRUE(engine::Stage::current().find("cagedBoss")) << level;
+        auto sensor = race::levelObjects(race())->soundSensor;  // kept: the squeals take it away
+        ASSERT_TRUE(sensor) << level;
+        EXPECT_FALSE(engine::audio::channelInfo(24).active) << level;
+        setDown({sensor->x, sensor->y});
+        h->frames(3);
+        EXPECT_TRUE(engine::audio::channelInfo(24).active) << level << ": the squeal";
+        EXPECT_FALSE(globals().bossFightStarted) << level;
+        EXPECT_FALSE(globals().inPortal) << level;
+        EXPECT_EQ(globals().gameIsActive, 1) << level;
+        EXPECT_FALSE(engine::Stage::current().find("countDownText")) << level;
+        EXPECT_TRUE(engine::Stage::current().find("cagedBoss")) << level;
+        engine::composer::gotoScene("menu");
+        h->frames(2);
+    }
 }
 
 TEST_F(ScriptedBattleTest, LevelNineWonByFiveWheelHits) {
