@@ -594,19 +594,26 @@ void installBossBattle() {
             if (r.level == 18) buildLevelEighteen(r, *b);
             buildEnemies(r, *b);
         });
-        c.hooks.carBuilt.push_back([b](RaceContext& r) {
-            auto& world = engine::physics::World::current();
-            std::weak_ptr<BossBattle> w = b;
-            auto onBody = [w](const engine::physics::CollisionEvent& e) {
+        // The body's contacts go ahead of the lap rules, whose listener ends the event's dispatch: added
+        // at the carBuilt hook they would never be heard.
+        auto listenOnBody = [w = std::weak_ptr<BossBattle>(b)](RaceContext& r) {
+            RaceContext* rp = &r;
+            engine::physics::World::current().addCollisionListener(*r.bodyGroup, [w, rp](const engine::physics::CollisionEvent& e) {
                 auto p = w.lock();
-                if (!p || !e.other) return false;
+                if (!p || !e.other || e.selfElement != 1 || currentRace() != rp) return false;
                 const bool began = e.phase == engine::physics::CollisionPhase::Began;
                 const std::string& t = objType(e.other);
                 if (t == "fireBall" && began) fireballTouch(*p, *e.other, e.contact);
                 else if (t == "enemySkull" || t == "enemyGhost" || t == "enemyBats" || t == "enemyCoins")
                     enemyTouch(*p, *e.other, began);
                 return false;
-            };
+            });
+        };
+        if (c.bodyGroup) listenOnBody(c);
+        else c.hooks.afterWorld.insert(c.hooks.afterWorld.begin(), listenOnBody);
+        c.hooks.carBuilt.push_back([b](RaceContext& r) {
+            auto& world = engine::physics::World::current();
+            std::weak_ptr<BossBattle> w = b;
             auto onWheel = [w](const engine::physics::CollisionEvent& e) {
                 auto p = w.lock();
                 if (!p || !e.other) return false;
@@ -619,15 +626,24 @@ void installBossBattle() {
                 return false;
             };
             if (gFightAtOnce) {
-                // The real fight start, as the arena's sound sensor gives it, with Rezur to fight with.
-                Globals& gl = globals();
-                if (gl.coinsCollected == 0) gl.coinsCollected = 100;
-                if (r.rezurText) r.rezurText->setText("Rezur:  " + std::to_string(gl.coinsCollected));
-                gl.bossFightStarted = true;
-                startBossFight(r, "soundSensor");
-                if (gSecondForm && r.level == 18) secondFormOnceFighting(r, w);
+                // The real fight start, as the arena's sound sensor gives it, with Rezur to fight with, once
+                // the stop light's GO has set the race running: before it, GO would set the race running
+                // again in the middle of the cut-scene.
+                auto waiting = std::make_shared<engine::ListenerId>(0);
+                RaceContext* rp = &r;
+                *waiting = r.addFrameListener([rp, w, waiting](const engine::FrameEvent&) {
+                    Globals& gl = globals();
+                    if (currentRace() != rp || !*waiting || gl.gameIsActive != 1 || gl.isPaused) return;
+                    engine::runtime::removeEnterFrame(*waiting);
+                    *waiting = 0;
+                    if (gl.bossFightStarted || !w.lock()) return;  // the arena's sensor was first
+                    gl.coinsCollected = std::max(gl.coinsCollected, 100);
+                    if (rp->rezurText) rp->rezurText->setText("Rezur:  " + std::to_string(gl.coinsCollected));
+                    gl.bossFightStarted = true;
+                    startBossFight(*rp, "soundSensor");
+                    if (gSecondForm && rp->level == 18) secondFormOnceFighting(*rp, w);
+                });
             }
-            world.addCollisionListener(*r.bodyGroup, onBody);
             world.addCollisionListener(*r.backWheel, onWheel);
             world.addCollisionListener(*r.frontWheel, onWheel);
         });

@@ -10,6 +10,8 @@
 #include "engine/display/sprite/sprites.hpp"
 #include "engine/input/runtime_events.hpp"
 #include "race/boss_battle.hpp"
+#include "race/driving.hpp"
+#include "race/level_objects.hpp"
 
 namespace qv::race {
 
@@ -274,10 +276,31 @@ void deleteDoorBall(BossBattle& b, int door) {
 
 }  // namespace
 
+namespace {
+
+// The arena's switch shows the gravity now on.
+void showGravitySwitch(RaceContext& ctx, const char* sequence) {
+    if (!ctx.objects || !ctx.objects->gravitySwitchSprite) return;
+    ctx.objects->gravitySwitchSprite->setSequence(sequence);
+    ctx.objects->gravitySwitchSprite->play();
+}
+
+// The controls and the world's gravity follow the gravity mode, as at a gravity zone.
+void rebuildControls() {
+    if (Drive* d = currentDrive()) {
+        if (d->gasBoost) d->gasBoost->removeSelf(), d->gasBoost.reset();
+        d->controllerSetup();
+        d->attachControls();
+    }
+}
+
+}  // namespace
+
 void switchArenaGravityOff(BossBattle& b) {
     Globals& g = globals();
     RaceContext& ctx = *b.ctx;
     if (g.gravitySwitchOn) {
+        showGravitySwitch(ctx, "gravityOff");
         playOn(ctx.sounds.gravityUpSound, 3);
         g.gravitySwitchOn = false;
     }
@@ -285,6 +308,7 @@ void switchArenaGravityOff(BossBattle& b) {
         playOn(ctx.sounds.gravSensorIn, 26);
         ctx.gravityMode = "zeroGravity";
         g.gasBoost.reset();
+        rebuildControls();
     }
 }
 
@@ -292,6 +316,7 @@ void switchArenaGravityOn(BossBattle& b) {
     Globals& g = globals();
     RaceContext& ctx = *b.ctx;
     if (!g.gravitySwitchOn) {
+        showGravitySwitch(ctx, "gravityOn");
         playOn(ctx.sounds.gravityDownSound, 4);
         g.gravitySwitchOn = true;
     }
@@ -307,6 +332,7 @@ void switchArenaGravityOn(BossBattle& b) {
         }
         g.jointMade = g.goldBallJoined = g.touchingGoldFireBall = false;
         g.gasBoost.reset();
+        rebuildControls();
     }
 }
 

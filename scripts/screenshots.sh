@@ -62,8 +62,8 @@ shot race-level10-clock.png 595 --race 10
 shot race-level2-mirror.png 595 --race 2:mirror
 shot race-level3-invert.png 595 --race 3:invert
 shot race-tutorial-dialog.png 240 --race 1::tutorial  # the welcome dialog
-shot race-level9-fight.png 1000 --race 9::battle --boss-fight  # after the fight start's cut-scene and GO
-shot race-level18-fight.png 1000 --race 18::battle --boss-fight
+shot race-level9-fight.png 1300 --race 9::battle --boss-fight  # preview, GO at 13.2 s, the cut-scene, the fight
+shot race-level18-fight.png 1300 --race 18::battle --boss-fight  # the fight's first seconds
 shot race-level18-second-form.png 1500 --race 18::battle --boss-second-form  # grown where the first form fell
 shot garage.png 120 --scene garage  # a first visit: the garage under its tutorial popup
 shot menu.png 200 --scene menu --setting menuPopup=none

@@ -11,6 +11,7 @@
 #include "engine/scene/scene_manager.hpp"
 #include "engine/testing/script_driver.hpp"
 #include "race/boss_battle.hpp"
+#include "race/level_objects.hpp"
 #include "tests/race/race_fixture.hpp"
 
 namespace qv::racetest {
@@ -62,6 +63,14 @@ public:
         aimVelocity(rec, dist > 1 ? dx / dist * want : 0, dist > 1 ? dy / dist * want : 0);
     }
 
+    // The gas pedal of the normal-gravity controls (the car drives right).
+    void drive(ScriptRecorder& rec, bool on) { gas(rec, on); }
+    // Holds the normal-gravity controls' jump button while `on`.
+    void jumpAt(ScriptRecorder& rec, bool on) {
+        if (on == jumpHeld_) return;
+        if (rec.touch("jumpButton", on ? TouchPhase::Began : TouchPhase::Ended, kJump)) jumpHeld_ = on;
+    }
+
     void letGo(ScriptRecorder& rec) {
         gas(rec, false);
         if (stickHeld_) rec.touchAt(stick().x, stick().y, TouchPhase::Ended, kStick);
@@ -72,7 +81,7 @@ public:
     engine::Vec2 vel() const { return r_.bodyPhys ? r_.bodyPhys->linearVelocity() : engine::Vec2{0, 0}; }
 
 private:
-    static constexpr int kStick = 3, kGas = 4;
+    static constexpr int kStick = 3, kGas = 4, kJump = 5;
 
     engine::Vec2 stick() const {
         auto g = globals().MyStick.lock();
@@ -104,7 +113,7 @@ private:
     }
 
     race::RaceContext& r_;
-    bool stickHeld_ = false, gasHeld_ = false;
+    bool stickHeld_ = false, gasHeld_ = false, jumpHeld_ = false;
 };
 
 class ScriptedBattleTest : public RaceTest {
@@ -177,6 +186,9 @@ protected:
     }
 };
 
+// Level 18's arena gravity switch, on the arena deck.
+constexpr engine::Vec2 kGravitySwitch{0, -2857};
+
 // Where the car waits in each arena while the boss is hidden.
 engine::Vec2 arena(int level) { return level == 9 ? engine::Vec2{-3790, -2650} : engine::Vec2{0, -3300}; }
 
@@ -227,6 +239,60 @@ void ScriptedBattleTest::driveToTheFinish() {
     }
 }
 
+// `--boss-fight` as a player sees it: the preview and the stop light first, then the cut-scene and the
+// fight, which GO no longer interrupts.
+TEST_F(ScriptedBattleTest, TheFightStartWaitsForGo) {
+    enter({.level = 9, .kind = RaceKind::Battle, .circuit = 1, .seed = 11});
+    bool early = false;
+    int frames = 0;
+    for (; frames < 60 * 30; ++frames) {
+        h->frames(1);
+        if (engine::Stage::current().find("stopLightGreen")) break;
+        early = early || globals().bossFightStarted || globals().inPortal;
+    }
+    ASSERT_LT(frames, 60 * 30) << "no GO";
+    EXPECT_FALSE(early) << "the fight started before GO";
+    EXPECT_GT(frames, 60 * 12) << "the preview and the countdown run first";
+    h->frames(1);
+    EXPECT_TRUE(globals().bossFightStarted);
+    EXPECT_TRUE(globals().inPortal) << "the cut-scene holds the car";
+    for (int i = 0; i < 60 * 20 && (globals().inPortal || globals().gameIsActive != 1); ++i) h->frames(1);
+    ASSERT_EQ(globals().gameIsActive, 1);
+    EXPECT_EQ(countText(), "90") << "the countdown starts with the fight";
+    EXPECT_NEAR(race().bodyGroup->x, -3790, 60) << "in the arena";
+    globals().coinsCollected = 100000;  // the car stands in the boss's fire
+    h->advance(3000);
+    EXPECT_EQ(globals().gameIsActive, 1);
+    EXPECT_EQ(countText(), "87");
+}
+
+// Outside boss mode (here a holo race) even `--boss-fight` starts nothing: the boss sits in its cage and the
+// arena's sound sensor, met by the car body, only sets off the squeals.
+TEST_F(ScriptedBattleTest, OutsideBossModeTheBossStaysCagedAndNoFightStarts) {
+    for (int level : {9, 18}) {
+        enter({.level = level, .kind = RaceKind::Holo, .seed = 11});
+        for (int i = 0; i < 60 * 20 && !engine::Stage::current().find("stopLightGreen"); ++i) h->frames(1);
+        h->advance(1000);
+        ASSERT_EQ(globals().gameIsActive, 1) << level;
+        EXPECT_FALSE(race::bossBattle());
+        EXPECT_FALSE(globals().bossFightStarted) << level;
+        EXPECT_TRUE(engine::Stage::current().find("cagedBoss")) << level;
+        auto sensor = race::levelObjects(race())->soundSensor;  // kept: the squeals take it away
+        ASSERT_TRUE(sensor) << level;
+        EXPECT_FALSE(engine::audio::channelInfo(24).active) << level;
+        setDown({sensor->x, sensor->y});
+        h->frames(3);
+        EXPECT_TRUE(engine::audio::channelInfo(24).active) << level << ": the squeal";
+        EXPECT_FALSE(globals().bossFightStarted) << level;
+        EXPECT_FALSE(globals().inPortal) << level;
+        EXPECT_EQ(globals().gameIsActive, 1) << level;
+        EXPECT_FALSE(engine::Stage::current().find("countDownText")) << level;
+        EXPECT_TRUE(engine::Stage::current().find("cagedBoss")) << level;
+        engine::composer::gotoScene("menu");
+        h->frames(2);
+    }
+}
+
 TEST_F(ScriptedBattleTest, LevelNineWonByFiveWheelHits) {
     auto& b = fight(9, 1);
     globals().coinsCollected = 5000;  // enough to take the fire for a while
@@ -259,14 +325,27 @@ TEST_F(ScriptedBattleTest, LevelEighteenWonWithTheGoldBall) {
     ASSERT_TRUE(globals().bossTransforming) << globals().pigHit << " first-form hits, " << setDowns << " set-downs";
     for (int i = 0; i < 60 * 8 && (globals().bossForm != 2 || globals().gameIsActive != 1); ++i) h->frames(1);
     ASSERT_EQ(globals().bossForm, 2);
-    int ropes = 0, spot = -1, ropedFor = 0;
-    bool wasRoped = false;
+    int ropes = 0, spot = -1, ropedFor = 0, switchRuns = 0;
+    bool wasRoped = false, onTheDeck = false;
     rec.run(60 * 220, [&](int f, ScriptRecorder& r) {
         trace(b, pilot, f);
         if (globals().pigHit == 5 || globals().bossBattleWon) return false;
-        // The arena's gravity switch turns zero gravity back on once the boss has left spot 3 (a player's
-        // touch of the switch; the switch rule is not part of the battle).
-        if (race().gravityMode == "norm" && b.bossSpot != 3) race::switchArenaGravityOff(b);
+        // Spot 3 turned the arena's gravity on: once the boss has left it the car is set down on the arena
+        // deck before the gravity switch and drives into it, which turns zero gravity back on.
+        if (race().gravityMode == "norm") {
+            if (b.bossSpot == 3) return true;
+            if (!onTheDeck) {
+                pilot.letGo(r);
+                setDown({kGravitySwitch.x - 150, kGravitySwitch.y - 10});
+                onTheDeck = true;
+                ++switchRuns;
+            }
+            pilot.drive(r, true);
+            // The switch hangs just over the car's roof on the deck: a jump below it takes it.
+            pilot.jumpAt(r, pilot.pos().x > kGravitySwitch.x - 60);
+            return true;
+        }
+        if (onTheDeck) pilot.drive(r, false), pilot.jumpAt(r, false), onTheDeck = false;
         ropes += globals().jointMade && !wasRoped;
         wasRoped = globals().jointMade;
         if (!globals().jointMade) {
@@ -290,7 +369,8 @@ TEST_F(ScriptedBattleTest, LevelEighteenWonWithTheGoldBall) {
         return true;
     });
     pilot.letGo(rec);
-    ASSERT_EQ(globals().pigHit, 5) << ropes << " ropes";
+    ASSERT_EQ(globals().pigHit, 5) << ropes << " ropes, " << switchRuns << " drives to the gravity switch";
+    EXPECT_GT(switchRuns, 0) << "the boss's spot 3 turned gravity on at least once";
     for (int i = 0; i < 60 * 20 && countText() != "You Saved Her"; ++i) h->frames(1);
     EXPECT_EQ(countText(), "You Saved Her");
     EXPECT_TRUE(globals().bossBattleWon);

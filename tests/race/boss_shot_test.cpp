@@ -121,10 +121,22 @@ protected:
 
 TEST_F(BattleShotTest, ALevelNineBattle) {
     auto& b = fight(9);
-    h->advance(400);  // the monsters wandering, the boss on its first spot before its first shot
-    ASSERT_EQ(b.bossSpot, 1);
+    // The monsters wandering, the boss shown on a spot the camera sees (the view follows the car).
+    auto shown = [&] {
+        if (!b.pig || b.pig->alpha < 1 || !globals().enemyContact) return false;
+        const engine::Vec2 c = b.pig->localToContent({0, 0});
+        return c.x > 50 && c.x < race().W - 50 && c.y > 50 && c.y < race().H - 50;
+    };
+    h->advance(400);
+    for (int i = 0; i < 60 * 15 && !shown(); ++i) h->frames(1);
+    ASSERT_TRUE(shown());
+    auto* t = dynamic_cast<engine::Text*>(engine::Stage::current().find("countDownText"));
+    ASSERT_TRUE(t);
+    const std::string count = t->text();
+    EXPECT_EQ(count.size(), 2u);
+    EXPECT_GE(std::stoi(count), 75);
     const Shot s = shoot("level9Battle.png");
-    expectCountdownDrawn(s, "90");
+    expectCountdownDrawn(s, count);
     expectBossDrawnAtItsSpot(b, s, 9);
     expectMonstersInTheirBoxes();
 }

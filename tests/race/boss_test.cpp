@@ -7,6 +7,7 @@
 #include "race/boss_battle.hpp"
 #include "race/text_sensors.hpp"
 #include "race/boss_walls.hpp"
+#include "race/level_objects.hpp"
 #include "tests/race/race_fixture.hpp"
 
 namespace qv::racetest {
@@ -34,6 +35,7 @@ protected:
         h->frames(2);
         return *b;
     }
+    void onTheBodyOnly(engine::DisplayObject& o, double radius);
     std::string countText() {
         auto* t = dynamic_cast<engine::Text*>(engine::Stage::current().find("countDownText"));
         return t ? t->text() : "<none>";
@@ -150,6 +152,10 @@ TEST_F(BossBattleTest, LevelEighteenStaysTenSecondsAndTwoAtSpotThree) {
     EXPECT_EQ(globals().pigHit, 1);
     EXPECT_TRUE(globals().gravitySwitchOn) << "spot 3 switches the arena gravity on";
     EXPECT_EQ(race().gravityMode, "norm");
+    EXPECT_GT(engine::physics::World::current().gravity().y, 0) << "the car falls";
+    EXPECT_TRUE(globals().MyStick.expired()) << "the pedals, not the stick";
+    ASSERT_TRUE(race::levelObjects(race())->gravitySwitchSprite);
+    EXPECT_EQ(race::levelObjects(race())->gravitySwitchSprite->sequence(), "gravityOn");
     h->advance(1900);
     EXPECT_EQ(b.bossSpot, 3);
     h->advance(200);
@@ -193,6 +199,84 @@ TEST_F(BossBattleTest, DamageTables) {
     EXPECT_EQ(race::creatureDamage("enemyGhost", 7, 0, false), 24) << "an unknown circuit counts as Red";
     EXPECT_EQ(race::fireballDamage(0, 0), 25);
     EXPECT_EQ(race::fireballDamage(2, 1), 125);
+}
+
+// Puts `o` on the top of the car body, out of both wheels' reach, and lets the physics find the contact.
+void BossBattleTest::onTheBodyOnly(engine::DisplayObject& o, double radius) {
+    auto& r = race();
+    const double top = r.carRecord->carShape[5], turn = r.bodyGroup->rotation * M_PI / 180;
+    const double lx = 0, ly = top - radius / 2;  // half the circle over the hull's top edge
+    o.x = r.bodyGroup->x + std::cos(turn) * lx - std::sin(turn) * ly;
+    o.y = r.bodyGroup->y + std::sin(turn) * lx + std::cos(turn) * ly;
+    const double wheel = 0.046875 * r.H;
+    for (const race::GroupPtr& w : {r.backWheel, r.frontWheel})
+        ASSERT_GT(std::hypot(w->x - o.x, w->y - o.y), radius + wheel + 2) << "a wheel would touch it too";
+    h->frames(2);
+}
+
+TEST_F(BossBattleTest, TheCarBodyMeetsMonstersThroughRealContacts) {
+    struct Case { const char* type; int damage; };
+    // White, Xtreme 2.
+    for (const Case& c : {Case{"enemySkull", 64}, Case{"enemyGhost", 88}, Case{"enemyBats", 40}}) {
+        fight(9, 3, 1000);
+        globals().collectTable.extremeLevel = 2;
+        std::shared_ptr<engine::DisplayObject> m;
+        for (const auto& e : globals().enemyTable)
+            if (auto o = e.enemy.lock(); o && race::objType(o.get()) == c.type) m = o;
+        ASSERT_TRUE(m) << c.type;
+        onTheBodyOnly(*m, 20);
+        EXPECT_EQ(globals().coinsCollected, 1000 - c.damage) << c.type;
+        EXPECT_TRUE(globals().carContact) << c.type;
+        const std::string type = c.type;
+        if (type == "enemySkull") {
+            EXPECT_NEAR(race().bodyPhys->linearDamping(), 8, 1e-9);
+        } else if (type == "enemyGhost") {
+            EXPECT_NEAR(race().bodyPhys->linearDamping(), 9, 1e-9);
+        } else {
+            h->frames(2);
+            EXPECT_TRUE(globals().inPortal) << "the bat carries the car";
+        }
+        engine::composer::gotoScene("menu");
+        h->frames(2);
+        globals().collectTable.extremeLevel = 0;
+    }
+}
+
+TEST_F(BossBattleTest, AMonsterTakingTheLastRezurFromTheBodySendsTheCarBack) {
+    fight(9, 1, 16);
+    std::shared_ptr<engine::DisplayObject> skull;
+    for (const auto& e : globals().enemyTable)
+        if (auto o = e.enemy.lock(); o && race::objType(o.get()) == "enemySkull") skull = o;
+    ASSERT_TRUE(skull);
+    onTheBodyOnly(*skull, 20);
+    EXPECT_EQ(globals().coinsCollected, 0);
+    EXPECT_EQ(globals().gameIsActive, 0);
+    h->frames(2);
+    EXPECT_TRUE(race::bossBattle()->teleportBusy);
+}
+
+TEST_F(BossBattleTest, AFireballMeetingTheCarBodyCostsItsDamage) {
+    auto& b = fight(9, 2, 1000);
+    h->advance(540);
+    ASSERT_EQ(b.fireBalls.size(), 1u);
+    auto ball = b.fireBalls.front();
+    auto& world = engine::physics::World::current();
+    ASSERT_TRUE(world.bodyOf(*ball));
+    world.bodyOf(*ball)->setLinearVelocity(0, 0);
+    onTheBodyOnly(*ball, 18);
+    EXPECT_EQ(globals().coinsCollected, 1000 - 75) << "a Blue-circuit fireball";
+    // The last Rezur to a fireball loses the battle.
+    ball->removeSelf();
+    h->advance(450);
+    globals().coinsCollected = 75;
+    ASSERT_FALSE(b.fireBalls.empty());
+    auto next = b.fireBalls.back();
+    ASSERT_NE(next, ball);
+    world.bodyOf(*next)->setLinearVelocity(0, 0);
+    onTheBodyOnly(*next, 18);
+    EXPECT_EQ(globals().coinsCollected, 0);
+    EXPECT_TRUE(globals().bossBattleLost);
+    EXPECT_EQ(countText(), "Rezur Depleted");
 }
 
 TEST_F(BossBattleTest, AFireballTakingTheLastRezurLosesTheBattle) {
