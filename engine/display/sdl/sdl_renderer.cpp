@@ -361,6 +361,8 @@ void SdlRenderer::clear(Color c) {
 void SdlRenderer::drawTriangles(const std::vector<Vertex>& vertices, const std::vector<int>& indices,
                                 Texture* texture, BlendMode blend) {
     if (vertices.empty() || indices.empty()) return;
+    // Wholly outside the output (or the clip): nothing to draw, and no scaled copy of its texture to make.
+    if (outsideOutput(vertices)) return;
     if (texture && surface_ && rasterQuads(vertices, indices, *static_cast<SdlTexture*>(texture), blend))
         return;
     if (texture && blend == BlendMode::Normal &&
@@ -384,6 +386,28 @@ void SdlRenderer::drawTriangles(const std::vector<Vertex>& vertices, const std::
         SDL_SetRenderDrawBlendMode(renderer_, opaque ? SDL_BLENDMODE_NONE : toSdl(blend));
     SDL_RenderGeometry(renderer_, tex, scratch_.data(), static_cast<int>(scratch_.size()), indices.data(),
                        static_cast<int>(indices.size()));
+}
+
+bool SdlRenderer::outsideOutput(const std::vector<Vertex>& v) const {
+    float x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y;
+    for (const Vertex& p : v) {
+        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    }
+    int w = 0, h = 0;
+    if (surface_)
+        w = surface_->w, h = surface_->h;
+    else
+        SDL_GetRendererOutputSize(renderer_, &w, &h);
+    float left = 0, top = 0, right = static_cast<float>(w), bottom = static_cast<float>(h);
+    if (clipOn_) {
+        left = std::max(left, static_cast<float>(clip_.x)), top = std::max(top, static_cast<float>(clip_.y));
+        right = std::min(right, static_cast<float>(clip_.x + clip_.w));
+        bottom = std::min(bottom, static_cast<float>(clip_.y + clip_.h));
+    }
+    // A pixel of margin: SDL rounds copy rectangles to whole pixels. A non-number corner compares false and
+    // is left to the drawing paths, as before.
+    return x1 < left - 1 || x0 > right + 1 || y1 < top - 1 || y0 > bottom + 1;
 }
 
 bool SdlRenderer::blitQuad(const std::vector<Vertex>& v, const std::vector<int>& idx, SdlTexture& tex) {
