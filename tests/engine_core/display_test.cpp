@@ -16,6 +16,7 @@
 #include "tests/support/log_capture.hpp"
 #include "engine/display/renderer.hpp"
 #include "engine/display/sdl/sdl_renderer.hpp"
+#include "engine/display/text_cache.hpp"
 #include "engine/input/input.hpp"
 #include "engine/testing/harness.hpp"
 
@@ -224,6 +225,31 @@ TEST(Texts, MissingFontFallsBackAndSizesFollowTheText) {
     plain->setText("");
     EXPECT_EQ(plain->width(), 0);
     h.engine().render();  // empty and wrapped texts draw without trouble
+}
+
+// A single line is measured without being rasterised; the size must be the one its raster has.
+TEST(Texts, MeasuredLinesHaveTheSizeOfTheirRaster) {
+    engine::testing::Harness h;
+    const double density = h.engine().stage().content().scale();
+    for (const char* font : {"", "fonts/DejaVuSans-Bold.ttf", "fonts/DejaVuSansCondensed-BoldOblique.ttf"})
+        for (double size : {7.0, 14.0, 23.5, 48.0})
+            for (const char* text : {"0:12.34", "Rezur: 1234", "W", " lead ", "   ", "gjpqy", "\xc3\x9c" "ber \xc3\x9f"}) {
+                // Unwrapped, and wrapped in a width it fits (the race clock) or does not fit.
+                for (double wrap : {0.0, 300.0, 20.0}) {
+                    TextDef d;
+                    d.text = text;
+                    d.font = font;
+                    d.fontSize = size;
+                    d.width = wrap;
+                    auto t = display::newText(nullptr, d);
+                    const TextRaster* r = TextCache::instance().raster(d, density, d.color);
+                    ASSERT_TRUE(r && r->font);
+                    const auto what = std::string(font) + " " + std::to_string(size) + " \"" + text + "\" in " +
+                                      std::to_string(wrap);
+                    EXPECT_EQ(t->width(), wrap > 0 ? wrap : r->image.width / density) << what;
+                    EXPECT_EQ(t->height(), r->image.height / density) << what;
+                }
+            }
 }
 
 TEST(Drawing, ShapesLandWhereTheirTransformSaysInTheirColour) {
