@@ -285,7 +285,12 @@ void rasterQuad(SDL_Surface* dst, const SDL_Rect& clip, const Vertex* q, const S
                 }
                 if (untinted && Mode == SDL_BLENDMODE_BLEND && r->kind == CopyRuns::Solid) {
                     auto* to = reinterpret_cast<std::uint32_t*>(out);
-                    for (int k = 0; k < n; ++k, u += du) to[k] = solid[std::clamp(static_cast<int>(u >> 16), 0, maxU)];
+                    // Inside the picture all along (the usual case), the texel needs no clamp.
+                    if (u >= 0 && ((u + du * (n - 1)) >> 16) <= maxU) {
+                        for (int k = 0; k < n; ++k, u += du) to[k] = solid[u >> 16];
+                    } else {
+                        for (int k = 0; k < n; ++k, u += du) to[k] = solid[std::clamp(static_cast<int>(u >> 16), 0, maxU)];
+                    }
                 } else {
                     for (int k = 0; k < n; ++k, u += du)
                         shade(out + 4 * k, row + std::clamp(static_cast<int>(u >> 16), 0, maxU) * 4);
