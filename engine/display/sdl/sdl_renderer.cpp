@@ -26,6 +26,7 @@ struct CopyRuns {
 
     static CopyRuns of(const SDL_Surface* s) {
         CopyRuns out;
+        if (s->w > 65535) return out;  // runs hold 16-bit columns; such a picture keeps the per-pixel paths
         out.rowStart.reserve(static_cast<std::size_t>(s->h) + 1);
         for (int y = 0; y < s->h; ++y) {
             out.rowStart.push_back(static_cast<std::uint32_t>(out.runs.size()));
@@ -72,7 +73,7 @@ class SdlTexture : public Texture {
         Sized* s = sized(renderer, w, h);
         if (!s || !s->pixels) return nullptr;
         if (s->runs.rowStart.empty()) s->runs = CopyRuns::of(s->pixels);
-        return &s->runs;
+        return s->runs.rowStart.empty() ? nullptr : &s->runs;
     }
     // The pixels of the copy at that size (the source itself at its own size); null as atSize.
     SDL_Surface* pixelsAtSize(SDL_Renderer* renderer, int w, int h) {
