@@ -81,6 +81,11 @@ void Text::setFontSize(double size) {
 
 void Text::layout() {
     double density = pixelDensity();
+    if (int w = 0, h = 0; TextCache::instance().measureLine(def_, density, w, h)) {
+        w_ = def_.width > 0 ? def_.width : w / density;
+        h_ = h / density;
+        return;
+    }
     const TextRaster* r = TextCache::instance().raster(def_, density, fill.color);
     if (r && r->font) {
         w_ = def_.width > 0 ? def_.width : r->image.width / density;

@@ -24,6 +24,10 @@ class TextCache {
     // Never null; valid until the cache is cleared or the entry ages out. The pixels are in `color` (drawn
     // untinted, which SDL's software blitter copies fastest); measuring may pass any colour.
     const TextRaster* raster(const TextDef& def, double density, Color color = Color{});
+    // The pixel size the raster of a single line will have, without rasterising it (texts that change
+    // every frame, like a race clock, are then rasterised only when drawn). False for texts of several
+    // lines (or wider than their wrap width), empty ones and when no font opens: ask raster() then.
+    bool measureLine(const TextDef& def, double density, int& width, int& height);
     // Closes the fonts and drops the rasters (the engine calls it when it shuts down).
     void clear();
 

@@ -26,13 +26,13 @@ bool numbers(std::initializer_list<double> values, const char* what) {
 }  // namespace
 
 Body::Body(World& world, std::weak_ptr<DisplayObject> object, const BodyDef& def)
-    : world_(&world), object_(std::move(object)), def_(def) {}
+    : world_(&world), object_(std::move(object)), raw_(object_.lock().get()), def_(def) {}
 
 Body::~Body() = default;
 
 DisplayObject* Body::object() const {
-    if (removed_) return nullptr;
-    return object_.lock().get();
+    if (removed_ || object_.expired()) return nullptr;
+    return raw_;
 }
 
 void Body::removeSelf() {

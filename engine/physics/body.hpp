@@ -80,6 +80,8 @@ class Body : public std::enable_shared_from_this<Body> {
 
     World* world_;
     std::weak_ptr<DisplayObject> object_;
+    // The same object, read every frame without locking the weak pointer; valid while object_ is not expired.
+    DisplayObject* raw_ = nullptr;
     b2Body* body_ = nullptr;
     BodyDef def_;
     std::vector<Piece> pieces_;  // made when added, turned into fixtures once the world may change

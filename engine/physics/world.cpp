@@ -241,7 +241,8 @@ bool World::movedByCode(const Body& body, const DisplayObject& object) {
 void World::followObjects() {
     std::vector<BodyPtr> gone;
     for (const BodyPtr& body : order_) {
-        auto object = body->object_.lock();
+        // A plain pointer once the weak one is known alive: this runs for every body every frame.
+        DisplayObject* object = body->object_.expired() ? nullptr : body->raw_;
         if (!object || object->isRemoved()) {
             gone.push_back(body);
             continue;
@@ -280,7 +281,7 @@ void World::sync() {
     for (const BodyPtr& body : order_) {
         b2Body* b = body->body_;
         if (!b || b->GetType() == b2_staticBody || !b->IsAwake()) continue;
-        auto object = body->object_.lock();
+        DisplayObject* object = body->object_.expired() ? nullptr : body->raw_;
         if (!object) continue;
         // Moved by code during the step: the next step teleports the body there instead.
         if (movedByCode(*body, *object)) continue;

@@ -275,7 +275,9 @@ std::size_t Transitions::count() const {
 }
 
 void Transitions::step(Tween& t, double now) {
-    std::shared_ptr<DisplayObject> obj = t.target.lock();
+    // A plain pointer while the weak one is alive (this runs for every tween every frame); the object is
+    // held only around callbacks, which may drop its last owner.
+    DisplayObject* obj = t.target.expired() ? nullptr : const_cast<DisplayObject*>(t.raw);
     bool needsObject = !t.isValue || t.raw != nullptr;
     if (needsObject && (!obj || obj->isRemoved())) {
         t.alive = false;
@@ -291,6 +293,7 @@ void Transitions::step(Tween& t, double now) {
                 if (const auto& v = propOf(t.props, p)) t.channels.push_back({p, readProp(*obj, p), *v});
             if (t.onStart) {
                 auto fn = t.onStart;
+                auto keep = t.target.lock();
                 fn(*obj);
                 if (!t.alive || obj->isRemoved()) return;
             }
@@ -331,6 +334,7 @@ void Transitions::step(Tween& t, double now) {
     t.alive = false;
     if (t.onComplete) {
         auto fn = t.onComplete;
+        auto keep = t.target.lock();
         fn(*obj);
     }
 }

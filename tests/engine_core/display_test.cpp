@@ -16,6 +16,7 @@
 #include "tests/support/log_capture.hpp"
 #include "engine/display/renderer.hpp"
 #include "engine/display/sdl/sdl_renderer.hpp"
+#include "engine/display/text_cache.hpp"
 #include "engine/input/input.hpp"
 #include "engine/testing/harness.hpp"
 
@@ -224,6 +225,31 @@ TEST(Texts, MissingFontFallsBackAndSizesFollowTheText) {
     plain->setText("");
     EXPECT_EQ(plain->width(), 0);
     h.engine().render();  // empty and wrapped texts draw without trouble
+}
+
+// A single line is measured without being rasterised; the size must be the one its raster has.
+TEST(Texts, MeasuredLinesHaveTheSizeOfTheirRaster) {
+    engine::testing::Harness h;
+    const double density = h.engine().stage().content().scale();
+    for (const char* font : {"", "fonts/DejaVuSans-Bold.ttf", "fonts/DejaVuSansCondensed-BoldOblique.ttf"})
+        for (double size : {7.0, 14.0, 23.5, 48.0})
+            for (const char* text : {"0:12.34", "Rezur: 1234", "W", " lead ", "   ", "gjpqy", "\xc3\x9c" "ber \xc3\x9f"}) {
+                // Unwrapped, and wrapped in a width it fits (the race clock) or does not fit.
+                for (double wrap : {0.0, 300.0, 20.0}) {
+                    TextDef d;
+                    d.text = text;
+                    d.font = font;
+                    d.fontSize = size;
+                    d.width = wrap;
+                    auto t = display::newText(nullptr, d);
+                    const TextRaster* r = TextCache::instance().raster(d, density, d.color);
+                    ASSERT_TRUE(r && r->font);
+                    const auto what = std::string(font) + " " + std::to_string(size) + " \"" + text + "\" in " +
+                                      std::to_string(wrap);
+                    EXPECT_EQ(t->width(), wrap > 0 ? wrap : r->image.width / density) << what;
+                    EXPECT_EQ(t->height(), r->image.height / density) << what;
+                }
+            }
 }
 
 TEST(Drawing, ShapesLandWhereTheirTransformSaysInTheirColour) {
@@ -441,6 +467,89 @@ TEST(Drawing, QuadsDrawnStraightMatchSdlsGeometry) {
         EXPECT_EQ(outside, 0) << c.name;
     }
     SDL_DestroyTexture(refTex);
+    SDL_DestroyRenderer(ref);
+    SDL_FreeSurface(refSurface);
+}
+
+// Headless, upright untinted copies are blitted by our own run-skipping loop; it must give SDL's blit exactly:
+// whole-pixel placement, clipping, see-through pixels over see-through ones, and smoothly scaled copies.
+TEST(Drawing, UprightCopiesBlittedStraightMatchSdlsBlitExactly) {
+    constexpr int W = 160, H = 120, TW = 37, TH = 23;
+    // Clear, solid and see-through runs in every row, and columns of every alpha.
+    PixelImage tex;
+    tex.width = TW;
+    tex.height = TH;
+    tex.rgba.resize(TW * TH * 4);
+    for (int y = 0; y < TH; ++y)
+        for (int x = 0; x < TW; ++x) {
+            std::uint8_t* p = &tex.rgba[(y * TW + x) * 4];
+            p[0] = std::uint8_t(x * 7 + y * 3), p[1] = std::uint8_t(200 - x * 5), p[2] = std::uint8_t(y * 11);
+            p[3] = x < 5 ? 0 : x < 12 ? 255 : std::uint8_t((x * 37 + y * 53) % 256);
+        }
+    struct Case {
+        const char* name;
+        float x, y;
+        int w, h;  // drawn size; another than the picture's takes its scaled copy
+        bool clipped;
+    };
+    const Case cases[] = {
+        {"own size", 10.7f, 5.2f, TW, TH, false},     {"past the top left", -3.6f, -7.9f, TW, TH, false},
+        {"past the bottom right", 140.5f, 110.5f, TW, TH, false}, {"scaled up", 20.3f, 30.8f, 90, 61, false},
+        {"scaled down", 33.1f, 40.4f, 20, 12, false},  {"clipped", 45.2f, 35.6f, 80, 50, true},
+    };
+    const ClipRect clip{60, 50, 30, 25};
+    SDL_Surface* refSurface = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Renderer* ref = SDL_CreateSoftwareRenderer(refSurface);
+    ASSERT_TRUE(ref);
+    auto ours = SdlRenderer::headless(W, H);
+    TexturePtr t = ours->cached("test:runs", [&] { return tex; });
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(tex.rgba.data(), TW, TH, 32, TW * 4, SDL_PIXELFORMAT_RGBA32);
+    for (const Case& c : cases) {
+        // The copy SDL would draw: the picture, or its smooth scaling to the drawn size.
+        SDL_Surface* drawn = SDL_CreateRGBSurfaceWithFormat(0, c.w, c.h, 32, SDL_PIXELFORMAT_RGBA32);
+        ASSERT_EQ(SDL_SoftStretchLinear(source, nullptr, drawn, nullptr), 0);
+        SDL_Texture* refTex = SDL_CreateTextureFromSurface(ref, drawn);
+        SDL_SetTextureBlendMode(refTex, SDL_BLENDMODE_BLEND);
+        auto quadAt = [&](float x, float y) {
+            const Color white{1, 1, 1, 1};
+            return std::vector<Vertex>{{x, y, white, 0, 0},
+                                       {x + c.w, y, white, 1, 0},
+                                       {x + c.w, y + c.h, white, 1, 1},
+                                       {x, y + c.h, white, 0, 1}};
+        };
+        // A see-through background, then the copy twice a little apart, so see-through lands on see-through.
+        ours->setClip(nullptr);
+        ours->clear(Color{0.3f, 0.4f, 0.5f, 0.6f});
+        if (c.clipped) ours->setClip(&clip);
+        ours->drawTriangles(quadAt(c.x, c.y), {0, 1, 2, 0, 2, 3}, t.get(), BlendMode::Normal);
+        ours->drawTriangles(quadAt(c.x + 6.5f, c.y + 3.5f), {0, 1, 2, 0, 2, 3}, t.get(), BlendMode::Normal);
+        PixelImage got = ours->readPixels();
+
+        SDL_RenderSetClipRect(ref, nullptr);
+        SDL_SetRenderDrawBlendMode(ref, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(ref, 77, 102, 128, 153);
+        SDL_RenderClear(ref);
+        SDL_Rect r{clip.x, clip.y, clip.w, clip.h};
+        if (c.clipped) SDL_RenderSetClipRect(ref, &r);
+        SDL_FRect d1{c.x, c.y, float(c.w), float(c.h)}, d2{c.x + 6.5f, c.y + 3.5f, float(c.w), float(c.h)};
+        SDL_RenderCopyF(ref, refTex, nullptr, &d1);
+        SDL_RenderCopyF(ref, refTex, nullptr, &d2);
+        SDL_RenderFlush(ref);
+
+        int differ = 0, changed = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                auto a = pixelAt(got, x, y);
+                const auto* b = static_cast<const std::uint8_t*>(refSurface->pixels) + y * refSurface->pitch + x * 4;
+                differ += a[0] != b[0] || a[1] != b[1] || a[2] != b[2] || a[3] != b[3];
+                changed += a[0] != 77 || a[1] != 102 || a[2] != 128 || a[3] != 153;
+            }
+        EXPECT_EQ(differ, 0) << c.name;
+        EXPECT_GT(changed, 20) << c.name;
+        SDL_DestroyTexture(refTex);
+        SDL_FreeSurface(drawn);
+    }
+    SDL_FreeSurface(source);
     SDL_DestroyRenderer(ref);
     SDL_FreeSurface(refSurface);
 }

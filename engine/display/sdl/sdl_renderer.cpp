@@ -12,6 +12,40 @@
 
 namespace engine {
 
+// A picture's rows as runs of clear (alpha 0), solid (alpha 255) and see-through pixels. Headless, an upright
+// copy skips the clear runs, copies the solid ones whole and blends only the rest, where SDL's blitter
+// looks at every pixel; backgrounds are mostly solid or clear, so this is several times faster.
+struct CopyRuns {
+    enum Kind : std::uint8_t { Clear, Solid, Blend };
+    struct Run {
+        std::uint16_t start, length;
+        Kind kind;
+    };
+    std::vector<Run> runs;
+    std::vector<std::uint32_t> rowStart;  // runs of row y: [rowStart[y], rowStart[y + 1])
+
+    static CopyRuns of(const SDL_Surface* s) {
+        CopyRuns out;
+        if (s->w > 65535) return out;  // runs hold 16-bit columns; such a picture keeps the per-pixel paths
+        out.rowStart.reserve(static_cast<std::size_t>(s->h) + 1);
+        for (int y = 0; y < s->h; ++y) {
+            out.rowStart.push_back(static_cast<std::uint32_t>(out.runs.size()));
+            const auto* row = static_cast<const std::uint8_t*>(s->pixels) + static_cast<std::size_t>(y) * s->pitch;
+            for (int x = 0; x < s->w;) {
+                const Kind k = kindOf(row[x * 4 + 3]);
+                int end = x + 1;
+                while (end < s->w && end - x < 65535 && kindOf(row[end * 4 + 3]) == k) ++end;
+                if (k != Clear)
+                    out.runs.push_back({static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(end - x), k});
+                x = end;
+            }
+        }
+        out.rowStart.push_back(static_cast<std::uint32_t>(out.runs.size()));
+        return out;
+    }
+    static Kind kindOf(std::uint8_t a) { return a == 0 ? Clear : a == 255 ? Solid : Blend; }
+};
+
 // SDL's software blitter is fast only for plain, unscaled copies; so a texture keeps its pixels and makes
 // (once) a copy at each size it is drawn at, and untinted axis-aligned quads are drawn as such copies.
 class SdlTexture : public Texture {
@@ -33,6 +67,14 @@ class SdlTexture : public Texture {
         const Sized* s = sized(renderer, w, h);
         return s ? s->texture : nullptr;
     }
+    // The copy at that size with its rows cut into runs of clear, solid and see-through pixels, for the
+    // headless blit; null as atSize.
+    const CopyRuns* runsAtSize(SDL_Renderer* renderer, int w, int h) {
+        Sized* s = sized(renderer, w, h);
+        if (!s || !s->pixels) return nullptr;
+        if (s->runs.rowStart.empty()) s->runs = CopyRuns::of(s->pixels);
+        return s->runs.rowStart.empty() ? nullptr : &s->runs;
+    }
     // The pixels of the copy at that size (the source itself at its own size); null as atSize.
     SDL_Surface* pixelsAtSize(SDL_Renderer* renderer, int w, int h) {
         const Sized* s = sized(renderer, w, h);
@@ -47,10 +89,11 @@ class SdlTexture : public Texture {
         int w, h;
         SDL_Texture* texture;
         SDL_Surface* pixels;
+        CopyRuns runs{};
     };
-    const Sized* sized(SDL_Renderer* renderer, int w, int h) {
+    Sized* sized(SDL_Renderer* renderer, int w, int h) {
         if (w == width() && h == height()) {
-            own_ = {w, h, texture, source_};
+            if (own_.texture != texture || own_.pixels != source_) own_ = {w, h, texture, source_};
             return &own_;
         }
         for (auto& s : sized_)
@@ -135,7 +178,8 @@ inline void blendPixel(std::uint8_t* out, unsigned sr, unsigned sg, unsigned sb,
 // geometry goes through a generic per-pixel path many times slower. Pixels whose centres fall inside take
 // the nearest texel.
 template <SDL_BlendMode Mode>
-void rasterQuad(SDL_Surface* dst, const SDL_Rect& clip, const Vertex* q, const SDL_Surface* src) {
+void rasterQuad(SDL_Surface* dst, const SDL_Rect& clip, const Vertex* q, const SDL_Surface* src,
+                const CopyRuns* runs) {
     const double ex = q[1].x - q[0].x, ey = q[1].y - q[0].y;
     const double fx = q[3].x - q[0].x, fy = q[3].y - q[0].y;
     const double det = ex * fy - ey * fx;
@@ -190,33 +234,112 @@ void rasterQuad(SDL_Surface* dst, const SDL_Rect& clip, const Vertex* q, const S
         std::int64_t u = static_cast<std::int64_t>(std::floor((q[0].u * tw + sa0 * du_ds + ta0 * du_dt) * kOne + 0.5));
         std::int64_t v = static_cast<std::int64_t>(std::floor((q[0].v * th + sa0 * dv_ds + ta0 * dv_dt) * kOne + 0.5));
         std::uint8_t* out = base + static_cast<std::size_t>(y) * dst->pitch + static_cast<std::size_t>(x0 + a) * 4;
-        for (int i = a; i < b; ++i, out += 4, u += du, v += dv) {
-            const int tu = std::clamp(static_cast<int>(u >> 16), 0, maxU);
-            const int tv = std::clamp(static_cast<int>(v >> 16), 0, maxV);
-            const std::uint8_t* in = texels + tv * pitch + tu * 4;
+        // One texel over one pixel.
+        auto shade = [&](std::uint8_t* out, const std::uint8_t* in) {
             if (untinted) {
-                if (in[3] == 0) continue;
+                if (in[3] == 0) return;
                 // An opaque texel under normal blending simply replaces the pixel.
                 if (Mode == SDL_BLENDMODE_BLEND && in[3] == 255) {
                     std::memcpy(out, in, 4);
-                    continue;
+                    return;
                 }
                 blendPixel<Mode>(out, in[0], in[1], in[2], in[3]);
-                continue;
+                return;
             }
             if constexpr (Mode == SDL_BLENDMODE_ADD) {
                 // Flames: texel x tint x alpha in one rounding, the per-pixel cost of a particle.
                 const std::uint32_t f = std::uint32_t(in[3]) * ma;
-                if (f == 0) continue;
+                if (f == 0) return;
                 constexpr std::uint32_t k = 255u * 255u * 255u;
                 out[0] = static_cast<std::uint8_t>(std::min(255u, out[0] + (in[0] * mr * f + k / 2) / k));
                 out[1] = static_cast<std::uint8_t>(std::min(255u, out[1] + (in[1] * mg * f + k / 2) / k));
                 out[2] = static_cast<std::uint8_t>(std::min(255u, out[2] + (in[2] * mb * f + k / 2) / k));
-                continue;
+                return;
             }
             const unsigned sa = mul255(in[3], ma);
-            if (sa == 0) continue;
+            if (sa == 0) return;
             blendPixel<Mode>(out, mul255(in[0], mr), mul255(in[1], mg), mul255(in[2], mb), sa);
+        };
+        if (runs && dv == 0 && du > 0) {
+            // Upright, not mirrored: one texel row for the whole span, walked run by run, so clear texels are
+            // skipped whole and solid ones copied without looking at their alpha.
+            const int tv = std::clamp(static_cast<int>(v >> 16), 0, maxV);
+            const std::uint8_t* row = texels + tv * pitch;
+            const std::uint32_t* solid = reinterpret_cast<const std::uint32_t*>(row);
+            const CopyRuns::Run* r = runs->runs.data() + runs->rowStart[tv];
+            const CopyRuns::Run* rEnd = runs->runs.data() + runs->rowStart[tv + 1];
+            for (int i = a; i < b;) {
+                const int tu = std::clamp(static_cast<int>(u >> 16), 0, maxU);
+                while (r != rEnd && r->start + r->length <= tu) ++r;
+                const bool inRun = r != rEnd && r->start <= tu;
+                // The texel where this stretch ends; past the last texel every pixel clamps to it.
+                const int end = inRun ? r->start + r->length : r != rEnd ? r->start : maxU + 1;
+                int n = b - i;
+                if (end <= maxU) {
+                    const std::int64_t left = (static_cast<std::int64_t>(end) << 16) - u;
+                    n = std::min<std::int64_t>(n, (left + du - 1) / du);
+                }
+                if (n <= 0) n = 1;  // cannot happen with u below `end`; never stall
+                if (!inRun) {
+                    i += n, u += du * n, out += 4 * n;
+                    continue;
+                }
+                if (untinted && Mode == SDL_BLENDMODE_BLEND && r->kind == CopyRuns::Solid) {
+                    auto* to = reinterpret_cast<std::uint32_t*>(out);
+                    // Inside the picture all along (the usual case), the texel needs no clamp.
+                    if (u >= 0 && ((u + du * (n - 1)) >> 16) <= maxU) {
+                        for (int k = 0; k < n; ++k, u += du) to[k] = solid[u >> 16];
+                    } else {
+                        for (int k = 0; k < n; ++k, u += du) to[k] = solid[std::clamp(static_cast<int>(u >> 16), 0, maxU)];
+                    }
+                } else {
+                    for (int k = 0; k < n; ++k, u += du)
+                        shade(out + 4 * k, row + std::clamp(static_cast<int>(u >> 16), 0, maxU) * 4);
+                }
+                i += n, out += 4 * n;
+            }
+            continue;
+        }
+        for (int i = a; i < b; ++i, out += 4, u += du, v += dv) {
+            const int tu = std::clamp(static_cast<int>(u >> 16), 0, maxU);
+            const int tv = std::clamp(static_cast<int>(v >> 16), 0, maxV);
+            shade(out, texels + tv * pitch + tu * 4);
+        }
+    }
+}
+
+// An unscaled copy of `src` (cut into `runs`) with its top left at (dx, dy), clipped to `clip`, by the
+// formula of SDL's blitter for one RGBA32 surface over another: each term rounded down on its own.
+void blitRuns(SDL_Surface* dst, const SDL_Rect& clip, const SDL_Surface* src, const CopyRuns& runs, int dx, int dy) {
+    const int y0 = std::max(dy, clip.y), y1 = std::min(dy + src->h, clip.y + clip.h);
+    const int left = std::max(dx, clip.x), right = std::min(dx + src->w, clip.x + clip.w);
+    if (y0 >= y1 || left >= right) return;
+    auto* base = static_cast<std::uint8_t*>(dst->pixels);
+    const auto* texels = static_cast<const std::uint8_t*>(src->pixels);
+    for (int y = y0; y < y1; ++y) {
+        const int sy = y - dy;
+        const std::uint8_t* in = texels + static_cast<std::size_t>(sy) * src->pitch;
+        std::uint8_t* out = base + static_cast<std::size_t>(y) * dst->pitch;
+        for (std::uint32_t r = runs.rowStart[sy]; r < runs.rowStart[sy + 1]; ++r) {
+            const CopyRuns::Run& run = runs.runs[r];
+            const int a = std::max(dx + run.start, left), b = std::min(dx + run.start + run.length, right);
+            if (a >= b) {
+                if (dx + run.start >= right) break;
+                continue;
+            }
+            const std::uint8_t* from = in + static_cast<std::size_t>(a - dx) * 4;
+            std::uint8_t* to = out + static_cast<std::size_t>(a) * 4;
+            if (run.kind == CopyRuns::Solid) {
+                std::memcpy(to, from, static_cast<std::size_t>(b - a) * 4);
+                continue;
+            }
+            for (int i = a; i < b; ++i, from += 4, to += 4) {
+                const unsigned sa = from[3], keep = 255 - sa;
+                to[0] = static_cast<std::uint8_t>(((from[0] * sa) >> 8) + ((to[0] * keep) >> 8));
+                to[1] = static_cast<std::uint8_t>(((from[1] * sa) >> 8) + ((to[1] * keep) >> 8));
+                to[2] = static_cast<std::uint8_t>(((from[2] * sa) >> 8) + ((to[2] * keep) >> 8));
+                to[3] = static_cast<std::uint8_t>(((255 * sa) >> 8) + ((to[3] * keep) >> 8));
+            }
         }
     }
 }
@@ -361,6 +484,8 @@ void SdlRenderer::clear(Color c) {
 void SdlRenderer::drawTriangles(const std::vector<Vertex>& vertices, const std::vector<int>& indices,
                                 Texture* texture, BlendMode blend) {
     if (vertices.empty() || indices.empty()) return;
+    // Wholly outside the output (or the clip): nothing to draw, and no scaled copy of its texture to make.
+    if (outsideOutput(vertices)) return;
     if (texture && surface_ && rasterQuads(vertices, indices, *static_cast<SdlTexture*>(texture), blend))
         return;
     if (texture && blend == BlendMode::Normal &&
@@ -384,6 +509,28 @@ void SdlRenderer::drawTriangles(const std::vector<Vertex>& vertices, const std::
         SDL_SetRenderDrawBlendMode(renderer_, opaque ? SDL_BLENDMODE_NONE : toSdl(blend));
     SDL_RenderGeometry(renderer_, tex, scratch_.data(), static_cast<int>(scratch_.size()), indices.data(),
                        static_cast<int>(indices.size()));
+}
+
+bool SdlRenderer::outsideOutput(const std::vector<Vertex>& v) const {
+    float x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y;
+    for (const Vertex& p : v) {
+        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    }
+    int w = 0, h = 0;
+    if (surface_)
+        w = surface_->w, h = surface_->h;
+    else
+        SDL_GetRendererOutputSize(renderer_, &w, &h);
+    float left = 0, top = 0, right = static_cast<float>(w), bottom = static_cast<float>(h);
+    if (clipOn_) {
+        left = std::max(left, static_cast<float>(clip_.x)), top = std::max(top, static_cast<float>(clip_.y));
+        right = std::min(right, static_cast<float>(clip_.x + clip_.w));
+        bottom = std::min(bottom, static_cast<float>(clip_.y + clip_.h));
+    }
+    // A pixel of margin: SDL rounds copy rectangles to whole pixels. A non-number corner compares false and
+    // is left to the drawing paths, as before.
+    return x1 < left - 1 || x0 > right + 1 || y1 < top - 1 || y0 > bottom + 1;
 }
 
 bool SdlRenderer::blitQuad(const std::vector<Vertex>& v, const std::vector<int>& idx, SdlTexture& tex) {
@@ -414,6 +561,21 @@ bool SdlRenderer::blitQuad(const std::vector<Vertex>& v, const std::vector<int>&
     if (!sized) return false;
     SDL_SetTextureColorMod(sized, 255, 255, 255);
     SDL_SetTextureAlphaMod(sized, 255);
+    if (upright && surface_) {
+        // SDL truncates the copy's corner to whole pixels (towards zero) and blits it unscaled.
+        const CopyRuns* runs = tex.runsAtSize(renderer_, iw, ih);
+        SDL_Surface* pixels = tex.pixelsAtSize(renderer_, iw, ih);
+        if (runs && pixels) {
+            SDL_RenderFlush(renderer_);  // what SDL queued lands first
+            SDL_Rect clip{0, 0, surface_->w, surface_->h};
+            if (clipOn_) {
+                const SDL_Rect asked{clip_.x, clip_.y, clip_.w, clip_.h};
+                if (!SDL_IntersectRect(&clip, &asked, &clip)) return true;
+            }
+            blitRuns(surface_, clip, pixels, *runs, static_cast<int>(v[0].x), static_cast<int>(v[0].y));
+            return true;
+        }
+    }
     if (upright) {
         SDL_FRect dst{v[0].x, v[0].y, static_cast<float>(iw), static_cast<float>(ih)};
         return SDL_RenderCopyF(renderer_, sized, nullptr, &dst) == 0;
@@ -486,14 +648,15 @@ bool SdlRenderer::rasterQuads(const std::vector<Vertex>& v, const std::vector<in
         const SDL_Rect asked{clip_.x, clip_.y, clip_.w, clip_.h};
         if (!SDL_IntersectRect(&clip, &asked, &clip)) return true;
     }
+    const CopyRuns* runs = tex.runsAtSize(renderer_, src->w, src->h);
     const SDL_BlendMode mode = toSdl(blend);
     for (std::size_t q = 0; q < n; ++q) {
         if (mode == SDL_BLENDMODE_ADD)
-            rasterQuad<SDL_BLENDMODE_ADD>(surface_, clip, &v[q * 4], src);
+            rasterQuad<SDL_BLENDMODE_ADD>(surface_, clip, &v[q * 4], src, runs);
         else if (mode == SDL_BLENDMODE_MUL)
-            rasterQuad<SDL_BLENDMODE_MUL>(surface_, clip, &v[q * 4], src);
+            rasterQuad<SDL_BLENDMODE_MUL>(surface_, clip, &v[q * 4], src, runs);
         else
-            rasterQuad<SDL_BLENDMODE_BLEND>(surface_, clip, &v[q * 4], src);
+            rasterQuad<SDL_BLENDMODE_BLEND>(surface_, clip, &v[q * 4], src, runs);
     }
     return true;
 }

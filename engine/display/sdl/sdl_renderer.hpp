@@ -41,6 +41,7 @@ class SdlRenderer : public Renderer {
   private:
     SdlRenderer() = default;
     bool makeSurfaceRenderer(int w, int h);
+    bool outsideOutput(const std::vector<Vertex>& vertices) const;
     bool blitQuad(const std::vector<Vertex>& vertices, const std::vector<int>& indices, SdlTexture& texture);
     // Headless: textured quads drawn straight into the surface; false when the batch is not all such quads.
     bool rasterQuads(const std::vector<Vertex>& vertices, const std::vector<int>& indices, SdlTexture& texture,
