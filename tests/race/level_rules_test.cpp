@@ -19,6 +19,8 @@ using Phase = engine::physics::CollisionPhase;
 
 class LevelRules : public RaceTest {
 public:  // the case tables' actions use these too
+    using RaceTest::object;
+    using RaceTest::touch;
     LevelRules() { placeholder::registerPlaceholderScenes(); }
     void toGo() {
         for (int i = 0; i < 2000 && globals().gameIsActive != 1; ++i) h->frames(1);
@@ -38,18 +40,6 @@ public:  // the case tables' actions use these too
         h->advance(600);
     }
     race::LevelObjects& objects() { return *race::levelObjects(race()); }
-    std::shared_ptr<engine::Rect> object(const std::string& type) {
-        auto o = engine::display::newRect(race().levelObjectsMiddle.get(), 100, 100, 20, 20);
-        race::setObjType(*o, type);
-        return o;
-    }
-    void touch(ContactPart part, engine::DisplayObject* other, Phase phase = Phase::Began) {
-        engine::physics::CollisionEvent e;
-        e.phase = phase;
-        e.other = other;
-        e.selfElement = 1;
-        race::pickupRules(race(), part, e);
-    }
     // The body's listener: the rule chain, then the loop forward test.
     void body(engine::DisplayObject* other, Phase phase = Phase::Began) {
         touch(ContactPart::Body, other, phase);

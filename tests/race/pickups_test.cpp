@@ -20,18 +20,6 @@ protected:
         for (int i = 0; i < 2000 && globals().gameIsActive != 1; ++i) h->frames(1);
         ASSERT_EQ(globals().gameIsActive, 1);
     }
-    std::shared_ptr<engine::Rect> object(const std::string& type) {
-        auto o = engine::display::newRect(race().levelObjectsMiddle.get(), 100, 100, 20, 20);
-        race::setObjType(*o, type);
-        return o;
-    }
-    void touch(ContactPart part, engine::DisplayObject* other, Phase phase = Phase::Began) {
-        engine::physics::CollisionEvent e;
-        e.phase = phase;
-        e.other = other;
-        e.selfElement = 1;
-        race::pickupRules(race(), part, e);
-    }
     bool wheel(bool back, engine::DisplayObject* other, Phase phase = Phase::Began, int element = 1) {
         engine::physics::CollisionEvent e;
         e.phase = phase;

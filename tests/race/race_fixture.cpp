@@ -68,4 +68,18 @@ std::uint32_t RaceTest::seedForFirstDraw(int value) {
     return 0;
 }
 
+std::shared_ptr<engine::Rect> RaceTest::object(const std::string& type) {
+    auto o = engine::display::newRect(race().levelObjectsMiddle.get(), 100, 100, 20, 20);
+    race::setObjType(*o, type);
+    return o;
+}
+
+void RaceTest::touch(race::ContactPart part, engine::DisplayObject* other, engine::physics::CollisionPhase phase) {
+    engine::physics::CollisionEvent e;
+    e.phase = phase;
+    e.other = other;
+    e.selfElement = 1;
+    race::pickupRules(race(), part, e);
+}
+
 }  // namespace qv::racetest

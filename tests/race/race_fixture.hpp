@@ -9,6 +9,9 @@
 #include "app/state/globals.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/testing/harness.hpp"
+#include "engine/display/display.hpp"
+#include "engine/physics/contact.hpp"
+#include "race/pickups.hpp"
 #include "race/race_context.hpp"
 #include "race/race_harness.hpp"
 #include "race/race_setup.hpp"
@@ -34,6 +37,11 @@ protected:
     std::string documents() const;
     // A seed whose first race draw (1-100) is `value`.
     static std::uint32_t seedForFirstDraw(int value);
+    // A bare object of the given type in the middle layer, for a contact rule to meet.
+    std::shared_ptr<engine::Rect> object(const std::string& type);
+    // One contact event of a car part (its first fixture) with `other`, through the shared pickup rules.
+    void touch(race::ContactPart part, engine::DisplayObject* other,
+               engine::physics::CollisionPhase phase = engine::physics::CollisionPhase::Began);
 
     std::unique_ptr<engine::testing::Harness> h;
 };
