@@ -208,5 +208,17 @@ TEST(LeversTable, RoundTripsAndRefusesWhatIsOutOfRange) {
     fs::remove_all(dir);
 }
 
+TEST(LeversTable, RecordingAndSearchingRefuseATableThatIsNotThere) {
+    const fs::path dir = scratch("missing-levers");
+    const std::string missing = (dir / "missing.json").string(), out = (dir / "ais.zip").string();
+    EXPECT_EQ(runRecordCommand({"--out", out, "--levels", "13", "--runs", "1", "--levers", missing}), 1);
+    EXPECT_EQ(runSearchCommand({"--search", "--levels", "13", "--runs", "1", "--levers", missing}), 1);
+    EXPECT_FALSE(fs::exists(out));
+    // Writing the table anew may start from nothing.
+    EXPECT_EQ(runWriteLeversCommand({"--write-levers", missing}), 0);
+    EXPECT_TRUE(fs::exists(missing));
+    fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace rivals

@@ -24,8 +24,12 @@ std::filesystem::path rootOption(const std::vector<std::string>& args) {
 }
 
 std::optional<std::map<std::string, Levers>> leversOption(const std::vector<std::string>& args, const std::string& option,
-                                                           std::filesystem::path& file) {
+                                                           std::filesystem::path& file, bool mayBeMissing) {
     file = optionValue(args, option).value_or((rootOption(args) / "tools" / "rivals" / "runs.json").string());
+    if (!mayBeMissing && !std::filesystem::exists(file)) {
+        std::cerr << "quorvex_rivals: no levers table at " << file.string() << "\n";
+        return std::nullopt;
+    }
     try {
         return readLeversTable(file);
     } catch (const std::exception& e) {

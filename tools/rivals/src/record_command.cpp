@@ -166,7 +166,7 @@ std::vector<std::string> recordArchive(const RecordJob& job, std::string& summar
 int runWriteLeversCommand(const std::vector<std::string>& args) {
     const std::filesystem::path root = rootOption(args);
     std::filesystem::path file;
-    auto levers = leversOption(args, "--write-levers", file);
+    auto levers = leversOption(args, "--write-levers", file, true);
     if (!levers) return 1;
     std::map<std::string, Levers> table = std::move(*levers);
     int added = 0;
