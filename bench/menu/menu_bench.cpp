@@ -18,6 +18,13 @@
 
 namespace {
 
+// "f3", "Friend 3": built by appending, as GCC 12 misreads a literal + string as an overlapping copy.
+std::string numbered(const char* prefix, int i) {
+    std::string s(prefix);
+    s += std::to_string(i);
+    return s;
+}
+
 namespace n = qv::menu::names;
 
 struct Game {
@@ -108,7 +115,7 @@ void BM_OpenRecords10(benchmark::State& state) {
         for (int i = 0; i < 10; ++i) {
             qv::Json recs = qv::Json::array();
             for (int L = 0; L < 18; ++L) recs.push_back({{"a", 30.0 + i + L}, {"b", 999.222}, {"c", 999.333}, {"d", 999.444}});
-            g.friendsRecords.push_back({{"name", "Friend " + std::to_string(i)}, {"myObjectId", "f" + std::to_string(i)},
+            g.friendsRecords.push_back({{"name", numbered("Friend ", i)}, {"myObjectId", numbered("f", i)},
                                         {"records", recs}, {"winLossRecord", "[1,0,2,3,0,1,40]"}, {"rank", 5}});
         }
     });
@@ -124,8 +131,8 @@ void BM_OpenFriends50(benchmark::State& state) {
         g.friendsList.clear();
         for (int i = 0; i < 50; ++i) {
             qv::FriendEntry f;
-            f.friendsObjectId = "f" + std::to_string(i);
-            f.name = "Friend " + std::to_string(i);
+            f.friendsObjectId = numbered("f", i);
+            f.name = numbered("Friend ", i);
             f.rank = 1 + i % 20;
             g.friendsList.push_back(f);
         }

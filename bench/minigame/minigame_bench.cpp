@@ -33,7 +33,7 @@ void build(benchmark::State& state, bool withFrame) {
         harness.frames(1);
         state.ResumeTiming();
     }
-    qv::globals().email = "0";
+    qv::globals().email = std::string(1, '0');  // not a literal assignment: GCC 12 misreads it as an overlap
 }
 
 void BM_BuildMiniGame(benchmark::State& state) { build(state, false); }
