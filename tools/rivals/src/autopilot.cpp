@@ -30,6 +30,9 @@ constexpr double kRotationTurn = 0.1;
 constexpr double kSpinAt = 60, kBendReach = 300;
 // Slower than this (px/s) the car stands still.
 constexpr double kStandStill = 10;
+// A car that has got less than kStallReach (px) in a second has stalled; it jumps at most every
+// kStallJumpGap seconds.
+constexpr double kStallReach = 80, kStallJumpGap = 1.5;
 // Along a bend's wall the fall is slowed above this speed (px/s), until this close to the end of the wall.
 // Only walls taller than kTallWall (px) need it; a car that has come off the wall falls within kWallReach.
 constexpr double kWallFall = 900, kWallBrakeClear = 400, kTallWall = 3000, kWallReach = 500;
@@ -57,7 +60,8 @@ bool inBox(Vec p, double x, double y, double w, double h, double rotationDeg, do
 }  // namespace
 
 Autopilot::Autopilot(const levelgen::Track& t, DrivingChoices choices) : t_(t), choices_(choices) {
-    trace_ = std::getenv("QUORVEX_DRIVE_TRACE") != nullptr;  // a line a second on stderr
+    // A line a second on stderr (QUORVEX_DRIVE_TRACE=1), or every N frames (=N, N > 1).
+    if (const char* e = std::getenv("QUORVEX_DRIVE_TRACE")) trace_ = true, traceEvery_ = std::max(std::atoi(e) > 1 ? std::atoi(e) : 60, 1);
     zeroG_ = t.src.value("gravity", std::string("norm")) == "zero";
     // Where the course goes: the floor in the race direction, the right bend, the ceiling back, the left
     // bend. In zero gravity the car flies low over the surface, which keeps it clear of narrow roofs.
@@ -69,7 +73,9 @@ Autopilot::Autopilot(const levelgen::Track& t, DrivingChoices choices) : t_(t), 
     };
     for (double f = 0; f <= 1.0001; f += 0.02) add(t.floor, f, up);
     for (double f = 0.1; f <= 0.9; f += 0.2) add(t.bendRight, f, 150);
+    ceilingFrom_ = course_.size();
     for (double f = 0; f <= 1.0001; f += 0.02) add(t.ceiling, f, up);
+    ceilingTo_ = course_.size();
     for (double f = 0.1; f <= 0.9; f += 0.2) add(t.bendLeft, f, 150);
     for (std::size_t i = 1; i < course_.size() / 2; ++i)
         if (length(course_[i] - Vec{0, -80}) < length(course_[cursor_] - Vec{0, -80})) cursor_ = i;
@@ -144,12 +150,23 @@ bool Autopilot::step(ScriptRecorder& rec) {
     if (!r || !d) return true;
     if (!going_) start(rec, *d);
     if (!going_ || g.gameIsActive != 1 || !r->carReady || !r->bodyPhys || !r->bodyGroup) return true;
-    if (trace_ && rec.frame() % 60 == 0) {
+    if (trace_ && rec.frame() % traceEvery_ == 0) {
         const auto v = r->bodyPhys->linearVelocity();
-        std::fprintf(stderr, "t %.1f car (%.0f, %.0f) angle %.0f v (%.0f, %.0f) cursor %zu lap %d cp %d/%d flipped %d pedal %d motor %.0f\n",
+        std::fprintf(stderr, "t %.2f car (%.0f, %.0f) angle %.0f v (%.0f, %.0f) cursor %zu lap %d cp %d/%d flipped %d pedal %d motor %.0f ground %d%d\n",
                      g.roundedTime, r->bodyGroup->x, r->bodyGroup->y, r->bodyGroup->rotation, v.x, v.y, cursor_, g.lapCount,
                      g.checkPoint1Count, g.checkPoint2Count, r->gravityFlipped, pedal_,
-                     r->backWheelJoint ? r->backWheelJoint->motorSpeed() : 0.0);
+                     r->backWheelJoint ? r->backWheelJoint->motorSpeed() : 0.0, r->backCanJump, r->frontCanJump);
+    }
+    // A portal carries the car elsewhere on the course: once it lets go, the autopilot finds where it is
+    // anew, and drives on the surface it came out over.
+    if (g.inPortal) wasInPortal_ = true;
+    else if (wasInPortal_) {
+        wasInPortal_ = false;
+        const Vec p{r->bodyGroup->x, r->bodyGroup->y};
+        for (std::size_t i = 0; i < course_.size(); ++i)
+            if (length(course_[i] - p) < length(course_[cursor_] - p)) cursor_ = i;
+        wantFlipped_ = cursor_ >= ceilingFrom_ && cursor_ < ceilingTo_;
+        if (trace_) std::fprintf(stderr, "  out of a portal at (%.0f, %.0f): cursor %zu\n", p.x, p.y, cursor_);
     }
     if (r->gravityMode == "norm") gravityDrive(rec, *r, *d);
     else zeroGDrive(rec, *r, *d);
@@ -239,6 +256,20 @@ void Autopilot::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
         const auto v = r.bodyPhys->linearVelocity();
         if (std::hypot(v.x, v.y) > kStandStill) stillSince_ = g.roundedTime;
         const double still = g.roundedTime - stillSince_;
+        // Stalled against a step or on a crest with its wheels on the ground, where they get no air torque
+        // to turn the car: rocking there, it may never stand still, so a jump frees it once it has got
+        // nowhere for a second.
+        const Vec p{r.bodyGroup->x, r.bodyGroup->y};
+        // A portal holds the car still, then carries it: no stall until it has driven a second on its own.
+        if (g.inPortal) recentCount_ = 0;
+        recent_[static_cast<std::size_t>(rec.frame()) % recent_.size()] = p;
+        if (++recentCount_ > static_cast<int>(recent_.size()) && g.roundedTime - lastJump_ > kStallJumpGap) {
+            const Vec then = recent_[static_cast<std::size_t>(rec.frame() + 1) % recent_.size()];
+            if (length(p - then) < kStallReach) {
+                rec.tap("jumpButton", kTapFinger), lastJump_ = g.roundedTime;
+                if (trace_) std::fprintf(stderr, "  jump at (%.0f, %.0f), stalled\n", p.x, p.y);
+            }
+        }
         if (still > 0.5) {
             const int f = rec.frame();
             if (f % 30 == 0) rec.tap("jumpButton", kTapFinger);
