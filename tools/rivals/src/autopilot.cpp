@@ -258,14 +258,14 @@ void Autopilot::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
         const double still = g.roundedTime - stillSince_;
         // Stalled against a step or on a crest with its wheels on the ground, where they get no air torque
         // to turn the car: rocking there, it may never stand still, so a jump frees it once it has got
-        // nowhere for a second.
+        // nowhere for a second (level 1's kicker lip).
         const Vec p{r.bodyGroup->x, r.bodyGroup->y};
         // A portal holds the car still, then carries it: no stall until it has driven a second on its own.
         if (g.inPortal) recentCount_ = 0;
         recent_[static_cast<std::size_t>(rec.frame()) % recent_.size()] = p;
         if (++recentCount_ > static_cast<int>(recent_.size()) && g.roundedTime - lastJump_ > kStallJumpGap) {
             const Vec then = recent_[static_cast<std::size_t>(rec.frame() + 1) % recent_.size()];
-            if (length(p - then) < kStallReach) {
+            if (length(p - then) < kStallReach && (r.backCanJump || r.frontCanJump)) {
                 rec.tap("jumpButton", kTapFinger), lastJump_ = g.roundedTime;
                 if (trace_) std::fprintf(stderr, "  jump at (%.0f, %.0f), stalled\n", p.x, p.y);
             }
