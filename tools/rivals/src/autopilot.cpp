@@ -36,6 +36,8 @@ constexpr double kStallReach = 80, kStallJumpGap = 1.5;
 // Along a bend's wall the fall is slowed above this speed (px/s), until this close to the end of the wall.
 // Only walls taller than kTallWall (px) need it; a car that has come off the wall falls within kWallReach.
 constexpr double kWallFall = 900, kWallBrakeClear = 400, kTallWall = 3000, kWallReach = 500;
+// A portal exit this close (px) to a course point lies over that surface.
+constexpr double kExitReach = 250;
 // Fingers: one per control, as two thumbs and a spare would.
 constexpr int kPedalFinger = 1, kGravityFinger = 2, kStickFinger = 3, kTapFinger = 4;
 
@@ -162,10 +164,15 @@ bool Autopilot::step(ScriptRecorder& rec) {
     if (g.inPortal) wasInPortal_ = true;
     else if (wasInPortal_) {
         wasInPortal_ = false;
+        // An exit far from every surface (level 18's high ledge) leaves the side and the cursor as they were.
         const Vec p{r->bodyGroup->x, r->bodyGroup->y};
+        std::size_t best = cursor_;
         for (std::size_t i = 0; i < course_.size(); ++i)
-            if (length(course_[i] - p) < length(course_[cursor_] - p)) cursor_ = i;
-        wantFlipped_ = cursor_ >= ceilingFrom_ && cursor_ < ceilingTo_;
+            if (length(course_[i] - p) < length(course_[best] - p)) best = i;
+        if (length(course_[best] - p) < kExitReach) {
+            cursor_ = best;
+            wantFlipped_ = cursor_ >= ceilingFrom_ && cursor_ < ceilingTo_;
+        }
         if (trace_) std::fprintf(stderr, "  out of a portal at (%.0f, %.0f): cursor %zu\n", p.x, p.y, cursor_);
     }
     if (r->gravityMode == "norm") gravityDrive(rec, *r, *d);
