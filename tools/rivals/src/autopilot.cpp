@@ -275,6 +275,11 @@ void Autopilot::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
             if (length(p - then) < kStallReach && (r.backCanJump || r.frontCanJump)) {
                 rec.tap("jumpButton", kTapFinger), lastJump_ = g.roundedTime;
                 if (trace_) std::fprintf(stderr, "  jump at (%.0f, %.0f), stalled\n", p.x, p.y);
+            } else if (length(p - then) < kStallReach && loopMarks_[0] && !loopMarks_[2]) {
+                // Stalled in a loop with gravity turned to its top (too slow to go round): gravity back,
+                // the car falls to the loop's foot and tries again.
+                wantFlipped_ = !wantFlipped_, loopMarks_ = {false, false, false}, lastJump_ = g.roundedTime;
+                if (trace_) std::fprintf(stderr, "  gravity back at (%.0f, %.0f), stalled in a loop\n", p.x, p.y);
             }
         }
         if (still > 0.5) {
