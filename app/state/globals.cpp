@@ -66,14 +66,16 @@ std::vector<BestTimes> defaultRecords() {
 std::vector<StarThresholds> defaultRecordStarTable() {
     // Calibrated on the real race (race clock seconds): the better of two runs of the rivals tool's driver,
     // the drive check (`quorvex_rivals --drive`: the course stats, no surges, the pedal held) and the Red
-    // rivals' car on middle stats (`--drive --skill 13`); levels it does not drive round yet (2, 6, 9, 15)
-    // carry the earlier calibration turned into race seconds. The loosest star sits just above that time,
+    // rivals' car on middle stats (`--drive --skill 13`); levels it does not drive round now (2, 9, 11, 15,
+    // 16, 18) keep their earlier calibration; levels 1 and 3 the drive check's time, since the middle-stats
+    // car's is far quicker than a car on the course stats and the first circuit's loosest star must stay
+    // within reach of a new player's. The loosest star sits just above that time,
     // so a car driven well gets it; upgrades, surges and a racing line earn the tighter ones. Mode races
     // read harder, so theirs are looser. On the first circuit the loosest star is also above the time of a
     // new car (level-1 stats, no surges) driven by the tool (`--drive --new-car`), where that car gets
     // round (level 4: its time stands in).
-    static const double kRaceSeconds[kLevelCount] = {71.1, 40.1, 115.5, 34.3, 59.6, 72.6,  55.9, 38.3, 172.9,
-                                                     97.9, 40.9, 82.6,  23.8, 92.5, 84.4, 115.6, 50.5, 92.6};
+    static const double kRaceSeconds[kLevelCount] = {71.4, 40.1, 94.9, 34.3, 59.6, 63.5,  54.2, 38.3, 172.9,
+                                                     97.9, 40.9, 85.0, 23.8, 92.5, 84.4, 115.6, 50.5, 92.6};
     std::vector<StarThresholds> out;
     for (double t : kRaceSeconds) {
         auto at = [t](double share) { return std::ceil(t * share * 2) / 2; };  // half seconds read well

@@ -30,9 +30,14 @@ constexpr double kRotationTurn = 0.1;
 constexpr double kSpinAt = 60, kBendReach = 300;
 // Slower than this (px/s) the car stands still.
 constexpr double kStandStill = 10;
+// A car that has got less than kStallReach (px) in a second has stalled; it jumps at most every
+// kStallJumpGap seconds.
+constexpr double kStallReach = 80, kStallJumpGap = 1.5;
 // Along a bend's wall the fall is slowed above this speed (px/s), until this close to the end of the wall.
 // Only walls taller than kTallWall (px) need it; a car that has come off the wall falls within kWallReach.
 constexpr double kWallFall = 900, kWallBrakeClear = 400, kTallWall = 3000, kWallReach = 500;
+// A portal exit this close (px) to a course point lies over that surface.
+constexpr double kExitReach = 250;
 // Fingers: one per control, as two thumbs and a spare would.
 constexpr int kPedalFinger = 1, kGravityFinger = 2, kStickFinger = 3, kTapFinger = 4;
 
@@ -57,7 +62,8 @@ bool inBox(Vec p, double x, double y, double w, double h, double rotationDeg, do
 }  // namespace
 
 Autopilot::Autopilot(const levelgen::Track& t, DrivingChoices choices) : t_(t), choices_(choices) {
-    trace_ = std::getenv("QUORVEX_DRIVE_TRACE") != nullptr;  // a line a second on stderr
+    // A line a second on stderr (QUORVEX_DRIVE_TRACE=1), or every N frames (=N, N > 1).
+    if (const char* e = std::getenv("QUORVEX_DRIVE_TRACE")) trace_ = true, traceEvery_ = std::max(std::atoi(e) > 1 ? std::atoi(e) : 60, 1);
     zeroG_ = t.src.value("gravity", std::string("norm")) == "zero";
     // Where the course goes: the floor in the race direction, the right bend, the ceiling back, the left
     // bend. In zero gravity the car flies low over the surface, which keeps it clear of narrow roofs.
@@ -69,7 +75,9 @@ Autopilot::Autopilot(const levelgen::Track& t, DrivingChoices choices) : t_(t), 
     };
     for (double f = 0; f <= 1.0001; f += 0.02) add(t.floor, f, up);
     for (double f = 0.1; f <= 0.9; f += 0.2) add(t.bendRight, f, 150);
+    ceilingFrom_ = course_.size();
     for (double f = 0; f <= 1.0001; f += 0.02) add(t.ceiling, f, up);
+    ceilingTo_ = course_.size();
     for (double f = 0.1; f <= 0.9; f += 0.2) add(t.bendLeft, f, 150);
     for (std::size_t i = 1; i < course_.size() / 2; ++i)
         if (length(course_[i] - Vec{0, -80}) < length(course_[cursor_] - Vec{0, -80})) cursor_ = i;
@@ -144,12 +152,28 @@ bool Autopilot::step(ScriptRecorder& rec) {
     if (!r || !d) return true;
     if (!going_) start(rec, *d);
     if (!going_ || g.gameIsActive != 1 || !r->carReady || !r->bodyPhys || !r->bodyGroup) return true;
-    if (trace_ && rec.frame() % 60 == 0) {
+    if (trace_ && rec.frame() % traceEvery_ == 0) {
         const auto v = r->bodyPhys->linearVelocity();
-        std::fprintf(stderr, "t %.1f car (%.0f, %.0f) angle %.0f v (%.0f, %.0f) cursor %zu lap %d cp %d/%d flipped %d pedal %d motor %.0f\n",
+        std::fprintf(stderr, "t %.2f car (%.0f, %.0f) angle %.0f v (%.0f, %.0f) cursor %zu lap %d cp %d/%d flipped %d pedal %d motor %.0f ground %d%d\n",
                      g.roundedTime, r->bodyGroup->x, r->bodyGroup->y, r->bodyGroup->rotation, v.x, v.y, cursor_, g.lapCount,
                      g.checkPoint1Count, g.checkPoint2Count, r->gravityFlipped, pedal_,
-                     r->backWheelJoint ? r->backWheelJoint->motorSpeed() : 0.0);
+                     r->backWheelJoint ? r->backWheelJoint->motorSpeed() : 0.0, r->backCanJump, r->frontCanJump);
+    }
+    // A portal carries the car elsewhere on the course: once it lets go, the autopilot finds where it is
+    // anew, and drives on the surface it came out over.
+    if (g.inPortal) wasInPortal_ = true;
+    else if (wasInPortal_) {
+        wasInPortal_ = false;
+        // An exit far from every surface (level 18's high ledge) leaves the side and the cursor as they were.
+        const Vec p{r->bodyGroup->x, r->bodyGroup->y};
+        std::size_t best = cursor_;
+        for (std::size_t i = 0; i < course_.size(); ++i)
+            if (length(course_[i] - p) < length(course_[best] - p)) best = i;
+        if (length(course_[best] - p) < kExitReach) {
+            cursor_ = best;
+            wantFlipped_ = cursor_ >= ceilingFrom_ && cursor_ < ceilingTo_;
+        }
+        if (trace_) std::fprintf(stderr, "  out of a portal at (%.0f, %.0f): cursor %zu\n", p.x, p.y, cursor_);
     }
     if (r->gravityMode == "norm") gravityDrive(rec, *r, *d);
     else zeroGDrive(rec, *r, *d);
@@ -239,6 +263,25 @@ void Autopilot::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
         const auto v = r.bodyPhys->linearVelocity();
         if (std::hypot(v.x, v.y) > kStandStill) stillSince_ = g.roundedTime;
         const double still = g.roundedTime - stillSince_;
+        // Stalled against a step or on a crest with its wheels on the ground, where they get no air torque
+        // to turn the car: rocking there, it may never stand still, so a jump frees it once it has got
+        // nowhere for a second (level 1's kicker lip).
+        const Vec p{r.bodyGroup->x, r.bodyGroup->y};
+        // A portal holds the car still, then carries it: no stall until it has driven a second on its own.
+        if (g.inPortal) recentCount_ = 0;
+        recent_[static_cast<std::size_t>(rec.frame()) % recent_.size()] = p;
+        if (++recentCount_ > static_cast<int>(recent_.size()) && g.roundedTime - lastJump_ > kStallJumpGap) {
+            const Vec then = recent_[static_cast<std::size_t>(rec.frame() + 1) % recent_.size()];
+            if (length(p - then) < kStallReach && (r.backCanJump || r.frontCanJump)) {
+                rec.tap("jumpButton", kTapFinger), lastJump_ = g.roundedTime;
+                if (trace_) std::fprintf(stderr, "  jump at (%.0f, %.0f), stalled\n", p.x, p.y);
+            } else if (length(p - then) < kStallReach && loopMarks_[0] && !loopMarks_[2]) {
+                // Stalled in a loop with gravity turned to its top (too slow to go round): gravity back,
+                // the car falls to the loop's foot and tries again.
+                wantFlipped_ = !wantFlipped_, loopMarks_ = {false, false, false}, lastJump_ = g.roundedTime;
+                if (trace_) std::fprintf(stderr, "  gravity back at (%.0f, %.0f), stalled in a loop\n", p.x, p.y);
+            }
+        }
         if (still > 0.5) {
             const int f = rec.frame();
             if (f % 30 == 0) rec.tap("jumpButton", kTapFinger);

@@ -47,8 +47,11 @@ private:
     DrivingChoices choices_;
     std::vector<levelgen::Vec> course_, normals_;
     std::size_t cursor_ = 0, progressAt_ = 0;
+    std::size_t ceilingFrom_ = 0, ceilingTo_ = 0;  // the ceiling's points in course_
+    bool wasInPortal_ = false;
     double lastProgress_ = 0;
     bool zeroG_ = false, tallWalls_ = false, trace_ = false;
+    int traceEvery_ = 60;
     double rightMid_ = 0, leftMid_ = 0, rightX_ = 0, leftX_ = 0;
     double floorEndY_ = 0, ceilingEndY_ = 0, floorStartY_ = 0, ceilingStartY_ = 0;
 
@@ -56,6 +59,9 @@ private:
     bool wantFlipped_ = false;  // the side it means to drive on (through loops and bends)
     int pedal_ = 0;             // 0 none, 1 gas, 2 brake
     double stillSince_ = 0;
+    std::vector<levelgen::Vec> recent_ = std::vector<levelgen::Vec>(60);  // the last second's positions
+    int recentCount_ = 0;
+    double lastJump_ = -100;
     bool spinning_ = false, capped_ = false;
     int spunFrom_ = 0;  // the pedal let go while the car spun back
     bool yellowTapped_ = false, going_ = false;
