@@ -14,9 +14,9 @@
 
 namespace qv::race {
 
-inline std::unique_ptr<engine::testing::Harness> newRaceHarness() {
+inline std::unique_ptr<engine::testing::Harness> newRaceHarness(const engine::testing::HarnessOptions& options = {}) {
     struct StubMenu : engine::Scene {};
-    auto h = std::make_unique<engine::testing::Harness>();
+    auto h = std::make_unique<engine::testing::Harness>(options);
     shell::resetShellState();
     auto& s = shell::shellState();
     s.W = engine::display::contentWidth();

@@ -12,6 +12,7 @@
 #include "race/driving.hpp"
 #include "race/race_context.hpp"
 #include "race/race_scene.hpp"
+#include "member.hpp"
 #include "race/race_harness.hpp"
 #include "tests/support/level_one_driver.hpp"
 
@@ -53,17 +54,14 @@ const Recorded& levelOneRun() {
 }
 
 std::string memberText(const Json& rows1, const Json& rows2, double timeComplete, bool developer) {
-    Json doc = Json::object();
-    doc["ghostTable"] = rows1.dump();
-    doc["ghostTable2"] = rows2.dump();
-    doc["TimeComplete"] = timeComplete;
-    if (developer) {
-        doc["carSelection"] = 3;
-        doc["carColor"] = 1;
-        doc["carWheel"] = 20;
-        doc["carDecal"] = 1;
-    }
-    return doc.dump();
+    // Encoded as the recorder writes its members.
+    rivals::Recording r;
+    r.ok = true;
+    r.levelTime = timeComplete;
+    r.ghostTable = rows1.dump();
+    r.ghostTable2 = rows2.dump();
+    if (developer) r.car = rivals::CarPreset{};
+    return rivals::memberText(r);
 }
 
 std::string memberText(const Recorded& run, double k, bool developer) {

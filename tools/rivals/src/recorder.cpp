@@ -13,6 +13,7 @@
 #include "engine/testing/harness.hpp"
 #include "garage/stat_rules.hpp"
 #include "race/race_context.hpp"
+#include "race/race_harness.hpp"
 #include "race/race_scene.hpp"
 #include "race/race_setup.hpp"
 #include "select/circuits.hpp"
@@ -44,7 +45,6 @@ private:
     std::shared_ptr<HandOver> out_;
 };
 
-class StubMenu : public engine::Scene {};
 
 std::string readText(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -63,15 +63,9 @@ qv::race::RaceStyleKind styleKind(Style s) {
     }
 }
 
-// The race's shared state as a fresh process has it, with the recorder's car in the garage.
-void freshState(const RaceOrder& o) {
-    qv::shell::resetShellState();
-    auto& s = qv::shell::shellState();
-    s.W = engine::display::contentWidth();
-    s.H = engine::display::contentHeight();
-    qv::globals() = qv::Globals();
+// The recorder's car in the garage of a fresh shared state.
+void equipCar(const RaceOrder& o) {
     qv::Globals& g = qv::globals();
-    g.ratio = s.H / s.W;
     g.CAR_SELECTION = o.car;
     qv::CarStats& car = g.carTable(o.car);
     car = qv::defaultCarTable(o.car);
@@ -139,14 +133,11 @@ Recording record(const RaceOrder& o, const std::filesystem::path& root) {
 
     engine::testing::HarnessOptions opt;
     opt.resourceDir = root.string();
-    auto h = std::make_unique<engine::testing::Harness>(opt);
-    freshState(o);
+    auto h = qv::race::newRaceHarness(opt);
+    equipCar(o);
     auto& scenes = engine::SceneManager::current();
-    scenes.setRecycleOnSceneChange(true);  // as start-up sets it
-    qv::race::registerRaceScene();
     qv::shell::registerRestartScenes();
     auto handOver = std::make_shared<HandOver>();
-    scenes.registerScene("menu", [] { return std::make_unique<StubMenu>(); });
     scenes.registerScene("raceFinished", [handOver] { return std::make_unique<HandOverScene>(handOver); });
 
     qv::race::RaceSetup setup;
