@@ -26,13 +26,6 @@ bool gSecondForm = false;
 
 float fx() { return static_cast<float>(std::clamp(globals().collectTable.FXVolume.value_or(1.0), 0.0, 1.0)); }
 
-void playOn(engine::audio::SoundHandle s, int channel) {
-    if (!s) return;
-    engine::audio::PlayDef d;
-    d.channel = channel;
-    engine::audio::play(s, d);
-}
-
 bool running() {
     const Globals& g = globals();
     return g.gameIsActive == 1 && !g.isPaused;

@@ -52,13 +52,6 @@ const Family* familyOf(const std::string& type) {
     return nullptr;
 }
 
-void playOn(engine::audio::SoundHandle s, int channel) {
-    if (!s) return;
-    engine::audio::PlayDef d;
-    d.channel = channel;
-    engine::audio::play(s, d);
-}
-
 ObjPtr makeMonster(RaceContext& ctx, const EnemyGroup& gr, int groupIndex) {
     ObjPtr m;
     double radius = 20;

@@ -17,23 +17,7 @@ namespace qv::race {
 
 namespace {
 
-void playOn(engine::audio::SoundHandle s, int channel, int loops = 0) {
-    if (!s) return;
-    engine::audio::PlayDef d;
-    d.channel = channel;
-    d.loops = loops;
-    engine::audio::play(s, d);
-}
-
 double nowMs() { return engine::Engine::current().clock().nowMs(); }
-
-void stopCar(RaceContext& ctx) {
-    for (auto* p : {&ctx.bodyPhys, &ctx.backWheelPhys, &ctx.frontWheelPhys})
-        if (*p) {
-            (*p)->setLinearVelocity(0, 0);
-            (*p)->setAngularVelocity(0);
-        }
-}
 
 // Roping turns the full chain-wheel images out and the empty ones in; dropping the rope turns them back.
 void chainWheels(RaceContext& ctx, bool roped) {

@@ -22,13 +22,6 @@ namespace audio = engine::audio;
 
 constexpr double kRamp[12] = {0.083, 0.166, 0.249, 0.332, 0.415, 0.498, 0.581, 0.664, 0.747, 0.83, 0.913, 1};
 
-int playOn(const audio::SoundHandle& h, int channel) {
-    if (!h) return 0;
-    audio::PlayDef d;
-    d.channel = channel;
-    return audio::play(h, d);
-}
-
 void focus(engine::DisplayObject* o, int finger) {
     if (engine::Engine::exists()) engine::Engine::current().stage().setFocus(o, finger);
 }

@@ -22,14 +22,6 @@ namespace {
 Drive* gDrive = nullptr;
 namespace audio = engine::audio;
 
-int playOn(const audio::SoundHandle& h, int channel, int loops = 0) {
-    if (!h) return 0;
-    audio::PlayDef d;
-    d.channel = channel;
-    d.loops = loops;
-    return audio::play(h, d);
-}
-
 bool bossBattle(const RaceContext& ctx) {
     const Globals& g = globals();
     return (ctx.level == 9 || ctx.level == 18) && g.bossLevel && !g.developerRace;

@@ -22,17 +22,6 @@ void goTo(const char* scene, const char* effect, double ms) {
     engine::composer::gotoScene(scene, o);
 }
 
-int playOn(const audio::SoundHandle& h, int channel, std::function<void(const audio::CompletionEvent&)> done = nullptr) {
-    if (!h) {
-        if (done) done(audio::CompletionEvent{});
-        return 0;
-    }
-    audio::PlayDef d;
-    d.channel = channel;
-    d.onComplete = std::move(done);
-    return audio::play(h, d);
-}
-
 std::string lapLine(int lap, int laps) { return "Lap " + std::to_string(lap) + " of " + std::to_string(laps); }
 
 std::string twoDecimals(double v) {

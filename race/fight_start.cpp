@@ -19,11 +19,6 @@ namespace phys = engine::physics;
 
 float volumeOf(const std::optional<double>& v) { return static_cast<float>(std::clamp(v.value_or(1.0), 0.0, 1.0)); }
 
-void stopCar(RaceContext& ctx) {
-    for (auto* p : {&ctx.bodyPhys, &ctx.backWheelPhys, &ctx.frontWheelPhys})
-        if (*p) (*p)->setLinearVelocity(0, 0), (*p)->setAngularVelocity(0);
-}
-
 engine::TransitionHandle move(RaceContext& ctx, const ObjPtr& o, double ms, std::optional<double> x, std::optional<double> y,
                               std::optional<double> rotation, std::optional<double> alpha = {},
                               std::function<void(engine::DisplayObject&)> done = nullptr) {

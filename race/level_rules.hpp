@@ -28,7 +28,6 @@ void installLevelRules(RaceContext& ctx);
 // Shared pieces of the switch family.
 void secretSound(RaceContext& ctx);  // stops channel 13, then plays `secretSound` on it
 void switchOn(engine::DisplayObject* sprite, const char* sequence = "switchOn");
-int playOn(const engine::audio::SoundHandle& sound, int channel);
 // A blocker of levels 9 and 18 (or another named level object), found by its name in the level layers.
 ObjPtr namedObject(RaceContext& ctx, const std::string& name);
 // Moves an object out of play (a blocker that stops blocking) in 10 ms.

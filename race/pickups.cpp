@@ -37,17 +37,10 @@ bool take(PickupState& s, engine::DisplayObject* o) {
     return true;
 }
 
-int play(const engine::audio::SoundHandle& sound, int channel, std::function<void(const engine::audio::CompletionEvent&)> done = {}) {
-    engine::audio::PlayDef d;
-    d.channel = channel;
-    if (done) d.onComplete = std::move(done);
-    return engine::audio::play(sound, d);
-}
-
 void coinPickup(RaceContext& ctx, engine::DisplayObject* coin) {
     Globals& g = globals();
     if (g.tileCollectChannel) engine::audio::stop(12);
-    g.tileCollectChannel = play(ctx.sounds.tileCollectSound, 12);
+    g.tileCollectChannel = playOn(ctx.sounds.tileCollectSound, 12);
     auto flying = engine::display::newImageRect(ctx.levelObjectsBack.get(), "images/coin.png", 35, 33);
     flying->x = coin->x;
     flying->y = coin->y;
@@ -71,7 +64,7 @@ void coinPickup(RaceContext& ctx, engine::DisplayObject* coin) {
 
 void tilePickup(RaceContext& ctx) {
     Globals& g = globals();
-    play(ctx.sounds.secretSound2, 31);
+    playOn(ctx.sounds.secretSound2, 31);
     if (ctx.collected) ctx.collected->removeSelf();
     if (ctx.collectText) ctx.collectText->removeSelf();
     g.tileFound = true;
@@ -90,7 +83,7 @@ void tilePickup(RaceContext& ctx) {
 }
 
 void cannonPush(RaceContext& ctx, bool left) {
-    play(ctx.sounds.boostCanonSound, left ? 16 : 15);
+    playOn(ctx.sounds.boostCanonSound, left ? 16 : 15);
     const double f = (left ? -1 : 1) * 0.024 * ctx.playerCarTable.TOP_SPEED.value_or(0);
     RaceContext* c = &ctx;
     auto push = [c, f] {
@@ -120,7 +113,7 @@ void timerGate(RaceContext& ctx, bool start) {
     Globals& g = globals();
     if (start) {
         if (g.timerComplete || engine::audio::isChannelPlaying(10)) return;
-        play(ctx.sounds.timerSound, 10, [](const engine::audio::CompletionEvent& e) {
+        playOn(ctx.sounds.timerSound, 10, [](const engine::audio::CompletionEvent& e) {
             if (e.completed) globals().timerComplete = true;
         });
         return;
@@ -131,7 +124,7 @@ void timerGate(RaceContext& ctx, bool start) {
     auto sw = g.secretSwitch.lock();
     if (!g.timerComplete) {
         engine::audio::stop(10);
-        play(ctx.sounds.correctAnswerSound, 20);
+        playOn(ctx.sounds.correctAnswerSound, 20);
         if (line) line->setStrokeColor(0, 1, 0, 1);
         if (sw) {
             engine::TransitionDef d;
@@ -140,7 +133,7 @@ void timerGate(RaceContext& ctx, bool start) {
             ctx.tween(sw, d);
         }
     } else {
-        play(ctx.sounds.wrongAnswerSound, 20);
+        playOn(ctx.sounds.wrongAnswerSound, 20);
         if (sw) setObjType(*sw, "secretSwitchOn");
         if (line) line->setStrokeColor(1, 0, 0, 1);
     }
@@ -151,10 +144,10 @@ void gravityZone(RaceContext& ctx, bool entry) {
     if (!g.playingOpp) return;
     Drive* d = currentDrive();
     if (entry && ctx.gravityMode == "norm") {
-        play(ctx.sounds.gravSensorIn, 26);
+        playOn(ctx.sounds.gravSensorIn, 26);
         ctx.gravityMode = "zeroGravity";
     } else if (!entry && ctx.gravityMode == "zeroGravity") {
-        play(ctx.sounds.gravSensorOut, 27);
+        playOn(ctx.sounds.gravSensorOut, 27);
         ctx.gravityMode = "norm";
         g.boostSoundActive = false;
         if (g.zeroGBoostChannel) engine::audio::stop(g.zeroGBoostChannel);

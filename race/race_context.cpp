@@ -113,4 +113,31 @@ engine::physics::BodyPtr addStaticSensor(engine::DisplayObject& object, const st
     return body;
 }
 
+int playOn(const engine::audio::SoundHandle& sound, int channel, int loops) {
+    if (!sound) return 0;
+    engine::audio::PlayDef d;
+    d.channel = channel;
+    d.loops = loops;
+    return engine::audio::play(sound, d);
+}
+
+int playOn(const engine::audio::SoundHandle& sound, int channel, std::function<void(const engine::audio::CompletionEvent&)> done) {
+    if (!sound) {
+        if (done) done(engine::audio::CompletionEvent{});
+        return 0;
+    }
+    engine::audio::PlayDef d;
+    d.channel = channel;
+    d.onComplete = std::move(done);
+    return engine::audio::play(sound, d);
+}
+
+void stopCar(RaceContext& ctx) {
+    for (auto* p : {&ctx.bodyPhys, &ctx.backWheelPhys, &ctx.frontWheelPhys})
+        if (*p) {
+            (*p)->setLinearVelocity(0, 0);
+            (*p)->setAngularVelocity(0);
+        }
+}
+
 }  // namespace qv::race

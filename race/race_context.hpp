@@ -211,4 +211,14 @@ const std::string& myName(const engine::DisplayObject* object);
 // Static sensor: density 0, friction 0, bounce 0, sensor flag; on an invisible rectangle by default.
 engine::physics::BodyPtr addStaticSensor(engine::DisplayObject& object, const std::string& type);
 
+// Plays `sound` on `channel`, `loops` more times (-1: without end); the channel, or 0 when the sound is
+// missing (a missing sound plays nothing and stops nothing).
+int playOn(const engine::audio::SoundHandle& sound, int channel, int loops = 0);
+// The same, once, with `done` when it ends; a missing sound calls `done` at once as not completed, so a
+// chain that waits on it goes on.
+int playOn(const engine::audio::SoundHandle& sound, int channel, std::function<void(const engine::audio::CompletionEvent&)> done);
+
+// The car's body and both wheels stand still (linear and angular velocity 0).
+void stopCar(RaceContext& ctx);
+
 }  // namespace qv::race

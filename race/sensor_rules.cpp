@@ -31,13 +31,6 @@ std::unique_ptr<SensorState> gState;
 
 SensorState* state(RaceContext& ctx) { return gState && gState->ctx == &ctx ? gState.get() : nullptr; }
 
-int play(const audio::SoundHandle& sound, int channel) {
-    if (!sound) return 0;
-    audio::PlayDef d;
-    d.channel = channel;
-    return audio::play(sound, d);
-}
-
 void talk(const std::string& text) {
     if (globals().displayTalk) globals().displayTalk("Tutorial", text);
 }
@@ -134,7 +127,7 @@ void tutorialSensor(RaceContext& ctx, SensorState& s, const std::string& type, b
 void tutorialGate(RaceContext& ctx, bool zero) {
     Globals& g = globals();
     if (zero && ctx.gravityMode == "norm") {
-        g.gravInChannel = play(ctx.sounds.gravSensorIn, 26);
+        g.gravInChannel = playOn(ctx.sounds.gravSensorIn, 26);
         ctx.gravityMode = "zeroGravity";
         rebuildControls();
         if (g.gravSensorHit) return;
@@ -150,7 +143,7 @@ void tutorialGate(RaceContext& ctx, bool zero) {
             g.gravSensorHit = true;
         });
     } else if (!zero && ctx.gravityMode == "zeroGravity") {
-        g.gravOutChannel = play(ctx.sounds.gravSensorOut, 27);
+        g.gravOutChannel = playOn(ctx.sounds.gravSensorOut, 27);
         ctx.gravityMode = "norm";
         g.boostSoundActive = false;
         audio::stop(7);
@@ -164,7 +157,7 @@ void tutorialGate(RaceContext& ctx, bool zero) {
 void secretSound(RaceContext& ctx) {
     Globals& g = globals();
     if (g.secretSoundChannel && audio::isChannelPlaying(g.secretSoundChannel)) audio::stop(g.secretSoundChannel);
-    g.secretSoundChannel = play(ctx.sounds.secretSound, 13);
+    g.secretSoundChannel = playOn(ctx.sounds.secretSound, 13);
 }
 
 void spinAway(RaceContext& ctx, const ImagePtr& item) {
@@ -207,7 +200,7 @@ void compassItem(RaceContext& ctx) {
 void soundSensor(RaceContext& ctx, const std::string& type) {
     Globals& g = globals();
     if (!ctx.bossMode) {
-        g.pigSquealChannel = play(ctx.sounds.pigSquealSound, 24);
+        g.pigSquealChannel = playOn(ctx.sounds.pigSquealSound, 24);
         if (g.playPigSound) g.playPigSound();
         return;
     }

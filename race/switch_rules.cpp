@@ -273,13 +273,6 @@ void bossItems(RaceContext& ctx, const std::string& type) {
 
 }  // namespace
 
-int playOn(const engine::audio::SoundHandle& sound, int channel) {
-    if (!sound) return 0;
-    engine::audio::PlayDef d;
-    d.channel = channel;
-    return engine::audio::play(sound, d);
-}
-
 void secretSound(RaceContext& ctx) {
     engine::audio::stop(13);
     globals().secretSoundChannel = playOn(ctx.sounds.secretSound, 13);
