@@ -24,7 +24,7 @@ std::weak_ptr<BossBattle> gBattle;
 bool gFightAtOnce = false;
 bool gSecondForm = false;
 
-float fx() { return static_cast<float>(std::clamp(globals().collectTable.FXVolume.value_or(1.0), 0.0, 1.0)); }
+float fx() { return volumeOf(globals().collectTable.FXVolume); }
 
 bool running() {
     const Globals& g = globals();
@@ -259,7 +259,7 @@ void levelNineDefeat(BossBattle& b) {
     engine::audio::stop();
     g.bossFightChannel = 0;
     g.bossDefeatedSound = engine::audio::loadStream("sounds/bossDefeated.ogg");
-    engine::audio::setVolume(1, static_cast<float>(std::clamp(g.collectTable.musicVolume.value_or(1.0), 0.0, 1.0)));
+    engine::audio::setVolume(1, volumeOf(g.collectTable.musicVolume));
     ctx.timer(800, [] {
         engine::audio::PlayDef d;
         d.channel = 1;

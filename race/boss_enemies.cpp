@@ -352,7 +352,7 @@ void startEnemies(BossBattle& b) {
     b.enemiesStarted = true;
     ctx.sounds.skullSound = engine::audio::loadSound("sounds/skullSound.ogg");
     ctx.sounds.ghostSound = engine::audio::loadSound("sounds/ghostSound.ogg");
-    const float fx = static_cast<float>(std::clamp(globals().collectTable.FXVolume.value_or(1.0), 0.0, 1.0));
+    const float fx = volumeOf(globals().collectTable.FXVolume);
     engine::audio::setVolume(22, fx);
     engine::audio::setVolume(21, fx);
     for (const auto& e : globals().enemyTable)

@@ -76,7 +76,7 @@ void levelEighteenDefeat(BossBattle& b) {
     RaceContext& ctx = *b.ctx;
     Globals& g = globals();
     g.bossDefeatedSound = engine::audio::loadStream("sounds/bossDefeated-old.ogg");
-    engine::audio::setVolume(1, static_cast<float>(std::clamp(g.collectTable.musicVolume.value_or(1.0), 0.0, 1.0)));
+    engine::audio::setVolume(1, volumeOf(g.collectTable.musicVolume));
     ctx.timer(800, [] { globals().bossDefeatedChannel = [] {
                             engine::audio::PlayDef d;
                             d.channel = 1;

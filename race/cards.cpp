@@ -44,7 +44,7 @@ void fade(RaceContext& ctx, const ObjPtr& o, double alpha, double ms,
     tweenTo(ctx, o, Pose{.alpha = alpha}, ms, nullptr, std::move(done));
 }
 
-float musicVolume() { return static_cast<float>(std::clamp(globals().collectTable.musicVolume.value_or(1.0), 0.0, 1.0)); }
+float musicVolume() { return volumeOf(globals().collectTable.musicVolume); }
 
 // ---------------------------------------------------------------- music
 

@@ -46,7 +46,7 @@ void placeLetterTile(RaceContext& ctx) {
     }
     auto& s = ctx.sounds;
     s.secretSound2 = engine::audio::loadSound("sounds/secretSound.ogg");
-    engine::audio::setVolume(31, static_cast<float>(std::clamp(g.collectTable.FXVolume.value_or(1.0), 0.0, 1.0)));
+    engine::audio::setVolume(31, volumeOf(g.collectTable.FXVolume));
     engine::audio::PlayDef play;
     play.channel = 31;
     s.secretSoundChannel2 = engine::audio::play(s.secretSound2, play);

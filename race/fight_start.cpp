@@ -17,7 +17,6 @@ namespace {
 namespace audio = engine::audio;
 namespace phys = engine::physics;
 
-float volumeOf(const std::optional<double>& v) { return static_cast<float>(std::clamp(v.value_or(1.0), 0.0, 1.0)); }
 
 engine::TransitionHandle move(RaceContext& ctx, const ObjPtr& o, double ms, std::optional<double> x, std::optional<double> y,
                               std::optional<double> rotation, std::optional<double> alpha = {},

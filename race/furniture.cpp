@@ -273,7 +273,7 @@ void buildSoundSensors(RaceContext& ctx) {
         o.soundSensor2 = sensorRect(*ctx.levelObjectsBack, 1295, -2924, 50, 200, "soundSensor2");
         ctx.sounds.pigSquealSound = engine::audio::loadSound("sounds/catGrowl.ogg");
     }
-    engine::audio::setVolume(24, static_cast<float>(std::clamp(g.collectTable.FXVolume.value_or(1.0), 0.0, 1.0)));
+    engine::audio::setVolume(24, volumeOf(g.collectTable.FXVolume));
     RaceContext* c = &ctx;
     g.playPigSound = [c] {
         LevelObjects& lo = *c->objects;

@@ -132,6 +132,8 @@ int playOn(const engine::audio::SoundHandle& sound, int channel, std::function<v
     return engine::audio::play(sound, d);
 }
 
+float volumeOf(const std::optional<double>& stored) { return static_cast<float>(std::clamp(stored.value_or(1.0), 0.0, 1.0)); }
+
 void stopCar(RaceContext& ctx) {
     for (auto* p : {&ctx.bodyPhys, &ctx.backWheelPhys, &ctx.frontWheelPhys})
         if (*p) {

@@ -218,6 +218,9 @@ int playOn(const engine::audio::SoundHandle& sound, int channel, int loops = 0);
 // chain that waits on it goes on.
 int playOn(const engine::audio::SoundHandle& sound, int channel, std::function<void(const engine::audio::CompletionEvent&)> done);
 
+// A stored volume setting as the mixer takes it: full when unset, held to 0-1.
+float volumeOf(const std::optional<double>& stored);
+
 // The car's body and both wheels stand still (linear and angular velocity 0).
 void stopCar(RaceContext& ctx);
 

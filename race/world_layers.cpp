@@ -12,8 +12,8 @@ namespace qv::race {
 
 namespace {
 
-double fxVolume(const Globals& g) { return std::clamp(g.collectTable.FXVolume.value_or(1.0), 0.0, 1.0); }
-double musicVolume(const Globals& g) { return std::clamp(g.collectTable.musicVolume.value_or(1.0), 0.0, 1.0); }
+double fxVolume(const Globals& g) { return volumeOf(g.collectTable.FXVolume); }
+double musicVolume(const Globals& g) { return volumeOf(g.collectTable.musicVolume); }
 
 void sceneryImages(engine::Group& group, const std::vector<ImageTile>& tiles, bool withAlpha) {
     for (const auto& t : tiles) {
