@@ -64,22 +64,23 @@ std::vector<BestTimes> defaultRecords() {
 }
 
 std::vector<StarThresholds> defaultRecordStarTable() {
-    // Calibrated on the real race (race clock seconds): the better of two runs of the rivals tool's driver,
-    // the drive check (`quorvex_rivals --drive`: the course stats, no surges, the pedal held) and the Red
-    // rivals' car on middle stats (`--drive --skill 13`); levels it does not drive round now (2, 9, 11, 15,
-    // 16, 18) keep their earlier calibration; levels 1 and 3 the drive check's time, since the middle-stats
-    // car's is far quicker than a car on the course stats and the first circuit's loosest star must stay
-    // within reach of a new player's. The loosest star sits just above that time,
-    // so a car driven well gets it; upgrades, surges and a racing line earn the tighter ones. Mode races
-    // read harder, so theirs are looser. On the first circuit the loosest star is also above the time of a
-    // new car (level-1 stats, no surges) driven by the tool (`--drive --new-car`), where that car gets
-    // round (level 4: its time stands in).
+    // Calibrated on the real race (race clock seconds) by the rivals tool (`quorvex_rivals --calibrate`):
+    // one reference time a level for plain races (stars a, b, c at 0.80, 0.90, 1.03 of it) and one for mode
+    // races (d, e, f at 0.88, 0.98, 1.10). The recorded rivals are graded against these stars and a rival
+    // can be made slower but never quicker than the tool's best driving, so each reference leaves the
+    // quickest rivals' cars (the developer's, the White rivals', the White boss's) just room enough; on the
+    // first circuit the loosest star also stays above the time of a car on the course stats (the
+    // tutorial's car) driven with the pedal held. Upgrades, surges and a racing line earn the tighter ones.
+    // Mode races read harder, so theirs are never tighter.
     static const double kRaceSeconds[kLevelCount] = {71.4, 40.1, 94.9, 34.3, 59.6, 63.5,  54.2, 38.3, 172.9,
-                                                     97.9, 40.9, 85.0, 23.8, 92.5, 84.4, 115.6, 50.5, 92.6};
+                                                     97.9, 40.9, 85.0, 23.2, 92.5, 84.4, 115.6, 64.6, 92.6};
+    static const double kModeRaceSeconds[kLevelCount] = {71.4, 40.1, 94.9, 34.3, 59.6, 63.5,  54.2, 38.3, 172.9,
+                                                         97.9, 40.9, 85.0, 23.2, 92.5, 84.4, 115.6, 64.6, 92.6};
     std::vector<StarThresholds> out;
-    for (double t : kRaceSeconds) {
-        auto at = [t](double share) { return std::ceil(t * share * 2) / 2; };  // half seconds read well
-        out.push_back({at(0.80), at(0.90), at(1.03), at(0.88), at(0.98), at(1.10), Json::object()});
+    for (int n = 0; n < kLevelCount; ++n) {
+        const double t = kRaceSeconds[n], m = kModeRaceSeconds[n];
+        auto at = [](double ref, double share) { return std::ceil(ref * share * 2) / 2; };  // half seconds read well
+        out.push_back({at(t, 0.80), at(t, 0.90), at(t, 1.03), at(m, 0.88), at(m, 0.98), at(m, 1.10), Json::object()});
     }
     return out;
 }

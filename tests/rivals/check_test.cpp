@@ -99,6 +99,29 @@ TEST_F(RivalsCheck, TheRecordedRunsPassOverTheRaceBuiltLevel) {
     EXPECT_EQ(course_->startOfCar.size(), 5u);
 }
 
+TEST_F(RivalsCheck, APartOfTheArchiveHoldsJustItsLevels) {
+    std::map<std::string, std::string> levelOne;
+    for (const auto& [name, text] : *good_)
+        if (name.rfind("ais/1/", 0) == 0) levelOne[name] = text;
+    testsupport::TempDir dir;
+    writeArchive(dir / "ais.zip", levelOne);
+    const std::vector<rivals::Course> courses{*course_};
+    rivals::CheckOptions part{.levels = {1}, .part = true, .starTable = *stars_, .courses = &courses};
+    const auto report = rivals::checkArchive(dir / "ais.zip", part);
+    for (const auto& f : report.failures) ADD_FAILURE() << f.line();
+    EXPECT_EQ(report.runsChecked, 49);
+    // Not a part: the other 17 levels' runs are missing.
+    part.part = false;
+    EXPECT_EQ(rivals::checkArchive(dir / "ais.zip", part).failures.size(), 858u - 49u);
+    // A part holds nothing of the levels it does not name.
+    levelOne["ais/2/normalRed/1.txt"] = (*good_)["ais/2/normalRed/1.txt"];
+    writeArchive(dir / "ais.zip", levelOne);
+    part.part = true;
+    const auto extra = rivals::checkArchive(dir / "ais.zip", part);
+    ASSERT_EQ(extra.failures.size(), 1u);
+    EXPECT_EQ(extra.failures[0].line(), "archive: extra member \"ais/2/normalRed/1.txt\"");
+}
+
 TEST_F(RivalsCheck, EachFaultIsNamedByLevelKindAndRun) {
     const std::string red3 = "ais/1/normalRed/3.txt";
     // The first contiguous rows next to checkpoint 2 (lap 1), and a point deep in the rock.

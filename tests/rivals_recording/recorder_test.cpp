@@ -189,10 +189,12 @@ TEST(LeversTable, RoundTripsAndRefusesWhatIsOutOfRange) {
     std::map<std::string, Levers> table;
     for (const RunId& id : {RunId{1, "normalRed", 1}, RunId{18, "developer", 1}}) table[memberName(id)] = startingLevers(id);
     table["ais/2/normalRed/1.txt"] = leversForSkill(-5);  // a slowed driver: the speed cap goes in the table
+    table["ais/2/normalRed/1.txt"].driving.startDelay = 1.25;  // and its late start
     std::ofstream(dir / "runs.json") << leversTableText(table);
     const auto back = readLeversTable(dir / "runs.json");
     ASSERT_EQ(back.size(), 3u);
     EXPECT_EQ(back.at("ais/2/normalRed/1.txt").driving.speedCap, 500);
+    EXPECT_EQ(back.at("ais/2/normalRed/1.txt").driving.startDelay, 1.25);
     EXPECT_EQ(back.at("ais/2/normalRed/1.txt").stats, leversForSkill(13).stats);
     EXPECT_EQ(back.at("ais/18/developer/1.txt").stats, table.at("ais/18/developer/1.txt").stats);
     EXPECT_EQ(back.at("ais/1/normalRed/1.txt").surges, table.at("ais/1/normalRed/1.txt").surges);
@@ -200,7 +202,8 @@ TEST(LeversTable, RoundTripsAndRefusesWhatIsOutOfRange) {
     for (const char* bad : {R"({"runs": {"ais/1/normalRed/1.txt": {"stats": [1, 2, 3, 4, 26]}}})",
                             R"({"runs": {"ais/1/normalRed/1.txt": {"stats": [1, 2, 3, 4]}}})",
                             R"({"runs": {"ais/1/normalRed/1.txt": {"stats": [1, 2, 3, 4, 5], "surges": 7}}})",
-                            R"({"runs": {"ais/1/normalRed/1.txt": {"stats": [1, 2, 3, 4, 5], "speedCap": 50}}})", "{"}) {
+                            R"({"runs": {"ais/1/normalRed/1.txt": {"stats": [1, 2, 3, 4, 5], "speedCap": 50}}})",
+                            R"({"runs": {"ais/1/normalRed/1.txt": {"stats": [1, 2, 3, 4, 5], "startDelay": -1}}})", "{"}) {
         std::ofstream(dir / "bad.json") << bad;
         EXPECT_THROW(readLeversTable(dir / "bad.json"), std::runtime_error) << bad;
     }

@@ -117,14 +117,14 @@ void Autopilot::start(ScriptRecorder& rec, qv::race::Drive& d) {
     const qv::Globals& g = qv::globals();
     // A perfect start: a press in yellow's first half second (yellow comes 2,400 ms into the countdown),
     // and the pedal again once GO has come.
-    if (choices_.perfectStart && !yellowTapped_ && d.countdownStartedAt >= 0 && g.gameIsActive == 0) {
+    if (choices_.perfectStart && choices_.startDelay <= 0 && !yellowTapped_ && d.countdownStartedAt >= 0 && g.gameIsActive == 0) {
         const double since = d.now() - d.countdownStartedAt;
         if (since >= 2500 && since <= 2800) {
             rec.tap("gasButton", kTapFinger);
             yellowTapped_ = true;
         }
     }
-    if (g.gameIsActive == 1 && !going_) {
+    if (g.gameIsActive == 1 && !going_ && g.roundedTime >= choices_.startDelay) {
         going_ = true;
         lastProgress_ = g.roundedTime;
         if (!zeroG_) holdPedal(rec, false);
@@ -328,8 +328,22 @@ void Autopilot::zeroGDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::ra
     const Vec n = normals_[cursor_];
     const double height = (p.x - course_[cursor_].x) * n.x + (p.y - course_[cursor_].y) * n.y + kZeroUp;
     const double lift = kLift * std::clamp((kClear - height) / kClear, 0.0, 1.0);
-    const Vec want = unit(unit(target - p) + n * lift) * choices_.cruise;
+    Vec want = unit(unit(target - p) + n * lift) * choices_.cruise;
     const Vec v{r.bodyPhys->linearVelocity().x, r.bodyPhys->linearVelocity().y};
+    // Wedged against something the course does not know (a platform's end), a quick car can thrust at
+    // it for good: after a second with hardly any speed it backs off to one side for a moment, to the
+    // other side the next time.
+    const double now = g.roundedTime;
+    if (rec.frame() != lastZeroFrame_ + 1 || length(v) > 60) zeroSlowSince_ = now;
+    lastZeroFrame_ = rec.frame();
+    if (now - zeroSlowSince_ > 1.0 && now >= dodgeUntil_) {
+        dodgeUntil_ = now + 0.8, dodgeSide_ = -dodgeSide_, zeroSlowSince_ = now;
+        if (trace_) std::fprintf(stderr, "  wedged at (%.0f, %.0f): backing off\n", p.x, p.y);
+    }
+    if (now < dodgeUntil_) {
+        const Vec u = unit(target - p);
+        want = unit(Vec{-u.x - dodgeSide_ * u.y, -u.y + dodgeSide_ * u.x}) * choices_.cruise;
+    }
     const Vec aim = want - v;
     if (length(aim) < 1) return;
     // The world direction as the stick's angle (clockwise from up), through the view the stick reads.

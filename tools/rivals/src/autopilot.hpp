@@ -24,6 +24,8 @@ struct DrivingChoices {
     int surgeEverySeconds = 0;  // spends a surge this often on a straight (0: never)
     double cruise = 500;        // zero gravity: the speed it steers for (px/s)
     double speedCap = 0;        // under gravity: lets go of the pedal above this speed (px/s; 0: never)
+    double startDelay = 0;      // waits on the line this long after GO (race seconds): the fine step of a
+                                // slow run, between two skill levels
 };
 
 class Autopilot {
@@ -66,6 +68,9 @@ private:
     int spunFrom_ = 0;  // the pedal let go while the car spun back
     bool yellowTapped_ = false, going_ = false;
     bool stickHeld_ = false;
+    int lastZeroFrame_ = -10;  // zero gravity: the wedge watch (see zeroGDrive)
+    double zeroSlowSince_ = 0, dodgeUntil_ = -1;
+    int dodgeSide_ = 1;
     std::vector<bool> loopMarks_ = std::vector<bool>(3, false);
     double lastSurge_ = 0;
     std::string why_;

@@ -168,7 +168,11 @@ CheckReport checkArchive(const fs::path& zip, const CheckOptions& options) {
     // Exactly the catalogue's names.
     std::set<std::string> members(unpacked.value().begin(), unpacked.value().end());
     std::set<std::string> expected;
+    const auto named = [&](int level) {
+        return std::find(options.levels.begin(), options.levels.end(), level) != options.levels.end();
+    };
     for (const RunId& id : allRuns()) {
+        if (options.part && !named(id.level)) continue;
         const std::string name = memberName(id);
         expected.insert(name);
         if (!members.count(name)) fail(id.level, id.kind, id.run, "missing from the archive");
@@ -225,12 +229,16 @@ int runCheckCommand(const std::vector<std::string>& args) {
     CheckOptions options;
     fs::path archive = defaultArchive();
     auto usage = [](const std::string& why) {
-        std::cerr << "quorvex_rivals: " << why << "\nusage: quorvex_rivals --check [--archive PATH] [--levels 1,4-6]\n";
+        std::cerr << "quorvex_rivals: " << why << "\nusage: quorvex_rivals --check [--archive PATH] [--levels 1,4-6 [--part]]\n";
         return 2;
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--check") continue;
+        if (a == "--part") {
+            options.part = true;
+            continue;
+        }
         if ((a == "--archive" || a == "--levels") && i + 1 >= args.size()) return usage(a + " needs a value");
         if (a == "--archive") {
             archive = args[++i];
@@ -247,6 +255,7 @@ int runCheckCommand(const std::vector<std::string>& args) {
         std::cout << "archive: " << archive.string() << " is not there (the build writes it from tools/rivals/runs.json)\n";
         return 1;
     }
+    if (options.part && options.levels.empty()) return usage("--part needs --levels");
     const CheckReport report = checkArchive(archive, options);
     for (const CheckFailure& f : report.failures) std::cout << f.line() << "\n";
     std::cout << "rivals check: " << report.runsChecked << " runs replayed, " << report.failures.size() << " failures\n";

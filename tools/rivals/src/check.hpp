@@ -15,6 +15,9 @@ namespace rivals {
 
 struct CheckOptions {
     std::vector<int> levels;  // whose runs are read, replayed and banded; empty: all 18 (the names always)
+    // The archive is a part holding just `levels` (a quick check's recording): only their names are
+    // required, and any other member is extra.
+    bool part = false;
     // The star times the bands are taken from; unset: the game's own table.
     std::optional<std::vector<qv::StarThresholds>> starTable;
     // Courses already built (a caller checking many archives); unset: built here for the levels read.

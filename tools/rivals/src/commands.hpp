@@ -37,6 +37,9 @@ int runWriteLeversCommand(const std::vector<std::string>& args);
 // found by bisection against its band's target, written into the levers table; fails naming every run
 // that cannot reach its band.
 int runSearchCommand(const std::vector<std::string>& args);
+// The star times' calibration (--calibrate [--jobs N] [--levels A,B]): each level's plain and mode
+// reference times from the driver's quickest runs, printed as the star table's two lists.
+int runCalibrateCommand(const std::vector<std::string>& args);
 // The levers of one skill -10..25 (the search's one dimension): 1-25 the car's stat levels with the
 // surges, start and zero-gravity cruise that go with them; 0 and below the skill-13 car driven slower.
 Levers leversForSkill(int skill);

@@ -6,8 +6,10 @@
 //   quorvex_rivals --search [--jobs N] [--levels A,B] [--kinds K,L] [--runs N]
 //                                                 finds each run's levers for its band (runs.json)
 //   quorvex_rivals --write-levers [FILE]           completes the levers table (tools/rivals/runs.json)
-//   quorvex_rivals --check [--archive PATH] [--levels A,B]
+//   quorvex_rivals --check [--archive PATH] [--levels A,B [--part]]
 //                                                 checks an archive: its members, each run over its level, the bands
+//   quorvex_rivals --calibrate [--jobs N] [--levels A,B]
+//                                                 the star table's reference times from the driver's quickest runs
 //   quorvex_rivals --root DIR ...                 where levels/ and the resources lie (default: the tree)
 #include <cstdio>
 #include <iostream>
@@ -27,6 +29,7 @@ int main(int argc, char** argv) {
         {"--write-levers", rivals::runWriteLeversCommand},
         {"--search", rivals::runSearchCommand},
         {"--check", rivals::runCheckCommand},
+        {"--calibrate", rivals::runCalibrateCommand},
     };
     for (const std::string& a : args) {
         auto it = commands.find(a);
@@ -36,6 +39,7 @@ int main(int argc, char** argv) {
                  "       quorvex_rivals --out PATH [--jobs N] [--levels A,B] [--kinds K,L] [--runs N] [--levers FILE] [--root DIR]\n"
                  "       quorvex_rivals --search [--jobs N] [--levels A,B] [--kinds K,L] [--runs N] [--levers FILE] [--root DIR]\n"
                  "       quorvex_rivals --write-levers [FILE] [--root DIR]\n"
-                 "       quorvex_rivals --check [--archive PATH] [--levels A,B]\n";
+                 "       quorvex_rivals --check [--archive PATH] [--levels A,B [--part]]\n"
+                 "       quorvex_rivals --calibrate [--jobs N] [--levels A,B] [--root DIR]\n";
     return 2;
 }

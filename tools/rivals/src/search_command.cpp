@@ -45,6 +45,11 @@ Levers leversForSkill(int s) {
 
 namespace {
 
+Levers withDelay(Levers l, double delay) {
+    l.driving.startDelay = delay;
+    return l;
+}
+
 std::set<int> intList(const std::string& s) {
     std::set<int> out;
     std::stringstream in(s);
@@ -54,19 +59,24 @@ std::set<int> intList(const std::string& s) {
 
 struct Found {
     int skill = 0;
-    double time = 0;
+    double time = 0, delay = 0;
     bool finished = false, inBand = false;
 };
 
 Found search(const RunId& id, const Band& band, const std::filesystem::path& root) {
     std::map<int, double> times;  // skill -> time, finished runs only
-    auto timeAt = [&](int s) -> std::optional<double> {
+    auto raced = [&](int s, double delay) -> std::optional<double> {
         RaceOrder o = orderFor(id);
-        const Levers l = leversForSkill(s);
+        const Levers l = withDelay(leversForSkill(s), delay);
         o.stats = l.stats, o.surges = l.surges, o.driving = l.driving;
         const Recording r = record(o, root);
         if (!r.ok) return std::nullopt;
-        return times[s] = r.levelTime;
+        return r.levelTime;
+    };
+    auto timeAt = [&](int s) -> std::optional<double> {
+        const auto t = raced(s, 0);
+        if (t) times[s] = *t;
+        return t;
     };
     if (id.kind == "developer") {
         // The fastest the driver gets (the developer's run is the fastest of its level); the most skill is
@@ -80,17 +90,41 @@ Found search(const RunId& id, const Band& band, const std::filesystem::path& roo
             if (!t || *t > band.target) lo = mid + 1;
             else hi = mid - 1;
         }
+        // The most skill is not always the quickest (a car too fast for a turn loses time there): near the
+        // band's fast end, where the bisection found nothing quick enough, the other high skills are tried.
+        if (std::none_of(times.begin(), times.end(), [&](const auto& st) { return st.second <= band.target; }))
+            for (int s : {22, 19, 16})
+                if (!times.count(s)) timeAt(s);
     }
     Found best;
     for (const auto& [s, t] : times) {
         if (id.kind == "developer") {
-            if (!best.finished || t < best.time) best = {s, t, true, band.holds(t)};
+            if (!best.finished || t < best.time) best = {s, t, 0, true, band.holds(t)};
             continue;
         }
         const bool in = band.holds(t);
         const bool better = !best.finished || (in && !best.inBand) ||
                             (in == best.inBand && std::abs(t - band.target) < std::abs(best.time - band.target));
-        if (better) best = {s, t, true, in};
+        if (better) best = {s, t, 0, true, in};
+    }
+    if (id.kind == "developer" || !best.finished) return best;
+    // The fine step: skill levels move a run's time in steps wider than a ladder's 3 %, so the slowest
+    // skill still quicker than the target waits on the line for the difference. The level's moving parts
+    // run on the race clock, so a late start can change the run: the time is measured again and the wait
+    // corrected, a few times.
+    std::optional<int> quicker;
+    for (const auto& [s, t] : times)
+        if (t <= band.target && (!quicker || t > times[*quicker])) quicker = s;
+    if (!quicker) return best;
+    double delay = 0, t = times[*quicker];
+    for (int attempt = 0; attempt < 4 && std::abs(t - band.target) > 0.004 * band.target; ++attempt) {
+        delay = std::max(0.0, std::round((delay + band.target - t) * 100) / 100);
+        const auto got = raced(*quicker, delay);
+        if (!got) break;
+        t = *got;
+        const bool in = band.holds(t);
+        if ((in && !best.inBand) || (in == best.inBand && std::abs(t - band.target) < std::abs(best.time - band.target)))
+            best = {*quicker, t, delay, true, in};
     }
     return best;
 }
@@ -124,8 +158,8 @@ int runSearchCommand(const std::vector<std::string>& args) {
         if (!band) return WorkResult{true, false, "no star times for its level"};
         const Found f = search(runs[i], *band, root);
         char line[256];
-        std::snprintf(line, sizeof line, "%d %d %.2f %.2f %.2f %.2f", f.skill, f.inBand ? 1 : 0, f.time, band->low, band->high,
-                      band->target);
+        std::snprintf(line, sizeof line, "%d %d %.2f %.2f %.2f %.2f %.2f", f.skill, f.inBand ? 1 : 0, f.time, band->low, band->high,
+                      band->target, f.delay);
         return WorkResult{true, f.finished, f.finished ? line : "no skill level finishes the race"};
     });
     int failures = 0;
@@ -139,11 +173,11 @@ int runSearchCommand(const std::vector<std::string>& args) {
             continue;
         }
         int skill = 0, in = 0;
-        double t = 0, low = 0, high = 0, target = 0;
-        std::sscanf(w.text.c_str(), "%d %d %lf %lf %lf %lf", &skill, &in, &t, &low, &high, &target);
-        table[memberName(runs[i])] = leversForSkill(skill);
-        std::printf("%s: skill %d, %.2f s (band %.2f-%.2f s, target %.2f s)%s\n", label.c_str(), skill, t, low, high, target,
-                    in ? "" : "  OUT OF BAND");
+        double t = 0, low = 0, high = 0, target = 0, delay = 0;
+        std::sscanf(w.text.c_str(), "%d %d %lf %lf %lf %lf %lf", &skill, &in, &t, &low, &high, &target, &delay);
+        table[memberName(runs[i])] = withDelay(leversForSkill(skill), delay);
+        std::printf("%s: skill %d, wait %.2f s, %.2f s (band %.2f-%.2f s, target %.2f s)%s\n", label.c_str(), skill, delay, t, low,
+                    high, target, in ? "" : "  OUT OF BAND");
         if (!in) {
             ++failures;
             std::cerr << "quorvex_rivals: " << label << ": cannot reach its band: best " << t << " s at skill " << skill << "\n";

@@ -1,0 +1,126 @@
+// The star times' calibration: the star table hangs off one reference time a level for plain races and
+// one for mode races. Every band a rival run must land in follows from those, and a run can always be
+// made slower (less skill, a late start) but never quicker than the driver's best, so the reference is
+// set from the driver's quickest times: the fast end of each band just within what its car gets.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <set>
+#include <sstream>
+
+#include "commands.hpp"
+#include "workers.hpp"
+
+namespace rivals {
+
+namespace {
+
+// The quick end each reference time must leave room for: the run whose car asks the most of its band,
+// and the share of the reference its band's fast end allows (a little inside it, for the fine step).
+struct Demand {
+    const char* kind;
+    int run;
+    bool mode;
+    double share;
+};
+constexpr Demand kDemands[] = {
+    {"developer", 1, false, 0.79},   // under the tightest star (0.80)
+    {"bossWhite", 4, false, 0.84},   // between the tightest and halfway to the middle (0.80-0.85)
+    {"normalWhite", 6, false, 0.845},  // the White ladder's last step (0.85)
+    {"rotation", 6, true, 0.925},    // halfway between the mode stars' tightest and middle (0.93)
+    {"invert", 6, true, 0.975},      // the middle mode star (0.98)
+    {"mirror", 6, true, 1.095},      // the loosest mode star (1.10)
+};
+constexpr int kQuickSkills[] = {25, 22, 19, 16, 13};
+constexpr int kFirstCircuit = 6;      // levels whose loosest star a car on the course stats must reach
+constexpr double kCourseShare = 1.02; // that car's time under the loosest star (1.03)
+
+}  // namespace
+
+int runCalibrateCommand(const std::vector<std::string>& args) {
+    const std::filesystem::path root = rootOption(args);
+    int jobs = 1;
+    if (auto j = optionValue(args, "--jobs")) jobs = std::clamp(std::atoi(j->c_str()), 1, 64);
+    std::set<int> levels;
+    if (auto l = optionValue(args, "--levels")) {
+        std::stringstream in(*l);
+        for (std::string part; std::getline(in, part, ',');) levels.insert(std::atoi(part.c_str()));
+    }
+    // One race per level, demand and skill, plus the course-stats drive on the first circuit.
+    struct Item {
+        int level;
+        int demand;  // index into kDemands; -1 the course-stats drive
+        int skill;
+    };
+    std::vector<Item> items;
+    for (int n = 1; n <= 18; ++n) {
+        if (!levels.empty() && !levels.count(n)) continue;
+        for (int k = 0; k < static_cast<int>(std::size(kDemands)); ++k) {
+            if (runsOf(kDemands[k].kind) == 4 && (n == 9 || n == 18)) continue;  // boss battles have no boss runs
+            for (int s : kQuickSkills) items.push_back({n, k, s});
+        }
+        if (n <= kFirstCircuit) items.push_back({n, -1, 0});
+    }
+    const auto results = inWorkers(items.size(), jobs, [&](std::size_t i) {
+        const Item& it = items[i];
+        RaceOrder o;
+        o.level = it.level;
+        if (it.demand < 0) o.rawStats = kCourseStats;
+        else {
+            o = orderFor(RunId{it.level, kDemands[it.demand].kind, kDemands[it.demand].run});
+            const Levers l = leversForSkill(it.skill);
+            o.stats = l.stats, o.surges = l.surges, o.driving = l.driving;
+        }
+        const Recording r = record(o, root);
+        char t[32];
+        std::snprintf(t, sizeof t, "%.17g", r.levelTime);
+        return WorkResult{true, r.ok, r.ok ? t : r.why};
+    });
+    std::map<int, std::pair<double, double>> refs;  // level -> plain, mode reference
+    int failures = 0;
+    for (int n = 1; n <= 18; ++n) {
+        if (!levels.empty() && !levels.count(n)) continue;
+        double plain = 0, mode = 0;
+        std::printf("level %d:", n);
+        for (int k = -1; k < static_cast<int>(std::size(kDemands)); ++k) {
+            double quickest = INFINITY;
+            bool any = false;
+            for (std::size_t i = 0; i < items.size(); ++i)
+                if (items[i].level == n && items[i].demand == k) {
+                    any = true;
+                    if (results[i].ok) quickest = std::min(quickest, std::strtod(results[i].text.c_str(), nullptr));
+                }
+            if (!any) continue;
+            const char* name = k < 0 ? "course stats" : kDemands[k].kind;
+            if (!std::isfinite(quickest)) {
+                std::printf(" %s DOES NOT FINISH;", name);
+                ++failures;
+                continue;
+            }
+            std::printf(" %s %.2f;", name, quickest);
+            if (k < 0) plain = std::max(plain, quickest / kCourseShare);
+            else if (kDemands[k].mode) mode = std::max(mode, quickest / kDemands[k].share);
+            else plain = std::max(plain, quickest / kDemands[k].share);
+        }
+        mode = std::max(mode, plain);  // mode races read harder: their stars are never tighter
+        // Tenths rounded up, so the reference never falls under what a demand needs.
+        plain = std::ceil(plain * 10) / 10, mode = std::ceil(mode * 10) / 10;
+        refs[n] = {plain, mode};
+        std::printf(" -> plain %.1f, mode %.1f\n", plain, mode);
+    }
+    auto list = [&](bool mode) {
+        std::string out;
+        for (const auto& [n, r] : refs) {
+            char v[16];
+            std::snprintf(v, sizeof v, "%.1f", mode ? r.second : r.first);
+            out += (out.empty() ? "" : ", ") + std::string(v);
+        }
+        return out;
+    };
+    std::printf("kRaceSeconds     = {%s}\nkModeRaceSeconds = {%s}\n", list(false).c_str(), list(true).c_str());
+    if (failures) std::fprintf(stderr, "quorvex_rivals: %d demands do not finish; their levels' references are short\n", failures);
+    return failures ? 1 : 0;
+}
+
+}  // namespace rivals
