@@ -33,6 +33,9 @@ constexpr double kStandStill = 10;
 // A car that has got less than kStallReach (px) in a second has stalled; it jumps at most every
 // kStallJumpGap seconds.
 constexpr double kStallReach = 80, kStallJumpGap = 1.5;
+// Stalled with its jumps spent this close (px) to the bend at the end of its surface, the car turns gravity
+// over and falls onto the next surface.
+constexpr double kNextSurfaceReach = 1500;
 // Along a bend's wall the fall is slowed above this speed (px/s), until this close to the end of the wall.
 // Only walls taller than kTallWall (px) need it; a car that has come off the wall falls within kWallReach.
 constexpr double kWallFall = 900, kWallBrakeClear = 400, kTallWall = 3000, kWallReach = 500;
@@ -280,6 +283,16 @@ void Autopilot::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
                 // the car falls to the loop's foot and tries again.
                 wantFlipped_ = !wantFlipped_, loopMarks_ = {false, false, false}, lastJump_ = g.roundedTime;
                 if (trace_) std::fprintf(stderr, "  gravity back at (%.0f, %.0f), stalled in a loop\n", p.x, p.y);
+            } else if (length(p - then) < kStallReach && !r.backCanJump && !r.frontCanJump && !loopMarks_[0] &&
+                       (wantFlipped_ ? behind < kNextSurfaceReach : ahead > -kNextSurfaceReach)) {
+                // Stalled on loose things (level 15's ball pit): the wheels touch no surface, so a jump spent
+                // there never comes back. It jumps while it can; then, as the surface the course turns to
+                // next lies beyond, gravity over: the car falls onto it.
+                const bool canJump = g.singleJump < 2;
+                if (canJump) rec.tap("jumpButton", kTapFinger);
+                else wantFlipped_ = !wantFlipped_;
+                lastJump_ = g.roundedTime;
+                if (trace_) std::fprintf(stderr, "  %s at (%.0f, %.0f), stalled off the surface\n", canJump ? "jump" : "gravity over", p.x, p.y);
             }
         }
         if (still > 0.5) {
