@@ -1,7 +1,7 @@
 // The level tool: builds every level's shape and layout data and its terrain pictures from the track
 // sources under levels/src, draws an overview of each level and checks the result.
 //
-//   quorvex_levelgen [--root DIR] [--level N] [--check] [--drive]
+//   quorvex_levelgen [--root DIR] [--level N] [--check]
 //
 // Without --check it writes levels/data/, the pictures under levels/levelN/ and levels/overview/; with
 // --check it writes nothing and fails when the committed data is stale or breaks a rule.
@@ -12,7 +12,6 @@
 #include <string>
 
 #include "checks.hpp"
-#include "drive.hpp"
 #include "generate.hpp"
 #include "pictures.hpp"
 #include "stars.hpp"
@@ -52,16 +51,19 @@ void writeText(const fs::path& p, const std::string& text) {
 
 int main(int argc, char** argv) {
     fs::path root = QUORVEX_RESOURCE_DIR;
-    bool check = false, drive = false;
+    bool check = false;
     int only = 0;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--root" && i + 1 < argc) root = argv[++i];
         else if (a == "--level" && i + 1 < argc) only = std::stoi(argv[++i]);
         else if (a == "--check") check = true;
-        else if (a == "--drive") drive = true;
-        else {
-            std::cerr << "usage: quorvex_levelgen [--root DIR] [--level N] [--check] [--drive]\n";
+        else if (a == "--drive") {
+            // The drive check races the real game: its contact rules, surface grip and level objects.
+            std::cerr << "quorvex_levelgen: the drive check is quorvex_rivals --drive [--level N]\n";
+            return 2;
+        } else {
+            std::cerr << "usage: quorvex_levelgen [--root DIR] [--level N] [--check]\n";
             return 2;
         }
     }
@@ -96,22 +98,10 @@ int main(int argc, char** argv) {
             for (const auto& e : rep.errors) std::cout << "  " << e << "\n";
             failures += static_cast<int>(rep.errors.size());
             notes += static_cast<int>(rep.notes.size());
-            if (drive) {
-                levelgen::DriveResult r = levelgen::driveLevel(track, root);
-                std::cout << "  drive: " << r.summary << "\n";
-                if (r.ok) std::cout << "  stars: " << levelgen::starVerdict(n, r.seconds) << "\n";
-                if (!r.ok) ++failures;
-            }
         } catch (const std::exception& e) {
             std::cout << "level " << n << ": " << src.string() << ": " << e.what() << "\n";
             ++failures;
         }
-    }
-    if (drive) {
-        std::cout << levelgen::kStarNote << "\n";
-        // This check drives a private physics world; the drive on the real race is the rivals tool's.
-        std::cout << "the drive on the real race (its contact rules, surface grip and level objects): "
-                     "quorvex_rivals --drive (ctest rivals_drive)\n";
     }
     if (notes) std::cout << notes << " pictures named by the layouts are owed by the asset tool\n";
     return failures ? 1 : 0;

@@ -7,11 +7,6 @@
 
 namespace levelgen {
 
-const char* const kStarNote =
-    "star times: the autopilot is a check that a level can be driven round, not a racer (default stats, "
-    "no nitro, gas held through every bump, gravity turned late), so a time over the star times is "
-    "reported and does not fail the check";
-
 std::string starVerdict(int level, double seconds) {
     const auto table = qv::defaultRecordStarTable();
     if (level < 1 || level > static_cast<int>(table.size())) return "no star times for this level";

@@ -9,7 +9,4 @@ namespace levelgen {
 // race time beats (a star needs a time strictly below its threshold), with the thresholds.
 std::string starVerdict(int level, double seconds);
 
-// Why an autopilot time over the star times fails nothing: it is printed once under the drive results.
-extern const char* const kStarNote;
-
 }  // namespace levelgen
