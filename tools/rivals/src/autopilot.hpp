@@ -39,6 +39,7 @@ private:
     void gravityDrive(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r, qv::race::Drive& d);
     void zeroGDrive(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r, qv::race::Drive& d);
     void setSide(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r, bool flipped);
+    bool rotationSide(qv::race::RaceContext& r);
     void holdPedal(engine::testing::ScriptRecorder& rec, bool flipped);
     std::size_t nearest(levelgen::Vec p);
     bool watchProgress(levelgen::Vec p, double clock);
@@ -68,6 +69,7 @@ private:
     bool stickHeld_ = false;
     std::vector<bool> loopMarks_ = std::vector<bool>(3, false);
     double lastSurge_ = 0;
+    double lastRotationTrace_ = -100;
     std::string why_;
 };
 
