@@ -23,8 +23,11 @@ constexpr double kPi = 3.14159265358979323846;
 // In zero gravity the car flies this high over the surface, and steers away from it (as much again as
 // towards the course) once it is closer than kClear: on its locked wheels it would stick to the rock.
 constexpr double kZeroUp = 55, kClear = 90, kLift = 1;
-// A rotation race's gravity is turned over once it points this far out of the surface (cosine).
-constexpr double kRotationTurn = 0.1;
+// A rotation race's gravity is turned over once the other side's pull is worth this much more (cosine);
+// a pull along the course counts kRotationAlong of one into the surface. Stalled in a loop, the autopilot
+// forgets the loop for kRotationLoopSkip seconds.
+// Within kRotationLoopReach inradii of a loop's centre the car is in the loop.
+constexpr double kRotationTurn = 0.1, kRotationAlong = 0.5, kRotationLoopReach = 1.1, kRotationLoopSkip = 3;
 // The pedal is let go while the body turns back faster than this (degrees per second), farther than
 // kBendReach (px) from a bend.
 constexpr double kSpinAt = 60, kBendReach = 300;
@@ -219,15 +222,8 @@ void Autopilot::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
     if (tallWalls_ && !wantFlipped_ && vy > kWallFall && near(t_.bendLeft, p, kWallReach) && p.y < floorStartY_ - kWallBrakeClear)
         side = true;
     // In a rotation race gravity turns with the view: the autopilot keeps it pulling the car onto the
-    // surface it follows, turning it over once the world's gravity points clearly out of that surface.
-    if (g.rotationLevel) {
-        const engine::Vec2 G = engine::physics::World::current().gravity();
-        const double gl = std::hypot(G.x, G.y);
-        const Vec n = normals_[cursor_];
-        const double pull = (r.gravityFlipped ? -1 : 1) * (G.x * n.x + G.y * n.y) / (gl > 0 ? gl : 1);
-        side = r.gravityFlipped != 0;
-        if (pull > kRotationTurn) side = !side;
-    }
+    // surface it follows and on along the course (see rotationSide).
+    if (g.rotationLevel) side = rotationSide(r, rec.frame());
     setSide(rec, r, side);
     // The wheels turn the way the course runs (the race's direction, whatever side the car is on): the
     // pedal that does so depends on the view and the gravity, so the autopilot reads what the motors do.
@@ -323,6 +319,48 @@ void Autopilot::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
         }
     }
     (void)d;
+}
+
+// In a rotation race the world's gravity turns with the view and the button only reverses it, so neither
+// side is always "down": the autopilot takes the side whose pull points most into the surface it follows
+// and along the way the course runs (a pull along the road carries the car on as a fall would), and keeps
+// it until the other side is clearly better.
+bool Autopilot::rotationSide(qv::race::RaceContext& r, int frame) {
+    const engine::Vec2 G = engine::physics::World::current().gravity();
+    const double gl = std::hypot(G.x, G.y);
+    if (gl <= 0) return r.gravityFlipped != 0;
+    const Vec n = normals_[cursor_];
+    const Vec ahead = unit(course_[(cursor_ + 1) % course_.size()] - course_[cursor_]);
+    Vec want = unit(ahead * kRotationAlong - n);
+    // Inside a loop the pull that carries the car round points out from the loop's centre and on round it
+    // (the loop is driven anticlockwise on screen, clockwise on a mirrored level).
+    const Vec p{r.bodyGroup->x, r.bodyGroup->y};
+    const double clock = qv::globals().roundedTime;
+    // Stalled in a loop (too slow for the pull it had, or wedged in a corner), the car drops the loop's rule
+    // for a while: gravity takes it back to the road and the loop is tried again.
+    bool inLoop = false;
+    for (const levelgen::Loop& l : t_.loops)
+        if (length(p - l.centre) < l.inradius * kRotationLoopReach && clock >= loopSkipUntil_) {
+            const Vec out = unit(p - l.centre);
+            want = unit(out + Vec{out.y, -out.x} * (kRotationAlong * t_.carScale));
+            inLoop = true;
+        }
+    // recent_ still holds the position of a second ago in this frame's slot.
+    const Vec then = recent_[static_cast<std::size_t>(frame) % recent_.size()];
+    if (inLoop && recentCount_ > static_cast<int>(recent_.size()) && length(p - then) < kStallReach &&
+        clock - loopSkipUntil_ > 1) {
+        loopSkipUntil_ = clock + kRotationLoopSkip, want = unit(ahead * kRotationAlong - n);
+        if (trace_) std::fprintf(stderr, "  loop left at (%.0f, %.0f), stalled in a rotation race\n", p.x, p.y);
+    }
+    // The unflipped pull's worth; the flipped one's is its negative.
+    const double worth = (G.x * want.x + G.y * want.y) / gl;
+    const bool flipped = r.gravityFlipped != 0;
+    const double now = flipped ? -worth : worth;
+    if (trace_ && qv::globals().roundedTime - lastRotationTrace_ >= 1) {
+        lastRotationTrace_ = qv::globals().roundedTime;
+        std::fprintf(stderr, "  rotation %.0f gravity (%.1f, %.1f) worth %.2f\n", qv::globals().rotation, G.x, G.y, now);
+    }
+    return now < -kRotationTurn ? !flipped : flipped;
 }
 
 void Autopilot::zeroGDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::race::Drive& d) {

@@ -41,6 +41,7 @@ private:
     void gravityDrive(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r, qv::race::Drive& d);
     void zeroGDrive(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r, qv::race::Drive& d);
     void setSide(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r, bool flipped);
+    bool rotationSide(qv::race::RaceContext& r, int frame);
     void holdPedal(engine::testing::ScriptRecorder& rec, bool flipped);
     std::size_t nearest(levelgen::Vec p);
     bool watchProgress(levelgen::Vec p, double clock);
@@ -73,6 +74,8 @@ private:
     int dodgeSide_ = 1;
     std::vector<bool> loopMarks_ = std::vector<bool>(3, false);
     double lastSurge_ = 0;
+    double lastRotationTrace_ = -100;
+    double loopSkipUntil_ = -100;  // a rotation race ignores loops until then, after a stall in one
     std::string why_;
 };
 
