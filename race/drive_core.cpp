@@ -365,6 +365,13 @@ GhostState Drive::ghostState() const {
     s.t = g.roundedTime;
     if (c.carReady) {
         s.x = c.bodyGroup->x, s.y = c.bodyGroup->y, s.r = c.bodyGroup->rotation;
+        // The zero-gravity stick turns the body's picture before physics has moved the body there (its
+        // next step does, pushing a corner that turned into rock back out): the row holds the pose the
+        // body last stood in, so its x, y and r are of one moment.
+        if (c.bodyPhys) {
+            const engine::Vec2 p = c.bodyPhys->position();
+            s.x = p.x, s.y = p.y, s.r = c.bodyPhys->angle();
+        }
         s.b = c.backWheel->rotation, s.f = c.frontWheel->rotation;
         s.a = c.bodyGroup->alpha;
     }

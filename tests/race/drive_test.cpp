@@ -1,8 +1,10 @@
 // Driving a race headless: the start light and its verdicts, the clock and the ghost rows, the replay's
 // timing, the controls, the pedal ramp and surges, laps and the race end.
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 #include "app/scenes_min/placeholder_scenes.hpp"
 #include "app/shell/shell_state.hpp"
@@ -11,6 +13,7 @@
 #include "engine/input/runtime_events.hpp"
 #include "engine/physics/world.hpp"
 #include "race/driving.hpp"
+#include "race/ghost_sample.hpp"
 #include "tests/race/race_fixture.hpp"
 
 namespace qv::racetest {
@@ -439,6 +442,34 @@ TEST_F(DriveTest, ZeroGravityArrowsAimTheStickAndSpaceBoosts) {
     EXPECT_EQ(globals().gasPressed, 1);
     h->key("space", engine::KeyPhase::Up);
     EXPECT_EQ(globals().gasPressed, 0);
+}
+
+// The stick turns the body at rest on level 13's start into the ground; physics pushes it back out at its
+// next step. Each row must be a pose the body stood in at a frame's end, not the aim with the old place.
+TEST_F(DriveTest, GhostRowsHoldThePoseTheBodyStoodIn) {
+    enter(13);
+    toGo();
+    auto pose = [&] {
+        const auto& b = *race().bodyPhys;
+        return std::array<double, 3>{race::roundTwo(b.position().x), race::roundTwo(b.position().y), race::roundTwo(b.angle())};
+    };
+    std::set<std::array<double, 3>> stood{pose()};
+    h->key("right", engine::KeyPhase::Down);
+    for (int i = 0; i < 60; ++i) {
+        h->key("up", (i / 6) % 2 ? engine::KeyPhase::Up : engine::KeyPhase::Down);  // aim 45, then 90, ...
+        h->frames(1);
+        stood.insert(pose());
+    }
+    const auto& rows = drive().ghost.rows;
+    const auto& rows2 = drive().ghost.rows2;
+    ASSERT_GE(rows.size(), 5u);
+    bool turned = false;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        turned = turned || rows2[i].r != 0;
+        EXPECT_TRUE(stood.count({rows[i].x, rows[i].y, rows2[i].r})) << "row " << i + 1 << " (" << rows[i].x << ", "
+                                                                     << rows[i].y << ", " << rows2[i].r << ")";
+    }
+    EXPECT_TRUE(turned) << "the stick turned the body";
 }
 
 TEST_F(DriveTest, StickDragAndSnapBack) {

@@ -310,6 +310,40 @@ TEST(RivalsReplay, LapRulesOverTheSweptPath) {
     EXPECT_NE(late[0].find("before its closing row"), std::string::npos) << late[0];
 }
 
+// A row pressed into the rock: the skin of a resting body everywhere, what the stick's thrust sinks a body
+// on a course without gravity, and never a body through it.
+TEST(RivalsReplay, HowDeepABodyMayStandInTheRock) {
+    rivals::Course c;
+    c.level = 13;
+    c.hullOfCar[1] = {{-30, -10}, {30, -10}, {30, 10}, {-30, 10}};
+    c.startOfCar[1] = {0, 0};
+    c.rock = {{{-100, 10}, {100, 10}, {100, 200}, {-100, 200}}};  // ground under the car's start
+    auto sunk = [&](double depth) {
+        race::GhostRun run;
+        run.samples = {{0, 0, 0, 0, 0}, {0.1, 0, depth, 0, 0}};
+        run.samples2 = {{0, 0, 0, 1, 0}, {0, 0, 0, 1, 0}};
+        run.timeComplete = 0.1;
+        for (const std::string& why : rivals::replayRun(c, 1, run))
+            if (why.find("inside the track") != std::string::npos) return why;
+        return std::string();
+    };
+    const struct {
+        bool zeroGravity;
+        double depth;
+        std::string verdict;
+    } cases[] = {
+        {false, 2.5, ""},
+        {false, 5, "row 2 (t 0.1) stands 5 px inside the track"},
+        {true, 5, ""},
+        {true, 14, ""},
+        {true, 20, "row 2 (t 0.1) stands 20 px inside the track"},
+    };
+    for (const auto& k : cases) {
+        c.zeroGravity = k.zeroGravity;
+        EXPECT_EQ(sunk(k.depth), k.verdict) << (k.zeroGravity ? "zero gravity, " : "gravity, ") << k.depth << " px";
+    }
+}
+
 TEST(RivalsCourses, AsTheRaceBuildsThem) {
     const auto courses = rivals::buildCourses({9, 13, 17});
     ASSERT_EQ(courses.size(), 3u);
@@ -319,6 +353,8 @@ TEST(RivalsCourses, AsTheRaceBuildsThem) {
     ASSERT_EQ(courses[1].switchChain.size(), 4u);
     EXPECT_EQ(courses[1].switchChain[3].objType, "secretSwitch4");
     EXPECT_EQ(courses[2].checkpoints.size(), 4u);
+    EXPECT_FALSE(courses[0].zeroGravity);
+    EXPECT_TRUE(courses[1].zeroGravity && courses[2].zeroGravity);
     for (const auto& c : courses) EXPECT_EQ(c.startOfCar.size(), 5u) << c.level;
 }
 

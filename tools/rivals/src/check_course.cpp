@@ -93,6 +93,7 @@ std::vector<Course> buildCourses(const std::vector<int>& levels) {
         qv::race::RaceContext* r = qv::race::currentRace();
         if (r && r->levelLoad && r->finishSensor) {
             c.laps = r->levelLoad->numLaps;
+            c.zeroGravity = r->gravityMode == "zeroGravity";
             c.finish = sensorOf(*r->finishSensor, "finishBox");
             for (const auto& box : r->checkPointSensors) c.checkpoints.push_back(sensorOf(*box, qv::race::objType(box.get())));
             addRock(c, r->levelPhysics.get("levelGround"), {r->groundGroup->x, r->groundGroup->y});

@@ -24,6 +24,7 @@ struct SensorRect {
 struct Course {
     int level = 0;
     int laps = 1;
+    bool zeroGravity = false;                  // the race drives it with the stick
     SensorRect finish;
     std::vector<SensorRect> checkpoints;       // "checkPoint1Box" .. "checkPoint4Box"
     std::vector<SensorRect> switchChain;       // level 13: "secretSwitch1" .. 4, taken in order, count checkpoint 2

@@ -20,6 +20,12 @@ constexpr double kStartReach = 100;
 // A resting or scraping body dips this far into what it touches (contact skin and the rows' rounding);
 // deeper is a body inside the rock.
 constexpr double kRockSkin = 3;
+// Without gravity the stick turns the body straight to its aim every frame and thrusts it along it; pressed
+// so against rock (a beam's end, a corner) Box2D leaves the body standing inside it for as long as the
+// stick holds it there. Measured on every frame of the recorded runs of levels 4, 8, 13 and 17: at most
+// 13.6 px after a step (level 8; 12.9 px at level 17's beam ends, 1.5 px on level 13); a body through
+// the rock stands deeper.
+constexpr double kStickSink = 15;
 // The rows' rounding may leave a body that touched a sensor this far short of it.
 constexpr double kSensorSlack = 1;
 // A row next to a portal's entry followed by one next to its exit is the portal's jump, not a drive.
@@ -188,9 +194,10 @@ std::vector<std::string> replayRun(const Course& course, int car, const qv::race
         out.push_back("its closing row's t " + num(rows.back().t) + " is not its TimeComplete " + num(*run.timeComplete));
     // The body never stands inside the track bodies.
     const auto boxes = rockBoxes(course);
+    const double skin = course.zeroGravity ? kStickSink : kRockSkin;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const double depth = depthIn(course, boxes, hull, {rows[i].x, rows[i].y}, rows2[i].r, kRockSkin);
-        if (depth > kRockSkin) {
+        const double depth = depthIn(course, boxes, hull, {rows[i].x, rows[i].y}, rows2[i].r, skin);
+        if (depth > skin) {
             out.push_back("row " + std::to_string(i + 1) + " (t " + num(rows[i].t) + ") stands " + num(std::round(depth)) +
                           " px inside the track");
             break;
