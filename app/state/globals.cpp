@@ -72,10 +72,10 @@ std::vector<StarThresholds> defaultRecordStarTable() {
     // first circuit the loosest star also stays above the time of a car on the course stats (the
     // tutorial's car) driven with the pedal held. Upgrades, surges and a racing line earn the tighter ones.
     // Mode races read harder, so theirs are never tighter.
-    static const double kRaceSeconds[kLevelCount] = {71.4, 40.1, 94.9, 34.3, 59.6, 63.5,  54.2, 38.3, 172.9,
-                                                     97.9, 40.9, 85.0, 23.2, 92.5, 84.4, 115.6, 64.6, 92.6};
-    static const double kModeRaceSeconds[kLevelCount] = {71.4, 40.1, 94.9, 34.3, 59.6, 63.5,  54.2, 38.3, 172.9,
-                                                         97.9, 40.9, 85.0, 23.2, 92.5, 84.4, 115.6, 64.6, 92.6};
+    static const double kRaceSeconds[kLevelCount] = {70.1, 41.1, 97.7, 31.3, 63.2, 78.5, 57.7, 49.7, 142.8,
+                                                    104.6, 68.8, 93.5, 23.2, 105.1, 124.8, 115.2, 64.6, 106.9};
+    static const double kModeRaceSeconds[kLevelCount] = {70.1, 106.5, 97.7, 31.3, 111.6, 117.4, 57.7, 49.7, 142.8,
+                                                        144.1, 68.8, 135.6, 23.2, 161.6, 124.8, 115.2, 64.6, 166.0};
     std::vector<StarThresholds> out;
     for (int n = 0; n < kLevelCount; ++n) {
         const double t = kRaceSeconds[n], m = kModeRaceSeconds[n];

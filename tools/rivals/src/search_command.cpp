@@ -70,6 +70,9 @@ Found search(const RunId& id, const Band& band, const std::filesystem::path& roo
         const Levers l = withDelay(leversForSkill(s), delay);
         o.stats = l.stats, o.surges = l.surges, o.driving = l.driving;
         const Recording r = record(o, root);
+        if (std::getenv("QUORVEX_SEARCH_TRACE"))
+            std::fprintf(stderr, "  %s skill %d wait %.2f: %s %.2f\n", memberName(id).c_str(), s, delay, r.ok ? "ok" : r.why.c_str(),
+                         r.levelTime);
         if (!r.ok) return std::nullopt;
         return r.levelTime;
     };
@@ -108,23 +111,33 @@ Found search(const RunId& id, const Band& band, const std::filesystem::path& roo
         if (better) best = {s, t, 0, true, in};
     }
     if (id.kind == "developer" || !best.finished) return best;
-    // The fine step: skill levels move a run's time in steps wider than a ladder's 3 %, so the slowest
-    // skill still quicker than the target waits on the line for the difference. The level's moving parts
-    // run on the race clock, so a late start can change the run: the time is measured again and the wait
-    // corrected, a few times.
-    std::optional<int> quicker;
+    // The fine step: skill levels move a run's time in steps wider than a ladder's 3 %, so a skill still
+    // quicker than the target waits on the line for the difference. The level's moving parts run on the
+    // race clock and the race is chaotic at its margins, so a late start can change the whole run: the
+    // time is measured again and the wait corrected; a wait that does not finish is nudged; and the next
+    // quicker skills get their turn.
+    std::vector<int> quicker;
     for (const auto& [s, t] : times)
-        if (t <= band.target && (!quicker || t > times[*quicker])) quicker = s;
-    if (!quicker) return best;
-    double delay = 0, t = times[*quicker];
-    for (int attempt = 0; attempt < 4 && std::abs(t - band.target) > 0.004 * band.target; ++attempt) {
-        delay = std::max(0.0, std::round((delay + band.target - t) * 100) / 100);
-        const auto got = raced(*quicker, delay);
-        if (!got) break;
-        t = *got;
-        const bool in = band.holds(t);
-        if ((in && !best.inBand) || (in == best.inBand && std::abs(t - band.target) < std::abs(best.time - band.target)))
-            best = {*quicker, t, delay, true, in};
+        if (t <= band.target) quicker.push_back(s);
+    std::sort(quicker.begin(), quicker.end(), [&](int a, int b) { return times[a] > times[b]; });
+    if (quicker.size() > 3) quicker.resize(3);
+    const auto close = [&](double t) { return std::abs(t - band.target) <= 0.01 * band.target; };
+    for (int s : quicker) {
+        double delay = band.target - times[s];
+        for (int attempt = 0; attempt < 6 && !(best.inBand && close(best.time)); ++attempt) {
+            const double wait = std::max(0.0, std::round(delay * 100) / 100);
+            const auto got = raced(s, wait);
+            if (!got) {
+                delay = wait + (attempt % 2 ? -0.37 : 0.29);  // a wait that strands the car: try beside it
+                continue;
+            }
+            const double t = *got;
+            delay = wait + band.target - t;
+            const bool in = band.holds(t);
+            if ((in && !best.inBand) || (in == best.inBand && std::abs(t - band.target) < std::abs(best.time - band.target)))
+                best = {s, t, wait, true, in};
+        }
+        if (best.inBand && close(best.time)) break;
     }
     return best;
 }
