@@ -111,6 +111,9 @@ std::vector<Course> buildCourses(const std::vector<int>& levels) {
                 c.portals.push_back({{in[i].x, in[i].y}, {outs[i].x, outs[i].y}});
             *placed = {NAN, NAN};
             h->advance(1100);  // the car is built 1000 ms after create
+            // Where the car stands at GO: it can drop onto the road during the countdown.
+            for (int f = 0; f < 60 * 20 && qv::globals().gameIsActive != 1; ++f) h->frames(1);
+            if (std::isfinite(placed->x) && r->bodyGroup) *placed = {r->bodyGroup->x, r->bodyGroup->y};
             for (int car = 1; car <= 5; ++car) {
                 const auto hull = qv::carHullShape(qv::car(car));
                 std::vector<Point> outline;

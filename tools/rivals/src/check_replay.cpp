@@ -15,7 +15,8 @@ constexpr double kPi = 3.14159265358979323846;
 // The clock takes a row the first frame it is more than 0.1 past the last one; on the clock's hundredths
 // that is 0.11 at most (0.1 plus one frame's 0.0098).
 constexpr double kMaxRowGap = 0.11;
-// The start walls hold the car within about a car's length of where the race placed it until GO.
+// The start walls hold the car within about a car's length of where it stands at GO (car 1, the others
+// beside it by their start offsets and body heights).
 constexpr double kStartReach = 100;
 // A resting or scraping body dips this far into what it touches (contact skin and the rows' rounding);
 // deeper is a body inside the rock.
