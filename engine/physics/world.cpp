@@ -238,7 +238,76 @@ bool World::movedByCode(const Body& body, const DisplayObject& object) {
     return std::isfinite(object.x) && std::isfinite(object.y) && std::isfinite(object.rotation);
 }
 
+namespace {
+
+// The room each way between a static body's fixture boxes and their broad-phase boxes, in pixels; false
+// when a fixture's proxy cannot be found.
+bool measureRoom(b2World& world, b2Body& b, double room[4]) {
+    const b2BroadPhase& broad = world.GetContactManager().m_broadPhase;
+    room[0] = room[1] = room[2] = room[3] = 1e9;
+    for (b2Fixture* f = b.GetFixtureList(); f; f = f->GetNext())
+        for (int32 i = 0; i < f->GetShape()->GetChildCount(); ++i) {
+            const b2AABB tight = f->GetAABB(i);
+            struct Finder {
+                const b2BroadPhase& broad;
+                const b2Fixture* f;
+                int32 child;
+                int32 found = -1;
+                bool QueryCallback(int32 id) {
+                    auto* proxy = static_cast<b2FixtureProxy*>(broad.GetUserData(id));
+                    if (proxy->fixture != f || proxy->childIndex != child) return true;
+                    found = id;
+                    return false;
+                }
+            } finder{broad, f, i};
+            broad.Query(&finder, tight);
+            if (finder.found < 0) return false;
+            const b2AABB& fat = broad.GetFatAABB(finder.found);
+            room[0] = std::min(room[0], toPixels(tight.lowerBound.x - fat.lowerBound.x));
+            room[1] = std::min(room[1], toPixels(fat.upperBound.x - tight.upperBound.x));
+            room[2] = std::min(room[2], toPixels(tight.lowerBound.y - fat.lowerBound.y));
+            room[3] = std::min(room[3], toPixels(fat.upperBound.y - tight.upperBound.y));
+        }
+    return true;
+}
+
+// A shift of a box with `low` and `high` room on its two sides that Box2D's broad phase takes without
+// moving the proxy: the box stays inside its broad-phase box, which stays inside the margin it allows
+// round the box's new place (b2_aabbExtension, and four times more for a box that got too big). Kept a
+// hundredth of a pixel clear of both edges for the float rounding of the box.
+bool shiftStaysInPlace(double shift, double low, double high) {
+    constexpr double kClear = 0.01;
+    const double huge = 5 * toPixels(b2_aabbExtension) - kClear;
+    return shift < high - kClear && -shift < low - kClear && low + shift < huge && high - shift < huge;
+}
+
+}  // namespace
+
 void World::followObjects() {
+    // A static sensor touches nothing while its broad-phase box meets no moving body's (Box2D makes no
+    // contact for it): such a body drifting by code (a bobbing coin: 250 of them on level 1) needs no
+    // teleport, and costs no fixture update and broad-phase move, for as long as its shift leaves the
+    // broad phase as it is. It is teleported, exactly where its object is, as soon as it has a contact,
+    // the shift would move its proxy, or a moving body was teleported this frame (which could meet it in
+    // the very next step): so every contact, event and broad-phase change is what it would be otherwise.
+    auto idleSensorStaysInPlace = [](const Body& body, const DisplayObject& object) {
+        const b2Body& b = *body.body_;
+        if (!body.roomKnown_ || !body.sensor_ || b.GetType() != b2_staticBody || b.GetContactList() ||
+            object.rotation != body.lastRotation_)
+            return false;
+        return shiftStaysInPlace(object.x - body.lastX_, body.room_[0], body.room_[1]) &&
+               shiftStaysInPlace(object.y - body.lastY_, body.room_[2], body.room_[3]);
+    };
+    std::vector<Body*> idle;
+    bool movedAMovingBody = false;
+    auto teleport = [this](Body& body, DisplayObject& object) {
+        body.lastX_ = object.x;
+        body.lastY_ = object.y;
+        body.lastRotation_ = object.rotation;
+        body.body_->SetTransform(toMetres(Vec2{object.x, object.y}), toRadians(object.rotation));
+        body.roomKnown_ = body.sensor_ && body.body_->GetType() == b2_staticBody &&
+                          measureRoom(*world_, *body.body_, body.room_);
+    };
     std::vector<BodyPtr> gone;
     for (const BodyPtr& body : order_) {
         // A plain pointer once the weak one is known alive: this runs for every body every frame.
@@ -248,14 +317,23 @@ void World::followObjects() {
             continue;
         }
         if (!body->body_ || !movedByCode(*body, *object)) continue;
-        body->lastX_ = object->x;
-        body->lastY_ = object->y;
-        body->lastRotation_ = object->rotation;
-        body->body_->SetTransform(toMetres(Vec2{object->x, object->y}), toRadians(object->rotation));
+        if (idleSensorStaysInPlace(*body, *object)) {
+            idle.push_back(body.get());
+            continue;
+        }
+        teleport(*body, *object);
+        if (body->body_->GetType() == b2_dynamicBody) movedAMovingBody = true;
         if (body->def_.type != BodyType::Static) body->body_->SetAwake(true);
         // Box2D leaves sleeping bodies where they were when a static body moves away under them.
         for (b2ContactEdge* e = body->body_->GetContactList(); e; e = e->next) e->other->SetAwake(true);
     }
+    // None of these moves its proxy, so their order among the other teleports changes nothing. Any
+    // teleport also has Box2D look for new contacts at the start of the step (for bodies made or touched
+    // since the last one): one of them is made for that, as it would be had they all moved.
+    if (movedAMovingBody)
+        for (Body* body : idle) teleport(*body, *body->raw_);
+    else if (!idle.empty())
+        teleport(*idle.front(), *idle.front()->raw_);
     for (const BodyPtr& body : gone) destroyBody(body);
 }
 
