@@ -240,34 +240,24 @@ bool World::movedByCode(const Body& body, const DisplayObject& object) {
 
 namespace {
 
-// The room each way between a static body's fixture boxes and their broad-phase boxes, in pixels; false
-// when a fixture's proxy cannot be found.
-bool measureRoom(b2World& world, b2Body& b, double room[4]) {
+// The broad-phase box of a body's one fixture (a query round its own box), false when not found.
+bool findBroadBox(b2World& world, b2Fixture& f, float box[4]) {
     const b2BroadPhase& broad = world.GetContactManager().m_broadPhase;
-    room[0] = room[1] = room[2] = room[3] = 1e9;
-    for (b2Fixture* f = b.GetFixtureList(); f; f = f->GetNext())
-        for (int32 i = 0; i < f->GetShape()->GetChildCount(); ++i) {
-            const b2AABB tight = f->GetAABB(i);
-            struct Finder {
-                const b2BroadPhase& broad;
-                const b2Fixture* f;
-                int32 child;
-                int32 found = -1;
-                bool QueryCallback(int32 id) {
-                    auto* proxy = static_cast<b2FixtureProxy*>(broad.GetUserData(id));
-                    if (proxy->fixture != f || proxy->childIndex != child) return true;
-                    found = id;
-                    return false;
-                }
-            } finder{broad, f, i};
-            broad.Query(&finder, tight);
-            if (finder.found < 0) return false;
-            const b2AABB& fat = broad.GetFatAABB(finder.found);
-            room[0] = std::min(room[0], toPixels(tight.lowerBound.x - fat.lowerBound.x));
-            room[1] = std::min(room[1], toPixels(fat.upperBound.x - tight.upperBound.x));
-            room[2] = std::min(room[2], toPixels(tight.lowerBound.y - fat.lowerBound.y));
-            room[3] = std::min(room[3], toPixels(fat.upperBound.y - tight.upperBound.y));
+    struct Finder {
+        const b2BroadPhase& broad;
+        const b2Fixture* f;
+        int32 found = -1;
+        bool QueryCallback(int32 id) {
+            auto* proxy = static_cast<b2FixtureProxy*>(broad.GetUserData(id));
+            if (proxy->fixture != f || proxy->childIndex != 0) return true;
+            found = id;
+            return false;
         }
+    } finder{broad, &f};
+    broad.Query(&finder, f.GetAABB(0));
+    if (finder.found < 0) return false;
+    const b2AABB& fat = broad.GetFatAABB(finder.found);
+    box[0] = fat.lowerBound.x, box[1] = fat.lowerBound.y, box[2] = fat.upperBound.x, box[3] = fat.upperBound.y;
     return true;
 }
 
@@ -290,23 +280,40 @@ void World::followObjects() {
     // broad phase as it is. It is teleported, exactly where its object is, as soon as it has a contact,
     // the shift would move its proxy, or a moving body was teleported this frame (which could meet it in
     // the very next step): so every contact, event and broad-phase change is what it would be otherwise.
-    auto idleSensorStaysInPlace = [](const Body& body, const DisplayObject& object) {
-        const b2Body& b = *body.body_;
-        if (!body.roomKnown_ || !body.sensor_ || b.GetType() != b2_staticBody || b.GetContactList() ||
-            object.rotation != body.lastRotation_)
+    auto idleSensorStaysInPlace = [this](Body& body, const DisplayObject& object) {
+        b2Body& b = *body.body_;
+        b2Fixture* f = b.GetFixtureList();
+        if (!body.sensor_ || b.GetType() != b2_staticBody || b.GetContactList() || !f || f->GetNext() ||
+            f->GetShape()->GetChildCount() != 1 || object.rotation != body.lastRotation_)
             return false;
-        return shiftStaysInPlace(object.x - body.lastX_, body.room_[0], body.room_[1]) &&
-               shiftStaysInPlace(object.y - body.lastY_, body.room_[2], body.room_[3]);
+        // Found (a broad-phase query) after a teleport that may have moved it, and only for a body that
+        // drifts slowly enough to stay a few frames: one that moves a pixel a frame or more (level 13's
+        // circling coins) is teleported every frame or two anyway.
+        constexpr double kSlowDrift = 1;  // pixels since the teleport
+        if (!body.broadBoxKnown_) {
+            if (std::abs(object.x - body.lastX_) >= kSlowDrift || std::abs(object.y - body.lastY_) >= kSlowDrift)
+                return false;
+            body.broadBoxKnown_ = findBroadBox(*world_, *f, body.broadBox_);
+            if (!body.broadBoxKnown_) return false;
+        }
+        const b2AABB tight = f->GetAABB(0);
+        const float* fat = body.broadBox_;
+        return shiftStaysInPlace(object.x - body.lastX_, toPixels(tight.lowerBound.x - fat[0]),
+                                 toPixels(fat[2] - tight.upperBound.x)) &&
+               shiftStaysInPlace(object.y - body.lastY_, toPixels(tight.lowerBound.y - fat[1]),
+                                 toPixels(fat[3] - tight.upperBound.y));
     };
-    std::vector<Body*> idle;
+    // Kept between frames: this runs every frame with up to a few hundred entries.
+    static thread_local std::vector<Body*> idle;
+    idle.clear();
     bool movedAMovingBody = false;
-    auto teleport = [this](Body& body, DisplayObject& object) {
+    // `inPlace`: a move known to leave the proxy (and so the broad-phase box) as it is.
+    auto teleport = [](Body& body, DisplayObject& object, bool inPlace) {
         body.lastX_ = object.x;
         body.lastY_ = object.y;
         body.lastRotation_ = object.rotation;
         body.body_->SetTransform(toMetres(Vec2{object.x, object.y}), toRadians(object.rotation));
-        body.roomKnown_ = body.sensor_ && body.body_->GetType() == b2_staticBody &&
-                          measureRoom(*world_, *body.body_, body.room_);
+        body.broadBoxKnown_ = body.broadBoxKnown_ && inPlace;
     };
     std::vector<BodyPtr> gone;
     for (const BodyPtr& body : order_) {
@@ -321,7 +328,7 @@ void World::followObjects() {
             idle.push_back(body.get());
             continue;
         }
-        teleport(*body, *object);
+        teleport(*body, *object, false);
         if (body->body_->GetType() == b2_dynamicBody) movedAMovingBody = true;
         if (body->def_.type != BodyType::Static) body->body_->SetAwake(true);
         // Box2D leaves sleeping bodies where they were when a static body moves away under them.
@@ -331,9 +338,9 @@ void World::followObjects() {
     // teleport also has Box2D look for new contacts at the start of the step (for bodies made or touched
     // since the last one): one of them is made for that, as it would be had they all moved.
     if (movedAMovingBody)
-        for (Body* body : idle) teleport(*body, *body->raw_);
+        for (Body* body : idle) teleport(*body, *body->raw_, true);
     else if (!idle.empty())
-        teleport(*idle.front(), *idle.front()->raw_);
+        teleport(*idle.front(), *idle.front()->raw_, true);
     for (const BodyPtr& body : gone) destroyBody(body);
 }
 
