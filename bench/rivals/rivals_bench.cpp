@@ -28,7 +28,7 @@ void BM_RecordRun(benchmark::State& state) {
     state.counters["x_real_time"] = frames / 60 / seconds;
     state.counters["frames"] = frames / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_RecordRun)->Arg(18)->Arg(13)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RecordRun)->Arg(18)->Arg(13)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 BENCHMARK_MAIN();

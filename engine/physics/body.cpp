@@ -54,6 +54,7 @@ void Body::change(Fn fn) {
 void Body::setType(BodyType type) {
     if (removed_) return;
     def_.type = type;
+    broadBoxKnown_ = false;  // known for a static body only
     change([type](b2Body& b) {
         b.SetType(type == BodyType::Static      ? b2_staticBody
                   : type == BodyType::Kinematic ? b2_kinematicBody

@@ -90,6 +90,10 @@ class Body : public std::enable_shared_from_this<Body> {
     bool removed_ = false;
     // The object's transform as physics last wrote or read it: a difference means code moved the object.
     double lastX_ = 0, lastY_ = 0, lastRotation_ = 0;
+    // A one-piece static sensor's broad-phase box (Box2D's metres: lower x, y, upper x, y) while known to
+    // be unchanged; see World::followObjects.
+    float broadBox_[4] = {0, 0, 0, 0};
+    bool broadBoxKnown_ = false;
 };
 
 using BodyPtr = std::shared_ptr<Body>;

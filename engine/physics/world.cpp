@@ -238,7 +238,83 @@ bool World::movedByCode(const Body& body, const DisplayObject& object) {
     return std::isfinite(object.x) && std::isfinite(object.y) && std::isfinite(object.rotation);
 }
 
+namespace {
+
+// The broad-phase box of a body's one fixture (a query round its own box), false when not found.
+bool findBroadBox(b2World& world, b2Fixture& f, float box[4]) {
+    const b2BroadPhase& broad = world.GetContactManager().m_broadPhase;
+    struct Finder {
+        const b2BroadPhase& broad;
+        const b2Fixture* f;
+        int32 found = -1;
+        bool QueryCallback(int32 id) {
+            auto* proxy = static_cast<b2FixtureProxy*>(broad.GetUserData(id));
+            if (proxy->fixture != f || proxy->childIndex != 0) return true;
+            found = id;
+            return false;
+        }
+    } finder{broad, &f};
+    broad.Query(&finder, f.GetAABB(0));
+    if (finder.found < 0) return false;
+    const b2AABB& fat = broad.GetFatAABB(finder.found);
+    box[0] = fat.lowerBound.x, box[1] = fat.lowerBound.y, box[2] = fat.upperBound.x, box[3] = fat.upperBound.y;
+    return true;
+}
+
+// A shift of a box with `low` and `high` room on its two sides that Box2D's broad phase takes without
+// moving the proxy: the box stays inside its broad-phase box, which stays inside the margin it allows
+// round the box's new place (b2_aabbExtension, and four times more for a box that got too big). Kept a
+// hundredth of a pixel clear of both edges for the float rounding of the box.
+bool shiftStaysInPlace(double shift, double low, double high) {
+    constexpr double kClear = 0.01;
+    const double huge = 5 * toPixels(b2_aabbExtension) - kClear;
+    return shift < high - kClear && -shift < low - kClear && low + shift < huge && high - shift < huge;
+}
+
+}  // namespace
+
 void World::followObjects() {
+    // A static sensor touches nothing while its broad-phase box meets no moving body's (Box2D makes no
+    // contact for it): such a body drifting by code (a bobbing coin: 250 of them on level 1) needs no
+    // teleport, and costs no fixture update and broad-phase move, for as long as its shift leaves the
+    // broad phase as it is. It is teleported, exactly where its object is, as soon as it has a contact,
+    // the shift would move its proxy, or a moving body was teleported this frame (which could meet it in
+    // the very next step): so every contact, event and broad-phase change is what it would be otherwise.
+    auto idleSensorStaysInPlace = [this](Body& body, const DisplayObject& object) {
+        b2Body& b = *body.body_;
+        b2Fixture* f = b.GetFixtureList();
+        if (!body.sensor_ || b.GetType() != b2_staticBody || b.GetContactList() || !f || f->GetNext() ||
+            f->GetShape()->GetChildCount() != 1 || object.rotation != body.lastRotation_)
+            return false;
+        // Found (a broad-phase query) after a teleport that may have moved it, and only for a body that
+        // drifts slowly enough to stay a few frames: one that moves a pixel a frame or more (level 13's
+        // circling coins) is teleported every frame or two anyway.
+        constexpr double kSlowDrift = 1;  // pixels since the teleport
+        if (!body.broadBoxKnown_) {
+            if (std::abs(object.x - body.lastX_) >= kSlowDrift || std::abs(object.y - body.lastY_) >= kSlowDrift)
+                return false;
+            body.broadBoxKnown_ = findBroadBox(*world_, *f, body.broadBox_);
+            if (!body.broadBoxKnown_) return false;
+        }
+        const b2AABB tight = f->GetAABB(0);
+        const float* fat = body.broadBox_;
+        return shiftStaysInPlace(object.x - body.lastX_, toPixels(tight.lowerBound.x - fat[0]),
+                                 toPixels(fat[2] - tight.upperBound.x)) &&
+               shiftStaysInPlace(object.y - body.lastY_, toPixels(tight.lowerBound.y - fat[1]),
+                                 toPixels(fat[3] - tight.upperBound.y));
+    };
+    // Kept between frames: this runs every frame with up to a few hundred entries.
+    static thread_local std::vector<Body*> idle;
+    idle.clear();
+    bool movedAMovingBody = false;
+    // `inPlace`: a move known to leave the proxy (and so the broad-phase box) as it is.
+    auto teleport = [](Body& body, DisplayObject& object, bool inPlace) {
+        body.lastX_ = object.x;
+        body.lastY_ = object.y;
+        body.lastRotation_ = object.rotation;
+        body.body_->SetTransform(toMetres(Vec2{object.x, object.y}), toRadians(object.rotation));
+        body.broadBoxKnown_ = body.broadBoxKnown_ && inPlace;
+    };
     std::vector<BodyPtr> gone;
     for (const BodyPtr& body : order_) {
         // A plain pointer once the weak one is known alive: this runs for every body every frame.
@@ -248,14 +324,23 @@ void World::followObjects() {
             continue;
         }
         if (!body->body_ || !movedByCode(*body, *object)) continue;
-        body->lastX_ = object->x;
-        body->lastY_ = object->y;
-        body->lastRotation_ = object->rotation;
-        body->body_->SetTransform(toMetres(Vec2{object->x, object->y}), toRadians(object->rotation));
+        if (idleSensorStaysInPlace(*body, *object)) {
+            idle.push_back(body.get());
+            continue;
+        }
+        teleport(*body, *object, false);
+        if (body->body_->GetType() == b2_dynamicBody) movedAMovingBody = true;
         if (body->def_.type != BodyType::Static) body->body_->SetAwake(true);
         // Box2D leaves sleeping bodies where they were when a static body moves away under them.
         for (b2ContactEdge* e = body->body_->GetContactList(); e; e = e->next) e->other->SetAwake(true);
     }
+    // None of these moves its proxy, so their order among the other teleports changes nothing. Any
+    // teleport also has Box2D look for new contacts at the start of the step (for bodies made or touched
+    // since the last one): one of them is made for that, as it would be had they all moved.
+    if (movedAMovingBody)
+        for (Body* body : idle) teleport(*body, *body->raw_, true);
+    else if (!idle.empty())
+        teleport(*idle.front(), *idle.front()->raw_, true);
     for (const BodyPtr& body : gone) destroyBody(body);
 }
 

@@ -285,3 +285,68 @@ TEST_F(PhysicsTest, RemovingAGroupOfTouchingBodiesTellsTheEndsAfterwards) {
 }
 
 }  // namespace
+
+// Static sensors drifted by code a fraction of a pixel a frame (bobbing coins) with nothing near them, and
+// a body teleported so that it overlaps one sensor's place now, by a pixel, but not where that sensor
+// stood a few frames before: the contact begins in that very step.
+TEST_F(PhysicsTest, ABodyTeleportedOntoADriftingSensorMeetsItWhereItIsNow) {
+    physics::World w([] {
+        physics::WorldDef d = worldDef();
+        d.gravity = {0, 0};
+        return d;
+    }());
+    w.start();
+    physics::BodyDef still;
+    still.type = physics::BodyType::Static;
+    still.fixtures = {physics::FixtureDef::bounds().sensor()};
+    std::vector<std::shared_ptr<engine::Rect>> coins;
+    for (int i = 0; i < 3; ++i) {
+        coins.push_back(rect(100 + 200 * i, 0, 20, 20));
+        w.addBody(*coins.back(), still);
+    }
+    const auto sensor = coins.back();
+    auto box = rect(-500, 0, 10, 10);
+    w.addBody(*box, dynamic());
+    int began = 0;
+    w.addCollisionListener(*box, [&](const physics::CollisionEvent& e) {
+        if (e.phase == physics::CollisionPhase::Began && e.other == sensor.get()) ++began;
+        return true;
+    });
+    for (int i = 0; i < 11; ++i) {
+        for (auto& c : coins) c->x += 0.25;
+        frames(w, 1);
+    }
+    ASSERT_EQ(began, 0);
+    box->x = sensor->x + 10 + 5 - 1;  // its left edge a pixel inside the sensor's right edge, ahead of its drift
+    frames(w, 1);
+    EXPECT_EQ(began, 1);
+}
+
+// How the rest of a world moves does not depend on whether a sensor far away drifts by a fraction of a
+// pixel a frame (and may stay where Box2D has it) or jumps every frame: here a box resting on the ground is
+// turned from static to dynamic while only the sensor moves.
+TEST_F(PhysicsTest, ADriftingSensorFarAwayLeavesTheRestOfTheWorldAsItWouldBe) {
+    auto run = [&](double sensorStep) {
+        physics::World w(worldDef());
+        w.start();
+        ground(w, 300, 0.3);
+        auto coin = rect(-1000, 0, 20, 20);
+        physics::BodyDef still;
+        still.type = physics::BodyType::Static;
+        still.fixtures = {physics::FixtureDef::bounds().sensor()};
+        w.addBody(*coin, still);
+        auto box = rect(0, 270, 20, 20);
+        physics::BodyDef held = still;
+        held.fixtures = {physics::FixtureDef::bounds()};
+        auto body = w.addBody(*box, held);
+        std::vector<double> ys;
+        for (int i = 0; i < 30; ++i) {
+            coin->x += i % 2 ? sensorStep : -sensorStep;
+            if (i == 5) body->setType(physics::BodyType::Dynamic);
+            frames(w, 1);
+            ys.push_back(box->y);
+        }
+        return ys;
+    };
+    EXPECT_EQ(run(0.25), run(40));
+}

@@ -36,6 +36,25 @@ Polygon octagonFace(const Frame& f, double R, int k, double thick) {
     return p;
 }
 
+// A corner p -> q -> r that turns into the solid by more than a right angle.
+bool sharpSolidCorner(Vec p, Vec q, Vec r) {
+    const Vec d0 = q - p, d1 = r - q;
+    return length(d0) >= 0.5 && length(d1) >= 0.5 && cross(d0, d1) > 0 && d0.x * d1.x + d0.y * d1.y < 0;
+}
+
+// The part of a convex piece on the solid side of the surface line through `on` along `dir`.
+Polygon solidSideOf(const Polygon& poly, Vec on, Vec dir) {
+    auto side = [&](Vec v) { return cross(dir, v - on); };
+    Polygon out;
+    for (std::size_t i = 0; i < poly.size(); ++i) {
+        const Vec u = poly[i], v = poly[(i + 1) % poly.size()];
+        const double su = side(u), sv = side(v);
+        if (su >= 0) out.push_back(u);
+        if ((su > 0 && sv < 0) || (su < 0 && sv > 0)) out.push_back(u + (v - u) * (su / (su - sv)));
+    }
+    return out;
+}
+
 struct Builder {
     Track& t;
     std::string pathIn, pathOut;  // bodies of the swapped loop faces on this surface
@@ -155,6 +174,10 @@ struct Builder {
             if (length(b - a) < 0.5) continue;
             Vec n = outward(b - a);
             Polygon quad{a, b, b + n * thick, a + n * thick};
+            // At a corner that turns into the solid by more than a right angle (a kicker's lip) the
+            // square-cut piece would stand out of its neighbour's surface: an invisible step. Trim it there.
+            if (i > 0 && sharpSolidCorner(pts[i - 1], a, b)) quad = solidSideOf(quad, a, a - pts[i - 1]);
+            if (i + 2 < pts.size() && sharpSolidCorner(a, b, pts[i + 2])) quad = solidSideOf(quad, b, pts[i + 2] - b);
             if (!normalise(quad)) continue;
             t.addPiece(bodyFor(n), quad);
             if (keep) keep->push_back(quad);
