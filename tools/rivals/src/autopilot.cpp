@@ -39,6 +39,8 @@ constexpr double kNextSurfaceReach = 1500;
 // Along a bend's wall the fall is slowed above this speed (px/s), until this close to the end of the wall.
 // Only walls taller than kTallWall (px) need it; a car that has come off the wall falls within kWallReach.
 constexpr double kWallFall = 900, kWallBrakeClear = 400, kTallWall = 3000, kWallReach = 500;
+// Slower than this (px/s) on a loop's entry face, the car has stopped climbing it.
+constexpr double kStopOnFace = 120;
 // A portal exit this close (px) to a course point lies over that surface.
 constexpr double kExitReach = 250;
 // Fingers: one per control, as two thumbs and a spare would.
@@ -211,6 +213,19 @@ void Autopilot::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
         else if (s.objType == "loopSensor3Box" && loopMarks_[1] && !loopMarks_[2]) loopMarks_[2] = true;
         else if (s.objType == "loopSensorCloseBox" && loopMarks_[2]) loopMarks_ = {false, false, false};
     }
+    // A car with little grip (a new player's) stops on a loop's steep entry face before its first sensor:
+    // like a player, the autopilot turns gravity to the loop's top as soon as it stops rising, and the car
+    // falls across the loop onto its top.
+    const double speed = std::hypot(r.bodyPhys->linearVelocity().x, vy);
+    if (!loopMarks_[0])
+        for (const levelgen::Loop& lp : t_.loops) {
+            const double rising = lp.onCeiling ? vy : -vy;
+            if (length(p - lp.inFaceMid) < lp.side / 2 + 40 && rising <= 0 && speed < kStopOnFace && (r.backCanJump || r.frontCanJump) &&
+                wantFlipped_ == lp.onCeiling) {
+                wantFlipped_ = !lp.onCeiling;
+                if (trace_) std::fprintf(stderr, "  gravity to the loop's top at (%.0f, %.0f), stopped on its entry face\n", p.x, p.y);
+            }
+        }
     // On a tall cave's walls the car would fall the whole height and hit the turn at the end faster than it
     // can follow it; the autopilot holds gravity the other way to slow it.
     bool side = wantFlipped_;
