@@ -41,6 +41,10 @@ constexpr double kNextSurfaceReach = 1500;
 constexpr double kWallFall = 900, kWallBrakeClear = 400, kTallWall = 3000, kWallReach = 500;
 // Slower than this (px/s) on a loop's entry face, the car has stopped climbing it.
 constexpr double kStopOnFace = 120;
+// A gravity hop: on a climb steeper by kHopPitch (degrees) than the tyres hold, slower than kHopSpeed
+// but still moving on up (kHopMoving, px/s), gravity is turned over for kHopTime seconds. Only a car with
+// less grip than kLowGrip (a new player's, near level 1) needs it.
+constexpr double kHopPitch = 2, kHopSpeed = 130, kHopMoving = 30, kHopTime = 0.5, kLowGrip = 0.15;
 // A portal exit this close (px) to a course point lies over that surface.
 constexpr double kExitReach = 250;
 // Fingers: one per control, as two thumbs and a spare would.
@@ -92,6 +96,7 @@ Autopilot::Autopilot(const levelgen::Track& t, DrivingChoices choices) : t_(t), 
     rightX_ = t.floor.pts.back().x, leftX_ = t.ceiling.pts.back().x;
     floorEndY_ = t.floor.pts.back().y, ceilingEndY_ = t.ceiling.pts.back().y;
     floorStartY_ = t.floor.pts.front().y, ceilingStartY_ = t.ceiling.pts.front().y;
+    trackFriction_ = t.src.value("friction", 3.0);
     tallWalls_ = std::min(floorEndY_ - ceilingStartY_, floorStartY_ - ceilingEndY_) > kTallWall;
 }
 
@@ -242,6 +247,31 @@ void Autopilot::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
         const double pull = (r.gravityFlipped ? -1 : 1) * (G.x * n.x + G.y * n.y) / (gl > 0 ? gl : 1);
         side = r.gravityFlipped != 0;
         if (pull > kRotationTurn) side = !side;
+    }
+    // A car with little grip (a new player's) stops on a climb steeper than its tyres hold (a pit's way
+    // out, a steep hill). Like a player, the autopilot turns gravity over for a moment while the car still
+    // moves on up the climb: it floats off the slope, keeps its speed along the course, and falls back
+    // past the steep part.
+    if (!g.rotationLevel) {
+        const auto v = r.bodyPhys->linearVelocity();
+        const double rot = std::remainder(r.bodyGroup->rotation, 360.0);
+        const double pitch = (r.gravityFlipped ? rot : -rot) * carScale;
+        const double along = (r.gravityFlipped ? -v.x : v.x) * carScale;
+        // The steepest slope the tyres hold (the physics mixes the two frictions as the root of their product).
+        const double grip = std::max(r.playerCarTable.WHEEL_STICKY.value_or(0), 0.0);
+        const double hold = std::atan(std::sqrt(grip * trackFriction_)) * 180 / kPi;
+        const bool lowGrip = grip < kLowGrip;
+        bool byLoop = loopMarks_[0];
+        for (const levelgen::Loop& lp : t_.loops) byLoop = byLoop || length(p - lp.centre) < lp.inradius * 2;
+        if (lowGrip && hopUntil_ < 0 && !byLoop && (r.backCanJump || r.frontCanJump) && pitch > hold + kHopPitch &&
+            std::hypot(v.x, v.y) < kHopSpeed && along > kHopMoving && !near(t_.bendRight, p, kBendReach) &&
+            !near(t_.bendLeft, p, kBendReach) && (r.gravityFlipped != 0) == wantFlipped_) {
+            hopUntil_ = g.roundedTime + kHopTime, hopSide_ = !wantFlipped_;
+            if (trace_) std::fprintf(stderr, "  gravity hop at (%.0f, %.0f), stalling on a climb\n", p.x, p.y);
+        }
+        if (hopUntil_ >= 0 && g.roundedTime < hopUntil_) side = hopSide_;
+        else if (hopUntil_ >= 0 && g.roundedTime > hopUntil_ + 0.3 && (r.backCanJump || r.frontCanJump || g.roundedTime > hopUntil_ + 3))
+            hopUntil_ = -1;
     }
     setSide(rec, r, side);
     // The wheels turn the way the course runs (the race's direction, whatever side the car is on): the

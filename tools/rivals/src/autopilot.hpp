@@ -73,6 +73,9 @@ private:
     int dodgeSide_ = 1;
     std::vector<bool> loopMarks_ = std::vector<bool>(3, false);
     double lastSurge_ = 0;
+    double hopUntil_ = -1;  // a gravity hop over a steep climb lasts until then (race seconds)
+    bool hopSide_ = false;
+    double trackFriction_ = 3;  // the level's track friction
     std::string why_;
 };
 
