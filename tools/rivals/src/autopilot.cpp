@@ -231,6 +231,17 @@ void Autopilot::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
                 if (trace_) std::fprintf(stderr, "  gravity to the loop's top at (%.0f, %.0f), stopped on its entry face\n", p.x, p.y);
             }
         }
+    // Over the top of the loop with gravity turned to it, a car with little grip (on ice) stops on the face
+    // going down to the third sensor: gravity back as soon as it stops there, so that it falls through
+    // that sensor (which lets it out of the loop) rather than sliding back first.
+    if (loopMarks_[1] && !loopMarks_[2] && r.playerCarTable.WHEEL_STICKY.value_or(0) < kLowGrip)
+        for (const levelgen::Loop& lp : t_.loops) {
+            const double climbing = lp.onCeiling ? -vy : vy;  // away from the loop's top
+            if (length(p - lp.sensors[2]) < lp.side && climbing <= 0 && speed < kStopOnFace && wantFlipped_ != lp.onCeiling) {
+                wantFlipped_ = lp.onCeiling, loopMarks_ = {false, false, false};
+                if (trace_) std::fprintf(stderr, "  gravity back at (%.0f, %.0f), stopped over the loop's third sensor\n", p.x, p.y);
+            }
+        }
     // On a tall cave's walls the car would fall the whole height and hit the turn at the end faster than it
     // can follow it; the autopilot holds gravity the other way to slow it.
     bool side = wantFlipped_;
