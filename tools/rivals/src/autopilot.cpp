@@ -42,6 +42,12 @@ constexpr double kNextSurfaceReach = 1500;
 // Along a bend's wall the fall is slowed above this speed (px/s), until this close to the end of the wall.
 // Only walls taller than kTallWall (px) need it; a car that has come off the wall falls within kWallReach.
 constexpr double kWallFall = 900, kWallBrakeClear = 400, kTallWall = 3000, kWallReach = 500;
+// Slower than this (px/s) on a loop's entry face, the car has stopped climbing it.
+constexpr double kStopOnFace = 120;
+// A gravity hop: on a climb steeper by kHopPitch (degrees) than the tyres hold, slower than kHopSpeed
+// but still moving on up (kHopMoving, px/s), gravity is turned over for kHopTime seconds. Only a car with
+// less grip than kLowGrip (a new player's, near level 1) needs it.
+constexpr double kHopPitch = 2, kHopSpeed = 130, kHopMoving = 30, kHopTime = 0.5, kLowGrip = 0.15;
 // A portal exit this close (px) to a course point lies over that surface.
 constexpr double kExitReach = 250;
 // Fingers: one per control, as two thumbs and a spare would.
@@ -93,6 +99,7 @@ Autopilot::Autopilot(const levelgen::Track& t, DrivingChoices choices) : t_(t), 
     rightX_ = t.floor.pts.back().x, leftX_ = t.ceiling.pts.back().x;
     floorEndY_ = t.floor.pts.back().y, ceilingEndY_ = t.ceiling.pts.back().y;
     floorStartY_ = t.floor.pts.front().y, ceilingStartY_ = t.ceiling.pts.front().y;
+    trackFriction_ = t.src.value("friction", 3.0);
     tallWalls_ = std::min(floorEndY_ - ceilingStartY_, floorStartY_ - ceilingEndY_) > kTallWall;
 }
 
@@ -214,6 +221,30 @@ void Autopilot::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
         else if (s.objType == "loopSensor3Box" && loopMarks_[1] && !loopMarks_[2]) loopMarks_[2] = true;
         else if (s.objType == "loopSensorCloseBox" && loopMarks_[2]) loopMarks_ = {false, false, false};
     }
+    // A car with little grip (a new player's) stops on a loop's steep entry face before its first sensor:
+    // like a player, the autopilot turns gravity to the loop's top as soon as it stops rising, and the car
+    // falls across the loop onto its top.
+    const double speed = std::hypot(r.bodyPhys->linearVelocity().x, vy);
+    if (!loopMarks_[0])
+        for (const levelgen::Loop& lp : t_.loops) {
+            const double rising = lp.onCeiling ? vy : -vy;
+            if (length(p - lp.inFaceMid) < lp.side / 2 + 40 && rising <= 0 && speed < kStopOnFace && (r.backCanJump || r.frontCanJump) &&
+                wantFlipped_ == lp.onCeiling) {
+                wantFlipped_ = !lp.onCeiling;
+                if (trace_) std::fprintf(stderr, "  gravity to the loop's top at (%.0f, %.0f), stopped on its entry face\n", p.x, p.y);
+            }
+        }
+    // Over the top of the loop with gravity turned to it, a car with little grip (on ice) stops on the face
+    // going down to the third sensor: gravity back as soon as it stops there, so that it falls through
+    // that sensor (which lets it out of the loop) rather than sliding back first.
+    if (loopMarks_[1] && !loopMarks_[2] && r.playerCarTable.WHEEL_STICKY.value_or(0) < kLowGrip)
+        for (const levelgen::Loop& lp : t_.loops) {
+            const double climbing = lp.onCeiling ? -vy : vy;  // away from the loop's top
+            if (length(p - lp.sensors[2]) < lp.side && climbing <= 0 && speed < kStopOnFace && wantFlipped_ != lp.onCeiling) {
+                wantFlipped_ = lp.onCeiling, loopMarks_ = {false, false, false};
+                if (trace_) std::fprintf(stderr, "  gravity back at (%.0f, %.0f), stopped over the loop's third sensor\n", p.x, p.y);
+            }
+        }
     // On a tall cave's walls the car would fall the whole height and hit the turn at the end faster than it
     // can follow it; the autopilot holds gravity the other way to slow it.
     bool side = wantFlipped_;
@@ -224,6 +255,31 @@ void Autopilot::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
     // In a rotation race gravity turns with the view: the autopilot keeps it pulling the car onto the
     // surface it follows and on along the course (see rotationSide).
     if (g.rotationLevel) side = rotationSide(r, rec.frame());
+    // A car with little grip (a new player's) stops on a climb steeper than its tyres hold (a pit's way
+    // out, a steep hill). Like a player, the autopilot turns gravity over for a moment while the car still
+    // moves on up the climb: it floats off the slope, keeps its speed along the course, and falls back
+    // past the steep part.
+    if (!g.rotationLevel) {
+        const auto v = r.bodyPhys->linearVelocity();
+        const double rot = std::remainder(r.bodyGroup->rotation, 360.0);
+        const double pitch = (r.gravityFlipped ? rot : -rot) * carScale;
+        const double along = (r.gravityFlipped ? -v.x : v.x) * carScale;
+        // The steepest slope the tyres hold (the physics mixes the two frictions as the root of their product).
+        const double grip = std::max(r.playerCarTable.WHEEL_STICKY.value_or(0), 0.0);
+        const double hold = std::atan(std::sqrt(grip * trackFriction_)) * 180 / kPi;
+        const bool lowGrip = grip < kLowGrip;
+        bool byLoop = loopMarks_[0];
+        for (const levelgen::Loop& lp : t_.loops) byLoop = byLoop || length(p - lp.centre) < lp.inradius * 2;
+        if (lowGrip && hopUntil_ < 0 && !byLoop && (r.backCanJump || r.frontCanJump) && pitch > hold + kHopPitch &&
+            std::hypot(v.x, v.y) < kHopSpeed && along > kHopMoving && !near(t_.bendRight, p, kBendReach) &&
+            !near(t_.bendLeft, p, kBendReach) && (r.gravityFlipped != 0) == wantFlipped_) {
+            hopUntil_ = g.roundedTime + kHopTime, hopSide_ = !wantFlipped_;
+            if (trace_) std::fprintf(stderr, "  gravity hop at (%.0f, %.0f), stalling on a climb\n", p.x, p.y);
+        }
+        if (hopUntil_ >= 0 && g.roundedTime < hopUntil_) side = hopSide_;
+        else if (hopUntil_ >= 0 && g.roundedTime > hopUntil_ + 0.3 && (r.backCanJump || r.frontCanJump || g.roundedTime > hopUntil_ + 3))
+            hopUntil_ = -1;
+    }
     setSide(rec, r, side);
     // The wheels turn the way the course runs (the race's direction, whatever side the car is on): the
     // pedal that does so depends on the view and the gravity, so the autopilot reads what the motors do.
