@@ -72,9 +72,9 @@ std::vector<StarThresholds> defaultRecordStarTable() {
     // first circuit the loosest star also stays above the time of a car on the course stats (the
     // tutorial's car) driven with the pedal held. Upgrades, surges and a racing line earn the tighter ones.
     // Mode races read harder, so theirs are never tighter.
-    static const double kRaceSeconds[kLevelCount] = {70.1, 41.1, 97.7, 31.3, 63.2, 78.5, 57.7, 49.7, 142.8,
+    static const double kRaceSeconds[kLevelCount] = {49.9, 41.1, 97.7, 31.3, 63.2, 78.5, 57.7, 49.7, 142.8,
                                                     104.6, 68.8, 93.5, 23.2, 105.1, 124.8, 115.2, 64.6, 106.9};
-    static const double kModeRaceSeconds[kLevelCount] = {70.1, 106.5, 97.7, 31.3, 111.6, 117.4, 57.7, 49.7, 142.8,
+    static const double kModeRaceSeconds[kLevelCount] = {49.9, 105.9, 97.7, 31.3, 111.6, 117.4, 57.7, 49.7, 142.8,
                                                         144.1, 68.8, 135.6, 23.2, 161.6, 124.8, 115.2, 64.6, 166.0};
     std::vector<StarThresholds> out;
     for (int n = 0; n < kLevelCount; ++n) {

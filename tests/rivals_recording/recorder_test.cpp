@@ -1,6 +1,8 @@
 // The recorder on the real race: a finished practice run becomes a member the race's run reader takes; a
 // run that does not finish, or was paused or restarted on the way, is never written.
+#include <cmath>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -82,6 +84,34 @@ struct Spoiled {
 };
 
 class RecorderRefuses : public ::testing::TestWithParam<Spoiled> {};
+
+// The fine step of a slow run: a wait on the line or after the last checkpoint adds about the wait, the
+// car standing still meanwhile, and the run is still whole.
+TEST(Recorder, AWaitOnTheLineOrAfterTheLastCheckpointAddsAboutTheWait) {
+    const Recording plain = record(quickOrder(), kRoot);
+    ASSERT_TRUE(plain.ok) << plain.why;
+    for (const bool atFinish : {false, true}) {
+        RaceOrder o = quickOrder();
+        (atFinish ? o.driving.finishDelay : o.driving.startDelay) = 3;
+        const Recording late = record(o, kRoot);
+        ASSERT_TRUE(late.ok) << late.why;
+        EXPECT_GT(late.levelTime, plain.levelTime + 2.5) << atFinish;
+        EXPECT_LT(late.levelTime, plain.levelTime + 6) << atFinish;
+        // A stretch of most of the wait in which the car does not move.
+        const auto rows = nlohmann::json::parse(late.ghostTable);
+        bool stood = false;
+        for (std::size_t i = 0, j = 0; i < rows.size() && !stood; ++i) {
+            while (j < rows.size() && rows[j]["t"].get<double>() < rows[i]["t"].get<double>() + 2.5) ++j;
+            if (j >= rows.size()) break;
+            double moved = 0;
+            for (std::size_t k = i; k <= j; ++k)
+                moved = std::max(moved, std::hypot(rows[k]["x"].get<double>() - rows[i]["x"].get<double>(),
+                                                   rows[k]["y"].get<double>() - rows[i]["y"].get<double>()));
+            stood = moved < 30;
+        }
+        EXPECT_TRUE(stood) << atFinish;
+    }
+}
 
 TEST_P(RecorderRefuses, ARunThatWasNotRacedWholeIsNotOk) {
     RaceOrder o = quickOrder();
@@ -190,11 +220,14 @@ TEST(LeversTable, RoundTripsAndRefusesWhatIsOutOfRange) {
     for (const RunId& id : {RunId{1, "normalRed", 1}, RunId{18, "developer", 1}}) table[memberName(id)] = startingLevers(id);
     table["ais/2/normalRed/1.txt"] = leversForSkill(-5);  // a slowed driver: the speed cap goes in the table
     table["ais/2/normalRed/1.txt"].driving.startDelay = 1.25;  // and its late start
+    table["ais/1/normalRed/1.txt"].driving.finishDelay = 3.5;  // a wait after the last checkpoint
     std::ofstream(dir / "runs.json") << leversTableText(table);
     const auto back = readLeversTable(dir / "runs.json");
     ASSERT_EQ(back.size(), 3u);
     EXPECT_EQ(back.at("ais/2/normalRed/1.txt").driving.speedCap, 500);
     EXPECT_EQ(back.at("ais/2/normalRed/1.txt").driving.startDelay, 1.25);
+    EXPECT_EQ(back.at("ais/1/normalRed/1.txt").driving.finishDelay, 3.5);
+    EXPECT_EQ(back.at("ais/1/normalRed/1.txt").driving.startDelay, 0);
     EXPECT_EQ(back.at("ais/2/normalRed/1.txt").stats, leversForSkill(13).stats);
     EXPECT_EQ(back.at("ais/18/developer/1.txt").stats, table.at("ais/18/developer/1.txt").stats);
     EXPECT_EQ(back.at("ais/1/normalRed/1.txt").surges, table.at("ais/1/normalRed/1.txt").surges);
@@ -203,7 +236,8 @@ TEST(LeversTable, RoundTripsAndRefusesWhatIsOutOfRange) {
                             R"({"runs": {"ais/1/normalRed/1.txt": {"stats": [1, 2, 3, 4]}}})",
                             R"({"runs": {"ais/1/normalRed/1.txt": {"stats": [1, 2, 3, 4, 5], "surges": 7}}})",
                             R"({"runs": {"ais/1/normalRed/1.txt": {"stats": [1, 2, 3, 4, 5], "speedCap": 50}}})",
-                            R"({"runs": {"ais/1/normalRed/1.txt": {"stats": [1, 2, 3, 4, 5], "startDelay": -1}}})", "{"}) {
+                            R"({"runs": {"ais/1/normalRed/1.txt": {"stats": [1, 2, 3, 4, 5], "startDelay": -1}}})",
+                            R"({"runs": {"ais/1/normalRed/1.txt": {"stats": [1, 2, 3, 4, 5], "finishDelay": 121}}})", "{"}) {
         std::ofstream(dir / "bad.json") << bad;
         EXPECT_THROW(readLeversTable(dir / "bad.json"), std::runtime_error) << bad;
     }

@@ -23,6 +23,7 @@ constexpr double kPi = 3.14159265358979323846;
 // In zero gravity the car flies this high over the surface, and steers away from it (as much again as
 // towards the course) once it is closer than kClear: on its locked wheels it would stick to the rock.
 constexpr double kZeroUp = 55, kClear = 90, kLift = 1;
+constexpr double kFinishWaitClear = 400;  // a late run stops no nearer the finish than this (px)
 // A rotation race's gravity is turned over once the other side's pull is worth this much more (cosine);
 // a pull along the course counts kRotationAlong of one into the surface. Stalled in a loop, the autopilot
 // forgets the loop for kRotationLoopSkip seconds.
@@ -188,9 +189,58 @@ bool Autopilot::step(ScriptRecorder& rec) {
         }
         if (trace_) std::fprintf(stderr, "  out of a portal at (%.0f, %.0f): cursor %zu\n", p.x, p.y, cursor_);
     }
+    if (finishWait(rec, *r)) {
+        lastProgress_ = g.roundedTime;  // standing still on purpose
+        return true;
+    }
     if (r->gravityMode == "norm") gravityDrive(rec, *r, *d);
     else zeroGDrive(rec, *r, *d);
     return watchProgress({r->bodyGroup->x, r->bodyGroup->y}, g.roundedTime);
+}
+
+bool Autopilot::finishWait(ScriptRecorder& rec, qv::race::RaceContext& r) {
+    // The other fine step of a slow run: everything up to the last lap's last checkpoint is the run of its
+    // skill, so a wait there moves the time by about the wait, where a late start can change the whole race
+    // (moving level parts, a ball pit, met at another moment).
+    const qv::Globals& g = qv::globals();
+    if (choices_.finishDelay <= 0 || finishWaitPhase_ == 2 || !r.levelLoad || !r.finishSensor) return false;
+    if (finishWaitPhase_ == 0) {
+        const Vec p{r.bodyGroup->x, r.bodyGroup->y}, f{r.finishSensor->x, r.finishSensor->y};
+        // On the road (both wheels down, gravity on the side the course wants), not in a flip or a flight.
+        const bool onRoad = r.gravityMode != "norm" || (r.backCanJump && r.frontCanJump && (r.gravityFlipped != 0) == wantFlipped_);
+        // From the last checkpoint of the last lap on, far enough from the line to stand before it.
+        if (g.lapCount < r.levelLoad->numLaps || g.checkPoint1Count <= 0 || g.checkPoint2Count <= 0 || g.inPortal || !onRoad ||
+            length(p - f) < kFinishWaitClear)
+            return false;
+        finishWaitPhase_ = 1, finishWaitFrom_ = g.roundedTime;
+        finishDrive_ = pedal_ ? pedal_ : 1, finishBrake_ = finishDrive_ == 2 ? 1 : 2;
+        if (trace_) std::fprintf(stderr, "  waiting %.2f s after the last checkpoint at (%.0f, %.0f)\n", choices_.finishDelay, p.x, p.y);
+    }
+    if (g.roundedTime - finishWaitFrom_ >= choices_.finishDelay) {
+        finishWaitPhase_ = 2, recentCount_ = 0, spunFrom_ = 0;
+        if (r.gravityMode == "norm") holdPedal(rec, finishDrive_ == 2);  // on again the way it was going
+        return false;
+    }
+    // Held back while it rolls, let go once it stands; in zero gravity the stick thrusts against the drift.
+    const auto v = r.bodyPhys->linearVelocity();
+    const bool zeroG = r.gravityMode != "norm";
+    const bool rolling = std::hypot(v.x, v.y) > (zeroG ? 8 : 40);  // nothing holds a car afloat: thrust it to a stop
+    if (zeroG) {
+        qv::race::Drive* d = qv::race::currentDrive();
+        if (rolling && d && d->stick && d->stick->group()) {
+            if (pedal_ != 1) holdPedal(rec, false);
+            pushStick(rec, *d, Vec{-v.x, -v.y}, Vec{r.bodyGroup->x, r.bodyGroup->y}, r.bodyGroup->rotation);
+            return true;
+        }
+        if (stickHeld_) rec.touchAt(0, 0, TouchPhase::Ended, kStickFinger), stickHeld_ = false;
+    }
+    const int want = rolling && !zeroG ? finishBrake_ : 0;
+    if (pedal_ != want) {
+        if (pedal_) rec.touch(pedal_ == 1 ? "gasButton" : "brakeButton", TouchPhase::Ended, kPedalFinger);
+        if (want) rec.touch(want == 1 ? "gasButton" : "brakeButton", TouchPhase::Began, kPedalFinger);
+        pedal_ = want;
+    }
+    return true;
 }
 
 void Autopilot::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::race::Drive& d) {
@@ -453,6 +503,11 @@ void Autopilot::zeroGDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::ra
     }
     const Vec aim = want - v;
     if (length(aim) < 1) return;
+    pushStick(rec, d, aim, target, r.bodyGroup->rotation);
+}
+
+void Autopilot::pushStick(ScriptRecorder& rec, qv::race::Drive& d, Vec aim, Vec target, double bodyRotation) {
+    const qv::Globals& g = qv::globals();
     // The world direction as the stick's angle (clockwise from up), through the view the stick reads.
     double a = std::atan2(aim.x, -aim.y) * 180 / kPi;
     if (g.currentMirror) a = -a;
@@ -460,7 +515,7 @@ void Autopilot::zeroGDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::ra
     else if (g.rotationLevel) a += g.rotation;
     if (trace_ && rec.frame() % 60 == 30)
         std::fprintf(stderr, "  target (%.0f, %.0f) aim %.0f deg stick %.1f rot %.0f\n", target.x, target.y, a, d.stick->angle(),
-                     r.bodyGroup->rotation);
+                     bodyRotation);
     a *= kPi / 180;
     const engine::Vec2 c = d.stick->group()->localToContent({0, 0});
     if (!stickHeld_) rec.touchAt(c.x, c.y, TouchPhase::Began, kStickFinger), stickHeld_ = true;

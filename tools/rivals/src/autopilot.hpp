@@ -26,6 +26,7 @@ struct DrivingChoices {
     double speedCap = 0;        // under gravity: lets go of the pedal above this speed (px/s; 0: never)
     double startDelay = 0;      // waits on the line this long after GO (race seconds): the fine step of a
                                 // slow run, between two skill levels
+    double finishDelay = 0;     // or stops this long after the last lap's last checkpoint (race seconds)
 };
 
 class Autopilot {
@@ -40,6 +41,10 @@ private:
     void start(engine::testing::ScriptRecorder& rec, qv::race::Drive& d);
     void gravityDrive(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r, qv::race::Drive& d);
     void zeroGDrive(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r, qv::race::Drive& d);
+    bool finishWait(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r);
+    // Thrusts the zero-gravity stick towards `aim` (a world direction), through the view the stick reads.
+    void pushStick(engine::testing::ScriptRecorder& rec, qv::race::Drive& d, levelgen::Vec aim, levelgen::Vec target,
+                   double bodyRotation);
     void setSide(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r, bool flipped);
     bool rotationSide(qv::race::RaceContext& r, int frame);
     void holdPedal(engine::testing::ScriptRecorder& rec, bool flipped);
@@ -72,6 +77,9 @@ private:
     int lastZeroFrame_ = -10;  // zero gravity: the wedge watch (see zeroGDrive)
     double zeroSlowSince_ = 0, dodgeUntil_ = -1;
     int dodgeSide_ = 1;
+    int finishWaitPhase_ = 0;  // 0 not yet, 1 stopped after the last checkpoint, 2 done
+    double finishWaitFrom_ = 0;
+    int finishDrive_ = 1, finishBrake_ = 2;  // the pedal it was driving on, and the one that holds it back
     std::vector<bool> loopMarks_ = std::vector<bool>(3, false);
     double lastSurge_ = 0;
     double lastRotationTrace_ = -100;

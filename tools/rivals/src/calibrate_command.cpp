@@ -8,6 +8,7 @@
 #include <iostream>
 #include <set>
 #include <sstream>
+#include <string>
 
 #include "commands.hpp"
 #include "workers.hpp"
@@ -32,7 +33,10 @@ constexpr Demand kDemands[] = {
     {"invert", 6, true, 0.975},      // the middle mode star (0.98)
     {"mirror", 6, true, 1.095},      // the loosest mode star (1.10)
 };
+// The developer's run is the quickest of these skills (the search's own list); the other runs' searches
+// reach every skill, and a slow style (rotation) is not always quickest with the most skill.
 constexpr int kQuickSkills[] = {25, 22, 19, 16, 13};
+constexpr int kAllSkills[] = {25, 22, 19, 16, 13, 10, 5, 0, -5, -10};
 constexpr int kFirstCircuit = 6;      // levels whose loosest star a car on the course stats must reach
 constexpr double kCourseShare = 1.02; // that car's time under the loosest star (1.03)
 
@@ -58,7 +62,10 @@ int runCalibrateCommand(const std::vector<std::string>& args) {
         if (!levels.empty() && !levels.count(n)) continue;
         for (int k = 0; k < static_cast<int>(std::size(kDemands)); ++k) {
             if (runsOf(kDemands[k].kind) == 4 && (n == 9 || n == 18)) continue;  // boss battles have no boss runs
-            for (int s : kQuickSkills) items.push_back({n, k, s});
+            if (std::string(kDemands[k].kind) == "developer")
+                for (int s : kQuickSkills) items.push_back({n, k, s});
+            else
+                for (int s : kAllSkills) items.push_back({n, k, s});
         }
         if (n <= kFirstCircuit) items.push_back({n, -1, 0});
     }

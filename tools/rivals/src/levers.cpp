@@ -71,6 +71,8 @@ std::map<std::string, Levers> readLeversTable(const std::filesystem::path& file)
             throw std::runtime_error(where + "speedCap is 0 (none) or 100-3000 px/s");
         l.driving.startDelay = v.value("startDelay", 0.0);
         if (!(l.driving.startDelay >= 0 && l.driving.startDelay <= 120)) throw std::runtime_error(where + "startDelay is 0-120 s");
+        l.driving.finishDelay = v.value("finishDelay", 0.0);
+        if (!(l.driving.finishDelay >= 0 && l.driving.finishDelay <= 120)) throw std::runtime_error(where + "finishDelay is 0-120 s");
         if (l.driving.surgeEverySeconds < 0) throw std::runtime_error(where + "surgeEvery is 0 or more seconds");
         out[name] = l;
     }
@@ -92,6 +94,7 @@ std::string leversTableText(const std::map<std::string, Levers>& table) {
         v["cruise"] = l.driving.cruise;
         if (l.driving.speedCap > 0) v["speedCap"] = l.driving.speedCap;
         if (l.driving.startDelay > 0) v["startDelay"] = l.driving.startDelay;
+        if (l.driving.finishDelay > 0) v["finishDelay"] = l.driving.finishDelay;
         out += (first ? "" : ",\n") + std::string("  \"") + it->first + "\": " + v.dump();
         first = false;
     }

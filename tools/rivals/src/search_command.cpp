@@ -45,8 +45,8 @@ Levers leversForSkill(int s) {
 
 namespace {
 
-Levers withDelay(Levers l, double delay) {
-    l.driving.startDelay = delay;
+Levers withDelay(Levers l, double delay, bool atFinish = false) {
+    (atFinish ? l.driving.finishDelay : l.driving.startDelay) = delay;
     return l;
 }
 
@@ -61,18 +61,19 @@ struct Found {
     int skill = 0;
     double time = 0, delay = 0;
     bool finished = false, inBand = false;
+    bool atFinish = false;  // the wait is short of the finish, not on the line
 };
 
 Found search(const RunId& id, const Band& band, const std::filesystem::path& root) {
     std::map<int, double> times;  // skill -> time, finished runs only
-    auto raced = [&](int s, double delay) -> std::optional<double> {
+    auto raced = [&](int s, double delay, bool atFinish = false) -> std::optional<double> {
         RaceOrder o = orderFor(id);
-        const Levers l = withDelay(leversForSkill(s), delay);
+        const Levers l = withDelay(leversForSkill(s), delay, atFinish);
         o.stats = l.stats, o.surges = l.surges, o.driving = l.driving;
         const Recording r = record(o, root);
         if (std::getenv("QUORVEX_SEARCH_TRACE"))
-            std::fprintf(stderr, "  %s skill %d wait %.2f: %s %.2f\n", memberName(id).c_str(), s, delay, r.ok ? "ok" : r.why.c_str(),
-                         r.levelTime);
+            std::fprintf(stderr, "  %s skill %d wait %.2f%s: %s %.2f\n", memberName(id).c_str(), s, delay, atFinish ? " at the finish" : "",
+                         r.ok ? "ok" : r.why.c_str(), r.levelTime);
         if (!r.ok) return std::nullopt;
         return r.levelTime;
     };
@@ -112,32 +113,56 @@ Found search(const RunId& id, const Band& band, const std::filesystem::path& roo
     }
     if (id.kind == "developer" || !best.finished) return best;
     // The fine step: skill levels move a run's time in steps wider than a ladder's 3 %, so a skill still
-    // quicker than the target waits on the line for the difference. The level's moving parts run on the
-    // race clock and the race is chaotic at its margins, so a late start can change the whole run: the
-    // time is measured again and the wait corrected; a wait that does not finish is nudged; and the next
-    // quicker skills get their turn.
+    // quicker than the target waits for the difference: on the line at GO, or, where that changes the whole
+    // race (the level's moving parts and ball pits run on the race clock and are met at another moment),
+    // after the last lap's last checkpoint. The time is measured again and the wait corrected; a wait that
+    // strands the car is nudged; a correction that comes back to a wait already tried moves on; and the
+    // next quicker skills get their turn.
+    const auto close = [&](double t) { return std::abs(t - band.target) <= 0.01 * band.target; };
+    const auto done = [&] { return best.inBand && close(best.time); };
+    const auto fine = [&](int s) {
+        for (bool atFinish : {false, true}) {
+            double delay = band.target - times[s];
+            std::vector<double> tried;
+            for (int attempt = 0; attempt < 6 && !done(); ++attempt) {
+                double wait = std::max(0.0, std::round(delay * 100) / 100);
+                for (double w : tried)
+                    if (std::abs(w - wait) < 0.05) wait = std::max(0.0, std::round((wait + 0.61 * (attempt + 1)) * 100) / 100);
+                tried.push_back(wait);
+                const auto got = raced(s, wait, atFinish);
+                if (!got) {
+                    delay = wait + (attempt % 2 ? -0.37 : 0.29);  // a wait that strands the car: try beside it
+                    continue;
+                }
+                const double t = *got;
+                delay = wait + band.target - t;
+                const bool in = band.holds(t);
+                if ((in && !best.inBand) || (in == best.inBand && std::abs(t - band.target) < std::abs(best.time - band.target)))
+                    best = {s, t, wait, true, in, atFinish};
+            }
+        }
+    };
     std::vector<int> quicker;
     for (const auto& [s, t] : times)
         if (t <= band.target) quicker.push_back(s);
     std::sort(quicker.begin(), quicker.end(), [&](int a, int b) { return times[a] > times[b]; });
     if (quicker.size() > 3) quicker.resize(3);
-    const auto close = [&](double t) { return std::abs(t - band.target) <= 0.01 * band.target; };
-    for (int s : quicker) {
-        double delay = band.target - times[s];
-        for (int attempt = 0; attempt < 6 && !(best.inBand && close(best.time)); ++attempt) {
-            const double wait = std::max(0.0, std::round(delay * 100) / 100);
-            const auto got = raced(s, wait);
-            if (!got) {
-                delay = wait + (attempt % 2 ? -0.37 : 0.29);  // a wait that strands the car: try beside it
-                continue;
-            }
-            const double t = *got;
-            delay = wait + band.target - t;
-            const bool in = band.holds(t);
-            if ((in && !best.inBand) || (in == best.inBand && std::abs(t - band.target) < std::abs(best.time - band.target)))
-                best = {s, t, wait, true, in};
+    for (int s : quicker)
+        if (!done()) fine(s);
+    // Still outside the band: the skills not yet raced, nearest the best one first, each quick enough
+    // given its turn, until one lands in the band.
+    if (!best.inBand) {
+        std::vector<int> rest;
+        for (int s = kMinSkill; s <= 25; ++s)
+            if (!times.count(s)) rest.push_back(s);
+        std::sort(rest.begin(), rest.end(), [&](int a, int b) { return std::abs(a - best.skill) < std::abs(b - best.skill); });
+        if (rest.size() > 12) rest.resize(12);
+        for (int s : rest) {
+            if (best.inBand) break;
+            const auto t = timeAt(s);
+            if (t && band.holds(*t)) best = {s, *t, 0, true, true, false};
+            else if (t && *t <= band.target) fine(s);
         }
-        if (best.inBand && close(best.time)) break;
     }
     return best;
 }
@@ -171,8 +196,8 @@ int runSearchCommand(const std::vector<std::string>& args) {
         if (!band) return WorkResult{true, false, "no star times for its level"};
         const Found f = search(runs[i], *band, root);
         char line[256];
-        std::snprintf(line, sizeof line, "%d %d %.2f %.2f %.2f %.2f %.2f", f.skill, f.inBand ? 1 : 0, f.time, band->low, band->high,
-                      band->target, f.delay);
+        std::snprintf(line, sizeof line, "%d %d %.2f %.2f %.2f %.2f %.2f %d", f.skill, f.inBand ? 1 : 0, f.time, band->low, band->high,
+                      band->target, f.delay, f.atFinish ? 1 : 0);
         return WorkResult{true, f.finished, f.finished ? line : "no skill level finishes the race"};
     });
     int failures = 0;
@@ -185,12 +210,12 @@ int runSearchCommand(const std::vector<std::string>& args) {
             std::cerr << "quorvex_rivals: " << label << ": " << (w.done ? w.text : "its worker stopped") << "\n";
             continue;
         }
-        int skill = 0, in = 0;
+        int skill = 0, in = 0, atFinish = 0;
         double t = 0, low = 0, high = 0, target = 0, delay = 0;
-        std::sscanf(w.text.c_str(), "%d %d %lf %lf %lf %lf %lf", &skill, &in, &t, &low, &high, &target, &delay);
-        table[memberName(runs[i])] = withDelay(leversForSkill(skill), delay);
-        std::printf("%s: skill %d, wait %.2f s, %.2f s (band %.2f-%.2f s, target %.2f s)%s\n", label.c_str(), skill, delay, t, low,
-                    high, target, in ? "" : "  OUT OF BAND");
+        std::sscanf(w.text.c_str(), "%d %d %lf %lf %lf %lf %lf %d", &skill, &in, &t, &low, &high, &target, &delay, &atFinish);
+        table[memberName(runs[i])] = withDelay(leversForSkill(skill), delay, atFinish != 0);
+        std::printf("%s: skill %d, wait %.2f s%s, %.2f s (band %.2f-%.2f s, target %.2f s)%s\n", label.c_str(), skill, delay,
+                    atFinish ? " at the finish" : "", t, low, high, target, in ? "" : "  OUT OF BAND");
         if (!in) {
             ++failures;
             std::cerr << "quorvex_rivals: " << label << ": cannot reach its band: best " << t << " s at skill " << skill << "\n";
