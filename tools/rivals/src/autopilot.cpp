@@ -28,6 +28,9 @@ constexpr double kZeroUp = 55, kClear = 90, kLift = 1;
 // forgets the loop for kRotationLoopSkip seconds.
 // Within kRotationLoopReach inradii of a loop's centre the car is in the loop.
 constexpr double kRotationTurn = 0.1, kRotationAlong = 0.5, kRotationLoopReach = 1.1, kRotationLoopSkip = 3;
+// A car that gets nowhere for this long (race seconds) has given up, except in a rotation race, where it
+// may have to wait for the pull to come round (half a turn of the view) before it can climb on.
+constexpr double kStuckAfter = 15, kRotationStuckAfter = 40;
 // The pedal is let go while the body turns back faster than this (degrees per second), farther than
 // kBendReach (px) from a bend.
 constexpr double kSpinAt = 60, kBendReach = 300;
@@ -109,7 +112,7 @@ std::size_t Autopilot::nearest(Vec p) {
 bool Autopilot::watchProgress(Vec p, double clock) {
     const std::size_t now = nearest(p);
     if (now != progressAt_) progressAt_ = now, lastProgress_ = clock;
-    if (clock - lastProgress_ <= 15) return true;
+    if (clock - lastProgress_ <= (qv::globals().rotationLevel ? kRotationStuckAfter : kStuckAfter)) return true;
     const qv::Globals& g = qv::globals();
     std::ostringstream s;
     s << "stuck near (" << static_cast<int>(p.x) << ", " << static_cast<int>(p.y) << ") in lap " << g.lapCount
