@@ -29,6 +29,12 @@ constexpr double kFinishWaitClear = 400;  // a late run stops no nearer the fini
 // forgets the loop for kRotationLoopSkip seconds.
 // Within kRotationLoopReach inradii of a loop's centre the car is in the loop.
 constexpr double kRotationTurn = 0.1, kRotationAlong = 0.5, kRotationLoopReach = 1.1, kRotationLoopSkip = 3;
+// On the road the pull along counts kRotationRoadAlong: with the wait for the pull below, a little less
+// along than in a loop finished the most races over the skills (a narrow optimum: the race is chaotic).
+constexpr double kRotationRoadAlong = 0.4;
+// A car that gets nowhere for this long (race seconds) has given up, except in a rotation race, where it
+// may have to wait for the pull to come round (half a turn of the view) before it can climb on.
+constexpr double kStuckAfter = 15, kRotationStuckAfter = 40;
 // The pedal is let go while the body turns back faster than this (degrees per second), farther than
 // kBendReach (px) from a bend.
 constexpr double kSpinAt = 60, kBendReach = 300;
@@ -117,7 +123,7 @@ std::size_t Autopilot::nearest(Vec p) {
 bool Autopilot::watchProgress(Vec p, double clock) {
     const std::size_t now = nearest(p);
     if (now != progressAt_) progressAt_ = now, lastProgress_ = clock;
-    if (clock - lastProgress_ <= 15) return true;
+    if (clock - lastProgress_ <= (qv::globals().rotationLevel ? kRotationStuckAfter : kStuckAfter)) return true;
     const qv::Globals& g = qv::globals();
     std::ostringstream s;
     s << "stuck near (" << static_cast<int>(p.x) << ", " << static_cast<int>(p.y) << ") in lap " << g.lapCount
@@ -437,7 +443,7 @@ bool Autopilot::rotationSide(qv::race::RaceContext& r, int frame) {
     if (gl <= 0) return r.gravityFlipped != 0;
     const Vec n = normals_[cursor_];
     const Vec ahead = unit(course_[(cursor_ + 1) % course_.size()] - course_[cursor_]);
-    Vec want = unit(ahead * kRotationAlong - n);
+    Vec want = unit(ahead * kRotationRoadAlong - n);
     // Inside a loop the pull that carries the car round points out from the loop's centre and on round it
     // (the loop is driven anticlockwise on screen, clockwise on a mirrored level).
     const Vec p{r.bodyGroup->x, r.bodyGroup->y};
@@ -455,7 +461,7 @@ bool Autopilot::rotationSide(qv::race::RaceContext& r, int frame) {
     const Vec then = recent_[static_cast<std::size_t>(frame) % recent_.size()];
     if (inLoop && recentCount_ > static_cast<int>(recent_.size()) && length(p - then) < kStallReach &&
         clock - loopSkipUntil_ > 1) {
-        loopSkipUntil_ = clock + kRotationLoopSkip, want = unit(ahead * kRotationAlong - n);
+        loopSkipUntil_ = clock + kRotationLoopSkip, want = unit(ahead * kRotationRoadAlong - n);
         if (trace_) std::fprintf(stderr, "  loop left at (%.0f, %.0f), stalled in a rotation race\n", p.x, p.y);
     }
     // The unflipped pull's worth; the flipped one's is its negative.
