@@ -74,8 +74,8 @@ std::vector<StarThresholds> defaultRecordStarTable() {
     // Mode races read harder, so theirs are never tighter.
     static const double kRaceSeconds[kLevelCount] = {49.9, 41.1, 97.7, 31.3, 63.2, 78.5, 57.7, 49.7, 142.8,
                                                     104.6, 68.8, 93.5, 23.2, 105.1, 112.5, 115.2, 64.6, 106.9};
-    static const double kModeRaceSeconds[kLevelCount] = {49.9, 48.7, 97.7, 31.3, 76.6, 117.2, 57.7, 49.7, 142.8,
-                                                        151.3, 68.8, 110.3, 23.2, 135.6, 166.7, 115.2, 64.6, 115.5};
+    static const double kModeRaceSeconds[kLevelCount] = {49.9, 53.0, 97.7, 31.3, 83.4, 127.5, 57.7, 49.7, 351.1,
+                                                        164.6, 68.8, 120.0, 23.2, 147.6, 181.4, 118.3, 64.6, 125.7};
     std::vector<StarThresholds> out;
     for (int n = 0; n < kLevelCount; ++n) {
         const double t = kRaceSeconds[n], m = kModeRaceSeconds[n];

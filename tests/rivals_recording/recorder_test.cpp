@@ -237,7 +237,7 @@ TEST(LeversTable, RoundTripsAndRefusesWhatIsOutOfRange) {
                             R"({"runs": {"ais/1/normalRed/1.txt": {"stats": [1, 2, 3, 4, 5], "surges": 7}}})",
                             R"({"runs": {"ais/1/normalRed/1.txt": {"stats": [1, 2, 3, 4, 5], "speedCap": 50}}})",
                             R"({"runs": {"ais/1/normalRed/1.txt": {"stats": [1, 2, 3, 4, 5], "startDelay": -1}}})",
-                            R"({"runs": {"ais/1/normalRed/1.txt": {"stats": [1, 2, 3, 4, 5], "finishDelay": 121}}})", "{"}) {
+                            R"({"runs": {"ais/1/normalRed/1.txt": {"stats": [1, 2, 3, 4, 5], "finishDelay": 601}}})", "{"}) {
         std::ofstream(dir / "bad.json") << bad;
         EXPECT_THROW(readLeversTable(dir / "bad.json"), std::runtime_error) << bad;
     }

@@ -213,9 +213,13 @@ bool Autopilot::finishWait(ScriptRecorder& rec, qv::race::RaceContext& r) {
     if (finishWaitPhase_ == 0) {
         const Vec p{r.bodyGroup->x, r.bodyGroup->y}, f{r.finishSensor->x, r.finishSensor->y};
         // On the road (both wheels down, gravity on the side the course wants), not in a flip or a flight.
-        const bool onRoad = r.gravityMode != "norm" || (r.backCanJump && r.frontCanJump && (r.gravityFlipped != 0) == wantFlipped_);
+        // (A rotation race picks its side by the turning view, and bounces more: a wheel down will do.)
+        const bool onRoad = r.gravityMode != "norm" ||
+                            (g.rotationLevel ? (r.backCanJump || r.frontCanJump)
+                                             : (r.backCanJump && r.frontCanJump && (r.gravityFlipped != 0) == wantFlipped_));
         // From the last checkpoint of the last lap on, far enough from the line to stand before it.
-        if (g.lapCount < r.levelLoad->numLaps || g.checkPoint1Count <= 0 || g.checkPoint2Count <= 0 || g.inPortal || !onRoad ||
+        const int lastLap = std::min(r.levelLoad->numLaps, 3);  // the race ends at lap 3 whatever the level says
+        if (g.lapCount < lastLap || g.checkPoint1Count <= 0 || g.checkPoint2Count <= 0 || g.inPortal || !onRoad ||
             length(p - f) < kFinishWaitClear)
             return false;
         finishWaitPhase_ = 1, finishWaitFrom_ = g.roundedTime;

@@ -29,7 +29,9 @@ constexpr Demand kDemands[] = {
     {"developer", 1, false, 0.79},   // under the tightest star (0.80)
     {"bossWhite", 4, false, 0.84},   // between the tightest and halfway to the middle (0.80-0.85)
     {"normalWhite", 6, false, 0.845},  // the White ladder's last step (0.85)
-    {"rotation", 6, true, 0.925},    // halfway between the mode stars' tightest and middle (0.93)
+    // Rotation's last step sits halfway between the mode stars' tightest and middle (0.93), but the view
+    // turning with the clock makes every wait a new race: the driver's best is kept well under it.
+    {"rotation", 6, true, 0.85},
     {"invert", 6, true, 0.975},      // the middle mode star (0.98)
     {"mirror", 6, true, 1.095},      // the loosest mode star (1.10)
 };
@@ -44,13 +46,8 @@ constexpr double kCourseShare = 1.02; // that car's time under the loosest star 
 
 int runCalibrateCommand(const std::vector<std::string>& args) {
     const std::filesystem::path root = rootOption(args);
-    int jobs = 1;
-    if (auto j = optionValue(args, "--jobs")) jobs = std::clamp(std::atoi(j->c_str()), 1, 64);
-    std::set<int> levels;
-    if (auto l = optionValue(args, "--levels")) {
-        std::stringstream in(*l);
-        for (std::string part; std::getline(in, part, ',');) levels.insert(std::atoi(part.c_str()));
-    }
+    const int jobs = jobsOption(args);
+    const std::set<int> levels = levelsOption(args);
     // One race per level, demand and skill, plus the course-stats drive on the first circuit.
     struct Item {
         int level;

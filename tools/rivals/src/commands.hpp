@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@ namespace rivals {
 // Options every command shares, and the value after an option ("--jobs 4").
 std::optional<std::string> optionValue(const std::vector<std::string>& args, const std::string& name);
 std::filesystem::path rootOption(const std::vector<std::string>& args);
+// --jobs N (1-64, 1 without it) and --levels A,B (empty without it: every level).
+int jobsOption(const std::vector<std::string>& args);
+std::set<int> levelsOption(const std::vector<std::string>& args);
 // The levers table the value after `option` names (the tree's tools/rivals/runs.json without one), with
 // its path in `file`; nothing, and the reason printed, when it cannot be read or, unless `mayBeMissing`
 // (a table being written anew), is not there.

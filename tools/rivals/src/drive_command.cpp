@@ -23,6 +23,20 @@ std::filesystem::path rootOption(const std::vector<std::string>& args) {
     return QUORVEX_RESOURCE_DIR;
 }
 
+int jobsOption(const std::vector<std::string>& args) {
+    if (auto j = optionValue(args, "--jobs")) return std::clamp(std::atoi(j->c_str()), 1, 64);
+    return 1;
+}
+
+std::set<int> levelsOption(const std::vector<std::string>& args) {
+    std::set<int> out;
+    if (auto l = optionValue(args, "--levels")) {
+        std::stringstream in(*l);
+        for (std::string part; std::getline(in, part, ',');) out.insert(std::atoi(part.c_str()));
+    }
+    return out;
+}
+
 std::optional<std::map<std::string, Levers>> leversOption(const std::vector<std::string>& args, const std::string& option,
                                                            std::filesystem::path& file, bool mayBeMissing) {
     file = optionValue(args, option).value_or((rootOption(args) / "tools" / "rivals" / "runs.json").string());

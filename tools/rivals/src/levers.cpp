@@ -70,9 +70,9 @@ std::map<std::string, Levers> readLeversTable(const std::filesystem::path& file)
         if (!(l.driving.speedCap == 0 || (l.driving.speedCap >= 100 && l.driving.speedCap <= 3000)))
             throw std::runtime_error(where + "speedCap is 0 (none) or 100-3000 px/s");
         l.driving.startDelay = v.value("startDelay", 0.0);
-        if (!(l.driving.startDelay >= 0 && l.driving.startDelay <= 120)) throw std::runtime_error(where + "startDelay is 0-120 s");
+        if (!(l.driving.startDelay >= 0 && l.driving.startDelay <= 600)) throw std::runtime_error(where + "startDelay is 0-600 s");
         l.driving.finishDelay = v.value("finishDelay", 0.0);
-        if (!(l.driving.finishDelay >= 0 && l.driving.finishDelay <= 120)) throw std::runtime_error(where + "finishDelay is 0-120 s");
+        if (!(l.driving.finishDelay >= 0 && l.driving.finishDelay <= 600)) throw std::runtime_error(where + "finishDelay is 0-600 s");
         if (l.driving.surgeEverySeconds < 0) throw std::runtime_error(where + "surgeEvery is 0 or more seconds");
         out[name] = l;
     }

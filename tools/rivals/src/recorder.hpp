@@ -28,7 +28,7 @@ struct RaceOrder {
     int surges = 0;  // the surge fill, 0-6
     DrivingChoices driving;
     // Frames of race time allowed per lap before the run counts as not finished.
-    int framesPerLap = 60 * 150;
+    int framesPerLap = 60 * 300;
     // For tests: runs before each of the autopilot's frames (a pause or restart on the way).
     std::function<void(int frame, engine::testing::ScriptRecorder&)> meddle;
 };

@@ -50,18 +50,11 @@ Levers withDelay(Levers l, double delay, bool atFinish = false) {
     return l;
 }
 
-std::set<int> intList(const std::string& s) {
-    std::set<int> out;
-    std::stringstream in(s);
-    for (std::string part; std::getline(in, part, ',');) out.insert(std::atoi(part.c_str()));
-    return out;
-}
-
 struct Found {
     int skill = 0;
     double time = 0, delay = 0;
     bool finished = false, inBand = false;
-    bool atFinish = false;  // the wait is short of the finish, not on the line
+    bool atFinish = false;  // the wait comes after the last lap's last checkpoint, not on the line
 };
 
 Found search(const RunId& id, const Band& band, const std::filesystem::path& root) {
@@ -118,7 +111,9 @@ Found search(const RunId& id, const Band& band, const std::filesystem::path& roo
     // after the last lap's last checkpoint. The time is measured again and the wait corrected; a wait that
     // strands the car is nudged; a correction that comes back to a wait already tried moves on; and the
     // next quicker skills get their turn.
-    const auto close = [&](double t) { return std::abs(t - band.target) <= 0.01 * band.target; };
+    // Within 0.3 % of the target: a ladder's steps lie about 1 % apart, and each run must be quicker than
+    // the one before it.
+    const auto close = [&](double t) { return std::abs(t - band.target) <= 0.003 * band.target; };
     const auto done = [&] { return best.inBand && close(best.time); };
     const auto fine = [&](int s) {
         for (bool atFinish : {false, true}) {
@@ -156,7 +151,6 @@ Found search(const RunId& id, const Band& band, const std::filesystem::path& roo
         for (int s = kMinSkill; s <= 25; ++s)
             if (!times.count(s)) rest.push_back(s);
         std::sort(rest.begin(), rest.end(), [&](int a, int b) { return std::abs(a - best.skill) < std::abs(b - best.skill); });
-        if (rest.size() > 12) rest.resize(12);
         for (int s : rest) {
             if (best.inBand) break;
             const auto t = timeAt(s);
@@ -171,12 +165,10 @@ Found search(const RunId& id, const Band& band, const std::filesystem::path& roo
 
 int runSearchCommand(const std::vector<std::string>& args) {
     const std::filesystem::path root = rootOption(args);
-    int jobs = 1;
-    if (auto j = optionValue(args, "--jobs")) jobs = std::clamp(std::atoi(j->c_str()), 1, 64);
-    std::set<int> levels;
+    const int jobs = jobsOption(args);
+    const std::set<int> levels = levelsOption(args);
     std::set<std::string> kinds;
     int maxRun = 0;
-    if (auto l = optionValue(args, "--levels")) levels = intList(*l);
     if (auto k = optionValue(args, "--kinds")) {
         std::stringstream in(*k);
         for (std::string part; std::getline(in, part, ',');) kinds.insert(part);
