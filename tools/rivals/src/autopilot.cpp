@@ -152,11 +152,12 @@ void Autopilot::start(ScriptRecorder& rec, qv::race::Drive& d) {
     }
 }
 
-void Autopilot::holdPedal(ScriptRecorder& rec, bool brake) {
-    const int want = brake ? 2 : 1;
+void Autopilot::holdPedal(ScriptRecorder& rec, bool brake) { setPedal(rec, brake ? 2 : 1); }
+
+void Autopilot::setPedal(ScriptRecorder& rec, int want) {
     if (pedal_ == want) return;
     if (pedal_) rec.touch(pedal_ == 1 ? "gasButton" : "brakeButton", TouchPhase::Ended, kPedalFinger);
-    rec.touch(want == 1 ? "gasButton" : "brakeButton", TouchPhase::Began, kPedalFinger);
+    if (want) rec.touch(want == 1 ? "gasButton" : "brakeButton", TouchPhase::Began, kPedalFinger);
     pedal_ = want;
 }
 
@@ -238,18 +239,13 @@ bool Autopilot::finishWait(ScriptRecorder& rec, qv::race::RaceContext& r) {
     if (zeroG) {
         qv::race::Drive* d = qv::race::currentDrive();
         if (rolling && d && d->stick && d->stick->group()) {
-            if (pedal_ != 1) holdPedal(rec, false);
+            holdPedal(rec, false);
             pushStick(rec, *d, Vec{-v.x, -v.y}, Vec{r.bodyGroup->x, r.bodyGroup->y}, r.bodyGroup->rotation);
             return true;
         }
         if (stickHeld_) rec.touchAt(0, 0, TouchPhase::Ended, kStickFinger), stickHeld_ = false;
     }
-    const int want = rolling && !zeroG ? finishBrake_ : 0;
-    if (pedal_ != want) {
-        if (pedal_) rec.touch(pedal_ == 1 ? "gasButton" : "brakeButton", TouchPhase::Ended, kPedalFinger);
-        if (want) rec.touch(want == 1 ? "gasButton" : "brakeButton", TouchPhase::Began, kPedalFinger);
-        pedal_ = want;
-    }
+    setPedal(rec, rolling && !zeroG ? finishBrake_ : 0);
     return true;
 }
 
@@ -482,11 +478,7 @@ bool Autopilot::rotationSide(qv::race::RaceContext& r, int frame) {
 void Autopilot::zeroGDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::race::Drive& d) {
     const qv::Globals& g = qv::globals();
     if (!d.stick || !d.stick->group()) return;
-    if (pedal_ != 1) {
-        if (pedal_ == 2) rec.touch("brakeButton", TouchPhase::Ended, kPedalFinger);
-        rec.touch("gasButton", TouchPhase::Began, kPedalFinger);
-        pedal_ = 1;
-    }
+    holdPedal(rec, false);
     // Thrust towards a point a little way along the course, braking what points elsewhere.
     const Vec p{r.bodyGroup->x, r.bodyGroup->y};
     const Vec target = course_[(cursor_ + 3) % course_.size()];

@@ -48,6 +48,7 @@ private:
     void setSide(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r, bool flipped);
     bool rotationSide(qv::race::RaceContext& r, int frame);
     void holdPedal(engine::testing::ScriptRecorder& rec, bool flipped);
+    void setPedal(engine::testing::ScriptRecorder& rec, int want);  // 0 none, 1 gas, 2 brake
     std::size_t nearest(levelgen::Vec p);
     bool watchProgress(levelgen::Vec p, double clock);
 
