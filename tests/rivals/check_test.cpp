@@ -344,6 +344,41 @@ TEST(RivalsReplay, HowDeepABodyMayStandInTheRock) {
     }
 }
 
+// A portal's passage as the race makes it: the car is held on the entry, slid in a straight line to the
+// exit (here through a hill and past checkpoint 1) and held there; the world stands still meanwhile, so
+// the slide meets neither rock nor sensors. Checkpoint 1 stands again past the exit on the road.
+TEST(RivalsReplay, APortalPassageSlidesThroughTheRockUnseen) {
+    rivals::Course c;
+    c.level = 12;
+    c.laps = 1;
+    c.hullOfCar[1] = {{-30, -10}, {30, -10}, {30, 10}, {-30, 10}};
+    c.startOfCar[1] = {0, 0};
+    c.rock = {{{1000, -200}, {1400, -200}, {1400, 200}, {1000, 200}}};  // the hill between entry and exit
+    c.portals = {{{800, -50}, {1600, -50}}};
+    auto box = [](const std::string& type, double x) { return rivals::SensorRect{type, {x, 0}, 30, 160, 0}; };
+    c.checkpoints = {box("checkPoint1Box", 1200), box("checkPoint2Box", 2500)};
+    c.finish = {"finishBox", {3000, 0}, 25, 125, 0};
+    race::GhostRun run;
+    auto row = [&](double x, double y) {
+        run.samples.push_back({std::round(run.samples.size() * 10.0) / 100, x, y, 0, 0});
+        run.samples2.push_back({0, 0, 0, 1, 0});
+    };
+    for (double x = 0; x <= 700; x += 100) row(x, 0);
+    for (int i = 0; i < 10; ++i) row(800, -50);                   // held on the entry
+    for (double x = 900; x < 1600; x += 100) row(x, -50);          // the slide through the hill
+    for (int i = 0; i < 10; ++i) row(1600, -50);                  // held on the exit
+    for (double x = 1700; x <= 3000; x += 100) row(x, 0);
+    run.timeComplete = run.samples.back().t;
+    EXPECT_EQ(rivals::replayRun(c, 1, run), std::vector<std::string>{"lap 1 of 1: misses checkpoint 1"});
+    c.checkpoints[0] = box("checkPoint1Box", 2000);
+    EXPECT_EQ(rivals::replayRun(c, 1, run), std::vector<std::string>{});
+    // The same slide without the portal is a body driven through the rock.
+    c.portals.clear();
+    const auto through = rivals::replayRun(c, 1, run);
+    ASSERT_FALSE(through.empty());
+    EXPECT_NE(through[0].find("inside the track"), std::string::npos) << through[0];
+}
+
 TEST(RivalsCourses, AsTheRaceBuildsThem) {
     const auto courses = rivals::buildCourses({9, 13, 17});
     ASSERT_EQ(courses.size(), 3u);

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "app/state/globals.hpp"
+#include "bands.hpp"
 #include "check_course.hpp"
 #include "engine/store/zip.hpp"
 #include "race/ghost_file.hpp"
@@ -39,31 +40,6 @@ struct TempFolder {
         if (!dir.empty()) fs::remove_all(dir, ec);
     }
 };
-
-struct Ladder {
-    double from, to;
-};
-
-// The ladders and bands of the kinds, from the level's star times (a tightest to c loosest; d to f the
-// mode races').
-std::optional<Ladder> ladderOf(const std::string& kind, const qv::StarThresholds& s) {
-    const double a = *s.a, b = *s.b, c = *s.c, d = *s.d, e = *s.e, f = *s.f;
-    if (kind == "normalRed") return Ladder{1.15 * c, c};
-    if (kind == "normalBlue") return Ladder{c, b};
-    if (kind == "normalWhite") return Ladder{b, (b + a) / 2};
-    if (kind == "mirror") return Ladder{1.15 * f, f};
-    if (kind == "invert") return Ladder{f, e};
-    if (kind == "rotation") return Ladder{e, (e + d) / 2};
-    return std::nullopt;
-}
-
-std::optional<Ladder> bossBandOf(const std::string& kind, const qv::StarThresholds& s) {
-    const double a = *s.a, b = *s.b, c = *s.c, half = (a + b) / 2;
-    if (kind == "bossRed") return Ladder{b, c};
-    if (kind == "bossBlue") return Ladder{half, b};
-    if (kind == "bossWhite") return Ladder{a, half};
-    return std::nullopt;
-}
 
 std::vector<int> parseLevels(const std::string& text, std::string& error) {
     std::set<int> out;
@@ -111,24 +87,30 @@ std::vector<CheckFailure> checkBands(const LevelTimes& times, const qv::StarThre
                 if (list[i] && *list[i] < fastestOther) fastestOther = *list[i], fastestName = kind + " " + std::to_string(i + 1);
 
     for (const auto& [kind, list] : times.kinds) {
-        if (auto ladder = ladderOf(kind, stars)) {
+        const bool ladder = kind == "normalRed" || kind == "normalBlue" || kind == "normalWhite" || kind == "mirror" ||
+                            kind == "invert" || kind == "rotation";
+        if (ladder) {
             const int n = static_cast<int>(list.size());
+            const auto first = bandFor({L, kind, 1}, stars), last = bandFor({L, kind, n}, stars);
             for (int i = 0; i < n; ++i) {
                 if (!list[i]) continue;
                 const double t = *list[i];
-                const double step = ladder->from + (ladder->to - ladder->from) * i / std::max(1, n - 1);
-                if (std::abs(t - step) > 0.03 * step)
-                    out.push_back({L, kind, i + 1, "time " + num(t) + " is not within 3 % of its step " + num(step) +
-                                                       " (the ladder runs from " + num(ladder->from) + " to " + num(ladder->to) + ")"});
+                const auto band = bandFor({L, kind, i + 1}, stars);
+                if (band && !band->holds(t))
+                    out.push_back({L, kind, i + 1, "time " + num(t) + " is not within 3 % of its step " + num(band->target) +
+                                                       " (the ladder runs from " + num(first->target) + " to " +
+                                                       num(last->target) + ")"});
                 if (i > 0 && list[i - 1] && !(t < *list[i - 1]))
                     out.push_back({L, kind, i + 1, "time " + num(t) + " is not faster than run " + std::to_string(i) + "'s " +
                                                        num(*list[i - 1])});
             }
-        } else if (auto band = bossBandOf(kind, stars)) {
-            for (std::size_t i = 0; i < list.size(); ++i)
-                if (list[i] && (*list[i] < band->from || *list[i] > band->to))
+        } else if (kind.rfind("boss", 0) == 0) {
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                const auto band = bandFor({L, kind, static_cast<int>(i + 1)}, stars);
+                if (list[i] && band && !band->holds(*list[i]))
                     out.push_back({L, kind, static_cast<int>(i + 1),
-                                   "time " + num(*list[i]) + " is outside its band " + num(band->from) + " to " + num(band->to)});
+                                   "time " + num(*list[i]) + " is outside its band " + num(band->low) + " to " + num(band->high)});
+            }
         } else if (kind == "developer") {
             for (std::size_t i = 0; i < list.size(); ++i) {
                 if (!list[i]) continue;

@@ -2,6 +2,8 @@
 // the rock, and the lap rules of the race over the path the body swept between rows.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <sstream>
 
@@ -31,6 +33,10 @@ constexpr double kStickSink = 15;
 constexpr double kSensorSlack = 1;
 // A row next to a portal's entry followed by one next to its exit is the portal's jump, not a drive.
 constexpr double kPortalReach = 250;
+// A row this near a portal's entry or exit point stands where the passage put it (the rows' rounding).
+constexpr double kPortalSpot = 1;
+// A passage takes its hold at the entry, the slide and its hold at the exit: a few seconds at most.
+constexpr double kPortalPassage = 10;
 // The swept path is looked at this often between two rows (sensors are 50 px wide and more).
 constexpr double kSweepStep = 10;
 
@@ -90,6 +96,9 @@ bool apart(const Box& a, const Box& b) { return a.x1 < b.x0 || b.x1 < a.x0 || a.
 // The race's lap rules, fed with the sensors the body touches.
 struct Laps {
     int level, laps;
+    bool trace = false;  // QUORVEX_CHECK_TRACE: each sensor the replay comes to
+    std::string lastTouched = {};
+    std::size_t row = 0;
     int lap = 1;
     bool cp[5] = {false, false, false, false, false};
     bool finished = false;
@@ -98,6 +107,8 @@ struct Laps {
 
     void touch(const std::string& type) {
         if (finished) return;
+        if (trace && type != lastTouched) std::fprintf(stderr, "  row %zu, lap %d: meets %s\n", row + 1, lap, type.c_str());
+        lastTouched = type;
         if (type == "finishBox") return finishRule();
         if (level == 13 && type.size() == 13 && type.rfind("secretSwitch", 0) == 0) {
             const int n = type[12] - '0';
@@ -132,6 +143,31 @@ struct Laps {
         return at + "never crosses the finish line";
     }
 };
+
+// The rows of a portal's passage: the race stops the world, moves the car onto the entry, holds it there,
+// slides it in a straight line to the exit (through whatever rock lies between) and holds it there before
+// the world runs on. Those rows are no drive: the body touches neither rock nor sensors on the way.
+std::vector<bool> portalPassages(const Course& c, const std::vector<qv::race::GhostSample>& rows) {
+    std::vector<bool> out(rows.size(), false);
+    const auto onOneOf = [&](std::size_t i, bool entry) {
+        for (const auto& [in, exit] : c.portals) {
+            const Point p = entry ? in : exit;
+            if (std::abs(rows[i].x - p.x) <= kPortalSpot && std::abs(rows[i].y - p.y) <= kPortalSpot) return true;
+        }
+        return false;
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!onOneOf(i, true)) continue;
+        // The exit comes within the passage's longest time; the passage ends with the last row held there.
+        std::size_t j = i + 1;
+        while (j < rows.size() && rows[j].t - rows[i].t <= kPortalPassage && !onOneOf(j, false)) ++j;
+        if (j >= rows.size() || !onOneOf(j, false)) continue;
+        while (j + 1 < rows.size() && onOneOf(j + 1, false)) ++j;
+        for (std::size_t k = i; k <= j; ++k) out[k] = true;
+        i = j;
+    }
+    return out;
+}
 
 bool portalJump(const Course& c, Point a, Point b) {
     for (const auto& [in, out] : c.portals)
@@ -196,7 +232,9 @@ std::vector<std::string> replayRun(const Course& course, int car, const qv::race
     // The body never stands inside the track bodies.
     const auto boxes = rockBoxes(course);
     const double skin = course.zeroGravity ? kStickSink : kRockSkin;
+    const std::vector<bool> passage = portalPassages(course, rows);
     for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (passage[i]) continue;
         const double depth = depthIn(course, boxes, hull, {rows[i].x, rows[i].y}, rows2[i].r, skin);
         if (depth > skin) {
             out.push_back("row " + std::to_string(i + 1) + " (t " + num(rows[i].t) + ") stands " + num(std::round(depth)) +
@@ -221,13 +259,21 @@ std::vector<std::string> replayRun(const Course& course, int car, const qv::race
         const auto body = placed(hull, at, rotation);
         return !apart(boxOf(body), sensorBoxes[k]) && overlap(body, shapes[k], -kSensorSlack) > -kSensorSlack;
     };
-    Laps laps{course.level, course.laps};
+    Laps laps{course.level, course.laps, std::getenv("QUORVEX_CHECK_TRACE") != nullptr};
+    if (laps.trace)
+        for (const SensorRect& r : sensors)
+            std::fprintf(stderr, "  %s at (%.0f, %.0f), %.0f x %.0f, turned %.0f\n", r.objType.c_str(), r.centre.x, r.centre.y,
+                         2 * r.halfW, 2 * r.halfH, r.rotation);
     std::size_t finishedAt = 0;
     for (std::size_t i = 0; i < rows.size() && !laps.finished; ++i) {
         const Point b{rows[i].x, rows[i].y};
         const Point a = i == 0 ? b : Point{rows[i - 1].x, rows[i - 1].y};
         const double ra = i == 0 ? rows2[i].r : rows2[i - 1].r, rb = rows2[i].r;
-        const int steps = i == 0 || portalJump(course, a, b)
+        // Inside a passage only its last row, where the world runs on at the exit, meets sensors.
+        if (i > 0 && passage[i] && passage[i - 1] && i + 1 < rows.size() && passage[i + 1]) continue;
+        laps.row = i;
+        const bool leavesPassage = i > 0 && passage[i] && passage[i - 1];
+        const int steps = i == 0 || leavesPassage || portalJump(course, a, b)
                               ? 1
                               : std::max(1, static_cast<int>(std::ceil(std::hypot(b.x - a.x, b.y - a.y) / kSweepStep)));
         // Only the sensors the swept path comes near are looked at along it.

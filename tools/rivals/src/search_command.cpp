@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <optional>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -161,6 +163,46 @@ Found search(const RunId& id, const Band& band, const std::filesystem::path& roo
     return best;
 }
 
+struct Searched {
+    bool ok = false;
+    std::string why;  // when not ok
+    Found found;
+};
+
+bool isLadder(const std::string& kind) {
+    return kind == "normalRed" || kind == "normalBlue" || kind == "normalWhite" || kind == "mirror" || kind == "invert" ||
+           kind == "rotation";
+}
+
+// The ladder runs (of the ones searched) not faster than the run before them: of each such pair the one
+// further from its step, its band narrowed to lie strictly between its neighbours' times.
+std::vector<std::size_t> outOfOrder(const std::vector<RunId>& runs, const std::vector<Searched>& found,
+                                    std::vector<std::optional<Band>>& bands) {
+    std::map<std::pair<int, std::string>, std::map<int, std::size_t>> ladders;  // (level, kind) -> run -> index
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        if (isLadder(runs[i].kind) && found[i].ok && bands[i]) ladders[{runs[i].level, runs[i].kind}][runs[i].run] = i;
+    const auto timeOf = [&](std::size_t i) { return found[i].found.time; };
+    const auto offStep = [&](std::size_t i) { return std::abs(timeOf(i) - bands[i]->target) / bands[i]->target; };
+    std::set<std::size_t> again;
+    for (const auto& [key, ladder] : ladders)
+        for (auto it = std::next(ladder.begin(), ladder.empty() ? 0 : 1); it != ladder.end(); ++it) {
+            const auto prev = std::prev(it);
+            if (prev->first != it->first - 1 || timeOf(it->second) < timeOf(prev->second)) continue;
+            again.insert(offStep(it->second) >= offStep(prev->second) ? it->second : prev->second);
+        }
+    constexpr double kApart = 0.01;  // the clock's hundredths
+    for (std::size_t i : again) {
+        const auto& ladder = ladders[{runs[i].level, runs[i].kind}];
+        Band& b = *bands[i];
+        if (auto slower = ladder.find(runs[i].run - 1); slower != ladder.end() && !again.count(slower->second))
+            b.high = std::min(b.high, timeOf(slower->second) - kApart);
+        if (auto quicker = ladder.find(runs[i].run + 1); quicker != ladder.end() && !again.count(quicker->second))
+            b.low = std::max(b.low, timeOf(quicker->second) + kApart);
+        if (b.target > b.high || b.target < b.low) b.target = (b.low + b.high) / 2;
+    }
+    return {again.begin(), again.end()};
+}
+
 }  // namespace
 
 int runSearchCommand(const std::vector<std::string>& args) {
@@ -183,34 +225,64 @@ int runSearchCommand(const std::vector<std::string>& args) {
     if (!levers) return 1;
     std::map<std::string, Levers> table = std::move(*levers);
     const auto stars = qv::defaultRecordStarTable();
-    const auto results = inWorkers(runs.size(), jobs, [&](std::size_t i) {
-        const auto band = bandFor(runs[i], stars[static_cast<std::size_t>(runs[i].level - 1)]);
-        if (!band) return WorkResult{true, false, "no star times for its level"};
-        const Found f = search(runs[i], *band, root);
-        char line[256];
-        std::snprintf(line, sizeof line, "%d %d %.2f %.2f %.2f %.2f %.2f %d", f.skill, f.inBand ? 1 : 0, f.time, band->low, band->high,
-                      band->target, f.delay, f.atFinish ? 1 : 0);
-        return WorkResult{true, f.finished, f.finished ? line : "no skill level finishes the race"};
-    });
+    std::vector<std::optional<Band>> bands;
+    for (const RunId& id : runs) bands.push_back(bandFor(id, stars[static_cast<std::size_t>(id.level - 1)]));
+    std::vector<Searched> found(runs.size());
+    // Searches the runs named by `which` against `bands`, into `found`.
+    auto searchAll = [&](const std::vector<std::size_t>& which) {
+        const auto results = inWorkers(which.size(), jobs, [&](std::size_t k) {
+            const std::size_t i = which[k];
+            if (!bands[i]) return WorkResult{true, false, "no star times for its level"};
+            const Found f = search(runs[i], *bands[i], root);
+            char line[128];
+            std::snprintf(line, sizeof line, "%d %d %.2f %.2f %d", f.skill, f.inBand ? 1 : 0, f.time, f.delay, f.atFinish ? 1 : 0);
+            return WorkResult{true, f.finished, f.finished ? line : "no skill level finishes the race"};
+        });
+        for (std::size_t k = 0; k < which.size(); ++k) {
+            Searched& s = found[which[k]];
+            const WorkResult& w = results[k];
+            s = Searched{};
+            s.ok = w.ok;
+            if (!w.ok) {
+                s.why = w.done ? w.text : "its worker stopped";
+                continue;
+            }
+            int in = 0, atFinish = 0;
+            std::sscanf(w.text.c_str(), "%d %d %lf %lf %d", &s.found.skill, &in, &s.found.time, &s.found.delay, &atFinish);
+            s.found.finished = true, s.found.inBand = in != 0, s.found.atFinish = atFinish != 0;
+        }
+    };
+    std::vector<std::size_t> all(runs.size());
+    for (std::size_t i = 0; i < runs.size(); ++i) all[i] = i;
+    searchAll(all);
+    // A ladder runs faster with the run number, but each run is searched on its own, and two neighbours can
+    // land on the same time (the same quickest skill) or the wrong way round inside their overlapping 3 %.
+    // The run of such a pair further from its step is searched again, its band narrowed to lie strictly
+    // between its neighbours' times.
+    for (int pass = 0; pass < 3; ++pass) {
+        const auto again = outOfOrder(runs, found, bands);
+        if (again.empty()) break;
+        std::printf("quorvex_rivals: %zu runs out of their ladder's order, searched again\n", again.size());
+        std::fflush(stdout);
+        searchAll(again);
+    }
     int failures = 0;
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const std::string label =
             "level " + std::to_string(runs[i].level) + ", kind " + runs[i].kind + ", run " + std::to_string(runs[i].run);
-        const WorkResult& w = results[i];
-        if (!w.ok) {
+        if (!found[i].ok) {
             ++failures;
-            std::cerr << "quorvex_rivals: " << label << ": " << (w.done ? w.text : "its worker stopped") << "\n";
+            std::cerr << "quorvex_rivals: " << label << ": " << found[i].why << "\n";
             continue;
         }
-        int skill = 0, in = 0, atFinish = 0;
-        double t = 0, low = 0, high = 0, target = 0, delay = 0;
-        std::sscanf(w.text.c_str(), "%d %d %lf %lf %lf %lf %lf %d", &skill, &in, &t, &low, &high, &target, &delay, &atFinish);
-        table[memberName(runs[i])] = withDelay(leversForSkill(skill), delay, atFinish != 0);
-        std::printf("%s: skill %d, wait %.2f s%s, %.2f s (band %.2f-%.2f s, target %.2f s)%s\n", label.c_str(), skill, delay,
-                    atFinish ? " at the finish" : "", t, low, high, target, in ? "" : "  OUT OF BAND");
-        if (!in) {
+        const Found& f = found[i].found;
+        const Band& band = *bands[i];
+        table[memberName(runs[i])] = withDelay(leversForSkill(f.skill), f.delay, f.atFinish);
+        std::printf("%s: skill %d, wait %.2f s%s, %.2f s (band %.2f-%.2f s, target %.2f s)%s\n", label.c_str(), f.skill, f.delay,
+                    f.atFinish ? " at the finish" : "", f.time, band.low, band.high, band.target, f.inBand ? "" : "  OUT OF BAND");
+        if (!f.inBand) {
             ++failures;
-            std::cerr << "quorvex_rivals: " << label << ": cannot reach its band: best " << t << " s at skill " << skill << "\n";
+            std::cerr << "quorvex_rivals: " << label << ": cannot reach its band: best " << f.time << " s at skill " << f.skill << "\n";
         }
     }
     std::ofstream(file, std::ios::binary) << leversTableText(table);
