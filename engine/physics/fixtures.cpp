@@ -127,7 +127,16 @@ std::vector<Body::Piece> makePieces(const BodyDef& def, const DisplayObject& obj
                 b2CircleShape shape;
                 shape.m_radius = toMetres(f.radius);
                 shape.m_p = toMetres(f.offset);
+                // GCC's optimiser follows the piece's move into the polygon alternative, whose unused vertex
+                // slots Box2D leaves unset, and warns of a read that never happens for a circle.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
                 out.push_back({shape, material});
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
                 break;
             }
         }

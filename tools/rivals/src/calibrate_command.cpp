@@ -39,8 +39,11 @@ constexpr Demand kDemands[] = {
 // reach every skill, and a slow style (rotation) is not always quickest with the most skill.
 constexpr int kQuickSkills[] = {25, 22, 19, 16, 13};
 constexpr int kAllSkills[] = {25, 22, 19, 16, 13, 10, 5, 0, -5, -10};
-constexpr int kFirstCircuit = 6;      // levels whose loosest star a car on the course stats must reach
-constexpr double kCourseShare = 1.02; // that car's time under the loosest star (1.03)
+// The first circuit's loosest star is within reach of a new player's car (car 2, every stat at level 1,
+// no surges) driven well, and of a car on the course stats: their times under it (1.03) by this share.
+constexpr int kFirstCircuit = 6;
+constexpr double kCourseShare = 1.02;
+constexpr int kCourseDrive = -1, kNewCarDrive = -2;  // Item::demand of those two drives
 
 }  // namespace
 
@@ -51,7 +54,7 @@ int runCalibrateCommand(const std::vector<std::string>& args) {
     // One race per level, demand and skill, plus the course-stats drive on the first circuit.
     struct Item {
         int level;
-        int demand;  // index into kDemands; -1 the course-stats drive
+        int demand;  // index into kDemands, or kCourseDrive / kNewCarDrive
         int skill;
     };
     std::vector<Item> items;
@@ -64,13 +67,14 @@ int runCalibrateCommand(const std::vector<std::string>& args) {
             else
                 for (int s : kAllSkills) items.push_back({n, k, s});
         }
-        if (n <= kFirstCircuit) items.push_back({n, -1, 0});
+        if (n <= kFirstCircuit) items.push_back({n, kCourseDrive, 0}), items.push_back({n, kNewCarDrive, 0});
     }
     const auto results = inWorkers(items.size(), jobs, [&](std::size_t i) {
         const Item& it = items[i];
         RaceOrder o;
         o.level = it.level;
-        if (it.demand < 0) o.rawStats = kCourseStats;
+        if (it.demand == kCourseDrive) o.rawStats = kCourseStats;
+        else if (it.demand == kNewCarDrive) o.car = 2;  // level-1 stats and no surges are an order's defaults
         else {
             o = orderFor(RunId{it.level, kDemands[it.demand].kind, kDemands[it.demand].run});
             const Levers l = leversForSkill(it.skill);
@@ -87,7 +91,7 @@ int runCalibrateCommand(const std::vector<std::string>& args) {
         if (!levels.empty() && !levels.count(n)) continue;
         double plain = 0, mode = 0;
         std::printf("level %d:", n);
-        for (int k = -1; k < static_cast<int>(std::size(kDemands)); ++k) {
+        for (int k = kNewCarDrive; k < static_cast<int>(std::size(kDemands)); ++k) {
             double quickest = INFINITY;
             bool any = false;
             for (std::size_t i = 0; i < items.size(); ++i)
@@ -96,7 +100,7 @@ int runCalibrateCommand(const std::vector<std::string>& args) {
                     if (results[i].ok) quickest = std::min(quickest, std::strtod(results[i].text.c_str(), nullptr));
                 }
             if (!any) continue;
-            const char* name = k < 0 ? "course stats" : kDemands[k].kind;
+            const char* name = k == kCourseDrive ? "course stats" : k == kNewCarDrive ? "new car" : kDemands[k].kind;
             if (!std::isfinite(quickest)) {
                 std::printf(" %s DOES NOT FINISH;", name);
                 ++failures;
