@@ -29,4 +29,8 @@ std::optional<Band> bandFor(const RunId& id, const qv::StarThresholds& s) {
     return std::nullopt;
 }
 
+bool isLadderKind(const std::string& k) {
+    return k == "normalRed" || k == "normalBlue" || k == "normalWhite" || k == "mirror" || k == "invert" || k == "rotation";
+}
+
 }  // namespace rivals

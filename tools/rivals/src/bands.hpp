@@ -19,4 +19,7 @@ struct Band {
 // times are missing.
 std::optional<Band> bandFor(const RunId& id, const qv::StarThresholds& stars);
 
+// The kinds graded as a ladder of six steps (the others: the bosses inside a span, the developer under it).
+bool isLadderKind(const std::string& kind);
+
 }  // namespace rivals

@@ -87,9 +87,7 @@ std::vector<CheckFailure> checkBands(const LevelTimes& times, const qv::StarThre
                 if (list[i] && *list[i] < fastestOther) fastestOther = *list[i], fastestName = kind + " " + std::to_string(i + 1);
 
     for (const auto& [kind, list] : times.kinds) {
-        const bool ladder = kind == "normalRed" || kind == "normalBlue" || kind == "normalWhite" || kind == "mirror" ||
-                            kind == "invert" || kind == "rotation";
-        if (ladder) {
+        if (isLadderKind(kind)) {
             const int n = static_cast<int>(list.size());
             const auto first = bandFor({L, kind, 1}, stars), last = bandFor({L, kind, n}, stars);
             for (int i = 0; i < n; ++i) {

@@ -169,18 +169,13 @@ struct Searched {
     Found found;
 };
 
-bool isLadder(const std::string& kind) {
-    return kind == "normalRed" || kind == "normalBlue" || kind == "normalWhite" || kind == "mirror" || kind == "invert" ||
-           kind == "rotation";
-}
-
 // The ladder runs (of the ones searched) not faster than the run before them: of each such pair the one
 // further from its step, its band narrowed to lie strictly between its neighbours' times.
 std::vector<std::size_t> outOfOrder(const std::vector<RunId>& runs, const std::vector<Searched>& found,
                                     std::vector<std::optional<Band>>& bands) {
     std::map<std::pair<int, std::string>, std::map<int, std::size_t>> ladders;  // (level, kind) -> run -> index
     for (std::size_t i = 0; i < runs.size(); ++i)
-        if (isLadder(runs[i].kind) && found[i].ok && bands[i]) ladders[{runs[i].level, runs[i].kind}][runs[i].run] = i;
+        if (isLadderKind(runs[i].kind) && found[i].ok && bands[i]) ladders[{runs[i].level, runs[i].kind}][runs[i].run] = i;
     const auto timeOf = [&](std::size_t i) { return found[i].found.time; };
     const auto offStep = [&](std::size_t i) { return std::abs(timeOf(i) - bands[i]->target) / bands[i]->target; };
     std::set<std::size_t> again;
