@@ -6,7 +6,12 @@ execute_process(COMMAND ${TOOL} --out ${DIR}/ais.zip --jobs ${JOBS} --levels ${L
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "recording levels ${LEVELS} failed (${rc})")
 endif()
-execute_process(COMMAND ${TOOL} --check --archive ${DIR}/ais.zip --levels ${LEVELS} --part RESULT_VARIABLE rc)
+# RERECORD: the runs are recorded a second time and compared with the archive's members byte for byte.
+set(rerecord)
+if(RERECORD)
+  set(rerecord --rerecord --jobs ${JOBS})
+endif()
+execute_process(COMMAND ${TOOL} --check ${rerecord} --archive ${DIR}/ais.zip --levels ${LEVELS} --part RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "the check of levels ${LEVELS} failed (${rc})")
 endif()

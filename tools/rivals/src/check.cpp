@@ -28,20 +28,9 @@ std::string num(double v) {
     return s.str();
 }
 
-// A folder of its own under the system's temporary folder, removed whatever happens.
-struct TempFolder {
-    fs::path dir;
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "quorvex-rivals-check-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) dir = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        if (!dir.empty()) fs::remove_all(dir, ec);
-    }
-};
+}  // namespace
 
-std::vector<int> parseLevels(const std::string& text, std::string& error) {
+std::vector<int> parseLevelList(const std::string& text, std::string& error) {
     std::set<int> out;
     std::stringstream in(text);
     std::string part;
@@ -62,7 +51,15 @@ std::vector<int> parseLevels(const std::string& text, std::string& error) {
     return {out.begin(), out.end()};
 }
 
-}  // namespace
+TempFolder::TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "quorvex-rivals-check-XXXXXX").string();
+    if (::mkdtemp(pattern.data())) dir = pattern;
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ec;
+    if (!dir.empty()) fs::remove_all(dir, ec);
+}
 
 std::string CheckFailure::line() const {
     if (level == 0) return "archive: " + why;
@@ -224,7 +221,7 @@ int runCheckCommand(const std::vector<std::string>& args) {
             archive = args[++i];
         } else if (a == "--levels") {
             std::string error;
-            options.levels = parseLevels(args[++i], error);
+            options.levels = parseLevelList(args[++i], error);
             if (!error.empty()) return usage(error);
         } else {
             return usage("unknown argument \"" + a + "\"");

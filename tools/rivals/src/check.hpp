@@ -48,6 +48,19 @@ struct LevelTimes {
 };
 std::vector<CheckFailure> checkBands(const LevelTimes& times, const qv::StarThresholds& stars);
 
+// A folder of its own under the system's temporary folder, removed whatever happens (`dir` empty when it
+// could not be made).
+struct TempFolder {
+    std::filesystem::path dir;
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+};
+
+// "1,4-6" as levels 1, 4, 5, 6 (sorted, each once); empty with `error` set when it is not such a list.
+std::vector<int> parseLevelList(const std::string& text, std::string& error);
+
 // Where the build writes the archive: ais.zip in the game's resource folder.
 std::filesystem::path defaultArchive();
 

@@ -41,6 +41,9 @@ int runWriteLeversCommand(const std::vector<std::string>& args);
 // found by bisection against its band's target, written into the levers table; fails naming every run
 // that cannot reach its band.
 int runSearchCommand(const std::vector<std::string>& args);
+// The check of an archive (--check --rerecord [--archive PATH] [--levels] [--jobs N] [--levers FILE]), then
+// its runs of those levels recorded afresh from the levers and compared with its members byte for byte.
+int runRerecordCheck(const std::vector<std::string>& args);
 // The star times' calibration (--calibrate [--jobs N] [--levels A,B]): each level's plain and mode
 // reference times from the driver's quickest runs, printed as the star table's two lists.
 int runCalibrateCommand(const std::vector<std::string>& args);

@@ -8,9 +8,12 @@
 //   quorvex_rivals --write-levers [FILE]           completes the levers table (tools/rivals/runs.json)
 //   quorvex_rivals --check [--archive PATH] [--levels A,B [--part]]
 //                                                 checks an archive: its members, each run over its level, the bands
+//   quorvex_rivals --check --rerecord [--archive PATH] [--levels A,B [--part]] [--jobs N]
+//                                                 the check, then the runs recorded afresh and compared byte for byte
 //   quorvex_rivals --calibrate [--jobs N] [--levels A,B]
 //                                                 the star table's reference times from the driver's quickest runs
 //   quorvex_rivals --root DIR ...                 where levels/ and the resources lie (default: the tree)
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -31,6 +34,9 @@ int main(int argc, char** argv) {
         {"--check", rivals::runCheckCommand},
         {"--calibrate", rivals::runCalibrateCommand},
     };
+    if (std::find(args.begin(), args.end(), "--rerecord") != args.end() &&
+        std::find(args.begin(), args.end(), "--check") != args.end())
+        return rivals::runRerecordCheck(args);
     for (const std::string& a : args) {
         auto it = commands.find(a);
         if (it != commands.end()) return it->second(args);
@@ -40,6 +46,7 @@ int main(int argc, char** argv) {
                  "       quorvex_rivals --search [--jobs N] [--levels A,B] [--kinds K,L] [--runs N] [--levers FILE] [--root DIR]\n"
                  "       quorvex_rivals --write-levers [FILE] [--root DIR]\n"
                  "       quorvex_rivals --check [--archive PATH] [--levels A,B [--part]]\n"
+                 "       quorvex_rivals --check --rerecord [--archive PATH] [--levels A,B [--part]] [--jobs N] [--levers FILE]\n"
                  "       quorvex_rivals --calibrate [--jobs N] [--levels A,B] [--root DIR]\n";
     return 2;
 }
