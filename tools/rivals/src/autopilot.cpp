@@ -51,11 +51,12 @@ constexpr double kNextSurfaceReach = 1500;
 constexpr double kWallFall = 900, kWallBrakeClear = 400, kTallWall = 3000, kWallReach = 500;
 // Slower than this (px/s) on a loop's entry face, the car has stopped climbing it.
 constexpr double kStopOnFace = 120;
-// A gravity hop: where the surface climbs (within kHopUnder px on from under the car) steeper by kHopPitch
-// degrees than the tyres hold, slower than kHopSpeed but still moving on up (kHopMoving, px/s), gravity is
-// turned over. Only a car with less grip than kLowGrip (a new player's, near level 1) needs it. Waiting
-// for less than 160 px/s, the car reached the crests of level 1's waves before it hopped, and sat on them.
-constexpr double kHopPitch = 2, kHopUnder = 40, kHopSpeed = 190, kHopMoving = 30, kLowGrip = 0.15;
+// A gravity hop: where the surface under the car (from kGlideBehind px back to kHopUnder px on) climbs
+// steeper by kHopPitch degrees than the tyres hold, slower than kHopSpeed but still moving on up
+// (kHopMoving, px/s), gravity is turned over. Only a car with less grip than kLowGrip (a new player's, near
+// level 1) needs it. Looking only ahead, a slow car that reached the top of a hump steeper than its tyres
+// hold (level 1's waves, level 3's ceiling hill) ran onto it before it hopped, and sat there on its belly.
+constexpr double kHopPitch = 2, kHopUnder = 40, kHopSpeed = 240, kHopMoving = 30, kLowGrip = 0.15;
 // The hop glides: the car's middle is held kGlideHeight px over the surface (reckoned kGlideLead seconds on)
 // for kGlideLongest seconds at most, until the surface from kGlideBehind px back to kGlideAhead px on climbs
 // less than kGlideLand of what the tyres hold: let down on the top of a hump (level 1's waves), a slow car
@@ -357,8 +358,9 @@ void Autopilot::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
         const bool lowGrip = grip < kLowGrip;
         bool byLoop = loopMarks_[0];
         for (const levelgen::Loop& lp : t_.loops) byLoop = byLoop || length(p - lp.centre) < lp.inradius * 2;
-        // The climb under the car, not the body's pitch: a car turned over in a fall drives on as well.
-        const double climb = lowGrip ? overSurface(wantFlipped_ ? t_.ceiling : t_.floor, p, 0, kHopUnder, wantFlipped_).climb : 0;
+        // The climb under the car, not the body's pitch: a car turned over in a fall drives on as well, and
+        // the body is level on the top of a hump it cannot get over.
+        const double climb = lowGrip ? overSurface(wantFlipped_ ? t_.ceiling : t_.floor, p, kGlideBehind, kHopUnder, wantFlipped_).climb : 0;
         if (lowGrip && hopUntil_ < 0 && !byLoop && (r.backCanJump || r.frontCanJump) && climb > hold + kHopPitch &&
             std::hypot(v.x, v.y) < kHopSpeed && along > kHopMoving && !near(t_.bendRight, p, kBendReach) &&
             !near(t_.bendLeft, p, kBendReach) && (r.gravityFlipped != 0) == wantFlipped_) {
