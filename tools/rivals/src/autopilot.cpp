@@ -347,8 +347,9 @@ void Autopilot::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
     // A car with little grip (a new player's) stops on a climb steeper than its tyres hold (a pit's way
     // out, a steep hill). Like a player, the autopilot turns gravity over while the car still moves on up
     // the climb: it floats off the slope and keeps its speed along the course. Tapping gravity over and
-    // back, it holds the car a little way over the slope until the climb ahead eases to what the tyres
-    // hold, then lets it down there (a glide: one hop of a fixed length fell back onto long climbs).
+    // back, it holds the car a little way over the slope until the surface under it and just ahead climbs
+    // well within what the tyres hold, then lets it down there (a glide: one hop of a fixed length fell
+    // back onto long climbs).
     if (!g.rotationLevel) {
         const auto v = r.bodyPhys->linearVelocity();
         const double along = (r.gravityFlipped ? -v.x : v.x) * carScale;
