@@ -51,10 +51,18 @@ constexpr double kNextSurfaceReach = 1500;
 constexpr double kWallFall = 900, kWallBrakeClear = 400, kTallWall = 3000, kWallReach = 500;
 // Slower than this (px/s) on a loop's entry face, the car has stopped climbing it.
 constexpr double kStopOnFace = 120;
-// A gravity hop: on a climb steeper by kHopPitch (degrees) than the tyres hold, slower than kHopSpeed
-// but still moving on up (kHopMoving, px/s), gravity is turned over for kHopTime seconds. Only a car with
-// less grip than kLowGrip (a new player's, near level 1) needs it.
-constexpr double kHopPitch = 2, kHopSpeed = 130, kHopMoving = 30, kHopTime = 0.5, kLowGrip = 0.15;
+// A gravity hop: where the surface under the car (from kGlideBehind px back to kHopUnder px on) climbs
+// steeper by kHopPitch degrees than the tyres hold, slower than kHopSpeed but still moving on up
+// (kHopMoving, px/s), gravity is turned over. Only a car with less grip than kLowGrip (a new player's, near
+// level 1) needs it. Looking only ahead, a slow car that reached the top of a hump steeper than its tyres
+// hold (level 1's waves, level 3's ceiling hill) ran onto it before it hopped, and sat there on its belly.
+constexpr double kHopPitch = 2, kHopUnder = 40, kHopSpeed = 240, kHopMoving = 30, kLowGrip = 0.15;
+// The hop glides: the car's middle is held kGlideHeight px over the surface (reckoned kGlideLead seconds on)
+// for kGlideLongest seconds at most, until the surface from kGlideBehind px back to kGlideAhead px on climbs
+// less than kGlideLand of what the tyres hold: let down on the top of a hump (level 1's waves), a slow car
+// sat on it on its belly and its wheels spun.
+constexpr double kGlideHeight = 70, kGlideLead = 0.3, kGlideBehind = 60, kGlideAhead = 40, kGlideLongest = 8,
+                 kGlideLand = 0.5;
 // A portal exit this close (px) to a course point lies over that surface.
 constexpr double kExitReach = 250;
 // Fingers: one per control, as two thumbs and a spare would.
@@ -69,6 +77,31 @@ bool near(const levelgen::Surface& s, Vec p, double reach = 150) {
         if (length(a + ab * u - p) < reach) return true;
     }
     return false;
+}
+
+// Where the car is over the surface it drives: the surface's nearest point and the steepest climb on it
+// (degrees, a fall negative) from `behind` px back to `ahead` px on along it (its points run the course's way).
+struct Over {
+    Vec at;
+    double climb = -90;
+};
+Over overSurface(const levelgen::Surface& s, Vec p, double behind, double ahead, bool ceiling) {
+    Over o;
+    double best = -1, here = 0;
+    for (std::size_t i = 1; i < s.pts.size() && i < s.cum.size(); ++i) {
+        const Vec a = s.pts[i - 1], ab = s.pts[i] - a;
+        const double l2 = ab.x * ab.x + ab.y * ab.y;
+        const double u = l2 > 0 ? std::clamp(((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / l2, 0.0, 1.0) : 0;
+        const Vec q = a + ab * u;
+        if (best < 0 || length(q - p) < best) best = length(q - p), o.at = q, here = s.cum[i - 1] + u * (s.cum[i] - s.cum[i - 1]);
+    }
+    for (std::size_t i = 1; i < s.pts.size() && i < s.cum.size(); ++i) {
+        if (s.cum[i] < here - behind || s.cum[i - 1] > here + ahead) continue;
+        const Vec d = s.pts[i] - s.pts[i - 1];
+        // Away from the surface it stands on: up over a floor, down under a ceiling.
+        o.climb = std::max(o.climb, std::atan2(ceiling ? d.y : -d.y, std::abs(d.x)) * 180 / kPi);
+    }
+    return o;
 }
 
 bool inBox(Vec p, double x, double y, double w, double h, double rotationDeg, double pad) {
@@ -312,13 +345,13 @@ void Autopilot::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
     // surface it follows and on along the course (see rotationSide).
     if (g.rotationLevel) side = rotationSide(r, rec.frame());
     // A car with little grip (a new player's) stops on a climb steeper than its tyres hold (a pit's way
-    // out, a steep hill). Like a player, the autopilot turns gravity over for a moment while the car still
-    // moves on up the climb: it floats off the slope, keeps its speed along the course, and falls back
-    // past the steep part.
+    // out, a steep hill). Like a player, the autopilot turns gravity over while the car still moves on up
+    // the climb: it floats off the slope and keeps its speed along the course. Tapping gravity over and
+    // back, it holds the car a little way over the slope until the surface under it and just ahead climbs
+    // well within what the tyres hold, then lets it down there (a glide: one hop of a fixed length fell
+    // back onto long climbs).
     if (!g.rotationLevel) {
         const auto v = r.bodyPhys->linearVelocity();
-        const double rot = std::remainder(r.bodyGroup->rotation, 360.0);
-        const double pitch = (r.gravityFlipped ? rot : -rot) * carScale;
         const double along = (r.gravityFlipped ? -v.x : v.x) * carScale;
         // The steepest slope the tyres hold (the physics mixes the two frictions as the root of their product).
         const double grip = std::max(r.playerCarTable.WHEEL_STICKY.value_or(0), 0.0);
@@ -326,14 +359,24 @@ void Autopilot::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
         const bool lowGrip = grip < kLowGrip;
         bool byLoop = loopMarks_[0];
         for (const levelgen::Loop& lp : t_.loops) byLoop = byLoop || length(p - lp.centre) < lp.inradius * 2;
-        if (lowGrip && hopUntil_ < 0 && !byLoop && (r.backCanJump || r.frontCanJump) && pitch > hold + kHopPitch &&
+        // The climb under the car, not the body's pitch: a car turned over in a fall drives on as well, and
+        // the body is level on the top of a hump it cannot get over.
+        const double climb = lowGrip ? overSurface(wantFlipped_ ? t_.ceiling : t_.floor, p, kGlideBehind, kHopUnder, wantFlipped_).climb : 0;
+        if (lowGrip && hopUntil_ < 0 && !byLoop && (r.backCanJump || r.frontCanJump) && climb > hold + kHopPitch &&
             std::hypot(v.x, v.y) < kHopSpeed && along > kHopMoving && !near(t_.bendRight, p, kBendReach) &&
             !near(t_.bendLeft, p, kBendReach) && (r.gravityFlipped != 0) == wantFlipped_) {
-            hopUntil_ = g.roundedTime + kHopTime, hopSide_ = !wantFlipped_;
+            hopUntil_ = g.roundedTime + kGlideLongest, hopSide_ = !wantFlipped_;
             if (trace_) std::fprintf(stderr, "  gravity hop at (%.0f, %.0f), stalling on a climb\n", p.x, p.y);
         }
-        if (hopUntil_ >= 0 && g.roundedTime < hopUntil_) side = hopSide_;
-        else if (hopUntil_ >= 0 && g.roundedTime > hopUntil_ + 0.3 && (r.backCanJump || r.frontCanJump || g.roundedTime > hopUntil_ + 3))
+        if (hopUntil_ >= 0 && g.roundedTime < hopUntil_) {
+            const Over o = overSurface(wantFlipped_ ? t_.ceiling : t_.floor, p, kGlideBehind, kGlideAhead, wantFlipped_);
+            const Vec n = unit(p - o.at);
+            const double height = length(p - o.at) + (v.x * n.x + v.y * n.y) * kGlideLead;
+            if (o.climb < hold * kGlideLand) {
+                hopUntil_ = g.roundedTime;
+                if (trace_) std::fprintf(stderr, "  glide over at (%.0f, %.0f)\n", p.x, p.y);
+            } else side = height < kGlideHeight ? hopSide_ : wantFlipped_;
+        } else if (hopUntil_ >= 0 && g.roundedTime > hopUntil_ + 0.3 && (r.backCanJump || r.frontCanJump || g.roundedTime > hopUntil_ + 3))
             hopUntil_ = -1;
     }
     setSide(rec, r, side);
@@ -381,7 +424,8 @@ void Autopilot::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
         // A portal holds the car still, then carries it: no stall until it has driven a second on its own.
         if (g.inPortal) recentCount_ = 0;
         recent_[static_cast<std::size_t>(rec.frame()) % recent_.size()] = p;
-        if (++recentCount_ > static_cast<int>(recent_.size()) && g.roundedTime - lastJump_ > kStallJumpGap) {
+        // (A slow glide over a climb is no stall: a jump or gravity over there would throw the car off it.)
+        if (++recentCount_ > static_cast<int>(recent_.size()) && g.roundedTime - lastJump_ > kStallJumpGap && hopUntil_ < 0) {
             const Vec then = recent_[static_cast<std::size_t>(rec.frame() + 1) % recent_.size()];
             if (length(p - then) < kStallReach && (r.backCanJump || r.frontCanJump)) {
                 rec.tap("jumpButton", kTapFinger), lastJump_ = g.roundedTime;

@@ -85,7 +85,7 @@ private:
     double lastSurge_ = 0;
     double lastRotationTrace_ = -100;
     double loopSkipUntil_ = -100;  // a rotation race ignores loops until then, after a stall in one
-    double hopUntil_ = -1;  // a gravity hop over a steep climb lasts until then (race seconds)
+    double hopUntil_ = -1;  // a glide over a steep climb lasts until then at most (race seconds); -1 once down
     bool hopSide_ = false;
     double trackFriction_ = 3;  // the level's track friction
     std::string why_;
