@@ -113,6 +113,20 @@ TEST(Recorder, AWaitOnTheLineOrAfterTheLastCheckpointAddsAboutTheWait) {
     }
 }
 
+// In a rotation race the pull thrown along the course can carry the car through the air over a
+// checkpoint, and that lap would not count: the autopilot drives back for it. On level 12 the course
+// stats fly over checkpoint 1 in its dip in the first lap; going round again for it took 224 s in all,
+// driving back for it about 106 s.
+TEST(Recorder, ARotationRaceDrivesBackForACheckpointItFlewOver) {
+    RaceOrder o;
+    o.level = 12;
+    o.style = Style::Rotation;
+    o.rawStats = kCourseStats;
+    const Recording r = record(o, kRoot);
+    ASSERT_TRUE(r.ok) << r.why;
+    EXPECT_LT(r.levelTime, 160);
+}
+
 TEST_P(RecorderRefuses, ARunThatWasNotRacedWholeIsNotOk) {
     RaceOrder o = quickOrder();
     GetParam().spoil(o);
