@@ -220,9 +220,11 @@ bool Autopilot::finishWait(ScriptRecorder& rec, qv::race::RaceContext& r) {
     if (finishWaitPhase_ == 0) {
         const Vec p{r.bodyGroup->x, r.bodyGroup->y}, f{r.finishSensor->x, r.finishSensor->y};
         // On the road (both wheels down, gravity on the side the course wants), not in a flip or a flight.
-        // (A rotation race picks its side by the turning view, and bounces more: a wheel down will do.)
+        // (A rotation race picks its side by the turning view, and bounces more: a wheel on the floor or the
+        // ceiling will do. Its jump flags follow the gravity button, not the surface under the wheels, so on
+        // a ceiling driven with the pull unflipped they stay down, and the wait came too late to be had.)
         const bool onRoad = r.gravityMode != "norm" ||
-                            (g.rotationLevel ? (r.backCanJump || r.frontCanJump)
+                            (g.rotationLevel ? (g.bwgroundTouch || g.fwgroundTouch || g.bwceilingTouch || g.fwceilingTouch)
                                              : (r.backCanJump && r.frontCanJump && (r.gravityFlipped != 0) == wantFlipped_));
         // From the last checkpoint of the last lap on, far enough from the line to stand before it.
         const int lastLap = std::min(r.levelLoad->numLaps, 3);  // the race ends at lap 3 whatever the level says
