@@ -113,6 +113,36 @@ TEST(Recorder, AWaitOnTheLineOrAfterTheLastCheckpointAddsAboutTheWait) {
     }
 }
 
+// In a rotation race the pull thrown along the course can carry the car through the air over a
+// checkpoint, and that lap would not count: the autopilot drives back for it. On level 12 the course
+// stats fly over checkpoint 1 in its dip in the first lap; going round again for it took 224 s in all,
+// driving back for it about 106 s.
+TEST(Recorder, ARotationRaceDrivesBackForACheckpointItFlewOver) {
+    RaceOrder o;
+    o.level = 12;
+    o.style = Style::Rotation;
+    o.rawStats = kCourseStats;
+    const Recording r = record(o, kRoot);
+    ASSERT_TRUE(r.ok) << r.why;
+    EXPECT_LT(r.levelTime, 160);
+}
+
+// The wait after the last checkpoint in a rotation race: on level 3 the car drives the ceiling from
+// checkpoint 2 with the pull unflipped, where the jump flags stay down; waiting for them, the wait began
+// near the finish and the car slid over the line, so the run took no longer whatever the wait. (The view
+// turns on while it waits, so the rest of the run is another race: only the wait itself is sure.)
+TEST(Recorder, ARotationRaceWaitsAfterTheLastCheckpoint) {
+    RaceOrder o = orderFor({3, "rotation", 1});
+    const Levers l = leversForSkill(23);
+    o.stats = l.stats, o.surges = l.surges, o.driving = l.driving;
+    const Recording plain = record(o, kRoot);
+    ASSERT_TRUE(plain.ok) << plain.why;
+    o.driving.finishDelay = 10;
+    const Recording late = record(o, kRoot);
+    ASSERT_TRUE(late.ok) << late.why;
+    EXPECT_GT(late.levelTime, plain.levelTime + 8);
+}
+
 TEST_P(RecorderRefuses, ARunThatWasNotRacedWholeIsNotOk) {
     RaceOrder o = quickOrder();
     GetParam().spoil(o);

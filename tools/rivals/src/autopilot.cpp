@@ -63,6 +63,10 @@ constexpr double kHopPitch = 2, kHopUnder = 40, kHopSpeed = 240, kHopMoving = 30
 // sat on it on its belly and its wheels spun.
 constexpr double kGlideHeight = 70, kGlideLead = 0.3, kGlideBehind = 60, kGlideAhead = 40, kGlideLongest = 8,
                  kGlideLand = 0.5;
+// A rotation race: a car this many course points past a sensor it has not taken drives back for it (up to
+// kBackReach points past, for at most kBackFor race seconds).
+constexpr int kBackPast = 2, kBackReach = 20;
+constexpr double kBackFor = 15;
 // A portal exit this close (px) to a course point lies over that surface.
 constexpr double kExitReach = 250;
 // Fingers: one per control, as two thumbs and a spare would.
@@ -147,7 +151,8 @@ std::size_t Autopilot::nearest(Vec p) {
     // The nearest point a little way ahead of where it was, so that floor and ceiling are never mixed up.
     std::size_t best = cursor_;
     for (std::size_t k = 0; k < 12; ++k) {
-        const std::size_t i = (cursor_ + k) % course_.size();
+        // Driving back for a sensor (a rotation race), it looks behind.
+        const std::size_t i = backFor_ >= 0 ? (cursor_ + course_.size() - k) % course_.size() : (cursor_ + k) % course_.size();
         if (length(course_[i] - p) < length(course_[best] - p)) best = i;
     }
     return cursor_ = best;
@@ -233,6 +238,7 @@ bool Autopilot::step(ScriptRecorder& rec) {
         lastProgress_ = g.roundedTime;  // standing still on purpose
         return true;
     }
+    if (g.rotationLevel && r->gravityMode == "norm") watchSensors(*r);
     if (r->gravityMode == "norm") gravityDrive(rec, *r, *d);
     else zeroGDrive(rec, *r, *d);
     return watchProgress({r->bodyGroup->x, r->bodyGroup->y}, g.roundedTime);
@@ -247,9 +253,11 @@ bool Autopilot::finishWait(ScriptRecorder& rec, qv::race::RaceContext& r) {
     if (finishWaitPhase_ == 0) {
         const Vec p{r.bodyGroup->x, r.bodyGroup->y}, f{r.finishSensor->x, r.finishSensor->y};
         // On the road (both wheels down, gravity on the side the course wants), not in a flip or a flight.
-        // (A rotation race picks its side by the turning view, and bounces more: a wheel down will do.)
+        // (A rotation race picks its side by the turning view, and bounces more: a wheel on the floor or the
+        // ceiling will do. Its jump flags follow the gravity button, not the surface under the wheels, so on
+        // a ceiling driven with the pull unflipped they stay down, and the wait came too late to be had.)
         const bool onRoad = r.gravityMode != "norm" ||
-                            (g.rotationLevel ? (r.backCanJump || r.frontCanJump)
+                            (g.rotationLevel ? (g.bwgroundTouch || g.fwgroundTouch || g.bwceilingTouch || g.fwceilingTouch)
                                              : (r.backCanJump && r.frontCanJump && (r.gravityFlipped != 0) == wantFlipped_));
         // From the last checkpoint of the last lap on, far enough from the line to stand before it.
         const int lastLap = std::min(r.levelLoad->numLaps, 3);  // the race ends at lap 3 whatever the level says
@@ -385,7 +393,7 @@ void Autopilot::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
     if (r.backWheelJoint) {
         const double speed = r.backWheelJoint->motorSpeed();
         const bool forward = (speed > 0) == (carScale > 0);
-        if (speed != 0 && g.gasPressed1 + g.brakePressed1 == 1 && !forward) holdPedal(rec, pedal_ == 1);
+        if (speed != 0 && g.gasPressed1 + g.brakePressed1 == 1 && forward == (backFor_ >= 0)) holdPedal(rec, pedal_ == 1);
     }
     // Over a crest the motors' torque spins the body back (nose up) until it lands on its roof: like a
     // player, the autopilot lets go of the pedal while the car turns back fast, away from loops and bends
@@ -486,7 +494,7 @@ bool Autopilot::rotationSide(qv::race::RaceContext& r, int frame) {
     const double gl = std::hypot(G.x, G.y);
     if (gl <= 0) return r.gravityFlipped != 0;
     const Vec n = normals_[cursor_];
-    const Vec ahead = unit(course_[(cursor_ + 1) % course_.size()] - course_[cursor_]);
+    const Vec ahead = unit(course_[(cursor_ + (backFor_ >= 0 ? course_.size() - 1 : 1)) % course_.size()] - course_[cursor_]);
     Vec want = unit(ahead * kRotationRoadAlong - n);
     // Inside a loop the pull that carries the car round points out from the loop's centre and on round it
     // (the loop is driven anticlockwise on screen, clockwise on a mirrored level).
@@ -496,7 +504,7 @@ bool Autopilot::rotationSide(qv::race::RaceContext& r, int frame) {
     // for a while: gravity takes it back to the road and the loop is tried again.
     bool inLoop = false;
     for (const levelgen::Loop& l : t_.loops)
-        if (length(p - l.centre) < l.inradius * kRotationLoopReach && clock >= loopSkipUntil_) {
+        if (length(p - l.centre) < l.inradius * kRotationLoopReach && clock >= loopSkipUntil_ && backFor_ < 0) {
             const Vec out = unit(p - l.centre);
             want = unit(out + Vec{out.y, -out.x} * (kRotationAlong * t_.carScale));
             inLoop = true;
@@ -517,6 +525,44 @@ bool Autopilot::rotationSide(qv::race::RaceContext& r, int frame) {
         std::fprintf(stderr, "  rotation %.0f gravity (%.1f, %.1f) worth %.2f\n", qv::globals().rotation, G.x, G.y, now);
     }
     return now < -kRotationTurn ? !flipped : flipped;
+}
+
+// In a rotation race the pull thrown along the course can carry the car over a checkpoint (or past the
+// finish) through the air, and that lap would not count: like a player, the autopilot drives back for a
+// sensor it has just passed uncounted, then on again. Not on levels with portals, whose exits may leave
+// the car past a sensor on purpose.
+void Autopilot::watchSensors(qv::race::RaceContext& r) {
+    const qv::Globals& g = qv::globals();
+    if (!sensorsRead_) {
+        sensorsRead_ = true;
+        if (!r.levelLoad || !r.levelLoad->portalsIn.empty() || r.checkPointSensors.size() != 2 || !r.finishSensor) return;
+        std::vector<Vec> at;
+        for (const auto& c : r.checkPointSensors) at.push_back({c->x, c->y});
+        at.push_back({r.finishSensor->x, r.finishSensor->y});
+        for (const Vec s : at) {
+            std::size_t best = 0;
+            for (std::size_t i = 0; i < course_.size(); ++i)
+                if (length(course_[i] - s) < length(course_[best] - s)) best = i;
+            sensorAt_.push_back(best);
+        }
+    }
+    if (sensorAt_.empty()) return;
+    const int next = g.checkPoint1Count == 0 ? 0 : g.checkPoint2Count == 0 ? 1 : 2;
+    if (backGaveUp_ != next) backGaveUp_ = -1;
+    // How many course points the car is past the sensor (negative: before it).
+    const int n = static_cast<int>(course_.size());
+    const int past = (static_cast<int>(cursor_) - static_cast<int>(sensorAt_[static_cast<std::size_t>(next)]) + n + n / 2) % n - n / 2;
+    if (backFor_ >= 0) {
+        // Counted (on again), back beyond it without (given up), or too long about it.
+        if (backFor_ != next) backFor_ = -1;
+        else if (past < -kBackPast || g.roundedTime - backFrom_ > kBackFor) backFor_ = -1, backGaveUp_ = next;
+        if (backFor_ < 0 && trace_) std::fprintf(stderr, "  on again at (%.0f, %.0f)\n", r.bodyGroup->x, r.bodyGroup->y);
+        return;
+    }
+    if (backGaveUp_ != next && past >= kBackPast && past <= kBackReach) {
+        backFor_ = next, backFrom_ = g.roundedTime;
+        if (trace_) std::fprintf(stderr, "  back for sensor %d at (%.0f, %.0f)\n", next + 1, r.bodyGroup->x, r.bodyGroup->y);
+    }
 }
 
 void Autopilot::zeroGDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::race::Drive& d) {

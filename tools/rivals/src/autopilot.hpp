@@ -47,6 +47,7 @@ private:
                    double bodyRotation);
     void setSide(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r, bool flipped);
     bool rotationSide(qv::race::RaceContext& r, int frame);
+    void watchSensors(qv::race::RaceContext& r);
     void holdPedal(engine::testing::ScriptRecorder& rec, bool flipped);
     void setPedal(engine::testing::ScriptRecorder& rec, int want);  // 0 none, 1 gas, 2 brake
     std::size_t nearest(levelgen::Vec p);
@@ -88,6 +89,12 @@ private:
     double hopUntil_ = -1;  // a glide over a steep climb lasts until then at most (race seconds); -1 once down
     bool hopSide_ = false;
     double trackFriction_ = 3;  // the level's track friction
+    // A rotation race: the course points nearest checkpoint 1, 2 and the finish, and the one of them the
+    // car drives back for after passing it uncounted (-1: none; see watchSensors).
+    std::vector<std::size_t> sensorAt_;
+    bool sensorsRead_ = false;
+    int backFor_ = -1, backGaveUp_ = -1;
+    double backFrom_ = 0;
     std::string why_;
 };
 
