@@ -333,7 +333,8 @@ TEST(RivalsReplay, HowDeepABodyMayStandInTheRock) {
         std::string verdict;
     } cases[] = {
         {false, 2.5, ""},
-        {false, 5, "row 2 (t 0.1) stands 5 px inside the track"},
+        {false, 5.5, ""},
+        {false, 7, "row 2 (t 0.1) stands 7 px inside the track"},
         {true, 5, ""},
         {true, 14, ""},
         {true, 20, "row 2 (t 0.1) stands 20 px inside the track"},
@@ -342,6 +343,22 @@ TEST(RivalsReplay, HowDeepABodyMayStandInTheRock) {
         c.zeroGravity = k.zeroGravity;
         EXPECT_EQ(sunk(k.depth), k.verdict) << (k.zeroGravity ? "zero gravity, " : "gravity, ") << k.depth << " px";
     }
+    // A body that meets the rock fast stands in it for the frame of the impact, up to that frame's travel,
+    // and is out again by the next row; one that stays in, or goes deeper than a frame's travel, is inside.
+    c.zeroGravity = false;
+    auto impact = [&](double speed, double depth, double after) {
+        race::GhostRun run;  // along the rock's top, then into it and out again
+        run.samples = {{0, -speed * 0.2, 0, 0, 0}, {0.1, -speed * 0.1, 0, 0, 0}, {0.2, 0, depth, 0, 0}, {0.3, 0, after, 0, 0}};
+        run.samples2 = std::vector<race::GhostSample2>(4, {0, 0, 0, 1, 0});
+        run.timeComplete = 0.3;
+        for (const std::string& why : rivals::replayRun(c, 1, run))
+            if (why.find("inside the track") != std::string::npos) return why;
+        return std::string();
+    };
+    EXPECT_EQ(impact(900, 18, 0), "") << "15 px a frame at 900 px/s";
+    EXPECT_EQ(impact(600, 18, 0), "row 3 (t 0.2) stands 18 px inside the track") << "deeper than 10 px a frame";
+    EXPECT_EQ(impact(900, 12, 12), "row 3 (t 0.2) stands 12 px inside the track");
+    EXPECT_EQ(impact(60, 12, 0), "row 3 (t 0.2) stands 12 px inside the track") << "a slow body does not sink";
 }
 
 // A portal's passage as the race makes it: the car is held on the entry, slid in a straight line to the

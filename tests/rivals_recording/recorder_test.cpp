@@ -251,6 +251,8 @@ TEST(LeversTable, RoundTripsAndRefusesWhatIsOutOfRange) {
     table["ais/2/normalRed/1.txt"] = leversForSkill(-5);  // a slowed driver: the speed cap goes in the table
     table["ais/2/normalRed/1.txt"].driving.startDelay = 1.25;  // and its late start
     table["ais/1/normalRed/1.txt"].driving.finishDelay = 3.5;  // a wait after the last checkpoint
+    table["ais/18/developer/1.txt"].driving.finishDelay = 2;    // a wait after the last lap's checkpoint 1
+    table["ais/18/developer/1.txt"].driving.finishWaitAfter = 1;
     std::ofstream(dir / "runs.json") << leversTableText(table);
     const auto back = readLeversTable(dir / "runs.json");
     ASSERT_EQ(back.size(), 3u);
@@ -258,6 +260,8 @@ TEST(LeversTable, RoundTripsAndRefusesWhatIsOutOfRange) {
     EXPECT_EQ(back.at("ais/2/normalRed/1.txt").driving.startDelay, 1.25);
     EXPECT_EQ(back.at("ais/1/normalRed/1.txt").driving.finishDelay, 3.5);
     EXPECT_EQ(back.at("ais/1/normalRed/1.txt").driving.startDelay, 0);
+    EXPECT_EQ(back.at("ais/1/normalRed/1.txt").driving.finishWaitAfter, 2);
+    EXPECT_EQ(back.at("ais/18/developer/1.txt").driving.finishWaitAfter, 1);
     EXPECT_EQ(back.at("ais/2/normalRed/1.txt").stats, leversForSkill(13).stats);
     EXPECT_EQ(back.at("ais/18/developer/1.txt").stats, table.at("ais/18/developer/1.txt").stats);
     EXPECT_EQ(back.at("ais/1/normalRed/1.txt").surges, table.at("ais/1/normalRed/1.txt").surges);
@@ -267,7 +271,8 @@ TEST(LeversTable, RoundTripsAndRefusesWhatIsOutOfRange) {
                             R"({"runs": {"ais/1/normalRed/1.txt": {"stats": [1, 2, 3, 4, 5], "surges": 7}}})",
                             R"({"runs": {"ais/1/normalRed/1.txt": {"stats": [1, 2, 3, 4, 5], "speedCap": 50}}})",
                             R"({"runs": {"ais/1/normalRed/1.txt": {"stats": [1, 2, 3, 4, 5], "startDelay": -1}}})",
-                            R"({"runs": {"ais/1/normalRed/1.txt": {"stats": [1, 2, 3, 4, 5], "finishDelay": 601}}})", "{"}) {
+                            R"({"runs": {"ais/1/normalRed/1.txt": {"stats": [1, 2, 3, 4, 5], "finishDelay": 601}}})",
+                            R"({"runs": {"ais/1/normalRed/1.txt": {"stats": [1, 2, 3, 4, 5], "finishWaitAfter": 3}}})", "{"}) {
         std::ofstream(dir / "bad.json") << bad;
         EXPECT_THROW(readLeversTable(dir / "bad.json"), std::runtime_error) << bad;
     }

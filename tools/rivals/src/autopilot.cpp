@@ -261,12 +261,15 @@ bool Autopilot::finishWait(ScriptRecorder& rec, qv::race::RaceContext& r) {
                                              : (r.backCanJump && r.frontCanJump && (r.gravityFlipped != 0) == wantFlipped_));
         // From the last checkpoint of the last lap on, far enough from the line to stand before it.
         const int lastLap = std::min(r.levelLoad->numLaps, 3);  // the race ends at lap 3 whatever the level says
-        if (g.lapCount < lastLap || g.checkPoint1Count <= 0 || g.checkPoint2Count <= 0 || g.inPortal || !onRoad ||
+        const bool past = g.checkPoint1Count > 0 && (choices_.finishWaitAfter < 2 || g.checkPoint2Count > 0);
+        if (g.lapCount < lastLap || !past || g.inPortal || !onRoad ||
             length(p - f) < kFinishWaitClear)
             return false;
         finishWaitPhase_ = 1, finishWaitFrom_ = g.roundedTime;
         finishDrive_ = pedal_ ? pedal_ : 1, finishBrake_ = finishDrive_ == 2 ? 1 : 2;
-        if (trace_) std::fprintf(stderr, "  waiting %.2f s after the last checkpoint at (%.0f, %.0f)\n", choices_.finishDelay, p.x, p.y);
+        if (trace_)
+            std::fprintf(stderr, "  waiting %.2f s after the last lap's checkpoint %d at (%.0f, %.0f)\n", choices_.finishDelay,
+                         choices_.finishWaitAfter < 2 ? 1 : 2, p.x, p.y);
     }
     if (g.roundedTime - finishWaitFrom_ >= choices_.finishDelay) {
         finishWaitPhase_ = 2, recentCount_ = 0, spunFrom_ = 0;

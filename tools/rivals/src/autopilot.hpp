@@ -27,6 +27,8 @@ struct DrivingChoices {
     double startDelay = 0;      // waits on the line this long after GO (race seconds): the fine step of a
                                 // slow run, between two skill levels
     double finishDelay = 0;     // or stops this long after the last lap's last checkpoint (race seconds)
+    int finishWaitAfter = 2;    // that wait follows the last lap's checkpoint 2, or its checkpoint 1 where
+                                // no road comes after checkpoint 2 to stand on (level 6's drop to the line)
 };
 
 class Autopilot {

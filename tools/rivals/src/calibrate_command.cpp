@@ -35,6 +35,23 @@ constexpr Demand kDemands[] = {
     {"invert", 6, true, 0.975},      // the middle mode star (0.98)
     {"mirror", 6, true, 1.095},      // the loosest mode star (1.10)
 };
+// Level 6 in rotation: its last checkpoint leads into the drop to the line, its ice lets no car stand, and
+// the pull turning with the clock lets a rotation run home only in windows some 23 s apart (108-109 s,
+// 132 s, 155 s ... whatever the skill or the wait), so no wait fills a ladder between two windows. Its
+// ladder stands on the quickest window: the quickest time at this share, inside the last step's 3 %.
+struct ShareOverride {
+    int level;
+    const char* kind;
+    double share;
+};
+constexpr ShareOverride kShareOverrides[] = {{6, "rotation", 0.955}};
+
+double shareOf(int level, const Demand& d) {
+    for (const ShareOverride& o : kShareOverrides)
+        if (o.level == level && std::string(o.kind) == d.kind) return o.share;
+    return d.share;
+}
+
 // The developer's run is the quickest of these skills (the search's own list); the other runs' searches
 // reach every skill, and a slow style (rotation) is not always quickest with the most skill.
 constexpr int kQuickSkills[] = {25, 22, 19, 16, 13};
@@ -108,8 +125,8 @@ int runCalibrateCommand(const std::vector<std::string>& args) {
             }
             std::printf(" %s %.2f;", name, quickest);
             if (k < 0) plain = std::max(plain, quickest / kCourseShare);
-            else if (kDemands[k].mode) mode = std::max(mode, quickest / kDemands[k].share);
-            else plain = std::max(plain, quickest / kDemands[k].share);
+            else if (kDemands[k].mode) mode = std::max(mode, quickest / shareOf(n, kDemands[k]));
+            else plain = std::max(plain, quickest / shareOf(n, kDemands[k]));
         }
         mode = std::max(mode, plain);  // mode races read harder: their stars are never tighter
         // Tenths rounded up, so the reference never falls under what a demand needs.

@@ -21,8 +21,9 @@ constexpr double kMaxRowGap = 0.11;
 // beside it by their start offsets and body heights).
 constexpr double kStartReach = 100;
 // A resting or scraping body dips this far into what it touches (contact skin and the rows' rounding);
-// deeper is a body inside the rock.
-constexpr double kRockSkin = 3;
+// a car jammed by its motors against the floor while the pull turns across it rocks there deeper (on every
+// row of the recorded runs at most 5.9 px, level 15 in rotation); deeper is a body inside the rock.
+constexpr double kRockSkin = 6;
 // Without gravity the stick turns the body straight to its aim every frame and thrusts it along it; pressed
 // so against rock (a beam's end, a corner) Box2D leaves the body standing inside it for as long as the
 // stick holds it there. Measured on every frame of the recorded runs of levels 4, 8, 13 and 17: at most
@@ -233,11 +234,23 @@ std::vector<std::string> replayRun(const Course& course, int car, const qv::race
     const auto boxes = rockBoxes(course);
     const double skin = course.zeroGravity ? kStickSink : kRockSkin;
     const std::vector<bool> passage = portalPassages(course, rows);
+    // A fast body that meets rock stands in it by up to a frame's travel (at its speed over the two rows
+    // before) for that frame: the solver pushes it out over the next steps (a few px a step), so the row
+    // after stands clear again. Through the rock it would stand deeper, or stay in; and a body meeting rock
+    // slows down, so the row of the impact lies no farther on than the body went the row before.
+    const auto anImpact = [&](std::size_t i, double depth) {
+        if (i < 2 || i + 1 >= rows.size()) return false;
+        const auto apart = [&](std::size_t a) { return std::hypot(rows[a + 1].x - rows[a].x, rows[a + 1].y - rows[a].y); };
+        const double dt = rows[i - 1].t - rows[i - 2].t;
+        const double travel = dt > 0 ? apart(i - 2) / dt / 60 : 0;
+        return depth <= skin + travel && apart(i - 1) <= 1.5 * apart(i - 2) + 1 &&
+               depthIn(course, boxes, hull, {rows[i + 1].x, rows[i + 1].y}, rows2[i + 1].r, skin) <= skin;
+    };
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (passage[i]) continue;
         const double depth = depthIn(course, boxes, hull, {rows[i].x, rows[i].y}, rows2[i].r, skin);
-        if (depth > skin) {
-            out.push_back("row " + std::to_string(i + 1) + " (t " + num(rows[i].t) + ") stands " + num(std::round(depth)) +
+        if (depth > skin && !anImpact(i, depth)) {
+            out.push_back("row " + std::to_string(i + 1) + " (t " + num(rows[i].t) + ") stands " + num(std::round(depth * 10) / 10) +
                           " px inside the track");
             break;
         }

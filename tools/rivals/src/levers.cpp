@@ -73,6 +73,9 @@ std::map<std::string, Levers> readLeversTable(const std::filesystem::path& file)
         if (!(l.driving.startDelay >= 0 && l.driving.startDelay <= 600)) throw std::runtime_error(where + "startDelay is 0-600 s");
         l.driving.finishDelay = v.value("finishDelay", 0.0);
         if (!(l.driving.finishDelay >= 0 && l.driving.finishDelay <= 600)) throw std::runtime_error(where + "finishDelay is 0-600 s");
+        l.driving.finishWaitAfter = v.value("finishWaitAfter", 2);
+        if (l.driving.finishWaitAfter != 1 && l.driving.finishWaitAfter != 2)
+            throw std::runtime_error(where + "finishWaitAfter is checkpoint 1 or 2");
         if (l.driving.surgeEverySeconds < 0) throw std::runtime_error(where + "surgeEvery is 0 or more seconds");
         out[name] = l;
     }
@@ -95,6 +98,7 @@ std::string leversTableText(const std::map<std::string, Levers>& table) {
         if (l.driving.speedCap > 0) v["speedCap"] = l.driving.speedCap;
         if (l.driving.startDelay > 0) v["startDelay"] = l.driving.startDelay;
         if (l.driving.finishDelay > 0) v["finishDelay"] = l.driving.finishDelay;
+        if (l.driving.finishDelay > 0 && l.driving.finishWaitAfter != 2) v["finishWaitAfter"] = l.driving.finishWaitAfter;
         out += (first ? "" : ",\n") + std::string("  \"") + it->first + "\": " + v.dump();
         first = false;
     }

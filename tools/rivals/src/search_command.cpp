@@ -47,27 +47,34 @@ Levers leversForSkill(int s) {
 
 namespace {
 
-Levers withDelay(Levers l, double delay, bool atFinish = false) {
-    (atFinish ? l.driving.finishDelay : l.driving.startDelay) = delay;
+// waitAt: where the wait comes: 0 on the line at GO, 2 after the last lap's last checkpoint, 1 after its
+// first (where no road follows the last one to stand on).
+Levers withDelay(Levers l, double delay, int waitAt = 0) {
+    (waitAt ? l.driving.finishDelay : l.driving.startDelay) = delay;
+    if (waitAt) l.driving.finishWaitAfter = waitAt;
     return l;
+}
+
+const char* waitLabel(int waitAt) {
+    return waitAt == 2 ? " at the finish" : waitAt == 1 ? " after the last lap's checkpoint 1" : "";
 }
 
 struct Found {
     int skill = 0;
     double time = 0, delay = 0;
     bool finished = false, inBand = false;
-    bool atFinish = false;  // the wait comes after the last lap's last checkpoint, not on the line
+    int waitAt = 0;  // as withDelay's
 };
 
 Found search(const RunId& id, const Band& band, const std::filesystem::path& root) {
     std::map<int, double> times;  // skill -> time, finished runs only
-    auto raced = [&](int s, double delay, bool atFinish = false) -> std::optional<double> {
+    auto raced = [&](int s, double delay, int waitAt = 0) -> std::optional<double> {
         RaceOrder o = orderFor(id);
-        const Levers l = withDelay(leversForSkill(s), delay, atFinish);
+        const Levers l = withDelay(leversForSkill(s), delay, waitAt);
         o.stats = l.stats, o.surges = l.surges, o.driving = l.driving;
         const Recording r = record(o, root);
         if (std::getenv("QUORVEX_SEARCH_TRACE"))
-            std::fprintf(stderr, "  %s skill %d wait %.2f%s: %s %.2f\n", memberName(id).c_str(), s, delay, atFinish ? " at the finish" : "",
+            std::fprintf(stderr, "  %s skill %d wait %.2f%s: %s %.2f\n", memberName(id).c_str(), s, delay, waitLabel(waitAt),
                          r.ok ? "ok" : r.why.c_str(), r.levelTime);
         if (!r.ok) return std::nullopt;
         return r.levelTime;
@@ -118,7 +125,8 @@ Found search(const RunId& id, const Band& band, const std::filesystem::path& roo
     const auto close = [&](double t) { return std::abs(t - band.target) <= 0.003 * band.target; };
     const auto done = [&] { return best.inBand && close(best.time); };
     const auto fine = [&](int s) {
-        for (bool atFinish : {false, true}) {
+        // After checkpoint 1 last: the drive from there to the line is the least alike from race to race.
+        for (int waitAt : {0, 2, 1}) {
             double delay = band.target - times[s];
             std::vector<double> tried;
             for (int attempt = 0; attempt < 6 && !done(); ++attempt) {
@@ -126,7 +134,7 @@ Found search(const RunId& id, const Band& band, const std::filesystem::path& roo
                 for (double w : tried)
                     if (std::abs(w - wait) < 0.05) wait = std::max(0.0, std::round((wait + 0.61 * (attempt + 1)) * 100) / 100);
                 tried.push_back(wait);
-                const auto got = raced(s, wait, atFinish);
+                const auto got = raced(s, wait, waitAt);
                 if (!got) {
                     delay = wait + (attempt % 2 ? -0.37 : 0.29);  // a wait that strands the car: try beside it
                     continue;
@@ -135,7 +143,7 @@ Found search(const RunId& id, const Band& band, const std::filesystem::path& roo
                 delay = wait + band.target - t;
                 const bool in = band.holds(t);
                 if ((in && !best.inBand) || (in == best.inBand && std::abs(t - band.target) < std::abs(best.time - band.target)))
-                    best = {s, t, wait, true, in, atFinish};
+                    best = {s, t, wait, true, in, waitAt};
             }
         }
     };
@@ -156,9 +164,17 @@ Found search(const RunId& id, const Band& band, const std::filesystem::path& roo
         for (int s : rest) {
             if (best.inBand) break;
             const auto t = timeAt(s);
-            if (t && band.holds(*t)) best = {s, *t, 0, true, true, false};
+            if (t && band.holds(*t)) best = {s, *t, 0, true, true, 0};
             else if (t && *t <= band.target) fine(s);
         }
+    }
+    // Still outside: where a wait does not move the time by about the wait (level 6 in rotation, whose runs
+    // come home only in windows, and a longer wait can meet a quicker one), a scan of waits at its skill.
+    if (!best.inBand) {
+        const int s = best.skill;
+        for (int waitAt : {1, 2})
+            for (int k = 1; k <= 40 && !best.inBand; ++k)
+                if (const auto t = raced(s, k * 0.5, waitAt); t && band.holds(*t)) best = {s, *t, k * 0.5, true, true, waitAt};
     }
     return best;
 }
@@ -230,7 +246,7 @@ int runSearchCommand(const std::vector<std::string>& args) {
             if (!bands[i]) return WorkResult{true, false, "no star times for its level"};
             const Found f = search(runs[i], *bands[i], root);
             char line[128];
-            std::snprintf(line, sizeof line, "%d %d %.2f %.2f %d", f.skill, f.inBand ? 1 : 0, f.time, f.delay, f.atFinish ? 1 : 0);
+            std::snprintf(line, sizeof line, "%d %d %.2f %.2f %d", f.skill, f.inBand ? 1 : 0, f.time, f.delay, f.waitAt);
             return WorkResult{true, f.finished, f.finished ? line : "no skill level finishes the race"};
         });
         for (std::size_t k = 0; k < which.size(); ++k) {
@@ -242,9 +258,9 @@ int runSearchCommand(const std::vector<std::string>& args) {
                 s.why = w.done ? w.text : "its worker stopped";
                 continue;
             }
-            int in = 0, atFinish = 0;
-            std::sscanf(w.text.c_str(), "%d %d %lf %lf %d", &s.found.skill, &in, &s.found.time, &s.found.delay, &atFinish);
-            s.found.finished = true, s.found.inBand = in != 0, s.found.atFinish = atFinish != 0;
+            int in = 0;
+            std::sscanf(w.text.c_str(), "%d %d %lf %lf %d", &s.found.skill, &in, &s.found.time, &s.found.delay, &s.found.waitAt);
+            s.found.finished = true, s.found.inBand = in != 0;
         }
     };
     std::vector<std::size_t> all(runs.size());
@@ -272,9 +288,9 @@ int runSearchCommand(const std::vector<std::string>& args) {
         }
         const Found& f = found[i].found;
         const Band& band = *bands[i];
-        table[memberName(runs[i])] = withDelay(leversForSkill(f.skill), f.delay, f.atFinish);
+        table[memberName(runs[i])] = withDelay(leversForSkill(f.skill), f.delay, f.waitAt);
         std::printf("%s: skill %d, wait %.2f s%s, %.2f s (band %.2f-%.2f s, target %.2f s)%s\n", label.c_str(), f.skill, f.delay,
-                    f.atFinish ? " at the finish" : "", f.time, band.low, band.high, band.target, f.inBand ? "" : "  OUT OF BAND");
+                    waitLabel(f.waitAt), f.time, band.low, band.high, band.target, f.inBand ? "" : "  OUT OF BAND");
         if (!f.inBand) {
             ++failures;
             std::cerr << "quorvex_rivals: " << label << ": cannot reach its band: best " << f.time << " s at skill " << f.skill << "\n";
