@@ -1,5 +1,5 @@
 // Worker processes: one engine each. They are forked before this process has made any engine, so each
-// starts clean; item i goes to worker i modulo the number of workers.
+// starts clean; each takes the next item not yet taken whenever it is free.
 #pragma once
 
 #include <cstddef>
