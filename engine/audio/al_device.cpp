@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace engine::audio {
 
@@ -81,9 +83,20 @@ float AlDevice::render(std::size_t frames) {
     if (!renderFn_ || frames == 0) return 0.0f;
     scratch_.resize(frames * 2);
     renderFn_(device_, scratch_.data(), static_cast<int>(frames));
-    float peak = 0.0f;
-    for (float s : scratch_) peak = std::max(peak, std::fabs(s));
-    return peak;
+    // The largest magnitude through the bits: without the sign, finite floats order as their bit patterns
+    // do, and a signed integer maximum vectorises where a float one (NaN rules) does not. This runs on
+    // every sample a headless race mixes.
+    std::int32_t peak = 0;
+    for (float s : scratch_) {
+        std::int32_t bits;
+        std::memcpy(&bits, &s, sizeof bits);
+        bits &= 0x7fffffff;
+        bits = bits <= 0x7f800000 ? bits : 0;  // a NaN counts as silence, as the float comparison had it
+        peak = bits > peak ? bits : peak;
+    }
+    float out;
+    std::memcpy(&out, &peak, sizeof out);
+    return out;
 }
 
 }  // namespace engine::audio

@@ -332,7 +332,7 @@ void Mixer::frame(double ms) {
     } else {
         advance(ms);
     }
-    worker_->wake();
+    worker_->wakeIfLow();
     // Callbacks may play, stop or dispose; anything they cause is reported in a later frame.
     auto ready = std::move(pending_);
     pending_.clear();

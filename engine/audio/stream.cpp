@@ -94,6 +94,11 @@ bool Stream::topUp() {
     return true;
 }
 
+bool Stream::runningLow() const {
+    return !dead_.load(std::memory_order_relaxed) &&
+           bufferedFrames_.load(std::memory_order_relaxed) < static_cast<std::size_t>(rate_) / 2;
+}
+
 StreamWorker::StreamWorker() : thread_([this] { run(); }) {}
 
 StreamWorker::~StreamWorker() {
@@ -117,6 +122,21 @@ void StreamWorker::add(const std::shared_ptr<Stream>& stream) {
 void StreamWorker::wake() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        woken_ = true;
+    }
+    cv_.notify_all();
+}
+
+void StreamWorker::wakeIfLow() {
+    bool low = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto& w : streams_)
+            if (auto s = w.lock(); s && s->runningLow()) {
+                low = true;
+                break;
+            }
+        if (!low) return;
         woken_ = true;
     }
     cv_.notify_all();

@@ -1,6 +1,7 @@
 // Music decoded ahead of playback on a decoder thread and handed to the channel that plays it in pieces.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +41,8 @@ class Stream {
 
     // Decoder thread: decodes one piece when the read-ahead is short. False when there was nothing to do.
     bool topUp();
+    // Whether the read-ahead has fallen to half its aim, so the decoder thread is worth waking.
+    bool runningLow() const;
 
   private:
     struct Piece {
@@ -52,8 +55,9 @@ class Stream {
     std::unique_ptr<OggDecoder> decoder_;
     std::deque<Piece> pieces_;
     std::size_t frontOffset_ = 0;  // frames of the first piece already taken
-    std::size_t bufferedFrames_ = 0;
-    bool dead_ = false;
+    // Written under the mutex; atomic so runningLow() can look without waiting on a piece being decoded.
+    std::atomic<std::size_t> bufferedFrames_ = 0;
+    std::atomic<bool> dead_ = false;
     bool passHadFrames_ = false;
     bool touched_ = false;
     const int channels_;
@@ -71,6 +75,9 @@ class StreamWorker {
 
     void add(const std::shared_ptr<Stream>& stream);
     void wake();
+    // Wakes the thread only when a stream runs low: the loop calls this every frame, and waking a sleeping
+    // thread costs a system call and a switch of threads.
+    void wakeIfLow();
 
   private:
     void run();

@@ -276,7 +276,7 @@ DisplayObject* Group::find(std::string_view wanted) const {
     for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
         DisplayObject* c = it->get();
         if (c->name == wanted) return c;
-        if (auto* g = dynamic_cast<Group*>(c)) {
+        if (auto* g = c->asGroup()) {
             if (DisplayObject* found = g->find(wanted)) return found;
         }
     }

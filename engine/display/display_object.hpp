@@ -59,6 +59,11 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
     // Whether a point in own coordinates is on the object (default: inside localBounds()).
     virtual bool hitLocal(Vec2 p) const { return localBounds().contains(p); }
 
+    // This object as a group, or nullptr: the tree walks (hit tests, lookups) ask it of every object, and a
+    // dynamic_cast there cost more than the test itself.
+    virtual Group* asGroup() { return nullptr; }
+    virtual const Group* asGroup() const { return nullptr; }
+
     // Matrices: own coordinates to the parent's, and to content coordinates through all parents.
     Matrix localMatrix() const;
     Matrix contentMatrix() const;

@@ -32,6 +32,8 @@ class Group : public DisplayObject {
 
     Bounds localBounds() const override;
     bool hitLocal(Vec2) const override { return false; }  // a group is hit through its children
+    Group* asGroup() override { return this; }
+    const Group* asGroup() const override { return this; }
     // Whether touches at this point (own coordinates) may reach the children; clipping groups narrow it.
     virtual bool hitsChildrenAt(Vec2) const { return true; }
     void drawSelf(DrawContext& ctx, const Matrix& toContent, double alpha) override;

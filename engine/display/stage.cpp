@@ -21,7 +21,7 @@ void dumpObject(std::ostream& out, const DisplayObject& o, int depth) {
     if (!o.isVisible) out << " hidden";
     o.describe(out);
     out << "\n";
-    if (auto* g = dynamic_cast<const Group*>(&o))
+    if (const Group* g = o.asGroup())
         for (const auto& c : g->children()) dumpObject(out, *c, depth + 1);
 }
 }  // namespace

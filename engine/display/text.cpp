@@ -65,21 +65,28 @@ std::shared_ptr<Text> Text::create(const TextDef& def) {
 
 Text::Text(const TextDef& def) : def_(def) {
     fill.color = def.color;
-    layout();
 }
 
 void Text::setText(const std::string& text) {
     if (text == def_.text) return;
     def_.text = text;
-    layout();
+    laidOut_ = false;
 }
 
 void Text::setFontSize(double size) {
     def_.fontSize = size;
-    layout();
+    laidOut_ = false;
 }
 
-void Text::layout() {
+std::pair<double, double> Text::laidOut() const {
+    if (!laidOut_) {
+        layout();
+        laidOut_ = true;
+    }
+    return {w_, h_};
+}
+
+void Text::layout() const {
     double density = pixelDensity();
     if (int w = 0, h = 0; TextCache::instance().measureLine(def_, density, w, h)) {
         w_ = def_.width > 0 ? def_.width : w / density;
@@ -107,7 +114,8 @@ void Text::layout() {
 }
 
 Bounds Text::localBounds() const {
-    return {-anchorX * w_, -anchorY * h_, (1 - anchorX) * w_, (1 - anchorY) * h_};
+    const auto [w, h] = laidOut();
+    return {-anchorX * w, -anchorY * h, (1 - anchorX) * w, (1 - anchorY) * h};
 }
 
 void Text::drawSelf(DrawContext& ctx, const Matrix& m, double a) {

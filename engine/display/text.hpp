@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/display/display_object.hpp"
 
@@ -28,8 +29,8 @@ class Text : public DisplayObject {
     const TextDef& def() const { return def_; }
     void setFontSize(double size);
 
-    double width() const override { return w_; }
-    double height() const override { return h_; }
+    double width() const override { return laidOut().first; }
+    double height() const override { return laidOut().second; }
     Bounds localBounds() const override;
     void drawSelf(DrawContext& ctx, const Matrix& toContent, double alpha) override;
     const char* kind() const override { return "text"; }
@@ -43,9 +44,13 @@ class Text : public DisplayObject {
     explicit Text(const TextDef& def);
 
   private:
-    void layout();
+    // The size is measured when first asked after a change: a race's clock and speed change their texts
+    // every frame, and shaping them each time cost more than the frame's physics when nothing drew them.
+    std::pair<double, double> laidOut() const;
+    void layout() const;
     TextDef def_;
-    double w_ = 0, h_ = 0;
+    mutable double w_ = 0, h_ = 0;
+    mutable bool laidOut_ = false;
 };
 
 }  // namespace engine

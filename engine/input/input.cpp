@@ -12,7 +12,7 @@ bool collect(DisplayObject& o, const Matrix& parentToContent, Vec2 p, const Grou
     if (o.isRemoved() || &o == skip) return false;
     if ((!o.isVisible || o.alpha <= 0) && !o.isHitTestable) return false;
     Matrix m = parentToContent * o.localMatrix();
-    if (auto* g = dynamic_cast<Group*>(&o)) {
+    if (auto* g = o.asGroup()) {
         if (!g->hitsChildrenAt(m.inverse().apply(p))) return false;
         bool any = false;
         const auto& kids = g->children();

@@ -71,7 +71,7 @@ bool Harness::isShown(const std::string& name) const {
 namespace {
 bool findText(const DisplayObject& o, const std::string& text, const DisplayObject* root) {
     if (auto* t = dynamic_cast<const Text*>(&o)) return t->text() == text && t->isShownUnder(root);
-    if (auto* g = dynamic_cast<const Group*>(&o)) {
+    if (const Group* g = o.asGroup()) {
         for (const auto& c : g->children())
             if (findText(*c, text, root)) return true;
     }

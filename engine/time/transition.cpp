@@ -195,40 +195,62 @@ TransitionHandle Transitions::blink(const std::shared_ptr<DisplayObject>& target
     return to(target, std::move(def));
 }
 
+bool Transitions::apply(Tween& t, int action, double now) {
+    if (action == Cancel) {
+        t.alive = false;
+        if (t.onCancel) {
+            if (auto obj = t.target.lock()) {
+                auto fn = t.onCancel;
+                fn(*obj);
+            }
+        }
+        return true;
+    }
+    if (action == Pause && !t.paused) {
+        t.paused = true;
+        t.pausedAt = now;
+        return true;
+    }
+    if (action == Resume && t.paused) {
+        t.paused = false;
+        t.created += now - t.pausedAt;
+        return true;
+    }
+    return false;
+}
+
+void Transitions::sweepAfter(int action, int changed) {
+    // Outside update() only a cancel leaves dead tweens behind: sweep when one did.
+    if (!updating_ && action == Cancel && changed > 0)
+        tweens_.erase(std::remove_if(tweens_.begin(), tweens_.end(), [](const auto& t) { return !t->alive; }),
+                      tweens_.end());
+}
+
 template <class Pred>
 int Transitions::forEach(Pred pred, int action) {
     int n = 0;
     double now = clock_.nowMs();
     for (std::size_t i = 0; i < tweens_.size(); ++i) {
         Tween& t = *tweens_[i];
-        if (!t.alive || !pred(t)) continue;
-        if (action == Cancel) {
-            t.alive = false;
-            ++n;
-            if (t.onCancel) {
-                if (auto obj = t.target.lock()) {
-                    auto fn = t.onCancel;
-                    fn(*obj);
-                }
-            }
-        } else if (action == Pause && !t.paused) {
-            t.paused = true;
-            t.pausedAt = now;
-            ++n;
-        } else if (action == Resume && t.paused) {
-            t.paused = false;
-            t.created += now - t.pausedAt;
-            ++n;
-        }
+        if (t.alive && pred(t) && apply(t, action, now)) ++n;
     }
-    if (!updating_)
-        tweens_.erase(std::remove_if(tweens_.begin(), tweens_.end(), [](const auto& t) { return !t->alive; }),
-                      tweens_.end());
+    sweepAfter(action, n);
+    return n;
+}
+
+int Transitions::forHandle(TransitionHandle h, int action) {
+    // Tweens are kept in the order they started, so their ids rise: a scene that cancels its hundreds of
+    // handles on the way out finds each without walking them all.
+    auto it = std::lower_bound(tweens_.begin(), tweens_.end(), h.id,
+                               [](const std::unique_ptr<Tween>& t, std::uint64_t id) { return t->id < id; });
+    if (it == tweens_.end() || (*it)->id != h.id || !(*it)->alive) return 0;
+    const int n = apply(**it, action, clock_.nowMs()) ? 1 : 0;
+    sweepAfter(action, n);
     return n;
 }
 
 int Transitions::cancel(TransitionHandle h) {
-    return forEach([&](Tween& t) { return t.id == h.id; }, Cancel);
+    return forHandle(h, Cancel);
 }
 int Transitions::cancel(const DisplayObject* o) {
     return forEach([&](Tween& t) { return o && t.raw == o; }, Cancel);
@@ -240,7 +262,7 @@ int Transitions::cancelAll() {
     return forEach([](Tween&) { return true; }, Cancel);
 }
 int Transitions::pause(TransitionHandle h) {
-    return forEach([&](Tween& t) { return t.id == h.id; }, Pause);
+    return forHandle(h, Pause);
 }
 int Transitions::pause(const DisplayObject* o) {
     return forEach([&](Tween& t) { return o && t.raw == o; }, Pause);
@@ -252,7 +274,7 @@ int Transitions::pauseAll() {
     return forEach([](Tween&) { return true; }, Pause);
 }
 int Transitions::resume(TransitionHandle h) {
-    return forEach([&](Tween& t) { return t.id == h.id; }, Resume);
+    return forHandle(h, Resume);
 }
 int Transitions::resume(const DisplayObject* o) {
     return forEach([&](Tween& t) { return o && t.raw == o; }, Resume);

@@ -92,6 +92,9 @@ class Transitions {
     TransitionHandle start(std::unique_ptr<Tween> tween);
     template <class Pred>
     int forEach(Pred pred, int action);
+    int forHandle(TransitionHandle h, int action);
+    bool apply(Tween& t, int action, double now);  // whether it changed the tween
+    void sweepAfter(int action, int changed);
     void step(Tween& tween, double now);
     const Clock& clock_;
     std::vector<std::unique_ptr<Tween>> tweens_;

@@ -1,4 +1,4 @@
-// Transitions: exact end values, from, delay, tags, object cancel, callbacks, value tweens and blink.
+// Transitions: exact end values, from, delay, tags, object and handle cancel, callbacks, value tweens and blink.
 #include "engine/time/transition.hpp"
 
 #include <gtest/gtest.h>
@@ -188,4 +188,28 @@ TEST(Transitions, BlinkGoesOutAndBackUntilCancelled) {
     h.advance(2250);
     EXPECT_TRUE(h.engine().transitions().isActive(handle));
     EXPECT_EQ(h.engine().transitions().cancel(handle), 1);
+}
+
+TEST(Transitions, HandlesReachTheirOwnTweenAmongManyAfterOthersEnded) {
+    engine::testing::Harness h;
+    auto& tr = h.engine().transitions();
+    std::vector<std::shared_ptr<DisplayObject>> rects;
+    std::vector<TransitionHandle> handles;
+    // Short and long tweens interleaved: the short ones end and are swept, the long ones stay.
+    for (int i = 0; i < 40; ++i) {
+        rects.push_back(display::newRect(nullptr, 0, 0, 10, 10));
+        handles.push_back(tr.to(rects.back(), moveTo(100, i % 2 ? 1000 : 50)));
+    }
+    h.advance(100);
+    EXPECT_EQ(tr.cancel(handles[4]), 0);  // ended
+    EXPECT_EQ(tr.pause(handles[33]), 1);
+    EXPECT_EQ(tr.pause(handles[33]), 0);  // already paused
+    for (int i = 39; i >= 1; i -= 2) EXPECT_EQ(tr.cancel(handles[i]), 1) << i;  // the paused one too
+    EXPECT_EQ(tr.cancel(handles[39]), 0);  // cancelled once only
+    EXPECT_EQ(tr.cancel(TransitionHandle{}), 0);
+    EXPECT_EQ(tr.count(), 0u);
+    const double stopped = rects[7]->x;
+    h.advance(2000);
+    EXPECT_EQ(rects[7]->x, stopped);  // a cancelled tween moves nothing more
+    EXPECT_EQ(rects[8]->x, 100);
 }
