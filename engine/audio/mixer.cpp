@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/audio/pcm_cache.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/paths.hpp"
 
@@ -68,8 +69,9 @@ std::shared_ptr<SoundData> Mixer::decodeSound(const std::filesystem::path& file,
     const std::string key = file.lexically_normal().string();
     if (auto it = decoded_.find(key); it != decoded_.end())
         if (auto data = it->second.lock()) return data;
-    Pcm pcm = decodeWhole(file, error);
-    if (pcm.samples.empty()) return nullptr;
+    std::shared_ptr<const Pcm> decodedPcm = decodeWholeCached(file, error);
+    if (!decodedPcm) return nullptr;
+    const Pcm& pcm = *decodedPcm;
     auto data = std::make_shared<SoundData>();
     data->channels = pcm.channels;
     data->rate = pcm.rate;

@@ -1,5 +1,8 @@
 // Playing whole sounds on numbered channels: ends in virtual time, loops, duration, stop, pause, rewind,
 // choice of channel.
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "audio_fixture.hpp"
@@ -213,4 +216,26 @@ TEST_F(AudioTest, ShutdownLeavesTheFrameAndDropsPendingCallbacks) {
     audio::shutdown();
     advance(100);
     EXPECT_FALSE(called);
+}
+
+TEST_F(AudioTest, AFileChangedBetweenLoadsPlaysAsItIsNow) {
+    // Decoded sounds are kept for the next load once no handle holds them, so a file written over since
+    // must be read again.
+    const std::string path = tone("changing.ogg", 0.5);
+    auto durationOfNewLoad = [&] {
+        auto sound = audio::loadSound(path);
+        double ms = audio::getDuration(sound);
+        audio::dispose(sound);
+        return ms;
+    };
+    EXPECT_NEAR(durationOfNewLoad(), 500.0, 1.0);
+    EXPECT_NEAR(durationOfNewLoad(), 500.0, 1.0);  // kept: the same samples
+
+    audiotest::writeTone(path, 0.2);
+    // A clock coarser than the rewrite could leave the time as it was; the size alone may not differ.
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(2));
+    EXPECT_NEAR(durationOfNewLoad(), 200.0, 1.0);
+
+    { std::ofstream(path, std::ios::trunc) << "no longer a sound"; }
+    EXPECT_NEAR(durationOfNewLoad(), audio::kPlaceholderMs, 1.0);
 }
