@@ -12,6 +12,8 @@
 #include <set>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "app/state/globals.hpp"
 #include "bands.hpp"
 #include "commands.hpp"
@@ -66,18 +68,67 @@ struct Found {
     int waitAt = 0;  // as withDelay's
 };
 
-Found search(const RunId& id, const Band& band, const std::filesystem::path& root) {
+// Races already run by this search, one file each, shared by its workers: the runs of a ladder (and the
+// three boss kinds, one car) race the same car on the same course, and their bisections begin with the
+// same skills, so about half of a ladder's races were races another run had run. A race is the same race
+// whoever runs it (the archive's bytes do not depend on the worker), so its time can be taken over.
+struct RaceMemo {
+    std::filesystem::path dir;  // empty: no memo
+
+    static std::string keyOf(const RaceOrder& o) {
+        const DrivingChoices& d = o.driving;
+        char key[512];
+        std::snprintf(key, sizeof key, "%d_%d_%d_%d_%d_%d_%d_%d_%d_%d_%d_%d_%d_%d_%.17g_%.17g_%.17g_%.17g_%d_%d", o.level,
+                      static_cast<int>(o.style), o.car, o.color, o.wheel, o.decal, (*o.stats)[0], (*o.stats)[1],
+                      (*o.stats)[2], (*o.stats)[3], (*o.stats)[4], o.surges, d.perfectStart ? 1 : 0, d.surgeEverySeconds,
+                      d.cruise, d.speedCap, d.startDelay, d.finishDelay, d.finishWaitAfter, o.framesPerLap);
+        return key;
+    }
+    // The race's time (nullopt: it did not finish), if some worker has run it.
+    std::optional<std::optional<double>> find(const std::string& key) const {
+        if (dir.empty()) return std::nullopt;
+        std::ifstream in(dir / key);
+        int ok = 0;
+        double t = 0;
+        if (!(in >> ok >> t)) return std::nullopt;
+        return ok ? std::optional<double>(t) : std::optional<double>();
+    }
+    void keep(const std::string& key, const std::optional<double>& t) const {
+        if (dir.empty()) return;
+        // Written whole, then renamed: a worker reading it meanwhile sees it complete or not at all.
+        const std::filesystem::path part = dir / (key + ".part" + std::to_string(getpid()));
+        {
+            std::ofstream out(part, std::ios::binary);
+            char line[64];
+            std::snprintf(line, sizeof line, "%d %.17g\n", t ? 1 : 0, t ? *t : 0.0);
+            out << line;
+        }
+        std::error_code ec;
+        std::filesystem::rename(part, dir / key, ec);
+    }
+};
+
+Found search(const RunId& id, const Band& band, const std::filesystem::path& root, const RaceMemo& memo) {
     std::map<int, double> times;  // skill -> time, finished runs only
     auto raced = [&](int s, double delay, int waitAt = 0) -> std::optional<double> {
         RaceOrder o = orderFor(id);
         const Levers l = withDelay(leversForSkill(s), delay, waitAt);
         o.stats = l.stats, o.surges = l.surges, o.driving = l.driving;
+        const std::string key = RaceMemo::keyOf(o);
+        const bool trace = std::getenv("QUORVEX_SEARCH_TRACE") != nullptr;
+        if (auto known = memo.find(key)) {
+            if (trace)
+                std::fprintf(stderr, "  %s skill %d wait %.2f%s: %s %.2f (raced before)\n", memberName(id).c_str(), s, delay,
+                             waitLabel(waitAt), *known ? "ok" : "did not finish", known->value_or(0.0));
+            return *known;
+        }
         const Recording r = record(o, root);
-        if (std::getenv("QUORVEX_SEARCH_TRACE"))
+        if (trace)
             std::fprintf(stderr, "  %s skill %d wait %.2f%s: %s %.2f\n", memberName(id).c_str(), s, delay, waitLabel(waitAt),
                          r.ok ? "ok" : r.why.c_str(), r.levelTime);
-        if (!r.ok) return std::nullopt;
-        return r.levelTime;
+        const std::optional<double> t = r.ok ? std::optional<double>(r.levelTime) : std::nullopt;
+        memo.keep(key, t);
+        return t;
     };
     auto timeAt = [&](int s) -> std::optional<double> {
         const auto t = raced(s, 0);
@@ -239,12 +290,23 @@ int runSearchCommand(const std::vector<std::string>& args) {
     std::vector<std::optional<Band>> bands;
     for (const RunId& id : runs) bands.push_back(bandFor(id, stars[static_cast<std::size_t>(id.level - 1)]));
     std::vector<Searched> found(runs.size());
+    RaceMemo memo;
+    memo.dir = std::filesystem::temp_directory_path() / ("quorvex_rivals_races." + std::to_string(getpid()));
+    std::error_code memoError;
+    std::filesystem::remove_all(memo.dir, memoError);
+    // --no-memo races every race itself (the memo's test compares the two tables).
+    if (std::find(args.begin(), args.end(), "--no-memo") != args.end() ||
+        !std::filesystem::create_directories(memo.dir, memoError))
+        memo.dir.clear();
     // Searches the runs named by `which` against `bands`, into `found`.
-    auto searchAll = [&](const std::vector<std::size_t>& which) {
+    auto searchAll = [&](std::vector<std::size_t> which) {
+        // Every run 1 first, then every run 2, and so on: a ladder's next run then mostly starts once the one
+        // before it has run the races they share, rather than beside it.
+        std::stable_sort(which.begin(), which.end(), [&](std::size_t a, std::size_t b) { return runs[a].run < runs[b].run; });
         const auto results = inWorkers(which.size(), jobs, [&](std::size_t k) {
             const std::size_t i = which[k];
             if (!bands[i]) return WorkResult{true, false, "no star times for its level"};
-            const Found f = search(runs[i], *bands[i], root);
+            const Found f = search(runs[i], *bands[i], root, memo);
             char line[128];
             std::snprintf(line, sizeof line, "%d %d %.2f %.2f %d", f.skill, f.inBand ? 1 : 0, f.time, f.delay, f.waitAt);
             return WorkResult{true, f.finished, f.finished ? line : "no skill level finishes the race"};
@@ -277,6 +339,7 @@ int runSearchCommand(const std::vector<std::string>& args) {
         std::fflush(stdout);
         searchAll(again);
     }
+    if (!memo.dir.empty()) std::filesystem::remove_all(memo.dir, memoError);
     int failures = 0;
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const std::string label =
