@@ -1,12 +1,9 @@
 # One run of each kind on level 13 (one lap), recorded with one worker and with four: the same bytes.
+include(${CMAKE_CURRENT_LIST_DIR}/run_tool.cmake)
 file(REMOVE_RECURSE ${DIR})
 file(MAKE_DIRECTORY ${DIR})
 foreach(jobs 1 4)
-  execute_process(COMMAND ${TOOL} --out ${DIR}/jobs${jobs}.zip --jobs ${jobs} --levels 13 --runs 1 --no-bands
-                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "--jobs ${jobs} failed (${rc}):\n${out}${err}")
-  endif()
+  run_tool("--jobs ${jobs}" --out ${DIR}/jobs${jobs}.zip --jobs ${jobs} --levels 13 --runs 1 --no-bands)
 endforeach()
 file(SHA256 ${DIR}/jobs1.zip one)
 file(SHA256 ${DIR}/jobs4.zip four)

@@ -1,5 +1,6 @@
 # The levers search of a ladder and of boss runs that share their car, once with the workers sharing the
 # races they have run and once each racing all its own: the same table.
+include(${CMAKE_CURRENT_LIST_DIR}/run_tool.cmake)
 file(REMOVE_RECURSE ${DIR})
 file(MAKE_DIRECTORY ${DIR})
 foreach(mode memo no-memo)
@@ -8,11 +9,7 @@ foreach(mode memo no-memo)
   if(mode STREQUAL "no-memo")
     set(extra --no-memo)
   endif()
-  execute_process(COMMAND ${TOOL} --search --levels 13 --kinds normalRed,bossRed --jobs 4 --levers ${DIR}/${mode}.json ${extra}
-                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "the search (${mode}) failed (${rc}):\n${out}${err}")
-  endif()
+  run_tool("the search (${mode})" --search --levels 13 --kinds normalRed,bossRed --jobs 4 --levers ${DIR}/${mode}.json ${extra})
 endforeach()
 file(SHA256 ${DIR}/memo.json with)
 file(SHA256 ${DIR}/no-memo.json without)
