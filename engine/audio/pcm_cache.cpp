@@ -80,12 +80,4 @@ std::shared_ptr<const Pcm> decodeWholeCached(const std::filesystem::path& path, 
     return pcm;
 }
 
-void clearPcmCache() {
-    Cache& c = cache();
-    std::lock_guard<std::mutex> lock(c.mutex);
-    c.order.clear();
-    c.byKey.clear();
-    c.bytes = 0;
-}
-
 }  // namespace engine::audio

@@ -18,7 +18,4 @@ std::shared_ptr<const Pcm> decodeWholeCached(const std::filesystem::path& path, 
 
 inline constexpr std::size_t kPcmCacheBytes = 64u << 20;
 
-// Drops every kept sound (tests).
-void clearPcmCache();
-
 }  // namespace engine::audio

@@ -70,7 +70,7 @@ struct Found {
 
 // Races already run by this search, one file each, shared by its workers: the runs of a ladder (and the
 // three boss kinds, one car) race the same car on the same course, and their bisections begin with the
-// same skills, so about half of a ladder's races were races another run had run. A race is the same race
+// same skills, so about four races in ten were races another run had run. A race is the same race
 // whoever runs it (the archive's bytes do not depend on the worker), so its time can be taken over.
 struct RaceMemo {
     std::filesystem::path dir;  // empty: no memo
