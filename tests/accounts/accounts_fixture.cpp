@@ -49,7 +49,7 @@ void AccountsTest::startAtLogin() {
     dismissNetworkAlerts();
 }
 
-bool AccountsTest::runUntil(const std::function<bool()>& done, double maxMs) {
+bool AccountsTest::runUntil(const std::function<bool()>& done, double maxMs, bool settle) {
     const double end = h->now() + maxMs;
     bool ok = nubixtest::drainUntil([&] {
         dismissNetworkAlerts();
@@ -59,9 +59,10 @@ bool AccountsTest::runUntil(const std::function<bool()>& done, double maxMs) {
         h->frames(1);
         return false;
     });
+    if (!settle) return ok && done();
     // A scene change under way and an overlay fading out finish first: both keep touches away.
-    const double settle = h->now() + 2500;
-    while (ok && done() && h->now() < settle && engine::SceneManager::current().isChanging()) h->frames(1);
+    const double changeEnd = h->now() + 2500;
+    while (ok && done() && h->now() < changeEnd && engine::SceneManager::current().isChanging()) h->frames(1);
     const double fade = h->now() + 300;
     while (ok && done() && h->now() < fade && h->find(shell::kBackgroundBlur2Name)) h->frames(1);
     return ok && done();
@@ -75,9 +76,9 @@ void AccountsTest::dismissNetworkAlerts() {
     }
 }
 
-void AccountsTest::run(double ms) {
+void AccountsTest::run(double ms, bool exactly) {
     const double end = h->now() + ms;
-    runUntil([&] { return h->now() >= end; }, ms + 100);
+    runUntil([&] { return h->now() >= end; }, ms + 100, !exactly);
 }
 
 void AccountsTest::typeField(const std::string& field, const std::string& text) {

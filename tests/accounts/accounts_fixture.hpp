@@ -23,10 +23,12 @@ protected:
 
     // Start-up on a stored state with no automatic sign-in, until `login` shows its form.
     void startAtLogin();
-    // Frames and network answers, interleaved, until `done` or `maxMs` of virtual time.
-    bool runUntil(const std::function<bool()>& done, double maxMs = 20000);
-    // Frames and network answers for `ms` of virtual time.
-    void run(double ms);
+    // Frames and network answers, interleaved, until `done` or `maxMs` of virtual time; then, unless
+    // `settle` is off, until a scene change or an overlay's fade under way has finished.
+    bool runUntil(const std::function<bool()>& done, double maxMs = 20000, bool settle = true);
+    // Frames and network answers for `ms` of virtual time; `exactly`: not a frame more (no settling, which
+    // can run past a timer the test means to stop short of).
+    void run(double ms, bool exactly = false);
     void typeField(const std::string& field, const std::string& text);
     // Runs until an alert is up; its message, or nothing when none came.
     std::optional<std::string> alertMessage(double maxMs = 20000);

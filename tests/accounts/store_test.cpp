@@ -266,7 +266,7 @@ TEST_F(Store, KeepChecksAgainHalfASecondLaterAndStartOverBringsBackTheAssignedVa
     ASSERT_TRUE(screenSays("Would you like to keep the userName"));
     EXPECT_EQ(globals().email, "kept@example.org");
     ASSERT_TRUE(tapOn(kKeepButton));
-    run(450);
+    run(450, /*exactly=*/true);  // the loading overlay is up: settling would run past the re-check
     EXPECT_EQ(h->find(kSignUpStep), nullptr) << "no screen before the re-check";
     ASSERT_TRUE(screenSays("It's time to create your password."));
     // A kept candidate, then Start Over: the assigned values again.
