@@ -82,24 +82,27 @@ std::map<std::string, Levers> readLeversTable(const std::filesystem::path& file)
     return out;
 }
 
+std::string leversText(const Levers& l) {
+    nlohmann::ordered_json v;
+    v["stats"] = l.stats;
+    v["surges"] = l.surges;
+    v["perfectStart"] = l.driving.perfectStart;
+    v["surgeEvery"] = l.driving.surgeEverySeconds;
+    v["cruise"] = l.driving.cruise;
+    if (l.driving.speedCap > 0) v["speedCap"] = l.driving.speedCap;
+    if (l.driving.startDelay > 0) v["startDelay"] = l.driving.startDelay;
+    if (l.driving.finishDelay > 0) v["finishDelay"] = l.driving.finishDelay;
+    if (l.driving.finishDelay > 0 && l.driving.finishWaitAfter != 2) v["finishWaitAfter"] = l.driving.finishWaitAfter;
+    return v.dump();
+}
+
 std::string leversTableText(const std::map<std::string, Levers>& table) {
     std::string out = "{\"runs\": {\n";
     bool first = true;
     for (const RunId& id : allRuns()) {
         auto it = table.find(memberName(id));
         if (it == table.end()) continue;
-        const Levers& l = it->second;
-        nlohmann::ordered_json v;
-        v["stats"] = l.stats;
-        v["surges"] = l.surges;
-        v["perfectStart"] = l.driving.perfectStart;
-        v["surgeEvery"] = l.driving.surgeEverySeconds;
-        v["cruise"] = l.driving.cruise;
-        if (l.driving.speedCap > 0) v["speedCap"] = l.driving.speedCap;
-        if (l.driving.startDelay > 0) v["startDelay"] = l.driving.startDelay;
-        if (l.driving.finishDelay > 0) v["finishDelay"] = l.driving.finishDelay;
-        if (l.driving.finishDelay > 0 && l.driving.finishWaitAfter != 2) v["finishWaitAfter"] = l.driving.finishWaitAfter;
-        out += (first ? "" : ",\n") + std::string("  \"") + it->first + "\": " + v.dump();
+        out += (first ? "" : ",\n") + std::string("  \"") + it->first + "\": " + leversText(it->second);
         first = false;
     }
     return out + "\n}}\n";

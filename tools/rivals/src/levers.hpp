@@ -24,6 +24,8 @@ Levers startingLevers(const RunId& id);
 // Reads the table (member name -> levers); a missing file is an empty table, a broken one throws naming
 // the fault. Values out of range are refused, never clamped quietly.
 std::map<std::string, Levers> readLeversTable(const std::filesystem::path& file);
+// One run's levers as the table writes them (JSON on one line; levers at rest left out).
+std::string leversText(const Levers& levers);
 // Writes the table with one run a line, in archive order.
 std::string leversTableText(const std::map<std::string, Levers>& table);
 

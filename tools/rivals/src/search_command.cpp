@@ -75,14 +75,13 @@ struct Found {
 struct RaceMemo {
     std::filesystem::path dir;  // empty: no memo
 
-    static std::string keyOf(const RaceOrder& o) {
-        const DrivingChoices& d = o.driving;
-        char key[512];
-        std::snprintf(key, sizeof key, "%d_%d_%d_%d_%d_%d_%d_%d_%d_%d_%d_%d_%d_%d_%.17g_%.17g_%.17g_%.17g_%d_%d", o.level,
-                      static_cast<int>(o.style), o.car, o.color, o.wheel, o.decal, (*o.stats)[0], (*o.stats)[1],
-                      (*o.stats)[2], (*o.stats)[3], (*o.stats)[4], o.surges, d.perfectStart ? 1 : 0, d.surgeEverySeconds,
-                      d.cruise, d.speedCap, d.startDelay, d.finishDelay, d.finishWaitAfter, o.framesPerLap);
-        return key;
+    // The level, style and car, and the levers as the table holds them: the race a recording of that row
+    // of the table would be (a file name: the levers' JSON holds no slash).
+    static std::string keyOf(const RaceOrder& o, const Levers& l) {
+        char race[128];
+        std::snprintf(race, sizeof race, "%d_%d_%d_%d_%d_%d_%d ", o.level, static_cast<int>(o.style), o.car, o.color, o.wheel,
+                      o.decal, o.framesPerLap);
+        return race + leversText(l);
     }
     // The race's time (nullopt: it did not finish), if some worker has run it.
     std::optional<std::optional<double>> find(const std::string& key) const {
@@ -114,7 +113,7 @@ Found search(const RunId& id, const Band& band, const std::filesystem::path& roo
         RaceOrder o = orderFor(id);
         const Levers l = withDelay(leversForSkill(s), delay, waitAt);
         o.stats = l.stats, o.surges = l.surges, o.driving = l.driving;
-        const std::string key = RaceMemo::keyOf(o);
+        const std::string key = RaceMemo::keyOf(o, l);
         const bool trace = std::getenv("QUORVEX_SEARCH_TRACE") != nullptr;
         if (auto known = memo.find(key)) {
             if (trace)
