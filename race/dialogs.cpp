@@ -1,4 +1,7 @@
 // Tutorial dialogs: a modal box that holds the race until tapped, and its follow-up lessons.
+#include <optional>
+#include <set>
+
 #include "app/shell/shell_state.hpp"
 #include "engine/scene/scene.hpp"
 #include "race/level_objects.hpp"
@@ -86,11 +89,31 @@ std::shared_ptr<engine::Rect> buildTutorialDialog(RaceContext& ctx, const std::s
     dim->setFillColor(0, 0, 0, 0.6);
     dim->name = "bgBlurTutorialTalk";
     dim->isHitTestable = true;
-    // It takes every touch and tap, so nothing beneath reacts; its own tap counts only after the wait.
-    dim->addTouchListener([](const engine::TouchEvent&) { return true; });
+    // It takes every touch and tap, so nothing beneath reacts; its own tap counts only after the wait, and
+    // only from a touch that began on it: the release of a finger or key held from before (the gas) is no
+    // answer, or a hint shown while the gas is held would be gone unread.
+    struct Fresh {
+        std::set<int> down;           // fingers that began on the dialog and are still down
+        std::optional<engine::Vec2> end;  // where such a finger just lifted, for the tap that follows
+        double endTime = 0;
+    };
+    auto fresh = std::make_shared<Fresh>();
+    dim->addTouchListener([fresh](const engine::TouchEvent& e) {
+        if (e.phase == engine::TouchPhase::Began) {
+            fresh->down.insert(e.id);
+        } else if (e.phase != engine::TouchPhase::Moved) {
+            const bool mine = fresh->down.erase(e.id) > 0 && e.phase == engine::TouchPhase::Ended;
+            fresh->end = mine ? std::optional<engine::Vec2>(engine::Vec2{e.x, e.y}) : std::nullopt;
+            fresh->endTime = e.time;
+        }
+        return true;
+    });
     auto tapGate = std::make_shared<bool>(tapAfterMs <= 0);
-    dim->addTapListener([tapGate, onTap](const engine::TapEvent&) {
-        if (*tapGate && onTap) onTap();
+    dim->addTapListener([tapGate, onTap, fresh](const engine::TapEvent& e) {
+        // A tap follows its touch's release at once, at the same place and time.
+        const bool mine = fresh->end && fresh->end->x == e.x && fresh->end->y == e.y && fresh->endTime == e.time;
+        fresh->end.reset();
+        if (*tapGate && mine && onTap) onTap();
         return true;
     });
     g.bgBlurTutorialTalk = dim;

@@ -194,6 +194,44 @@ TEST_F(RaceDialogs, HoldsTheRaceUntilTappedAfterItsWait) {
     EXPECT_TRUE(engine::physics::World::current().isRunning());
 }
 
+// Driving right with the gas key held reaches the first lesson's sensor; letting go of the gas must leave
+// the hint up, and only a press that begins while it shows closes it.
+TEST_F(RaceDialogs, TheReleaseOfAKeyHeldFromBeforeLeavesTheHintUp) {
+    ASSERT_FALSE(open());
+    h->key("right", engine::KeyPhase::Down);
+    for (int i = 0; i < 60 * 30 && !open(); ++i) h->frames(1);
+    ASSERT_TRUE(open()) << "the gas held never reached a lesson";
+    EXPECT_TRUE(h->showsText("Nice Job!\n\n\nNow press and hold the Arrow on the left side of the screen to go back over to "
+                             "the left."));
+    h->advance(1600);  // past the wait before a tap counts
+    h->key("right", engine::KeyPhase::Up);
+    h->frames(2);
+    EXPECT_TRUE(open());
+    EXPECT_EQ(globals().gasPressed1, 0);  // the gas itself let go
+    h->key("right", engine::KeyPhase::Down);  // a new press
+    h->frames(1);
+    h->key("right", engine::KeyPhase::Up);
+    h->frames(1);
+    EXPECT_FALSE(open());
+}
+
+TEST_F(RaceDialogs, AKeyPressThatBeginsOnTheDialogClosesIt) {
+    h->key("left", engine::KeyPhase::Down);  // held from before
+    globals().displayTalk("Tutorial", "Hello");
+    h->advance(1600);
+    h->key("left", engine::KeyPhase::Up);
+    h->frames(1);
+    EXPECT_TRUE(open());
+    h->key("right", engine::KeyPhase::Down);
+    h->frames(3);
+    EXPECT_TRUE(open());
+    EXPECT_EQ(globals().gasPressed1, 0);  // the dialog takes the press; the car does not drive
+    h->key("right", engine::KeyPhase::Up);
+    h->frames(1);
+    EXPECT_FALSE(open());
+    EXPECT_EQ(globals().gameIsActive, 1);
+}
+
 TEST_F(RaceDialogs, DimsTheFrameRoundTheBox) {
     const std::string a = h->dataDir() + "/race.png", b = h->dataDir() + "/talk.png";
     ASSERT_TRUE(h->screenshot(a));
