@@ -11,31 +11,12 @@
 #include "engine/core/listener_list.hpp"
 #include "engine/display/display.hpp"
 #include "engine/time/timer.hpp"
+#include "race/control_schemes.hpp"
 #include "race/ghost_sample.hpp"
 #include "race/race_context.hpp"
 #include "race/thumb_dial.hpp"
 
 namespace qv::race {
-
-// Where one control sits: centre, size and mirroring, in content units.
-struct Zone {
-    double x = 0, y = 0, w = 0, h = 0;
-    double xScale = 1, yScale = 1;
-};
-
-// The normal-gravity controls of one scheme (1-6) on a screen W x H with `ratio` = H / W.
-struct SchemeLayout {
-    std::string gravityImage, pedalImage;
-    Zone gravity, gravityArrow, jump, boostLabel, gas, gasArrow, brake, reverseArrow;
-    double labelSize = 12;
-};
-SchemeLayout schemeLayout(int scheme, double W, double H, double ratio);
-
-// The zero-gravity layout, the same for every scheme.
-struct ZeroGLayout {
-    Zone gravity, gas, stick, crossHair, gasBoost, gasBoostLabel;
-};
-ZeroGLayout zeroGLayout(double W, double H, double ratio);
 
 // The start light's state values (`started`).
 enum StartState { kNoStart = 0, kPerfectDue = 1, kJumped = 5, kWipeOutDue = 6 };

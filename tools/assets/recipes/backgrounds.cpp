@@ -1,4 +1,4 @@
-// Full-screen pictures: menu and scene backgrounds, loading and control-scheme pictures, the logos
+// Full-screen pictures: menu and scene backgrounds, the loading pictures, the logos
 // and the race HUD's bars and touch grids. All are drawn on the 480 x 320 content at twice its size.
 #include <cmath>
 #include <string>
@@ -202,46 +202,6 @@ void road(cairo_t* cr, double y) {
   cairo_new_path(cr);
 }
 
-// A phone screen with the touch zones of one control scheme.
-void controlScheme(cairo_t* cr, int scheme) {
-  const double w = 480, h = 247;
-  sky(cr, w, h, hex("#1a2448"), hex("#304a90"));
-  roundRect(cr, 20, 14, 440, 219, 18);
-  fill(cr, hex("#0c1022"));
-  stroke(cr, ink::steel, 5);
-  auto zone = [cr](double x, double y, double zw, double zh, Rgba c, const std::string& label) {
-    roundRect(cr, x, y, zw, zh, 10);
-    fill(cr, withAlpha(c, 0.55));
-    stroke(cr, c, 3);
-    text(cr, label, x + zw / 2, y + zh / 2, 15, ink::white, Align::centre, 1.2);
-  };
-  const bool flipped = scheme % 2 == 0;
-  double lx = 34, rx = 346;
-  if (scheme <= 2) {
-    zone(flipped ? rx : lx, 28, 100, 191, ink::red, "BRAKE");
-    zone(flipped ? lx : rx, 28, 100, 191, ink::green, "GAS");
-    zone(140, 28, 200, 90, ink::cyan, "JUMP");
-    zone(140, 128, 200, 91, ink::orange, "SURGE");
-  } else if (scheme <= 4) {
-    zone(flipped ? rx : lx, 28, 100, 92, ink::green, "GAS");
-    zone(flipped ? rx : lx, 127, 100, 92, ink::red, "BRAKE");
-    zone(flipped ? lx : rx, 28, 100, 92, ink::cyan, "JUMP");
-    zone(flipped ? lx : rx, 127, 100, 92, ink::orange, "SURGE");
-  } else {
-    double cx = flipped ? 396 : 84;
-    circle(cr, cx, 150, 58);
-    fill(cr, withAlpha(ink::white, 0.12));
-    stroke(cr, ink::white, 3);
-    circle(cr, cx, 150, 20);
-    fill(cr, ink::white);
-    text(cr, "STEER", cx, 70, 14, ink::white, Align::centre, 1.2);
-    zone(flipped ? lx : rx, 28, 100, 191, ink::green, "GAS");
-    zone(150, 150, 180, 69, ink::cyan, "JUMP");
-  }
-
-
-}
-
 void touchGrid(cairo_t* cr, double w, double h, int cols, int rows) {
   roundRect(cr, 2, 2, w - 4, h - 4, 12);
   stroke(cr, withAlpha(ink::white, 0.35), 3);
@@ -437,8 +397,6 @@ void addBackgrounds(Registry& r) {
     text(cr, "ZERO GRAVITY", 240, 130, 34, ink::cyan, Align::centre, 2.5);
     text(cr, "Steer with the stick, surge to fly", 240, 172, 14, ink::white, Align::centre, 1);
   });
-  for (int s = 1; s <= 6; ++s)
-    add(r, "controlScheme" + std::to_string(s) + ".png", 480, 247, 2, [s](cairo_t* cr) { controlScheme(cr, s); });
   add(r, "trophyShelfBack.png", W, H, 2, [](cairo_t* cr) {
     // Wood panelling: planks with seams and grain, a warm light washing each bay from above.
     sky(cr, W, H, hex("#6a442a"), hex("#2e1c10"));

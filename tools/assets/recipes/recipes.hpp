@@ -13,6 +13,8 @@ void addButtons(Registry& r);
 void addLevelButtons(Registry& r);
 void addPanels(Registry& r);
 void addBackgrounds(Registry& r);
+// The control-scheme pictures, from the race's scheme table.
+void addControlPictures(Registry& r);
 void addHud(Registry& r);
 void addRaceItems(Registry& r);
 void addEffectSheets(Registry& r);

@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
   }
   using namespace assets::recipes;
   assets::Registry reg;
-  for (auto add : {addCars, addWheelsDecalsRanks, addButtons, addLevelButtons, addPanels, addBackgrounds, addHud,
+  for (auto add : {addCars, addWheelsDecalsRanks, addButtons, addLevelButtons, addPanels, addBackgrounds, addControlPictures, addHud,
                    addRaceItems, addEffectSheets, addCreatures, addLevelPictures, addSoundEffects, addMusic,
                    addEmitters, addFonts, addMenuLogo}) {
     add(reg);
