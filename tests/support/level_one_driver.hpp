@@ -7,6 +7,8 @@
 #include <cmath>
 
 #include "app/state/globals.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/input/input.hpp"
 #include "engine/testing/script_driver.hpp"
 #include "race/race_context.hpp"
 
@@ -49,6 +51,54 @@ struct LevelOneDriver {
             rec.tap("gravity", 2);
             flipped = !flipped;
             rec.touch(flipped ? "brakeButton" : "gasButton", TouchPhase::Began, 1);
+        }
+        return globals().gameIsActive != 3;
+    }
+};
+
+// The same drive through the keys a window sends (posted to the engine's input, as the window does, and
+// dispatched at the next frame): Right held from GO, Down to turn gravity, Left held on the ceiling where
+// the wheels must turn the other way, Up to jump off a crest. It reads the car, and touches nothing.
+struct LevelOneKeyDriver {
+    bool flipped = false, going = false;
+    int slow = 0;
+
+    static void key(engine::Engine& e, const char* name, bool down) {
+        engine::KeyEvent k;
+        k.phase = down ? engine::KeyPhase::Down : engine::KeyPhase::Up;
+        k.keyName = name;
+        e.input().post(k);
+    }
+
+    // Call once a frame before the frame runs; false once the race is finished.
+    bool step(engine::Engine& e, race::RaceContext& r) {
+        if (!r.carReady || !r.bodyPhys) return true;
+        if (!going) {
+            if (globals().gameIsActive != 1) return true;  // GO
+            key(e, "right", true);
+            going = true;
+            return true;
+        }
+        const double x = r.bodyGroup->x;
+        const double vx = r.bodyPhys->linearVelocity().x, vy = r.bodyPhys->linearVelocity().y;
+        auto in = [&](const char* t) {
+            for (const auto& b : r.levelLoad->levelBlockSensors)
+                if (b.objType == t && std::abs(x - b.x) < b.width / 2 + 25 && std::abs(r.bodyGroup->y - b.y) < b.height / 2 + 25)
+                    return true;
+            return false;
+        };
+        const bool loopUp = in("loopSensor1Box") && !flipped,
+                   loopDown = in("loopSensor3Box") && flipped && globals().loopSensor2Count;
+        const bool farWall = !flipped && x > 7050 && vy < -100,
+                   nearBend = flipped && x < 400 && !in("loopSensor3Box") && x > -400;
+        slow = std::hypot(vx, vy) < 40 ? slow + 1 : std::min(slow, 0);
+        if (slow >= 30) key(e, "up", true), key(e, "up", false), slow = -60;
+        if (loopUp || loopDown || farWall || nearBend) {
+            key(e, flipped ? "left" : "right", false);
+            key(e, "down", true);
+            key(e, "down", false);
+            flipped = !flipped;
+            key(e, flipped ? "left" : "right", true);
         }
         return globals().gameIsActive != 3;
     }
