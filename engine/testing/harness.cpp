@@ -26,7 +26,8 @@ std::string makeTempDir() {
 }
 }  // namespace
 
-Harness::Harness(const HarnessOptions& options) : dataDir_(makeTempDir()) {
+Harness::Harness(const HarnessOptions& options)
+    : dataDir_(options.dataDir.empty() ? makeTempDir() : options.dataDir), ownsDataDir_(options.dataDir.empty()) {
     EngineConfig config;
     config.headless = true;
     config.pixelWidth = options.pixelWidth;
@@ -41,7 +42,7 @@ Harness::Harness(const HarnessOptions& options) : dataDir_(makeTempDir()) {
 Harness::~Harness() {
     extensions_.clear();
     engine_.reset();
-    if (!dataDir_.empty()) {
+    if (ownsDataDir_ && !dataDir_.empty()) {
         std::error_code ec;
         fs::remove_all(dataDir_, ec);
     }

@@ -18,11 +18,15 @@ struct HarnessOptions {
     int pixelHeight = 640;
     std::string resourceDir;  // empty: the repository
     std::string backendUrl;
+    // Empty: a fresh temporary data folder, removed with the harness. Given: that folder, kept, so a second
+    // harness on it starts as the game does again on the same player's files.
+    std::string dataDir;
 };
 
 class Harness {
   public:
-    // Starts a headless engine with a fresh temporary data folder, removed again on destruction.
+    // Starts a headless engine with a fresh temporary data folder, removed again on destruction (or on the
+    // options' own folder, which stays).
     explicit Harness(const HarnessOptions& options = {});
     ~Harness();
     Harness(const Harness&) = delete;
@@ -79,6 +83,7 @@ class Harness {
 
   private:
     std::string dataDir_;
+    bool ownsDataDir_ = true;
     std::unique_ptr<Engine> engine_;
     std::map<std::type_index, std::shared_ptr<void>> extensions_;
 };
