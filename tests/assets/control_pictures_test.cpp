@@ -22,8 +22,8 @@ struct SurfaceFree {
 };
 using Surface = std::unique_ptr<SDL_Surface, SurfaceFree>;
 
-// The race's 480 x 320 screen as the pictures draw it: at (48, 24), 384 x 170 of the 480 x 247 picture.
-constexpr double kW = 480, kH = 320, kLeft = 48, kTop = 24, kSx = 384 / kW, kSy = 170 / kH;
+// The race's 480 x 320 screen as the pictures draw it: at (48, 30), 384 x 164 of the 480 x 247 picture.
+constexpr double kW = 480, kH = 320, kLeft = 48, kTop = 30, kSx = 384 / kW, kSy = 164 / kH;
 
 // Which zone's colour a pixel has: green gas, red brake, cyan boost, purple gravity; none for the rest.
 std::optional<DriveControl> colourOf(const uint8_t* p) {

@@ -19,7 +19,7 @@ constexpr const char* kRecipe = "tools/assets/recipes/control_pictures.cpp";
 // The race's screen in content units, and where it sits in the 480 x 247 picture. The bands above and
 // below stay clear: the loading screen writes its tips there.
 constexpr double kW = 480, kH = 320, kRatio = kH / kW;
-constexpr double kLeft = 48, kTop = 24, kScreenW = 384, kScreenH = 170;
+constexpr double kLeft = 48, kTop = 30, kScreenW = 384, kScreenH = 164;
 constexpr double kSx = kScreenW / kW, kSy = kScreenH / kH;
 
 Rgba colourOf(race::DriveControl c) {
@@ -70,16 +70,24 @@ void controlScheme(cairo_t* cr, int scheme) {
   }
   cairo_restore(cr);
   // Each word at the height the race writes it, centred across what the pedals leave of its zone: the
-  // race's own spots lean to the screen's edge, where the key caps would not fit.
+  // race's own spots lean to the screen's edge, where the key caps would not fit. A zone wide across the
+  // middle has its word and keys side by side, clear of the loading screen's spinner in the centre.
   const race::Zone& pedal = zones.back().box;
   for (const auto& z : zones) {
     double x0 = z.box.x - z.box.w / 2, x1 = z.box.x + z.box.w / 2;
     if (z.box.w > pedal.w + 1) x0 = std::max(x0, pedal.w), x1 = std::min(x1, kW - pedal.w);
-    const double lx = kLeft + (x0 + x1) / 2 * kSx, ly = kTop + z.labelY * kSy;
+    const double ly = kTop + z.labelY * kSy;
     std::string word = z.label;
     std::transform(word.begin(), word.end(), word.begin(), [](unsigned char ch) { return std::toupper(ch); });
-    text(cr, word, lx, ly - 7, 13, ink::white, Align::centre, 1.2);
-    keyCaps(cr, race::keysFor(z.control), lx, ly + 12);
+    const auto keys = race::keysFor(z.control);
+    if (x1 - x0 > 2.5 * pedal.w) {
+      text(cr, word, kLeft + (x0 + 0.22 * (x1 - x0)) * kSx, ly, 13, ink::white, Align::centre, 1.2);
+      keyCaps(cr, keys, kLeft + (x0 + 0.78 * (x1 - x0)) * kSx, ly);
+    } else {
+      const double lx = kLeft + (x0 + x1) / 2 * kSx;
+      text(cr, word, lx, ly - 7, 13, ink::white, Align::centre, 1.2);
+      keyCaps(cr, keys, lx, ly + 12);
+    }
   }
   // The keys with no zone: pause and back.
   const double y = kTop + kScreenH + 19;
