@@ -67,6 +67,13 @@ const Damage kDamages[] = {
          fixCrc(b, 12);
      },
      "outside"},
+    {"TooLittleDataForItsSize",  // a few bytes naming 8000 x 8000: the decoder would churn for a second a load
+     [](std::string& b) {
+         put32(b, 16, 8000);
+         put32(b, 20, 8000);
+         fixCrc(b, 12);
+     },
+     "cannot hold its size"},
     {"ZeroWidth",
      [](std::string& b) {
          put32(b, 16, 0);

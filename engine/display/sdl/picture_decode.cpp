@@ -41,6 +41,16 @@ std::optional<std::string> headerProblem(const unsigned char* d) {
     return std::nullopt;
 }
 
+// Deflate packs at most about 1032 bytes into one, so image data far smaller than its header's size can
+// only be damage; such a file (a few bytes naming 30000 x 30000) keeps the decoder busy for minutes.
+std::uint64_t leastRawBytes(const unsigned char* ihdr) {
+    static constexpr unsigned kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
+    const std::uint64_t w = be32(ihdr), h = be32(ihdr + 4);
+    const std::uint64_t bits = w * kChannels[ihdr[9]] * ihdr[8];
+    return h * ((bits + 7) / 8);
+}
+constexpr std::uint64_t kMostDeflateRatio = 1100;
+
 }  // namespace
 
 bool looksLikePng(std::string_view bytes) {
@@ -51,7 +61,8 @@ std::optional<std::string> pngProblem(std::string_view bytes) {
     if (!looksLikePng(bytes)) return std::string("it has no PNG signature");
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     std::size_t at = 8;
-    bool first = true, sawData = false;
+    bool first = true;
+    std::uint64_t dataBytes = 0, rawBytes = 0;
     while (true) {
         if (bytes.size() - at < 12) return std::string("it ends inside a chunk");
         const std::uint32_t length = be32(p + at);
@@ -67,12 +78,18 @@ std::optional<std::string> pngProblem(std::string_view bytes) {
         if (first) {
             if (name != "IHDR" || length != 13) return std::string("it does not begin with its header");
             if (auto bad = headerProblem(data)) return bad;
+            rawBytes = leastRawBytes(data);
             first = false;
         } else if (name == "IHDR") {
             return std::string("it has a second header");
         }
-        if (name == "IDAT") sawData = true;
-        if (name == "IEND") return sawData ? std::nullopt : std::optional<std::string>("it holds no image data");
+        if (name == "IDAT") dataBytes += length;
+        if (name == "IEND") {
+            if (dataBytes == 0) return std::string("it holds no image data");
+            if (dataBytes * kMostDeflateRatio + 1024 < rawBytes)
+                return "its " + std::to_string(dataBytes) + " bytes of image data cannot hold its size";
+            return std::nullopt;
+        }
         at += 12 + length;
     }
 }

@@ -18,7 +18,8 @@ inline constexpr std::size_t kMaxPictureFileBytes = 64u << 20;
 
 // Nothing for a sound PNG: the signature, then chunks each within the file with a CRC (zlib's crc32) that
 // matches, IHDR first with sizes within kMaxPictureSide and a valid depth and colour type, at least one
-// IDAT, and IEND. Otherwise what is wrong, for the warning.
+// IDAT holding enough data for the header's size (deflate packs at most about 1032:1), and IEND.
+// Otherwise what is wrong, for the warning.
 std::optional<std::string> pngProblem(std::string_view bytes);
 
 bool looksLikePng(std::string_view bytes);
