@@ -229,6 +229,7 @@ private:
     }
 
     void passwordChecked(bool matches, bool onlineAccount) {
+        if (!typedEmail_ || !typedPassword_) return;  // the form was shown afresh while the check ran
         if (!matches) return refuse(kPasswordIncorrect, true);
         if (globals().email != *typedEmail_)
             return refuse(onlineAccount ? kNotOnDeviceOnline : kEmailAndPasswordIncorrect, true);

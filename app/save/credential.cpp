@@ -4,7 +4,6 @@
 #include <sodium.h>
 
 #include <charconv>
-#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>

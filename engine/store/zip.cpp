@@ -237,13 +237,15 @@ Result<UnpackOutcome> unpackFolderOnce(const UnzipDef& def) {
 }
 
 void clearStaleStaging(const fs::path& folder) {
+    std::vector<fs::path> stale;  // listed first: the folder is not changed while it is read
     std::error_code ec;
     fs::directory_iterator it(folder, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        if (it->path().filename().string().rfind(".unzip-", 0) != 0) continue;
+    for (; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().rfind(".unzip-", 0) == 0) stale.push_back(it->path());
+    for (const auto& path : stale) {
         std::error_code removed;
-        fs::remove_all(it->path(), removed);
-        if (removed) log::warn("cannot remove the unpack left over in " + it->path().string() + ": " + removed.message());
+        fs::remove_all(path, removed);
+        if (removed) log::warn("cannot remove the unpack left over in " + path.string() + ": " + removed.message());
     }
 }
 
