@@ -59,7 +59,10 @@ TEST_F(ShellSuspend, AbsenceOf59SecondsKeepsTheSession60DropsItAndSaves) {
 // what was saved stays as it was.
 class ShellSignal : public ShellTest, public ::testing::WithParamInterface<int> {
 protected:
-    ~ShellSignal() override { std::signal(GetParam(), SIG_DFL); }
+    ~ShellSignal() override {
+        std::signal(SIGTERM, SIG_DFL);
+        std::signal(SIGINT, SIG_DFL);
+    }
 };
 
 TEST_P(ShellSignal, EndsTheRunAsASystemExit) {
