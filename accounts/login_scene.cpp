@@ -217,13 +217,23 @@ private:
             Globals& g = globals();
             const PlayerEntry* entry =
                 g.collectTable.playerTable ? findDevicePlayer(*g.collectTable.playerTable, *typedEmail_) : nullptr;
-            if (!entry || !entry->p ||
-                !checkStoredPassword(*entry->p, *typedPassword_, appSettings().passPhrase))
-                return refuse(kPasswordIncorrect, true);
-            if (g.email != *typedEmail_)
-                return refuse(onlineAccount ? kNotOnDeviceOnline : kEmailAndPasswordIncorrect, true);
-            signInOffline();
+            if (!entry || !entry->p) return refuse(kPasswordIncorrect, true);
+            // The verifier's hashing runs on a worker: the loop keeps drawing meanwhile.
+            std::weak_ptr<int> w = life_;
+            checkStoredPasswordAsync(*entry->p, *typedPassword_, appSettings().passPhrase,
+                                     [this, w, onlineAccount](bool matches) {
+                                         if (w.expired()) return;
+                                         passwordChecked(matches, onlineAccount);
+                                     });
         });
+    }
+
+    void passwordChecked(bool matches, bool onlineAccount) {
+        if (!typedEmail_ || !typedPassword_) return;  // the form was shown afresh while the check ran
+        if (!matches) return refuse(kPasswordIncorrect, true);
+        if (globals().email != *typedEmail_)
+            return refuse(onlineAccount ? kNotOnDeviceOnline : kEmailAndPasswordIncorrect, true);
+        signInOffline();
     }
 
     void signInOffline() {

@@ -93,9 +93,10 @@ void unpackShipped(const std::string& name, int attempt, std::function<void(bool
     engine::store::UnzipDef def;
     def.archive = archive;
     def.destination = engine::store::directory(engine::store::Dir::Documents);
-    // "ais.zip" unpacks into "ais/" only: a changed archive cannot put files beside the save files.
+    // "ais.zip" unpacks into "ais/" only: a changed archive cannot put files beside the save files. The
+    // folder is unpacked once per archive; later starts find its stamp and write nothing.
     def.folder = name.substr(0, name.rfind('.'));
-    engine::store::unzipAsync(def, [failed, done](const engine::store::ZipEvent& e) {
+    engine::store::unpackFolderOnceAsync(def, [failed, done](const engine::store::ZipEvent& e) {
         if (e.isError) failed(e.errorMessage);
         else done(true);
     });

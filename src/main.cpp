@@ -213,6 +213,7 @@ int main(int argc, char** argv) {
     int code = 0;
     {
         engine::Engine eng(config);
+        engine::Engine::watchExitSignals();  // after SDL's start: a kill ends the run as closing the window does
         if (!config.headless && eng.config().headless && frames < 0) {
             // Without a window nothing would ever end the run.
             engine::log::error("no window could be opened; use --headless --frames N");

@@ -20,6 +20,9 @@ namespace {
 
 constexpr const char* kJsonType = "application/json";
 constexpr const char* kNoSession = "Session token required. Log in.";
+// Before init there is no host: a request then would go out without a scheme and curl would look the
+// path's first word up as a host name.
+constexpr const char* kNoEndpoint = "No backend address set.";
 
 void encodePassword(json& fields) {
     if (auto it = fields.find("password"); it != fields.end() && it->is_string())
@@ -50,6 +53,7 @@ std::string ModNubix::queryText(const std::vector<std::pair<std::string, std::st
 }
 
 RequestId ModNubix::send(Call call, NubixCallback callback) {
+    if (!hasEndpoint()) return refuse(call.requestType, kNoEndpoint, kNubixRefused, std::move(callback));
     engine::net::RequestDef def;
     def.url = endpoint_.baseUrl + call.path;
     def.method = call.method;
@@ -178,6 +182,7 @@ RequestId ModNubix::sendPush(const NubixPush& push, NubixCallback callback) {
 }
 
 RequestId ModNubix::uploadFile(const NubixUpload& meta, NubixCallback callback, NubixProgressCallback progress) {
+    if (!hasEndpoint()) return refuse("files", kNoEndpoint, kNubixRefused, std::move(callback));
     auto type = uploadMediaType(meta.filename);
     if (!type)
         return refuse("files", "Unsupported file type: " + meta.filename, kNubixUnsupportedFile, std::move(callback));

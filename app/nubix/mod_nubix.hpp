@@ -86,6 +86,8 @@ public:
     const std::string& appIdHeader() const { return endpoint_.appId; }
     const std::string& baseUrl() const { return endpoint_.baseUrl; }
     const std::string& apiKey() const { return apiKey_; }
+    // False until init names a host; every request is refused until then.
+    bool hasEndpoint() const { return !endpoint_.appId.empty(); }
 
     // The raw body of the last answer, for a look at what the server sent.
     const std::string& output() const { return lastOutput_; }

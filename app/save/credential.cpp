@@ -3,6 +3,12 @@
 
 #include <sodium.h>
 
+#include <charconv>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "engine/core/main_queue.hpp"
 #include "engine/store/crypto.hpp"
 
 namespace qv {
@@ -20,7 +26,91 @@ std::string keyedHash(std::string_view text, const std::string& key) {
     return std::string(reinterpret_cast<const char*>(out), sizeof out);
 }
 
+// The (memory KiB, passes, lanes) the game writes: libsodium's minimum and interactive limits.
+struct ArgonCost {
+    unsigned long long kib, passes, lanes;
+};
+constexpr ArgonCost kWrittenCosts[] = {
+    {crypto_pwhash_MEMLIMIT_MIN / 1024, crypto_pwhash_OPSLIMIT_MIN, 1},
+    {crypto_pwhash_MEMLIMIT_INTERACTIVE / 1024, crypto_pwhash_OPSLIMIT_INTERACTIVE, 1},
+};
+
+// Reads "<key>=<digits>" at the front of `text` and the character after it.
+bool takeNumber(std::string_view& text, std::string_view key, char after, unsigned long long& out) {
+    if (!text.starts_with(key)) return false;
+    text.remove_prefix(key.size());
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    if (ec != std::errc() || end == text.data() || end == text.data() + text.size() || *end != after) return false;
+    text.remove_prefix(static_cast<std::size_t>(end - text.data()) + 1);
+    return true;
+}
+
+// Password checks run here, one at a time, off the loop; the thread lives while there is work.
+class CheckWorker {
+public:
+    static CheckWorker& instance() {
+        static CheckWorker worker;
+        return worker;
+    }
+
+    void submit(std::function<bool()> check, std::function<void(bool)> done) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        jobs_.push_back({std::move(check), std::move(done)});
+        if (running_) return;
+        if (thread_.joinable()) thread_.join();  // the last thread has left its loop
+        running_ = true;
+        thread_ = std::thread([this] { loop(); });
+    }
+
+    ~CheckWorker() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            jobs_.clear();
+        }
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    struct Job {
+        std::function<bool()> check;
+        std::function<void(bool)> done;
+    };
+    CheckWorker() : queue_(engine::MainQueue::instance()) {}  // the queue must outlive the worker
+
+    void loop() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!jobs_.empty()) {
+            Job job = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            const bool ok = job.check();
+            if (job.done) queue_.post([done = std::move(job.done), ok] { done(ok); });
+            lock.lock();
+        }
+        running_ = false;
+    }
+
+    engine::MainQueue& queue_;
+    std::mutex mutex_;
+    std::deque<Job> jobs_;
+    bool running_ = false;
+    std::thread thread_;
+};
+
 }  // namespace
+
+bool hasWrittenVerifierCost(std::string_view verifier) {
+    std::string_view rest = verifier;
+    if (!rest.starts_with("$argon2id$v=19$")) return false;
+    rest.remove_prefix(std::string_view("$argon2id$v=19$").size());
+    ArgonCost c{};
+    if (!takeNumber(rest, "m=", ',', c.kib) || !takeNumber(rest, "t=", ',', c.passes) ||
+        !takeNumber(rest, "p=", '$', c.lanes))
+        return false;
+    for (const ArgonCost& w : kWrittenCosts)
+        if (c.kib == w.kib && c.passes == w.passes && c.lanes == w.lanes) return true;
+    return false;
+}
 
 VerifierCost verifierCostFromSetting(std::string_view setting) {
     return setting == "min" ? VerifierCost::Minimum : VerifierCost::Interactive;
@@ -39,8 +129,11 @@ engine::Result<std::string> makePasswordVerifier(std::string_view password, Veri
 
 bool isPasswordVerifier(std::string_view text) { return text.starts_with("$argon2id$"); }
 
+// A verifier names its own cost, and a save file can be edited: any cost but the ones the game writes is
+// a damaged verifier, refused before libsodium spends it.
 bool verifyPassword(std::string_view verifier, std::string_view password) {
     if (!sodiumReady() || !isPasswordVerifier(verifier) || verifier.size() >= crypto_pwhash_STRBYTES) return false;
+    if (!hasWrittenVerifierCost(verifier)) return false;
     std::string terminated(verifier);  // libsodium wants a NUL-terminated string
     return crypto_pwhash_str_verify(terminated.c_str(), password.data(), password.size()) == 0;
 }
@@ -73,6 +166,15 @@ bool checkStoredPassword(std::string_view stored, std::string_view password, std
         return sodiumReady() && c.value.size() == password.size() &&
                sodium_memcmp(c.value.data(), password.data(), password.size()) == 0;
     return false;
+}
+
+void checkStoredPasswordAsync(std::string stored, std::string password, std::string passPhrase,
+                              std::function<void(bool)> done) {
+    CheckWorker::instance().submit(
+        [stored = std::move(stored), password = std::move(password), passPhrase = std::move(passPhrase)] {
+            return checkStoredPassword(stored, password, passPhrase);
+        },
+        std::move(done));
 }
 
 VerifierCache::VerifierCache() {

@@ -1,6 +1,7 @@
 // Account credentials as the save files keep them: Argon2id verifiers, session tokens, older encrypted forms.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,8 +20,11 @@ VerifierCost verifierCostFromSetting(std::string_view setting);  // "min" -> Min
 // A salted Argon2id verifier of `password` in libsodium's text form ("$argon2id$v=19$...").
 engine::Result<std::string> makePasswordVerifier(std::string_view password, VerifierCost cost);
 bool isPasswordVerifier(std::string_view text);
-// False for a wrong password and for anything that is not a verifier.
+// False for a wrong password, for anything that is not a verifier, and for a verifier whose cost is not one
+// the game writes (a damaged or edited file).
 bool verifyPassword(std::string_view verifier, std::string_view password);
+// The verifier names Argon2id v19 with the memory, passes and lanes of a VerifierCost.
+bool hasWrittenVerifierCost(std::string_view verifier);
 
 // What row 2 of a save file or an entry's `p` holds.
 struct StoredCredential {
@@ -44,6 +48,10 @@ StoredCredential classifyStoredCredential(std::string_view stored, std::string_v
 
 // Checks a typed password against an entry's `p` (a verifier, or the older encrypted form).
 bool checkStoredPassword(std::string_view stored, std::string_view password, std::string_view passPhrase);
+// The same check on a worker thread (a verifier costs tens of milliseconds); `done` runs on the loop when
+// it drains engine::MainQueue.
+void checkStoredPasswordAsync(std::string stored, std::string password, std::string passPhrase,
+                              std::function<void(bool)> done);
 
 // Keeps the last verifier made so that saving again with the same password does not hash again. The
 // password is remembered only as a keyed hash under a key made fresh for each cache.

@@ -26,6 +26,8 @@
 #include "engine/native/device.hpp"
 #include "engine/native/permissions.hpp"
 #include "engine/scene/scene_manager.hpp"
+#include "engine/store/paths.hpp"
+#include "engine/store/zip.hpp"
 #include "engine/time/timer.hpp"
 
 namespace qv::shell {
@@ -221,6 +223,10 @@ void main(const Settings& settings) {
     hooks.registrationOverlay = [](int on) { loadingScreenReg(on ? 1 : 0); };
     signIn().setHooks(std::move(hooks));
     shellState().nubixLogin = [] { signIn().nubixLogin(); };
+
+    // An unpack killed half-way left its staging folder; nothing unpacks yet, so every one is stale.
+    engine::store::clearStaleStaging(engine::store::directory(engine::store::Dir::Documents));
+    engine::store::clearStaleStaging(engine::store::directory(engine::store::Dir::Temporary));
 
     engine::composer::removeHidden();
     engine::SceneManager::current().setRecycleOnSceneChange(true);

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <cassert>
+#include <csignal>
 #include <ctime>
 
 #include "engine/audio/audio.hpp"
@@ -22,6 +23,17 @@
 namespace engine {
 namespace {
 Engine* gEngine = nullptr;
+volatile std::sig_atomic_t gExitSignal = 0;
+
+void noteExitSignal(int signal) { gExitSignal = signal; }
+}  // namespace
+
+void Engine::watchExitSignals() {
+    struct sigaction action {};
+    action.sa_handler = noteExitSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
 }
 
 Engine::Engine(const EngineConfig& config) : config_(config) {
@@ -107,6 +119,12 @@ const Paths& Engine::paths() const {
 }
 
 void Engine::frame() {
+    if (const int signal = gExitSignal; signal != 0 && !exitRequested_) {
+        gExitSignal = 0;
+        log::info("ending on signal " + std::to_string(signal));
+        requestExit();
+        return;
+    }
     loop_.frame();
 }
 

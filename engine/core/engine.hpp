@@ -53,6 +53,9 @@ class Engine {
 
     // Asks the process to end: applicationExit is sent and run() returns after the frame.
     void requestExit();
+    // SIGTERM and SIGINT then end the process as closing the window does: the handler only notes the
+    // signal, and the next frame asks for the exit.
+    static void watchExitSignals();
     bool exitRequested() const { return exitRequested_; }
 
     // Refits the content area to a new screen size and sends the resize event.

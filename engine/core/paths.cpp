@@ -45,11 +45,18 @@ Paths Paths::defaults(const std::string& dataDir, const std::string& resourceDir
     return p;
 }
 
-void Paths::ensureFolders() const {
-    for (const auto& dir : {documents, temporary}) {
+// The database refuses links on its path, so the folders are taken by their real paths: a linked home
+// or data folder is the player's set-up, a link inside the folder is not.
+void Paths::ensureFolders() {
+    for (std::string* dir : {&documents, &temporary}) {
         std::error_code ec;
-        fs::create_directories(dir, ec);
-        if (ec) log::error("cannot create folder " + dir + ": " + ec.message());
+        fs::create_directories(*dir, ec);
+        if (ec) {
+            log::error("cannot create folder " + *dir + ": " + ec.message());
+            continue;
+        }
+        fs::path real = fs::canonical(*dir, ec);
+        if (!ec) *dir = real.string();
     }
 }
 

@@ -15,8 +15,9 @@ struct Paths {
     // else $XDG_DATA_HOME/quorvex and $XDG_CACHE_HOME/quorvex (with the usual ~/.local/share and ~/.cache).
     static Paths defaults(const std::string& dataDir = "", const std::string& resourceDir = "");
 
-    // Creates the documents and temporary folders if missing.
-    void ensureFolders() const;
+    // Creates the documents and temporary folders if missing and replaces each by its real path, links
+    // resolved (the database opens no path through a link).
+    void ensureFolders();
 
     // An absolute path stays as it is; a relative one is taken from the resource folder.
     std::string resolveResource(const std::string& path) const;

@@ -2,7 +2,6 @@
 #include "engine/display/image.hpp"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <cstdint>
 #include <map>
@@ -11,6 +10,7 @@
 #include "engine/core/paths.hpp"
 #include "engine/display/draw_context.hpp"
 #include "engine/display/renderer.hpp"
+#include "engine/display/sdl/picture_decode.hpp"
 #include "engine/display/sdl/surface_pixels.hpp"
 
 namespace engine {
@@ -49,19 +49,20 @@ bool pngHeaderSize(const std::string& path, int& width, int& height) {
                std::uint32_t(h[at + 3]);
     };
     const std::uint32_t w = be32(16), hh = be32(20);
-    if (w == 0 || hh == 0 || w > 65535 || hh > 65535) return false;  // leave odd files to the decoder
+    if (w == 0 || hh == 0 || w > kMaxPictureSide || hh > kMaxPictureSide) return false;  // left to the checks
     width = static_cast<int>(w);
     height = static_cast<int>(hh);
     return true;
 }
 
+// Why the last file failed, for the one warning about it.
+std::string& lastLoadError() {
+    static std::string why;
+    return why;
+}
+
 SDL_Surface* loadRgba(const std::string& path) {
-    std::string full = Paths::current().resolveResource(path);
-    SDL_Surface* raw = IMG_Load(full.c_str());
-    if (!raw) return nullptr;
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(raw);
-    return rgba;
+    return decodePictureFile(Paths::current().resolveResource(path), lastLoadError());
 }
 
 }  // namespace
@@ -84,7 +85,7 @@ bool imageFileSize(const std::string& path, int& width, int& height) {
             info.existed = fileExists(path);
         }
         if (!info.ok && !warned) {
-            log::warn("image \"" + path + "\" cannot be loaded (" + IMG_GetError() +
+            log::warn("image \"" + path + "\" cannot be loaded (" + lastLoadError() +
                       "); drawing a placeholder");
         }
         it = cache.insert_or_assign(path, info).first;
@@ -106,7 +107,7 @@ PixelImage loadImagePixels(const std::string& path) {
         auto it = infoCache().find(path);
         if (it != infoCache().end() && it->second.ok) {
             it->second = FileInfo{it->second.width, it->second.height, false, true};
-            log::warn("image \"" + path + "\" cannot be loaded (" + IMG_GetError() + "); drawing a placeholder");
+            log::warn("image \"" + path + "\" cannot be loaded (" + lastLoadError() + "); drawing a placeholder");
         }
         return {};
     }

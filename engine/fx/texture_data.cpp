@@ -1,13 +1,12 @@
-// Embedded emitter textures: Base64 (OpenSSL), inflate (zlib), then the image decoder (SDL_image).
+// Embedded emitter textures: Base64 (OpenSSL), inflate (zlib), then the checked picture decoder.
 #include "engine/fx/texture_data.hpp"
 
-#include <SDL.h>
-#include <SDL_image.h>
 #include <openssl/evp.h>
 #include <zlib.h>
 
 #include <cctype>
 
+#include "engine/display/sdl/picture_decode.hpp"
 #include "engine/display/sdl/surface_pixels.hpp"
 
 namespace engine::fx {
@@ -77,16 +76,10 @@ PixelImage decodeTextureData(std::string_view base64, std::string* error) {
         }
         bytes.swap(raw);
     }
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    SDL_Surface* raw = rw ? IMG_Load_RW(rw, 1) : nullptr;
-    if (!raw) {
-        setError(error, std::string("its texture data is not an image (") + IMG_GetError() + ")");
-        return {};
-    }
-    SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(raw);
+    std::string why;
+    SDL_Surface* s = decodePicture(bytes, why);
     if (!s) {
-        setError(error, "its texture data cannot be converted");
+        setError(error, "its texture data is not an image (" + why + ")");
         return {};
     }
     return takeRgbaPixels(s);

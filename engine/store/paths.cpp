@@ -27,7 +27,10 @@ fs::path directory(Dir dir) {
     return folder;
 }
 
-void setDataDir(const fs::path& root) { Paths::current() = Paths::defaults(root.string(), Paths::current().resource); }
+void setDataDir(const fs::path& root) {
+    Paths::current() = Paths::defaults(root.string(), Paths::current().resource);
+    Paths::current().ensureFolders();
+}
 
 void setResourceDir(const fs::path& dir) { Paths::current().resource = dir.string(); }
 

@@ -2,6 +2,7 @@
 // archive leaves nothing behind, and every member name is checked before anything is written.
 #include "engine/store/zip.hpp"
 
+#include <openssl/evp.h>
 #include <zip.h>
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <system_error>
 
+#include "engine/core/log.hpp"
 #include "engine/store/files.hpp"
 #include "engine/store/paths.hpp"
 
@@ -117,6 +119,32 @@ Result<> extract(zip_t* za, const Entry& entry, const fs::path& target, std::uin
     return {};
 }
 
+// Reads every picked member into `dir`; a failure leaves what was written for the caller's staging to remove.
+Result<std::vector<std::string>> extractAll(zip_t* za, const std::vector<Entry>& entries, const fs::path& dir,
+                                            std::uint64_t limit) {
+    std::vector<std::string> written;
+    for (const Entry& e : entries) {
+        fs::path target = dir / e.name;
+        if (e.isFolder) {
+            if (auto made = makeDirectories(target); !made) return made.error();
+            continue;
+        }
+        if (auto done = extract(za, e, target, limit); !done) return done.error();
+        written.push_back(e.name);
+    }
+    return written;
+}
+
+std::string hexOf(const unsigned char* bytes, unsigned int count) {
+    static const char* kDigits = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < count; ++i) {
+        out += kDigits[bytes[i] >> 4];
+        out += kDigits[bytes[i] & 15];
+    }
+    return out;
+}
+
 }  // namespace
 
 Result<std::vector<std::string>> unzip(const UnzipDef& def) {
@@ -132,16 +160,8 @@ Result<std::vector<std::string>> unzip(const UnzipDef& def) {
     if (!stagingDir) return stagingDir.error();
     Staging staging{stagingDir.value()};
 
-    std::vector<std::string> written;
-    for (const Entry& e : entries.value()) {
-        fs::path target = staging.dir / e.name;
-        if (e.isFolder) {
-            if (auto made = makeDirectories(target); !made) return made.error();
-            continue;
-        }
-        if (auto done = extract(za.get(), e, target, def.maxMemberBytes); !done) return done.error();
-        written.push_back(e.name);
-    }
+    auto written = extractAll(za.get(), entries.value(), staging.dir, def.maxMemberBytes);
+    if (!written) return written.error();
 
     // Every member read whole: now move them over the destination's files.
     for (const Entry& e : entries.value()) {
@@ -156,6 +176,77 @@ Result<std::vector<std::string>> unzip(const UnzipDef& def) {
         if (ec) return makeError("cannot put \"" + e.name + "\" in place: " + ec.message(), ec.value());
     }
     return written;
+}
+
+Result<std::string> archiveStamp(const fs::path& archive) {
+    std::ifstream in(archive, std::ios::binary);
+    if (!in) return makeError("cannot read archive \"" + archive.string() + "\"");
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return makeError("no SHA-256 digest");
+    char buffer[64 * 1024];
+    std::uint64_t size = 0;
+    while (in) {
+        in.read(buffer, sizeof buffer);
+        const auto n = static_cast<std::size_t>(in.gcount());
+        size += n;
+        if (n > 0 && EVP_DigestUpdate(ctx.get(), buffer, n) != 1) return makeError("no SHA-256 digest");
+    }
+    if (in.bad()) return makeError("cannot read archive \"" + archive.string() + "\"");
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1) return makeError("no SHA-256 digest");
+    return "size " + std::to_string(size) + " sha256 " + hexOf(digest, length) + "\n";
+}
+
+Result<UnpackOutcome> unpackFolderOnce(const UnzipDef& def) {
+    if (def.folder.empty() || !def.members.empty() || !safeJoin(def.destination, def.folder))
+        return makeError("an archive unpacked once needs one plain folder and all its members");
+    const fs::path live = def.destination / def.folder;
+    auto stamp = archiveStamp(def.archive);
+    if (!stamp) return stamp.error();
+    if (auto kept = readFile(live / kArchiveStampName); kept && kept.value() == stamp.value())
+        return UnpackOutcome::AlreadyInPlace;
+
+    int code = 0;
+    Archive za(zip_open(def.archive.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code), &zip_discard);
+    if (!za) return makeError("cannot open archive \"" + def.archive.string() + "\": " + libzipMessage(code), code);
+    auto entries = pickEntries(za.get(), def);
+    if (!entries) return entries.error();
+
+    if (auto made = makeDirectories(def.destination); !made) return made.error();
+    auto stagingDir = makeStaging(def.destination);
+    if (!stagingDir) return stagingDir.error();
+    Staging staging{stagingDir.value()};
+    if (auto made = makeDirectories(staging.dir / def.folder); !made) return made.error();
+    auto written = extractAll(za.get(), entries.value(), staging.dir, def.maxMemberBytes);
+    if (!written) return written.error();
+    // The stamp travels inside the folder: the one rename below puts content and stamp in place together.
+    if (auto stamped = writeFileAtomic(staging.dir / def.folder / kArchiveStampName, stamp.value()); !stamped)
+        return stamped.error();
+
+    // The old folder moves into the staging folder, which goes when this returns; a kill between the two
+    // renames leaves no live folder and no stamp, so the next start unpacks again.
+    std::error_code ec;
+    if (fs::symlink_status(live, ec).type() != fs::file_type::not_found) {
+        fs::rename(live, staging.dir / ".replaced", ec);
+        if (ec) return makeError("cannot move \"" + live.string() + "\" aside: " + ec.message(), ec.value());
+    }
+    fs::rename(staging.dir / def.folder, live, ec);
+    if (ec) return makeError("cannot put \"" + live.string() + "\" in place: " + ec.message(), ec.value());
+    return UnpackOutcome::Unpacked;
+}
+
+void clearStaleStaging(const fs::path& folder) {
+    std::vector<fs::path> stale;  // listed first: the folder is not changed while it is read
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec), end;
+    for (; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().rfind(".unzip-", 0) == 0) stale.push_back(it->path());
+    for (const auto& path : stale) {
+        std::error_code removed;
+        fs::remove_all(path, removed);
+        if (removed) log::warn("cannot remove the unpack left over in " + path.string() + ": " + removed.message());
+    }
 }
 
 Result<> zipFiles(const ZipDef& def) {

@@ -91,6 +91,18 @@ void unzipAsync(UnzipDef def, ZipListener listener) {
         std::move(listener));
 }
 
+void unpackFolderOnceAsync(UnzipDef def, ZipListener listener) {
+    ZipWorker::instance().submit(
+        [def = std::move(def)] {
+            auto done = unpackFolderOnce(def);
+            if (!done) return ZipEvent{true, done.error().message, {}};
+            ZipEvent event;
+            event.alreadyInPlace = done.value() == UnpackOutcome::AlreadyInPlace;
+            return event;
+        },
+        std::move(listener));
+}
+
 void zipFilesAsync(ZipDef def, ZipListener listener) {
     ZipWorker::instance().submit(
         [def = std::move(def)] {

@@ -125,6 +125,25 @@ TEST_F(SignIn, AStoredFileWithoutAnEntryIsAWrongPassword) {
     EXPECT_EQ(*message, "\nPassword incorrect.");
 }
 
+// An edited save whose verifier asks for 2^32-1 passes over 1 GiB is a damaged verifier: the sign-in
+// ends at once with the usual refusal instead of hashing for minutes.
+TEST_F(SignIn, ATamperedVerifierCostIsRefusedAsAWrongPassword) {
+    storeWithVerifier({.autoFBLogin = 0});
+    auto list = stored_;
+    std::string& p = *list[0].p;
+    const auto from = p.find("$m="), to = p.find('$', from + 1);
+    ASSERT_NE(to, std::string::npos);
+    p.replace(from, to - from, "$m=1048576,t=4294967295,p=1");
+    writeDeviceList("ann@example.com", list);
+    writeDeviceList("0", list);
+    startAtLogin();
+    signInAs("ann@example.com", "pw-1");
+    auto message = alertMessage();
+    ASSERT_TRUE(message);
+    EXPECT_EQ(*message, "\nPassword incorrect.");
+    EXPECT_EQ(scene(), "login");
+}
+
 TEST_F(SignIn, PatternCharactersMatchOnlyThemselves) {
     // A file for "a.b%[c]@x.com" whose list names only look-alikes: no entry is found for it.
     storeWithVerifier({.email = "a.b%[c]@x.com", .autoFBLogin = 0});

@@ -101,7 +101,11 @@ TEST_F(Reset, ThePopupsAndOneLinkInTheOutbox) {
 TEST_F(Reset, AnAnswerAfterReturnChangesNothing) {
     atReset();
     typeField(kEmailField, "ann@example.com");
-    ASSERT_TRUE(tapOn(kSendRequestButton));
+    // Return in the same frame as Send: no frame drains the loop's queue between them, so the lookup's
+    // answer comes after Return however quickly the backend answers (a frame between let a fast answer
+    // in first under load, and the reset went ahead).
+    ASSERT_TRUE(h->tap(kSendRequestButton));
+    ASSERT_GE(nubix.pendingCount(), 1u) << "the lookup is on its way";
     ASSERT_TRUE(tapOn(kReturnButton));
     ASSERT_TRUE(runUntil([&] { return scene() == "login" && formShown(); }));
     ASSERT_TRUE(waitForBackend());

@@ -1,7 +1,11 @@
 // Row 2 and the device entries never hold a password that can be turned back.
 #include "save_fixture.hpp"
 
+#include "engine/core/main_queue.hpp"
 #include "engine/store/crypto.hpp"
+
+#include <chrono>
+#include <thread>
 
 namespace qv::testing {
 namespace {
@@ -16,6 +20,43 @@ TEST(Credential, VerifierChecksThePasswordAndHidesIt) {
     EXPECT_FALSE(verifyPassword("not a verifier", "hunter2!"));
     // Salted: the same password gives another verifier.
     EXPECT_NE(makePasswordVerifier("hunter2!", VerifierCost::Minimum).value(), v.value());
+}
+
+// A save file names its verifier's Argon2 cost; only the costs the game writes are spent. The edited
+// ones below would each run for minutes or take a gigabyte if libsodium were handed them.
+TEST(Credential, OnlyTheCostsTheGameWritesAreVerified) {
+    const std::string good = makePasswordVerifier("pw", VerifierCost::Minimum).value();
+    const auto from = good.find("$m="), to = good.find('$', from + 1);
+    ASSERT_NE(to, std::string::npos);
+    auto withCost = [&](const std::string& cost) { return good.substr(0, from) + "$" + cost + good.substr(to); };
+    EXPECT_TRUE(hasWrittenVerifierCost(good));
+    EXPECT_TRUE(verifyPassword(good, "pw"));
+    const auto interactive = makePasswordVerifier("pw", VerifierCost::Interactive).value();
+    EXPECT_TRUE(hasWrittenVerifierCost(interactive));
+    EXPECT_TRUE(verifyPassword(interactive, "pw"));
+    for (const std::string cost : {"m=1048576,t=4294967295,p=1", "m=8,t=4294967295,p=1", "m=1048576,t=1,p=1",
+                                   "m=8,t=1,p=2", "m=8,t=1", "m=8,t=1,p=1,x=2", "m=,t=1,p=1", "m=8,t=-1,p=1",
+                                   "m=18446744073709551616,t=1,p=1"}) {
+        const std::string tampered = withCost(cost);
+        EXPECT_FALSE(hasWrittenVerifierCost(tampered)) << cost;
+        EXPECT_FALSE(verifyPassword(tampered, "pw")) << cost;
+        EXPECT_FALSE(checkStoredPassword(tampered, "pw", "QvRacing10")) << cost;
+    }
+    EXPECT_FALSE(hasWrittenVerifierCost("$argon2i$v=19$m=8,t=1,p=1$c2FsdA$aGFzaA"));
+}
+
+// The check runs off the loop and answers through the main queue.
+TEST(Credential, TheAsyncCheckAnswersOnTheLoop) {
+    const std::string good = makePasswordVerifier("pw", VerifierCost::Minimum).value();
+    std::vector<bool> answers;
+    checkStoredPasswordAsync(good, "pw", "QvRacing10", [&](bool ok) { answers.push_back(ok); });
+    checkStoredPasswordAsync(good, "pX", "QvRacing10", [&](bool ok) { answers.push_back(ok); });
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (answers.size() < 2 && std::chrono::steady_clock::now() < giveUp) {
+        engine::MainQueue::instance().drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(answers, (std::vector<bool>{true, false}));
 }
 
 TEST(Credential, StoredFormsAreToldApart) {

@@ -1,14 +1,22 @@
 // The quorvex executable: a window-less run reaches the sign-in scene, logs to its data folder, and
-// refuses a command line it does not know.
+// refuses a command line it does not know; a kill ends it cleanly.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/temp_dir.hpp"
 
@@ -51,6 +59,36 @@ TEST_F(ShellExecutable, DemoStillRunsAndUnknownOptionsAreRefused) {
     EXPECT_EQ(run("--log-level loud --headless"), 2);
     ASSERT_EQ(run("--headless --frames 70 --data-dir " + dir.string() + " --backend http://127.0.0.1:9 --log-level error"), 0);
     EXPECT_EQ(read(dir / "out.txt").find("start-up:"), std::string::npos) << "below the chosen level";
+}
+
+// A kill asks the game to end: it leaves through the window-close path, exits 0 and its saves open.
+TEST_F(ShellExecutable, TermEndsAHeadlessRunCleanly) {
+    const std::string d = dir.string(), out = (dir / "term.txt").string();
+    std::vector<std::string> args = {QUORVEX_EXE, "--headless", "--frames", "100000000", "--data-dir", d,
+                                     "--backend", "http://127.0.0.1:9", "--log-level", "info"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&files, 1, 2);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, QUORVEX_EXE, &files, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&files);
+    // Until start-up has run and the game is in its frames.
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (read(dir / "quorvex.log").find("start-up: to the sign-in scene") == std::string::npos &&
+           std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "\n"
+                                   << read(out);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << read(out);
+    EXPECT_NE(read(dir / "quorvex.log").find("ending on signal 15"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(dir / "documents" / "0-levelTimes.db3"));
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 // Suspend and resume (the session drop), the back key on each scene, the exit confirmation, letterbox bars.
 #include "tests/app_shell/shell_fixture.hpp"
 
+#include <csignal>
+
 #include "app/scenes_min/placeholder_scenes.hpp"
 #include "menu/menu.hpp"
 #include "app/shell/shell_state.hpp"
 #include "app/shell/system_events.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/display/display.hpp"
+#include "engine/input/runtime_events.hpp"
 #include "engine/native/alert.hpp"
 #include "engine/native/device.hpp"
 #include "engine/scene/scene_manager.hpp"
@@ -50,6 +54,41 @@ TEST_F(ShellSuspend, AbsenceOf59SecondsKeepsTheSession60DropsItAndSaves) {
     EXPECT_EQ(row("0", 4), "1");
     EXPECT_NE(row(g.email, 5).value_or("").find("4321"), std::string::npos) << "the account file holds the progress";
 }
+
+// SIGTERM and SIGINT go the way of a system exit: the next frame sends applicationExit and the run ends;
+// what was saved stays as it was.
+class ShellSignal : public ShellTest, public ::testing::WithParamInterface<int> {
+protected:
+    ~ShellSignal() override {
+        std::signal(SIGTERM, SIG_DFL);
+        std::signal(SIGINT, SIG_DFL);
+    }
+};
+
+TEST_P(ShellSignal, EndsTheRunAsASystemExit) {
+    storeAccount({});
+    startGame();
+    advanceTo(2000);
+    ASSERT_EQ(scene(), "menu");
+    const auto saved = row(globals().email, 5);
+    ASSERT_TRUE(saved);
+    int exits = 0;
+    auto id = engine::runtime::addSystem([&](const engine::SystemEvent& e) {
+        if (e.type == SystemEventType::ApplicationExit) ++exits;
+    });
+    engine::Engine::watchExitSignals();
+    std::raise(GetParam());
+    EXPECT_FALSE(h->engine().exitRequested()) << "the handler only notes the signal";
+    h->frames(1);
+    EXPECT_TRUE(h->engine().exitRequested());
+    EXPECT_EQ(exits, 1);
+    EXPECT_EQ(h->engine().run(100), 0) << "the run ends at once";
+    EXPECT_EQ(row(globals().email, 5), saved);
+    engine::runtime::removeSystem(id);
+}
+
+INSTANTIATE_TEST_SUITE_P(TermAndInt, ShellSignal, ::testing::Values(SIGTERM, SIGINT),
+                         [](const auto& info) { return info.param == SIGTERM ? "Term" : "Int"; });
 
 TEST_F(ShellSuspend, DropDuringARaceSavesTheRace) {
     storeAccount({});

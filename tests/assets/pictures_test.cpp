@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 
+#include "engine/display/sdl/picture_decode.hpp"
 #include "tests/assets/manifest.hpp"
 
 namespace {
@@ -16,10 +17,10 @@ struct SurfaceFree {
 };
 using Surface = std::unique_ptr<SDL_Surface, SurfaceFree>;
 
+// Through the game's own decoder, so every shipped picture also passes its checks for damaged files.
+std::string lastError;
 Surface load(const std::string& path) {
-  Surface raw(IMG_Load((assets_test::resourceDir() / path).c_str()));
-  if (!raw) return nullptr;
-  return Surface(SDL_ConvertSurfaceFormat(raw.get(), SDL_PIXELFORMAT_RGBA32, 0));
+  return Surface(engine::decodePictureFile((assets_test::resourceDir() / path).string(), lastError));
 }
 
 struct ImageLibrary : ::testing::Test {
@@ -47,7 +48,7 @@ TEST_F(ImageLibrary, EveryPictureLoadsAtItsListedSize) {
     for (const auto& e : assets_test::entriesOfKind(kind)) {
       const std::string path = e["path"];
       Surface s = load(path);
-      ASSERT_TRUE(s) << path << ": " << IMG_GetError();
+      ASSERT_TRUE(s) << path << ": " << lastError;
       EXPECT_EQ(s->w, e["width"].get<int>()) << path;
       EXPECT_EQ(s->h, e["height"].get<int>()) << path;
     }

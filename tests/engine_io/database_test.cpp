@@ -3,6 +3,7 @@
 
 #include "engine/store/database.hpp"
 #include "engine/store/files.hpp"
+#include "engine/store/paths.hpp"
 #include "tests/engine_io/temp_dir.hpp"
 
 using namespace engine::store;
@@ -119,4 +120,32 @@ TEST(IoDatabase, OpenReportsMissingOrUnreadableFiles) {
         EXPECT_FALSE(q.ok());
         EXPECT_EQ(junk.value().errorCode(), 26);  // SQLITE_NOTADB
     }
+}
+
+// A data folder reached through a linked parent (a home linked to another disk) saves and reloads; a
+// link inside the data folder is still refused.
+TEST(IoDatabase, LinkedDataFolderSavesButALinkInsideIsRefused) {
+    iotest::TempDir root;
+    std::filesystem::create_directories(root / "disk");
+    std::filesystem::create_directory_symlink(root / "disk", root / "home");
+    setDataDir(root / "home" / "quorvex");
+    const auto docs = directory(Dir::Documents);
+    EXPECT_EQ(docs, std::filesystem::canonical(root / "disk" / "quorvex" / "documents"));
+    {
+        Database db = openTimes(docs / "save.db3");
+        ASSERT_TRUE(db.execute("INSERT INTO times (fasttime) VALUES (?)", {std::string("61.5")}).ok());
+    }
+    {
+        Database again = openTimes(docs / "save.db3");
+        auto rows = again.query("SELECT fasttime FROM times");
+        ASSERT_TRUE(rows.ok()) << again.errorMessage();
+        ASSERT_EQ(rows.value().size(), 1u);
+        EXPECT_EQ(rows.value()[0].text(0), "61.5");
+    }
+    std::filesystem::create_symlink(docs / "save.db3", docs / "linked.db3");
+    auto linked = Database::open(docs / "linked.db3");
+    bool refused = !linked.ok();
+    if (linked.ok()) refused = !linked.value().query("SELECT * FROM times").ok();
+    EXPECT_TRUE(refused);
+    resetDirectories();
 }

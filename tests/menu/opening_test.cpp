@@ -43,6 +43,21 @@ TEST_F(MenuOpening, FirstCreationUnpacksTheRivalArchiveAndASecondNone) {
     EXPECT_TRUE(engine::native::openAlerts().empty());
 }
 
+// Every start-up clears filesUnzipped; the rivals' folder then shows by its stamp that this archive is
+// unpacked already, and nothing is written again.
+TEST_F(MenuOpening, ALaterStartFindsTheRivalsInPlaceAndUnpacksNothing) {
+    shipRivalArchive();
+    enterMenuLocal();
+    ASSERT_TRUE(globals().filesUnzipped);
+    const std::string run = documents() + "/ais/1/normalRed/1.txt";
+    ASSERT_TRUE(engine::store::writeFileAtomic(run, "left as it is"));
+    globals().filesUnzipped = false;
+    reenterMenu();
+    EXPECT_TRUE(globals().filesUnzipped);
+    EXPECT_EQ(engine::store::readFile(run).value(), "left as it is") << "the archive was not unpacked again";
+    EXPECT_TRUE(engine::native::openAlerts().empty());
+}
+
 TEST_F(MenuOpening, ADamagedArchiveIsTriedThreeTimesThenThePlayerIsTold) {
     ASSERT_TRUE(engine::store::writeFileAtomic(archives / "ais.zip", "PK\x03\x04 not really a zip"));
     testsupport::LogCapture log;

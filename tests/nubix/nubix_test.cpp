@@ -150,6 +150,28 @@ TEST_F(Nubix, SessionCallsStopWithoutAToken) {
     EXPECT_EQ(client_.pendingCount(), 0u);
 }
 
+// Before init names a host nothing goes out: each call answers an error through its callback, as a
+// call without a session does, and no request is left pending.
+TEST(NubixUnset, RequestsBeforeInitAreRefused) {
+    qv::ModNubix unset;
+    ASSERT_FALSE(unset.hasEndpoint());
+    for (auto op : {0, 1, 2, 3}) {
+        std::optional<NubixResponse> got;
+        auto cb = [&](const NubixResponse& r, const engine::net::HttpEvent&) { got = r; };
+        if (op == 0) unset.getObjects("Levels", {}, cb);
+        if (op == 1) unset.loginUser("a@b.c", "pw", cb);
+        if (op == 2) unset.run("rank", json::object(), cb);
+        if (op == 3) unset.uploadFile({"pic.png", {}, {}}, cb);
+        ASSERT_TRUE(nubixtest::drainUntil([&] { return got.has_value(); }));
+        ASSERT_TRUE(got->failed()) << op;
+        EXPECT_EQ(*got->error, "No backend address set.");
+        EXPECT_EQ(got->requestId, 0u);
+    }
+    EXPECT_EQ(unset.pendingCount(), 0u);
+    unset.init({"127.0.0.1:1", "key"});
+    EXPECT_TRUE(unset.hasEndpoint());
+}
+
 TEST_F(Nubix, LogoutEndsTheSessionAndResetWritesAMessage) {
     signUp(client_, "dee+tag@example.com");
     NubixResponse out = wait([&](auto cb) { client_.logoutUser(cb); });

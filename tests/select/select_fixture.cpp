@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/nubix/mod_nubix.hpp"
 #include "app/save/save_store.hpp"
 #include "app/shell/restart_scenes.hpp"
 #include "app/shell/shell_state.hpp"
@@ -12,6 +13,7 @@
 #include "engine/display/image.hpp"
 #include "engine/display/text.hpp"
 #include "engine/native/alert.hpp"
+#include "engine/testing/closed_port.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "race/race_scene.hpp"
 
@@ -31,6 +33,8 @@ SelectTest::SelectTest() {
     globals() = Globals();
     globals().ratio = s.H / s.W;
     globals().localPlayHard = true;  // offline: saves go to the files only
+    // A closed loopback port: what the screen asks the backend fails at once, with no name look-up.
+    nubix.init({"http://127.0.0.1:" + std::to_string(engine::testing::closedPort()), "select-test-key"});
     engine::SceneManager::current().setRecycleOnSceneChange(true);
     race::registerRaceScene();
     select::registerLevelSelectScene();
