@@ -16,6 +16,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/store/json_text.hpp"
+
 namespace qv {
 
 using Json = nlohmann::json;
@@ -35,8 +37,20 @@ namespace json_fields {
 // Records and lists arrive either nested or as JSON text (the backend's user record holds text).
 inline const Json* unwrapText(const Json& value, Json& scratch) {
     if (!value.is_string()) return &value;
-    scratch = Json::parse(value.get_ref<const std::string&>(), nullptr, false);
+    scratch = engine::store::parseJsonText(value.get_ref<const std::string&>(), "a record held as text");
     return scratch.is_discarded() ? nullptr : &scratch;
+}
+
+// An integer as a signed number; one above the signed range (nlohmann keeps those unsigned, and
+// 2^64-1 would come out as -1) is refused rather than wrapped.
+inline std::optional<long long> wholeNumber(const Json& v) {
+    if (v.is_number_unsigned()) {
+        auto u = v.get<unsigned long long>();
+        if (u > static_cast<unsigned long long>(std::numeric_limits<long long>::max())) return std::nullopt;
+        return static_cast<long long>(u);
+    }
+    if (v.is_number_integer()) return v.get<long long>();
+    return std::nullopt;
 }
 
 template <class T>
