@@ -69,9 +69,9 @@ template <>
 struct Codec<int> {
     static std::optional<int> read(const Json& v) {
         if (v.is_number_integer()) {
-            auto n = v.get<long long>();
-            if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max()) return std::nullopt;
-            return static_cast<int>(n);
+            auto n = wholeNumber(v);
+            if (!n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max()) return std::nullopt;
+            return static_cast<int>(*n);
         }
         // Older writers store whole numbers as floats (2.0).
         if (v.is_number_float()) {
@@ -87,7 +87,7 @@ struct Codec<int> {
 template <>
 struct Codec<long long> {
     static std::optional<long long> read(const Json& v) {
-        if (v.is_number_integer()) return v.get<long long>();
+        if (v.is_number_integer()) return wholeNumber(v);
         if (v.is_number_float()) {
             double d = v.get<double>();
             if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9e15) return static_cast<long long>(d);
