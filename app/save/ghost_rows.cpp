@@ -153,12 +153,15 @@ private:
     std::size_t i_ = 0;
 };
 
-// What can still be read of a damaged row: each member whose key and value parse alone.
+// What can still be read of a damaged row: each member whose key and value parse alone, a level
+// shallower than a row may be since the row's object holds it.
 Json readableMembers(std::string_view rowText) {
+    engine::store::JsonLimits entryLimits;
+    entryLimits.maxDepth -= 1;
     Json kept = Json::object();
     for (const auto& m : TopLevelScanner(rowText).membersBeforeFault()) {
         Json key = engine::store::parseJsonText(m.keyToken, "a ghost row's key");
-        Json value = engine::store::parseJsonText(m.value, "a ghost entry");
+        Json value = engine::store::parseJsonText(m.value, "a ghost entry", entryLimits);
         if (key.is_string() && !value.is_discarded()) kept[key.get<std::string>()] = std::move(value);
     }
     return kept;

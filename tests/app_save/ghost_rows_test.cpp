@@ -134,6 +134,9 @@ TEST_F(SaveStoreTest, AGhostWrittenOverADamagedRowReadsBackWithTheOtherStyles) {
         {"truncated in the invert entry", good.substr(0, good.find("invert") + 14), {Normal}},
         {"nested too deep", R"({"normal":)" + normal + R"(,"invert":)" + std::string(300, '[') +
                                 std::string(300, ']') + "}", {Normal}},
+        // An entry as deep as a whole row may be cannot sit inside one.
+        {"damaged, with an entry at the depth limit",
+         R"({"normal":)" + std::string(128, '[') + std::string(128, ']') + R"(,"invert":junk})", {}},
         {"not an object", "oops", {}},
         {"empty", "", {}},
     };
