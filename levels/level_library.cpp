@@ -4,8 +4,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "levels/level_layout_read.hpp"
 #include "engine/store/json_text.hpp"
+#include "levels/level_layout_read.hpp"
 
 namespace qv {
 namespace {

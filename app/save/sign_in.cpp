@@ -7,8 +7,8 @@
 #include "app/save/save_record.hpp"
 #include "app/state/device_players.hpp"
 #include "engine/core/engine.hpp"
-#include "engine/time/timer.hpp"
 #include "engine/store/json_text.hpp"
+#include "engine/time/timer.hpp"
 
 namespace qv {
 namespace {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include <nlohmann/json.hpp>
+
 #include "engine/store/json_text.hpp"
 
 namespace qv {
