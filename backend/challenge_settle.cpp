@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/store/json_text.hpp"
+
 namespace backend::settle {
 namespace {
 
@@ -34,7 +36,7 @@ std::string levelText(const Json& data) {
 
 // `messages` is kept as the JSON text of a list of texts; a list itself is read too.
 Json messageList(const Json& value) {
-    Json list = value.is_string() ? Json::parse(value.get<std::string>(), nullptr, false) : value;
+    Json list = value.is_string() ? engine::store::parseJsonText(value.get_ref<const std::string&>(), "messages") : value;
     return list.is_array() ? list : Json::array();
 }
 

@@ -5,6 +5,9 @@
 #include "backend/push.hpp"
 
 #include <algorithm>
+#include <cmath>
+
+#include "engine/store/json_text.hpp"
 
 namespace backend::objects {
 
@@ -102,6 +105,43 @@ void checkLinksUnchanged(const std::string& cls, const Json& stored, const Json&
 // Opponents leave a result in each other's userData through these fields, and only these.
 constexpr const char* kOpponentFields[] = {"messages", "newWins", "newLosses"};
 
+// The game writes `messages` as the JSON text of a list of result texts (a list itself is read too) and
+// reads at most 20 of at most 300 characters; the counts are whole numbers. An opponent may write these
+// fields into the player's record, so they are held to that shape whoever writes them.
+constexpr std::size_t kMaxMessages = 20, kMaxMessageChars = 300;
+constexpr double kMaxResultCount = 2147483647;  // the game reads them as int
+
+std::size_t utf8Chars(const std::string& s) {
+    std::size_t n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+void checkResultFields(const std::string& cls, const Json& fields) {
+    if (cls != kUserData) return;
+    for (const char* counter : {"newWins", "newLosses"}) {
+        auto it = fields.find(counter);
+        if (it == fields.end()) continue;
+        const bool whole = it->is_number_unsigned() ||
+                           (it->is_number_integer() && it->get<std::int64_t>() >= 0) ||
+                           (it->is_number_float() && std::isfinite(it->get<double>()) && it->get<double>() >= 0 &&
+                            it->get<double>() == std::floor(it->get<double>()));
+        if (!whole || it->get<double>() > kMaxResultCount)
+            throw ApiError(ErrorCode::IncorrectType, std::string("The field '") + counter +
+                                                         "' must be a whole number from 0 to 2147483647.");
+    }
+    auto it = fields.find("messages");
+    if (it == fields.end()) return;
+    const Json list = it->is_string() ? engine::store::parseJsonText(it->get_ref<const std::string&>(), "messages")
+                                      : *it;
+    bool fits = list.is_array() && list.size() <= kMaxMessages;
+    for (std::size_t i = 0; fits && i < list.size(); ++i)
+        fits = list[i].is_string() && utf8Chars(list[i].get_ref<const std::string&>()) <= kMaxMessageChars;
+    if (!fits)
+        throw ApiError(ErrorCode::IncorrectType, "The field 'messages' must be a list of at most 20 texts of at "
+                                                 "most 300 characters, or the JSON text of one.");
+}
+
 void checkMayUpdate(SQLite::Database& con, const std::string& user, const std::string& cls, const ObjectRow& row,
                     const Json& fields) {
     if (!row.owner.empty() && row.owner == user) return checkLinksUnchanged(cls, row.data, fields);
@@ -154,6 +194,7 @@ Json create(Call& call) {
     Json fields = call.body();
     fields.erase("objectId");
     dropSecrets(fields);
+    checkResultFields(cls, fields);
     if (cls == kUserData) fields["myObjectId"] = user;
     if (cls == kChallenges) {
         fields["creatorObjId"] = user;
@@ -223,6 +264,7 @@ Json update(Call& call) {
         auto row = load(con, cls, id);
         if (!row) throw ApiError(ErrorCode::NotFound, "Object not found.");
         checkMayUpdate(con, user, cls, *row, fields);
+        checkResultFields(cls, fields);
         row->data.update(fields);
         std::int64_t now = storeUpdate(con, cls, id, row->data);
         if (cls == kUserData && row->owner == user) push::registerFrom(con, user, fields);

@@ -11,8 +11,8 @@
 namespace qv::garage {
 
 constexpr int kCarCount = 5;
-constexpr int kMinLevel = 1;
-constexpr int kMaxLevel = 25;
+constexpr int kMinLevel = kMinStatLevel;
+constexpr int kMaxLevel = kMaxStatLevel;
 constexpr int kFillPrice = 100;
 
 // The five stats in the order of their boxes.

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/store/json_text.hpp"
 #include "levels/level_layout_read.hpp"
 
 namespace qv {
@@ -18,7 +19,7 @@ std::optional<nlohmann::json> parseFile(const std::filesystem::path& file, std::
     }
     std::stringstream text;
     text << in.rdbuf();
-    auto doc = nlohmann::json::parse(text.str(), nullptr, false);
+    auto doc = engine::store::parseJsonText(text.str(), file.string());
     if (doc.is_discarded()) {
         error = LevelDataError{file.string(), "", "is not valid JSON"};
         return std::nullopt;

@@ -118,7 +118,7 @@ void MenuScene::readChallengePackagePart(const Json& row, const PackageRef& ref)
         challengeUnavailable("read: " + bytes.error().message);
         return;
     }
-    const Json package = Json::parse(bytes.value(), nullptr, false);
+    const Json package = engine::store::parseJsonText(bytes.value(), "challenge package");
     std::string why;
     auto pkg = readChallengePackage(package, str(row, "creatorObjId"), g_, &why);
     if (!pkg) {

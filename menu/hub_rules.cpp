@@ -7,6 +7,7 @@
 
 #include "app/save/online.hpp"
 #include "app/state/settings.hpp"
+#include "engine/store/json_text.hpp"
 
 namespace qv::menu {
 
@@ -46,7 +47,7 @@ int num(const std::optional<int>& v) { return v.value_or(0); }
 
 std::vector<std::string> checkedMessages(const Json& value) {
     Json list = value;
-    if (value.is_string()) list = Json::parse(value.get<std::string>(), nullptr, false);
+    if (value.is_string()) list = engine::store::parseJsonText(value.get_ref<const std::string&>(), "challenge messages");
     std::vector<std::string> out;
     if (!list.is_array()) return out;
     for (const auto& entry : list) {

@@ -8,6 +8,7 @@
 
 #include "app/save/ghost_rows.hpp"
 #include "engine/store/paths.hpp"
+#include "engine/store/json_text.hpp"
 
 namespace qv::menu {
 namespace {
@@ -119,7 +120,7 @@ std::optional<double> challengeCreatedInstant(const Json& r) {
 std::optional<double> friendSavedInstant(const FriendEntry& f) {
     if (f.extra.contains("updatedAt")) return localDateInstant(f.extra["updatedAt"]);
     if (!f.updatedAt) return std::nullopt;
-    const Json asJson = Json::parse(*f.updatedAt, nullptr, false);
+    const Json asJson = engine::store::parseJsonText(*f.updatedAt, "a friend's save date");
     if (asJson.is_object()) return localDateInstant(asJson);
     return isoInstant(*f.updatedAt);
 }
@@ -190,7 +191,7 @@ std::optional<PackageRef> packageRef(const Json& r, const std::string& downloadA
 std::optional<Json> checkedGhostList(const Json& value, std::initializer_list<const char*> required) {
     Json list = value;
     if (value.is_string()) {
-        list = Json::parse(value.get<std::string>(), nullptr, false);
+        list = engine::store::parseJsonText(value.get_ref<const std::string&>(), "a challenge ghost list");
         if (list.is_discarded()) return std::nullopt;
     }
     if (!list.is_array() || list.empty() || list.size() > kMaxGhostSamples) return std::nullopt;
@@ -286,7 +287,7 @@ void sortRecordRows(std::vector<Json>& rows, int level) {
 std::vector<double> winLossList(const Json& value) {
     std::vector<double> out(kWinLossSize, 0);
     Json list = value;
-    if (value.is_string()) list = Json::parse(value.get<std::string>(), nullptr, false);
+    if (value.is_string()) list = engine::store::parseJsonText(value.get_ref<const std::string&>(), "a challenge list");
     if (!list.is_array()) return out;
     for (std::size_t i = 0; i < list.size() && i < out.size(); ++i) out[i] = std::max(0.0, numberOr(list[i], 0));
     return out;

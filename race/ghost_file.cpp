@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "engine/core/paths.hpp"
+#include "engine/store/json_text.hpp"
 
 namespace qv::race {
 
@@ -24,7 +25,7 @@ GhostResult fail(std::string why) {
 std::optional<Json> asList(const Json& v, std::string& why, const char* name) {
     Json list = v;
     if (v.is_string()) {
-        list = Json::parse(v.get<std::string>(), nullptr, false);
+        list = engine::store::parseJsonText(v.get_ref<const std::string&>(), "a ghost list");
         if (list.is_discarded()) {
             why = std::string(name) + " is not JSON text";
             return std::nullopt;
@@ -135,7 +136,7 @@ GhostResult readAiGhostFile(int level, const std::string& kind, int runNo, const
     if (in.bad()) return fail(name + ": cannot be read");
     if (static_cast<std::uintmax_t>(in.gcount()) > size) return fail(name + ": changed while it was read");
     text.resize(static_cast<std::size_t>(in.gcount()));
-    const Json doc = Json::parse(text, nullptr, false);
+    const Json doc = engine::store::parseJsonText(text, "run file");
     if (doc.is_discarded() || !doc.is_object()) return fail(name + ": not a JSON record");
     auto t1 = doc.find("ghostTable"), t2 = doc.find("ghostTable2");
     if (t1 == doc.end() || t2 == doc.end()) return fail(name + ": ghostTable or ghostTable2 missing");

@@ -17,6 +17,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/store/paths.hpp"
 #include "engine/store/zip.hpp"
+#include "engine/store/json_text.hpp"
 
 namespace qv::results {
 namespace {
@@ -234,7 +235,7 @@ std::optional<std::string> lastRaceAge(const Json& updatedAt, double now) {
 std::optional<std::string> friendAge(const FriendEntry& f, double now) {
     Json record;
     if (auto it = f.extra.find("updatedAt"); it != f.extra.end()) record = *it;
-    else if (f.updatedAt) record = Json::parse(*f.updatedAt, nullptr, false);
+    else if (f.updatedAt) record = engine::store::parseJsonText(*f.updatedAt, "a friend's save date");
     return lastRaceAge(record, now);
 }
 

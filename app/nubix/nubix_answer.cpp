@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include "engine/store/json_text.hpp"
 
 namespace qv {
 
@@ -22,7 +23,7 @@ NubixResponse answerFromEvent(const engine::net::HttpEvent& event, const std::st
         r.errorCode = status;
     } else {
         bool blank = event.response.find_first_not_of(" \t\r\n") == std::string::npos;
-        nlohmann::json body = blank ? nlohmann::json() : nlohmann::json::parse(event.response, nullptr, false);
+        nlohmann::json body = blank ? nlohmann::json() : engine::store::parseJsonText(event.response, "backend answer");
         if (body.is_discarded()) {
             r.error = "Data could not be decoded";
             r.errorCode = -2;

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/store/json.hpp"
+
 namespace qv {
 
 std::optional<RaceStyle> raceStyleFromName(std::string_view name) {
@@ -47,7 +49,7 @@ std::optional<Json> ghostFor(const GhostStyleMap& map, RaceStyle style) {
     const auto& entry = map.at(style);
     if (!entry) return std::nullopt;
     Json value = *entry;
-    if (value.is_string()) value = Json::parse(value.get<std::string>(), nullptr, false);
+    if (value.is_string()) value = engine::store::parseJsonText(value.get_ref<const std::string&>(), "a ghost entry");
     if (!value.is_array() || value.empty()) return std::nullopt;
     return value;
 }
@@ -64,36 +66,45 @@ public:
         std::string_view value;
     };
 
+    // The members of a well-formed object; nullopt otherwise.
     std::optional<std::vector<Member>> members() {
         std::vector<Member> out;
+        if (!scan(out)) return std::nullopt;
         skipSpace();
-        if (!eat('{')) return std::nullopt;
-        skipSpace();
-        if (eat('}')) return finish(out);
-        while (true) {
-            skipSpace();
-            std::size_t keyStart = i_;
-            if (!skipString()) return std::nullopt;
-            std::string_view key = s_.substr(keyStart, i_ - keyStart);
-            skipSpace();
-            if (!eat(':')) return std::nullopt;
-            skipSpace();
-            std::size_t valueStart = i_;
-            if (!skipValue() || i_ == valueStart) return std::nullopt;
-            out.push_back({key, s_.substr(valueStart, i_ - valueStart)});
-            skipSpace();
-            if (eat(',')) continue;
-            if (eat('}')) return finish(out);
-            return std::nullopt;
-        }
+        if (i_ != s_.size()) return std::nullopt;
+        return out;
+    }
+
+    // The whole members before the first fault of a damaged row (their values may still be unreadable).
+    std::vector<Member> membersBeforeFault() {
+        std::vector<Member> out;
+        scan(out);
+        return out;
     }
 
 private:
-    std::optional<std::vector<Member>> finish(std::vector<Member>& out) {
+    bool scan(std::vector<Member>& out) {
         skipSpace();
-        if (i_ != s_.size()) return std::nullopt;
-        return std::move(out);
+        if (!eat('{')) return false;
+        skipSpace();
+        if (eat('}')) return true;
+        while (true) {
+            skipSpace();
+            std::size_t keyStart = i_;
+            if (!skipString()) return false;
+            std::string_view key = s_.substr(keyStart, i_ - keyStart);
+            skipSpace();
+            if (!eat(':')) return false;
+            skipSpace();
+            std::size_t valueStart = i_;
+            if (!skipValue() || i_ == valueStart) return false;
+            out.push_back({key, s_.substr(valueStart, i_ - valueStart)});
+            skipSpace();
+            if (eat(',')) continue;
+            return eat('}');
+        }
     }
+
     void skipSpace() {
         while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\n' || s_[i_] == '\r' || s_[i_] == '\t')) ++i_;
     }
@@ -142,7 +153,40 @@ private:
     std::size_t i_ = 0;
 };
 
+// What can still be read of a damaged row: each member whose key and value parse alone, a level
+// shallower than a row may be since the row's object holds it.
+Json readableMembers(std::string_view rowText) {
+    engine::store::JsonLimits entryLimits;
+    entryLimits.maxDepth -= 1;
+    Json kept = Json::object();
+    for (const auto& m : TopLevelScanner(rowText).membersBeforeFault()) {
+        Json key = engine::store::parseJsonText(m.keyToken, "a ghost row's key");
+        Json value = engine::store::parseJsonText(m.value, "a ghost entry", entryLimits);
+        if (key.is_string() && !value.is_discarded()) kept[key.get<std::string>()] = std::move(value);
+    }
+    return kept;
+}
+
 }  // namespace
+
+std::optional<Json> parseGhostRow(std::string_view rowText) {
+    Json value = engine::store::parseJsonText(rowText, "a ghost row");
+    if (value.is_discarded() || !value.is_object()) return std::nullopt;
+    return value;
+}
+
+std::optional<std::string> ghostRowWithEntry(const std::string* rowText, RaceStyle style, const Json& entry) {
+    std::optional<std::string> out;
+    // A readable row keeps the other styles' entries byte for byte.
+    if (rowText && parseGhostRow(*rowText)) out = replaceGhostEntry(*rowText, style, engine::store::dumpJson(entry));
+    if (out && parseGhostRow(*out)) return out;
+    // A damaged row keeps every style that can still be read; nothing is written that the reader refuses.
+    Json map = rowText ? readableMembers(*rowText) : Json::object();
+    map[ghostStyleKey(style)] = entry;
+    out = engine::store::dumpJson(map);
+    if (!parseGhostRow(*out)) return std::nullopt;
+    return out;
+}
 
 std::optional<std::string> replaceGhostEntry(std::string_view rowText, RaceStyle style, std::string_view entryJson) {
     auto members = TopLevelScanner(rowText).members();

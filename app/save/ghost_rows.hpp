@@ -45,6 +45,16 @@ GhostStyleMap newGhostStyleMap(const Json& defaultList);
 // The style's recorded list, or nullopt for "no ghost": missing, not a list, or without a first element.
 std::optional<Json> ghostFor(const GhostStyleMap& map, RaceStyle style);
 
+// The one check of a stored row, for the reader and the writer alike: the row's object, or nullopt when
+// it is not a JSON object within the reader's limits.
+std::optional<Json> parseGhostRow(std::string_view rowText);
+
+// The text to store after saving `entry` as `style`'s entry of the row `rowText` (nullptr: no row yet).
+// What it returns, parseGhostRow reads. A readable row keeps its other entries byte for byte; a damaged
+// one keeps those of its entries that can still be read. nullopt only when `entry` itself could not be
+// read back.
+std::optional<std::string> ghostRowWithEntry(const std::string* rowText, RaceStyle style, const Json& entry);
+
 // A stored row with the entry of `style` replaced by `entryJson` (JSON text), every other entry kept
 // byte for byte, so saving one style's record never re-encodes the others' long lists. nullopt when
 // `rowText` is not a JSON object.

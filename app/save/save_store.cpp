@@ -71,16 +71,9 @@ Result<> writeGhostRows(Database& d, int level, RaceStyle style, const std::arra
         int id = ghostRowId(level, static_cast<GhostPart>(part));
         auto rows = readRows(d, kReadRow, {static_cast<std::int64_t>(id)});
         if (!rows) return rows.error();
-        // The other styles' entries are kept as stored; a missing row, or one that is not an
-        // object, holds none to keep.
-        std::string entry = engine::store::dumpJson(*values[part]);
-        std::optional<std::string> text;
-        if (auto it = rows.value().find(id); it != rows.value().end()) text = replaceGhostEntry(it->second, style, entry);
-        if (!text) {
-            GhostStyleMap map;
-            map.at(style) = *values[part];
-            text = engine::store::dumpJson(toJson(map));
-        }
+        auto it = rows.value().find(id);
+        auto text = ghostRowWithEntry(it != rows.value().end() ? &it->second : nullptr, style, *values[part]);
+        if (!text) return Error{kSqliteCorrupt, "the ghost of row " + std::to_string(id) + " could not be read back"};
         if (auto r = writeRows(d, kWriteRow, {{id, std::move(*text)}}); !r) return r;
     }
     return {};
@@ -385,10 +378,9 @@ Result<GhostStyleMap> SaveStore::readGhostRow(int level, GhostPart part) {
     if (!rows) return reportDbError(rows.error());
     auto it = rows.value().find(id);
     if (it == rows.value().end()) return GhostStyleMap{};  // never written: no ghost of any style
-    auto value = engine::store::parseJson(it->second);
-    if (!value || !value.value().is_object())
-        return reportDbError(damaged({"row " + std::to_string(id) + " is not a JSON object"}));
-    return recordFromJson<GhostStyleMap>(value.value());
+    auto value = parseGhostRow(it->second);
+    if (!value) return reportDbError(damaged({"row " + std::to_string(id) + " is not a JSON object"}));
+    return recordFromJson<GhostStyleMap>(*value);
 }
 
 Result<> SaveStore::writeGhostRecord(int level, RaceStyle style, const Json& samples, const Json& samples2,

@@ -7,6 +7,7 @@
 #include "app/save/save_record.hpp"
 #include "app/state/device_players.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/store/json_text.hpp"
 #include "engine/time/timer.hpp"
 
 namespace qv {
@@ -207,7 +208,7 @@ void SignIn::loadUserData(const NubixResponse& r) {
     readField(data, "rank", g_.rank);
     readField(data, "winLossRecord", g_.winLossRecord);
     if (auto it = r.result.find("messages"); it != r.result.end()) {
-        Json decoded = it->is_string() ? Json::parse(it->get<std::string>(), nullptr, false) : *it;
+        Json decoded = it->is_string() ? engine::store::parseJsonText(it->get_ref<const std::string&>(), "userData messages") : *it;
         g_.messages = decoded.is_array() ? decoded : Json::array();
     }
     holdProgressRanges(g_);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <utility>
+#include "engine/store/json_text.hpp"
 
 
 namespace qv {
@@ -43,7 +44,7 @@ FriendEntry friendFrom(const Json& user, double xtremeLevel) {
 double extremeLevelInCollectibles(const Json& user) {
     auto it = user.find("collectibles");
     if (it == user.end()) return 0;
-    Json decoded = it->is_string() ? Json::parse(it->get<std::string>(), nullptr, false) : *it;
+    Json decoded = it->is_string() ? engine::store::parseJsonText(it->get_ref<const std::string&>(), "a backend field") : *it;
     return decoded.is_object() ? number(decoded, "extremeLevel") : 0;
 }
 

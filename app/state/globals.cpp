@@ -167,7 +167,8 @@ void padTo(std::vector<T>& list, const std::vector<T>& defaults) {
 
 void holdProgressRanges(Globals& g) {
     g.rank = holdRank(g.rank);
-    for (int car = 1; car <= 5; ++car) holdNitroRange(g.carTable(car));
+    g.CURRENCY = holdCurrency(g.CURRENCY);
+    for (int car = 1; car <= 5; ++car) holdCarStatRanges(g.carTable(car));
     if (g.records.size() < kLevelCount) padTo(g.records, defaultRecords());
     if (g.levelLockTable.size() < kLevelCount) padTo(g.levelLockTable, defaultLevelLockTable());
     if (g.modeLockTable.size() < kLevelCount) padTo(g.modeLockTable, defaultModeLockTable());

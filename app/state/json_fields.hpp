@@ -16,6 +16,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/store/json_text.hpp"
+
 namespace qv {
 
 using Json = nlohmann::json;
@@ -35,8 +37,20 @@ namespace json_fields {
 // Records and lists arrive either nested or as JSON text (the backend's user record holds text).
 inline const Json* unwrapText(const Json& value, Json& scratch) {
     if (!value.is_string()) return &value;
-    scratch = Json::parse(value.get_ref<const std::string&>(), nullptr, false);
+    scratch = engine::store::parseJsonText(value.get_ref<const std::string&>(), "a record held as text");
     return scratch.is_discarded() ? nullptr : &scratch;
+}
+
+// An integer as a signed number; one above the signed range (nlohmann keeps those unsigned, and
+// 2^64-1 would come out as -1) is refused rather than wrapped.
+inline std::optional<long long> wholeNumber(const Json& v) {
+    if (v.is_number_unsigned()) {
+        auto u = v.get<unsigned long long>();
+        if (u > static_cast<unsigned long long>(std::numeric_limits<long long>::max())) return std::nullopt;
+        return static_cast<long long>(u);
+    }
+    if (v.is_number_integer()) return v.get<long long>();
+    return std::nullopt;
 }
 
 template <class T>
@@ -55,9 +69,9 @@ template <>
 struct Codec<int> {
     static std::optional<int> read(const Json& v) {
         if (v.is_number_integer()) {
-            auto n = v.get<long long>();
-            if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max()) return std::nullopt;
-            return static_cast<int>(n);
+            auto n = wholeNumber(v);
+            if (!n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max()) return std::nullopt;
+            return static_cast<int>(*n);
         }
         // Older writers store whole numbers as floats (2.0).
         if (v.is_number_float()) {
@@ -73,7 +87,7 @@ struct Codec<int> {
 template <>
 struct Codec<long long> {
     static std::optional<long long> read(const Json& v) {
-        if (v.is_number_integer()) return v.get<long long>();
+        if (v.is_number_integer()) return wholeNumber(v);
         if (v.is_number_float()) {
             double d = v.get<double>();
             if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9e15) return static_cast<long long>(d);

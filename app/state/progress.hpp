@@ -44,6 +44,26 @@ constexpr int kMaxNitroTank = 6;
 // The tank holds 0 to 6 units and is never filled past its size.
 void holdNitroRange(CarStats& car);
 
+// Bought stat levels run from 1 to 25.
+constexpr int kMinStatLevel = 1;
+constexpr int kMaxStatLevel = 25;
+
+// The span of each physics value over every car's grid, level 1 to 25 (the garage's tests hold the
+// grids inside these).
+struct StatBand {
+    double low, high;
+};
+constexpr StatBand kTopSpeedBand{1370, 2490}, kJumpPowerBand{1.271, 1.594}, kCarWeightBand{0.208, 0.424},
+    kAccelRateBand{0.53, 1.62}, kWheelStickyBand{0.0406, 0.5752};
+
+// A stored car's levels and physics values held to their ranges, as the surge tank is; a value that
+// is not a finite number is left empty for the reader's default.
+void holdCarStatRanges(CarStats& car);
+
+// Far above anything races and the shop pay out, and exact in every reader's number type.
+constexpr long long kMaxCurrency = 999'999'999;
+long long holdCurrency(long long currency);
+
 // One level of a lock table: a-c open per circuit, d-f done, g practice/developer, h developer ghost
 // beaten, i-k first place. A letter that a table does not use stays empty and is not written.
 struct LockRecord {

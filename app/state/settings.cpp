@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/store/json_text.hpp"
+
 namespace qv {
 namespace {
 
@@ -98,7 +100,7 @@ engine::Result<Settings> loadSettingsFile(const std::filesystem::path& file, Set
     if (!in) return engine::makeError("cannot read the settings file " + file.string());
     std::stringstream text;
     text << in.rdbuf();
-    nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false);
+    nlohmann::json doc = engine::store::parseJsonText(text.str(), "settings");
     if (doc.is_discarded() || !doc.is_object())
         return engine::makeError("the settings file " + file.string() + " is not a JSON object");
     for (const auto& [key, v] : doc.items()) {

@@ -5,8 +5,11 @@
 
 namespace engine::store {
 
-Result<Json> parseJson(std::string_view text) {
-    Json value = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+Result<Json> parseJson(std::string_view text, std::string_view source) {
+    JsonRefusal why = JsonRefusal::None;
+    Json value = parseJsonText(text, source, {}, &why);
+    if (why == JsonRefusal::TooDeep) return makeError("JSON nested too deeply");
+    if (why == JsonRefusal::TooLarge) return makeError("JSON text too large");
     if (value.is_discarded()) return makeError("not valid JSON");
     return value;
 }
@@ -27,8 +30,8 @@ std::string dumpJson(const Json& value) { return value.dump(-1, ' ', false, Json
 Result<Json> readJsonFile(const std::filesystem::path& path) {
     auto text = readFile(path);
     if (!text) return text.error();
-    auto value = parseJson(text.value());
-    if (!value) return makeError("\"" + path.string() + "\" is not valid JSON");
+    auto value = parseJson(text.value(), path.string());
+    if (!value) return makeError("\"" + path.string() + "\": " + value.error().message);
     return value;
 }
 

@@ -7,13 +7,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/store/json_text.hpp"
 #include "engine/store/result.hpp"
 
 namespace engine::store {
 
-using Json = nlohmann::json;
-
-Result<Json> parseJson(std::string_view text);
+// parseJsonText's limits, its refusals as errors; `source` names the text in the warning.
+Result<Json> parseJson(std::string_view text, std::string_view source = {});
 
 // A field that holds JSON as text ("[1,2]" inside {"ghostTable":"[1,2]"}), decoded once more.
 // A field that already holds an array or object is returned as it is; a missing key or a

@@ -52,6 +52,32 @@ TEST_F(SaveStoreTest, PullTakesTheGoodRowsAndReportsTheBrokenOne) {
     EXPECT_NE(alerts[0].text.find("row 60"), std::string::npos);
 }
 
+// One value nested 200,000 deep in a row once overflowed the stack at every start, although SQLite's
+// integrity check passes on such a file.
+TEST_F(SaveStoreTest, ADeeplyNestedRowIsReportedAndTheOtherRowsStillLoad) {
+    const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+    const struct {
+        int id;
+        std::string text;
+    } cases[] = {
+        {60, R"([{"e":"ann@example.com","n":"Ann","deep":)" + deep + "}]"},
+        {5, R"({"CURRENCY":9,"car1Table":{"WHEEL":2,"deep":)" + deep + "}}"},
+    };
+    for (const auto& c : cases) {
+        g->email = "ann@example.com";
+        g->playedOffline = 1;
+        ASSERT_TRUE(store->createDatabase());
+        sql(g->email, "UPDATE times SET fasttime = '" + c.text + "' WHERE id = " + std::to_string(c.id));
+        restart();
+        g->email = "ann@example.com";
+        EXPECT_FALSE(store->dbPull()) << "row " << c.id;
+        EXPECT_EQ(g->playedOffline, 1) << "row " << c.id;  // row 4 read
+        ASSERT_EQ(alerts.size(), 1u) << "row " << c.id;
+        EXPECT_NE(alerts[0].text.find("row " + std::to_string(c.id)), std::string::npos) << alerts[0].text;
+        alerts.clear();
+    }
+}
+
 TEST_F(SaveStoreTest, MissingRowsAreLeftAloneByPullAndPutBackByPush) {
     g->email = "ann@example.com";
     ASSERT_TRUE(store->createDatabase());

@@ -1,6 +1,10 @@
 // Ghost rows 3L+3 to 3L+5: a value per race style, new rows holding the default as JSON text.
 #include "save_fixture.hpp"
 
+#include <algorithm>
+
+#include "engine/store/database.hpp"
+
 namespace qv::testing {
 namespace {
 
@@ -94,6 +98,80 @@ TEST(GhostRows, RowsThatAreNotObjectsAreNotPatched) {
     for (const char* bad : {"oops", "[1,2]", R"({"normal":[1})", R"({"normal" [1]})", R"({"normal":[1]} x)",
                             R"({"normal":"unterminated})", R"({"normal":})", ""})
         EXPECT_FALSE(replaceGhostEntry(bad, RaceStyle::Normal, "[1]")) << bad;
+}
+
+}  // namespace
+}  // namespace qv::testing
+
+namespace qv::testing {
+namespace {
+
+// Stores `text` as it is (NUL bytes included) in row `id` of the account's file.
+void putRow(const std::filesystem::path& file, int id, const std::string& text) {
+    auto db = engine::store::Database::open(file, engine::store::OpenMode::ReadWrite);
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db.value().execute("UPDATE times SET fasttime = ? WHERE id = ?", {text, static_cast<std::int64_t>(id)}));
+}
+
+// What the writer stores, the reader reads, whatever the row held before; the styles that could still be
+// read stay.
+TEST_F(SaveStoreTest, AGhostWrittenOverADamagedRowReadsBackWithTheOtherStyles) {
+    using enum RaceStyle;
+    const std::string normal = R"([{"t":0.1,"x":1}])";
+    const std::string good = R"({"normal":)" + normal + R"(,"mirror":"[]","invert":"[{\"t\":2}]","rotation":"[]"})";
+    std::string nulInside = good;
+    nulInside.insert(nulInside.find(R"([{\"t\":2}])") + 1, 1, '\0');
+    const struct {
+        const char* what;
+        std::string row;
+        std::vector<RaceStyle> kept;  // the styles besides Mirror with a ghost afterwards
+    } cases[] = {
+        {"sound", good, {Normal, Invert}},
+        {"a NUL byte and junk after the object", good + std::string("\0junk", 5), {Normal, Invert}},
+        {"a NUL byte inside an entry", nulInside, {Normal}},
+        {"junk for a value", R"({"normal":)" + normal + R"(,"invert":junk})", {Normal}},
+        {"a bare NUL for a value", R"({"normal":)" + normal + std::string(",\"invert\":\0}", 12), {Normal}},
+        {"truncated in the invert entry", good.substr(0, good.find("invert") + 14), {Normal}},
+        {"nested too deep", R"({"normal":)" + normal + R"(,"invert":)" + std::string(300, '[') +
+                                std::string(300, ']') + "}", {Normal}},
+        // An entry as deep as a whole row may be cannot sit inside one.
+        {"damaged, with an entry at the depth limit",
+         R"({"normal":)" + std::string(128, '[') + std::string(128, ']') + R"(,"invert":junk})", {}},
+        {"not an object", "oops", {}},
+        {"empty", "", {}},
+    };
+    const Json mirror = Json::array({{{"t", 0.5}, {"x", 7}}});
+    g->email = "ann@example.com";
+    ASSERT_TRUE(store->createDatabase());
+    for (const auto& c : cases) {
+        for (auto part : {GhostPart::Samples, GhostPart::Samples2, GhostPart::Car})
+            putRow(file(g->email), ghostRowId(4, part), c.row);
+        ASSERT_TRUE(store->writeGhostRecord(4, Mirror, mirror, mirror, Json::array({1, 2, 3, 4}))) << c.what;
+        for (auto part : {GhostPart::Samples, GhostPart::Samples2, GhostPart::Car}) {
+            auto back = store->readGhostRow(4, part);
+            ASSERT_TRUE(back) << c.what;
+            for (auto style : {Normal, Invert, Rotation}) {
+                const bool kept = std::find(c.kept.begin(), c.kept.end(), style) != c.kept.end();
+                EXPECT_EQ(ghostFor(back.value(), style).has_value(), kept) << c.what << " " << ghostStyleKey(style);
+            }
+            const Json written = part == GhostPart::Car ? Json::array({1, 2, 3, 4}) : mirror;
+            EXPECT_EQ(ghostFor(back.value(), Mirror), written) << c.what;
+        }
+        if (std::find(c.kept.begin(), c.kept.end(), Normal) != c.kept.end()) {
+            EXPECT_EQ(ghostFor(store->readGhostRow(4, GhostPart::Samples).value(), Normal), Json::parse(normal)) << c.what;
+        }
+    }
+    EXPECT_TRUE(alerts.empty());
+}
+
+// A sound row is patched in place: the other entries keep their bytes, however they were written.
+TEST(GhostRows, ASoundRowKeepsItsOtherEntriesByteForByte) {
+    const std::string row = R"({"normal": [ {"t":0,  "x":1.50} ], "later":{"k":1}})";
+    const std::string* none = nullptr;
+    auto out = ghostRowWithEntry(&row, RaceStyle::Invert, Json::array({9}));
+    ASSERT_TRUE(out);
+    EXPECT_EQ(*out, R"({"normal":[ {"t":0,  "x":1.50} ],"later":{"k":1},"invert":[9]})");
+    EXPECT_EQ(ghostRowWithEntry(none, RaceStyle::Normal, Json::array({1})), R"({"normal":[1]})");
 }
 
 }  // namespace

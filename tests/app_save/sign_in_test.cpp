@@ -2,6 +2,8 @@
 #include "sync_fixture.hpp"
 
 #include "app/save/sign_in.hpp"
+#include "engine/store/database.hpp"
+#include "tests/support/log_capture.hpp"
 
 namespace qv::testing {
 namespace {
@@ -111,6 +113,34 @@ TEST_F(SignInTest, OnlineSignInFillsTheTableFromTheBackend) {
     EXPECT_EQ(row("ann@example.com", 2), g->sessionToken);
     EXPECT_EQ(Json::parse(*row("ann@example.com", 5))["CURRENCY"], 3000);
     EXPECT_EQ(me()["pushplayerId"], "00000000");
+}
+
+// A `messages` text nested 200,000 deep, as an opponent could once write it into the player's userData
+// (the backend now refuses such a write, so the damaged record is put straight into its database).
+TEST_F(SignInTest, DeepMessagesFromAnOpponentNeitherCrashNorStopTheSignIn) {
+    accountOnBackend();
+    {
+        auto db = engine::store::Database::open(dir / "backend" / "backend.db3", engine::store::OpenMode::ReadWrite);
+        ASSERT_TRUE(db);
+        auto rows = db.value().query("SELECT data FROM objects WHERE object_id = ?", {userDataId});
+        ASSERT_TRUE(rows && rows.value().size() == 1);
+        Json data = Json::parse(*rows.value()[0].text(0));
+        data["messages"] = std::string(200000, '[') + std::string(200000, ']');
+        ASSERT_TRUE(db.value().execute("UPDATE objects SET data = ? WHERE object_id = ?", {data.dump(), userDataId}));
+    }
+    testsupport::LogCapture log;
+    g->email = "ann@example.com";
+    g->password = "secret pw";
+    run();
+    EXPECT_EQ(scene, "menu");
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_EQ(g->messages, Json::array());
+    EXPECT_EQ(log.count("JSON refused (userData messages): nested deeper than"), 1);
+    // The rest of the user data still loads.
+    EXPECT_EQ(g->newWins, 2);
+    EXPECT_EQ(g->newLosses, 1);
+    EXPECT_DOUBLE_EQ(*g->records[3].a, 43);
+    EXPECT_EQ(g->CURRENCY, 3000);
 }
 
 TEST_F(SignInTest, OfflineProgressIsMergedBeforeTheReadBack) {

@@ -85,6 +85,48 @@ TEST_F(Access, AnOpponentChangesOnlyTheThreeResultFields) {
     EXPECT_EQ(got.result()["messages"], result["messages"]);
 }
 
+// The fields an opponent writes hold the shape the game writes: whole counts and a short list of texts
+// (as JSON text or a list), never JSON text nested deep enough to crash the player's game at sign-in.
+TEST_F(Access, TheResultFieldsKeepTheShapeTheGameWrites) {
+    const std::string path = "/1/objects/userData/" + dataA;
+    const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+    Json twentyOne = Json::array();
+    for (int i = 0; i < 21; ++i) twentyOne.push_back("Your time of 31.50 beat B");
+    const struct {
+        const char* what;
+        Json fields;
+        bool accepted;
+    } cases[] = {
+        {"the game's own results", {{"messages", "[\"Your time of 31.50 beat B\"]"}, {"newWins", 1}}, true},
+        {"a list itself", {{"messages", Json::array({"a", "b"})}, {"newLosses", 2.0}}, true},
+        {"an empty list", {{"messages", "[]"}, {"newWins", 0}, {"newLosses", 0}}, true},
+        {"JSON text nested 200,000 deep", {{"messages", deep}}, false},
+        {"a list nested in the list", {{"messages", "[[\"a\"]]"}}, false},
+        {"a number in the list", {{"messages", "[1]"}}, false},
+        {"text that is no list", {{"messages", "hello"}}, false},
+        {"21 messages", {{"messages", twentyOne.dump()}}, false},
+        {"a message of 301 characters", {{"messages", Json::array({std::string(301, 'x')}).dump()}}, false},
+        {"a fraction", {{"newWins", 1.5}}, false},
+        {"a negative count", {{"newLosses", -1}}, false},
+        {"a count as text", {{"newWins", "3"}}, false},
+        {"2^64-1", {{"newWins", 18446744073709551615ull}}, false},
+    };
+    challengeFromAto(idB);
+    for (const auto& c : cases) {
+        Answer r = b.put(path, c.fields);
+        EXPECT_EQ(r.ok(), c.accepted) << c.what << ": " << r.body.substr(0, 200);
+        if (!c.accepted) {
+            EXPECT_EQ(r.code(), 111) << c.what;
+        }
+    }
+    // The owner is held to the same shape, at creation too.
+    EXPECT_EQ(a.put(path, {{"messages", deep}}).code(), 111);
+    EXPECT_EQ(a.post("/1/objects/userData", {{"messages", deep}}).code(), 111);
+    Answer got = a.get(path);
+    EXPECT_EQ(got.result()["messages"], "[]");
+    EXPECT_EQ(got.result()["newWins"], 0);
+}
+
 TEST_F(Access, OnlyTheFriendOfTheOwnersOpenChallengeWritesTheResults) {
     std::string path = "/1/objects/userData/" + dataA;
     Json result = {{"messages", "[\"Your time of 31.50 lost to C\"]"}, {"newLosses", 1}};

@@ -230,3 +230,22 @@ TEST_F(GarageSurgeTank, SellGives100BackAndAnEmptyTankIsInert) {
 
 }  // namespace
 }  // namespace qv::garagetest
+
+namespace qv::garagetest {
+namespace {
+
+// A save's physics values are held to these bands on read; every value the garage can set lies inside.
+TEST(GarageGrids, EveryCarsGridLiesInsideTheBandsASaveIsHeldTo) {
+    const StatBand bands[garage::kStatCount] = {kTopSpeedBand, kJumpPowerBand, kCarWeightBand, kAccelRateBand,
+                                                kWheelStickyBand};
+    for (int car = 1; car <= garage::kCarCount; ++car)
+        for (int s = 0; s < garage::kStatCount; ++s)
+            for (int level = garage::kMinLevel; level <= garage::kMaxLevel; ++level) {
+                const double v = garage::rawAtLevel(car, static_cast<garage::Stat>(s), level);
+                EXPECT_GE(v, bands[s].low - 1e-9) << "car " << car << " stat " << s << " level " << level;
+                EXPECT_LE(v, bands[s].high + 1e-9) << "car " << car << " stat " << s << " level " << level;
+            }
+}
+
+}  // namespace
+}  // namespace qv::garagetest

@@ -170,6 +170,9 @@ TEST_F(MenuChallenges, BadPackagesAreUnavailableAndLeaveNoFiles) {
         {"unequal ghost lists", [](Json& p, Json&) { p["ghostTable2"] = "[{\"r\":1}]"; }},
         {"time not a number", [](Json& p, Json&) { p["TimeComplete"] = "NaN"; }},
         {"link to another host", [](Json&, Json& r) { r["downloadLink"] = "http://198.51.100.7/files/x.zip"; }},
+        {"nested 2,000,000 deep", [](Json& p, Json&) { p["hostName"] = "<<nested>>"; }},
+        {"ghost list text nested deep",
+         [](Json& p, Json&) { p["ghostTable"] = std::string(100000, '[') + std::string(100000, ']'); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -125,7 +125,11 @@ Json MenuTest::makeChallenge(Remote& creator, const std::string& friendId, const
     static int serial = 0;
     const std::string base = creator.userId + friendId + std::to_string(100000 + ++serial);
     testsupport::TempDir work{"quorvex-menu-package"};
-    EXPECT_TRUE(engine::store::writeFileAtomic(work / (base + ".txt"), package.dump()));
+    // A value "<<nested>>" stands for 2,000,000 levels of nesting, about what the 4 MiB package limit allows.
+    std::string text = package.dump();
+    if (auto at = text.find("\"<<nested>>\""); at != std::string::npos)
+        text.replace(at, 12, std::string(2000000, '[') + std::string(2000000, ']'));
+    EXPECT_TRUE(engine::store::writeFileAtomic(work / (base + ".txt"), text));
     EXPECT_TRUE(engine::store::zipFiles({work / (base + ".zip"), work.path(), {base + ".txt"}}));
     auto up = call([&](auto cb) { creator.client->uploadFile({base + ".zip", work.path(), ""}, cb); });
     const std::string stored = up.result.value("name", "");

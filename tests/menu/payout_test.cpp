@@ -5,6 +5,7 @@
 #include "app/nubix/mod_nubix.hpp"
 #include "engine/display/text.hpp"
 #include "engine/scene/scene_manager.hpp"
+#include "engine/store/database.hpp"
 #include "menu/hub_names.hpp"
 #include "menu/menu.hpp"
 #include "tests/menu/menu_fixture.hpp"
@@ -27,6 +28,18 @@ protected:
     void leave(const Json& fields) {
         auto r = call([&](auto cb) { bob.client->updateObject("userData", ann.dataId, fields, cb); });
         ASSERT_FALSE(r.failed()) << r.error.value_or("");
+    }
+    // Results the backend would now refuse, as a record stored before it held these fields to their
+    // shape: put straight into its database.
+    void leaveStored(const Json& fields) {
+        auto db = engine::store::Database::open(server->settings().dataDir / "backend.db3",
+                                                engine::store::OpenMode::ReadWrite);
+        ASSERT_TRUE(db);
+        auto rows = db.value().query("SELECT data FROM objects WHERE object_id = ?", {ann.dataId});
+        ASSERT_TRUE(rows && rows.value().size() == 1);
+        Json data = Json::parse(rows.value()[0].text(0).value_or("{}"));
+        data.update(fields);
+        ASSERT_TRUE(db.value().execute("UPDATE objects SET data = ? WHERE object_id = ?", {data.dump(), ann.dataId}));
     }
     static Json sentences(int n) {
         Json list = Json::array();
@@ -183,7 +196,7 @@ TEST_F(MenuPayout, HostileOrDamagedResultsAreHeldToWhatASettleWrites) {
     bool signedIn = false;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        leave(c.fields);
+        leaveStored(c.fields);
         if (!signedIn) {
             signInAnn();
             signedIn = true;
@@ -206,7 +219,7 @@ TEST_F(MenuPayout, HostileOrDamagedResultsAreHeldToWhatASettleWrites) {
     // 500 sentences, one of 10,000 characters: 20 popups at most, each cut.
     Json many = sentences(500);
     many[499] = std::string(10000, 'y');
-    leave({{"messages", many.dump()}, {"newLosses", 1}});
+    leaveStored({{"messages", many.dump()}, {"newLosses", 1}});
     globals().newLosses = 1;
     reenterMenu();
     waitPayout();

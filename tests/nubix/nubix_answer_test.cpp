@@ -39,6 +39,9 @@ protected:
             if (c == "html") res.set_content("<html>oops</html>", "text/html");
             if (c == "error") res.set_content(R"({"error":"Object not found.","errorCode":101})", "application/json");
             if (c == "fine") res.set_content(R"({"result":{"objectId":"fine","status":"up"}})", "application/json");
+            if (c == "deep")
+                res.set_content("{\"result\":" + std::string(500000, '[') + std::string(500000, ']') + "}",
+                                "application/json");
             if (c == "redirect") res.set_content(R"({"result":[1]})", "application/json"), res.status = 302;
         });
         port_ = http_.bind_to_any_port("127.0.0.1");
@@ -88,6 +91,7 @@ TEST_F(Misbehaving, EveryRowOfTheAnswerTable) {
         {"empty", nullptr, "Server output missing.  Use nubix.output()", -99},
         {"null", nullptr, "Server output missing.  Use nubix.output()", -99},
         {"html", nullptr, "Data could not be decoded", -2},
+        {"deep", nullptr, "Data could not be decoded", -2},  // nested 500,000 deep: refused, never built
         {"missing", nullptr, "Resource Not Found", 404},
         {"teapot", nullptr, "Resource Not Found", 418},
         {"broken", nullptr, "Server Error - Check Logs", 500},

@@ -7,6 +7,7 @@
 #include "app/save/progress_sync.hpp"
 #include "app/state/settings.hpp"
 #include "backend/server.hpp"
+#include "engine/store/database.hpp"
 #include "results/challenges.hpp"
 #include "results/results_scene.hpp"
 #include "tests/nubix/drain.hpp"
@@ -252,6 +253,30 @@ TEST_F(ChallengeTest, SettlingAWinCompletesTheChallengeAndTellsTheChallengerOnce
     EXPECT_EQ(v.bonusRezur, 0);
     EXPECT_EQ(v.message, "This challenge has already been settled.");
     EXPECT_EQ(Json::parse(userDataOf(ann)["messages"].get<std::string>()).size(), 1u);
+}
+
+// Messages text nested 200,000 deep, stored before the backend held the field to its shape: the settle
+// neither crashes on it nor keeps it, and the challenger gets the one result.
+TEST_F(ChallengeTest, ASettleOverDeepStoredMessagesLeavesOnlyItsOwnResult) {
+    const std::string id = issueFromAnn(60);
+    {
+        auto db = engine::store::Database::open(server->settings().dataDir / "backend.db3",
+                                                engine::store::OpenMode::ReadWrite);
+        ASSERT_TRUE(db);
+        auto rows = db.value().query("SELECT data FROM objects WHERE object_id = ?", {ann.dataId});
+        ASSERT_TRUE(rows && rows.value().size() == 1);
+        Json data = Json::parse(rows.value()[0].text(0).value_or("{}"));
+        data["messages"] = std::string(200000, '[') + std::string(200000, ']');
+        ASSERT_TRUE(db.value().execute("UPDATE objects SET data = ? WHERE object_id = ?", {data.dump(), ann.dataId}));
+    }
+    accept(id, 60);
+    handOver(2, 55);
+    enterAndSettle();
+    ASSERT_TRUE(nubixtest::drainUntil([&] { return pendingSettles(g()).empty(); }));
+    EXPECT_EQ(challenge(id)["status"], "complete");
+    const Json data = userDataOf(ann);
+    EXPECT_EQ(Json::parse(data["messages"].get<std::string>()).size(), 1u);
+    EXPECT_EQ(data["newLosses"], 1);
 }
 
 TEST_F(ChallengeTest, OnlyTheChallengedFriendMaySettleAndOnlyOnce) {
