@@ -1,0 +1,214 @@
+#include "player.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "app/state/globals.hpp"
+#include "race/driving.hpp"
+#include "race/race_context.hpp"
+
+namespace rivals {
+
+using engine::TouchPhase;
+using engine::testing::ScriptRecorder;
+using levelgen::Vec;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// A glance at the race every kGlanceMin to kGlanceMax seconds.
+constexpr double kGlanceMin = 0.1, kGlanceMax = 0.25;
+// Nothing gained along the course for this long (seconds): the player has given up.
+constexpr double kStuckAfter = 15;
+// Less than kStallReach px in the last second with a wheel down: stalled (against a step, on a crest); it
+// jumps, at most every kStallJumpGap seconds. Standing still (on its roof) it jumps every kStillJumpGap.
+constexpr double kStallReach = 80, kStallJumpGap = 1.5, kStillJumpGap = 1.0, kStandStill = 10;
+// Lets go of the pedal while the body turns back faster than this (degrees a second) away from the bends.
+constexpr double kSpinAt = 60, kBendReach = 300;
+// In zero gravity: the speed it steers for, and the clearance it keeps from the rock.
+constexpr double kCruise = 500, kClear = 90;
+constexpr int kPedalFinger = 1, kGravityFinger = 2, kStickFinger = 3, kTapFinger = 4;
+
+bool inBox(Vec p, double x, double y, double w, double h, double rotationDeg, double pad) {
+    const double a = -rotationDeg * kPi / 180;
+    const double dx = p.x - x, dy = p.y - y;
+    const double lx = dx * std::cos(a) - dy * std::sin(a), ly = dx * std::sin(a) + dy * std::cos(a);
+    return std::abs(lx) <= w / 2 + pad && std::abs(ly) <= h / 2 + pad;
+}
+
+}  // namespace
+
+PlayerDriver::PlayerDriver(const levelgen::Track& t, std::uint32_t seed) : t_(t), c_(readCourse(t)), rng_(seed * 2654435761u + 1) {
+    cursor_ = progressAt_ = c_.start;
+}
+
+double PlayerDriver::nextGlance() {
+    // xorshift32: the player's own rhythm, the same for the same seed.
+    rng_ ^= rng_ << 13, rng_ ^= rng_ >> 17, rng_ ^= rng_ << 5;
+    return kGlanceMin + (kGlanceMax - kGlanceMin) * (rng_ % 1000) / 999.0;
+}
+
+bool PlayerDriver::setPedal(ScriptRecorder& rec, int want) {
+    if (pedal_ == want) return true;
+    if (!ready()) return false;
+    if (pedal_) rec.touch(pedal_ == 1 ? "gasButton" : "brakeButton", TouchPhase::Ended, kPedalFinger);
+    if (want) rec.touch(want == 1 ? "gasButton" : "brakeButton", TouchPhase::Began, kPedalFinger);
+    pedal_ = want, lastInput_ = now_;
+    return true;
+}
+
+bool PlayerDriver::tap(ScriptRecorder& rec, const char* button) {
+    if (!ready()) return false;
+    rec.tap(button, kTapFinger);
+    lastInput_ = now_;
+    return true;
+}
+
+bool PlayerDriver::flipGravity(ScriptRecorder& rec) {
+    if (!ready() || now_ - lastGravity_ < kGravityGap) return false;
+    rec.tap("gravity", kGravityFinger);
+    lastInput_ = lastGravity_ = now_;
+    return true;
+}
+
+std::size_t PlayerDriver::nearest(Vec p) {
+    // The nearest point a little way ahead of the last, so that floor and ceiling are never mixed up.
+    std::size_t best = cursor_;
+    for (std::size_t k = 0; k < 12; ++k) {
+        const std::size_t i = (cursor_ + k) % c_.pts.size();
+        if (length(c_.pts[i] - p) < length(c_.pts[best] - p)) best = i;
+    }
+    return cursor_ = best;
+}
+
+bool PlayerDriver::step(ScriptRecorder& rec) {
+    qv::race::RaceContext* r = qv::race::currentRace();
+    qv::race::Drive* d = qv::race::currentDrive();
+    const qv::Globals& g = qv::globals();
+    now_ = rec.frame() / 60.0;
+    if (!r || !d || now_ < nextGlanceAt_) return true;
+    nextGlanceAt_ = now_ + nextGlance();
+    // At GO: the gas (in zero gravity the gas starts the car as well).
+    if (!going_ && g.gameIsActive == 1 && setPedal(rec, 1)) going_ = true, lastProgress_ = now_;
+    if (!going_ || g.gameIsActive != 1 || !r->carReady || !r->bodyPhys || !r->bodyGroup) return true;
+    const Vec p{r->bodyGroup->x, r->bodyGroup->y};
+    // Out of a portal: where is the car now, and on which surface.
+    if (g.inPortal) wasInPortal_ = true, seen_.clear(), seenAt_.clear();
+    else if (wasInPortal_) {
+        wasInPortal_ = false;
+        std::size_t best = cursor_;
+        for (std::size_t i = 0; i < c_.pts.size(); ++i)
+            if (length(c_.pts[i] - p) < length(c_.pts[best] - p)) best = i;
+        if (length(c_.pts[best] - p) < 250) cursor_ = best, wantFlipped_ = best >= c_.ceilingFrom && best < c_.ceilingTo;
+    }
+    seen_.push_back(p), seenAt_.push_back(now_);
+    while (seenAt_.size() > 1 && now_ - seenAt_[1] >= 1.0) seen_.erase(seen_.begin()), seenAt_.erase(seenAt_.begin());
+    if (r->gravityMode == "norm") gravityDrive(rec, *r);
+    else zeroGDrive(rec, *r, *d);
+    const std::size_t at = nearest(p);
+    if (at != progressAt_ || g.inPortal) progressAt_ = at, lastProgress_ = now_;
+    if (now_ - lastProgress_ <= kStuckAfter) return true;
+    std::ostringstream s;
+    s << "stuck near (" << static_cast<int>(p.x) << ", " << static_cast<int>(p.y) << ") in lap " << g.lapCount
+      << " after checkpoint " << (g.checkPoint2Count > 0 ? 2 : g.checkPoint1Count > 0 ? 1 : 0) << " at "
+      << static_cast<int>(g.roundedTime) << " s";
+    why_ = s.str();
+    return false;
+}
+
+void PlayerDriver::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r) {
+    const qv::Globals& g = qv::globals();
+    const Vec p{r.bodyGroup->x, r.bodyGroup->y};
+    const auto v = r.bodyPhys->linearVelocity();
+    const double carScale = r.carScale;
+    const bool down = r.backCanJump || r.frontCanJump;
+    // Over to the ceiling half way up the far bend (or where the climb up it stalls), back to the floor
+    // half way down the near one: the car stands on the wall and falls on round.
+    const double ahead = (p.x - c_.rightX) * carScale, behind = (p.x - c_.leftX) * carScale;
+    if (!wantFlipped_ && (ahead > -60 || nearSurface(t_.bendRight, p)) && (p.y < c_.rightMid || (v.y > -20 && p.y < c_.floorEndY - 60)))
+        wantFlipped_ = true;
+    if (wantFlipped_ && (behind < 60 || nearSurface(t_.bendLeft, p)) && (p.y > c_.leftMid || (v.y < 20 && p.y > c_.ceilingEndY + 60)))
+        wantFlipped_ = false;
+    // A loop: gravity over to its top once the car is up its near side (sensor 1), back once it is down
+    // the far side (sensor 3).
+    const auto& sensors = r.levelLoad->levelBlockSensors;
+    for (std::size_t si = 0; si < sensors.size(); ++si) {
+        const auto& s = sensors[si];
+        if (!inBox(p, s.x, s.y, s.width, s.height, s.rotation, 25)) continue;
+        const bool ceilingLoop = si / 4 < t_.loops.size() && t_.loops[si / 4].onCeiling;
+        if (s.objType == "loopSensor1Box" && !loopMarks_[0] && wantFlipped_ == ceilingLoop) wantFlipped_ = !ceilingLoop;
+        if (s.objType == "loopSensor3Box" && loopMarks_[1] && !loopMarks_[2] && wantFlipped_ != ceilingLoop) wantFlipped_ = ceilingLoop;
+        if (s.objType == "loopSensor1Box") loopMarks_[0] = true;
+        else if (s.objType == "loopSensor2Box" && loopMarks_[0]) loopMarks_[1] = true;
+        else if (s.objType == "loopSensor3Box" && loopMarks_[1] && !loopMarks_[2]) loopMarks_[2] = true;
+        else if (s.objType == "loopSensorCloseBox" && loopMarks_[2]) loopMarks_ = {false, false, false};
+    }
+    const double moved = seen_.size() > 1 && now_ - seenAt_.front() > 0.8 ? length(p - seen_.front()) : 1e9;
+    // Hung in a loop with gravity turned to its top (too slow to go round): gravity back, and round again.
+    if (moved < kStallReach && loopMarks_[0] && !loopMarks_[2] && now_ - lastGravity_ > 1.5)
+        wantFlipped_ = !wantFlipped_, loopMarks_ = {false, false, false};
+    if ((r.gravityFlipped != 0) != wantFlipped_) flipGravity(rec);
+    // The pedal that turns the wheels the way of the course depends on the view and the side: the player
+    // sees the wheels turn the wrong way and swaps.
+    if (r.backWheelJoint && pedal_) {
+        const double speed = r.backWheelJoint->motorSpeed();
+        const bool forward = (speed > 0) == (carScale > 0);
+        if (speed != 0 && g.gasPressed1 + g.brakePressed1 == 1 && !forward) setPedal(rec, pedal_ == 1 ? 2 : 1);
+    }
+    // Over a crest the wheels' torque turns the body back onto its roof: let go while it turns back fast,
+    // away from loops and bends, and press again once the turn has slowed.
+    {
+        const double spin = r.bodyPhys->angularVelocity() * carScale;
+        const bool free = !loopMarks_[0] && !nearSurface(t_.bendRight, p, kBendReach) && !nearSurface(t_.bendLeft, p, kBendReach);
+        if (!spinning_ && free && spin < -kSpinAt) spinning_ = true;
+        else if (spinning_ && (spin > -kSpinAt / 3 || !free)) spinning_ = false;
+        if (spinning_ && pedal_) {
+            const int held = pedal_;
+            if (setPedal(rec, 0)) letGoOf_ = held;
+        } else if (!spinning_ && !pedal_ && letGoOf_) {
+            if (setPedal(rec, letGoOf_)) letGoOf_ = 0;
+        }
+    }
+    // Stalled against a step or on a crest: a jump. Standing still (on its roof): a jump now and then,
+    // and the pedal pressed afresh, which turns a car whose wheels touch nothing.
+    if (std::hypot(v.x, v.y) > kStandStill) stillSince_ = now_;
+    if (moved < kStallReach && down && now_ - lastJump_ > kStallJumpGap && !loopMarks_[0]) {
+        if (tap(rec, "jumpButton")) lastJump_ = now_;
+    } else if (now_ - stillSince_ > 0.5) {
+        if (now_ - lastJump_ > kStillJumpGap && tap(rec, "jumpButton")) lastJump_ = now_;
+        else if (pedal_ && now_ - lastRepress_ > 0.6) {
+            const int held = pedal_;
+            if (setPedal(rec, 0)) letGoOf_ = held, lastRepress_ = now_;
+        }
+    }
+    if (!pedal_ && letGoOf_ && !spinning_ && setPedal(rec, letGoOf_)) letGoOf_ = 0;
+}
+
+void PlayerDriver::zeroGDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::race::Drive& d) {
+    const qv::Globals& g = qv::globals();
+    if (!d.stick || !d.stick->group() || !ready()) return;
+    // The thumb on the stick, pushed towards a point a little way along the course, away from the rock
+    // when close to it (on its locked wheels a car that touches the rock sticks there), against the drift.
+    const Vec p{r.bodyGroup->x, r.bodyGroup->y};
+    const Vec target = c_.pts[(cursor_ + 3) % c_.pts.size()];
+    const Vec n = c_.normals[cursor_];
+    const double height = (p.x - c_.pts[cursor_].x) * n.x + (p.y - c_.pts[cursor_].y) * n.y + kZeroUp;
+    const double lift = std::clamp((kClear - height) / kClear, 0.0, 1.0);
+    const Vec v{r.bodyPhys->linearVelocity().x, r.bodyPhys->linearVelocity().y};
+    const Vec aim = unit(unit(target - p) + n * lift) * kCruise - v;
+    if (length(aim) < 1) return;
+    double a = std::atan2(aim.x, -aim.y) * 180 / kPi;  // the stick's angle, clockwise from up, as the view shows it
+    if (g.currentMirror) a = -a;
+    else if (g.currentInvert) a = 180 - a;
+    else if (g.rotationLevel) a += g.rotation;
+    a *= kPi / 180;
+    const engine::Vec2 c = d.stick->group()->localToContent({0, 0});
+    if (!stickHeld_) rec.touchAt(c.x, c.y, TouchPhase::Began, kStickFinger), stickHeld_ = true;
+    rec.touchAt(c.x + 60 * std::sin(a), c.y - 60 * std::cos(a), TouchPhase::Moved, kStickFinger);
+    lastInput_ = now_;
+}
+
+}  // namespace rivals
