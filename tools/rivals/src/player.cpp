@@ -30,19 +30,16 @@ constexpr double kStallReach = 80, kStallJumpGap = 1.5, kStillJumpGap = 1.0, kSt
 constexpr double kSpinAt = 60, kBendReach = 300;
 // In zero gravity: the speed it steers for, and the clearance it keeps from the rock.
 constexpr double kCruise = 500, kClear = 90;
+// A loop's sensor is passed when the car's middle comes this close (px).
+constexpr double kLoopSensorReach = 80;
 constexpr int kPedalFinger = 1, kGravityFinger = 2, kStickFinger = 3, kTapFinger = 4;
-
-bool inBox(Vec p, double x, double y, double w, double h, double rotationDeg, double pad) {
-    const double a = -rotationDeg * kPi / 180;
-    const double dx = p.x - x, dy = p.y - y;
-    const double lx = dx * std::cos(a) - dy * std::sin(a), ly = dx * std::sin(a) + dy * std::cos(a);
-    return std::abs(lx) <= w / 2 + pad && std::abs(ly) <= h / 2 + pad;
-}
 
 }  // namespace
 
 PlayerDriver::PlayerDriver(const levelgen::Track& t, std::uint32_t seed) : t_(t), c_(readCourse(t)), rng_(seed * 2654435761u + 1) {
     cursor_ = progressAt_ = c_.start;
+    // What it sees, on stderr: QUORVEX_DRIVE_TRACE=1 a line a second, =N every N tenths of a second.
+    if (const char* e = std::getenv("QUORVEX_DRIVE_TRACE")) trace_ = true, traceEvery_ = std::atoi(e) > 1 ? std::atoi(e) / 10.0 : 1.0;
 }
 
 double PlayerDriver::nextGlance() {
@@ -64,6 +61,7 @@ bool PlayerDriver::tap(ScriptRecorder& rec, const char* button) {
     if (!ready()) return false;
     rec.tap(button, kTapFinger);
     lastInput_ = now_;
+    if (trace_) std::fprintf(stderr, "  %s at %.2f s\n", button, qv::globals().roundedTime);
     return true;
 }
 
@@ -71,6 +69,7 @@ bool PlayerDriver::flipGravity(ScriptRecorder& rec) {
     if (!ready() || now_ - lastGravity_ < kGravityGap) return false;
     rec.tap("gravity", kGravityFinger);
     lastInput_ = lastGravity_ = now_;
+    if (trace_) std::fprintf(stderr, "  gravity over at %.2f s\n", qv::globals().roundedTime);
     return true;
 }
 
@@ -95,6 +94,13 @@ bool PlayerDriver::step(ScriptRecorder& rec) {
     if (!going_ && g.gameIsActive == 1 && setPedal(rec, 1)) going_ = true, lastProgress_ = now_;
     if (!going_ || g.gameIsActive != 1 || !r->carReady || !r->bodyPhys || !r->bodyGroup) return true;
     const Vec p{r->bodyGroup->x, r->bodyGroup->y};
+    if (trace_ && now_ - lastTrace_ >= traceEvery_) {
+        lastTrace_ = now_;
+        const auto v = r->bodyPhys->linearVelocity();
+        std::fprintf(stderr, "t %.2f car (%.0f, %.0f) angle %.0f v (%.0f, %.0f) cursor %zu lap %d cp %d/%d flipped %d pedal %d ground %d%d\n",
+                     g.roundedTime, p.x, p.y, r->bodyGroup->rotation, v.x, v.y, cursor_, g.lapCount, g.checkPoint1Count,
+                     g.checkPoint2Count, r->gravityFlipped, pedal_, r->backCanJump, r->frontCanJump);
+    }
     // Out of a portal: where is the car now, and on which surface.
     if (g.inPortal) wasInPortal_ = true, seen_.clear(), seenAt_.clear();
     else if (wasInPortal_) {
@@ -132,24 +138,26 @@ void PlayerDriver::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r) {
         wantFlipped_ = true;
     if (wantFlipped_ && (behind < 60 || nearSurface(t_.bendLeft, p)) && (p.y > c_.leftMid || (v.y < 20 && p.y > c_.ceilingEndY + 60)))
         wantFlipped_ = false;
-    // A loop: gravity over to its top once the car is up its near side (sensor 1), back once it is down
-    // the far side (sensor 3).
-    const auto& sensors = r.levelLoad->levelBlockSensors;
-    for (std::size_t si = 0; si < sensors.size(); ++si) {
-        const auto& s = sensors[si];
-        if (!inBox(p, s.x, s.y, s.width, s.height, s.rotation, 25)) continue;
-        const bool ceilingLoop = si / 4 < t_.loops.size() && t_.loops[si / 4].onCeiling;
-        if (s.objType == "loopSensor1Box" && !loopMarks_[0] && wantFlipped_ == ceilingLoop) wantFlipped_ = !ceilingLoop;
-        if (s.objType == "loopSensor3Box" && loopMarks_[1] && !loopMarks_[2] && wantFlipped_ != ceilingLoop) wantFlipped_ = ceilingLoop;
-        if (s.objType == "loopSensor1Box") loopMarks_[0] = true;
-        else if (s.objType == "loopSensor2Box" && loopMarks_[0]) loopMarks_[1] = true;
-        else if (s.objType == "loopSensor3Box" && loopMarks_[1] && !loopMarks_[2]) loopMarks_[2] = true;
-        else if (s.objType == "loopSensorCloseBox" && loopMarks_[2]) loopMarks_ = {false, false, false};
+    // A loop: gravity over to its top once the car is up its near side (by its first sensor), back once
+    // the loop's gates swap (the car has come down the far side past its third). The player glances now
+    // and then, so it looks a little wider than the sensor, and knows it is out of the loop once well
+    // away from it.
+    bool byLoop = false;
+    for (const levelgen::Loop& lp : t_.loops) {
+        if (length(p - lp.centre) > 2.5 * lp.inradius) continue;
+        byLoop = true;
+        auto by = [&](int k) { return length(p - lp.sensors[k]) < kLoopSensorReach; };
+        if (!by(0)) loopRetry_ = false;
+        if (by(0) && !loopMarks_[0] && !loopRetry_) loopMarks_[0] = true, wantFlipped_ = !lp.onCeiling;
+        else if (by(1) && loopMarks_[0]) loopMarks_[1] = true;
+        // Round: the loop's gates swap (the race has counted its third sensor), as the player sees.
+        else if (loopMarks_[0] && !loopMarks_[2] && g.loopSensor3Count == 1) loopMarks_[2] = true, wantFlipped_ = lp.onCeiling;
     }
+    if (!byLoop) loopMarks_ = {false, false, false};
     const double moved = seen_.size() > 1 && now_ - seenAt_.front() > 0.8 ? length(p - seen_.front()) : 1e9;
     // Hung in a loop with gravity turned to its top (too slow to go round): gravity back, and round again.
     if (moved < kStallReach && loopMarks_[0] && !loopMarks_[2] && now_ - lastGravity_ > 1.5)
-        wantFlipped_ = !wantFlipped_, loopMarks_ = {false, false, false};
+        wantFlipped_ = !wantFlipped_, loopMarks_ = {false, false, false}, loopRetry_ = true;
     if ((r.gravityFlipped != 0) != wantFlipped_) flipGravity(rec);
     // The pedal that turns the wheels the way of the course depends on the view and the side: the player
     // sees the wheels turn the wrong way and swaps.
@@ -162,7 +170,7 @@ void PlayerDriver::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r) {
     // away from loops and bends, and press again once the turn has slowed.
     {
         const double spin = r.bodyPhys->angularVelocity() * carScale;
-        const bool free = !loopMarks_[0] && !nearSurface(t_.bendRight, p, kBendReach) && !nearSurface(t_.bendLeft, p, kBendReach);
+        const bool free = !byLoop && !nearSurface(t_.bendRight, p, kBendReach) && !nearSurface(t_.bendLeft, p, kBendReach);
         if (!spinning_ && free && spin < -kSpinAt) spinning_ = true;
         else if (spinning_ && (spin > -kSpinAt / 3 || !free)) spinning_ = false;
         if (spinning_ && pedal_) {
