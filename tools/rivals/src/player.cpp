@@ -30,6 +30,8 @@ constexpr double kStallReach = 80, kStallJumpGap = 1.5, kStillJumpGap = 1.0, kSt
 constexpr double kSpinAt = 60, kBendReach = 300;
 // In zero gravity: the speed it steers for, and the clearance it keeps from the rock.
 constexpr double kCruise = 500, kClear = 90;
+// Falling faster than this (px/s) onto the end of its surface, the car is not yet on the bend.
+constexpr double kFallingOnto = 300;
 // A loop's sensor is passed when the car's middle comes this close (px).
 constexpr double kLoopSensorReach = 80;
 constexpr int kPedalFinger = 1, kGravityFinger = 2, kStickFinger = 3, kTapFinger = 4;
@@ -134,9 +136,11 @@ void PlayerDriver::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r) {
     // Over to the ceiling half way up the far bend (or where the climb up it stalls), back to the floor
     // half way down the near one: the car stands on the wall and falls on round.
     const double ahead = (p.x - c_.rightX) * carScale, behind = (p.x - c_.leftX) * carScale;
-    if (!wantFlipped_ && (ahead > -60 || nearSurface(t_.bendRight, p)) && (p.y < c_.rightMid || (v.y > -20 && p.y < c_.floorEndY - 60)))
+    // (A climb has stalled when the car no longer rises; a car still coming down fast onto the floor's end
+    // is not climbing yet.)
+    if (!wantFlipped_ && (ahead > -60 || nearSurface(t_.bendRight, p)) && (p.y < c_.rightMid || (v.y > -20 && v.y < kFallingOnto && p.y < c_.floorEndY - 60)))
         wantFlipped_ = true;
-    if (wantFlipped_ && (behind < 60 || nearSurface(t_.bendLeft, p)) && (p.y > c_.leftMid || (v.y < 20 && p.y > c_.ceilingEndY + 60)))
+    if (wantFlipped_ && (behind < 60 || nearSurface(t_.bendLeft, p)) && (p.y > c_.leftMid || (v.y < 20 && v.y > -kFallingOnto && p.y > c_.ceilingEndY + 60)))
         wantFlipped_ = false;
     // A loop: gravity over to its top once the car is up its near side (by its first sensor), back once
     // the loop's gates swap (the car has come down the far side past its third). The player glances now
