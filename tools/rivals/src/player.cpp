@@ -30,6 +30,8 @@ constexpr double kStallReach = 80, kStallJumpGap = 1.5, kStillJumpGap = 1.0, kSt
 constexpr double kSpinAt = 60, kBendReach = 300;
 // In zero gravity: the speed it steers for, and the clearance it keeps from the rock.
 constexpr double kCruise = 500, kClear = 90;
+// Backing off a loop's foot for a run-up takes this long (seconds).
+constexpr double kBackFor = 1.5;
 // Falling faster than this (px/s) onto the end of its surface, the car is not yet on the bend.
 constexpr double kFallingOnto = 300;
 // A loop's sensor is passed when the car's middle comes this close (px).
@@ -142,20 +144,26 @@ void PlayerDriver::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r) {
         wantFlipped_ = true;
     if (wantFlipped_ && (behind < 60 || nearSurface(t_.bendLeft, p)) && (p.y > c_.leftMid || (v.y < 20 && v.y > -kFallingOnto && p.y > c_.ceilingEndY + 60)))
         wantFlipped_ = false;
-    // A loop: gravity over to its top once the car is up its near side (by its first sensor), back once
-    // the loop's gates swap (the car has come down the far side past its third). The player glances now
-    // and then, so it looks a little wider than the sensor, and knows it is out of the loop once well
-    // away from it.
+    // A loop: gravity over to its top once the car is up its near side (by its first sensor), back once it
+    // is over the top and above the far side's sensor. The player glances now and then, so it looks a
+    // little wider than the sensor, and knows it is out of the loop once well away from it.
     bool byLoop = false;
     for (const levelgen::Loop& lp : t_.loops) {
         if (length(p - lp.centre) > 2.5 * lp.inradius) continue;
         byLoop = true;
         auto by = [&](int k) { return length(p - lp.sensors[k]) < kLoopSensorReach; };
+        // How far along the course the car is from the loop's centre (its far side lies behind).
+        const double along = (p.x - lp.centre.x) * carScale * (lp.onCeiling ? -1 : 1);
+        const double farSide = (lp.sensors[2].x - lp.centre.x) * carScale * (lp.onCeiling ? -1 : 1);
         if (!by(0)) loopRetry_ = false;
         if (by(0) && !loopMarks_[0] && !loopRetry_) loopMarks_[0] = true, wantFlipped_ = !lp.onCeiling;
-        else if (by(1) && loopMarks_[0]) loopMarks_[1] = true;
-        // Round: the loop's gates swap (the race has counted its third sensor), as the player sees.
-        else if (loopMarks_[0] && !loopMarks_[2] && g.loopSensor3Count == 1) loopMarks_[2] = true, wantFlipped_ = lp.onCeiling;
+        else if (loopMarks_[0] && (by(1) || g.loopSensor2Count == 1)) loopMarks_[1] = true;
+        // Over the top and above the far side's sensor (or past it): gravity back, and the car comes down
+        // the far side through that sensor; the loop's gates swap once it has.
+        if (loopMarks_[1] && !loopMarks_[2] && (along < farSide + 30 || g.loopSensor3Count == 1))
+            loopMarks_[2] = true, wantFlipped_ = lp.onCeiling, loopBackAt_ = now_;
+        // Came down inside the loop without its gates swapping (thrown back off the far wall): round again.
+        if (loopMarks_[2] && g.loopSensor3Count == 0 && now_ - loopBackAt_ > 1.5) loopMarks_ = {false, false, false};
     }
     if (!byLoop) loopMarks_ = {false, false, false};
     const double moved = seen_.size() > 1 && now_ - seenAt_.front() > 0.8 ? length(p - seen_.front()) : 1e9;
@@ -165,6 +173,19 @@ void PlayerDriver::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r) {
     if ((r.gravityFlipped != 0) != wantFlipped_) flipGravity(rec);
     // The pedal that turns the wheels the way of the course depends on the view and the side: the player
     // sees the wheels turn the wrong way and swaps.
+    // Stopped at the foot of a loop, too slow to climb its entry face: back away for a run-up, then on.
+    if (backUntil_ < 0 && moved < kStallReach && down && !loopMarks_[0] && pedal_)
+        for (const levelgen::Loop& lp : t_.loops)
+            if (length(p - lp.inFaceMid) < lp.side + 60 && setPedal(rec, pedal_ == 1 ? 2 : 1)) {
+                backUntil_ = now_ + kBackFor;
+                if (trace_) std::fprintf(stderr, "  backing off the loop at (%.0f, %.0f)\n", p.x, p.y);
+                return;
+            }
+    if (backUntil_ >= 0) {
+        if (now_ < backUntil_) return;
+        if (setPedal(rec, pedal_ == 1 ? 2 : 1)) backUntil_ = -1, seen_.clear(), seenAt_.clear();
+        return;
+    }
     if (r.backWheelJoint && pedal_) {
         const double speed = r.backWheelJoint->motorSpeed();
         const bool forward = (speed > 0) == (carScale > 0);

@@ -51,10 +51,12 @@ private:
     double now_ = 0, nextGlanceAt_ = 0, lastInput_ = -10, lastGravity_ = -10, lastProgress_ = 0;
     bool going_ = false, wantFlipped_ = false, wasInPortal_ = false, stickHeld_ = false, spinning_ = false;
     int pedal_ = 0, letGoOf_ = 0;
+    double loopBackAt_ = 0;   // when it turned gravity back in a loop
     bool loopRetry_ = false;  // fell back from a loop: tries it again once off its first sensor
     std::vector<bool> loopMarks_ = std::vector<bool>(3, false);
     std::vector<levelgen::Vec> seen_;  // where the car was at each glance of the last second
     std::vector<double> seenAt_;
+    double backUntil_ = -1;  // backing off a loop's foot until then (-1: not)
     double lastJump_ = -10, stillSince_ = 0, lastRepress_ = -10;
     bool trace_ = false;
     double traceEvery_ = 1, lastTrace_ = -10;
