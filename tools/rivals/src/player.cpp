@@ -231,7 +231,16 @@ void PlayerDriver::zeroGDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv:
     const double height = (p.x - c_.pts[cursor_].x) * n.x + (p.y - c_.pts[cursor_].y) * n.y + kZeroUp;
     const double lift = std::clamp((kClear - height) / kClear, 0.0, 1.0);
     const Vec v{r.bodyPhys->linearVelocity().x, r.bodyPhys->linearVelocity().y};
-    const Vec aim = unit(unit(target - p) + n * lift) * kCruise - v;
+    Vec want = unit(unit(target - p) + n * lift) * kCruise;
+    // Wedged against something the course does not know (a platform's end): after a second with hardly
+    // any speed it backs off to one side for a moment, the other side the next time.
+    if (length(v) > 60) zeroSlowSince_ = now_;
+    if (now_ - zeroSlowSince_ > 1.0 && now_ >= dodgeUntil_) dodgeUntil_ = now_ + 0.8, dodgeSide_ = -dodgeSide_, zeroSlowSince_ = now_;
+    if (now_ < dodgeUntil_) {
+        const Vec u = unit(target - p);
+        want = unit(Vec{-u.x - dodgeSide_ * u.y, -u.y + dodgeSide_ * u.x}) * kCruise;
+    }
+    const Vec aim = want - v;
     if (length(aim) < 1) return;
     double a = std::atan2(aim.x, -aim.y) * 180 / kPi;  // the stick's angle, clockwise from up, as the view shows it
     if (g.currentMirror) a = -a;

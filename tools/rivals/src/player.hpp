@@ -56,6 +56,8 @@ private:
     std::vector<bool> loopMarks_ = std::vector<bool>(3, false);
     std::vector<levelgen::Vec> seen_;  // where the car was at each glance of the last second
     std::vector<double> seenAt_;
+    double zeroSlowSince_ = 0, dodgeUntil_ = -1;  // zero gravity: backing off a wedge
+    int dodgeSide_ = 1;
     double backUntil_ = -1;  // backing off a loop's foot until then (-1: not)
     double lastJump_ = -10, stillSince_ = 0, lastRepress_ = -10;
     bool trace_ = false;
