@@ -34,6 +34,8 @@ constexpr double kCruise = 500, kClear = 90;
 constexpr double kBackFor = 1.5;
 // Falling faster than this (px/s) onto the end of its surface, the car is not yet on the bend.
 constexpr double kFallingOnto = 300;
+// Slower than this (px/s) on a loop's entry face, the car has stopped climbing it.
+constexpr double kStopOnFace = 120;
 // A loop's sensor is passed when the car's middle comes this close (px).
 constexpr double kLoopSensorReach = 80;
 constexpr int kPedalFinger = 1, kGravityFinger = 2, kStickFinger = 3, kTapFinger = 4;
@@ -156,7 +158,11 @@ void PlayerDriver::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r) {
         const double along = (p.x - lp.centre.x) * carScale * (lp.onCeiling ? -1 : 1);
         const double farSide = (lp.sensors[2].x - lp.centre.x) * carScale * (lp.onCeiling ? -1 : 1);
         if (!by(0)) loopRetry_ = false;
-        if (by(0) && !loopMarks_[0] && !loopRetry_) loopMarks_[0] = true, wantFlipped_ = !lp.onCeiling;
+        // Stopped climbing the entry face short of the first sensor (on ice): gravity over at once, and the
+        // car falls up across the loop onto its top, past that sensor.
+        const double rising = lp.onCeiling ? v.y : -v.y;
+        const bool stoppedOnFace = length(p - lp.inFaceMid) < lp.side / 2 + 40 && rising <= 0 && std::hypot(v.x, v.y) < kStopOnFace && down;
+        if ((by(0) || stoppedOnFace) && !loopMarks_[0] && !loopRetry_) loopMarks_[0] = true, wantFlipped_ = !lp.onCeiling;
         else if (loopMarks_[0] && (by(1) || g.loopSensor2Count == 1)) loopMarks_[1] = true;
         // Over the top and above the far side's sensor (or past it): gravity back, and the car comes down
         // the far side through that sensor; the loop's gates swap once it has.
