@@ -2,6 +2,7 @@
 // car a player has there, in each style the circuit offers; a table of the times against the loosest star
 // and the slowest rival.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <set>
 #include <sstream>
@@ -52,9 +53,21 @@ int runPlayerDriveCommand(const std::vector<std::string>& args) {
     const std::optional<std::string> only = optionValue(args, "--style");
     // --tutorial: the tutorial's car (its fixed stats) on level 1 instead of the starter cars.
     const bool tutorial = std::find(args.begin(), args.end(), "--tutorial") != args.end();
+    // --stats S,B,W,A,G: the car's stat levels (Speed, Boost, Weight, Accel, Grip), an upgraded car.
+    std::optional<std::array<int, 5>> stats;
+    if (auto sv = optionValue(args, "--stats")) {
+        const std::vector<int> v = numbers(*sv);
+        if (v.size() != 5) {
+            std::fprintf(stderr, "quorvex_rivals: --stats takes five stat levels: Speed,Boost,Weight,Accel,Grip\n");
+            return 2;
+        }
+        stats = std::array<int, 5>{};
+        for (std::size_t k = 0; k < 5; ++k) (*stats)[k] = std::clamp(v[k], 1, 25);
+    }
     const auto stars = qv::defaultRecordStarTable();
     int failures = 0;
-    std::printf("%-5s %-8s %-8s %-4s %9s %9s %13s  %s\n", "level", "style", "car", "seed", "time", "loosest", "slowest rival", "verdict");
+    std::printf("%-5s %-8s %-8s %-4s %9s %9s %13s %5s  %s\n", "level", "style", "car", "seed", "time", "loosest", "slowest rival",
+                "coins", "verdict");
     for (const int level : levels) {
         if (level < 1 || level > static_cast<int>(stars.size())) continue;
         const qv::StarThresholds& st = stars[static_cast<std::size_t>(level - 1)];
@@ -67,6 +80,7 @@ int runPlayerDriveCommand(const std::vector<std::string>& args) {
                     o.level = level, o.style = style, o.car = car, o.color = 1;
                     o.player = true, o.playerSeed = static_cast<std::uint32_t>(seed);
                     if (tutorial) o.rawStats = kCourseStats;  // else every stat at level 1, no surges
+                    else if (stats) o.stats = stats;
                     const bool mode = style != Style::Normal;
                     const double loosest = (mode ? st.f : st.c).value_or(0);
                     const auto band = bandFor(RunId{level, rivalKind(style), 1}, st);
@@ -79,9 +93,9 @@ int runPlayerDriveCommand(const std::vector<std::string>& args) {
                     if (verdict != "ok") ++failures;
                     char time[32];
                     std::snprintf(time, sizeof time, r.ok ? "%.2f s" : "-", r.levelTime);
-                    std::printf("%-5d %-8s %-8s %-4d %9s %7.1f s %11.1f s  %s\n", level, styleName(style),
+                    std::printf("%-5d %-8s %-8s %-4d %9s %7.1f s %11.1f s %5d  %s\n", level, styleName(style),
                                 tutorial ? "tutorial" : ("car " + std::to_string(car)).c_str(), seed, time, loosest, rival,
-                                verdict.c_str());
+                                r.coins, verdict.c_str());
                     std::fflush(stdout);
                 }
     }

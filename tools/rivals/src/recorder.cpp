@@ -28,6 +28,7 @@ struct HandOver {
     bool reached = false;
     std::optional<double> levelTime;
     std::string ghostTable, ghostTable2;
+    int coins = 0;
 };
 
 // Stands in for the results scene: takes the hand-over as the results scene would read it.
@@ -40,6 +41,7 @@ public:
         out_->levelTime = g.levelTime;
         out_->ghostTable = g.ghostTable.dump();
         out_->ghostTable2 = g.ghostTable2.dump();
+        out_->coins = g.coinsCollected;
     }
 
 private:
@@ -183,6 +185,7 @@ Recording record(const RaceOrder& o, const std::filesystem::path& root) {
         out.levelTime = *handOver->levelTime;
         out.ghostTable = handOver->ghostTable;
         out.ghostTable2 = handOver->ghostTable2;
+        out.coins = handOver->coins;
     }
     h.reset();
     return out;
