@@ -119,8 +119,9 @@ TEST_F(RaceWorld, LevelOneBlocksAreTurnedSquareBodies) {
     enter(1);
     ASSERT_EQ(race().lvlBlksTableGround.size(), 2u);
     for (const auto& b : race().lvlBlksTableGround) {
-        EXPECT_EQ(b->width(), 180);
-        EXPECT_EQ(b->height(), 180);
+        // As wide as the loop's faces (120 px), each laid on one.
+        EXPECT_EQ(b->width(), 120);
+        EXPECT_EQ(b->height(), 120);
         EXPECT_EQ(b->rotation, 46);
         EXPECT_EQ(race::objType(b.get()), "ground");
         EXPECT_TRUE(engine::physics::World::current().bodyOf(*b));

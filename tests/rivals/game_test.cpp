@@ -3,6 +3,7 @@
 // developer race play their ghost over the finish line at the run's time, and without the archive the
 // race goes on with its rivals left out.
 #include <cmath>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -136,9 +137,15 @@ TEST_F(RivalsInTheRace, AGrandPrixLegAndADeveloperRacePlayTheirGhostOverTheFinis
         EXPECT_FALSE(onFinish());
         ASSERT_TRUE(untilClock(T));
         EXPECT_TRUE(onFinish()) << race().ghostCarGroup->x << ", " << race().ghostCarGroup->y;
-        const auto& last = race().ghostRun->samples.back();
-        EXPECT_NEAR(race().ghostCarGroup->x, last.x, 1);
-        EXPECT_NEAR(race().ghostCarGroup->y, last.y, 1);
+        // On its last row, within a frame's travel at the speed it came there with (the closing row repeats
+        // the time of the one before it: the speed is the step before that).
+        const auto& rows = race().ghostRun->samples;
+        const auto& last = rows.back();
+        std::size_t k = rows.size() - 1;
+        while (k > 0 && rows[k].t >= last.t) --k;
+        const double frameTravel = std::hypot(last.x - rows[k].x, last.y - rows[k].y) / std::max(last.t - rows[k].t, 0.01) / 60;
+        EXPECT_NEAR(race().ghostCarGroup->x, last.x, std::max(1.0, frameTravel));
+        EXPECT_NEAR(race().ghostCarGroup->y, last.y, std::max(1.0, frameTravel));
         engine::composer::gotoScene("menu");
         h->frames(2);
     }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/state/globals.hpp"
 #include "bands.hpp"
 #include "commands.hpp"
 #include "levers.hpp"
@@ -141,6 +142,37 @@ TEST(Recorder, ARotationRaceWaitsAfterTheLastCheckpoint) {
     const Recording late = record(o, kRoot);
     ASSERT_TRUE(late.ok) << late.why;
     EXPECT_GT(late.levelTime, plain.levelTime + 8);
+}
+
+// The player's driver finishes level 1 with a starter car through the race's buttons alone, at a
+// person's pace: its changes of input at least 0.2 s apart, gravity at least half a second apart.
+TEST(PlayerDriver, FinishesLevelOneWithAStarterCarAtAPersonsPace) {
+    for (const int car : {2, 4}) {
+        SCOPED_TRACE(car);
+        RaceOrder o;
+        o.level = 1, o.car = car, o.player = true, o.playerSeed = 2;
+        std::vector<engine::testing::ScriptStep> steps;
+        o.meddle = [&](int, engine::testing::ScriptRecorder& rec) { steps = rec.steps(); };
+        const Recording r = record(o, kRoot);
+        ASSERT_TRUE(r.ok) << r.why;
+        EXPECT_LT(r.levelTime, *qv::defaultRecordStarTable()[0].c);
+        ASSERT_GT(steps.size(), 10u);
+        int lastChange = -1000, lastGravity = -1000, gravityTaps = 0;
+        for (const auto& st : steps) {
+            EXPECT_EQ(st.kind, engine::testing::ScriptStep::Kind::Touch) << st.frame;
+            EXPECT_TRUE(st.name == "gasButton" || st.name == "brakeButton" || st.name == "jumpButton" || st.name == "gravity")
+                << st.name;
+            if (st.frame != lastChange) {
+                EXPECT_GE(st.frame - lastChange, 12) << "at frame " << st.frame;
+            }
+            lastChange = st.frame;
+            if (st.name == "gravity" && st.phase == engine::TouchPhase::Began) {
+                EXPECT_GE(st.frame - lastGravity, 30) << "at frame " << st.frame;
+                lastGravity = st.frame, ++gravityTaps;
+            }
+        }
+        EXPECT_GE(gravityTaps, 8);  // two laps: the far and the near bend, and over and back in the loop
+    }
 }
 
 TEST_P(RecorderRefuses, ARunThatWasNotRacedWholeIsNotOk) {

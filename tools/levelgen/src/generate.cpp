@@ -354,15 +354,17 @@ json layoutJson(const Track& t) {
         if (s.value("loopGates", "") == "squares") {
             // Square blocks with box bodies of their own, one face laid on each swapped loop face.
             const Loop& lp = t.loops.front();
+            // Each square as wide as a face, so that it covers its face and no more.
+            const double edge = lp.side;
             auto square = [&](Vec faceMid, Vec centre) {
-                Vec c = faceMid + unit(faceMid - centre) * 90;
+                Vec c = faceMid + unit(faceMid - centre) * (edge / 2);
                 return c;
             };
             Vec a = square(lp.outFaceMid, lp.centre), b = square(lp.inFaceMid, lp.centre);
             Vec aParked{a.x, a.y - park}, bParked{b.x, b.y - park};
             json params = {{"density", 2}, {"bounce", 0}, {"friction", 3}};
             auto sq = [&](Vec at) {
-                return json{{"image", "levels/levelBlank.png"}, {"width", 180}, {"height", 180}, {"x", round2(at.x)},
+                return json{{"image", "levels/levelBlank.png"}, {"width", edge}, {"height", edge}, {"x", round2(at.x)},
                             {"y", round2(at.y)}, {"rotation", 46}, {"alpha", 0}, {"objType", "ground"},
                             {"physBody", params}};
             };

@@ -99,11 +99,12 @@ struct Builder {
                 double len = arg(1), h = arg(2);
                 lineTo(a + len, b + h);
                 lineTo(a, b - h);
-            } else if (kind == "pit") {  // a trench: a sheer drop, a flat bottom and a 30 degree way out
-                double w = arg(1), d = arg(2);
+            } else if (kind == "pit") {  // a trench: a sheer drop, a flat bottom and a way out (30 degrees unless given)
+                double w = arg(1), d = arg(2), out = seg.size() > 3 ? arg(3) : 30;
+                if (out <= 0 || out >= 90) bad("a pit's way out must climb between 0 and 90 degrees");
                 lineTo(a, b - d);
                 lineTo(a + w, b);
-                lineTo(a + d / std::tan(deg(30)), b + d);
+                lineTo(a + d / std::tan(deg(out)), b + d);
             } else if (kind == "loop") {
                 double side = arg(1);
                 lineTo(a + 200, b);

@@ -1,5 +1,7 @@
 #include "autopilot.hpp"
 
+#include "course.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -22,7 +24,7 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 // In zero gravity the car flies this high over the surface, and steers away from it (as much again as
 // towards the course) once it is closer than kClear: on its locked wheels it would stick to the rock.
-constexpr double kZeroUp = 55, kClear = 90, kLift = 1;
+constexpr double kClear = 90, kLift = 1;
 constexpr double kFinishWaitClear = 400;  // a late run stops no nearer the finish than this (px)
 // A rotation race's gravity is turned over once the other side's pull is worth this much more (cosine);
 // a pull along the course counts kRotationAlong of one into the surface. Stalled in a loop, the autopilot
@@ -47,8 +49,8 @@ constexpr double kStallReach = 80, kStallJumpGap = 1.5;
 // over and falls onto the next surface.
 constexpr double kNextSurfaceReach = 1500;
 // Along a bend's wall the fall is slowed above this speed (px/s), until this close to the end of the wall.
-// Only walls taller than kTallWall (px) need it; a car that has come off the wall falls within kWallReach.
-constexpr double kWallFall = 900, kWallBrakeClear = 400, kTallWall = 3000, kWallReach = 500;
+// Only walls taller than 3000 px need it (course.cpp); a car that has come off the wall falls within kWallReach.
+constexpr double kWallFall = 900, kWallBrakeClear = 400, kWallReach = 500;
 // Slower than this (px/s) on a loop's entry face, the car has stopped climbing it.
 constexpr double kStopOnFace = 120;
 // A gravity hop: where the surface under the car (from kGlideBehind px back to kHopUnder px on) climbs
@@ -72,16 +74,7 @@ constexpr double kExitReach = 250;
 // Fingers: one per control, as two thumbs and a spare would.
 constexpr int kPedalFinger = 1, kGravityFinger = 2, kStickFinger = 3, kTapFinger = 4;
 
-// Within reach of a bend: the car is on it or just off it.
-bool near(const levelgen::Surface& s, Vec p, double reach = 150) {
-    for (std::size_t i = 1; i < s.pts.size(); ++i) {
-        const Vec a = s.pts[i - 1], b = s.pts[i], ab = b - a;
-        const double l2 = ab.x * ab.x + ab.y * ab.y;
-        const double u = l2 > 0 ? std::clamp(((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / l2, 0.0, 1.0) : 0;
-        if (length(a + ab * u - p) < reach) return true;
-    }
-    return false;
-}
+bool near(const levelgen::Surface& s, Vec p, double reach = 150) { return nearSurface(s, p, reach); }
 
 // Where the car is over the surface it drives: the surface's nearest point and the steepest climb on it
 // (degrees, a fall negative) from `behind` px back to `ahead` px on along it (its points run the course's way).
@@ -120,31 +113,17 @@ bool inBox(Vec p, double x, double y, double w, double h, double rotationDeg, do
 Autopilot::Autopilot(const levelgen::Track& t, DrivingChoices choices) : t_(t), choices_(choices) {
     // A line a second on stderr (QUORVEX_DRIVE_TRACE=1), or every N frames (=N, N > 1).
     if (const char* e = std::getenv("QUORVEX_DRIVE_TRACE")) trace_ = true, traceEvery_ = std::max(std::atoi(e) > 1 ? std::atoi(e) : 60, 1);
-    zeroG_ = t.src.value("gravity", std::string("norm")) == "zero";
     // Where the course goes: the floor in the race direction, the right bend, the ceiling back, the left
-    // bend. In zero gravity the car flies low over the surface, which keeps it clear of narrow roofs.
-    const double up = zeroG_ ? kZeroUp : 120;
-    // Each point keeps the way out of its surface into the open space (the surface's normal).
-    auto add = [&](const levelgen::Surface& sf, double f, double lift) {
-        course_.push_back(sf.above(f, lift));
-        normals_.push_back(unit(sf.above(f, lift) - sf.at(f)));
-    };
-    for (double f = 0; f <= 1.0001; f += 0.02) add(t.floor, f, up);
-    for (double f = 0.1; f <= 0.9; f += 0.2) add(t.bendRight, f, 150);
-    ceilingFrom_ = course_.size();
-    for (double f = 0; f <= 1.0001; f += 0.02) add(t.ceiling, f, up);
-    ceilingTo_ = course_.size();
-    for (double f = 0.1; f <= 0.9; f += 0.2) add(t.bendLeft, f, 150);
-    for (std::size_t i = 1; i < course_.size() / 2; ++i)
-        if (length(course_[i] - Vec{0, -80}) < length(course_[cursor_] - Vec{0, -80})) cursor_ = i;
-    progressAt_ = cursor_;
-    rightMid_ = (t.bendRight.pts.front().y + t.bendRight.pts.back().y) / 2;
-    leftMid_ = (t.bendLeft.pts.front().y + t.bendLeft.pts.back().y) / 2;
-    rightX_ = t.floor.pts.back().x, leftX_ = t.ceiling.pts.back().x;
-    floorEndY_ = t.floor.pts.back().y, ceilingEndY_ = t.ceiling.pts.back().y;
-    floorStartY_ = t.floor.pts.front().y, ceilingStartY_ = t.ceiling.pts.front().y;
-    trackFriction_ = t.src.value("friction", 3.0);
-    tallWalls_ = std::min(floorEndY_ - ceilingStartY_, floorStartY_ - ceilingEndY_) > kTallWall;
+    // bend, each point with the way out of its surface (course.hpp).
+    const Course c = readCourse(t);
+    zeroG_ = c.zeroG;
+    course_ = c.pts, normals_ = c.normals;
+    ceilingFrom_ = c.ceilingFrom, ceilingTo_ = c.ceilingTo;
+    cursor_ = progressAt_ = c.start;
+    rightMid_ = c.rightMid, leftMid_ = c.leftMid, rightX_ = c.rightX, leftX_ = c.leftX;
+    floorEndY_ = c.floorEndY, ceilingEndY_ = c.ceilingEndY, floorStartY_ = c.floorStartY, ceilingStartY_ = c.ceilingStartY;
+    trackFriction_ = c.friction;
+    tallWalls_ = c.tallWalls;
 }
 
 std::size_t Autopilot::nearest(Vec p) {

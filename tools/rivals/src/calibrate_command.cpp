@@ -61,6 +61,13 @@ constexpr int kAllSkills[] = {25, 22, 19, 16, 13, 10, 5, 0, -5, -10};
 constexpr int kFirstCircuit = 6;
 constexpr double kCourseShare = 1.02;
 constexpr int kCourseDrive = -1, kNewCarDrive = -2;  // Item::demand of those two drives
+// And of every race of the player's drive (player.hpp): both starter cars at level 1, each of these seeds,
+// in Normal and the circuit's Mirror; its slowest time is under the loosest star (plain 1.03, mode 1.10)
+// by these shares.
+constexpr int kPlayerNormal = -3, kPlayerMirror = -4;
+constexpr int kPlayerCars[] = {2, 4};
+constexpr int kPlayerSeeds[] = {1, 2, 3, 4};
+constexpr double kPlayerShare = 1.02, kPlayerModeShare = 1.09;
 
 }  // namespace
 
@@ -73,6 +80,7 @@ int runCalibrateCommand(const std::vector<std::string>& args) {
         int level;
         int demand;  // index into kDemands, or kCourseDrive / kNewCarDrive
         int skill;
+        int car = 0, seed = 0;  // the player's drive
     };
     std::vector<Item> items;
     for (int n = 1; n <= 18; ++n) {
@@ -84,7 +92,12 @@ int runCalibrateCommand(const std::vector<std::string>& args) {
             else
                 for (int s : kAllSkills) items.push_back({n, k, s});
         }
-        if (n <= kFirstCircuit) items.push_back({n, kCourseDrive, 0}), items.push_back({n, kNewCarDrive, 0});
+        if (n <= kFirstCircuit) {
+            items.push_back({n, kCourseDrive, 0}), items.push_back({n, kNewCarDrive, 0});
+            for (int demand : {kPlayerNormal, kPlayerMirror})
+                for (int car : kPlayerCars)
+                    for (int seed : kPlayerSeeds) items.push_back({n, demand, 0, car, seed});
+        }
     }
     const auto results = inWorkers(items.size(), jobs, [&](std::size_t i) {
         const Item& it = items[i];
@@ -92,6 +105,10 @@ int runCalibrateCommand(const std::vector<std::string>& args) {
         o.level = it.level;
         if (it.demand == kCourseDrive) o.rawStats = kCourseStats;
         else if (it.demand == kNewCarDrive) o.car = 2;  // level-1 stats and no surges are an order's defaults
+        else if (it.demand == kPlayerNormal || it.demand == kPlayerMirror) {
+            o.car = it.car, o.player = true, o.playerSeed = static_cast<std::uint32_t>(it.seed);
+            if (it.demand == kPlayerMirror) o.style = Style::Mirror;
+        }
         else {
             o = orderFor(RunId{it.level, kDemands[it.demand].kind, kDemands[it.demand].run});
             const Levers l = leversForSkill(it.skill);
@@ -108,23 +125,32 @@ int runCalibrateCommand(const std::vector<std::string>& args) {
         if (!levels.empty() && !levels.count(n)) continue;
         double plain = 0, mode = 0;
         std::printf("level %d:", n);
-        for (int k = kNewCarDrive; k < static_cast<int>(std::size(kDemands)); ++k) {
-            double quickest = INFINITY;
-            bool any = false;
+        for (int k = kPlayerMirror; k < static_cast<int>(std::size(kDemands)); ++k) {
+            // The player's drive counts its slowest race (every one must reach the star), the others their
+            // quickest.
+            const bool player = k == kPlayerNormal || k == kPlayerMirror;
+            double quickest = INFINITY, slowest = 0;
+            bool any = false, all = true;
             for (std::size_t i = 0; i < items.size(); ++i)
                 if (items[i].level == n && items[i].demand == k) {
                     any = true;
-                    if (results[i].ok) quickest = std::min(quickest, std::strtod(results[i].text.c_str(), nullptr));
+                    all = all && results[i].ok;
+                    if (!results[i].ok) continue;
+                    const double t = std::strtod(results[i].text.c_str(), nullptr);
+                    quickest = std::min(quickest, t), slowest = std::max(slowest, t);
                 }
             if (!any) continue;
-            const char* name = k == kCourseDrive ? "course stats" : k == kNewCarDrive ? "new car" : kDemands[k].kind;
-            if (!std::isfinite(quickest)) {
+            const char* name = k == kCourseDrive ? "course stats" : k == kNewCarDrive ? "new car" : k == kPlayerNormal ? "player"
+                             : k == kPlayerMirror ? "player mirror" : kDemands[k].kind;
+            if (!std::isfinite(quickest) || (player && !all)) {
                 std::printf(" %s DOES NOT FINISH;", name);
                 ++failures;
                 continue;
             }
-            std::printf(" %s %.2f;", name, quickest);
-            if (k < 0) plain = std::max(plain, quickest / kCourseShare);
+            std::printf(" %s %.2f;", name, player ? slowest : quickest);
+            if (k == kPlayerNormal) plain = std::max(plain, slowest / kPlayerShare);
+            else if (k == kPlayerMirror) mode = std::max(mode, slowest / kPlayerModeShare);
+            else if (k < 0) plain = std::max(plain, quickest / kCourseShare);
             else if (kDemands[k].mode) mode = std::max(mode, quickest / shareOf(n, kDemands[k]));
             else plain = std::max(plain, quickest / shareOf(n, kDemands[k]));
         }

@@ -29,6 +29,12 @@ std::optional<std::map<std::string, Levers>> leversOption(const std::vector<std:
 // The drive check: every level (or --level N) raced through the driver with car 1, default stats and the
 // pedal held; fails when a level does not finish. Prints each level's time and star verdict.
 int runDriveCommand(const std::vector<std::string>& args);
+// The player's drive (--drive --player [--levels A,B] [--cars 2,4] [--seeds 1,2] [--style S] [--tutorial]
+// [--stats S,B,W,A,G]):
+// the player's driver on each level with the starter cars (every stat at level 1), in Normal and the
+// circuit's mode style; fails when a race does not finish within the level's loosest star or, where
+// rivals are raced, no quicker than the slowest of them.
+int runPlayerDriveCommand(const std::vector<std::string>& args);
 
 // Records the catalogue's runs and writes the archive to --out.
 int runRecordCommand(const std::vector<std::string>& args);

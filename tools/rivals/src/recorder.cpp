@@ -7,6 +7,7 @@
 #include "app/shell/restart_scenes.hpp"
 #include "app/shell/shell_state.hpp"
 #include "app/state/globals.hpp"
+#include "player.hpp"
 #include "engine/core/log.hpp"
 #include "engine/display/display.hpp"
 #include "engine/scene/scene_manager.hpp"
@@ -27,6 +28,7 @@ struct HandOver {
     bool reached = false;
     std::optional<double> levelTime;
     std::string ghostTable, ghostTable2;
+    int coins = 0;
 };
 
 // Stands in for the results scene: takes the hand-over as the results scene would read it.
@@ -39,6 +41,7 @@ public:
         out_->levelTime = g.levelTime;
         out_->ghostTable = g.ghostTable.dump();
         out_->ghostTable2 = g.ghostTable2.dump();
+        out_->coins = g.coinsCollected;
     }
 
 private:
@@ -156,6 +159,7 @@ Recording record(const RaceOrder& o, const std::filesystem::path& root) {
     }
 
     Autopilot pilot(track, o.driving);
+    PlayerDriver player(track, o.playerSeed);
     engine::testing::ScriptRecorder rec(*h);
     bool paused = false, restarted = false, gaveUp = false;
     const int laps = race->levelLoad->numLaps;
@@ -167,13 +171,13 @@ Recording record(const RaceOrder& o, const std::filesystem::path& root) {
         if (g.justRestarted || engine::composer::currentName() == "restart") restarted = true;
         if (paused || restarted || handOver->reached) return false;
         if (qv::race::currentRace() != race) return false;  // the race went away without handing over
-        if (!pilot.step(r)) return gaveUp = true, false;
+        if (!(o.player ? player.step(r) : pilot.step(r))) return gaveUp = true, false;
         return true;
     });
     out.frames = rec.frame();
     if (paused) out.why = "the race was paused on the way";
     else if (restarted) out.why = "the race was restarted on the way";
-    else if (gaveUp) out.why = pilot.why();
+    else if (gaveUp) out.why = o.player ? player.why() : pilot.why();
     else if (!handOver->reached) out.why = "did not finish within " + std::to_string(limit / 60) + " s";
     else if (!handOver->levelTime || !(*handOver->levelTime > 0)) out.why = "the race handed over no time";
     else {
@@ -181,6 +185,7 @@ Recording record(const RaceOrder& o, const std::filesystem::path& root) {
         out.levelTime = *handOver->levelTime;
         out.ghostTable = handOver->ghostTable;
         out.ghostTable2 = handOver->ghostTable2;
+        out.coins = handOver->coins;
     }
     h.reset();
     return out;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -27,6 +28,9 @@ struct RaceOrder {
     std::optional<std::array<double, 5>> rawStats;
     int surges = 0;  // the surge fill, 0-6
     DrivingChoices driving;
+    // Driven by the player's driver (player.hpp) with this seed for its rhythm, not the recording autopilot.
+    bool player = false;
+    std::uint32_t playerSeed = 1;
     // Frames of race time allowed per lap before the run counts as not finished.
     int framesPerLap = 60 * 300;
     // For tests: runs before each of the autopilot's frames (a pause or restart on the way).

@@ -39,6 +39,7 @@ struct Recording {
     std::string ghostTable2;     // and of its second
     std::optional<CarPreset> car;  // developer runs only
     int frames = 0;                // frames the recording ran, from the race's entry to the hand-over
+    int coins = 0;                 // the Rezur coins the car picked up on the way
 };
 
 }  // namespace rivals

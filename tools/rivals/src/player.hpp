@@ -1,0 +1,68 @@
+// The player's driver: drives the real race as a person does, to show that a level can be finished with
+// the car a player has. Beside the recording autopilot (autopilot.hpp), on the same course reading, but
+// held to what a person's hands do: the pedals, jump, the surge and the gravity button only; no change of
+// input sooner than kInputGap after the last, gravity turned only as a flip the car then rides (never
+// sooner than kGravityGap after the last turn: no hops, glides or taps held in a rhythm); and it looks at
+// the race only now and then (a glance every 0.1-0.25 s, drawn from its seed), so nothing it does hangs
+// on one frame.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "course.hpp"
+#include "engine/testing/script_driver.hpp"
+#include "track.hpp"
+
+namespace qv::race {
+struct RaceContext;
+struct Drive;
+}  // namespace qv::race
+
+namespace rivals {
+
+class PlayerDriver {
+public:
+    static constexpr double kInputGap = 0.2, kGravityGap = 0.5;  // seconds
+
+    PlayerDriver(const levelgen::Track& track, std::uint32_t seed);
+
+    // Acts for one frame; false once it gives up (stuck), with the reason in why().
+    bool step(engine::testing::ScriptRecorder& rec);
+    const std::string& why() const { return why_; }
+
+private:
+    void glance(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r, qv::race::Drive& d);
+    void gravityDrive(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r);
+    void zeroGDrive(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r, qv::race::Drive& d);
+    // Each returns false (and changes nothing) when the hands may not move yet.
+    bool ready(double gap = kInputGap) const { return now_ - lastInput_ >= gap; }
+    bool setPedal(engine::testing::ScriptRecorder& rec, int want);  // 0 none, 1 gas, 2 brake
+    bool tap(engine::testing::ScriptRecorder& rec, const char* button);
+    bool flipGravity(engine::testing::ScriptRecorder& rec);
+    std::size_t nearest(levelgen::Vec p);
+    double nextGlance();
+
+    const levelgen::Track& t_;
+    Course c_;
+    std::uint32_t rng_;
+    std::size_t cursor_ = 0, progressAt_ = 0;
+    double now_ = 0, nextGlanceAt_ = 0, lastInput_ = -10, lastGravity_ = -10, lastProgress_ = 0;
+    bool going_ = false, wantFlipped_ = false, wasInPortal_ = false, stickHeld_ = false, spinning_ = false;
+    int pedal_ = 0, letGoOf_ = 0;
+    double loopBackAt_ = 0;   // when it turned gravity back in a loop
+    bool loopRetry_ = false;  // fell back from a loop: tries it again once off its first sensor
+    std::vector<bool> loopMarks_ = std::vector<bool>(3, false);
+    std::vector<levelgen::Vec> seen_;  // where the car was at each glance of the last second
+    std::vector<double> seenAt_;
+    double zeroSlowSince_ = 0, dodgeUntil_ = -1;  // zero gravity: backing off a wedge
+    int dodgeSide_ = 1;
+    double backUntil_ = -1;  // backing off a loop's foot until then (-1: not)
+    double lastJump_ = -10, stillSince_ = 0, lastRepress_ = -10;
+    bool trace_ = false;
+    double traceEvery_ = 1, lastTrace_ = -10;
+    std::string why_;
+};
+
+}  // namespace rivals
