@@ -1,5 +1,6 @@
 // The boss battle: countdown, the boss's hops and shots, wheel hits, the level-9 defeat and the lost battle.
 #include "race/boss_battle.hpp"
+#include "race/level_objects.hpp"
 #include "race/sensor_rules.hpp"
 
 #include <algorithm>
@@ -260,6 +261,7 @@ void levelNineDefeat(BossBattle& b) {
     g.bossFightChannel = 0;
     g.bossDefeatedSound = engine::audio::loadStream("sounds/bossDefeated.ogg");
     engine::audio::setVolume(1, volumeOf(g.collectTable.musicVolume));
+    muteFlipCounter();
     ctx.timer(800, [] {
         engine::audio::PlayDef d;
         d.channel = 1;
@@ -276,10 +278,8 @@ void levelNineDefeat(BossBattle& b) {
                               if (auto q = w.lock()) q->pig.reset();
                           }));
     }
-    if (auto lock = g.lockBlockGroup.lock(); lock && !ctx.levelLoad->lockBlockTable.empty()) {
-        const auto& r = ctx.levelLoad->lockBlockTable.front();
-        ctx.tween(lock, Tween(r.blockTransTime, "pause").x(r.blockTransX).y(r.blockTransY).rotation(r.blockTransRotation));
-    }
+    const auto& table = ctx.levelLoad->lockBlockTable;
+    openArenaDoor(ctx, ctx.objects ? ctx.objects->lockBlock : nullptr, table.empty() ? nullptr : &table.front());
 }
 
 // Closing ghost row: t x y j g / r b f a m.
@@ -301,6 +301,22 @@ void appendClosingRows(RaceContext& ctx) {
 }
 
 }  // namespace
+
+void muteFlipCounter() {
+    Globals& g = globals();
+    if (!g.counterSoundChannel) return;
+    engine::audio::setVolume(25, 0);
+    engine::audio::stop(g.counterSoundChannel);
+    g.counterSoundChannel = 0;
+}
+
+void openArenaDoor(RaceContext& ctx, const ImagePtr& block, const LockBlock* r) {
+    // The furniture build moved the block out of its lock-block group into the back layer, so the block
+    // itself is moved; its static body follows the picture.
+    if (!block || !r) return;
+    ctx.tween(block, Tween(r->blockTransTime, "pause").x(r->blockTransX).y(r->blockTransY).rotation(r->blockTransRotation));
+}
+
 
 BossBattle* bossBattle() { return gBattle.lock().get(); }
 

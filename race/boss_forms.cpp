@@ -87,10 +87,8 @@ void levelEighteenDefeat(BossBattle& b) {
     engine::audio::fade(24, 2000, 0);
     if (b.pig) b.pig->removeSelf();
     b.pig.reset();
-    if (auto lock = g.lockBlockGroup2.lock(); lock && ctx.levelLoad->lockBlockTable2 && !ctx.levelLoad->lockBlockTable2->empty()) {
-        const auto& r = ctx.levelLoad->lockBlockTable2->front();
-        ctx.tween(lock, Tween(r.blockTransTime, "pause").x(r.blockTransX).y(r.blockTransY).rotation(r.blockTransRotation));
-    }
+    const auto& table = ctx.levelLoad->lockBlockTable2;
+    openArenaDoor(ctx, ctx.objects ? ctx.objects->lockBlock2 : nullptr, table && !table->empty() ? &table->front() : nullptr);
 }
 
 void makeBossFormTwo(BossBattle& b) {
@@ -173,6 +171,7 @@ void bossFormTwoDefeated(BossBattle& b) {
     dropRope(b);
     engine::audio::stop();
     g.bossFightChannel = 0;
+    muteFlipCounter();
     g.gameIsActive = 0;
     stopCar(ctx);
     ctx.timer(2000, [bp, alive] {
