@@ -178,6 +178,7 @@ protected:
     int wheelHits(race::BossBattle& b, Pilot& pilot, ScriptRecorder& rec, int hitsWanted, int frames);
     void trace(race::BossBattle& b, Pilot& pilot, int f);
     void driveToTheFinish();
+    void leaveTheArena(race::BossBattle& b, Pilot& pilot);
 
     // Runs frames until the results scene shows (or `ms` pass).
     bool untilResults(double ms) {
@@ -237,6 +238,41 @@ void ScriptedBattleTest::driveToTheFinish() {
         setDown(arena(r.level));
         h->advance(500);
     }
+}
+
+// The door of each arena: the block the fight slammed shut, and the way out past it.
+struct ArenaDoor {
+    engine::Vec2 shut, open;  // the block's places: closed by the fight, opened by the win
+    engine::Vec2 inside, outside;  // where the car starts and where it flies to
+};
+ArenaDoor doorOf(int level) {
+    if (level == 9) return {{-3420, -2240}, {-3300, 6000}, {-3600, -2250}, {-3150, -2250}};
+    return {{1450, -3070}, {1400, -3400}, {1250, -3000}, {1700, -3000}};
+}
+
+// After the win the door block has gone to its open place, and the car flies from inside the arena
+// through the doorway it shut.
+void ScriptedBattleTest::leaveTheArena(race::BossBattle& b, Pilot& pilot) {
+    const int level = race().level;
+    const ArenaDoor d = doorOf(level);
+    auto* o = race::levelObjects(race());
+    ASSERT_TRUE(o);
+    const race::ImagePtr& block = level == 9 ? o->lockBlock : o->lockBlock2;
+    ASSERT_TRUE(block);
+    EXPECT_DOUBLE_EQ(block->x, d.open.x) << level;
+    EXPECT_DOUBLE_EQ(block->y, d.open.y) << level;
+    setDown(d.inside);
+    bool out = false;
+    ScriptRecorder rec(*h);
+    rec.run(60 * 10, [&](int f, ScriptRecorder& r) {
+        trace(b, pilot, f);
+        out = pilot.pos().x > d.shut.x + 60;
+        if (out) return false;
+        pilot.hover(r, d.outside);
+        return true;
+    });
+    pilot.letGo(rec);
+    EXPECT_TRUE(out) << level << ": the car stays in the arena at " << pilot.pos().x << ", " << pilot.pos().y;
 }
 
 // `--boss-fight` as a player sees it: the preview and the stop light first, then the cut-scene and the
@@ -303,6 +339,7 @@ TEST_F(ScriptedBattleTest, LevelNineWonByFiveWheelHits) {
     h->advance(1100);
     EXPECT_EQ(countText(), "You Saved Them");
     EXPECT_EQ(globals().gameIsActive, 1) << "the race goes on";
+    leaveTheArena(b, pilot);
     driveToTheFinish();
     EXPECT_EQ(globals().gameIsActive, 3);
     ASSERT_TRUE(untilResults(7000));
@@ -375,6 +412,8 @@ TEST_F(ScriptedBattleTest, LevelEighteenWonWithTheGoldBall) {
     EXPECT_EQ(countText(), "You Saved Her");
     EXPECT_TRUE(globals().bossBattleWon);
     EXPECT_EQ(globals().gameIsActive, 1);
+    h->advance(600);  // the door's 500 ms
+    leaveTheArena(b, pilot);
     driveToTheFinish();
     ASSERT_TRUE(untilResults(7000));
     EXPECT_TRUE(globals().bossBattleWon);

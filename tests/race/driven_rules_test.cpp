@@ -41,6 +41,21 @@ protected:
         ASSERT_TRUE(engine::testing::playScript(*h, script, &error)) << error;
     }
     void over(const SensorBox& s, int frames = 6) { drive(s.x, s.y, frames); }
+    // The car set down, still, in a cannon's push zone: whether the cannon sounds on its channel (15 for a
+    // right push, 16 for a left) and the car's sideways speed 600 ms later, when a live cannon's 11 pulses
+    // have landed. The car then leaves the zone, so the next set-down meets it afresh.
+    struct Push { bool sounded; double vx; };
+    Push pushIn(const race::ObjPtr& zone, int channel) {
+        setCarDown(zone->x, zone->y);
+        h->frames(2);
+        const bool sounded = engine::audio::isChannelActive(channel);
+        h->advance(600);
+        const double vx = race().bodyPhys->linearVelocity().x;
+        setCarDown(zone->x, zone->y - 3000);
+        h->frames(2);
+        engine::audio::stop(channel);
+        return {sounded, vx};
+    }
     const SensorBox& checkPoint(int k) { return race().levelLoad->checkPoints.at(k - 1); }
     // Both checkpoints, then the finish line: the end of a lap.
     void lapEnd() {
@@ -251,6 +266,53 @@ TEST_F(DrivenRules, LevelFifteenSwitchPitAndMirror) {
     EXPECT_TRUE(globals().mirrorImageExists);
     EXPECT_DOUBLE_EQ(race().bodyGroup->alpha, 0);
     EXPECT_GE(copies.size(), 2u) << "one copy after another, 200 ms apart with the fade";
+}
+
+}  // namespace qv::racetest
+
+namespace qv::racetest {
+
+// Each activation sensor, met by the driven car on its own lap, turns its cannons from grey to blinking
+// and their zones from dead to pushing (to the right for the "Right" cannons, to the left for "Left").
+TEST_F(DrivenRules, ActivationSensorsSwitchTheGreyCannonsOn) {
+    struct Sensor { const char* tag; std::vector<std::size_t> cannons; };
+    struct Level { int level; std::vector<Sensor> sensors; };
+    const Level levels[] = {{6, {{"canonSensor1", {0}}, {"canonSensor3", {2}}}},
+                            {12, {{"canonSensor1", {0, 1, 2}}, {"canonSensor3", {3, 4}}}}};
+    for (const Level& lv : levels) {
+        enter(lv.level);
+        toGo();
+        auto& o = objects();
+        ASSERT_EQ(o.canonSensors.size(), 2u) << lv.level;
+        for (const Sensor& s : lv.sensors) {
+            race::ObjPtr sensor;
+            for (const auto& c : o.canonSensors)
+                if (race::objType(c.get()) == s.tag) sensor = c;
+            ASSERT_TRUE(sensor) << lv.level << " " << s.tag;
+            EXPECT_DOUBLE_EQ(sensor->alpha, 0);
+            const race::ObjPtr zone = o.canonZones.at(s.cannons.front());
+            const bool right = race::objType(zone.get()).find("Right") != std::string::npos;
+            for (std::size_t i : s.cannons) EXPECT_EQ(o.canonStates.at(i), "grey") << lv.level << " cannon " << i + 1;
+            const int channel = right ? 15 : 16;
+            const Push dead = pushIn(zone, channel);
+            EXPECT_FALSE(dead.sounded) << lv.level << " " << s.tag << ": a grey cannon is silent";
+            // Level 6's second sensor works on lap 2 only.
+            if (lv.level == 6 && std::string(s.tag) == "canonSensor3") {
+                drive(sensor->x, sensor->y);
+                EXPECT_EQ(o.canonStates.at(2), "grey") << "sensor 3 on lap 1";
+                lapEnd();
+                ASSERT_EQ(globals().lapCount, 2);
+            }
+            drive(sensor->x, sensor->y);
+            for (std::size_t i : s.cannons) EXPECT_EQ(o.canonStates.at(i), "blink") << lv.level << " cannon " << i + 1;
+            // The same set-down again: only the push differs.
+            const Push live = pushIn(zone, channel);
+            EXPECT_TRUE(live.sounded) << lv.level << " " << s.tag;
+            const double gained = right ? live.vx - dead.vx : dead.vx - live.vx;
+            EXPECT_GT(gained, 5) << lv.level << " " << s.tag << ": the live cannon pushes, vx " << dead.vx << " then " << live.vx;
+        }
+        leave();
+    }
 }
 
 }  // namespace qv::racetest
