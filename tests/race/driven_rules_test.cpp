@@ -316,3 +316,68 @@ TEST_F(DrivenRules, ActivationSensorsSwitchTheGreyCannonsOn) {
 }
 
 }  // namespace qv::racetest
+
+namespace qv::racetest {
+
+// Level 10's sand from GO on: a ball from each spawner on the first counted frame and the next 308 frames
+// later; the oldest fades over 300 ms from 1000 ms after the count completes; the hide takes what is left.
+TEST_F(DrivenRules, LevelTenDropsSandFromBothSpawners) {
+    enter(10);
+    toGo();
+    auto& g = globals();
+    EXPECT_TRUE(g.sandTable.empty() && g.sandTable2.empty()) << "nothing before GO";
+    h->frames(1);
+    ASSERT_EQ(g.sandTable.size(), 1u);
+    ASSERT_EQ(g.sandTable2.size(), 1u);
+    auto up = std::dynamic_pointer_cast<engine::Image>(g.sandTable[0].lock());
+    auto down = std::dynamic_pointer_cast<engine::Image>(g.sandTable2[0].lock());
+    ASSERT_TRUE(up && down);
+    EXPECT_NEAR(up->x, -4350, 1);
+    EXPECT_NEAR(up->y, -3450, 1);
+    EXPECT_NEAR(down->x, 1700, 1);
+    EXPECT_NEAR(down->y, -4640, 1);
+    EXPECT_EQ(up->parent(), race().levelObjectsBack.get());
+    auto& world = engine::physics::World::current();
+    ASSERT_TRUE(world.bodyOf(*up) && world.bodyOf(*down));
+    EXPECT_EQ(world.bodyOf(*up)->type(), engine::physics::BodyType::Dynamic);
+    EXPECT_DOUBLE_EQ(world.bodyOf(*up)->gravityScale(), -1) << "spawner 1's balls fall upwards";
+    EXPECT_DOUBLE_EQ(world.bodyOf(*down)->gravityScale(), 1);
+    h->frames(30);
+    EXPECT_LT(up->y, -3455);
+    EXPECT_GT(down->y, -4635);
+    h->frames(306 - 30);
+    EXPECT_EQ(g.sandTable.size(), 1u) << "306 counts give 2.9988";
+    h->frames(1);  // the count completes: the oldest ball's fade is 1000 ms off
+    EXPECT_EQ(g.sandTable.size(), 1u);
+    h->frames(1);
+    ASSERT_EQ(g.sandTable.size(), 2u);
+    ASSERT_EQ(g.sandTable2.size(), 2u);
+    auto second = g.sandTable[1].lock();
+    h->advance(950);
+    EXPECT_DOUBLE_EQ(up->alpha, 1) << "still waiting for its fade";
+    h->advance(400);
+    EXPECT_TRUE(up->isRemoved() && down->isRemoved()) << "faded over 300 ms and gone";
+    EXPECT_TRUE(g.sandTable[0].expired());
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(second->isRemoved());
+    // Never more than two balls of a spawner at once.
+    for (int f = 0; f < 3 * 308; ++f) {
+        h->frames(1);
+        for (const auto* list : {&g.sandTable, &g.sandTable2}) {
+            int live = 0;
+            for (const auto& r : *list) live += !r.expired();
+            ASSERT_LE(live, 2) << "frame " << f;
+        }
+    }
+    std::vector<race::ObjPtr> standing;
+    for (const auto* list : {&g.sandTable, &g.sandTable2})
+        for (const auto& r : *list)
+            if (auto b = r.lock()) standing.push_back(b);
+    ASSERT_FALSE(standing.empty());
+    engine::composer::gotoScene("menu");
+    h->advance(600);
+    for (const auto& b : standing) EXPECT_TRUE(b->isRemoved()) << "the hide takes the standing balls";
+    EXPECT_TRUE(g.sandTable.empty() && g.sandTable2.empty());
+}
+
+}  // namespace qv::racetest
