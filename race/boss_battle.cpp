@@ -23,7 +23,7 @@ namespace {
 
 std::weak_ptr<BossBattle> gBattle;
 bool gFightAtOnce = false;
-bool gSecondForm = false;
+bool gSecondForm = false, gWinAtOnce = false;
 
 float fx() { return volumeOf(globals().collectTable.FXVolume); }
 
@@ -496,14 +496,14 @@ void battleLostFinish(BossBattle& b) {
 void startFightOnceTheCarStands(bool on) { gFightAtOnce = on; }
 namespace {
 
-// Level 18's first form takes its five hits once the fight start's cut-scene has handed over, each once
-// the boss has landed on the spot the last one sent it to.
-void secondFormOnceFighting(RaceContext& r, std::weak_ptr<BossBattle> w) {
+// The boss (level 18's first form) takes its five hits once the fight start's cut-scene has handed over,
+// 50 ms apart.
+void fiveHitsOnceFighting(RaceContext& r, std::weak_ptr<BossBattle> w) {
     RaceContext* c = &r;
     r.timer(100, [c, w] {
         if (currentRace() != c) return;
         const Globals& g = globals();
-        if (g.inPortal || g.gameIsActive != 1) return secondFormOnceFighting(*c, w);
+        if (g.inPortal || g.gameIsActive != 1) return fiveHitsOnceFighting(*c, w);
         for (int hit = 0; hit < 5; ++hit)
             c->timer(100 + 50 * hit, [w] {
                 auto p = w.lock();
@@ -517,6 +517,7 @@ void secondFormOnceFighting(RaceContext& r, std::weak_ptr<BossBattle> w) {
 }  // namespace
 
 void startInTheSecondForm(bool on) { gSecondForm = on; }
+void winLevelNineAtOnce(bool on) { gWinAtOnce = on; }
 
 void installBossBattle() {
     addRaceExtension("bossBattle", [](RaceContext& c) {
@@ -650,7 +651,7 @@ void installBossBattle() {
                     if (rp->rezurText) rp->rezurText->setText("Rezur:  " + std::to_string(gl.coinsCollected));
                     gl.bossFightStarted = true;
                     startBossFight(*rp, "soundSensor");
-                    if (gSecondForm && rp->level == 18) secondFormOnceFighting(*rp, w);
+                    if ((gSecondForm && rp->level == 18) || (gWinAtOnce && rp->level == 9)) fiveHitsOnceFighting(*rp, w);
                 });
             }
             world.addCollisionListener(*r.backWheel, onWheel);

@@ -121,6 +121,8 @@ void startFightOnceTheCarStands(bool on);
 // With it, on level 18 the first form takes its five hits once it stands on its first spot, so the battle
 // shows the second form (screenshots).
 void startInTheSecondForm(bool on);
+// `--boss-win`: as --boss-fight; level 9's boss takes its five hits once the fight is on (screenshots).
+void winLevelNineAtOnce(bool on);
 
 // Registers the extension (once; every race then runs it).
 void installBossBattle();
