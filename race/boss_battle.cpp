@@ -63,8 +63,10 @@ SpritePtr makeBossSprite(RaceContext& ctx) {
         layout.numFrames = 62;
         layout.sheetContentWidth = 1776;
         layout.sheetContentHeight = 2328;
+        // The hurt pose is the sheet's frame 31, as for the second form.
         seqs = {seq("idle", 1, 30, 1200, 0),
-                seq("fire", 33, 30, 800, 1, engine::LoopDirection::Bounce)};
+                seq("fire", 33, 30, 800, 1, engine::LoopDirection::Bounce),
+                seq("hurt", 31, 1, 2000, 1)};
     }
     auto sheet = engine::display::newImageSheet(path, layout);
     auto pig = engine::display::newSprite(ctx.levelObjectsFront.get(), sheet, seqs);
@@ -395,16 +397,20 @@ void BossBattle::hop() {
 void bossWheelHit(BossBattle& b, engine::physics::Contact* contact) {
     Globals& g = globals();
     RaceContext& ctx = *b.ctx;
-    if (!b.pig || !g.enemyContact) return;
+    if (!b.pig) return;
+    // The second form only bounces the wheels off, at every contact: the gold ball is what hurts it.
     if (ctx.level == 18 && g.bossForm != 1) {
         if (contact) contact->setBounce(5);
-        playOn(ctx.sounds.bossBounceSound, 20);
+        g.bossBounceChannel = playOn(ctx.sounds.bossBounceSound, 20);
         return;
     }
+    if (!g.enemyContact) return;
     g.pigHit += 1;
-    playOn(ctx.sounds.punchSound, 30);
+    g.punchChannel = playOn(ctx.sounds.punchSound, 30);
     if (contact) contact->setBounce(3);
     g.enemyContact = false;
+    b.pig->setSequence(ctx.level == 9 ? "getHit" : "hurt");
+    b.pig->play();
     if (g.pigHit >= 5) {
         if (ctx.level == 9) {
             g.bossBattleWon = true;
@@ -416,6 +422,9 @@ void bossWheelHit(BossBattle& b, engine::physics::Contact* contact) {
     }
     const double tint = 1 - 0.2 * g.pigHit;  // 0.8, 0.6, 0.4, 0.2
     b.pig->setFillColor(1, tint, tint);
+    // A squeal still running gives way to this hit's.
+    if (ctx.sounds.pigSquealSound) engine::audio::stop(24);
+    g.pigSquealChannel = playOn(ctx.sounds.pigSquealSound, 24);
     b.pig->alpha = 0;
     g.delayContact();
     if (ctx.level == 18) b.hop();

@@ -1,4 +1,5 @@
-// The end of a won boss battle: the flip counter silenced at the defeat.
+// The boss's hits and the end of a won battle: squeals and hit poses, the second form's bounce, the flip
+// counter silenced at the defeat.
 #include "engine/audio/audio.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "race/boss_battle.hpp"
@@ -17,9 +18,9 @@ protected:
     BossEndTest() {
         engine::SceneManager::current().registerScene("raceFinished", [] { return std::make_unique<StubResults>(); });
     }
-    // A mirrored battle, its fight started as the fight start does: the flip counter runs from then on.
-    race::BossBattle& mirroredFight(int level) {
-        enter({.level = level, .style = RaceStyleKind::Mirror, .kind = RaceKind::Battle, .seed = 7});
+    // A battle (mirrored: the flip counter runs from the fight on), its fight started as the fight start does.
+    race::BossBattle& mirroredFight(int level, RaceStyleKind style = RaceStyleKind::Mirror) {
+        enter({.level = level, .style = style, .kind = RaceKind::Battle, .seed = 7});
         h->advance(1100);
         auto* b = race::bossBattle();
         if (!b) throw std::runtime_error("no battle");
@@ -39,6 +40,51 @@ protected:
         }
     }
 };
+
+// Hits 1-4 on level 9 and on level 18's first form: the punch, the hit pose (level 9's shows), a fresh
+// squeal on channel 24 (the one still running stopped first), the boss hidden and locked for 1000 ms.
+TEST_F(BossEndTest, WheelHitsSquealAndShowTheHitPose) {
+    struct Case { int level; const char* pose; };
+    for (const Case c : {Case{9, "getHit"}, Case{18, "hurt"}}) {
+        auto& b = mirroredFight(c.level, RaceStyleKind::Normal);
+        for (int hit = 1; hit <= 4; ++hit) {
+            globals().enemyContact = true;
+            race::bossWheelHit(b, nullptr);
+            ASSERT_TRUE(b.pig);
+            // Level 18's boss hops on to its next spot at once, which takes its idle sequence again.
+            if (c.level == 9) {
+                EXPECT_EQ(b.pig->sequence(), c.pose) << "hit " << hit;
+            }
+            const auto squeal = engine::audio::channelInfo(24);
+            EXPECT_TRUE(squeal.active) << c.level << " hit " << hit;
+            EXPECT_TRUE(squeal.sound == race().sounds.pigSquealSound) << c.level << " hit " << hit << ": the squeal";
+            EXPECT_TRUE(engine::audio::channelInfo(30).active) << "the punch";
+            EXPECT_DOUBLE_EQ(b.pig->alpha, 0);
+            race::bossWheelHit(b, nullptr);
+            EXPECT_EQ(globals().pigHit, hit) << "locked until delayContact";
+            h->advance(1600);
+        }
+        engine::composer::gotoScene("menu");
+        h->frames(2);
+    }
+}
+
+// Level 18's second form takes no wheel hits: every contact bounces off with its sound, with no lock.
+TEST_F(BossEndTest, TheSecondFormBouncesEveryWheelContact) {
+    auto& b = mirroredFight(18, RaceStyleKind::Normal);
+    hits(b, &race::bossWheelHit);
+    for (int i = 0; i < 60 * 10 && (globals().bossForm != 2 || globals().gameIsActive != 1); ++i) h->frames(1);
+    ASSERT_EQ(globals().bossForm, 2);
+    for (bool open : {true, false}) {
+        engine::audio::stop(20);
+        globals().enemyContact = open;
+        race::bossWheelHit(b, nullptr);
+        EXPECT_TRUE(engine::audio::channelInfo(20).active) << "enemyContact " << open;
+        EXPECT_TRUE(engine::audio::channelInfo(20).sound == race().sounds.bossBounceSound);
+        EXPECT_EQ(globals().pigHit, 0);
+        EXPECT_EQ(globals().enemyContact, open) << "no lock";
+    }
+}
 
 // Both defeats mute channel 25 and let go of the counter sound; a counter that was not playing is left
 // alone on the channel.
