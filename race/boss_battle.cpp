@@ -569,6 +569,22 @@ void installBossBattle() {
                 showCoinChange(*c, text, x, y);
             };
             b->pig = makeBossSprite(r);
+            if (r.level == 9) {
+                // Level 9's boss plays its idle pose again 20 s after the build, then every 2-6 s, until the
+                // countdown starts.
+                b->idleReplay = std::make_shared<std::function<void(double)>>();
+                *b->idleReplay = [w = std::weak_ptr<BossBattle>(b)](double ms) {
+                    if (auto p = w.lock())
+                        p->ctx->timer(ms, [w] {
+                            auto q = w.lock();
+                            if (!q || !q->pig || globals().timerStarted) return;
+                            q->pig->setSequence("idle");
+                            q->pig->play();
+                            (*q->idleReplay)(1000.0 * shell::randomInt(2, 6));
+                        });
+                };
+                (*b->idleReplay)(20000);
+            }
             b->fireShootSound = engine::audio::loadSound("sounds/fireShoot.ogg");
             b->tapSound = engine::audio::loadSound("sounds/tapsound.ogg");
             r.sounds.punchSound = engine::audio::loadSound("sounds/punch.ogg");

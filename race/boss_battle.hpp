@@ -56,6 +56,7 @@ struct BossBattle {
     bool lost = false;
     engine::audio::SoundHandle fireShootSound, tapSound;
     std::function<void()> cyclePig;
+    std::shared_ptr<std::function<void(double)>> idleReplay;  // level 9: the idle pose again until the countdown
 
     // Level 18: the first-form sprite while the second appears, the gold ball, its anchor, the ball doors
     // and the one rope tied to the car.

@@ -86,6 +86,32 @@ TEST_F(BossEndTest, TheSecondFormBouncesEveryWheelContact) {
     }
 }
 
+// Level 9's boss, shown once through its idle pose at the build, plays it again 20 s later and then every
+// 2-6 s while the countdown has not started.
+TEST_F(BossEndTest, LevelNinesBossReplaysItsIdlePoseUntilTheCountdown) {
+    enter({.level = 9, .kind = RaceKind::Battle, .seed = 7});
+    h->frames(2);
+    auto* b = race::bossBattle();
+    ASSERT_TRUE(b && b->pig);
+    h->advance(19000);
+    EXPECT_FALSE(b->pig->isPlaying()) << "the build's idle pose has run once";
+    h->advance(1100);
+    EXPECT_TRUE(b->pig->isPlaying()) << "20 s after the build";
+    EXPECT_EQ(b->pig->sequence(), "idle");
+    int replays = 0;
+    bool wasPlaying = true;
+    for (int f = 0; f < 60 * 20; ++f) {
+        h->frames(1);
+        replays += b->pig->isPlaying() && !wasPlaying;
+        wasPlaying = b->pig->isPlaying();
+    }
+    EXPECT_GE(replays, 20 / 6) << "every 2-6 s";
+    EXPECT_LE(replays, 20 / 2);
+    globals().timerStarted = true;  // as the countdown's start sets it
+    h->advance(6100);
+    EXPECT_FALSE(b->pig->isPlaying()) << "no replay once the countdown runs";
+}
+
 // Both defeats mute channel 25 and let go of the counter sound; a counter that was not playing is left
 // alone on the channel.
 TEST_F(BossEndTest, TheDefeatSilencesTheFlipCounter) {
