@@ -112,6 +112,31 @@ TEST_F(BossEndTest, LevelNinesBossReplaysItsIdlePoseUntilTheCountdown) {
     EXPECT_FALSE(b->pig->isPlaying()) << "no replay once the countdown runs";
 }
 
+// A monster killed with the gauntlets leaves a coin that bobs like the level's: 4 px down over 1000 ms,
+// back up over the next 1000 ms.
+TEST_F(BossEndTest, ADroppedCoinBobs) {
+    auto& b = mirroredFight(9, RaceStyleKind::Normal);
+    globals().silverArrowCollected = true;
+    race::ObjPtr monster;
+    for (const auto& e : globals().enemyTable)
+        if (auto m = e.enemy.lock(); m && race::objType(m.get()) == "enemySkull") monster = m;
+    ASSERT_TRUE(monster);
+    const double x = monster->x, y = monster->y;
+    race::enemyTouch(b, *monster, true);
+    h->advance(800);  // "die" 500 ms, the coin 250 ms later
+    race::ObjPtr coin;
+    for (const auto& c : race().levelObjectsFront->children())
+        if (c->name == "droppedCoin") coin = c;
+    ASSERT_TRUE(coin);
+    EXPECT_NEAR(coin->x, x, 60) << "where the monster died";
+    const double y0 = coin->y;
+    EXPECT_NEAR(y0, y, 60);
+    h->advance(1000);
+    EXPECT_NEAR(coin->y - y0, 4 - 4 * 0.05, 0.5) << "on its way down";
+    h->advance(1000);
+    EXPECT_LT(coin->y - y0, 1) << "and back up";
+}
+
 // Both defeats mute channel 25 and let go of the counter sound; a counter that was not playing is left
 // alone on the channel.
 TEST_F(BossEndTest, TheDefeatSilencesTheFlipCounter) {
