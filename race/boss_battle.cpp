@@ -63,13 +63,14 @@ SpritePtr makeBossSprite(RaceContext& ctx) {
         layout.numFrames = 62;
         layout.sheetContentWidth = 1776;
         layout.sheetContentHeight = 2328;
-        // The hurt pose is the sheet's frame 31, as for the second form.
         seqs = {seq("idle", 1, 30, 1200, 0),
                 seq("fire", 33, 30, 800, 1, engine::LoopDirection::Bounce),
-                seq("hurt", 31, 1, 2000, 1)};
+                seq("hurt", 1, 30, 2000, 1)};  // of bossHurt.png, below
     }
     auto sheet = engine::display::newImageSheet(path, layout);
     auto pig = engine::display::newSprite(ctx.levelObjectsFront.get(), sheet, seqs);
+    if (ctx.level == 18)
+        pig->setSequenceSheet("hurt", engine::display::newImageSheet("levels/level18/bossHurt.png", frames(221, 220, 30, 1768, 880)));
     pig->name = "pig";
     pig->x = -3790;
     pig->y = -2265;
