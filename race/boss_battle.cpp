@@ -1,5 +1,6 @@
 // The boss battle: countdown, the boss's hops and shots, wheel hits, the level-9 defeat and the lost battle.
 #include "race/boss_battle.hpp"
+#include "race/level_objects.hpp"
 #include "race/sensor_rules.hpp"
 
 #include <algorithm>
@@ -22,7 +23,7 @@ namespace {
 
 std::weak_ptr<BossBattle> gBattle;
 bool gFightAtOnce = false;
-bool gSecondForm = false;
+bool gSecondForm = false, gWinAtOnce = false;
 
 float fx() { return volumeOf(globals().collectTable.FXVolume); }
 
@@ -63,10 +64,13 @@ SpritePtr makeBossSprite(RaceContext& ctx) {
         layout.sheetContentWidth = 1776;
         layout.sheetContentHeight = 2328;
         seqs = {seq("idle", 1, 30, 1200, 0),
-                seq("fire", 33, 30, 800, 1, engine::LoopDirection::Bounce)};
+                seq("fire", 33, 30, 800, 1, engine::LoopDirection::Bounce),
+                seq("hurt", 1, 30, 2000, 1)};  // of bossHurt.png, below
     }
     auto sheet = engine::display::newImageSheet(path, layout);
     auto pig = engine::display::newSprite(ctx.levelObjectsFront.get(), sheet, seqs);
+    if (ctx.level == 18)
+        pig->setSequenceSheet("hurt", engine::display::newImageSheet("levels/level18/bossHurt.png", frames(221, 220, 30, 1768, 880)));
     pig->name = "pig";
     pig->x = -3790;
     pig->y = -2265;
@@ -260,6 +264,7 @@ void levelNineDefeat(BossBattle& b) {
     g.bossFightChannel = 0;
     g.bossDefeatedSound = engine::audio::loadStream("sounds/bossDefeated.ogg");
     engine::audio::setVolume(1, volumeOf(g.collectTable.musicVolume));
+    muteFlipCounter();
     ctx.timer(800, [] {
         engine::audio::PlayDef d;
         d.channel = 1;
@@ -276,10 +281,8 @@ void levelNineDefeat(BossBattle& b) {
                               if (auto q = w.lock()) q->pig.reset();
                           }));
     }
-    if (auto lock = g.lockBlockGroup.lock(); lock && !ctx.levelLoad->lockBlockTable.empty()) {
-        const auto& r = ctx.levelLoad->lockBlockTable.front();
-        ctx.tween(lock, Tween(r.blockTransTime, "pause").x(r.blockTransX).y(r.blockTransY).rotation(r.blockTransRotation));
-    }
+    const auto& table = ctx.levelLoad->lockBlockTable;
+    openArenaDoor(ctx, ctx.objects ? ctx.objects->lockBlock : nullptr, table.empty() ? nullptr : &table.front());
 }
 
 // Closing ghost row: t x y j g / r b f a m.
@@ -301,6 +304,22 @@ void appendClosingRows(RaceContext& ctx) {
 }
 
 }  // namespace
+
+void muteFlipCounter() {
+    Globals& g = globals();
+    if (!g.counterSoundChannel) return;
+    engine::audio::setVolume(25, 0);
+    engine::audio::stop(g.counterSoundChannel);
+    g.counterSoundChannel = 0;
+}
+
+void openArenaDoor(RaceContext& ctx, const ImagePtr& block, const LockBlock* r) {
+    // The furniture build moved the block out of its lock-block group into the back layer, so the block
+    // itself is moved; its static body follows the picture.
+    if (!block || !r) return;
+    ctx.tween(block, Tween(r->blockTransTime, "pause").x(r->blockTransX).y(r->blockTransY).rotation(r->blockTransRotation));
+}
+
 
 BossBattle* bossBattle() { return gBattle.lock().get(); }
 
@@ -379,16 +398,20 @@ void BossBattle::hop() {
 void bossWheelHit(BossBattle& b, engine::physics::Contact* contact) {
     Globals& g = globals();
     RaceContext& ctx = *b.ctx;
-    if (!b.pig || !g.enemyContact) return;
+    if (!b.pig) return;
+    // The second form only bounces the wheels off, at every contact: the gold ball is what hurts it.
     if (ctx.level == 18 && g.bossForm != 1) {
         if (contact) contact->setBounce(5);
-        playOn(ctx.sounds.bossBounceSound, 20);
+        g.bossBounceChannel = playOn(ctx.sounds.bossBounceSound, 20);
         return;
     }
+    if (!g.enemyContact) return;
     g.pigHit += 1;
-    playOn(ctx.sounds.punchSound, 30);
+    g.punchChannel = playOn(ctx.sounds.punchSound, 30);
     if (contact) contact->setBounce(3);
     g.enemyContact = false;
+    b.pig->setSequence(ctx.level == 9 ? "getHit" : "hurt");
+    b.pig->play();
     if (g.pigHit >= 5) {
         if (ctx.level == 9) {
             g.bossBattleWon = true;
@@ -400,6 +423,9 @@ void bossWheelHit(BossBattle& b, engine::physics::Contact* contact) {
     }
     const double tint = 1 - 0.2 * g.pigHit;  // 0.8, 0.6, 0.4, 0.2
     b.pig->setFillColor(1, tint, tint);
+    // A squeal still running gives way to this hit's.
+    if (ctx.sounds.pigSquealSound) engine::audio::stop(24);
+    g.pigSquealChannel = playOn(ctx.sounds.pigSquealSound, 24);
     b.pig->alpha = 0;
     g.delayContact();
     if (ctx.level == 18) b.hop();
@@ -480,14 +506,14 @@ void battleLostFinish(BossBattle& b) {
 void startFightOnceTheCarStands(bool on) { gFightAtOnce = on; }
 namespace {
 
-// Level 18's first form takes its five hits once the fight start's cut-scene has handed over, each once
-// the boss has landed on the spot the last one sent it to.
-void secondFormOnceFighting(RaceContext& r, std::weak_ptr<BossBattle> w) {
+// The boss (level 18's first form) takes its five hits once the fight start's cut-scene has handed over,
+// 50 ms apart.
+void fiveHitsOnceFighting(RaceContext& r, std::weak_ptr<BossBattle> w) {
     RaceContext* c = &r;
     r.timer(100, [c, w] {
         if (currentRace() != c) return;
         const Globals& g = globals();
-        if (g.inPortal || g.gameIsActive != 1) return secondFormOnceFighting(*c, w);
+        if (g.inPortal || g.gameIsActive != 1) return fiveHitsOnceFighting(*c, w);
         for (int hit = 0; hit < 5; ++hit)
             c->timer(100 + 50 * hit, [w] {
                 auto p = w.lock();
@@ -501,6 +527,7 @@ void secondFormOnceFighting(RaceContext& r, std::weak_ptr<BossBattle> w) {
 }  // namespace
 
 void startInTheSecondForm(bool on) { gSecondForm = on; }
+void winLevelNineAtOnce(bool on) { gWinAtOnce = on; }
 
 void installBossBattle() {
     addRaceExtension("bossBattle", [](RaceContext& c) {
@@ -543,6 +570,22 @@ void installBossBattle() {
                 showCoinChange(*c, text, x, y);
             };
             b->pig = makeBossSprite(r);
+            if (r.level == 9) {
+                // Level 9's boss plays its idle pose again 20 s after the build, then every 2-6 s, until the
+                // countdown starts.
+                b->idleReplay = std::make_shared<std::function<void(double)>>();
+                *b->idleReplay = [w = std::weak_ptr<BossBattle>(b)](double ms) {
+                    if (auto p = w.lock())
+                        p->ctx->timer(ms, [w] {
+                            auto q = w.lock();
+                            if (!q || !q->pig || globals().timerStarted) return;
+                            q->pig->setSequence("idle");
+                            q->pig->play();
+                            (*q->idleReplay)(1000.0 * shell::randomInt(2, 6));
+                        });
+                };
+                (*b->idleReplay)(20000);
+            }
             b->fireShootSound = engine::audio::loadSound("sounds/fireShoot.ogg");
             b->tapSound = engine::audio::loadSound("sounds/tapsound.ogg");
             r.sounds.punchSound = engine::audio::loadSound("sounds/punch.ogg");
@@ -634,7 +677,7 @@ void installBossBattle() {
                     if (rp->rezurText) rp->rezurText->setText("Rezur:  " + std::to_string(gl.coinsCollected));
                     gl.bossFightStarted = true;
                     startBossFight(*rp, "soundSensor");
-                    if (gSecondForm && rp->level == 18) secondFormOnceFighting(*rp, w);
+                    if ((gSecondForm && rp->level == 18) || (gWinAtOnce && rp->level == 9)) fiveHitsOnceFighting(*rp, w);
                 });
             }
             world.addCollisionListener(*r.backWheel, onWheel);

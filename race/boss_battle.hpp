@@ -56,6 +56,7 @@ struct BossBattle {
     bool lost = false;
     engine::audio::SoundHandle fireShootSound, tapSound;
     std::function<void()> cyclePig;
+    std::shared_ptr<std::function<void(double)>> idleReplay;  // level 9: the idle pose again until the countdown
 
     // Level 18: the first-form sprite while the second appears, the gold ball, its anchor, the ball doors
     // and the one rope tied to the car.
@@ -92,6 +93,10 @@ void battleLostFinish(BossBattle& b);
 
 // Writes end words into the countdown text and removes it `removeAfterMs` later (the minimap fading out).
 void showBattleWords(BossBattle& b, const std::string& words, double removeAfterMs, bool fadeMap);
+// A beaten boss silences the flip counter for good: channel 25 to 0, its sound stopped, its handle gone.
+void muteFlipCounter();
+// Opens a beaten boss's arena: its door block (not the group it was built in) goes to its open pose.
+void openArenaDoor(RaceContext& ctx, const ImagePtr& block, const LockBlock* record);
 
 // The level-18 forms, gold ball, ropes and ball doors (boss_forms.cpp).
 void buildLevelEighteen(RaceContext& ctx, BossBattle& b);
@@ -117,6 +122,8 @@ void startFightOnceTheCarStands(bool on);
 // With it, on level 18 the first form takes its five hits once it stands on its first spot, so the battle
 // shows the second form (screenshots).
 void startInTheSecondForm(bool on);
+// `--boss-win`: as --boss-fight; level 9's boss takes its five hits once the fight is on (screenshots).
+void winLevelNineAtOnce(bool on);
 
 // Registers the extension (once; every race then runs it).
 void installBossBattle();

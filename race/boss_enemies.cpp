@@ -7,6 +7,7 @@
 #include "engine/display/display.hpp"
 #include "engine/display/sprite/sprites.hpp"
 #include "race/boss_battle.hpp"
+#include "race/world.hpp"
 
 namespace qv::race {
 
@@ -335,6 +336,7 @@ void buildEnemies(RaceContext& ctx, BossBattle& b) {
             coin->y = y;
             coin->name = "droppedCoin";
             addStaticSensor(*coin, "coin");
+            bobCoin(*c, coin);
         });
     };
     BossBattle* bp = &b;

@@ -42,14 +42,19 @@ ObjPtr makeBall(RaceContext& ctx, engine::Group* parent, double size, double x, 
 
 SpritePtr makeSecondForm(BossBattle& b) {
     RaceContext& ctx = *b.ctx;
-    // A sprite reads one sheet, so the second form's hurt and frozen poses stand in the idle-fire sheet
-    // between its idle and fire frames (31 hurt, 32 frozen, which the death holds too).
+    // Idle and fire come from the idle-fire sheet, the hurt from bossHurt.png, the death (whose first
+    // frame is the frozen pose) from bossDeath.png.
     auto sheet = engine::display::newImageSheet("levels/level18/bossIdle-fire.png", frames(296, 388, 62, 2368, 3104));
+    auto hurtSheet = engine::display::newImageSheet("levels/level18/bossHurt.png", frames(369, 368, 30, 2952, 1472));
+    auto deathSheet = engine::display::newImageSheet("levels/level18/bossDeath.png", frames(488, 456, 37, 3904, 2280));
     auto pig = engine::display::newSprite(ctx.levelObjectsFront.get(), sheet,
                                           {seq("idle", 1, 30, 1200, 0),
                                            seq("fire", 33, 30, 800, 1, engine::LoopDirection::Bounce),
-                                           seq("hurt", 31, 1, 1500, 1), seq("death", 32, 1, 4000, 1),
-                                           seq("frozen", 32, 1, 3000, 1)});
+                                           seq("hurt", 1, 30, 1500, 1), seq("death", 1, 37, 4000, 1),
+                                           seq("frozen", 1, 1, 3000, 1)});
+    pig->setSequenceSheet("hurt", hurtSheet);
+    pig->setSequenceSheet("death", deathSheet);
+    pig->setSequenceSheet("frozen", deathSheet);
     pig->name = "pig";
     const Globals& g = globals();
     pig->x = g.bossLocX;
@@ -87,10 +92,8 @@ void levelEighteenDefeat(BossBattle& b) {
     engine::audio::fade(24, 2000, 0);
     if (b.pig) b.pig->removeSelf();
     b.pig.reset();
-    if (auto lock = g.lockBlockGroup2.lock(); lock && ctx.levelLoad->lockBlockTable2 && !ctx.levelLoad->lockBlockTable2->empty()) {
-        const auto& r = ctx.levelLoad->lockBlockTable2->front();
-        ctx.tween(lock, Tween(r.blockTransTime, "pause").x(r.blockTransX).y(r.blockTransY).rotation(r.blockTransRotation));
-    }
+    const auto& table = ctx.levelLoad->lockBlockTable2;
+    openArenaDoor(ctx, ctx.objects ? ctx.objects->lockBlock2 : nullptr, table && !table->empty() ? &table->front() : nullptr);
 }
 
 void makeBossFormTwo(BossBattle& b) {
@@ -173,6 +176,7 @@ void bossFormTwoDefeated(BossBattle& b) {
     dropRope(b);
     engine::audio::stop();
     g.bossFightChannel = 0;
+    muteFlipCounter();
     g.gameIsActive = 0;
     stopCar(ctx);
     ctx.timer(2000, [bp, alive] {

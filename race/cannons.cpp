@@ -14,11 +14,14 @@ namespace {
 using namespace objects_detail;
 
 // The blink of one arrow at `t` ms into its cannon's blink: a first fade out over 1000 ms, then cycles of
-// a fade out over 500 ms, a fade in over `in` ms and a hold of `hold` ms.
+// a fade out over 500 ms, a fade in over `in` ms and a hold of `hold` ms. The first cycle's fade out starts
+// from the dark arrow; every later one from the bright arrow of the hold before it.
 double blinkAlpha(double t, double in, double hold) {
     if (t < 1000) return 1 - t / 1000;
-    t = std::fmod(t - 1000, 500 + in + hold);
-    if (t < 500) return 0;
+    const double cycle = 500 + in + hold;
+    const bool first = t - 1000 < cycle;
+    t = std::fmod(t - 1000, cycle);
+    if (t < 500) return first ? 0 : 1 - t / 500;
     return in > 0 ? std::min(1.0, (t - 500) / in) : 1;
 }
 
@@ -111,10 +114,32 @@ std::string canonState(int level, int i, const Globals& g) {
     return "blink";
 }
 
+namespace {
+
+// The activation sensors of the grey cannons: invisible 60 x 100 static sensors, level 6's two upright,
+// level 12's second turned -45 degrees. Their contact rule (pickups) switches the cannons on.
+void buildCanonSensors(RaceContext& ctx) {
+    struct Spot { double x, y, rotation; const char* tag; };
+    static const Spot kLevel6[] = {{6020, 3664, 0, "canonSensor1"}, {6020, 3260, 0, "canonSensor3"}};
+    static const Spot kLevel12[] = {{-863, 0, 0, "canonSensor1"}, {-600, -1720, -45, "canonSensor3"}};
+    if (ctx.level != 6 && ctx.level != 12) return;
+    for (const Spot& s : ctx.level == 6 ? kLevel6 : kLevel12) {
+        auto r = engine::display::newRect(ctx.levelObjectsBack.get(), s.x, s.y, 60, 100);
+        r->alpha = 0;
+        r->rotation = s.rotation;
+        r->name = s.tag;
+        addStaticSensor(*r, s.tag);
+        ctx.objects->canonSensors.push_back(r);
+    }
+}
+
+}  // namespace
+
 void installBoosterCanons(RaceContext& ctx) {
     RaceContext* c = &ctx;
     globals().displayBoosterCanon = [c] { displayBoosterCanon(*c); };
     displayBoosterCanon(ctx);
+    buildCanonSensors(ctx);
 }
 
 }  // namespace qv::race

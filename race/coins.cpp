@@ -75,6 +75,8 @@ void placeLetterTile(RaceContext& ctx) {
 
 }  // namespace
 
+void bobCoin(RaceContext& ctx, const ObjPtr& coin) { bob(ctx, coin, 4); }
+
 std::vector<engine::Vec2> coinRowPoints(const CoinRow& row, bool vertical) {
     std::vector<engine::Vec2> out;
     for (int i = 1; i <= row.n; ++i)

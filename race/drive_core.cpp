@@ -382,13 +382,11 @@ GhostState Drive::ghostState() const {
 }
 
 void Drive::wholeTimer() {
-    Globals& g = globals();
     accumulated = 0;
     lastDelta = 0;
     boulderPhase.fill(0);
     platformUp = true;
-    g.sandTable.clear();
-    g.sandTable2.clear();
+    removeSandBalls();
     Drive* d = this;
     auto& s = shell::shellState();
     if (s.myTimer) engine::runtime::removeEnterFrame(s.myTimer);
@@ -445,6 +443,8 @@ void Drive::moveObstacles(double k) {
     Globals& g = globals();
     RaceContext& c = *ctx;
     const LevelLoad& L = *c.levelLoad;
+    // The sand counts frames and is not scaled.
+    if (c.level == 10) sandBallsFrame();
     // Level 14's boulders: roll, retreat, return, re-emerge.
     for (std::size_t i = 0; i < g.boulder.size() && i < L.levelBoulder.size() && i < 4; ++i) {
         auto b = g.boulder[i].lock();
@@ -575,6 +575,7 @@ void installDriving() {
 
 void Drive::onHide() {
     removeStartListeners();
+    removeSandBalls();
     removeFrame(moveAlong);
     removeFrame(joyStick);
     if (keys) engine::runtime::removeKey(keys);

@@ -7,6 +7,7 @@
 #include "engine/physics/world.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "race/driving.hpp"
+#include "race/text_sensors.hpp"
 #include "race/world.hpp"
 
 namespace qv::race {
@@ -199,7 +200,7 @@ void Drive::finishRace() {
     const bool boss = (c.level == 9 || c.level == 18) && g.bossLevel && !g.developerRace;
     if (boss) {
         if (g.zeroGBoostChannel) audio::stop(g.zeroGBoostChannel);
-        // The closing lines are typed by the story rules (typeLetter) once they exist.
+        typeClosingLine(c);
     } else {
         audio::stop(0);
         g.bgMusicChannel = 0;

@@ -66,6 +66,13 @@ struct Drive {
     double lastFactorTime = 0;
     std::array<int, 4> boulderPhase{};
     bool platformUp = true;
+    // Level 10's two sand spawners (sand_balls.cpp); slots count from 1.
+    struct SandSpawner {
+        int next = 1, oldest = 1;
+        double count = 0;
+        bool ready = true, fadePending = false;
+    };
+    std::array<SandSpawner, 2> sand{};
     GhostRecording ghost;
 
     // ---- replay and drive loop
@@ -127,6 +134,8 @@ struct Drive {
     void moveAlongFrame();
     void myTimerFrame(double now);
     void moveObstacles(double k);
+    void sandBallsFrame();
+    void removeSandBalls();
     double frameFactor(double now);
     void replayStep(Replay& r);
     void startReplay(Replay& r, const GhostRun& run, double scale);

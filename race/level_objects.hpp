@@ -55,6 +55,7 @@ struct LevelObjects {
     engine::ListenerId canonListener = 0;  // the frame listener that blinks the last build's arrows
     std::vector<std::array<ImagePtr, 3>> canonArrows;
     std::vector<ObjPtr> canonZones;
+    std::vector<ObjPtr> canonSensors;  // levels 6 and 12: the sensors that switch the grey cannons on
     std::vector<std::string> canonStates;  // per record: "blink", "grey" or "" (neither)
 
     // ---- tutorial dialogs asked for while one was open, opened in turn as each one closes

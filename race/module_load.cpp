@@ -7,23 +7,12 @@
 
 #include "app/shell/shell_state.hpp"
 #include "engine/core/log.hpp"
+#include "app/state/xtreme.hpp"
 #include "levels/level_library.hpp"
 
 namespace qv::race {
 
 namespace {
-
-// Rows are Xtreme levels 1-10; columns Red, Blue, White.
-constexpr std::array<std::array<double, 3>, 10> kXtreme{{{0.98, 0.985, 0.99},
-                                                        {0.96, 0.97, 0.98},
-                                                        {0.94, 0.965, 0.97},
-                                                        {0.92, 0.95, 0.96},
-                                                        {0.90, 0.935, 0.95},
-                                                        {0.88, 0.92, 0.94},
-                                                        {0.86, 0.905, 0.93},
-                                                        {0.84, 0.89, 0.92},
-                                                        {0.82, 0.875, 0.91},
-                                                        {0.80, 0.86, 0.90}}};
 
 void resetRaceFields(Globals& g) {
     // race clock, start and laps
@@ -208,10 +197,10 @@ int lookIndex(std::optional<int> value, int count, const char* what) {
     return 1;
 }
 
-std::optional<double> xtremeFactor(std::optional<int> extremeLevel, int tier) {
-    if (!extremeLevel || *extremeLevel < 1 || *extremeLevel > 10) return 1.0;
+std::optional<double> raceXtremeFactor(std::optional<int> extremeLevel, int tier) {
+    if (!extremeLevel || *extremeLevel < 1) return 1.0;
     if (tier < 1 || tier > 3) return std::nullopt;
-    return kXtreme[*extremeLevel - 1][tier - 1];
+    return xtremeFactor(*extremeLevel, static_cast<XtremeCircuit>(tier));
 }
 
 int raceTier(const Globals& g) {
@@ -257,7 +246,7 @@ bool moduleLoad(RaceContext& ctx, std::string* error) {
 
     // 5. Xtreme factor
     if (!g.developerRace && !g.soloLevel) {
-        if (auto f = xtremeFactor(g.collectTable.extremeLevel, raceTier(g))) g.collectTable.extremeMode = *f;
+        if (auto f = raceXtremeFactor(g.collectTable.extremeLevel, raceTier(g))) g.collectTable.extremeMode = *f;
     } else {
         g.collectTable.extremeMode = 1.0;
     }

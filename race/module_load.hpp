@@ -9,9 +9,10 @@
 
 namespace qv::race {
 
-// The Xtreme factor for an Xtreme level and a circuit tier (1 Red, 2 Blue, 3 White); nullopt when the
-// stored factor stays (a level 1-10 with no tier).
-std::optional<double> xtremeFactor(std::optional<int> extremeLevel, int tier);
+// The race's Xtreme factor for an Xtreme level and a circuit tier (1 Red, 2 Blue, 3 White): the shared
+// table's `xtremeFactor` (levels above 10 keep level 10's); 1 with Xtreme off; nullopt when the stored
+// factor stays (Xtreme on, no tier).
+std::optional<double> raceXtremeFactor(std::optional<int> extremeLevel, int tier);
 // The race's tier from the holo flags and the boss ghost's circuit (0: none).
 int raceTier(const Globals& g);
 

@@ -11,7 +11,9 @@
 #include "engine/core/frame_hooks.hpp"
 #include "engine/core/log.hpp"
 #include "engine/scene/scene_manager.hpp"
+#include "engine/physics/body.hpp"
 #include "race/ghost_file.hpp"
+#include "race/race_context.hpp"
 
 namespace qv::race {
 
@@ -204,6 +206,29 @@ bool gEarnTheChoice = false;
 }  // namespace
 
 void earnTheChoiceForTheStartRace(bool on) { gEarnTheChoice = on; }
+
+void setCarDownAfterGo(const std::vector<engine::Vec2>& points) {
+    if (points.empty()) return removeRaceExtension("carSetDowns");
+    addRaceExtension("carSetDowns", [points](RaceContext& c) {
+        c.hooks.afterWorld.push_back([points](RaceContext& r) {
+            RaceContext* rc = &r;
+            auto frames = std::make_shared<int>(0);
+            r.addFrameListener([rc, points, frames](const engine::FrameEvent&) {
+                // Only the frames of a running race count, so a cut-scene holding the car is waited out.
+                const Globals& g = globals();
+                if (g.gameIsActive != 1 || g.inPortal || !rc->bodyPhys || *frames > 60 * static_cast<int>(points.size())) return;
+                if (*frames % 60 == 0 && *frames > 0) {
+                    const engine::Vec2 at = points[static_cast<std::size_t>(*frames / 60 - 1)];
+                    const double dx = at.x - rc->bodyGroup->x, dy = at.y - rc->bodyGroup->y;
+                    for (const GroupPtr& p : {rc->bodyGroup, rc->backWheel, rc->frontWheel}) p->x += dx, p->y += dy;
+                    for (const auto& b : {rc->bodyPhys, rc->backWheelPhys, rc->frontWheelPhys})
+                        if (b) b->setLinearVelocity(0, 0), b->setAngularVelocity(0);
+                }
+                ++*frames;
+            });
+        });
+    });
+}
 
 void startRaceAfterStartUp(const RaceSetup& setup) {
     auto id = std::make_shared<engine::FrameHooks::Id>(0);

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/state/globals.hpp"
+#include "engine/display/geometry.hpp"
 
 namespace qv::race {
 
@@ -49,5 +51,9 @@ void startRaceAfterStartUp(const RaceSetup& setup);
 // `--the-choice`: the race started after start-up counts "The Choice" as earned and switched on (first place
 // everywhere, `choiceChecked`), so that Restart asks it (screenshots). Nothing is saved.
 void earnTheChoiceForTheStartRace(bool on);
+// `--car-at X,Y` (repeatable): every race sets its car down, still, at each point in turn, a second of
+// running race apart, the first a second after GO (a cut-scene that holds the car does not count), so that
+// a screenshot can show a place the car would take long to reach. Empty: off.
+void setCarDownAfterGo(const std::vector<engine::Vec2>& points);
 
 }  // namespace qv::race

@@ -67,6 +67,31 @@ void typeLine(RaceContext& ctx, int n) {
     }
 }
 
+void typeClosingLine(RaceContext& ctx) {
+    if (ctx.level != 9 && ctx.level != 18) return;
+    const bool nine = ctx.level == 9;
+    // One character per entry (the lines are plain ASCII).
+    const std::string line = nine ? "Quor, she is in another castle. We were too late. Please help find and rescue her!" : "Son?!?";
+    const int count = static_cast<int>(line.size()), sounded = nine ? count - 5 : 1;
+    const double dx = nine ? -400 : 20;
+    RaceContext* c = &ctx;
+    auto typeAll = [c, line, count, sounded, dx] {
+        if (currentRace() != c) return;
+        for (int i = 1; i <= count; ++i)
+            c->timer(50.0 * i, [c, ch = line.substr(static_cast<std::size_t>(i - 1), 1), i, sounded, dx] {
+                if (currentRace() != c || !c->bodyGroup) return;
+                typeLetter(*c, ch, c->bodyGroup->x + dx, c->bodyGroup->y - 100, i, 0);
+                if (i <= sounded && c->sounds.typeSound) {
+                    engine::audio::PlayDef d;
+                    d.channel = 25;
+                    globals().typingChannel = engine::audio::play(c->sounds.typeSound, d);
+                }
+            });
+    };
+    if (nine) typeAll();
+    else ctx.timer(3000, typeAll);
+}
+
 void buildTextSensors(RaceContext& ctx) {
     auto typed = engine::display::newGroup(ctx.levelBlockBlueGroup.get());
     typed->name = "typedTextGroup";
@@ -96,6 +121,7 @@ void installTextSensors() {
     addRaceExtension("textSensors", [](RaceContext& c) {
         c.hooks.afterWorld.push_back([](RaceContext& r) { buildTextSensors(r); });
         // The car body's contacts type the lines (sensor_rules.cpp).
+        c.hooks.destroy.push_back([](RaceContext&) { globals().typingChannel = 0; });
     });
 }
 

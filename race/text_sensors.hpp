@@ -17,6 +17,10 @@ void typeLine(RaceContext& ctx, int n);
 // Whether character i (from 1) of an n-character line types with the sound: not the last five, and only
 // until the line has once been typed to its end.
 bool typingSound(int i, int n, bool typedBefore);
+// The boss battle's closing line at the finish, typed beside the car as it stands when each character
+// falls due: level 9's at once, a character every 50 ms, the last five silent; level 18's "Son?!?" 3000 ms
+// later, only its first character with the typing sound.
+void typeClosingLine(RaceContext& ctx);
 engine::Group* typedTextGroup();
 
 // Registers the extension (once; every race then runs it).

@@ -35,6 +35,8 @@ std::vector<engine::physics::FixtureDef> shapeFixtures(const RaceContext& ctx, c
 // Finish line, checkpoints and tutorial sensors (sensors.cpp); letter tile and coin rows (coins.cpp).
 void buildFinishAndCheckpoints(RaceContext& ctx);
 void buildLetterTileAndCoins(RaceContext& ctx);
+// Sets a coin bobbing for as long as it exists: 4 px down over 1000 ms, 4 px up over 1000 ms, and again.
+void bobCoin(RaceContext& ctx, const ObjPtr& coin);
 // The coins of one row: n coins 60 apart after the row's own point.
 std::vector<engine::Vec2> coinRowPoints(const CoinRow& row, bool vertical);
 

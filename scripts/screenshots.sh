@@ -59,10 +59,17 @@ shot race-level18-battle.png 595 --race 18::battle
 shot race-level18-mirror.png 595 --race 18:mirror  # the title card has turned the view
 shot race-level15.png 595 --race 15  # bridges, spinners, bubbles, the pit filling
 shot race-level10-clock.png 595 --race 10
+# Spawner 2's second ball just dropped, the car held beside it from GO (13.2 s) on.
+c="--car-at 1560,-4560"
+shot race-level10-sand.png 1198 --race 10 $c $c $c $c $c
+# The car met cannon sensor 1 and waits before cannon 1, live and bright in its cycle.
+c="--car-at 2110,3150"
+shot race-level6-cannon.png 1148 --race 6 --car-at 6020,3664 $c $c $c
 shot race-level2-mirror.png 595 --race 2:mirror
 shot race-level3-invert.png 595 --race 3:invert
 shot race-tutorial-dialog.png 240 --race 1::tutorial  # the welcome dialog
 shot race-level9-fight.png 1300 --race 9::battle --boss-fight  # preview, GO at 13.2 s, the cut-scene, the fight
+shot race-level9-won.png 1250 --race 9::battle --boss-win --car-at -3560,-2250  # the door right of the car is gone
 shot race-level18-fight.png 1300 --race 18::battle --boss-fight  # the fight's first seconds
 shot race-level18-second-form.png 1500 --race 18::battle --boss-second-form  # grown where the first form fell
 shot garage.png 120 --scene garage  # a first visit: the garage under its tutorial popup

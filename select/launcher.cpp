@@ -90,7 +90,7 @@ bool LevelSelect::takePendingGhost() {
     }
     // The factor of the race being launched, not whatever the last race left in `extremeMode`.
     double factor = 1;
-    if (!g.developerRace) factor = race::xtremeFactor(g.collectTable.extremeLevel, g.ghostBossLevel).value_or(1.0);
+    if (!g.developerRace) factor = race::raceXtremeFactor(g.collectTable.extremeLevel, g.ghostBossLevel).value_or(1.0);
     g.bossTime = *run.timeComplete * factor;
     g.challengeData.friendsGhostTable = run.ghostTable;
     g.challengeData.friendsGhostTable2 = run.ghostTable2;

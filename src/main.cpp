@@ -39,7 +39,8 @@ void usage() {
                  "usage: quorvex [--demo] [--headless] [--frames N] [--screenshot PATH] [--data-dir DIR]\n"
                  "               [--backend URL] [--size WIDTHxHEIGHT] [--log-level info|warning|error]\n"
                  "               [--setting KEY=VALUE] [--settings-file PATH] [--scene NAME] [--tap NAME]...\n"
-                 "               [--race LEVEL[:STYLE[:KIND]]] [--boss-fight] [--boss-second-form] [--the-choice]\n"
+                 "               [--race LEVEL[:STYLE[:KIND]]] [--boss-fight] [--boss-second-form] [--boss-win]\n"
+                 "               [--car-at X,Y]... [--the-choice]\n"
                  "               [--quorball-over SCORE]\n"
                  "               [--select-popup WHAT]\n");
 }
@@ -142,6 +143,7 @@ int main(int argc, char** argv) {
     std::string screenshot;
     std::string startScene;
     std::vector<std::string> taps;
+    std::vector<engine::Vec2> carSetDowns;
     std::optional<qv::race::RaceSetup> startRace;
     std::string selectPopup;
     engine::log::Level logLevel = engine::log::Level::Info;
@@ -173,6 +175,17 @@ int main(int argc, char** argv) {
         else if (a == "--boss-second-form") {  // as --boss-fight; level 18's first form falls at once
             qv::race::startFightOnceTheCarStands(true);
             qv::race::startInTheSecondForm(true);
+        }
+        else if (a == "--boss-win") {  // as --boss-fight; level 9's boss falls at once (screenshots)
+            qv::race::startFightOnceTheCarStands(true);
+            qv::race::winLevelNineAtOnce(true);
+        } else if (a == "--car-at" && value(v)) {  // the car set down there after GO (screenshots)
+            double x = 0, y = 0;
+            if (std::sscanf(v.c_str(), "%lf,%lf", &x, &y) != 2) {
+                std::fprintf(stderr, "quorvex: --car-at %s: give X,Y\n", v.c_str());
+                return 2;
+            }
+            carSetDowns.push_back({x, y});
         }
         else if (a == "--the-choice")  // the --race race offers "The Choice" on Restart (screenshots)
             qv::race::earnTheChoiceForTheStartRace(true);
@@ -234,6 +247,7 @@ int main(int argc, char** argv) {
             qv::placeholder::registerPlaceholderScenes();
             qv::shell::main(settings.value());
             if (!startScene.empty()) goToSceneAfterStartUp(startScene);
+            qv::race::setCarDownAfterGo(carSetDowns);
             if (startRace) qv::race::startRaceAfterStartUp(*startRace);
             if (!selectPopup.empty()) {
                 std::string why;

@@ -111,3 +111,28 @@ TEST_F(SpriteDrawTest, FrameOutsideThePictureDrawsThePlaceholder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sequence whose frames are in another picture draws them from it, at that sheet's frame size.
+TEST_F(SpriteDrawTest, ASequenceWithASheetOfItsOwnDrawsFromIt) {
+    ASSERT_NE(renderer, nullptr);
+    auto blue = engine::ImageSheet::create(files.write("blue.png", 1, 1, 30, 30, {kBlue}), engine::SheetLayout{30, 30, 1, 0, 0, {}});
+    auto group = engine::Group::create();
+    auto s = engine::display::newSprite(group.get(), sheet,
+                                        {{"all", 1, 3, {}, 0, 0, engine::LoopDirection::Forward},
+                                         {"other", 1, 1, {}, 0, 0, engine::LoopDirection::Forward}});
+    EXPECT_TRUE(s->setSequenceSheet("other", blue));
+    EXPECT_FALSE(s->setSequenceSheet("none", blue));
+    EXPECT_GT(drawn(*s).r, 200);
+    EXPECT_DOUBLE_EQ(s->width(), 20);
+    ASSERT_TRUE(s->setSequence("other"));
+    const Pixel p = drawn(*s);
+    EXPECT_GT(p.b, 200);
+    EXPECT_LT(p.r, 50);
+    EXPECT_DOUBLE_EQ(s->width(), 30);
+    ASSERT_TRUE(s->setSequence("all"));
+    EXPECT_GT(drawn(*s).r, 200) << "back on the sprite's own sheet";
+}
+
+}  // namespace

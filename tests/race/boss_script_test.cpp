@@ -12,6 +12,7 @@
 #include "engine/testing/script_driver.hpp"
 #include "race/boss_battle.hpp"
 #include "race/level_objects.hpp"
+#include "race/text_sensors.hpp"
 #include "tests/race/race_fixture.hpp"
 
 namespace qv::racetest {
@@ -178,6 +179,8 @@ protected:
     int wheelHits(race::BossBattle& b, Pilot& pilot, ScriptRecorder& rec, int hitsWanted, int frames);
     void trace(race::BossBattle& b, Pilot& pilot, int f);
     void driveToTheFinish();
+    void leaveTheArena(race::BossBattle& b, Pilot& pilot);
+    void closingLine();
 
     // Runs frames until the results scene shows (or `ms` pass).
     bool untilResults(double ms) {
@@ -234,9 +237,83 @@ void ScriptedBattleTest::driveToTheFinish() {
         }
         setDown({r.finishSensor->x, r.finishSensor->y});
         h->frames(3);
+        if (globals().gameIsActive == 3) return;
         setDown(arena(r.level));
         h->advance(500);
     }
+}
+
+// The door of each arena: the block the fight slammed shut, and the way out past it.
+struct ArenaDoor {
+    engine::Vec2 shut, open;  // the block's places: closed by the fight, opened by the win
+    engine::Vec2 inside, outside;  // where the car starts and where it flies to
+};
+ArenaDoor doorOf(int level) {
+    if (level == 9) return {{-3420, -2240}, {-3300, 6000}, {-3600, -2250}, {-3150, -2250}};
+    return {{1450, -3070}, {1400, -3400}, {1250, -3000}, {1700, -3000}};
+}
+
+// After the win the door block has gone to its open place, and the car flies from inside the arena
+// through the doorway it shut.
+void ScriptedBattleTest::leaveTheArena(race::BossBattle& b, Pilot& pilot) {
+    const int level = race().level;
+    const ArenaDoor d = doorOf(level);
+    auto* o = race::levelObjects(race());
+    ASSERT_TRUE(o);
+    const race::ImagePtr& block = level == 9 ? o->lockBlock : o->lockBlock2;
+    ASSERT_TRUE(block);
+    EXPECT_DOUBLE_EQ(block->x, d.open.x) << level;
+    EXPECT_DOUBLE_EQ(block->y, d.open.y) << level;
+    setDown(d.inside);
+    bool out = false;
+    ScriptRecorder rec(*h);
+    rec.run(60 * 10, [&](int f, ScriptRecorder& r) {
+        trace(b, pilot, f);
+        out = pilot.pos().x > d.shut.x + 60;
+        if (out) return false;
+        pilot.hover(r, d.outside);
+        return true;
+    });
+    pilot.letGo(rec);
+    EXPECT_TRUE(out) << level << ": the car stays in the arena at " << pilot.pos().x << ", " << pilot.pos().y;
+}
+
+// Just after the finish: the closing line typed beside the standing car, a character every 50 ms (level
+// 18's from 3000 ms on), in white, then the results 6000 ms after the finish.
+void ScriptedBattleTest::closingLine() {
+    const int level = race().level;
+    ASSERT_EQ(globals().gameIsActive, 3);
+    auto* typed = race::typedTextGroup();
+    ASSERT_TRUE(typed);
+    const std::size_t before = typed->numChildren();
+    const std::string line = level == 9 ? "Quor, she is in another castle. We were too late. Please help find and rescue her!"
+                                        : "Son?!?";
+    const double x = race().bodyGroup->x + (level == 9 ? -400 : 20), y = race().bodyGroup->y - 100;
+    if (level == 18) {
+        h->advance(2900);
+        EXPECT_EQ(typed->numChildren(), before) << "level 18 waits 3000 ms";
+        h->advance(500);
+    } else {
+        h->advance(4200);
+    }
+    // Level 9's first character may have come in the frames that saw the finish.
+    ASSERT_GE(typed->numChildren(), line.size());
+    const std::size_t first = typed->numChildren() - line.size();
+    EXPECT_LE(before, first + 1) << level;
+    h->advance(500);
+    EXPECT_EQ(typed->numChildren(), first + line.size()) << level << ": the line ends there";
+    std::string text;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        auto* t = dynamic_cast<engine::Text*>(typed->child(first + i));
+        ASSERT_TRUE(t);
+        text += t->text();
+        EXPECT_NEAR(t->x, x + 10.0 * static_cast<double>(i + 1), 1e-6) << i;
+        EXPECT_NEAR(t->y, y, 1e-6) << i;
+        EXPECT_FLOAT_EQ(t->def().color.g, 1) << "white";
+    }
+    EXPECT_EQ(text, line);
+    EXPECT_TRUE(globals().typingChannel) << "the typing sound played";
+    EXPECT_NE(scene(), "raceFinished");
 }
 
 // `--boss-fight` as a player sees it: the preview and the stop light first, then the cut-scene and the
@@ -303,9 +380,10 @@ TEST_F(ScriptedBattleTest, LevelNineWonByFiveWheelHits) {
     h->advance(1100);
     EXPECT_EQ(countText(), "You Saved Them");
     EXPECT_EQ(globals().gameIsActive, 1) << "the race goes on";
+    leaveTheArena(b, pilot);
     driveToTheFinish();
-    EXPECT_EQ(globals().gameIsActive, 3);
-    ASSERT_TRUE(untilResults(7000));
+    closingLine();
+    ASSERT_TRUE(untilResults(3000));
     EXPECT_TRUE(globals().bossBattleWon);
     EXPECT_FALSE(globals().bossBattleLost);
     EXPECT_TRUE(globals().bossBattleFirst);
@@ -375,8 +453,11 @@ TEST_F(ScriptedBattleTest, LevelEighteenWonWithTheGoldBall) {
     EXPECT_EQ(countText(), "You Saved Her");
     EXPECT_TRUE(globals().bossBattleWon);
     EXPECT_EQ(globals().gameIsActive, 1);
+    h->advance(600);  // the door's 500 ms
+    leaveTheArena(b, pilot);
     driveToTheFinish();
-    ASSERT_TRUE(untilResults(7000));
+    closingLine();
+    ASSERT_TRUE(untilResults(3000));
     EXPECT_TRUE(globals().bossBattleWon);
     EXPECT_FALSE(globals().bossBattleLost);
 }

@@ -551,7 +551,7 @@ TEST_F(BossBattleTest, TheGoldBallBeatsTheSecondFormAndSheIsSaved) {
         race::goldBallHit(b, nullptr);
         EXPECT_NEAR(b.pig->fill.color.g, g, 1e-6);
         EXPECT_EQ(b.pig->sequence(), "hurt");
-        EXPECT_EQ(b.pig->sheetFrame(), 31) << "the hurt pose, not an idle frame";
+        EXPECT_DOUBLE_EQ(b.pig->width(), 369) << "the hurt sheet's frame, not an idle one";
         h->advance(1600);
     }
     globals().jointMade = globals().enemyContact = true;
@@ -561,7 +561,8 @@ TEST_F(BossBattleTest, TheGoldBallBeatsTheSecondFormAndSheIsSaved) {
     h->advance(1550);
     EXPECT_TRUE(globals().bossBattleWon);
     EXPECT_EQ(globals().gameIsActive, 0);
-    EXPECT_EQ(b.pig->sheetFrame(), 32) << "frozen";
+    EXPECT_EQ(b.pig->sequence(), "frozen");
+    EXPECT_DOUBLE_EQ(b.pig->width(), 488) << "the death sheet's first frame";
     h->advance(2000 + 1000 + 600 + 1550);
     EXPECT_NEAR(race().bodyGroup->x, -200, 1);
     EXPECT_NEAR(race().bodyGroup->y, -2924, 1);

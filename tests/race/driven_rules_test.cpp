@@ -41,6 +41,21 @@ protected:
         ASSERT_TRUE(engine::testing::playScript(*h, script, &error)) << error;
     }
     void over(const SensorBox& s, int frames = 6) { drive(s.x, s.y, frames); }
+    // The car set down, still, in a cannon's push zone: whether the cannon sounds on its channel (15 for a
+    // right push, 16 for a left) and the car's sideways speed 600 ms later, when a live cannon's 11 pulses
+    // have landed. The car then leaves the zone, so the next set-down meets it afresh.
+    struct Push { bool sounded; double vx; };
+    Push pushIn(const race::ObjPtr& zone, int channel) {
+        setCarDown(zone->x, zone->y);
+        h->frames(2);
+        const bool sounded = engine::audio::isChannelActive(channel);
+        h->advance(600);
+        const double vx = race().bodyPhys->linearVelocity().x;
+        setCarDown(zone->x, zone->y - 3000);
+        h->frames(2);
+        engine::audio::stop(channel);
+        return {sounded, vx};
+    }
     const SensorBox& checkPoint(int k) { return race().levelLoad->checkPoints.at(k - 1); }
     // Both checkpoints, then the finish line: the end of a lap.
     void lapEnd() {
@@ -251,6 +266,118 @@ TEST_F(DrivenRules, LevelFifteenSwitchPitAndMirror) {
     EXPECT_TRUE(globals().mirrorImageExists);
     EXPECT_DOUBLE_EQ(race().bodyGroup->alpha, 0);
     EXPECT_GE(copies.size(), 2u) << "one copy after another, 200 ms apart with the fade";
+}
+
+}  // namespace qv::racetest
+
+namespace qv::racetest {
+
+// Each activation sensor, met by the driven car on its own lap, turns its cannons from grey to blinking
+// and their zones from dead to pushing (to the right for the "Right" cannons, to the left for "Left").
+TEST_F(DrivenRules, ActivationSensorsSwitchTheGreyCannonsOn) {
+    struct Sensor { const char* tag; std::vector<std::size_t> cannons; };
+    struct Level { int level; std::vector<Sensor> sensors; };
+    const Level levels[] = {{6, {{"canonSensor1", {0}}, {"canonSensor3", {2}}}},
+                            {12, {{"canonSensor1", {0, 1, 2}}, {"canonSensor3", {3, 4}}}}};
+    for (const Level& lv : levels) {
+        enter(lv.level);
+        toGo();
+        auto& o = objects();
+        ASSERT_EQ(o.canonSensors.size(), 2u) << lv.level;
+        for (const Sensor& s : lv.sensors) {
+            race::ObjPtr sensor;
+            for (const auto& c : o.canonSensors)
+                if (race::objType(c.get()) == s.tag) sensor = c;
+            ASSERT_TRUE(sensor) << lv.level << " " << s.tag;
+            EXPECT_DOUBLE_EQ(sensor->alpha, 0);
+            const race::ObjPtr zone = o.canonZones.at(s.cannons.front());
+            const bool right = race::objType(zone.get()).find("Right") != std::string::npos;
+            for (std::size_t i : s.cannons) EXPECT_EQ(o.canonStates.at(i), "grey") << lv.level << " cannon " << i + 1;
+            const int channel = right ? 15 : 16;
+            const Push dead = pushIn(zone, channel);
+            EXPECT_FALSE(dead.sounded) << lv.level << " " << s.tag << ": a grey cannon is silent";
+            // Level 6's second sensor works on lap 2 only.
+            if (lv.level == 6 && std::string(s.tag) == "canonSensor3") {
+                drive(sensor->x, sensor->y);
+                EXPECT_EQ(o.canonStates.at(2), "grey") << "sensor 3 on lap 1";
+                lapEnd();
+                ASSERT_EQ(globals().lapCount, 2);
+            }
+            drive(sensor->x, sensor->y);
+            for (std::size_t i : s.cannons) EXPECT_EQ(o.canonStates.at(i), "blink") << lv.level << " cannon " << i + 1;
+            // The same set-down again: only the push differs.
+            const Push live = pushIn(zone, channel);
+            EXPECT_TRUE(live.sounded) << lv.level << " " << s.tag;
+            const double gained = right ? live.vx - dead.vx : dead.vx - live.vx;
+            EXPECT_GT(gained, 5) << lv.level << " " << s.tag << ": the live cannon pushes, vx " << dead.vx << " then " << live.vx;
+        }
+        leave();
+    }
+}
+
+}  // namespace qv::racetest
+
+namespace qv::racetest {
+
+// Level 10's sand from GO on: a ball from each spawner on the first counted frame and the next 308 frames
+// later; the oldest fades over 300 ms from 1000 ms after the count completes; the hide takes what is left.
+TEST_F(DrivenRules, LevelTenDropsSandFromBothSpawners) {
+    enter(10);
+    toGo();
+    auto& g = globals();
+    EXPECT_TRUE(g.sandTable.empty() && g.sandTable2.empty()) << "nothing before GO";
+    h->frames(1);
+    ASSERT_EQ(g.sandTable.size(), 1u);
+    ASSERT_EQ(g.sandTable2.size(), 1u);
+    auto up = std::dynamic_pointer_cast<engine::Image>(g.sandTable[0].lock());
+    auto down = std::dynamic_pointer_cast<engine::Image>(g.sandTable2[0].lock());
+    ASSERT_TRUE(up && down);
+    EXPECT_NEAR(up->x, -4350, 1);
+    EXPECT_NEAR(up->y, -3450, 1);
+    EXPECT_NEAR(down->x, 1700, 1);
+    EXPECT_NEAR(down->y, -4640, 1);
+    EXPECT_EQ(up->parent(), race().levelObjectsBack.get());
+    auto& world = engine::physics::World::current();
+    ASSERT_TRUE(world.bodyOf(*up) && world.bodyOf(*down));
+    EXPECT_EQ(world.bodyOf(*up)->type(), engine::physics::BodyType::Dynamic);
+    EXPECT_DOUBLE_EQ(world.bodyOf(*up)->gravityScale(), -1) << "spawner 1's balls fall upwards";
+    EXPECT_DOUBLE_EQ(world.bodyOf(*down)->gravityScale(), 1);
+    h->frames(30);
+    EXPECT_LT(up->y, -3455);
+    EXPECT_GT(down->y, -4635);
+    h->frames(306 - 30);
+    EXPECT_EQ(g.sandTable.size(), 1u) << "306 counts give 2.9988";
+    h->frames(1);  // the count completes: the oldest ball's fade is 1000 ms off
+    EXPECT_EQ(g.sandTable.size(), 1u);
+    h->frames(1);
+    ASSERT_EQ(g.sandTable.size(), 2u);
+    ASSERT_EQ(g.sandTable2.size(), 2u);
+    auto second = g.sandTable[1].lock();
+    h->advance(950);
+    EXPECT_DOUBLE_EQ(up->alpha, 1) << "still waiting for its fade";
+    h->advance(400);
+    EXPECT_TRUE(up->isRemoved() && down->isRemoved()) << "faded over 300 ms and gone";
+    EXPECT_TRUE(g.sandTable[0].expired());
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(second->isRemoved());
+    // Never more than two balls of a spawner at once.
+    for (int f = 0; f < 3 * 308; ++f) {
+        h->frames(1);
+        for (const auto* list : {&g.sandTable, &g.sandTable2}) {
+            int live = 0;
+            for (const auto& r : *list) live += !r.expired();
+            ASSERT_LE(live, 2) << "frame " << f;
+        }
+    }
+    std::vector<race::ObjPtr> standing;
+    for (const auto* list : {&g.sandTable, &g.sandTable2})
+        for (const auto& r : *list)
+            if (auto b = r.lock()) standing.push_back(b);
+    ASSERT_FALSE(standing.empty());
+    engine::composer::gotoScene("menu");
+    h->advance(600);
+    for (const auto& b : standing) EXPECT_TRUE(b->isRemoved()) << "the hide takes the standing balls";
+    EXPECT_TRUE(g.sandTable.empty() && g.sandTable2.empty());
 }
 
 }  // namespace qv::racetest

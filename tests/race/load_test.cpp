@@ -18,10 +18,10 @@ struct XtremeCase {
 TEST(RaceXtreme, FactorByLevelAndTier) {
     const XtremeCase cases[] = {
         {0, 1, 1.0},      {0, 3, 1.0},  {3, 2, 0.965},  {10, 3, 0.90},        {1, 1, 0.98},
-        {2, 2, 0.97},     {11, 1, 1.0}, {std::nullopt, 2, 1.0}, {-1, 1, 1.0}, {4, 0, std::nullopt},
+        {2, 2, 0.97},     {11, 1, 0.80}, {25, 3, 0.90}, {std::nullopt, 2, 1.0}, {-1, 1, 1.0}, {4, 0, std::nullopt},
     };
     for (const auto& c : cases) {
-        auto f = race::xtremeFactor(c.level, c.tier);
+        auto f = race::raceXtremeFactor(c.level, c.tier);
         ASSERT_EQ(f.has_value(), c.factor.has_value()) << c.level.value_or(-99) << " tier " << c.tier;
         if (f) {
             EXPECT_DOUBLE_EQ(*f, *c.factor) << c.level.value_or(-99) << " tier " << c.tier;
@@ -59,6 +59,15 @@ TEST_F(RaceLoad, XtremeOfTheRaceIsWrittenOrKept) {
     engine::composer::gotoScene("game");
     h->frames(1);
     EXPECT_DOUBLE_EQ(*globals().collectTable.extremeMode, 0.77);
+
+    // Past Xtreme 10 a Red holo race keeps level 10's factor, as the settings and the launcher do.
+    engine::composer::gotoScene("menu");
+    h->frames(2);
+    globals().collectTable.extremeLevel = 11;
+    race::applyRaceSetup({.level = 3, .kind = RaceKind::Holo, .circuit = 1}, globals());
+    engine::composer::gotoScene("game");
+    h->frames(1);
+    EXPECT_DOUBLE_EQ(*globals().collectTable.extremeMode, 0.80);
 }
 
 TEST_F(RaceLoad, GravityOfTheBattleAndOfTheDeveloperRace) {

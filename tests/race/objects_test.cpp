@@ -447,6 +447,31 @@ TEST_F(RaceObjects, LeftArrowFullForItsHoldOfEachCycle) {
     EXPECT_DOUBLE_EQ(race::canonArrowAlpha(1200, 2500, 1000), 0);
     EXPECT_NEAR(race::canonArrowAlpha(500, 2500, 1000), 0.5, 1e-9);
     EXPECT_NEAR(race::canonArrowAlpha(1000 + 4000 + 1750, 2500, 1000), 0.5, 1e-9);
+    // From the second cycle on the fade out starts from the bright hold, not from dark.
+    EXPECT_NEAR(race::canonArrowAlpha(1000 + 4000 - 1, 2500, 1000), 1, 1e-9);
+    EXPECT_NEAR(race::canonArrowAlpha(1000 + 4000 + 250, 2500, 1000), 0.5, 1e-9);
+    EXPECT_NEAR(race::canonArrowAlpha(1000 + 8000 + 400, 500, 3000), 0.2, 1e-9);
+}
+
+}  // namespace
+}  // namespace qv::racetest
+
+namespace qv::racetest {
+namespace {
+
+// Level 2's live cannons, 250 ms into their second cycle: the middle arrow is half way down from bright.
+TEST_F(RaceObjects, AnArrowFadesOutFromBrightInItsSecondCycle) {
+    enter(2);
+    auto& o = objects();
+    ASSERT_FALSE(o.canonArrows.empty());
+    EXPECT_EQ(o.canonStates.front(), "blink");
+    const auto& middle = o.canonArrows.front()[0];
+    h->advance(1000 + 4000 - 50);
+    EXPECT_NEAR(middle->alpha, 1, 1e-9) << "held bright at the end of the first cycle";
+    h->advance(300);
+    EXPECT_NEAR(middle->alpha, 0.5, 0.05);
+    h->advance(240);
+    EXPECT_LT(middle->alpha, 0.1);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <string>
 
 #include "engine/core/clock.hpp"
 #include "engine/core/log.hpp"
@@ -53,7 +54,25 @@ Sprite::Sprite(ImageSheetPtr sheet, std::vector<SpriteSequence> sequences)
     if (missing)
         log::warn("sprite of \"" + (sheet_ ? sheet_->path() : std::string()) +
                   "\": a sequence names frames the sheet does not have; they draw a placeholder");
+    sheets_.resize(sequences_.size());
     select(0);
+}
+
+bool Sprite::setSequenceSheet(const std::string& name, ImageSheetPtr sheet) {
+    for (std::size_t i = 0; i < sequences_.size(); ++i) {
+        if (sequences_[i].name != name) continue;
+        const int count = sheet ? sheet->frameCount() : sheet_ ? sheet_->frameCount() : 0;
+        for (int f : sequences_[i].frames)
+            if (f < 1 || f > count) {
+                log::warn("sprite sequence \"" + name + "\": its sheet lacks frame " + std::to_string(f) +
+                          "; it draws a placeholder");
+                break;
+            }
+        sheets_[i] = std::move(sheet);
+        return true;
+    }
+    log::warn("sprite: no sequence \"" + name + "\" to give a sheet");
+    return false;
 }
 
 void Sprite::select(std::size_t sequence) {
@@ -178,8 +197,14 @@ void Sprite::step() {
     tell(SpritePhase::Loop);
 }
 
+const ImageSheetPtr& Sprite::currentSheet() const {
+    const ImageSheetPtr& own = sheets_[current_];
+    return own ? own : sheet_;
+}
+
 const SheetFrame* Sprite::currentFrame() const {
-    return sheet_ ? sheet_->frame(sheetFrame()) : nullptr;
+    const ImageSheetPtr& sheet = currentSheet();
+    return sheet ? sheet->frame(sheetFrame()) : nullptr;
 }
 
 double Sprite::width() const {
@@ -198,8 +223,9 @@ Bounds Sprite::localBounds() const {
 }
 
 void Sprite::drawSelf(DrawContext& ctx, const Matrix& m, double a) {
-    if (!sheet_) return;
-    sheet_->drawFrame(ctx, m, localBounds(), sheetFrame(), fillWith(a), blendMode);
+    const ImageSheetPtr& sheet = currentSheet();
+    if (!sheet) return;
+    sheet->drawFrame(ctx, m, localBounds(), sheetFrame(), fillWith(a), blendMode);
 }
 
 void Sprite::describe(std::ostream& out) const {

@@ -49,6 +49,9 @@ class Sprite : public DisplayObject {
     // Switches to the named sequence at its first frame, stopped (play() starts it). Unknown names warn and
     // change nothing.
     bool setSequence(const std::string& name);
+    // Gives the named sequence frames of another sheet (a creature whose poses come in several pictures);
+    // null gives it the sprite's own again. Unknown names warn and change nothing.
+    bool setSequenceSheet(const std::string& name, ImageSheetPtr sheet);
     // Starts or continues where it paused; a sequence that has ended starts again from its first frame.
     void play();
     void pause();
@@ -86,9 +89,12 @@ class Sprite : public DisplayObject {
     void tell(SpritePhase phase);
     double frameTime() const;
     const SheetFrame* currentFrame() const;
+    // The sheet the current sequence draws from.
+    const ImageSheetPtr& currentSheet() const;
 
     ImageSheetPtr sheet_;
     std::vector<SpriteSequence> sequences_;
+    std::vector<ImageSheetPtr> sheets_;  // per sequence: its own sheet, or null for the sprite's
     std::size_t current_ = 0;
     std::vector<int> order_;  // sheet frames of the current sequence
     std::size_t index_ = 0;   // into order_
