@@ -1,0 +1,90 @@
+// The store's write-ahead log under a burst of writes with readers running all the while: it stays bounded,
+// is emptied once the writes stop, and every acknowledged write is in the store after a restart.
+#include "tests/backend/fixture.hpp"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace backendtest {
+namespace {
+
+class WriteAheadLog : public BackendTest {
+protected:
+    std::int64_t walSize() {
+        std::error_code ec;
+        auto size = std::filesystem::file_size(dir_ / "backend.db3-wal", ec);
+        return ec ? 0 : static_cast<std::int64_t>(size);
+    }
+};
+
+TEST_F(WriteAheadLog, BurstOfWritesKeepsTheLogBoundedEmptiesItWhenIdleAndLosesNothing) {
+    Api owner = client();
+    owner.signUp("wal@example.com");
+    constexpr int kWriters = 12, kReaders = 6, kWritesEach = 250;
+    const std::string payload(3000, 'w');  // each write dirties the table and its seven indexes
+    std::mutex ackedMutex;
+    std::set<std::string> acked;
+    std::atomic<bool> writing{true};
+    std::atomic<std::int64_t> peak{0};
+    std::atomic<int> refused{0};
+
+    std::vector<std::thread> threads;
+    // Readers that never stop while the writes go on were what kept the log from being reset.
+    for (int r = 0; r < kReaders; ++r)
+        threads.emplace_back([&] {
+            Api mine = client();
+            while (writing) mine.get("/1/objects/Burst?limit=20");
+        });
+    std::thread sampler([&] {
+        while (writing) {
+            peak = std::max(peak.load(), walSize());
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w)
+        writers.emplace_back([&, w] {
+            Api mine = client();
+            mine.token = owner.token;
+            for (int i = 0; i < kWritesEach; ++i) {
+                Answer made = mine.post("/1/objects/Burst", {{"w", w}, {"i", i}, {"text", payload}});
+                if (!made.ok()) {
+                    ++refused;
+                    continue;
+                }
+                std::lock_guard<std::mutex> lock(ackedMutex);
+                acked.insert(made.result()["objectId"].get<std::string>());
+            }
+        });
+    for (auto& t : writers) t.join();
+    writing = false;
+    for (auto& t : threads) t.join();
+    sampler.join();
+
+    EXPECT_EQ(refused.load(), 0) << "writes failed under load";
+    // The bound empties the log past 16 MB; a little more may come in while the readers move on.
+    EXPECT_LT(peak.load(), 32 << 20) << "the log reached " << peak.load() / (1 << 20) << " MB";
+    // Idle, the background step empties the log and cuts the file.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (walSize() > 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(walSize(), 0) << "the log stayed at its size when idle";
+
+    server_.reset();  // as a stop would; nothing acknowledged may be missing on the next start
+    SQLite::Database db((dir_ / "backend.db3").string(), SQLite::OPEN_READONLY);
+    SQLite::Statement rows(db, "SELECT object_id FROM objects WHERE class = 'Burst'");
+    std::set<std::string> stored;
+    while (rows.executeStep()) stored.insert(rows.getColumn(0).getString());
+    EXPECT_EQ(acked.size(), static_cast<std::size_t>(kWriters * kWritesEach));
+    EXPECT_EQ(stored, acked);
+}
+
+}  // namespace
+}  // namespace backendtest
