@@ -166,7 +166,7 @@ bool Database::checkpoint(SQLite::Database& con, int mode, std::chrono::millisec
     sqlite3_busy_timeout(con.getHandle(), static_cast<int>(wait.count()));
     int logPages = 0, copied = 0;
     const int rc = sqlite3_wal_checkpoint_v2(con.getHandle(), nullptr, mode, &logPages, &copied);
-    if (rc == SQLITE_OK) checkpointedPages_.store(mode == SQLITE_CHECKPOINT_TRUNCATE ? 0 : logPages);
+    if (rc == SQLITE_OK) checkpointedPages_.store(mode == SQLITE_CHECKPOINT_PASSIVE ? logPages : 0);
     return rc == SQLITE_OK && logPages == copied;
 }
 
@@ -196,11 +196,15 @@ void Database::step() {
     checkpoint(*checkpointer_, SQLITE_CHECKPOINT_PASSIVE, std::chrono::milliseconds(0));
     const bool idle = steadyMs() - lastWriteMs_.load(std::memory_order_relaxed) >= limits_.idle.count();
     walPeak_.store(std::max(walPeak_.load(), walBytes()));
-    const bool tooLarge = walBytes() >= limits_.restartBytes;
+    // By the pages in use: after a restart the file keeps its size while the log fills it again.
+    const bool tooLarge = 32 + static_cast<std::int64_t>(walPages_.load()) * (pageSize_ + 24) >= limits_.restartBytes;
     if (!idle && !tooLarge) return;
     std::unique_lock<std::timed_mutex> turn(writeMutex_, std::defer_lock);
     if (!turn.try_lock_for(limits_.restartWait)) return;
-    if (checkpoint(*checkpointer_, SQLITE_CHECKPOINT_TRUNCATE, limits_.restartWait)) walPages_.store(0);
+    // Under load the log restarts from its start and keeps its file (cut to the journal size limit);
+    // idle, the file is cut to nothing.
+    if (checkpoint(*checkpointer_, idle ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_RESTART, limits_.restartWait))
+        walPages_.store(0);
 }
 
 void Database::createSchema(SQLite::Database& db) {

@@ -97,7 +97,6 @@ int run(double seconds) {
     const auto dir = backendtest::makeTempDir("qv-backend-load");
     {
         auto settings = backendtest::loopbackSettings(dir, kAppId, kApiKey, "min");
-        settings.threads = 32;
         backend::Server server(settings);
         const int port = server.start();
         seedUserData(dir / "backend.db3");
