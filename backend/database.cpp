@@ -73,6 +73,8 @@ void regexFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 namespace {
 
+constexpr int kBusyTimeoutMs = 5000;
+
 std::int64_t steadyMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -128,7 +130,7 @@ std::unique_ptr<SQLite::Database> Database::open() {
     auto db = std::make_unique<SQLite::Database>(file_.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     // Readers never wait for the writer in WAL mode, and writers queue on the write lock, not here: the
     // timeout covers the moments a reader waits while the log is reset, and another process on the file.
-    db->setBusyTimeout(5000);
+    db->setBusyTimeout(kBusyTimeoutMs);
     db->exec("PRAGMA journal_mode=WAL");
     db->exec("PRAGMA synchronous=NORMAL");
     db->exec("PRAGMA foreign_keys=ON");
@@ -138,7 +140,19 @@ std::unique_ptr<SQLite::Database> Database::open() {
     return db;
 }
 
-void Database::wrote() { lastWriteMs_.store(steadyMs(), std::memory_order_relaxed); }
+// Runs under the write lock, after a commit.
+void Database::wrote() {
+    lastWriteMs_.store(steadyMs(), std::memory_order_relaxed);
+    const int pages = walPages_.load();
+    const std::int64_t bytes = 32 + static_cast<std::int64_t>(pages) * (pageSize_ + 24);
+    if (bytes < 2 * limits_.restartBytes) {
+        forcedAt_ = 0;
+        return;
+    }
+    if (forcedAt_ != 0 && pages < forcedAt_ + limits_.checkpointPages) return;  // tried; not again at once
+    forcedAt_ = pages;
+    if (checkpoint(*writer_, SQLITE_CHECKPOINT_RESTART, limits_.restartWait)) walPages_.store(0);
+}
 
 int Database::onWalCommit(void* self, sqlite3*, const char*, int pages) {
     auto& d = *static_cast<Database*>(self);
@@ -166,6 +180,7 @@ bool Database::checkpoint(SQLite::Database& con, int mode, std::chrono::millisec
     sqlite3_busy_timeout(con.getHandle(), static_cast<int>(wait.count()));
     int logPages = 0, copied = 0;
     const int rc = sqlite3_wal_checkpoint_v2(con.getHandle(), nullptr, mode, &logPages, &copied);
+    sqlite3_busy_timeout(con.getHandle(), kBusyTimeoutMs);
     if (rc == SQLITE_OK) checkpointedPages_.store(mode == SQLITE_CHECKPOINT_PASSIVE ? logPages : 0);
     return rc == SQLITE_OK && logPages == copied;
 }
@@ -192,8 +207,10 @@ void Database::checkpointLoop() {
 // Copies what it can without holding anybody back; empties the log when it has grown past its bound or
 // the store is idle. A failed step (a reader on an old snapshot) is tried again at the next one.
 void Database::step() {
-    if (walPages_.load() == 0) return;  // emptied, nothing written since
-    checkpoint(*checkpointer_, SQLITE_CHECKPOINT_PASSIVE, std::chrono::milliseconds(0));
+    const bool inUse = walPages_.load() > 0;
+    // Emptied and cut, nothing written since. A log restarted under load still has its file to cut.
+    if (!inUse && walBytes() == 0) return;
+    if (inUse) checkpoint(*checkpointer_, SQLITE_CHECKPOINT_PASSIVE, std::chrono::milliseconds(0));
     const bool idle = steadyMs() - lastWriteMs_.load(std::memory_order_relaxed) >= limits_.idle.count();
     walPeak_.store(std::max(walPeak_.load(), walBytes()));
     // By the pages in use: after a restart the file keeps its size while the log fills it again.
@@ -201,8 +218,8 @@ void Database::step() {
     if (!idle && !tooLarge) return;
     std::unique_lock<std::timed_mutex> turn(writeMutex_, std::defer_lock);
     if (!turn.try_lock_for(limits_.restartWait)) return;
-    // Under load the log restarts from its start and keeps its file (cut to the journal size limit);
-    // idle, the file is cut to nothing.
+    // Under load the log restarts from the start of its file, which keeps its size; idle, the file is cut
+    // to nothing.
     if (checkpoint(*checkpointer_, idle ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_RESTART, limits_.restartWait))
         walPages_.store(0);
 }

@@ -41,6 +41,8 @@ struct WalLimits {
     // have moved on, then empties the log, so that it never keeps growing under load.
     std::int64_t restartBytes = 16 << 20;
     std::chrono::milliseconds restartWait{250};
+    // Should the step fall behind (a busy machine), the writer that takes the log past twice `restartBytes`
+    // restarts it itself, with the write lock it holds.
     // After this long without a write the log is emptied and cut to nothing.
     std::chrono::milliseconds idle{1000};
     // What SQLite leaves of the log file's size when it resets the log.
@@ -124,6 +126,7 @@ private:
     std::unique_ptr<SQLite::Database> writer_;
     std::atomic<int> walPages_{0};          // pages in the log after the last commit
     std::atomic<int> checkpointedPages_{0};  // the log's pages when the step last copied it
+    int forcedAt_ = 0;  // the log's pages when a writer last restarted it (or tried to); under the write lock
     std::atomic<std::int64_t> walPeak_{0};  // bytes
     std::atomic<std::int64_t> lastWriteMs_{0};
     int pageSize_ = 4096;

@@ -75,8 +75,9 @@ TEST_F(WriteAheadLog, BurstOfWritesKeepsTheLogBoundedEmptiesItWhenIdleAndLosesNo
     sampler.join();
 
     EXPECT_EQ(refused, 0) << "writes failed under load, the first with " << firstRefusal;
-    // The bound empties the log past 16 MB; a little more may come in while the readers move on.
-    EXPECT_LT(peak.load(), 32 << 20) << "the log reached " << peak.load() / (1 << 20) << " MB";
+    // The step restarts the log past 16 MB, a writer itself past 32 MB, again 4 MB on when a reader on an
+    // old snapshot held that back. Unbounded, this burst left 138 MB.
+    EXPECT_LT(peak.load(), 64 << 20) << "the log reached " << peak.load() / (1 << 20) << " MB";
     // Idle, the background step empties the log and cuts the file.
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (walSize() > 0 && std::chrono::steady_clock::now() < until)
