@@ -5,6 +5,7 @@
 
 #include "backend/pattern.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -70,14 +71,41 @@ void regexFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 }  // namespace
 
-Database::Database(const std::filesystem::path& file) : file_(file) {
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+
+std::int64_t steadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+Database::Database(const std::filesystem::path& file, WalLimits limits) : file_(file), limits_(limits) {
     // SQLite's allocation statistics take one process-wide lock per allocation, which serialises the
     // JSON reading of parallel queries; the backend never reads them. Only possible before SQLite starts.
     static std::once_flag once;
     std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
-    auto db = open();
-    createSchema(*db);
-    idle_.push_back(std::move(db));
+    writer_ = open();
+    pageSize_ = writer_->execAndGet("PRAGMA page_size").getInt();
+    // The hook takes the place of SQLite's automatic checkpoint: the committing request no longer copies
+    // the log itself, the background step does, and is woken when the log has grown.
+    sqlite3_wal_hook(writer_->getHandle(), &Database::onWalCommit, this);
+    createSchema(*writer_);
+    checkpointer_ = open();
+    lastWriteMs_ = steadyMs();
+    stepThread_ = std::thread([this] { checkpointLoop(); });
+}
+
+Database::~Database() {
+    {
+        std::lock_guard<std::mutex> lock(stepMutex_);
+        stopping_ = true;
+    }
+    stepWake_.notify_all();
+    if (stepThread_.joinable()) stepThread_.join();
+    checkpointNow();  // the next start finds an empty log
 }
 
 Database::Lease::~Lease() {
@@ -100,13 +128,100 @@ Database::Lease Database::acquire() {
 
 std::unique_ptr<SQLite::Database> Database::open() {
     auto db = std::make_unique<SQLite::Database>(file_.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    db->setBusyTimeout(10000);
+    // Readers never wait for the writer in WAL mode, and writers queue on the write lock, not here: the
+    // timeout covers the moments a reader waits while the log is reset, and another process on the file.
+    db->setBusyTimeout(kBusyTimeoutMs);
     db->exec("PRAGMA journal_mode=WAL");
     db->exec("PRAGMA synchronous=NORMAL");
     db->exec("PRAGMA foreign_keys=ON");
+    db->exec("PRAGMA journal_size_limit=" + std::to_string(limits_.journalSizeLimit));
     sqlite3_create_function_v2(db->getHandle(), "qv_regex", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                regexFunction, nullptr, nullptr, nullptr);
     return db;
+}
+
+// Runs under the write lock, after a commit.
+void Database::wrote() {
+    lastWriteMs_.store(steadyMs(), std::memory_order_relaxed);
+    const int pages = walPages_.load();
+    const std::int64_t bytes = 32 + static_cast<std::int64_t>(pages) * (pageSize_ + 24);
+    if (bytes < 2 * limits_.restartBytes) {
+        forcedAt_ = 0;
+        return;
+    }
+    if (forcedAt_ != 0 && pages < forcedAt_ + limits_.checkpointPages) return;  // tried; not again at once
+    forcedAt_ = pages;
+    if (checkpoint(*writer_, SQLITE_CHECKPOINT_RESTART, limits_.restartWait)) walPages_.store(0);
+}
+
+int Database::onWalCommit(void* self, sqlite3*, const char*, int pages) {
+    auto& d = *static_cast<Database*>(self);
+    d.walPages_.store(pages);
+    const std::int64_t bytes = 32 + static_cast<std::int64_t>(pages) * (d.pageSize_ + 24);  // header, frames
+    for (std::int64_t peak = d.walPeak_.load(); bytes > peak && !d.walPeak_.compare_exchange_weak(peak, bytes);) {
+    }
+    if (pages - d.checkpointedPages_.load() >= d.limits_.checkpointPages) {
+        std::lock_guard<std::mutex> lock(d.stepMutex_);
+        d.stepDue_ = true;
+        d.stepWake_.notify_one();
+    }
+    return SQLITE_OK;
+}
+
+std::int64_t Database::walBytes() const {
+    std::error_code ec;
+    auto size = std::filesystem::file_size(file_.string() + "-wal", ec);
+    return ec ? 0 : static_cast<std::int64_t>(size);
+}
+
+std::int64_t Database::walPeakBytes() const { return std::max(walPeak_.load(), walBytes()); }
+
+bool Database::checkpoint(SQLite::Database& con, int mode, std::chrono::milliseconds wait) {
+    sqlite3_busy_timeout(con.getHandle(), static_cast<int>(wait.count()));
+    int logPages = 0, copied = 0;
+    const int rc = sqlite3_wal_checkpoint_v2(con.getHandle(), nullptr, mode, &logPages, &copied);
+    sqlite3_busy_timeout(con.getHandle(), kBusyTimeoutMs);
+    if (rc == SQLITE_OK) checkpointedPages_.store(mode == SQLITE_CHECKPOINT_PASSIVE ? logPages : 0);
+    return rc == SQLITE_OK && logPages == copied;
+}
+
+bool Database::checkpointNow() {
+    std::lock_guard<std::timed_mutex> turn(writeMutex_);
+    if (!checkpoint(*writer_, SQLITE_CHECKPOINT_TRUNCATE, std::chrono::milliseconds(5000))) return false;
+    walPages_.store(0);
+    return true;
+}
+
+void Database::checkpointLoop() {
+    std::unique_lock<std::mutex> lock(stepMutex_);
+    while (!stopping_) {
+        stepWake_.wait_for(lock, limits_.interval, [this] { return stopping_ || stepDue_; });
+        if (stopping_) break;
+        stepDue_ = false;
+        lock.unlock();
+        step();
+        lock.lock();
+    }
+}
+
+// Copies what it can without holding anybody back; empties the log when it has grown past its bound or
+// the store is idle. A failed step (a reader on an old snapshot) is tried again at the next one.
+void Database::step() {
+    const bool inUse = walPages_.load() > 0;
+    // Emptied and cut, nothing written since. A log restarted under load still has its file to cut.
+    if (!inUse && walBytes() == 0) return;
+    if (inUse) checkpoint(*checkpointer_, SQLITE_CHECKPOINT_PASSIVE, std::chrono::milliseconds(0));
+    const bool idle = steadyMs() - lastWriteMs_.load(std::memory_order_relaxed) >= limits_.idle.count();
+    walPeak_.store(std::max(walPeak_.load(), walBytes()));
+    // By the pages in use: after a restart the file keeps its size while the log fills it again.
+    const bool tooLarge = 32 + static_cast<std::int64_t>(walPages_.load()) * (pageSize_ + 24) >= limits_.restartBytes;
+    if (!idle && !tooLarge) return;
+    std::unique_lock<std::timed_mutex> turn(writeMutex_, std::defer_lock);
+    if (!turn.try_lock_for(limits_.restartWait)) return;
+    // Under load the log restarts from the start of its file, which keeps its size; idle, the file is cut
+    // to nothing.
+    if (checkpoint(*checkpointer_, idle ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_RESTART, limits_.restartWait))
+        walPages_.store(0);
 }
 
 void Database::createSchema(SQLite::Database& db) {

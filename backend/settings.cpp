@@ -48,7 +48,7 @@ const Option kOptions[] = {
     {"--body-limit", "QUORVEX_BODY_LIMIT", "largest request body in bytes (default 8 MiB)"},
     {"--pwhash-cost", "QUORVEX_PWHASH_COST", "Argon2id cost: min, interactive (default), moderate, sensitive"},
     {"--public-url", "QUORVEX_PUBLIC_URL", "base address of reset links and downloads (default http://<bind>:<port>)"},
-    {"--threads", "QUORVEX_BACKEND_THREADS", "worker threads (default 16)"},
+    {"--threads", "QUORVEX_BACKEND_THREADS", "worker threads (default 64)"},
 };
 
 bool parseInt(const std::string& text, long long lo, long long hi, long long& out) {

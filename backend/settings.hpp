@@ -31,7 +31,9 @@ struct Settings {
     std::size_t bodyLimit = 8u * 1024u * 1024u;
     PasswordCost passwordCost = *passwordCostNamed("interactive");
     std::string publicUrl;  // empty: "http://<bind>:<port>"; the base of reset links and file downloads
-    int threads = 16;
+    // A kept-alive connection holds one worker while it lasts: with fewer workers than clients, one client
+    // waited for another's whole connection to end (6 s at worst under 24 clients with 16).
+    int threads = 64;
     bool quiet = false;  // no request log
 
     std::string effectiveAppId(int boundPort) const;

@@ -189,4 +189,10 @@ float lastFramePeak() {
     return g_mixer ? g_mixer->lastFramePeak() : 0.0f;
 }
 
+std::size_t loadedSounds() {
+    return g_mixer ? g_mixer->loadedCount() : 0;
+}
+
+std::size_t liveSoundData() { return LiveCount<SoundData>::live(); }
+
 }  // namespace engine::audio

@@ -2,6 +2,7 @@
 // events.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -115,6 +116,10 @@ struct SoundInfo {
     double durationMs = 0;
 };
 SoundInfo soundInfo(SoundHandle sound);
+// Handles loaded and not disposed, and decoded sounds alive (held by a handle, a channel or the engine's
+// placeholder); tests check that a scene left gives its own back.
+std::size_t loadedSounds();
+std::size_t liveSoundData();
 
 // Headless: the peak absolute sample of everything mixed during the last audio step (0 on a sound card).
 float lastFramePeak();

@@ -10,6 +10,7 @@
 
 #include "engine/audio/audio.hpp"
 #include "engine/audio/stream.hpp"
+#include "engine/core/memory.hpp"
 
 namespace engine::audio {
 
@@ -21,6 +22,7 @@ struct SoundData {
     std::int64_t frames = 0;
     unsigned buffer = 0;  // whole sounds
     std::shared_ptr<Stream> stream;
+    LiveCount<SoundData> counted;
 
     SoundData() = default;
     SoundData(const SoundData&) = delete;

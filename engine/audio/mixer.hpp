@@ -30,6 +30,7 @@ class Mixer {
     SoundHandle load(const std::string& path, bool streamed);
     void dispose(SoundHandle sound);
     SoundInfo soundInfo(SoundHandle sound) const;
+    std::size_t loadedCount() const { return sounds_.size(); }
 
     int play(SoundHandle sound, const PlayDef& def);
     int stop(int channel);

@@ -6,9 +6,11 @@
 #include <cassert>
 #include <csignal>
 #include <ctime>
+#include <utility>
 
 #include "engine/audio/audio.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/memory.hpp"
 #include "engine/core/window.hpp"
 #include "engine/display/image.hpp"
 #include "engine/display/sdl/sdl_renderer.hpp"
@@ -65,6 +67,10 @@ Engine::Engine(const EngineConfig& config) : config_(config) {
     timers_ = std::make_unique<Timers>(clock_);
     transitions_ = std::make_unique<Transitions>(clock_);
     scenes_ = std::make_unique<SceneManager>(*stage_);
+    scenes_->onViewDropped = [this] {
+        renderer_->releaseUnusedAfterNextFrame();
+        trimPending_ = true;
+    };
     events_ = std::make_unique<RuntimeEvents>();
     input_ = std::make_unique<Input>(*stage_, *events_, clock_);
     input_->scenesTouchable = [this] { return scenes_->scenesTouchable(); };
@@ -109,9 +115,11 @@ void Engine::installSteps() {
     });
     loop_.setStep(FramePhase::Transitions, [this](double ms) {
         transitions_->update();
-        scenes_->update(ms);
+        scenes_->update(ms);  // frees the scenes removed last frame
+        // The memory of a scene that went is all freed now (its textures at the next draw but one, below).
+        if (std::exchange(trimPending_, false)) returnFreedMemory();
     });
-    loop_.setStep(FramePhase::Render, [this](double) { stage_->render(*renderer_); });
+    loop_.setStep(FramePhase::Render, [this](double) { render(); });
 }
 
 const Paths& Engine::paths() const {
@@ -157,6 +165,8 @@ int Engine::run(long maxFrames) {
 
 void Engine::render() {
     stage_->render(*renderer_);
+    // The textures only a scene that went drew were let go as this draw began.
+    if (renderer_->takeReleased()) returnFreedMemory();
 }
 
 bool Engine::screenshot(const std::string& path) {

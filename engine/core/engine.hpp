@@ -90,6 +90,7 @@ class Engine {
     std::unique_ptr<Input> input_;
     bool exitRequested_ = false;
     bool startSent_ = false;
+    bool trimPending_ = false;  // a scene went; its freed memory is handed back once it is all freed
     std::unique_ptr<Window> window_;
 };
 

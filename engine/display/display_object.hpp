@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/listener_list.hpp"
+#include "engine/core/memory.hpp"
 #include "engine/display/color.hpp"
 #include "engine/display/geometry.hpp"
 #include "engine/display/touch_event.hpp"
@@ -112,6 +113,9 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
 
     std::shared_ptr<DisplayObject> self() { return shared_from_this(); }
 
+    // Display objects alive anywhere, attached or not (tests check that a scene left frees its own).
+    static std::size_t liveCount() { return LiveCount<DisplayObject>::live(); }
+
   protected:
     DisplayObject() = default;
     // Draws fill then outline of a shape given in own coordinates (used by the vector shapes).
@@ -131,6 +135,7 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
     ListenerList<TouchListener> touch_;
     ListenerList<TapListener> tap_;
     ListenerList<RemoveListener> removeListeners_;
+    LiveCount<DisplayObject> counted_;
 };
 
 using DisplayObjectPtr = std::shared_ptr<DisplayObject>;

@@ -3,16 +3,47 @@
 
 #include "engine/display/image.hpp"
 
+#include <atomic>
+
 namespace engine {
+
+namespace {
+std::atomic<std::size_t> gLiveTextures{0};
+}
+
+Texture::Texture(int w, int h) : width_(w), height_(h) { gLiveTextures.fetch_add(1, std::memory_order_relaxed); }
+
+Texture::~Texture() { gLiveTextures.fetch_sub(1, std::memory_order_relaxed); }
+
+std::size_t Renderer::liveTextures() { return gLiveTextures.load(std::memory_order_relaxed); }
+
+void Renderer::frameBegins() {
+    // The frame before this one drew the scenes that stay; what it did not ask for (and nobody else
+    // holds) goes. A texture held elsewhere stays cached, or the next lookup would make a second copy.
+    if (releaseAfter_ != 0 && frames_ >= releaseAfter_) {
+        releaseAfter_ = 0;
+        for (auto i = cache_.begin(); i != cache_.end();) {
+            if (i->second.lastFrame < frames_ && i->second.texture.use_count() <= 1) {
+                i = cache_.erase(i);
+                released_ = true;
+            } else
+                ++i;
+        }
+    }
+    ++frames_;
+}
 
 TexturePtr Renderer::cached(const std::string& key, const std::function<PixelImage()>& make) {
     auto it = cache_.find(key);
-    if (it != cache_.end()) return it->second;
+    if (it != cache_.end()) {
+        it->second.lastFrame = frames_;
+        return it->second.texture;
+    }
     // Texts change often (clocks, counters); textures nobody holds any more are let go in bulk.
     if (cache_.size() > 4096) {
         for (auto i = cache_.begin(); i != cache_.end();) {
             bool transient = i->first.rfind("text:", 0) == 0 || i->first.rfind("shape:", 0) == 0;
-            if (i->second && i->second.use_count() == 1 && transient)
+            if (i->second.texture && i->second.texture.use_count() == 1 && transient)
                 i = cache_.erase(i);
             else
                 ++i;
@@ -20,7 +51,7 @@ TexturePtr Renderer::cached(const std::string& key, const std::function<PixelIma
     }
     PixelImage img = make();
     TexturePtr tex = img.width > 0 && img.height > 0 ? createTexture(img) : nullptr;
-    cache_.emplace(key, tex);
+    cache_.emplace(key, Cached{tex, frames_});
     return tex;
 }
 
@@ -39,7 +70,7 @@ TexturePtr Renderer::cachedDrawing(const std::string& key, int w, int h,
 TexturePtr Renderer::imageTexture(const std::string& path) {
     std::string key = "image:" + path;
     // Asked again after a failure only when the file has since been found (see imageFileSize).
-    if (auto it = cache_.find(key); it != cache_.end() && !it->second) {
+    if (auto it = cache_.find(key); it != cache_.end() && !it->second.texture) {
         int w = 0, h = 0;
         if (!imageFileSize(path, w, h)) return nullptr;  // still missing or unreadable: no decode every frame
         cache_.erase(it);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/display/color.hpp"
@@ -21,12 +22,12 @@ struct PixelImage {
 
 class Texture {
   public:
-    virtual ~Texture() = default;
+    virtual ~Texture();
     int width() const { return width_; }
     int height() const { return height_; }
 
   protected:
-    Texture(int w, int h) : width_(w), height_(h) {}
+    Texture(int w, int h);
 
   private:
     int width_;
@@ -81,7 +82,17 @@ class Renderer {
     // Lets one cached texture go (a fill that is redrawn when its parameters change drops its last one).
     void forget(const std::string& key) { cache_.erase(key); }
 
+    // The stage calls it before it draws a frame.
+    void frameBegins();
+    // A scene went: the cache keeps what the next drawn frame uses and lets the rest go when the frame
+    // after it begins, so the pictures of a scene left (a race's level art) do not stay for ever.
+    void releaseUnusedAfterNextFrame() { releaseAfter_ = frames_ + 1; }
+    // Whether textures were let go since the last call (the engine then hands the freed pages back).
+    bool takeReleased() { return std::exchange(released_, false); }
+
     std::size_t cachedCount() const { return cache_.size(); }
+    // Textures alive anywhere (cached or held), for tests and leak hunts.
+    static std::size_t liveTextures();
 
   protected:
     virtual TexturePtr createTexture(const PixelImage& image) = 0;
@@ -89,7 +100,14 @@ class Renderer {
     virtual std::unique_ptr<Renderer> offscreen(int w, int h) = 0;
 
   private:
-    std::unordered_map<std::string, TexturePtr> cache_;
+    struct Cached {
+        TexturePtr texture;
+        std::uint64_t lastFrame = 0;  // the frame that last asked for it
+    };
+    std::unordered_map<std::string, Cached> cache_;
+    std::uint64_t frames_ = 0;
+    std::uint64_t releaseAfter_ = 0;  // 0: nothing to release
+    bool released_ = false;
 };
 
 }  // namespace engine

@@ -76,6 +76,7 @@ DisplayObject* Stage::find(const std::string& name) const {
 }
 
 void Stage::render(Renderer& renderer, bool present) {
+    renderer.frameBegins();
     renderer.clear(Color{0, 0, 0, 1});
     DrawContext ctx(renderer, content_.contentToPixels(), content_.scale());
     root_->draw(ctx, Matrix{}, 1.0);

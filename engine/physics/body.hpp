@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/memory.hpp"
 #include "engine/display/geometry.hpp"
 #include "engine/physics/definitions.hpp"
 
@@ -32,6 +33,8 @@ class Body : public std::enable_shared_from_this<Body> {
     // Takes the body out of the world; the display object stays where it is.
     void removeSelf();
     int elementCount() const { return elements_; }
+    // Bodies alive in every world, removed ones still held included.
+    static std::size_t liveCount() { return LiveCount<Body>::live(); }
 
     BodyType type() const { return def_.type; }
     void setType(BodyType type);
@@ -94,6 +97,7 @@ class Body : public std::enable_shared_from_this<Body> {
     // be unchanged; see World::followObjects.
     float broadBox_[4] = {0, 0, 0, 0};
     bool broadBoxKnown_ = false;
+    LiveCount<Body> counted_;
 };
 
 using BodyPtr = std::shared_ptr<Body>;

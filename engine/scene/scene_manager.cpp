@@ -229,6 +229,7 @@ void SceneManager::drop(const std::string& name, bool recycleOnly) {
         if (s.view_) s.view_->removeSelf();
         s.view_.reset();
         s.lifetime_.reset();  // its timers die with the view
+        if (onViewDropped) onViewDropped();
     }
     if (!recycleOnly) {
         // The object may be running one of its own handlers: it is freed at the next frame.

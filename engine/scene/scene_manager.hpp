@@ -61,6 +61,8 @@ class SceneManager {
 
     // The loop's transition phase moves the effect.
     void update(double frameMs);
+    // Runs after a scene's view has been destroyed (the engine lets go of what only that scene drew).
+    std::function<void()> onViewDropped;
 
     static SceneManager& current();
     static bool exists();
