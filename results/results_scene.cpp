@@ -314,7 +314,7 @@ private:
             auto ribbon = image(sv, "images/ribbon1.png", 0.0625 * W_, 0.075 * W_, 0.96 * W_, 0.15 * H_, kRibbon);
             pulse(ribbon, 1.2, 800, 0.8, 900);
         }
-        if (g.holoRace && !g.bossBattleLost) holoBox(g);
+        if (g.holoRace && !g.bossBattleLost && !v_.unranked) holoBox(g);
         unlockPictures(g);
         if (v_.newRecordBadge() && !g.bossBattleLost) {
             auto badge = image(sv, "images/newRecord.png", 70, 25, 0.55 * W_, 0.65 * H_, kNewRecordBadge);

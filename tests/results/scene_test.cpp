@@ -58,6 +58,28 @@ TEST_F(SceneTest, AFirstNormalRunStoresTheRecordAndItsGhostInOneSave) {
     EXPECT_FALSE(progressSync().hasPendingGhost());
 }
 
+TEST_F(SceneTest, AHoloRaceWhoseRivalsDidNotAllComeIsNotRanked) {
+    // Alone (or with one rival left out) the player would "win" and open the next level.
+    for (int missing = 0; missing < 3; ++missing) {
+        SCOPED_TRACE(missing);
+        holoRace(1, false, 3, 50, 60, 70, 80);
+        holo(4).a = false;
+        holo(3).d = false;
+        std::optional<double>* times[] = {&g().holo1Time, &g().holo2Time, &g().holo3Time};
+        times[missing]->reset();
+        const int wins = g().collectTable.AiWinRecord.value_or(0);
+        enterAndSettle();
+        EXPECT_EQ(text(kMessageText), kUnrankedMessage);
+        EXPECT_FALSE(h->find("resultsRacer1"));
+        EXPECT_FALSE(h->find(kRibbon));
+        EXPECT_FALSE(holo(4).a.value_or(false));
+        EXPECT_FALSE(holo(3).d.value_or(false));
+        EXPECT_EQ(g().collectTable.AiWinRecord.value_or(0), wins);
+        EXPECT_FALSE(live(kNextRaceButton));
+        EXPECT_TRUE(live(kTryAgainButton));
+    }
+}
+
 TEST_F(SceneTest, ATimeEqualToTheRecordStoresNothing) {
     practice(5, 70);
     g().records[4].a = 70;
