@@ -298,6 +298,8 @@ void MenuScene::openSearchPanel() {
     addFriendTableview_ = engine::widget::newTableView(searchPanel_.get(), def);
     ui::closeButton(*searchPanel_, names::kCloseSearch, s.W / 2 + bw / 2 - 0.03 * s.W, s.H / 2 - bh / 2 + 0.05 * s.H,
                     0.09 * s.H, alive([this] { closeSearchPanel(); }));
+    // The panel's own close button lies where the popup's would show through: one close button at a time.
+    if (auto* under = friendsPopup_->find(names::kCloseFriends)) under->isVisible = false;
     searchPanel_->x = s.W;
     engine::TransitionDef in;
     in.props.x = 0;
@@ -334,6 +336,8 @@ void MenuScene::closeSearchPanel() {
     engine::native::setKeyboardFocus(nullptr);
     if (searchPanel_) searchPanel_->removeSelf();
     searchPanel_.reset();
+    if (friendsPopup_)
+        if (auto* under = friendsPopup_->find(names::kCloseFriends)) under->isVisible = true;
     addFriendTableview_.reset();
     ++searchGeneration_;
 }

@@ -476,9 +476,12 @@ void MenuScene::buildButtons() {
     const double bw = ui::menuButtonWidth(), bh = ui::menuButtonHeight();
     const double left = 0.15 * s.W, right = 0.85 * s.W;
     const double square = 0.1 * s.W, squareH = 0.0781875 * s.W;
-    ui::button(view(), names::kStore, "", "storeButton", 0.84 * s.W, 0.08 * s.H, square, squareH, 10,
+    // Top right, but below the closed profile strip (its box ends 0.071 H below the top edge), which would
+    // otherwise take the taps on the store button's upper half.
+    const double topY = 1 + 0.071 * s.H + 0.01 * s.H + squareH / 2;
+    ui::button(view(), names::kStore, "", "storeButton", 0.84 * s.W, topY, square, squareH, 10,
                alive([this] { navigate("gameStore", "slideLeft", 500); }));
-    auto settingsBtn = ui::button(view(), names::kSettings, "", "settingsButton", 0.95 * s.W, 0.08 * s.H, square,
+    auto settingsBtn = ui::button(view(), names::kSettings, "", "settingsButton", 0.95 * s.W, topY, square,
                                   squareH, 10, alive([this] { navigate("gameSettings", "slideLeft", 500); }));
     if (g_.rank == 19) {
         auto mark = engine::display::newImageRect(&view(), "images/xtremeFont.png", 0.117 * s.W, 0.017 * s.W);
@@ -495,7 +498,7 @@ void MenuScene::buildButtons() {
                alive([this] { navigate("garage", "slideRight", 500); }));
     friendsButton_ = ui::button(view(), names::kFriends, "Friends", "yellowButton", 0.86 * s.W, 0.45 * s.H, bw, bh, 10,
                                 alive([this] { openFriendsPopup(); }));
-    challengesButton_ = ui::button(view(), names::kChallenges, "Challenges", "blueButton", right, 0.56 * s.H, bw, bh,
+    challengesButton_ = ui::button(view(), names::kChallenges, "Challenges", "blueButton", right, 0.75 * s.H, bw, bh,
                                    10, alive([this] { openChallengesPopup(); }));
     ui::button(view(), names::kPlay, "Play", "greenButton", s.W / 2, 0.79 * s.H, 0.313 * s.W, 0.1 * s.W, 12,
                alive([this] { play(); }));

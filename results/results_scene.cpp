@@ -317,7 +317,9 @@ private:
         if (g.holoRace && !g.bossBattleLost && !v_.unranked) holoBox(g);
         unlockPictures(g);
         if (v_.newRecordBadge() && !g.bossBattleLost) {
-            auto badge = image(sv, "images/newRecord.png", 70, 25, 0.55 * W_, 0.65 * H_, kNewRecordBadge);
+            // Above the four-racer box and the Grand Prix scoreboard (both reach up to 0.6 H), clear of them
+            // and of the record row even at the pulse's 1.4 times, so it never hides the player's name.
+            auto badge = image(sv, "images/newRecord.png", 70, 25, 0.58 * W_, 0.535 * H_, kNewRecordBadge);
             pulse(badge, 1.4, 900, 1.0, 900);
         }
     }
@@ -734,7 +736,7 @@ private:
                       kTallyText + std::to_string(index), Color::rgb(0.2, 0.9, 0.2));
         t->alpha = 0;
         engine::TransitionDef drop;
-        drop.props.y = lands[index - 1] * H_ + 0.3 * H_;
+        drop.props.y = lands[index - 1] * H_;
         drop.props.alpha = 1;
         drop.props.xScale = drop.props.yScale = 0.15;
         drop.time = 300;

@@ -42,6 +42,7 @@ inline constexpr const char* kCircuitClose = "circuitClose";
 inline constexpr const char* kCupPopup = "cupPopup";
 inline constexpr const char* kCupClose = "cupClose";
 inline constexpr const char* kGrandPrixButton = "boss";  // the cup popup's Grand Prix button
+inline constexpr const char* kLegsRow = "legsRow";  // each Grand Prix leg's button and number, under that button
 inline constexpr const char* kBossPopup = "bossPopup";
 inline constexpr const char* kBossClose = "bossClose";
 inline constexpr const char* kBossHoloButton = "bossHoloButton";
