@@ -58,7 +58,7 @@ std::string buttonImage(ButtonColour colour, bool pressed) {
 
 std::shared_ptr<engine::widget::Button> button(engine::Group& parent, const std::string& id, const std::string& text,
                                                ButtonColour colour, double x, double y, std::function<void()> onRelease,
-                                               double width, double height) {
+                                               double width, double height, double fontSize) {
     engine::widget::ButtonDef def;
     def.id = id;
     def.label = text;
@@ -69,7 +69,7 @@ std::shared_ptr<engine::widget::Button> button(engine::Group& parent, const std:
     def.defaultFile = buttonImage(colour);
     def.overFile = buttonImage(colour, true);
     def.font = shell::kDisplayFont;
-    def.fontSize = 13;
+    def.fontSize = fontSize;
     def.labelDefault = engine::Color{1, 1, 1, 1};
     def.labelOver = engine::Color::grey(0.85);
     def.onRelease = [onRelease = std::move(onRelease)](const engine::widget::ButtonEvent&) {

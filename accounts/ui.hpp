@@ -34,7 +34,7 @@ std::string buttonImage(ButtonColour colour, bool pressed = false);
 // A picture button that acts at the end of a touch.
 std::shared_ptr<engine::widget::Button> button(engine::Group& parent, const std::string& id, const std::string& text,
                                                ButtonColour colour, double x, double y, std::function<void()> onRelease,
-                                               double width = 110, double height = 36);
+                                               double width = 110, double height = 36, double fontSize = 13);
 
 // The in-scene popup form: a black cover at 60 % that swallows every touch and tap, the box
 // "images/blankBox.png" tinted grey, a white title near the top and a white centred text. Buttons and
