@@ -46,7 +46,7 @@ struct Popup {
     double width = 0, height = 0;
 };
 Popup popup(engine::Group& parent, const std::string& name, const std::string& title, const std::string& text,
-            double widthShare, double heightShare, double textSize = 11);
+            double widthShare, double heightShare, double textSize = 11, double wrap = 0);
 
 // A native field in the game's look: left-aligned, no background, grey text in the display font.
 engine::native::TextFieldPtr field(engine::Group& parent, const std::string& id, const std::string& placeholder,
