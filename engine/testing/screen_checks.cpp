@@ -88,7 +88,8 @@ bool hides(const DisplayObject& o, double alpha, Vec2 p) {
     if (const auto* img = dynamic_cast<const Image*>(&o)) {
         if (!img->loaded() || alpha * img->fill.color.a < kOpaque) return false;
         const PixelImage& px = pixels(img->path());
-        if (px.width <= 0 || px.height <= 0) return true;  // no pixels to ask: the box counts
+        if (px.width <= 0 || px.height <= 0 || px.rgba.size() < static_cast<std::size_t>(px.width) * px.height * 4)
+            return true;  // no pixels to ask: the box counts
         const Bounds b = img->localBounds();
         const int ix = std::clamp(static_cast<int>((local.x - b.xMin) / b.width() * px.width), 0, px.width - 1);
         const int iy = std::clamp(static_cast<int>((local.y - b.yMin) / b.height() * px.height), 0, px.height - 1);
