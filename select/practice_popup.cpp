@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/shell/shell_state.hpp"
+#include "engine/fx/paints.hpp"
 #include "select/circuits.hpp"
 #include "select/level_select.hpp"
 #include "select/popup_parts.hpp"
@@ -104,6 +105,8 @@ void LevelSelect::showPractice() {
             auto big = engine::display::newImageRect(group.get(), "images/goldLogo.png", 0.06 * W, 0.1 * H);
             big->x = ex;
             big->y = stripY;
+            // The large copy shines: sunbeams centred on it, seed 100 right, 50 middle, 0 left.
+            engine::fx::setSunbeams(*big, {0.5, 0.5, (0.06 * W) / (0.1 * H), 100.0 - 50.0 * k});
             big->name = "emblem" + std::to_string(i) + "_" + std::to_string(k + 1);
             auto small = engine::display::newImageRect(group.get(), "images/goldLogo.png", 0.03 * W, 0.05 * H);
             small->x = ex;
