@@ -334,7 +334,10 @@ void MenuScene::showInfoPopup(const std::string& title, const std::string& text)
     ui::cover(*group);
     const double bw = 0.75 * s.W, bh = 0.65 * s.H;
     ui::box(*group, s.W / 2, s.H / 2, bw, bh);
-    ui::text(*group, title, s.W / 2, s.H / 2 - 0.46 * bh + 12, 16);
+    // The title's top edge 0.46 of the box height above the centre: inside the box, under its rim.
+    auto heading = ui::text(*group, title, s.W / 2, s.H / 2 - 0.46 * bh, 16);
+    heading->anchorY = 0;
+    heading->name = names::kInfoPopupTitle;
     auto body = ui::text(*group, text, s.W / 2, s.H / 2 - 0.095 * bh, 10, engine::TextAlign::Center, 330);
     std::weak_ptr<engine::Group> weak = group;
     ui::button(*group, names::kGotIt, "Got It", "greenButton", s.W / 2, s.H / 2 + 0.3 * bh, 0.234 * s.W,
