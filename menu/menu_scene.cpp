@@ -142,7 +142,9 @@ void MenuScene::create(engine::SceneEvent&) {
     retryCustomerCount();
     rebuildRecordStars(g_);
 
-    auto bg = engine::display::newImageRect(&view(), "images/newBgBlank.png", s.W * 1.1, s.H * 1.1);
+    // The content's size: the drift's growth to 1.05 outruns its 5-unit shift, so no edge ever shows.
+    auto bg = engine::display::newImageRect(&view(), "images/newBgBlank.png", s.W, s.H);
+    bg->name = names::kMenuBackground;
     bg->x = s.W / 2;
     bg->y = s.H / 2;
     background_ = bg;
