@@ -139,6 +139,27 @@ TEST_F(MenuHub, TheProfileLabelDarkensWhileTheStripIsPressed) {
     EXPECT_FALSE(menu()->hub().profilePanelOpen());
 }
 
+TEST_F(MenuHub, TheNavigationButtonsLeadToTheirScenes) {
+    const struct {
+        const char* button;
+        const char* scene;
+    } cases[] = {{n::kStore, "gameStore"}, {n::kSettings, "gameSettings"}, {n::kUnlocks, "unlockables"},
+                 {n::kGarage, "garage"}};
+    seenProfile();
+    for (const auto& c : cases) stub(c.scene);
+    enterMenuLocal();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        h->advance(700);
+        ASSERT_TRUE(h->tap(c.button));  // through hit testing: nothing lies over it
+        h->advance(700);
+        EXPECT_EQ(scene(), c.scene);
+        engine::composer::gotoScene("menu");
+        h->advance(700);
+        ASSERT_EQ(scene(), "menu");
+    }
+}
+
 TEST_F(MenuHub, AllDoneShows100AndUnlocksTheMusicOnce) {
     enterMenuLocal();
     seenProfile();
