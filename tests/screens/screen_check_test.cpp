@@ -62,7 +62,7 @@ std::vector<Shot> readShots() {
     return shots;
 }
 
-// Whether the menu's profile panel has slid down (closed, only its strip shows).
+// Whether the menu's profile panel is open: slid down over the menu (closed, only its strip shows).
 bool profilePanelOpen(const DisplayObject& o) {
     for (const DisplayObject* p = &o; p; p = p->parent())
         if (p->name == "profilePanel") return p->y > 1;
@@ -77,10 +77,10 @@ struct Expected {
     bool (*when)(const DisplayObject& over) = nullptr;  // only in this state
 };
 const Expected kExpected[] = {
-    {"", "letterboxTop", "the bars lie outside the content: what they cover is off the screen"},
-    {"", "letterboxBottom", "the bars lie outside the content: what they cover is off the screen"},
-    {"", "letterboxLeft", "the bars lie outside the content: what they cover is off the screen"},
-    {"", "letterboxRight", "the bars lie outside the content: what they cover is off the screen"},
+    {"", "letterboxTop", "the bars frame the content, reaching 1.6 units in: what they cover is off the screen"},
+    {"", "letterboxBottom", "the bars frame the content, reaching 1.6 units in: what they cover is off the screen"},
+    {"", "letterboxLeft", "the bars frame the content, reaching 1.6 units in: what they cover is off the screen"},
+    {"", "letterboxRight", "the bars frame the content, reaching 1.6 units in: what they cover is off the screen"},
     {"legsRow", "boss", "a cup's Grand Prix button lies over the row of its legs, which only show its progress"},
     {"", "profilePanel", "the open profile panel hangs over the menu's top until a tap closes it", profilePanelOpen},
     {"profileButton", "profilePanel", "the panel's box is the backdrop of the panel's own buttons"},
