@@ -419,13 +419,22 @@ void MenuScene::searchRowTouched(const engine::widget::RowTouchEvent& e) {
     const Json p = params(*e.row);
     if (p.value("kind", "") != "candidate") return;
     tapSound();
-    if (auto old = sendButton_.lock()) old->removeSelf();
+    const double w = e.row->width(), h = e.row->height();
     if (rowSelected_ == e.row->index()) {
+        // The same row again: its button slides out to the right in 100 ms and goes.
         rowSelected_ = 0;
+        if (auto old = sendButton_.lock()) {
+            sendButton_.reset();
+            engine::TransitionDef out;
+            out.props.x = 1.2 * w;
+            out.time = 100;
+            out.onComplete = [](engine::DisplayObject& b) { b.removeSelf(); };
+            sceneTransitions_.push_back(engine::transition::to(old, out));
+        }
         return;
     }
+    if (auto old = sendButton_.lock()) old->removeSelf();
     rowSelected_ = e.row->index();
-    const double w = e.row->width(), h = e.row->height();
     const Json user = p.value("user", Json());
     // The button sends once; its label then says what came of it.
     auto holder = std::make_shared<std::weak_ptr<engine::widget::Button>>();
