@@ -106,7 +106,7 @@ private:
         const auto& s = shell::shellState();
         if (globals().internetAvailable == 1 && forgot_.expired())
             forgot_ = button(view(), kForgotPasswordButton, "Forgot Password", ButtonColour::Red, s.W / 2,
-                             0.45 * s.H + 0.4 * s.H + 14, [this] { forgotPassword(); }, 120, 24);
+                             0.45 * s.H + 0.4 * s.H + 14, [this] { forgotPassword(); }, 120, 24, 9);  // small label: fits
         showLoginFields();
     }
 

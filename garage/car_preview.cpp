@@ -80,9 +80,10 @@ void GarageScene::buildPreviewBox() {
     overlay->name = "gradientOverlay";
     carBox_->insert(previewFrame_);
     label(carBox_.get(), "Garage", 20, fx(), fy() - fh / 2 + 10, "garageTitle", 1);
-    auto top = label(carBox_.get(), "Car Select", 10, fx(), fy() - 0.375 * fh, "carSelectText");
+    // The two captions sit 3 units further out than the frame fractions, clear of the Up and Down buttons.
+    auto top = label(carBox_.get(), "Car Select", 10, fx(), fy() - 0.375 * fh - 3, "carSelectText");
     top->anchorY = 0;
-    auto bottom = label(carBox_.get(), "Car Select", 10, fx(), fy() + 0.45 * fh, "carSelectText2");
+    auto bottom = label(carBox_.get(), "Car Select", 10, fx(), fy() + 0.45 * fh + 3, "carSelectText2");
     bottom->anchorY = 1;
 }
 

@@ -2,6 +2,7 @@
 #include "garage/garage_scene.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "app/save/online.hpp"
@@ -15,6 +16,7 @@
 #include "engine/native/device.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/time/timer.hpp"
+#include "garage/stat_rules.hpp"
 
 namespace qv::garage {
 namespace {
@@ -116,6 +118,9 @@ void GarageScene::create(engine::SceneEvent&) {
     view().insert(carDisplayGroup_);
     if (auto* title = carBox_->find("garageTitle")) view().insert(title->self());
     for (auto& b : boxes_) view().insert(b.info);
+    // A high rating's number reaches under its box's info button: the numbers stay over the buttons.
+    for (auto& b : boxes_)
+        if (b.rating) view().insert(b.rating);
 
     engine::widget::ButtonDef def;
     def.width = 0.15625 * W();
@@ -306,23 +311,28 @@ void GarageScene::switchCar(bool up) {
     auto out = engine::display::newGroup(&view());
     out->name = "carSlideOut";
     const double shift = up ? -200 : 300;
+    // The name and the body leave for fixed places (their resting places shifted), so a car still sliding in
+    // when Up or Down is tapped again leaves as far as one at rest; the wheels move by the shift.
+    const CarLook& look = carLook(selectedCar_);
     std::vector<engine::DisplayObjectPtr> parts;
-    auto take = [&](auto& slot) {
+    std::vector<std::optional<double>> targets;
+    auto take = [&](auto& slot, std::optional<double> restY) {
         if (!slot || slot->isRemoved()) return;
         slot->name += "Out";
         out->insert(slot);
         parts.push_back(slot);
+        targets.push_back(restY);
         slot.reset();
     };
-    take(carDisplayBoxText_);
-    take(carDisplay_);
-    take(carDisplay2_);
-    take(carDisplay3_);
-    take(carDisplay4_);
+    take(carDisplayBoxText_, fy() - 40);
+    take(carDisplay_, fy() + look.bodyDy);
+    take(carDisplay2_, fy() + look.layerDy);
+    take(carDisplay3_, std::nullopt);
+    take(carDisplay4_, std::nullopt);
     for (std::size_t i = 0; i < parts.size(); ++i) {
         engine::TransitionDef def;
         def.time = 250;
-        def.props.y = parts[i]->y + shift;
+        def.props.y = targets[i] ? *targets[i] + shift : parts[i]->y + shift;
         if (i + 1 == parts.size()) {
             std::weak_ptr<engine::Group> weak = out;
             def.onComplete = [weak](engine::DisplayObject&) {

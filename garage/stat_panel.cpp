@@ -58,6 +58,9 @@ void GarageScene::showUpgradePanel() {
         lockedView();
     }
     for (auto& b : boxes_) b.info->toFront();
+    // A high rating's number reaches under its box's info button: the numbers stay over the buttons.
+    for (auto& b : boxes_)
+        if (b.rating) b.rating->toFront();
 }
 
 void GarageScene::openStat(Stat stat) {

@@ -298,6 +298,8 @@ void MenuScene::openSearchPanel() {
     addFriendTableview_ = engine::widget::newTableView(searchPanel_.get(), def);
     ui::closeButton(*searchPanel_, names::kCloseSearch, s.W / 2 + bw / 2 - 0.03 * s.W, s.H / 2 - bh / 2 + 0.05 * s.H,
                     0.09 * s.H, alive([this] { closeSearchPanel(); }));
+    // The panel's own close button lies where the popup's would show through: one close button at a time.
+    if (auto* under = friendsPopup_->find(names::kCloseFriends)) under->isVisible = false;
     searchPanel_->x = s.W;
     engine::TransitionDef in;
     in.props.x = 0;
@@ -334,6 +336,8 @@ void MenuScene::closeSearchPanel() {
     engine::native::setKeyboardFocus(nullptr);
     if (searchPanel_) searchPanel_->removeSelf();
     searchPanel_.reset();
+    if (friendsPopup_)
+        if (auto* under = friendsPopup_->find(names::kCloseFriends)) under->isVisible = true;
     addFriendTableview_.reset();
     ++searchGeneration_;
 }
@@ -415,13 +419,22 @@ void MenuScene::searchRowTouched(const engine::widget::RowTouchEvent& e) {
     const Json p = params(*e.row);
     if (p.value("kind", "") != "candidate") return;
     tapSound();
-    if (auto old = sendButton_.lock()) old->removeSelf();
+    const double w = e.row->width(), h = e.row->height();
     if (rowSelected_ == e.row->index()) {
+        // The same row again: its button slides out to the right in 100 ms and goes.
         rowSelected_ = 0;
+        if (auto old = sendButton_.lock()) {
+            sendButton_.reset();
+            engine::TransitionDef out;
+            out.props.x = 1.2 * w;
+            out.time = 100;
+            out.onComplete = [](engine::DisplayObject& b) { b.removeSelf(); };
+            sceneTransitions_.push_back(engine::transition::to(old, out));
+        }
         return;
     }
+    if (auto old = sendButton_.lock()) old->removeSelf();
     rowSelected_ = e.row->index();
-    const double w = e.row->width(), h = e.row->height();
     const Json user = p.value("user", Json());
     // The button sends once; its label then says what came of it.
     auto holder = std::make_shared<std::weak_ptr<engine::widget::Button>>();

@@ -226,11 +226,18 @@ void Hub::buildProfilePanel() {
     def.height = boxH;
     def.defaultFile = def.overFile = "images/blankBox.png";
     def.onRelease = [this](const engine::widget::ButtonEvent&) { toggleProfilePanel(); };
+    // The label stands on its tab above the box's picture: grey 0.9, 0.1 while the box is pressed.
+    auto labelRef = std::make_shared<std::weak_ptr<engine::Text>>();
+    def.onEvent = [labelRef](const engine::widget::ButtonEvent& e) {
+        if (auto t = labelRef->lock()) t->setFillColor(e.target && e.target->isPressed() ? 0.1 : 0.9);
+    };
     engine::widget::newButton(&p, def);
     auto tab = engine::display::newRoundedRect(&p, W / 2, boxY - 0.125 * H, 0.12 * W, 0.05 * H, 4);
     tab->setFillColor(0.5, 0.5, 0.5, 0.5);
     auto label = ui::text(p, "Profile", W / 2, boxY - 0.125 * H, 12);
     label->setFillColor(0.9);
+    label->name = n::kProfileLabel;
+    *labelRef = label;
 
     auto icon = engine::display::newImageRect(&p, "images/menuIcon.png", 0.05 * H, 0.05 * H);
     icon->x = 0.14 * W;

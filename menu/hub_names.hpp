@@ -8,6 +8,7 @@ inline constexpr const char* kResultOk = "challengeResultOk";
 
 inline constexpr const char* kProfilePanel = "profilePanel";
 inline constexpr const char* kProfileButton = "profileButton";
+inline constexpr const char* kProfileLabel = "profileLabel";
 inline constexpr const char* kHandPointer = "profileHandPointer";
 inline constexpr const char* kRankBadge = "profileRankBadge";
 inline constexpr const char* kProgressText = "profileProgressText";

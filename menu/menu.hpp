@@ -29,6 +29,8 @@ inline constexpr const char* kMusicButton = "musicButton";
 inline constexpr const char* kMusicButtonRed = "musicButtonRed";
 
 inline constexpr const char* kInfoPopup = "infoPopup";
+inline constexpr const char* kInfoPopupTitle = "infoPopupTitle";
+inline constexpr const char* kMenuBackground = "menuBackground";
 inline constexpr const char* kGotIt = "gotItButton";
 inline constexpr const char* kServerRequired = "serverRequiredPopup";
 inline constexpr const char* kOkay = "okayButton";

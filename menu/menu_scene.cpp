@@ -143,7 +143,9 @@ void MenuScene::create(engine::SceneEvent&) {
     retryCustomerCount();
     rebuildRecordStars(g_);
 
-    auto bg = engine::display::newImageRect(&view(), "images/newBgBlank.png", s.W * 1.1, s.H * 1.1);
+    // The content's size: the drift's growth to 1.05 outruns its 5-unit shift, so no edge ever shows.
+    auto bg = engine::display::newImageRect(&view(), "images/newBgBlank.png", s.W, s.H);
+    bg->name = names::kMenuBackground;
     bg->x = s.W / 2;
     bg->y = s.H / 2;
     background_ = bg;
@@ -335,7 +337,10 @@ void MenuScene::showInfoPopup(const std::string& title, const std::string& text)
     ui::cover(*group);
     const double bw = 0.75 * s.W, bh = 0.65 * s.H;
     ui::box(*group, s.W / 2, s.H / 2, bw, bh);
-    ui::text(*group, title, s.W / 2, s.H / 2 - 0.46 * bh + 12, 16);
+    // The title's top edge 0.46 of the box height above the centre: inside the box, under its rim.
+    auto heading = ui::text(*group, title, s.W / 2, s.H / 2 - 0.46 * bh, 16);
+    heading->anchorY = 0;
+    heading->name = names::kInfoPopupTitle;
     auto body = ui::text(*group, text, s.W / 2, s.H / 2 - 0.095 * bh, 10, engine::TextAlign::Center, 330);
     std::weak_ptr<engine::Group> weak = group;
     ui::button(*group, names::kGotIt, "Got It", "greenButton", s.W / 2, s.H / 2 + 0.3 * bh, 0.234 * s.W,
@@ -477,9 +482,12 @@ void MenuScene::buildButtons() {
     const double bw = ui::menuButtonWidth(), bh = ui::menuButtonHeight();
     const double left = 0.15 * s.W, right = 0.85 * s.W;
     const double square = 0.1 * s.W, squareH = 0.0781875 * s.W;
-    ui::button(view(), names::kStore, "", "storeButton", 0.84 * s.W, 0.08 * s.H, square, squareH, 10,
+    // Top right, but below the closed profile strip (its box ends 0.071 H below the top edge), which would
+    // otherwise take the taps on the store button's upper half.
+    const double topY = 1 + 0.071 * s.H + 0.01 * s.H + squareH / 2;
+    ui::button(view(), names::kStore, "", "storeButton", 0.84 * s.W, topY, square, squareH, 10,
                alive([this] { navigate("gameStore", "slideLeft", 500); }));
-    auto settingsBtn = ui::button(view(), names::kSettings, "", "settingsButton", 0.95 * s.W, 0.08 * s.H, square,
+    auto settingsBtn = ui::button(view(), names::kSettings, "", "settingsButton", 0.95 * s.W, topY, square,
                                   squareH, 10, alive([this] { navigate("gameSettings", "slideLeft", 500); }));
     if (g_.rank == 19) {
         auto mark = engine::display::newImageRect(&view(), "images/xtremeFont.png", 0.117 * s.W, 0.017 * s.W);
@@ -496,7 +504,7 @@ void MenuScene::buildButtons() {
                alive([this] { navigate("garage", "slideRight", 500); }));
     friendsButton_ = ui::button(view(), names::kFriends, "Friends", "yellowButton", 0.86 * s.W, 0.45 * s.H, bw, bh, 10,
                                 alive([this] { openFriendsPopup(); }));
-    challengesButton_ = ui::button(view(), names::kChallenges, "Challenges", "blueButton", right, 0.56 * s.H, bw, bh,
+    challengesButton_ = ui::button(view(), names::kChallenges, "Challenges", "blueButton", right, 0.75 * s.H, bw, bh,
                                    10, alive([this] { openChallengesPopup(); }));
     ui::button(view(), names::kPlay, "Play", "greenButton", s.W / 2, 0.79 * s.H, 0.313 * s.W, 0.1 * s.W, 12,
                alive([this] { play(); }));

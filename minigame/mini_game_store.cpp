@@ -96,7 +96,10 @@ std::filesystem::path MiniGameUtilities::documents() const {
 }
 
 engine::Result<std::filesystem::path> MiniGameUtilities::file() const {
-    return engine::store::safeJoin(documents(), globals().email + kFileSuffix);
+    // Before any sign-in there is no account to keep scores for ("0" is the device file's stand-in).
+    const std::string& email = globals().email;
+    if (email.empty() || email == "0") return engine::makeError("no account is signed in");
+    return engine::store::safeJoin(documents(), email + kFileSuffix);
 }
 
 engine::Result<> MiniGameUtilities::prepare() {

@@ -36,7 +36,7 @@ SchemeLayout schemeLayout(int scheme, double W, double H, double ratio) {
         g.x = 0.5 * W, g.y = H - 0.49 * gh, g.yScale = -1;
         a.x = 0.5 * W, a.y = 0.72 * H;
         j.x = 0.5 * W, j.y = gh / 2;
-        b.x = j.x, b.y = j.y - 0.3 * gh;
+        b.x = j.x, b.y = j.y + 0.3 * gh;  // towards the screen's middle, as in scheme 1: not under the HUD bar
         break;
     case 3:
         g.x = W - gw / 2, g.y = 0.3 * H, g.xScale = -1;

@@ -61,6 +61,13 @@ bool optionalInt(const Json& doc, const char* key, std::optional<int>& out) {
 
 bool isRunKind(const std::string& kind) { return runCount(kind) > 0; }
 
+std::string holoRunKind(bool red, bool blue, bool white, bool mirror, bool invert, bool rotation) {
+    if (red) return mirror ? "mirror" : "normalRed";
+    if (blue) return invert ? "invert" : "normalBlue";
+    if (white) return rotation ? "rotation" : "normalWhite";
+    return {};
+}
+
 int runCount(const std::string& kind) {
     for (const char* k : kKinds)
         if (kind == k) {

@@ -37,6 +37,9 @@ struct GhostResult {
 // The run kinds and the run numbers each has.
 bool isRunKind(const std::string& kind);
 int runCount(const std::string& kind);  // 6, 4 for the boss kinds, 1 for "developer", 0 unknown
+// The rivals' kind of a holo or mode race from its circuit and mode flags ("normalRed", "mirror", ...);
+// empty when the flags name no circuit.
+std::string holoRunKind(bool red, bool blue, bool white, bool mirror, bool invert, bool rotation);
 
 // The path of a run file under the documents folder, built only from a level 1-18, a known kind and a run
 // number in its range; empty otherwise.

@@ -146,9 +146,8 @@ void buildHoloRivals(RaceContext& ctx) {
     std::array<int, 3> decals{};
     for (int& d : decals) d = shell::randomInt(1, 18);
     const CarRecord& rec = car(circuit == 1 ? 2 : circuit == 2 ? 4 : 5);
-    const std::string kind = circuit == 1   ? (g.mirrorLevel ? "mirror" : "normalRed")
-                             : circuit == 2 ? (g.invertLevel ? "invert" : "normalBlue")
-                                            : (g.rotationLevel ? "rotation" : "normalWhite");
+    const std::string kind =
+        holoRunKind(circuit == 1, circuit == 2, circuit == 3, g.mirrorLevel, g.invertLevel, g.rotationLevel);
     static const int tints[] = {10, 8, 16};
     static const char* wheels[] = {"images/cars/wheels/wheel9998.png", "images/cars/wheels/wheel9997.png",
                                    "images/cars/wheels/wheel9999.png"};

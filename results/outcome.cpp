@@ -380,10 +380,11 @@ void openVisit(Globals& g, Visit& v) {
     v.rotationRecord = timeOr(r.d, kNoTimeD);
     v.fifthRecord = timeOr(r.e, kNoTimeE);
 
-    if (g.holoRace) {
-        // A rival without a time (left out of the race) is not raced against.
-        for (const auto& t : {g.holo1Time, g.holo2Time, g.holo3Time})
-            if (t) v.placingTimes.push_back(*t);
+    // A race whose rivals did not all come is not a race against them: no place, no unlock.
+    v.unranked = g.holoRace && !(g.holo1Time && g.holo2Time && g.holo3Time);
+    if (v.unranked) v.message = kUnrankedMessage;
+    if (g.holoRace && !v.unranked) {
+        for (const auto& t : {g.holo1Time, g.holo2Time, g.holo3Time}) v.placingTimes.push_back(*t);
         v.placingTimes.push_back(v.levelTime);
         std::sort(v.placingTimes.begin(), v.placingTimes.end());
         const auto it = std::find(v.placingTimes.begin(), v.placingTimes.end(), v.levelTime);
@@ -393,7 +394,7 @@ void openVisit(Globals& g, Visit& v) {
 
     const bool endLevel = isCupEnd(level) || level == 9 || level == 18;
     if (g.holoRace) {
-        v.nextRaceState = v.place <= 2 ? (isModeRace(g) && endLevel ? 0 : 2) : 1;
+        v.nextRaceState = v.unranked ? 1 : v.place <= 2 ? (isModeRace(g) && endLevel ? 0 : 2) : 1;
         v.tryAgainState = 1;
     } else if (g.soloLevel || g.ghostLevel) {
         v.nextRaceState = level == 18 ? 0 : 2;

@@ -29,6 +29,7 @@ struct Visit {
 
     std::vector<double> placingTimes;
     int place = 0;  // 1-4 in a holo or mode race, 0 otherwise
+    bool unranked = false;  // a holo or mode race some of whose rivals were not loaded
 
     double normalRecord = kNoTimeA, mirrorRecord = kNoTimeB, invertRecord = kNoTimeC, rotationRecord = kNoTimeD,
            fifthRecord = kNoTimeE;
@@ -48,6 +49,9 @@ struct Visit {
     bool ribbon = false;  // first place: the pulsing ribbon
     bool newRecordBadge() const { return gotNewRecord && levelTime == newRecordTime; }
 };
+
+inline constexpr const char* kUnrankedMessage =
+    "The recorded rivals of this race could not be loaded.\n\nThis run is not ranked.";
 
 // The 25 colour names by colour index (1-based: element index - 1).
 const std::vector<std::string>& colorNames();

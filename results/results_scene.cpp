@@ -18,6 +18,7 @@
 #include "engine/display/display.hpp"
 #include "engine/display/sprite/sprites.hpp"
 #include "engine/fx/emitter.hpp"
+#include "engine/fx/paints.hpp"
 #include "engine/native/alert.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/time/transition.hpp"
@@ -314,10 +315,12 @@ private:
             auto ribbon = image(sv, "images/ribbon1.png", 0.0625 * W_, 0.075 * W_, 0.96 * W_, 0.15 * H_, kRibbon);
             pulse(ribbon, 1.2, 800, 0.8, 900);
         }
-        if (g.holoRace && !g.bossBattleLost) holoBox(g);
+        if (g.holoRace && !g.bossBattleLost && !v_.unranked) holoBox(g);
         unlockPictures(g);
         if (v_.newRecordBadge() && !g.bossBattleLost) {
-            auto badge = image(sv, "images/newRecord.png", 70, 25, 0.55 * W_, 0.65 * H_, kNewRecordBadge);
+            // Above the four-racer box and the Grand Prix scoreboard (both reach up to 0.6 H), clear of them
+            // and of the record row even at the pulse's 1.4 times, so it never hides the player's name.
+            auto badge = image(sv, "images/newRecord.png", 70, 25, 0.58 * W_, 0.535 * H_, kNewRecordBadge);
             pulse(badge, 1.4, 900, 1.0, 900);
         }
     }
@@ -455,12 +458,14 @@ private:
                 wheelX = cx - 0.3 * panelW_;
                 wheelY = low;
             }
+            // On level 18 the wider Silhouette picture pushes the wheel further left.
+            if (g.currentLevel == 18 && v_.silhouetteUnlocked) wheelX = cx - 0.38 * panelW_;
             const int wheel = t.wheelsUnlocked.value_or(1);
             const auto& wheels = g.wheelTable;
             const std::string pic = wheel >= 1 && wheel <= static_cast<int>(wheels.size())
                                         ? wheels[static_cast<std::size_t>(wheel - 1)]
                                         : makeWheelTable().front();
-            image(sv, pic, 44, 44, wheelX, wheelY);
+            image(sv, pic, 44, 44, wheelX, wheelY, kWheelUnlocked);
             flameOver(sv, wheel, 44, wheelX, wheelY);
             caption(sv, "Wheel Unlocked", wheelX, wheelY - 30);
         }
@@ -473,11 +478,12 @@ private:
         }
         if (v_.decalUnlocked) {
             const int decal = t.decalsUnlocked.value_or(1);
-            image(sv, "images/decalSample.png", 60, 30, cx, cy);
+            auto sample = image(sv, "images/decalSample.png", 60, 30, cx, cy, kDecalSample);
             const auto& decals = g.decalTable;
-            if (decal != 19 && decal >= 1 && decal <= static_cast<int>(decals.size()))
-                image(sv, decals[static_cast<std::size_t>(decal - 1)], 60, 30, cx, cy)->blendMode =
-                    engine::BlendMode::Add;
+            // Decal 19 is the pixelated look; any other paints the sample with its picture in vivid light.
+            if (decal == 19) engine::fx::setFilter(*sample, engine::fx::Filter::pixelate(20));
+            else if (decal >= 1 && decal <= static_cast<int>(decals.size()))
+                engine::fx::setComposite(*sample, "images/decalSample.png", decals[static_cast<std::size_t>(decal - 1)], 1);
             caption(sv, "Decal Unlocked", cx, cy - 26);
         }
         if (v_.colorUnlocked) colourSwatch(g, cx, low, v_.wheelUnlocked && g.currentLevel == 18 ? wheelY - 0.2 * panelH_ : cy);
@@ -542,6 +548,7 @@ private:
                                                : Look{"images/cars/silhouetteBody.png", "images/cars/silhouetteBody2.png",
                                                       65, 23, 36, 42, 43, -4, "Silhouette Unlocked"};
         auto group = engine::display::newGroup(&view());
+        group->name = kUnlockCarGroup;
         const int wheel = std::clamp(g.carWheel, 1, kWheelCount);
         const std::string wheelPic = wheel <= static_cast<int>(g.wheelTable.size())
                                          ? g.wheelTable[static_cast<std::size_t>(wheel - 1)]
@@ -734,7 +741,7 @@ private:
                       kTallyText + std::to_string(index), Color::rgb(0.2, 0.9, 0.2));
         t->alpha = 0;
         engine::TransitionDef drop;
-        drop.props.y = lands[index - 1] * H_ + 0.3 * H_;
+        drop.props.y = lands[index - 1] * H_;
         drop.props.alpha = 1;
         drop.props.xScale = drop.props.yScale = 0.15;
         drop.time = 300;
@@ -802,6 +809,13 @@ private:
         for (int k = 0; k < 3 && k < static_cast<int>(th.size()); ++k) {
             earned[k] = v_.levelTime < th[static_cast<std::size_t>(k)];
             if (!earned[k]) continue;
+            // Under each star its sunbeams: the logo at 35 by 40 filled with rays (seeds 0, 50, 100 left to right).
+            auto beam = image(view(), "images/goldLogo.png", 35, 40, px + (k - 1) * 0.09 * W_, py,
+                              kStarBeam + std::to_string(k + 1));
+            engine::fx::setSunbeams(*beam, {0.5, 0.5, 35.0 / 40.0, 50.0 * k});
+            beam->isVisible = false;
+            beam->alpha = 0;
+            beams_[k] = beam;
             auto star = image(view(), "images/goldLogo.png", 21, 24, px + (k - 1) * 0.09 * W_, py,
                               kStar + std::to_string(k + 1));
             star->isVisible = false;
@@ -820,6 +834,13 @@ private:
                 auto star = stars_[k].lock();
                 if (!star) return;
                 star->isVisible = true;
+                if (auto beam = beams_[k].lock()) {
+                    beam->isVisible = true;
+                    engine::TransitionDef shine;
+                    shine.props.alpha = 1;
+                    shine.time = 300;
+                    tween(beam, shine);
+                }
                 engine::TransitionDef in;
                 in.props.xScale = in.props.yScale = 1;
                 in.props.alpha = 1;
@@ -1096,7 +1117,7 @@ private:
     std::shared_ptr<engine::Image> rankBadge_;
     std::shared_ptr<Group> rankBox_, bar_;
     engine::widget::ButtonPtr refill_, challenge_;
-    std::weak_ptr<DisplayObject> stars_[3];
+    std::weak_ptr<DisplayObject> stars_[3], beams_[3];
     const Color kRowFace = Color::rgb(0.2, 0.2, 0.25), kRowPicked = Color::rgb(0.62, 0.62, 0.66);
     std::vector<FriendEntry> friends_;
     std::vector<engine::widget::ButtonPtr> rows_;

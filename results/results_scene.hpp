@@ -35,5 +35,9 @@ inline constexpr const char* kRankUpText = "resultsRankUp";
 inline constexpr const char* kSurgeCount = "resultsSurgeCount";
 inline constexpr const char* kTallyText = "resultsTally";  // + "1" .. "3"
 inline constexpr const char* kStar = "resultsStar";        // + "1" .. "3"
+inline constexpr const char* kUnlockCarGroup = "resultsUnlockCar";
+inline constexpr const char* kWheelUnlocked = "resultsWheelUnlocked";
+inline constexpr const char* kDecalSample = "resultsDecalSample";
+inline constexpr const char* kStarBeam = "resultsStarBeam";  // + "1" .. "3": the sunbeams under each star
 
 }  // namespace qv::results

@@ -49,6 +49,7 @@ shot minigame.png 120 --scene miniGame
 shot minigame-over.png 300 --scene miniGame --quorball-over 7
 shot settings.png 120 --scene gameSettings
 shot trophies.png 120 --scene unlockables
+shot trophies-room.png 200 --scene unlockables --tap gotItButton  # the room itself, its tutorial read
 # The credits are shown about 50 frames in: mid-roll at 40 s, the finale as the closing line rests (122 s).
 shot credits.png 2500 --scene endCredits
 shot credits-finale.png 7760 --scene endCredits
@@ -73,6 +74,7 @@ shot race-level9-won.png 1250 --race 9::battle --boss-win --car-at -3560,-2250  
 shot race-level18-fight.png 1300 --race 18::battle --boss-fight  # the fight's first seconds
 shot race-level18-second-form.png 1500 --race 18::battle --boss-second-form  # grown where the first form fell
 shot garage.png 120 --scene garage  # a first visit: the garage under its tutorial popup
+shot garage-open.png 200 --scene garage --tap gotItButton
 shot menu.png 200 --scene menu --setting menuPopup=none
 shot menu-car-choice.png 200 --scene menu
 shot menu-profile.png 220 --scene menu --setting menuPopup=profile

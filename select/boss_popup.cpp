@@ -2,6 +2,7 @@
 // and the staged start of the battle.
 #include "app/shell/shell_state.hpp"
 #include "engine/audio/audio.hpp"
+#include "engine/scene/scene_manager.hpp"
 #include "engine/time/easing.hpp"
 #include "select/circuits.hpp"
 #include "select/level_select.hpp"
@@ -53,9 +54,27 @@ void LevelSelect::bossCancelled(const FlameCircuit& c, int level, engine::widget
     lightBoss(c, level, button);
 }
 
+// The launch that waits belongs to this popup: while it runs the popup takes no touch (its close button
+// would let another race start and then be overwritten by this one), and a timer of a closed popup or of a
+// scene no longer on screen writes nothing.
+void LevelSelect::shieldBossPopup() {
+    if (!cupPopup_) return;
+    auto shield = addCover(*cupPopup_);
+    shield->alpha = 0;
+    shield->name = kBossLaunchShield;
+    shield->toFront();
+}
+
+bool LevelSelect::bossLaunchStillOurs(const std::weak_ptr<engine::Group>& popup) const {
+    auto p = popup.lock();
+    return p && !p->isRemoved() && p == cupPopup_ && !launching_ && engine::composer::currentName() == "levelSelect";
+}
+
 void LevelSelect::bossTap(const FlameCircuit& c, int level, engine::widget::Button* button) {
     Globals& g = globals();
     bossLaunchPending_ = true;
+    shieldBossPopup();
+    const std::weak_ptr<engine::Group> popup = cupPopup_;
     const int circuit = c.index;
     auto fadeIn = [this] {
         if (!loadingImage_) return;
@@ -76,14 +95,16 @@ void LevelSelect::bossTap(const FlameCircuit& c, int level, engine::widget::Butt
         playTap();
         std::weak_ptr<engine::DisplayObject> weak = button->self();
         const FlameCircuit* cp = &c;
-        later(500, [this, weak, cp, level, fadeIn] {
+        later(500, [this, weak, cp, level, fadeIn, popup] {
+            if (!bossLaunchStillOurs(popup)) return;
             engine::audio::PlayDef d;
             d.channel = kFlameChannel;
             flameChannel_ = engine::audio::play(flameSound_, d);
             if (auto b = weak.lock()) lightBoss(*cp, level, static_cast<engine::widget::Button*>(b.get()));
             fadeIn();
         });
-        later(3000, [this, circuit, level] {
+        later(3000, [this, circuit, level, popup] {
+            if (!bossLaunchStillOurs(popup)) return;
             bossLaunchPending_ = false;
             globals().currentLevel = level;
             startCircuitRace(circuit, 3);
@@ -94,7 +115,8 @@ void LevelSelect::bossTap(const FlameCircuit& c, int level, engine::widget::Butt
     g.stopMenuMusic = true;
     playTap();
     fadeIn();
-    later(2500, [this, circuit, level] {
+    later(2500, [this, circuit, level, popup] {
+        if (!bossLaunchStillOurs(popup)) return;
         bossLaunchPending_ = false;
         removeBossFire(level);
         globals().currentLevel = level;
@@ -221,6 +243,7 @@ void LevelSelect::showBossLevelPopup(int circuit, int level) {
     }
 
     addPopupClose(group, kBossClose, W / 2 + 0.65 * W / 2 - 0.03 * W, 0.175 * H + 0.05 * H, 0.1 * H, [this] {
+        bossLaunchPending_ = false;
         cupPopup_.reset();
         globals().soloLevel = false;
     });

@@ -91,6 +91,7 @@ void LevelSelect::showCupPopup(int circuit, int cupNumber) {
         const std::string id = std::to_string(L) + suffix;
         const bool handled = sl.open && sl.row < 2;
         auto holder = engine::display::newGroup(group.get());  // button and number pose together
+        if (sl.row == 2) holder->name = kLegsRow;
         holder->x = sl.x;
         holder->y = sl.y;
         engine::widget::ButtonDef d;

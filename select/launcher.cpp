@@ -97,9 +97,28 @@ bool LevelSelect::takePendingGhost() {
     return true;
 }
 
+// A holo or mode race is a race against its three rivals: every run the race may draw must be readable,
+// or the race does not start (alone the player would win the whole chain).
+bool LevelSelect::holoRivalsReady() const {
+    const Globals& g = globals();
+    if (!g.holoRace) return true;
+    const std::string kind =
+        race::holoRunKind(g.redHolo, g.blueHolo, g.whiteHolo, g.mirrorLevel, g.invertLevel, g.rotationLevel);
+    if (kind.empty()) return false;
+    for (int n = 1; n <= race::runCount(kind); ++n) {
+        race::GhostResult r = race::readAiGhostFile(g.currentLevel, kind, n);
+        if (!r) {
+            engine::log::warn("levelSelect: " + r.error);
+            return false;
+        }
+    }
+    return true;
+}
+
 void LevelSelect::abortLaunch(const std::string& message) {
     launching_ = false;
     pendingGhost_.reset();
+    resetRaceFields();
     shell::loadingScreen(0);
     tapBusy = false;
     engine::native::showAlert(kDataTitle, message, {"Okay"});
@@ -108,6 +127,10 @@ void LevelSelect::abortLaunch(const std::string& message) {
 void LevelSelect::waitForUnzip() {
     Globals& g = globals();
     if (g.filesUnzipped) {
+        if (!holoRivalsReady()) {
+            abortLaunch("The recorded rivals of this race could not be read, so it cannot start.");
+            return;
+        }
         if (!takePendingGhost()) {
             abortLaunch("The rival's recorded run could not be read, so this race cannot start.");
             return;
@@ -117,12 +140,12 @@ void LevelSelect::waitForUnzip() {
     }
     ++polls_;
     if (g.filesUnzipFailed) {
-        // A race against one recorded ghost needs it; any other race goes on, its rivals left out.
-        if (pendingGhost_) {
+        // A race against recorded rivals or one recorded ghost needs them; any other race goes on.
+        if (pendingGhost_ || g.holoRace) {
             abortLaunch("The recorded rivals could not be unpacked.\n\nReturn to the menu to try again.");
             return;
         }
-        engine::log::warn("levelSelect: the recorded rivals are not unpacked; racing without them");
+        engine::log::warn("levelSelect: the recorded rivals are not unpacked; this race needs none");
         later(kUnzipPollMs, enterRace);
         return;
     }

@@ -106,6 +106,20 @@ void LevelSelect::cancelTweens() {
     sceneTransitions_.clear();
 }
 
+// The race hand-over fields: every race chosen here starts from them, and a launch that gives up leaves
+// none of its flags to the next one.
+void LevelSelect::resetRaceFields() {
+    Globals& g = globals();
+    g.ghostTable = Json::array();
+    g.ghostTable2 = Json::array();
+    g.challengeData.friendsGhostTable = Json::array();
+    g.challengeData.friendsGhostTable2 = Json::array();
+    g.ghostCarSelection = g.ghostCarColor = g.ghostCarWheel = g.ghostCarDecal = 0;
+    g.selfGhostRace = g.soloLevel = g.invertLevel = g.mirrorLevel = g.ghostLevel = g.bossLevel = false;
+    g.rotationLevel = g.challengeData.recordChallenge = g.holoRace = g.redHolo = g.blueHolo = g.whiteHolo = false;
+    g.challengeRace = g.developerRace = g.grandPrixLevel = g.bossBattle = false;
+}
+
 void LevelSelect::create(engine::SceneEvent&) {
     Globals& g = globals();
     const auto& s = shell::shellState();
@@ -115,15 +129,7 @@ void LevelSelect::create(engine::SceneEvent&) {
     engine::audio::setVolume(kFlameChannel, static_cast<float>(g.collectTable.FXVolume.value_or(1.0)));
     runConnectionTest(ConnectionAlerts::Silent);
 
-    // The race hand-over fields: every race chosen here starts from them.
-    g.ghostTable = Json::array();
-    g.ghostTable2 = Json::array();
-    g.challengeData.friendsGhostTable = Json::array();
-    g.challengeData.friendsGhostTable2 = Json::array();
-    g.ghostCarSelection = g.ghostCarColor = g.ghostCarWheel = g.ghostCarDecal = 0;
-    g.selfGhostRace = g.soloLevel = g.invertLevel = g.mirrorLevel = g.ghostLevel = g.bossLevel = false;
-    g.rotationLevel = g.challengeData.recordChallenge = g.holoRace = g.redHolo = g.blueHolo = g.whiteHolo = false;
-    g.challengeRace = g.developerRace = g.grandPrixLevel = g.bossBattle = false;
+    resetRaceFields();
 
     sceneView_ = viewPtr();
     backgroundImage_ = fullScreen(view(), "images/newBgBlank.png");

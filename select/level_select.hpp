@@ -42,12 +42,14 @@ inline constexpr const char* kCircuitClose = "circuitClose";
 inline constexpr const char* kCupPopup = "cupPopup";
 inline constexpr const char* kCupClose = "cupClose";
 inline constexpr const char* kGrandPrixButton = "boss";  // the cup popup's Grand Prix button
+inline constexpr const char* kLegsRow = "legsRow";  // each Grand Prix leg's button and number, under that button
 inline constexpr const char* kBossPopup = "bossPopup";
 inline constexpr const char* kBossClose = "bossClose";
 inline constexpr const char* kBossHoloButton = "bossHoloButton";
 inline constexpr const char* kBossModeButton = "bossModeButton";
 inline constexpr const char* kBossButton = "bossButton";
 inline constexpr const char* kBossLabel = "bossLabel";
+inline constexpr const char* kBossLaunchShield = "bossLaunchShield";  // over the popup while a Boss launch waits
 inline constexpr const char* kGrandPrixPopup = "grandPrixPopup";
 inline constexpr const char* kGpMainButton = "gpMainButton";
 inline constexpr const char* kGpRestartButton = "gpRestartButton";
@@ -152,10 +154,14 @@ private:
     void styleTap(RaceStyle style);
     void abortLaunch(const std::string& message);
     bool takePendingGhost();
+    bool holoRivalsReady() const;
+    void resetRaceFields();
     void bossTap(const FlameCircuit& c, int level, engine::widget::Button* button);
     void bossCancelled(const FlameCircuit& c, int level, engine::widget::Button* button);
     void lightBoss(const FlameCircuit& c, int level, engine::widget::Button* button);
     void removeBossFire(int level);
+    void shieldBossPopup();
+    bool bossLaunchStillOurs(const std::weak_ptr<engine::Group>& popup) const;
     // The close button of a popup: clears tapBusy, taps, removes `group`, then runs `after` when given.
     void addPopupClose(const std::shared_ptr<engine::Group>& group, const std::string& id, double x, double y,
                        double side, std::function<void()> after = {});

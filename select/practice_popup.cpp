@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/shell/shell_state.hpp"
+#include "engine/fx/paints.hpp"
 #include "select/circuits.hpp"
 #include "select/level_select.hpp"
 #include "select/popup_parts.hpp"
@@ -65,7 +66,8 @@ void LevelSelect::showPractice() {
     group->name = kPracticePopup;
     addCover(*group);
     addBox(*group, W / 2, H / 2, 0.99 * W, 0.99 * H);
-    auto title = addText(*group, "Practice", 20, W / 2, 0.025 * H + 14);
+    // At the box's top edge, clear of the first row's emblem strips (they begin 0.115 H down).
+    auto title = addText(*group, "Practice", 18, W / 2, 0.03 * H);
     title->anchorY = 0;
 
     const int cells = std::max(0, g.amountOfLevels);
@@ -85,11 +87,12 @@ void LevelSelect::showPractice() {
         strip->y = stripY;
         if (!known) continue;
 
-        addText(*group, std::to_string(i), 22, x, y - 0.01 * H,
+        // Number, caption and time all inside the button's face, so the time reads on the white.
+        addText(*group, std::to_string(i), 20, x, y - 0.022 * H,
                 Color::grey(lockFlag(g.levelLockTable, i, &LockRecord::g) ? 0.3 : 0.6));
         const double t = recordTimes_[i - 1];
-        addText(*group, "Record Time", 7, x, y + 0.035 * H, Color::grey(0.3));
-        auto time = addText(*group, noTime(t) ? "-" : twoDecimals(t), 8, x, y + 0.06 * H, Color::grey(0.3));
+        addText(*group, "Record Time", 6, x, y + 0.02 * H, Color::grey(0.3));
+        auto time = addText(*group, noTime(t) ? "-" : twoDecimals(t), 8, x, y + 0.043 * H, Color::grey(0.2));
         time->name = "practiceTime" + std::to_string(i);
 
         // Three separate thresholds, each strictly under: right for `a`, middle for `b`, left for `c`.
@@ -102,6 +105,8 @@ void LevelSelect::showPractice() {
             auto big = engine::display::newImageRect(group.get(), "images/goldLogo.png", 0.06 * W, 0.1 * H);
             big->x = ex;
             big->y = stripY;
+            // The large copy shines: sunbeams centred on it, seed 100 right, 50 middle, 0 left.
+            engine::fx::setSunbeams(*big, {0.5, 0.5, (0.06 * W) / (0.1 * H), 100.0 - 50.0 * k});
             big->name = "emblem" + std::to_string(i) + "_" + std::to_string(k + 1);
             auto small = engine::display::newImageRect(group.get(), "images/goldLogo.png", 0.03 * W, 0.05 * H);
             small->x = ex;

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "accounts/accounts.hpp"
+#include "engine/display/image.hpp"
 #include "engine/display/renderer.hpp"
+#include "engine/display/text.hpp"
 #include "engine/display/stage.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "tests/accounts/accounts_fixture.hpp"
@@ -58,6 +60,19 @@ TEST_F(Look, Login) {
     expectHue(kForgotPasswordButton, Hue::Red);
     EXPECT_TRUE(h->showsText("Sign In"));
     EXPECT_TRUE(h->showsText("Forgot Password"));
+    // Its label fits inside the small red button.
+    auto* forgot = dynamic_cast<engine::Group*>(h->find(kForgotPasswordButton));
+    ASSERT_NE(forgot, nullptr);
+    engine::Bounds box;
+    for (const auto& kid : forgot->children())
+        if (dynamic_cast<engine::Image*>(kid.get())) box = kid->contentBounds();  // the button's picture
+    ASSERT_GT(box.width(), 0);
+    for (const auto& kid : forgot->children())
+        if (auto* label = dynamic_cast<engine::Text*>(kid.get())) {
+            const engine::Bounds b = label->contentBounds();
+            EXPECT_GE(b.xMin, box.xMin);
+            EXPECT_LE(b.xMax, box.xMax);
+        }
 }
 
 TEST_F(Look, NewUserDialog) {

@@ -71,6 +71,7 @@ TEST_F(Reset, ThePopupsAndOneLinkInTheOutbox) {
     ASSERT_TRUE(tapOn(kSendRequestButton));
     ASSERT_TRUE(popupShows("Email Blank"));
     EXPECT_EQ(popupText(), "The email field cannot be left blank.");
+    EXPECT_DOUBLE_EQ(dynamic_cast<engine::Text*>(h->find(std::string(kResetPopup) + "Text"))->def().width, 340);
     EXPECT_EQ(h->find(kEmailField), nullptr);
     ASSERT_TRUE(tapOn(kPopupCloseButton));
     ASSERT_TRUE(h->find(kEmailField)) << "closing builds a new field";

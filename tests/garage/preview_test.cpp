@@ -1,4 +1,6 @@
 // The car preview: slides, side rows, finishes, decals, wheels and flames, and the scene's handle lists.
+#include <cmath>
+
 #include "app/save/progress_sync.hpp"
 #include "engine/display/image.hpp"
 #include "engine/fx/emitter.hpp"
@@ -149,6 +151,26 @@ TEST_F(GaragePreview, ChameleonBackAndForthLeavesOneCycle) {
     h->advance(2500);
     EXPECT_EQ(garage().runningCycles(), 1);
     EXPECT_EQ(garage().timerCount(), 2u) << "the pulse and one cycle";
+}
+
+TEST_F(GaragePreview, ACarStillSlidingInLeavesForTheFixedPlaces) {
+    for (const std::string button : {"upButton", "downButton"}) {
+        SCOPED_TRACE(button);
+        enter({}, false, "");
+        h->advance(400);
+        ASSERT_TRUE(h->tap("upButton"));  // the next car rises from 300 below
+        h->advance(100);                  // and is still on its way when the next tap comes
+        ASSERT_TRUE(h->tap(button));
+        auto* name = obj("carDisplayBoxTextOut");
+        ASSERT_NE(name, nullptr);
+        const double start = name->y, shift = button == "upButton" ? -200 : 300;
+        const double fixed = kFy - 40 + shift, relative = start + shift;
+        h->advance(200);
+        ASSERT_NE(obj("carDisplayBoxTextOut"), nullptr);
+        EXPECT_LT(std::abs(name->y - fixed), std::abs(name->y - relative)) << name->y;
+        h->advance(100);
+        EXPECT_EQ(obj("carDisplayOut"), nullptr);
+    }
 }
 
 TEST_F(GaragePreview, SwitchingAwayBeforeTheFlameStartsLeavesNoEmitter) {

@@ -88,6 +88,28 @@ TEST_F(MenuFriends, SearchFindsByExactAddressOrByNameAndLeavesTheRightPlayersOut
     (void)dot;
 }
 
+TEST_F(MenuFriends, TappingTheSelectedRowAgainSlidesItsButtonOut) {
+    remote("bob@example.com", "bob");
+    signInOnline("ann@example.com", "Ann");
+    seenTutorials();
+    openSearch();
+    ASSERT_EQ(search("bob"), Names{"bob"});
+    ASSERT_TRUE(h->tap("searchRow1"));
+    h->advance(400);
+    auto* button = h->find(n::kSendRequest);
+    ASSERT_NE(button, nullptr);
+    const double rest = button->x;
+    ASSERT_TRUE(h->tap("searchRow1"));
+    h->advance(50);
+    ASSERT_TRUE(h->find(n::kSendRequest)) << "still sliding";
+    EXPECT_GT(h->find(n::kSendRequest)->x, rest);
+    h->advance(100);
+    EXPECT_FALSE(h->find(n::kSendRequest));
+    ASSERT_TRUE(h->tap("searchRow1"));  // and a third tap brings it back
+    h->advance(400);
+    EXPECT_TRUE(h->find(n::kSendRequest));
+}
+
 TEST_F(MenuFriends, ARequestIsSentOnceItsRecordExistsAndTheFriendAcceptsIt) {
     Remote bob = remote("bob@example.com", "bob");
     Remote ann = signInOnline("ann@example.com", "Ann");

@@ -121,6 +121,45 @@ TEST_F(MenuHub, ANewAccountShowsNoProgressAndTheFirstTapOpensWithTheTutorial) {
     EXPECT_FALSE(h->find(hn::kHandPointer));
 }
 
+TEST_F(MenuHub, TheProfileLabelDarkensWhileTheStripIsPressed) {
+    seenProfile();
+    enterMenuLocal();
+    const auto& sh = shell::shellState();
+    const auto grey = [&] { return h->find(hn::kProfileLabel)->fill.color.r; };
+    EXPECT_NEAR(grey(), 0.9, 1e-6);
+    h->touchAt(0.45 * sh.W, 0.04 * sh.H, engine::TouchPhase::Began);
+    h->frames(1);
+    EXPECT_NEAR(grey(), 0.1, 1e-6);
+    h->touchAt(0.45 * sh.W, 0.6 * sh.H, engine::TouchPhase::Moved);  // off the box: no longer pressed
+    h->frames(1);
+    EXPECT_NEAR(grey(), 0.9, 1e-6);
+    h->touchAt(0.45 * sh.W, 0.6 * sh.H, engine::TouchPhase::Ended);
+    h->frames(1);
+    EXPECT_NEAR(grey(), 0.9, 1e-6);
+    EXPECT_FALSE(menu()->hub().profilePanelOpen());
+}
+
+TEST_F(MenuHub, TheNavigationButtonsLeadToTheirScenes) {
+    const struct {
+        const char* button;
+        const char* scene;
+    } cases[] = {{n::kStore, "gameStore"}, {n::kSettings, "gameSettings"}, {n::kUnlocks, "unlockables"},
+                 {n::kGarage, "garage"}};
+    seenProfile();
+    for (const auto& c : cases) stub(c.scene);
+    enterMenuLocal();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        h->advance(700);
+        ASSERT_TRUE(h->tap(c.button));  // through hit testing: nothing lies over it
+        h->advance(700);
+        EXPECT_EQ(scene(), c.scene);
+        engine::composer::gotoScene("menu");
+        h->advance(700);
+        ASSERT_EQ(scene(), "menu");
+    }
+}
+
 TEST_F(MenuHub, AllDoneShows100AndUnlocksTheMusicOnce) {
     enterMenuLocal();
     seenProfile();

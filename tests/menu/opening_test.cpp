@@ -199,6 +199,11 @@ TEST_F(MenuOpening, GotItSavesTheFirstVisitFlagAndWaitsForABusyMenu) {
     auto* m = menu();
     globals().collectTable.firstTimeRecords = true;
     m->showInfoPopup("Tutorial", "Text");
+    EXPECT_DOUBLE_EQ(h->find(n::kMenuBackground)->width(), shell::shellState().W);  // the content's size
+    EXPECT_DOUBLE_EQ(h->find(n::kMenuBackground)->height(), shell::shellState().H);
+    // The title's top stands 0.46 of the box height (0.65 H) above the centre, inside the box.
+    const auto& sh = shell::shellState();
+    EXPECT_NEAR(h->find(n::kInfoPopupTitle)->contentBounds().yMin, sh.H / 2 - 0.46 * 0.65 * sh.H, 0.5);
     m->menuBusy = true;
     ASSERT_TRUE(h->tap(n::kGotIt));
     EXPECT_TRUE(h->find(n::kInfoPopup));

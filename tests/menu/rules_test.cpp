@@ -158,6 +158,11 @@ TEST(MenuRules, ASoundPackageIsRead) {
     EXPECT_EQ(p->timeComplete, 42.5);
     EXPECT_EQ(p->ghostTable.size(), 2u);
     EXPECT_EQ(p->carDecal, 5);
+    Json noDecal = goodPackage();
+    noDecal.erase("carDecal");
+    auto plain = readChallengePackage(noDecal, "creatorA", g);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->carDecal, 1);
 }
 
 TEST(MenuRules, BadPackagesAreRefused) {
@@ -180,6 +185,7 @@ TEST(MenuRules, BadPackagesAreRefused) {
         {"carColor", 26},
         {"carWheel", 0},
         {"carDecal", 21},
+        {"carDecal", 0},
         {"ghostTable2", unequal.dump()},
         {"ghostTable", "[]"},
         {"ghostTable", "not json"},

@@ -186,6 +186,18 @@ TEST_F(MiniGameStore, AnEmailThatNamesAnotherPlaceIsRefusedAndTheGameStaysPlayab
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
+TEST_F(MiniGameStore, BeforeAnySignInNoScoresFileIsWritten) {
+    globals().email = "0";
+    store.loadPlayerInfo();
+    EXPECT_EQ(store.highscore, 0);
+    store.highscore = 12;
+    store.savePlayerInfo();
+    store.saveOptionsInfo();
+    EXPECT_EQ(store.highscore, 12);  // the game goes on with it in memory
+    EXPECT_FALSE(std::filesystem::exists(fileOf("0")));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
 TEST_F(MiniGameStore, AFailedWriteIsLoggedAndTheValueStaysInMemory) {
     std::ofstream(fileOf("ann@example.com")) << "this is not a database, it only has a database's name";
     testsupport::LogCapture log;

@@ -123,6 +123,10 @@ TEST_F(BossTest, TheFirstNormalWinOverTheWhiteFinalCompletesTheGame) {
     EXPECT_FALSE(live(results::kGarageButton));
     EXPECT_TRUE(h->showsText("Silhouette Unlocked"));
     EXPECT_TRUE(h->showsText("Wheel Unlocked"));
+    // The wheel stands further left, clear of the Silhouette and its wheels.
+    ASSERT_TRUE(h->find(results::kWheelUnlocked) && h->find(results::kUnlockCarGroup));
+    EXPECT_LT(h->find(results::kWheelUnlocked)->contentBounds().xMax,
+              h->find(results::kUnlockCarGroup)->contentBounds().xMin);
     ASSERT_TRUE(tap(results::kMenuButton));
     h->advance(1600);
     EXPECT_EQ(scene(), "endCredits");

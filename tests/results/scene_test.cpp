@@ -4,6 +4,7 @@
 
 #include "app/save/progress_sync.hpp"
 #include "app/save/save_store.hpp"
+#include "engine/fx/paints.hpp"
 #include "engine/native/alert.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/database.hpp"
@@ -23,6 +24,15 @@ protected:
     void practice(int level, double seconds) {
         g().soloLevel = true;
         handOver(level, seconds);
+    }
+    // Second place in a first mode race on a cup's last level opens the next decal; its sample picture.
+    engine::DisplayObject* unlockDecalAfter(int before) {
+        holoRace(1, true, 4, 60, 50, 70, 80);
+        for (int l = 1; l <= 4; ++l) gp(l).a = l != 1;
+        g().collectTable.decalsUnlocked = before;
+        enterAndSettle();
+        EXPECT_EQ(g().collectTable.decalsUnlocked.value_or(0), before + 1);
+        return h->find(kDecalSample);
     }
     // Runs frame by frame until `name` exists; the virtual time it took.
     double untilFound(const std::string& name, double limitMs = 10000) {
@@ -56,6 +66,28 @@ TEST_F(SceneTest, AFirstNormalRunStoresTheRecordAndItsGhostInOneSave) {
     EXPECT_EQ(text("resultsRecord2"), "-");
     EXPECT_EQ(text(kMessageText), "Nice Practice Run!!!\n\nYou set a new record!!!");
     EXPECT_FALSE(progressSync().hasPendingGhost());
+}
+
+TEST_F(SceneTest, AHoloRaceWhoseRivalsDidNotAllComeIsNotRanked) {
+    // Alone (or with one rival left out) the player would "win" and open the next level.
+    for (int missing = 0; missing < 3; ++missing) {
+        SCOPED_TRACE(missing);
+        holoRace(1, false, 3, 50, 60, 70, 80);
+        holo(4).a = false;
+        holo(3).d = false;
+        std::optional<double>* times[] = {&g().holo1Time, &g().holo2Time, &g().holo3Time};
+        times[missing]->reset();
+        const int wins = g().collectTable.AiWinRecord.value_or(0);
+        enterAndSettle();
+        EXPECT_EQ(text(kMessageText), kUnrankedMessage);
+        EXPECT_FALSE(h->find("resultsRacer1"));
+        EXPECT_FALSE(h->find(kRibbon));
+        EXPECT_FALSE(holo(4).a.value_or(false));
+        EXPECT_FALSE(holo(3).d.value_or(false));
+        EXPECT_EQ(g().collectTable.AiWinRecord.value_or(0), wins);
+        EXPECT_FALSE(live(kNextRaceButton));
+        EXPECT_TRUE(live(kTryAgainButton));
+    }
 }
 
 TEST_F(SceneTest, ATimeEqualToTheRecordStoresNothing) {
@@ -106,12 +138,49 @@ TEST_F(SceneTest, TheTallyDropsAndCountsInOnItsTimeline) {
     EXPECT_FALSE(h->find(std::string(kTallyText) + "2"));
     at(820);
     EXPECT_TRUE(h->find(std::string(kTallyText) + "2"));
+    EXPECT_NEAR(h->find(std::string(kTallyText) + "1")->y, 0.15 * 320, 0.5);  // landed high, over no row
     at(1120);
     EXPECT_TRUE(h->find(std::string(kTallyText) + "3"));
     EXPECT_EQ(at(2060), "500");
     EXPECT_EQ(at(2140), "550");
     EXPECT_EQ(at(2440), "580");
     EXPECT_EQ(at(2740), "630");
+}
+
+TEST_F(SceneTest, EachEarnedStarShinesOverItsSunbeams) {
+    practice(4, 20);
+    g().recordStarTable[3].a = 30;
+    g().recordStarTable[3].b = 40;
+    g().recordStarTable[3].c = 50;
+    enter();
+    h->advance(5000);
+    for (int k = 1; k <= 3; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_TRUE(h->isShown(std::string(kStar) + std::to_string(k)));
+        auto* beam = h->find(std::string(kStarBeam) + std::to_string(k));
+        ASSERT_NE(beam, nullptr);
+        EXPECT_TRUE(h->isShown(std::string(kStarBeam) + std::to_string(k)));
+        EXPECT_TRUE(beam->fill.source) << "filled with rays";
+        EXPECT_DOUBLE_EQ(beam->width(), 35);
+        EXPECT_DOUBLE_EQ(beam->height(), 40);
+    }
+}
+
+TEST_F(SceneTest, TheDecalUnlockedPaintsItsSampleInVividLight) {
+    auto* sample = unlockDecalAfter(4);
+    ASSERT_NE(sample, nullptr);
+    auto* paint = dynamic_cast<engine::fx::CompositePaint*>(sample->fill.source.get());
+    ASSERT_NE(paint, nullptr);
+    EXPECT_EQ(paint->blendPath(), g().decalTable[4]);
+}
+
+TEST_F(SceneTest, DecalNineteenShowsItsSamplePixelated) {
+    auto* sample = unlockDecalAfter(18);
+    ASSERT_NE(sample, nullptr);
+    auto* paint = dynamic_cast<engine::fx::FilteredImagePaint*>(sample->fill.source.get());
+    ASSERT_NE(paint, nullptr);
+    EXPECT_EQ(paint->filters()[0].kind, engine::fx::Filter::Kind::Pixelate);
+    EXPECT_EQ(paint->filters()[0].numPixels, 20);
 }
 
 TEST_F(SceneTest, WithoutAmountsOrStarsTheBarComes310MsAfterTheStarStep) {

@@ -2,6 +2,7 @@
 // run loader and its refusals, Practice and the Developer Circuit.
 #include <array>
 #include <filesystem>
+#include <functional>
 
 #include "app/save/save_store.hpp"
 #include "app/shell/overlays.hpp"
@@ -25,6 +26,7 @@ protected:
 
 TEST_F(Launch, RedHoloRaceOfLevel3) {
     globals().holoLockTable[2].a = true;
+    writeRivals(3, "normalRed");
     enter();
     openCircuit(1);
     openStation(1);
@@ -46,6 +48,7 @@ TEST_F(Launch, BlueModeRaceOfLevel5) {
     Globals& g = globals();
     g.collectTable.trek1BlueUnlock = g.collectTable.trek2BlueUnlock = true;
     g.modeLockTable[4].b = true;
+    writeRivals(5, "invert");
     enter();
     openCircuit(2);
     openStation(2);
@@ -59,6 +62,7 @@ TEST_F(Launch, BlueModeRaceOfLevel5) {
 
 TEST_F(Launch, TheSceneChangeBeginsASecondAfterTheOverlayAndFadesTwoSeconds) {
     globals().holoLockTable[0].a = true;
+    writeRivals(globals().currentLevel, "normalRed");
     enter();
     scene().startCircuitRace(1, 1);
     h->advance(950);
@@ -74,6 +78,7 @@ TEST_F(Launch, TheSceneChangeBeginsASecondAfterTheOverlayAndFadesTwoSeconds) {
 
 TEST_F(Launch, WaitsForTheArchiveAndTestsTheFlagEverySecond) {
     globals().filesUnzipped = false;
+    writeRivals(globals().currentLevel, "normalRed");
     enter();
     scene().startCircuitRace(1, 1);
     h->advance(2500);
@@ -104,29 +109,70 @@ TEST_F(Launch, GivesUpWithAnAlertWhenTheArchiveNeverComes) {
 }
 
 TEST_F(Launch, AFailedUnpackStopsTheWaitAtOnce) {
-    // Without the archive a holo race goes on, its rivals left out with a warning; a race against one
-    // recorded ghost cannot, and says so.
+    // Without the archive a race that needs no rivals goes on with a warning; a holo race or a race
+    // against one recorded ghost cannot, says so and leaves the screen usable.
     globals().filesUnzipped = false;
     globals().filesUnzipFailed = true;
     globals().holoLockTable[0].a = true;
     enter();
     testsupport::LogCapture log;
-    scene().startCircuitRace(1, 1);
+    ASSERT_TRUE(scene().startPractice(2, RaceStyle::Normal, false));
     h->frames(2);
     EXPECT_FALSE(alertShown("Race Data"));
-    EXPECT_EQ(log.count("racing without them"), 1);
+    EXPECT_EQ(log.count("this race needs none"), 1);
     ASSERT_TRUE(untilGame());
 
-    globals().filesUnzipped = false;
-    globals().filesUnzipFailed = true;
+    const std::function<void()> launches[] = {[this] { scene().startCircuitRace(1, 1); },
+                                              [this] { scene().startCircuitRace(1, 2); },
+                                              [this] { scene().startDeveloper(4); }};
+    for (const auto& launch : launches) {
+        globals().filesUnzipped = false;
+        globals().filesUnzipFailed = true;
+        enter();
+        launch();
+        h->frames(2);
+        EXPECT_TRUE(alertShown("Race Data"));
+        h->advance(300);
+        EXPECT_FALSE(overlayUp());
+        EXPECT_FALSE(globals().holoRace || globals().mirrorLevel || globals().developerRace);
+        h->advance(3000);
+        EXPECT_EQ(current(), "levelSelect");
+        ASSERT_TRUE(engine::testing::ui::answerAlert(*h, 1));
+        openCircuit(1);  // the screen is usable again
+    }
+}
+
+TEST_F(Launch, AHoloRaceWithAnUnreadableRivalRunDoesNotStart) {
+    struct Case {
+        const char* what;
+        int run;
+        std::string text;  // empty: the file is missing
+    };
+    const Case cases[] = {{"missing", 4, ""}, {"damaged", 2, "{\"ghostTable\": \"[\""}, {"no time", 6, runText(0)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(std::filesystem::path(engine::Paths::current().documents) / "ais");
+        writeRivals(3, "mirror");
+        const auto file = std::filesystem::path(engine::Paths::current().documents) / "ais/3/mirror" /
+                          (std::to_string(c.run) + ".txt");
+        if (c.text.empty()) std::filesystem::remove(file);
+        else writeRun(3, "mirror", c.run, c.text);
+        globals().currentLevel = 3;
+        enter();
+        scene().startCircuitRace(1, 2);
+        h->advance(1100);
+        EXPECT_TRUE(alertShown("Race Data"));
+        h->advance(3000);
+        EXPECT_EQ(current(), "levelSelect");
+        EXPECT_FALSE(overlayUp());
+        EXPECT_FALSE(globals().mirrorLevel || globals().holoRace);
+        ASSERT_TRUE(engine::testing::ui::answerAlert(*h, 1));
+    }
+    // With all six readable the same race starts.
+    writeRivals(3, "mirror");
     enter();
-    scene().startDeveloper(4);
-    h->frames(2);
-    EXPECT_TRUE(alertShown("Race Data"));
-    h->advance(300);
-    EXPECT_FALSE(overlayUp());
-    h->advance(3000);
-    EXPECT_EQ(current(), "levelSelect");
+    scene().startCircuitRace(1, 2);
+    ASSERT_TRUE(untilGame());
 }
 
 TEST_F(Launch, GrandPrixLegThreeTakesABossRunTimesTheLaunchedRacesXtremeFactor) {
@@ -205,7 +251,7 @@ TEST_F(Launch, DeveloperRaceTakesTheFilesCarOrRefusesOneOutOfRange) {
     scene().startDeveloper(8);
     h->frames(2);
     EXPECT_TRUE(alertShown("Race Data"));
-    EXPECT_EQ(g.ghostCarColor, 1);  // the caller's car stays; nothing from the file
+    EXPECT_NE(g.ghostCarColor, 26);  // nothing from the file
     h->advance(4000);
     EXPECT_EQ(current(), "levelSelect");
 }

@@ -226,6 +226,7 @@ TEST_F(Popups, FreshRedLevel9Popup) {
     h->frames(2);
     EXPECT_FALSE(h->find(shell::kRaceCoverName));
     // Holo reacts and launches the holo race of level 9.
+    writeRivals(9, "normalRed");
     ASSERT_TRUE(h->tap(select::kBossHoloButton));
     ASSERT_TRUE(untilGame());
     EXPECT_TRUE(globals().holoRace && globals().redHolo);
@@ -328,6 +329,49 @@ TEST_F(Popups, ACancelledTouchRelightsTheBossWithoutAStartAndNotDuringALaunch) {
     ASSERT_TRUE(untilGame());
     h->advance(5000);
     EXPECT_EQ(current(), "game");  // one launch, one change
+}
+
+TEST_F(Popups, DuringTheBossWaitThePopupTakesNoTouchAndTheLaunchIsItsOwn) {
+    for (const bool smoking : {false, true}) {
+        SCOPED_TRACE(smoking);
+        Globals& g = globals();
+        g.collectTable.level9RedUnlock = true;
+        g.levelLockTable[8].a = true;
+        g.levelLockTable[8].d = smoking;
+        g.holoLockTable[0].a = true;
+        enter();
+        openCircuit(1);
+        openStation(3);
+        ASSERT_TRUE(h->tap(select::kBossButton));
+        h->advance(600);
+        // The close button, the holo button and the Boss button are all under the launch's shield.
+        for (const char* name : {select::kBossClose, select::kBossHoloButton, select::kBossButton}) h->tap(name);
+        h->frames(2);
+        EXPECT_TRUE(shown(select::kBossPopup));
+        EXPECT_FALSE(g.holoRace);
+        ASSERT_TRUE(untilGame());
+        EXPECT_EQ(g.currentLevel, 9);
+        EXPECT_TRUE(g.bossBattle && g.bossLevel);
+        EXPECT_FALSE(g.holoRace);
+        h->advance(5000);
+        EXPECT_EQ(current(), "game");
+    }
+}
+
+TEST_F(Popups, ABossTimerOfASceneNoLongerShownWritesNothing) {
+    Globals& g = globals();
+    g.collectTable.level9RedUnlock = true;
+    g.levelLockTable[8].a = true;
+    enter();
+    openCircuit(1);
+    openStation(3);
+    ASSERT_TRUE(h->tap(select::kBossButton));
+    h->advance(500);
+    engine::composer::gotoScene("menu");
+    h->advance(3000);
+    EXPECT_FALSE(g.bossBattle || g.bossLevel);
+    EXPECT_FALSE(h->find(shell::kRaceCoverName));
+    EXPECT_EQ(current(), "menu");
 }
 
 TEST_F(Popups, ClosingTheBossPopupClearsSoloLevelAndKeepsTheLevel) {

@@ -80,6 +80,10 @@ TEST_F(Practice, EmblemsByThresholdAndTheRecordText) {
         EXPECT_EQ(text("practiceTime" + std::to_string(c.level)), c.shownTime);
         for (int k = 0; k < 3; ++k)
             EXPECT_EQ(shown("emblem" + std::to_string(c.level) + "_" + std::to_string(k + 1)), c.emblems[k]) << k;
+        for (int k = 0; k < 3; ++k) {
+            if (!c.emblems[k]) continue;  // the large copy shines with sunbeams
+            EXPECT_TRUE(h->find("emblem" + std::to_string(c.level) + "_" + std::to_string(k + 1))->fill.source);
+        }
     }
     EXPECT_TRUE(shown("practiceTrack3"));
     EXPECT_FALSE(shown("practiceTrack2"));

@@ -72,6 +72,10 @@ void SelectTest::writeRun(int level, const std::string& kind, int n, const std::
     std::ofstream(dir / (std::to_string(n) + ".txt")) << text;
 }
 
+void SelectTest::writeRivals(int level, const std::string& kind) {
+    for (int n = 1; n <= 6; ++n) writeRun(level, kind, n, runText(60 + n));
+}
+
 std::string SelectTest::runText(double time, int rows, const std::string& extra) {
     Json a = Json::array(), b = Json::array();
     for (int i = 0; i < rows; ++i) {

@@ -27,6 +27,8 @@ protected:
 
     // A run file under the documents folder, and a valid run finishing in `time`.
     void writeRun(int level, const std::string& kind, int n, const std::string& text);
+    // The six rival runs a holo or mode race of `level` may draw.
+    void writeRivals(int level, const std::string& kind);
     static std::string runText(double time, int rows = 3, const std::string& extra = {});
 
     // The picture a button shows at rest (its first image).

@@ -13,6 +13,10 @@ namespace {
 
 constexpr const char* kRecipe = "tools/assets/recipes/backgrounds.cpp";
 constexpr double W = 480, H = 320;
+// The trophy room's boards (their tops): each right under the row of items its strip shows (cars, colours,
+// decals, wheels), so no board crosses an item, a label or the Back button below the last one.
+constexpr double kShelfBoards[4] = {77, 133, 190, 252};
+constexpr double kShelfBoardHeight = 10;
 
 void add(Registry& r, const std::string& name, double w, double h, double scale, std::function<void(cairo_t*)> draw) {
   r.add(Registry::image("images/" + name, w, h, scale, kRecipe, std::move(draw)));
@@ -422,34 +426,34 @@ void addBackgrounds(Registry& r) {
     cairo_new_path(cr);
     for (int i = 0; i < 4; ++i) {
       // Each bay is lit by a lamp under the board above it (the frame for the top bay).
-      double top = i == 0 ? 8 : 116 + (i - 1) * 62;
+      double top = i == 0 ? 8 : kShelfBoards[i - 1] + kShelfBoardHeight;
       for (double cx : {80.0, 240.0, 400.0}) {
-        cairo_rectangle(cr, cx - 80, top, 160, 104 + i * 62 - top);
+        cairo_rectangle(cr, cx - 80, top, 160, kShelfBoards[i] - top);
         fillRadial(cr, cx, top, 80, {{0, withAlpha(hex("#ffd9a0"), 0.25)}, {1, withAlpha(hex("#ffd9a0"), 0)}});
         cairo_new_path(cr);
       }
-      cairo_rectangle(cr, 0, 70 + i * 62, W, 4);
+      cairo_rectangle(cr, 0, kShelfBoards[i] - 4, W, 4);
       fill(cr, withAlpha(ink::black, 0.25));
       cairo_new_path(cr);
     }
   });
   add(r, "trophyShelfFront.png", W, H, 2, [](cairo_t* cr) {
     for (int i = 0; i < 4; ++i) {
-      double y = 104 + i * 62;
+      double y = kShelfBoards[i];
       // A soft shadow under the board, the board with its lit front edge, and brass brackets.
-      cairo_rectangle(cr, 8, y + 12, W - 16, 6);
-      fillLinear(cr, 0, y + 12, 0, y + 18, {{0, withAlpha(ink::black, 0.4)}, {1, withAlpha(ink::black, 0)}});
+      cairo_rectangle(cr, 8, y + kShelfBoardHeight, W - 16, 6);
+      fillLinear(cr, 0, y + kShelfBoardHeight, 0, y + kShelfBoardHeight + 6, {{0, withAlpha(ink::black, 0.4)}, {1, withAlpha(ink::black, 0)}});
       cairo_new_path(cr);
-      roundRect(cr, 6, y, W - 12, 12, 3);
-      fillLinear(cr, 0, y, 0, y + 12, {{0, hex("#d49a5e")}, {0.3, hex("#b07a44")}, {1, hex("#6a3e1e")}});
+      roundRect(cr, 6, y, W - 12, kShelfBoardHeight, 3);
+      fillLinear(cr, 0, y, 0, y + kShelfBoardHeight, {{0, hex("#d49a5e")}, {0.3, hex("#b07a44")}, {1, hex("#6a3e1e")}});
       stroke(cr, ink::outline, 2);
       cairo_new_path(cr);
       cairo_move_to(cr, 9, y + 2.5);
       cairo_line_to(cr, W - 9, y + 2.5);
       stroke(cr, withAlpha(hex("#ffe0b0"), 0.5), 1.2);
       for (double bx : {30.0, W - 30}) {
-        circle(cr, bx, y + 6, 2.6);
-        fillLinear(cr, 0, y + 3, 0, y + 9, {{0, hex("#fff0a0")}, {1, hex("#b07a10")}});
+        circle(cr, bx, y + kShelfBoardHeight / 2, 2.4);
+        fillLinear(cr, 0, y + 2, 0, y + kShelfBoardHeight - 2, {{0, hex("#fff0a0")}, {1, hex("#b07a10")}});
         stroke(cr, ink::outline, 1);
       }
     }
