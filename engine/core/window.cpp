@@ -8,6 +8,7 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
+#include "engine/display/frame_skip_renderer.hpp"
 #include "engine/display/stage.hpp"
 #include "engine/input/input.hpp"
 
@@ -142,6 +143,9 @@ void Window::poll(Engine& engine) {
                 break;
             }
             case SDL_WINDOWEVENT:
+                // A window uncovered or resized may have lost its picture, which only a drawn frame restores.
+                if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                    if (auto* frames = engine.windowFrames()) frames->invalidate();
                 if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                     int w = 0, h = 0;
                     SDL_GetRendererOutputSize(SDL_GetRenderer(window_), &w, &h);
