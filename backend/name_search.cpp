@@ -113,7 +113,8 @@ void createNameSearch(SQLite::Database& db) {
 }
 
 std::optional<NameCandidates> nameCandidates(const std::string& literal) {
-    if (literal.empty()) return std::nullopt;
+    // A NUL does not survive the index's JSON lists; such text is looked for in every record.
+    if (literal.empty() || literal.find('\0') != std::string::npos) return std::nullopt;
     std::string folded = foldCase(literal);
     if (characterStarts(folded).size() - 1 >= kNameGramLength)
         return NameCandidates{"seq IN (SELECT seq FROM name_grams WHERE gram = ?)", {folded}, true};

@@ -37,7 +37,7 @@ struct NameCandidates {
     bool chooseGram = false;
 };
 
-// Nothing for the empty text, which every name holds.
+// Nothing for the empty text, which every name holds, and for text the index cannot hold (a NUL).
 std::optional<NameCandidates> nameCandidates(const std::string& literal);
 
 // For folded text of kNameGramLength characters or more: the part of it kept for the fewest names.

@@ -72,6 +72,9 @@ Engine::Engine(const EngineConfig& config) : config_(config) {
 }
 
 Engine::~Engine() {
+    if (windowFrames_)
+        log::info("window: " + std::to_string(windowFrames_->framesDrawn()) + " frames drawn, " +
+                  std::to_string(windowFrames_->framesSkipped()) + " unchanged and not drawn again");
     scenes_.reset();
     input_.reset();
     events_.reset();
