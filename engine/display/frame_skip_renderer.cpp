@@ -32,6 +32,10 @@ bool FrameSkipRenderer::Frame::operator==(const Frame& other) const {
 }
 
 void FrameSkipRenderer::resize(int pixelWidth, int pixelHeight) {
+    // A renderer that makes itself anew for the size takes its textures with it: let them all go first.
+    pending_.reset();
+    shown_.reset();
+    dropCache();
     inner_->resize(pixelWidth, pixelHeight);
     invalidate();
 }
