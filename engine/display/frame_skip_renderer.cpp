@@ -27,8 +27,9 @@ bool FrameSkipRenderer::Frame::operator==(const Frame& other) const {
             return false;
     }
     // Bit for bit: a vertex that compares equal but differs (-0, NaN) is drawn afresh, never wrongly kept.
-    return std::memcmp(vertices.data(), other.vertices.data(), vertices.size() * sizeof(Vertex)) == 0 &&
-           std::memcmp(indices.data(), other.indices.data(), indices.size() * sizeof(int)) == 0;
+    return (vertices.empty() ||
+            std::memcmp(vertices.data(), other.vertices.data(), vertices.size() * sizeof(Vertex)) == 0) &&
+           (indices.empty() || std::memcmp(indices.data(), other.indices.data(), indices.size() * sizeof(int)) == 0);
 }
 
 void FrameSkipRenderer::resize(int pixelWidth, int pixelHeight) {
