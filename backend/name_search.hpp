@@ -2,10 +2,11 @@
 // `name`, in any case) without reading every record.
 //
 // Each `userData` name is folded (see foldCase) and every position of it is kept with the next
-// kNameGramLength characters (fewer at its end) in `name_grams(gram, seq)`. Folded text of n characters
-// occurs in a folded name exactly when some kept part starts with it (n < kNameGramLength) or when
-// each of its parts of kNameGramLength characters is kept for the name; the query takes the records
-// of one such part and lets the pattern decide each one.
+// kNameGramLength characters (fewer at its end) in `name_grams(gram, seq)`. Folded text shorter than
+// kNameGramLength occurs in a folded name exactly when a kept part of the name starts with it; longer
+// text occurs only in names for which each of its parts of kNameGramLength characters is kept. The
+// query takes the records of the shorter text's parts, or of the longer text's rarest part, and lets the
+// pattern decide each one.
 #pragma once
 
 #include <SQLiteCpp/Database.h>
