@@ -3,6 +3,7 @@
 
 #include <sqlite3.h>
 
+#include "backend/name_search.hpp"
 #include "backend/pattern.hpp"
 
 #include <algorithm>
@@ -137,6 +138,7 @@ std::unique_ptr<SQLite::Database> Database::open() {
     db->exec("PRAGMA journal_size_limit=" + std::to_string(limits_.journalSizeLimit));
     sqlite3_create_function_v2(db->getHandle(), "qv_regex", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                regexFunction, nullptr, nullptr, nullptr);
+    registerNameSearchFunctions(db->getHandle());
     return db;
 }
 
@@ -292,6 +294,7 @@ void Database::createSchema(SQLite::Database& db) {
     for (const char* field : kIndexedFields)
         db.exec(std::string("CREATE INDEX IF NOT EXISTS objects_f_") + field + " ON objects(class, json_extract(data, '$." +
                 field + "'))");
+    createNameSearch(db);
     tx.commit();
 }
 

@@ -27,6 +27,10 @@ inline constexpr const char* kIndexedFields[] = {"myObjectId",  "email",        
                                                  "friendObjId", "creatorObjId",    "requesterObjectId",
                                                  "newFriendObjectId"};
 
+// The class whose `name` the player search looks through; its names are kept in the name index
+// (name_search.hpp).
+inline constexpr const char* kNameSearchClass = "userData";
+
 std::int64_t nowMs();
 std::string isoTime(std::int64_t ms);
 

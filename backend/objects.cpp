@@ -2,6 +2,7 @@
 #include "backend/objects.hpp"
 
 #include "backend/crypto.hpp"
+#include "backend/name_search.hpp"
 #include "backend/push.hpp"
 
 #include <algorithm>
@@ -225,13 +226,17 @@ Json get(Call& call) {
 
 Json query(Call& call) {
     std::string cls = className(call);
-    ObjectQuery q = buildObjectQuery(call.query);
+    ObjectQuery q = buildObjectQuery(call.query, cls == kNameSearchClass);
     const std::optional<std::string> viewer = call.user();
-    std::string sql = "SELECT object_id, owner, data, created_at, updated_at FROM objects WHERE class = ? AND " +
-                      q.where + " ORDER BY " + q.order + " LIMIT ? OFFSET ?";
+    // "+class" keeps the planner off the class's field indexes, which would read every record of the
+    // class, when the name index has named the few records to look at.
+    std::string sql = std::string("SELECT object_id, owner, data, created_at, updated_at FROM objects WHERE ") +
+                      (q.byNameCandidates ? "+class" : "class") + " = ? AND " + q.where + " ORDER BY " + q.order +
+                      " LIMIT ? OFFSET ?";
     return call.app.db.read([&](SQLite::Database& con) {
         Json list = Json::array();
         try {
+            for (const auto& [index, folded] : q.rarestGrams) q.params[index] = rarestNameGram(con, folded);
             SQLite::Statement st(con, sql);
             int index = 1;
             st.bind(index++, cls);

@@ -25,4 +25,9 @@ enum class PatternResult { NoMatch, Match, OutOfMemory };
 // Whether the pattern matches anywhere in the text.
 PatternResult patternFinds(const Pattern& pattern, std::string_view text);
 
+// The text with every character replaced by the smallest one that an "i" pattern treats as the same
+// (ASCII letters by their lower case), so that an "i" pattern of plain characters matches a text exactly
+// when its folded form is part of the text's folded form. Bytes that are not UTF-8 are kept.
+std::string foldCase(std::string_view text);
+
 }  // namespace backend

@@ -1,6 +1,7 @@
 // Translation of the query form into SQL.
 #include "backend/query.hpp"
 
+#include "backend/name_search.hpp"
 #include "backend/pattern.hpp"
 
 #include <cctype>
@@ -85,7 +86,15 @@ std::optional<std::string> literalOf(const std::string& pattern) {
     return out;
 }
 
-std::string operatorSql(const std::string& expr, const Json& ops, std::vector<Json>& params, bool exactOnly) {
+// What building a filter needs to know beyond its parameters.
+struct FilterState {
+    ObjectQuery& q;
+    bool namesIndexed;
+};
+
+std::string operatorSql(const std::string& expr, const Json& ops, FilterState& state, bool exactOnly,
+                        bool nameIndexed, bool topLevel) {
+    std::vector<Json>& params = state.q.params;
     std::vector<std::string> parts;
     for (auto it = ops.begin(); it != ops.end(); ++it) {
         const std::string& op = it.key();
@@ -122,9 +131,20 @@ std::string operatorSql(const std::string& expr, const Json& ops, std::vector<Js
                 parts.push_back(expr + (options.empty() ? " = ?" : " = ? COLLATE NOCASE"));
                 continue;
             }
+            // Plain text on an indexed name: the index gives every record whose folded name may hold the
+            // folded text, which includes all that an "i" search matches; the pattern decides each one.
+            std::string candidates;
+            if (nameIndexed)
+                if (auto literal = literalOf(arg.get<std::string>()))
+                    if (auto found = nameCandidates(*literal)) {
+                        if (found->chooseGram) state.q.rarestGrams.emplace_back(params.size(), found->params[0]);
+                        for (auto& p : found->params) params.push_back(p);
+                        candidates = found->sql + " AND ";
+                        state.q.byNameCandidates = state.q.byNameCandidates || topLevel;
+                    }
             params.push_back(arg);
             params.push_back(options);
-            parts.push_back("qv_regex(?, ?, " + expr + ")");
+            parts.push_back(candidates + "qv_regex(?, ?, " + expr + ")");
         } else if (op == "$options") {
             if (!ops.contains("$regex")) invalid("$options is only allowed with $regex.");
         } else {
@@ -144,7 +164,8 @@ bool isOperatorRecord(const Json& value) {
     return true;
 }
 
-std::string filterSql(const Json& filter, std::vector<Json>& params) {
+std::string filterSql(const Json& filter, FilterState& state, bool topLevel) {
+    std::vector<Json>& params = state.q.params;
     if (!filter.is_object()) invalid("A where filter must be a JSON object.");
     std::vector<std::string> parts;
     for (auto it = filter.begin(); it != filter.end(); ++it) {
@@ -153,12 +174,13 @@ std::string filterSql(const Json& filter, std::vector<Json>& params) {
         if (key == "$or") {
             if (!value.is_array() || value.empty()) invalid("$or needs a non-empty list of filters.");
             std::string sql;
-            for (std::size_t i = 0; i < value.size(); ++i) sql += (i ? " OR " : "") + filterSql(value[i], params);
+            for (std::size_t i = 0; i < value.size(); ++i) sql += (i ? " OR " : "") + filterSql(value[i], state, false);
             parts.push_back("(" + sql + ")");
         } else if (!key.empty() && key[0] == '$') {
             invalid("Unknown query operator '" + key + "'.");
         } else if (isOperatorRecord(value)) {
-            parts.push_back(operatorSql(fieldExpr(key), value, params, isPrivateField(key)));
+            parts.push_back(operatorSql(fieldExpr(key), value, state, isPrivateField(key),
+                                        state.namesIndexed && key == "name", topLevel));
         } else {
             parts.push_back(compare(fieldExpr(key), value, params));
         }
@@ -226,7 +248,7 @@ bool isSafeName(std::string_view name) {
     return true;
 }
 
-ObjectQuery buildObjectQuery(const QueryPairs& pairs) {
+ObjectQuery buildObjectQuery(const QueryPairs& pairs, bool namesIndexed) {
     ObjectQuery q;
     if (auto it = pairs.find("where"); it != pairs.end() && !it->second.empty()) {
         Json filter;
@@ -235,7 +257,8 @@ ObjectQuery buildObjectQuery(const QueryPairs& pairs) {
         } catch (const ApiError& e) {
             invalid(std::string("The where filter is not a valid JSON object: ") + e.what());
         }
-        q.where = filterSql(filter, q.params);
+        FilterState state{q, namesIndexed};
+        q.where = filterSql(filter, state, true);
         // Each pattern may use up to the matcher's memory cap; a query holds only a few of them.
         std::size_t patterns = 0;
         for (auto at = q.where.find("qv_regex("); at != std::string::npos; at = q.where.find("qv_regex(", at + 1)) ++patterns;

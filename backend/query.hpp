@@ -29,10 +29,16 @@ struct ObjectQuery {
     std::string order = "created_at, seq";
     std::optional<long long> limit;
     long long skip = 0;
+    // Parameters to be set, when the query runs, to the rarest kept part of a folded name search.
+    std::vector<std::pair<std::size_t, std::string>> rarestGrams;
+    // A name search narrows the whole filter: the records are best looked up by its candidates.
+    bool byNameCandidates = false;
 };
 
 // Throws ApiError(InvalidQuery, ...) for malformed JSON, unknown operators or wrong types.
-ObjectQuery buildObjectQuery(const QueryPairs& pairs);
+// `namesIndexed`: the class's names are in the name index, which then serves `$regex` searches of
+// plain text on `name`.
+ObjectQuery buildObjectQuery(const QueryPairs& pairs, bool namesIndexed = false);
 
 // Binds a JSON scalar: text, integer, real, or a boolean as 1/0 (how json_extract reports one).
 void bindJson(SQLite::Statement& stmt, int index, const Json& value);

@@ -1,5 +1,5 @@
-// Backend throughput over loopback: indexed object queries with 10,000 userData records from 8
-// concurrent clients, and sign-ins at the default Argon2id cost.
+// Backend throughput over loopback: indexed object queries and the player search with 10,000 to
+// 1,000,000 userData records from 8 concurrent clients, and sign-ins at the default Argon2id cost.
 #include "backend/crypto.hpp"
 #include "backend/database.hpp"
 #include "backend/server.hpp"
@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -81,12 +82,12 @@ Figures hammer(int port, double seconds, MakeRequest makeRequest) {
     return {all.size() / elapsed, pct(0.5), pct(0.99), failures.load()};
 }
 
-void seedUserData(const std::filesystem::path& dbFile) {
+void seedUserData(const std::filesystem::path& dbFile, int records = kRecords) {
     backend::Database db(dbFile);
-    db.write([](SQLite::Database& con) {
+    db.write([records](SQLite::Database& con) {
         SQLite::Statement st(con, "INSERT INTO objects(class, object_id, owner, data, created_at, updated_at) "
                                   "VALUES('userData', ?, ?, ?, ?, ?)");
-        for (int i = 0; i < kRecords; ++i) {
+        for (int i = 0; i < records; ++i) {
             std::string user = "user" + std::to_string(i);
             Json data = {{"myObjectId", user},
                          {"name", "Racer" + std::to_string(i)},
@@ -104,23 +105,25 @@ void seedUserData(const std::filesystem::path& dbFile) {
     });
 }
 
-// A `$regex` query as the game's player search sends it (escaped typed text, any case), which no index
-// serves: every one of the 10,000 records is matched.
-void regexQueryBench(double seconds) {
+// The game's player search: typed text escaped, any case, at most 20 answers, `$regex` on `name`,
+// which the name index serves. The text is a player's whole name in a random case.
+void searchBench(double seconds, int records) {
     auto dir = tempDir();
     {
         backend::Server server(settings(dir, "min"));
         int port = server.start();
-        seedUserData(dir / "backend.db3");
-        Figures q = hammer(port, seconds, [](httplib::Client& http, std::mt19937& rng) {
-            std::string name = "RACER" + std::to_string(rng() % kRecords);
-            Json where = {{"name", {{"$regex", name + "$"}, {"$options", "i"}}}};
-            auto r = http.Get(("/1/objects/userData?where=" + escape(where.dump())).c_str(), keys());
+        seedUserData(dir / "backend.db3", records);
+        Figures q = hammer(port, seconds, [records](httplib::Client& http, std::mt19937& rng) {
+            std::string name = "racer" + std::to_string(rng() % static_cast<unsigned>(records));
+            for (char& c : name)
+                if (rng() & 1) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            Json where = {{"name", {{"$regex", name}, {"$options", "i"}}}};
+            auto r = http.Get(("/1/objects/userData?where=" + escape(where.dump()) + "&limit=20").c_str(), keys());
             return r && r->status == 200 && r->body.find("\"result\":[{") != std::string::npos;
         });
-        std::printf("$regex userData query, %d records, %d clients: %.0f requests/s, p50 %.2f ms, p99 %.2f ms, "
-                    "%ld failures\n",
-                    kRecords, kClients, q.perSecond, q.p50, q.p99, q.failures);
+        std::printf("player search ($regex on name, escaped, \"i\", limit 20), %d records, %d clients: %.0f requests/s, "
+                    "p50 %.2f ms, p99 %.2f ms, %ld failures\n",
+                    records, kClients, q.perSecond, q.p50, q.p99, q.failures);
     }
     std::filesystem::remove_all(dir);
 }
@@ -204,7 +207,7 @@ int run(double seconds) {
                     kRecords, kClients, q.perSecond, q.p50, q.p99, q.failures);
     }
     std::filesystem::remove_all(dir);
-    regexQueryBench(seconds);
+    for (int records : {10000, 100000, 1000000}) searchBench(seconds, records);
     hostilePatternsBench();
 
     dir = tempDir();

@@ -12,6 +12,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/memory.hpp"
 #include "engine/core/window.hpp"
+#include "engine/display/frame_skip_renderer.hpp"
 #include "engine/display/image.hpp"
 #include "engine/display/sdl/sdl_renderer.hpp"
 #include "engine/display/stage.hpp"
@@ -50,8 +51,12 @@ Engine::Engine(const EngineConfig& config) : config_(config) {
     if (!config.headless) {
         window_ = Window::open(config.title, config.pixelWidth, config.pixelHeight);
         if (window_) {
-            renderer_ = SdlRenderer::forWindow(window_->sdlWindow());
-            if (renderer_) stage_->content().fit(renderer_->pixelWidth(), renderer_->pixelHeight());
+            if (auto drawing = SdlRenderer::forWindow(window_->sdlWindow())) {
+                auto frames = std::make_unique<FrameSkipRenderer>(std::move(drawing));
+                windowFrames_ = frames.get();
+                renderer_ = std::move(frames);
+                stage_->content().fit(renderer_->pixelWidth(), renderer_->pixelHeight());
+            }
         }
         if (!renderer_) {
             log::error("no window could be opened; running headless");
@@ -85,6 +90,9 @@ Engine::Engine(const EngineConfig& config) : config_(config) {
 }
 
 Engine::~Engine() {
+    if (windowFrames_)
+        log::info("window: " + std::to_string(windowFrames_->framesDrawn()) + " frames drawn, " +
+                  std::to_string(windowFrames_->framesSkipped()) + " unchanged and not drawn again");
     scenes_.reset();
     input_.reset();
     events_.reset();

@@ -18,6 +18,7 @@ class SceneManager;
 class RuntimeEvents;
 class Input;
 class Window;
+class FrameSkipRenderer;
 
 struct EngineConfig {
     bool headless = true;
@@ -67,6 +68,8 @@ class Engine {
     Loop& loop() { return loop_; }
     Stage& stage() { return *stage_; }
     Renderer& renderer() { return *renderer_; }
+    // A window's drawing, which skips frames that would show what is on screen already; null headless.
+    FrameSkipRenderer* windowFrames() { return windowFrames_; }
     Timers& timers() { return *timers_; }
     Transitions& transitions() { return *transitions_; }
     SceneManager& scenes() { return *scenes_; }
@@ -83,6 +86,7 @@ class Engine {
     Loop loop_{clock_};
     std::unique_ptr<Stage> stage_;
     std::unique_ptr<Renderer> renderer_;
+    FrameSkipRenderer* windowFrames_ = nullptr;  // renderer_ itself, in a window
     std::unique_ptr<Timers> timers_;
     std::unique_ptr<Transitions> transitions_;
     std::unique_ptr<SceneManager> scenes_;

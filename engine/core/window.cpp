@@ -8,6 +8,7 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
+#include "engine/display/frame_skip_renderer.hpp"
 #include "engine/display/stage.hpp"
 #include "engine/input/input.hpp"
 
@@ -142,9 +143,16 @@ void Window::poll(Engine& engine) {
                 break;
             }
             case SDL_WINDOWEVENT:
+                // A window uncovered or resized may have lost its picture, which only a drawn frame restores.
+                if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                    if (auto* frames = engine.windowFrames()) frames->invalidate();
                 if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    // A software window draws into a surface of its own and has no SDL renderer.
                     int w = 0, h = 0;
-                    SDL_GetRendererOutputSize(SDL_GetRenderer(window_), &w, &h);
+                    if (SDL_Renderer* r = SDL_GetRenderer(window_))
+                        SDL_GetRendererOutputSize(r, &w, &h);
+                    else
+                        SDL_GetWindowSizeInPixels(window_, &w, &h);
                     input.post(ResizeEvent{w, h});
                 } else if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED && !suspended_) {
                     suspended_ = true;

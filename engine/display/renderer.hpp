@@ -20,7 +20,8 @@ struct PixelImage {
     std::vector<std::uint8_t> rgba;
 };
 
-class Texture {
+// Owned by shared pointers (createTexture), so that a drawing kept for later can hold its textures.
+class Texture : public std::enable_shared_from_this<Texture> {
   public:
     virtual ~Texture();
     int width() const { return width_; }
@@ -100,6 +101,7 @@ class Renderer {
     virtual std::unique_ptr<Renderer> offscreen(int w, int h) = 0;
 
   private:
+    friend class FrameSkipRenderer;  // makes its textures and offscreen drawings with the window's renderer
     struct Cached {
         TexturePtr texture;
         std::uint64_t lastFrame = 0;  // the frame that last asked for it

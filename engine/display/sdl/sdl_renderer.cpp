@@ -429,6 +429,18 @@ std::unique_ptr<SdlRenderer> SdlRenderer::forWindow(SDL_Window* window) {
         log::error(std::string("cannot create a renderer: ") + SDL_GetError());
         return nullptr;
     }
+    // SDL's software renderer draws a window through its generic per-pixel paths; the surface renderer's
+    // own rasterisers are several times faster, so a software window draws into a surface of its size,
+    // exactly as headless, and copies that to the window.
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(r->renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0) {
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(r->renderer_, &w, &h);
+        SDL_DestroyRenderer(r->renderer_);
+        r->renderer_ = nullptr;
+        if (!r->makeSurfaceRenderer(w, h)) return nullptr;
+        r->throughSurface_ = true;
+    }
     return r;
 }
 
@@ -470,7 +482,7 @@ int SdlRenderer::pixelHeight() const {
 }
 
 void SdlRenderer::resize(int w, int h) {
-    if (window_) return;  // a window's renderer follows the window by itself
+    if (window_ && !throughSurface_) return;  // a window's renderer follows the window by itself
     dropCache();
     makeSurfaceRenderer(w, h);
 }
@@ -673,10 +685,17 @@ void SdlRenderer::setClip(const ClipRect* rect) {
 }
 
 void SdlRenderer::present() {
-    if (window_)
+    if (!window_ || throughSurface_) SDL_RenderFlush(renderer_);
+    if (!window_) return;
+    if (!throughSurface_) {
         SDL_RenderPresent(renderer_);
-    else
-        SDL_RenderFlush(renderer_);
+        return;
+    }
+    SDL_Surface* shown = SDL_GetWindowSurface(window_);
+    if (!shown) return;
+    SDL_SetSurfaceBlendMode(surface_, SDL_BLENDMODE_NONE);  // a copy, never blended over the last frame
+    SDL_BlitSurface(surface_, nullptr, shown, nullptr);
+    SDL_UpdateWindowSurface(window_);
 }
 
 PixelImage SdlRenderer::readPixels() {

@@ -49,10 +49,11 @@ class SdlRenderer : public Renderer {
     // Headless: triangles of one flat colour drawn straight into the surface; false when colours differ.
     bool rasterFlat(const std::vector<Vertex>& vertices, const std::vector<int>& indices, BlendMode blend);
     SDL_Window* window_ = nullptr;
-    SDL_Surface* surface_ = nullptr;  // headless only
+    SDL_Surface* surface_ = nullptr;  // headless, and a software window
     SDL_Renderer* renderer_ = nullptr;
     std::vector<SDL_Vertex> scratch_;
     bool clipOn_ = false;
+    bool throughSurface_ = false;  // a software window: drawn into surface_, copied to the window
     ClipRect clip_{};
 };
 
