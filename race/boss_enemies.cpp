@@ -6,11 +6,13 @@
 #include "engine/core/engine.hpp"
 #include "engine/display/display.hpp"
 #include "engine/display/sprite/sprites.hpp"
+#include "engine/native/device.hpp"
 #include "race/boss_battle.hpp"
 
 namespace qv::race {
 
 void showCoinChange(RaceContext& ctx, const std::string& text, double x, double y) {
+    engine::native::vibrate();  // the player feels the hit as well as seeing it
     engine::TextDef def;
     def.text = text;
     def.font = shell::kDisplayFont;

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "engine/display/stage.hpp"
+#include "engine/native/device.hpp"
 #include "engine/physics/world.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "race/boss_battle.hpp"
@@ -224,8 +225,10 @@ TEST_F(BossBattleTest, TheCarBodyMeetsMonstersThroughRealContacts) {
         for (const auto& e : globals().enemyTable)
             if (auto o = e.enemy.lock(); o && race::objType(o.get()) == c.type) m = o;
         ASSERT_TRUE(m) << c.type;
+        const int buzzes = engine::native::deviceState().vibrations;
         onTheBodyOnly(*m, 20);
         EXPECT_EQ(globals().coinsCollected, 1000 - c.damage) << c.type;
+        EXPECT_EQ(engine::native::deviceState().vibrations, buzzes + 1) << c.type << ": the phone buzzes with the hit";
         EXPECT_TRUE(globals().carContact) << c.type;
         const std::string type = c.type;
         if (type == "enemySkull") {
@@ -263,8 +266,10 @@ TEST_F(BossBattleTest, AFireballMeetingTheCarBodyCostsItsDamage) {
     auto& world = engine::physics::World::current();
     ASSERT_TRUE(world.bodyOf(*ball));
     world.bodyOf(*ball)->setLinearVelocity(0, 0);
+    const int buzzes = engine::native::deviceState().vibrations;
     onTheBodyOnly(*ball, 18);
     EXPECT_EQ(globals().coinsCollected, 1000 - 75) << "a Blue-circuit fireball";
+    EXPECT_EQ(engine::native::deviceState().vibrations, buzzes + 1) << "the phone buzzes with the hit";
     // The last Rezur to a fireball loses the battle.
     ball->removeSelf();
     h->advance(450);
