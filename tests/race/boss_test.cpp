@@ -535,8 +535,16 @@ TEST_F(BossBattleTest, RopesAreRefusedInNormalGravityWithOneOnAndAfterTheFifthHi
     race().gravityMode = "norm";
     EXPECT_FALSE(race::makeRope(b, b.goldBall, 0));
     race().gravityMode = "zeroGravity";
+    const double x = b.goldBall->x, y = b.goldBall->y;
     EXPECT_TRUE(race::makeRope(b, b.goldBall, 0));
     EXPECT_EQ(b.rope->numChildren(), 30u);
+    // The roped ball goes on top of the front layer, the rope just beneath it, and stays where it was.
+    auto& front = *race().levelObjectsFront;
+    ASSERT_GE(front.numChildren(), 2u);
+    EXPECT_EQ(front.child(front.numChildren() - 1), b.goldBall.get());
+    EXPECT_EQ(front.child(front.numChildren() - 2), b.rope.get());
+    EXPECT_DOUBLE_EQ(b.goldBall->x, x);
+    EXPECT_DOUBLE_EQ(b.goldBall->y, y);
     EXPECT_FALSE(race::makeRope(b, b.ballDoor, 0)) << "one rope at a time";
     race::dropRope(b);
     h->advance(150);
