@@ -1,6 +1,8 @@
 // Zero gravity through the real race on level 4: the stick's aim and push in each view, the boost's hold
 // on the car's turn and its flames, the aim following the car at rest, the start verdicts, the surge zone.
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "app/scenes_min/placeholder_scenes.hpp"
 #include "race/driving.hpp"
@@ -222,6 +224,76 @@ TEST_F(ZeroGravityTest, StartVerdictsDoNotWaitForTheBoost) {
         engine::composer::gotoScene("menu");
         h->frames(2);
     }
+}
+
+// The surge zone over the boost zone: a second press within 300 ms fires one surge, paid from the tank,
+// and none fires for 1000 ms after it, nor with the tank empty.
+TEST_F(ZeroGravityTest, SurgeZonePairsWithinTheirTimes) {
+    struct Case {
+        const char* what;
+        int fill;
+        std::vector<double> gaps;  // ms before each press after the first
+        int surges;
+    };
+    const Case cases[] = {
+        {"two presses 200 ms apart", 3, {200}, 1},
+        {"three presses within 300 ms", 3, {100, 100}, 1},
+        {"two presses 400 ms apart", 3, {400}, 0},
+        {"an empty tank", 0, {200}, 0},
+        {"a second pair within 1000 ms of a surge", 3, {200, 500, 200}, 1},
+        {"a second pair after 1000 ms", 3, {200, 1100, 200}, 2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        globals().carTable(globals().CAR_SELECTION).NITRO_FILL = k.fill;
+        enter(4);
+        toGo();
+        const std::string tank = race().nitroText->text();
+        auto press = [&] {
+            ASSERT_TRUE(h->touch("surgeButton", TouchPhase::Began, kBoost));
+            h->frames(1);
+            ASSERT_TRUE(h->touch("surgeButton", TouchPhase::Ended, kBoost));
+        };
+        press();
+        for (double gap : k.gaps) {
+            h->advance(gap);
+            press();
+        }
+        EXPECT_EQ(race().nitroLeft, k.fill - k.surges);
+        EXPECT_EQ(globals().nitrosUsed, k.surges);
+        if (k.surges == 0) {
+            EXPECT_EQ(race().nitroText->text(), tank);
+        } else {
+            EXPECT_EQ(race().nitroText->text(), "= " + std::to_string(k.fill - k.surges));
+        }
+        engine::composer::gotoScene("menu");
+        h->frames(2);
+    }
+}
+
+// The gravity button flips gravity in every race state but the end, so also during the countdown; the
+// tutorial holds it until its lesson teaches it.
+TEST_F(ZeroGravityTest, GravityButtonDuringTheCountdownAndTheTutorialsLock) {
+    enter(3);
+    toCountdown(500);
+    ASSERT_EQ(globals().gameIsActive, 0);
+    const bool floor = globals().gravityOn;
+    ASSERT_TRUE(h->tap("gravity", 3));
+    EXPECT_NE(globals().gravityOn, floor) << "a press in the countdown flips";
+    engine::composer::gotoScene("menu");
+    h->frames(2);
+    enter(race::RaceSetup{.level = 1, .kind = race::RaceKind::Tutorial});
+    passTutorialIntro();
+    ASSERT_EQ(globals().gameIsActive, 1);
+    ASSERT_FALSE(globals().gravityButtonHit);
+    ASSERT_TRUE(globals().gravityOn);
+    ASSERT_TRUE(h->tap("gravity", 3));
+    EXPECT_TRUE(globals().gravityOn) << "the tutorial's lesson has not taught it yet";
+    EXPECT_EQ(race().gravityFlipped, 0);
+    globals().gravityButtonHit = true;  // what the lesson's sensor sets
+    ASSERT_TRUE(h->tap("gravity", 3));
+    EXPECT_FALSE(globals().gravityOn);
+    EXPECT_EQ(race().gravityFlipped, 1);
 }
 
 }  // namespace qv::racetest
