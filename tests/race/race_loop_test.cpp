@@ -137,6 +137,20 @@ TEST_F(RaceLoop, RivalDotsFollowTheirCarsInEachView) {
     }
 }
 
+// A rival left out for want of its run has no car on the course and no dot on the map.
+TEST_F(RaceLoop, ALeftOutRivalHasNoDot) {
+    for (int n = 1; n <= 3; ++n) writeRun(11, "normalRed", n, runText(100.0 * n, -300, 40, 30));  // of six
+    enter({.level = 11, .kind = race::RaceKind::Holo, .circuit = 1, .seed = 3});
+    int present = 0;
+    for (int k = 1; k <= 3; ++k) {
+        const bool raced = race().holoRun[k - 1].has_value();
+        present += raced;
+        EXPECT_EQ(h->find("holo" + std::to_string(k) + "MiniMe") != nullptr, raced) << k;
+    }
+    EXPECT_GT(present, 0);
+    EXPECT_LT(present, 3) << "this seed picks a missing run for at least one rival";
+}
+
 // The motors turn by pedal, gravity side and view: mirrored with gravity flipped the gas turns them
 // forward again; with both pedals held the brake's speed stands.
 TEST_F(RaceLoop, MotorSignsByViewGravityAndPedal) {
