@@ -535,13 +535,14 @@ void installBossBattle() {
         g.playPigSound = nullptr;
         if (!c.bossMode) {
             gBattle.reset();
-            if (c.level == 9 || c.level == 18) c.hooks.afterWorld.push_back([](RaceContext& r) { buildCagedBoss(r); });
+            if (c.level == 9 || c.level == 18) c.hooks.levelObjects.push_back([](RaceContext& r) { buildCagedBoss(r); });
             return;
         }
         auto b = std::make_shared<BossBattle>();
         b->ctx = &c;
         gBattle = b;
-        c.hooks.afterWorld.push_back([b](RaceContext& r) {
+        // After the level furniture and before the ghost car, as create builds the world.
+        c.hooks.levelObjects.push_back([b](RaceContext& r) {
             Globals& gl = globals();
             gl.bossForm = 1;
             gl.pigHit = 0;

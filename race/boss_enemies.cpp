@@ -6,12 +6,14 @@
 #include "engine/core/engine.hpp"
 #include "engine/display/display.hpp"
 #include "engine/display/sprite/sprites.hpp"
+#include "engine/native/device.hpp"
 #include "race/boss_battle.hpp"
 #include "race/world.hpp"
 
 namespace qv::race {
 
 void showCoinChange(RaceContext& ctx, const std::string& text, double x, double y) {
+    engine::native::vibrate();  // the player feels the hit as well as seeing it
     engine::TextDef def;
     def.text = text;
     def.font = shell::kDisplayFont;

@@ -401,8 +401,10 @@ bool makeRope(BossBattle& b, const ObjPtr& ball, double jointDelayMs) {
     };
     if (jointDelayMs > 0) ctx.timer(jointDelayMs, joints);
     else joints();
-    b.rope->toFront();
-    ball->toFront();
+    // The rope and its ball lie on top of the front layer, so the gold ball swings over the arena's
+    // furniture like the door balls, instead of behind it in the back layer it rested in.
+    ctx.levelObjectsFront->insert(b.rope);
+    ctx.levelObjectsFront->insert(ball);
     return true;
 }
 

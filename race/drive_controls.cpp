@@ -444,27 +444,79 @@ void Drive::joyStickFrame() {
     RaceContext& c = *ctx;
     Globals& g = globals();
     if (g.gameIsActive == 3 || !stick || !c.bodyPhys) return;
+    engine::DisplayObject& body = *c.bodyGroup;
+    engine::DisplayObject* arrow = gasBoost.get();
+    auto turnArrow = [arrow](double r) {
+        if (arrow) arrow->rotation = r;
+    };
+    // A sequence is started only when it changes, so "boosting" loops its flames instead of restarting.
+    auto play = [&c](const char* seq) {
+        if (!c.body3 || (c.body3->sequence() == seq && c.body3->isPlaying())) return;
+        c.body3->setSequence(seq);
+        c.body3->play();
+    };
     StickView v{g.gameIsActive, g.currentMirror != 0, g.currentInvert != 0, g.rotationLevel, g.rotation};
+    const double p = stick->getPercent();
     const double power = c.playerCarTable.JUMP_POWER.value_or(0) * 0.5;
     const double k = 0.111111111111111 * 2 * power;
     // The thrust along the body's facing, the same in every view.
-    const engine::Vec2 dir = diamond(c.bodyGroup->rotation, k);
+    double r = std::isfinite(body.rotation) ? body.rotation : 0;
+    if (r >= 360) r -= 360;
+    else if (r <= 0) r += 360;
+    const engine::Vec2 dir = diamond(r, k);
     xDirection = dir.x, yDirection = dir.y;
-    if (g.gasPressed == 1 && !g.inPortal) stick->boost(c.bodyPhys.get(), 0, 0, true, power, gasBoost.get(), v);
-    else stick->boost(c.bodyPhys.get(), 0, 0, stick->getPercent() > 0, power, gasBoost.get(), StickView{0, v.mirror, v.invert, v.rotationLevel, v.rotation});
-    if (g.perfectStart && g.gasPressed == 1) {
+    if (g.gasPressed == 1 && !g.inPortal) {
+        // Boost held: the car keeps its aim against knocks and is pushed along it.
+        c.bodyPhys->setFixedRotation(true);
+        play("boosting");
+        if (v.mirror) {
+            body.rotation = -g.angle, turnArrow(g.angle);
+            stick->boost(c.bodyPhys.get(), xDirection, yDirection, true, power, arrow, v);
+        } else if (v.invert) {
+            body.rotation = 180 - g.angle, turnArrow(g.angle);
+            stick->boost(c.bodyPhys.get(), xDirection, -yDirection, true, power, arrow, v);
+        } else if (v.rotationLevel) {
+            turnArrow(g.rotation + body.rotation);
+            stick->boost(c.bodyPhys.get(), xDirection, yDirection, true, power, nullptr, v);
+        } else {
+            if (p > 0) body.rotation = g.angle, turnArrow(g.angle);
+            stick->boost(c.bodyPhys.get(), xDirection, yDirection, true, power, arrow, v);
+        }
+    } else if (p > 0) {
+        // Aiming without the boost: the car turns to the stick, nothing pushes.
+        aimViewRotation = g.rotation;
+        g.angle = stick->getAngle();
+        c.bodyPhys->setFixedRotation(true);
+        play("noBoost");
+        if (v.mirror) body.rotation = -g.angle, turnArrow(g.angle);
+        else if (v.invert) body.rotation = 180 - g.angle, turnArrow(g.angle);
+        else if (v.rotationLevel) body.rotation = g.angle - g.rotation, turnArrow(g.angle);
+        else body.rotation = g.angle, turnArrow(g.angle);
+    } else {
+        // The stick at rest: the car turns freely and the aim follows it.
+        rotateDelta = g.rotation - aimViewRotation;
+        if (rotateDelta < 0) rotateDelta += 360;
+        else if (rotateDelta > 360) rotateDelta -= 360;
+        c.bodyPhys->setFixedRotation(false);
+        play("noBoost");
+        if (v.mirror) g.angle = -body.rotation, turnArrow(g.angle);
+        else if (v.invert) g.angle = 180 - body.rotation, turnArrow(g.angle);
+        else if (v.rotationLevel) g.angle = body.rotation + rotateDelta, turnArrow(g.rotation + body.rotation);
+        else g.angle = body.rotation, turnArrow(g.angle);
+    }
+    // The start's verdict is spent on the first frame after GO's press, boost held or not.
+    if (g.perfectStart) {
         g.perfectStart = false;
         g.boosted = 0;
         audio::setPitch(17, 2);
         g.nitroBoostChannel = playOn(c.sounds.nitroBoostSound, 17);
-        const engine::Vec2 push = diamond(c.bodyGroup->rotation, k);
         for (const auto& w : {c.backWheelPhys, c.frontWheelPhys})
-            if (w) w->applyLinearImpulse(0.75 * push.x, 0.75 * push.y, w->position().x, w->position().y);
+            if (w) w->applyLinearImpulse(0.75 * xDirection, 0.75 * yDirection, w->position().x, w->position().y);
         c.timer(1000, [] {
             audio::setPitch(17, 1);
             globals().boosted = 1;
         });
-    } else if (g.wipeOutStart && g.gasPressed == 1) {
+    } else if (g.wipeOutStart) {
         g.wipeOutStart = false;
         audio::setPitch(20, 0.6f);
         g.wipeoutStartChannel = playOn(c.sounds.wipeoutStartSound, 20);

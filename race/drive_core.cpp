@@ -511,7 +511,8 @@ void installDriving() {
             static const char* dots[] = {"images/orangeDot.png", "images/yellowDot.png", "images/greenDot.png"};
             if (globals().holoRace) {
                 for (int k = 0; k < 3; ++k) {
-                    if (!c.holo[k].group) continue;
+                    // A rival left out (its run missing or refused) has no car on the course, so no dot.
+                    if (!c.holo[k].group || !c.holoRun[k]) continue;
                     auto dot = engine::display::newImageRect(c.hudGroup.get(), dots[k], 10, 10);
                     dot->alpha = 0.95;
                     dot->name = "holo" + std::to_string(k + 1) + "MiniMe";

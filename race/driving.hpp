@@ -90,7 +90,8 @@ struct Drive {
                        nitroBoost2 = 0, boostTouch = 0, surgeTouch = 0, joyStick = 0, keys = 0;
     std::shared_ptr<ThumbDial> stick;
     int surgeTapCount = 0;
-    double xDirection = 0, yDirection = 0, aimViewRotation = 0;
+    // the thrust along the body, the view's rotation when the stick last aimed, and its turn since
+    double xDirection = 0, yDirection = 0, aimViewRotation = 0, rotateDelta = 0;
     // the pedal ramp
     int rampStep = 1;
     bool overTopSpeed = false;

@@ -1,4 +1,7 @@
 // Mirror and invert flip cycles: a counter sound with a shrinking bar, then the view turns over.
+#include <algorithm>
+
+#include "engine/display/sprite/sprite.hpp"
 #include "engine/fx/paints.hpp"
 #include "race/level_objects.hpp"
 #include "race/world.hpp"
@@ -98,15 +101,33 @@ void flip(RaceContext& ctx, bool mirror, bool on) {
     });
 }
 
+// A picture (or a shape filled with one) takes the invert filter; a shape filled with a colour takes the
+// inverted colour, and its own colour back when the filter goes. Groups have nothing to invert.
+void invertOne(LevelObjects& o, engine::DisplayObject* d, bool on) {
+    if (!d || dynamic_cast<engine::Group*>(d) || dynamic_cast<engine::Sprite*>(d)) return;
+    if (dynamic_cast<engine::Image*>(d) || !d->fill.image.empty()) {
+        if (on) engine::fx::setFilter(*d, engine::fx::Filter::invert());
+        else engine::fx::clearEffect(*d);
+        return;
+    }
+    auto& kept = o.invertedColors;
+    auto it = std::find_if(kept.begin(), kept.end(), [d](const auto& k) { return k.first.lock().get() == d; });
+    if (on) {
+        if (it != kept.end()) return;  // already inverted
+        const engine::Color c = d->fill.color;
+        kept.emplace_back(d->self(), c);
+        d->fill.color = engine::Color{1 - c.r, 1 - c.g, 1 - c.b, c.a};
+    } else if (it != kept.end()) {
+        d->fill.color = it->second;
+        kept.erase(it);
+    }
+}
+
 void invertFilter(RaceContext& ctx, bool on) {
     Globals& g = globals();
     LevelObjects& o = *ctx.objects;
-    // Pictures take the filter; the drawn shapes among them (spin blocks) keep their colours.
-    auto apply = [on](engine::DisplayObject* d) {
-        if (!dynamic_cast<engine::Image*>(d)) return;
-        if (on) engine::fx::setFilter(*d, engine::fx::Filter::invert());
-        else engine::fx::clearEffect(*d);
-    };
+    std::erase_if(o.invertedColors, [](const auto& k) { return k.first.expired(); });
+    auto apply = [&o, on](engine::DisplayObject* d) { invertOne(o, d, on); };
     for (const GroupPtr& gr : {ctx.groundGroup, ctx.levelBlockGroundGroup, ctx.levelBlockCeilingGroup, ctx.backgroundGroup,
                                ctx.midgroundGroup, ctx.midground2Group, ctx.midground3Group, ctx.ground2Group})
         if (gr)

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "race/race_context.hpp"
@@ -49,6 +50,8 @@ struct LevelObjects {
     // ---- flips
     ImagePtr flipTimerBar;
     ObjPtr gravityArrow;  // the gravity button's arrow, set by the controls when they build it
+    // The colour-filled shapes the invert filter turned, with their own colours to give back.
+    std::vector<std::pair<std::weak_ptr<engine::DisplayObject>, engine::Color>> invertedColors;
 
     // ---- booster cannons: the arrows of the last build, per record (also in the record's name slots)
     int canonBuild = 0;  // each build's number

@@ -8,6 +8,7 @@
 #include "app/shell/shell_state.hpp"
 #include "engine/core/log.hpp"
 #include "app/state/xtreme.hpp"
+#include "engine/native/device.hpp"
 #include "levels/level_library.hpp"
 
 namespace qv::race {
@@ -219,6 +220,8 @@ bool moduleLoad(RaceContext& ctx, std::string* error) {
     if (n != g.currentLevel) engine::log::warn("race: level " + std::to_string(g.currentLevel) + " is out of range; racing level 1");
     ctx.level = n;
     ctx.bossMode = (n == 9 || n == 18) && g.bossLevel && !g.developerRace;
+    // 1. the system bars stay hidden while racing, until the player swipes them in
+    engine::native::setNavigationBar("immersiveSticky");
 
     // 2. physics: time-based steps, 8 velocity and 16 position iterations
     auto& world = engine::physics::World::current();

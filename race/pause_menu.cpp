@@ -10,6 +10,7 @@
 #include "app/shell/shell_state.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/input/runtime_events.hpp"
+#include "engine/native/device.hpp"
 #include "engine/physics/world.hpp"
 #include "engine/scene/scene.hpp"
 #include "engine/time/transition.hpp"
@@ -229,6 +230,7 @@ void resumeGame(RaceContext& ctx) {
         g.isPaused = false;
     }
     playTap();
+    engine::native::setNavigationBar("immersiveSticky");  // the menu's taps may have let the bars in
     // The stopped time never reaches the clock, and the obstacles take the next frame as an ordinary one.
     if (Drive* d = currentDrive()) d->resumeRace();
     else g.gameIsActive = 1;

@@ -119,7 +119,8 @@ void buildTextSensors(RaceContext& ctx) {
 
 void installTextSensors() {
     addRaceExtension("textSensors", [](RaceContext& c) {
-        c.hooks.afterWorld.push_back([](RaceContext& r) { buildTextSensors(r); });
+        // After the boss set-up and its enemies, before the ghost car.
+        c.hooks.levelObjects.push_back([](RaceContext& r) { buildTextSensors(r); });
         // The car body's contacts type the lines (sensor_rules.cpp).
         c.hooks.destroy.push_back([](RaceContext&) { globals().typingChannel = 0; });
     });

@@ -94,6 +94,7 @@ void applyMoves(RaceContext& ctx, const std::vector<PathMove>& moves) {
             d.props.y = moves[i].y;
             d.props.rotation = moves[i].rotation;
             d.time = *moves[i].time;
+            d.tag = "pause";  // a paused race holds the path where it is
             ctx.tween((*list)[i], d);
         }
     }

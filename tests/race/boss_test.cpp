@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "engine/display/stage.hpp"
+#include "engine/native/device.hpp"
 #include "engine/physics/world.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "race/boss_battle.hpp"
@@ -224,8 +225,10 @@ TEST_F(BossBattleTest, TheCarBodyMeetsMonstersThroughRealContacts) {
         for (const auto& e : globals().enemyTable)
             if (auto o = e.enemy.lock(); o && race::objType(o.get()) == c.type) m = o;
         ASSERT_TRUE(m) << c.type;
+        const int buzzes = engine::native::deviceState().vibrations;
         onTheBodyOnly(*m, 20);
         EXPECT_EQ(globals().coinsCollected, 1000 - c.damage) << c.type;
+        EXPECT_EQ(engine::native::deviceState().vibrations, buzzes + 1) << c.type << ": the phone buzzes with the hit";
         EXPECT_TRUE(globals().carContact) << c.type;
         const std::string type = c.type;
         if (type == "enemySkull") {
@@ -263,8 +266,10 @@ TEST_F(BossBattleTest, AFireballMeetingTheCarBodyCostsItsDamage) {
     auto& world = engine::physics::World::current();
     ASSERT_TRUE(world.bodyOf(*ball));
     world.bodyOf(*ball)->setLinearVelocity(0, 0);
+    const int buzzes = engine::native::deviceState().vibrations;
     onTheBodyOnly(*ball, 18);
     EXPECT_EQ(globals().coinsCollected, 1000 - 75) << "a Blue-circuit fireball";
+    EXPECT_EQ(engine::native::deviceState().vibrations, buzzes + 1) << "the phone buzzes with the hit";
     // The last Rezur to a fireball loses the battle.
     ball->removeSelf();
     h->advance(450);
@@ -530,8 +535,16 @@ TEST_F(BossBattleTest, RopesAreRefusedInNormalGravityWithOneOnAndAfterTheFifthHi
     race().gravityMode = "norm";
     EXPECT_FALSE(race::makeRope(b, b.goldBall, 0));
     race().gravityMode = "zeroGravity";
+    const double x = b.goldBall->x, y = b.goldBall->y;
     EXPECT_TRUE(race::makeRope(b, b.goldBall, 0));
     EXPECT_EQ(b.rope->numChildren(), 30u);
+    // The roped ball goes on top of the front layer, the rope just beneath it, and stays where it was.
+    auto& front = *race().levelObjectsFront;
+    ASSERT_GE(front.numChildren(), 2u);
+    EXPECT_EQ(front.child(front.numChildren() - 1), b.goldBall.get());
+    EXPECT_EQ(front.child(front.numChildren() - 2), b.rope.get());
+    EXPECT_DOUBLE_EQ(b.goldBall->x, x);
+    EXPECT_DOUBLE_EQ(b.goldBall->y, y);
     EXPECT_FALSE(race::makeRope(b, b.ballDoor, 0)) << "one rope at a time";
     race::dropRope(b);
     h->advance(150);

@@ -106,6 +106,26 @@ TEST_F(RaceFlips, InvertFlipsTurnTheArrowAndInvertColoursLater) {
     EXPECT_TRUE(ground->fill.source);
 }
 
+// The drawn spin blocks invert with the pictures: level 3's black blocks show white while inverted and
+// take their own colour back with the flip to normal.
+TEST_F(RaceFlips, InvertFlipsInvertTheDrawnShapesToo) {
+    enter({.level = 3, .style = RaceStyleKind::Invert});
+    auto& o = objects();
+    ASSERT_EQ(o.spinBlock.size(), 3u);
+    h->advance(kCardDone);
+    go();
+    const engine::Color black{0, 0, 0, 1}, white{1, 1, 1, 1};
+    for (const auto& b : o.spinBlock) EXPECT_EQ(b->fill.color, white);  // inverted since the title card
+    o.invertFlipOff();
+    h->advance(800);
+    for (const auto& b : o.spinBlock) EXPECT_EQ(b->fill.color, black);
+    o.invertFlipOn();
+    h->advance(800);
+    for (const auto& b : o.spinBlock) EXPECT_EQ(b->fill.color, white);
+    o.setInvertFilter(true);  // a second "on" leaves them inverted once, not twice
+    for (const auto& b : o.spinBlock) EXPECT_EQ(b->fill.color, white);
+}
+
 TEST_F(RaceFlips, TheControlsArrowIsTheOneAFlipTurns) {
     enter({.level = 3, .style = RaceStyleKind::Invert});
     h->advance(14000);  // past GO: the controls are built

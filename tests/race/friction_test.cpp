@@ -78,18 +78,25 @@ TEST_F(BallPit, ABallFadesOutAndIsBackInThePitAndAPauseHoldsOnlyTheFade) {
     EXPECT_DOUBLE_EQ(ball->alpha, 1);
 }
 
-// The level objects' own return sensors carry the rule: a pit ball that reaches one fades out.
-TEST_F(BallPit, APitBallInALevelsReturnSensorFades) {
+// The level objects' own return sensors carry the rule from GO on: a pit ball that reaches one fades out;
+// before GO it stays.
+TEST_F(BallPit, APitBallInALevelsReturnSensorFadesFromGoOn) {
     enter(15);
     h->advance(6000);  // the car built, the pit filled
     auto* objects = race::levelObjects(race());
-    ASSERT_TRUE(objects && objects->ballSensorL && !objects->pitBalls.empty());
-    auto ball = objects->pitBalls.front();
-    ASSERT_TRUE(ball);
-    ball->x = objects->ballSensorL->x;
-    ball->y = objects->ballSensorL->y;
+    ASSERT_TRUE(objects && objects->ballSensorL && objects->pitBalls.size() >= 2);
+    auto early = objects->pitBalls.front(), late = objects->pitBalls.back();
+    ASSERT_TRUE(early && late);
+    early->x = objects->ballSensorL->x;
+    early->y = objects->ballSensorL->y;
     h->advance(1500);
-    EXPECT_LT(ball->alpha, 0.9);
+    EXPECT_DOUBLE_EQ(early->alpha, 1) << "not before GO";
+    for (int i = 0; i < 2000 && globals().gameIsActive != 1; ++i) h->frames(1);
+    ASSERT_EQ(globals().gameIsActive, 1);
+    late->x = objects->ballSensorR->x;
+    late->y = objects->ballSensorR->y;
+    h->advance(1500);
+    EXPECT_LT(late->alpha, 0.9);
 }
 
 }  // namespace qv::racetest

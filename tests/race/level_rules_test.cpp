@@ -4,6 +4,7 @@
 #include "engine/audio/audio.hpp"
 #include "engine/display/display.hpp"
 #include "engine/physics/world.hpp"
+#include "engine/time/transition.hpp"
 #include "race/boss_battle.hpp"
 #include "race/driving.hpp"
 #include "race/level_objects.hpp"
@@ -290,6 +291,10 @@ TEST_F(LevelRules, LoopSensorsSwapThePathBlocksOnlyInOrder) {
     EXPECT_EQ(g.loopSensor1Count, 1);
     body(s2.get());
     body(s3.get());
+    engine::transition::pause("pause");  // what the pause menu holds
+    h->frames(2);
+    EXPECT_TRUE(at(back)) << "a paused race holds the path's moves";
+    engine::transition::resume("pause");
     h->frames(2);
     EXPECT_TRUE(at(to)) << "the event completing the sequence swaps the blocks";
     body(s3.get(), Phase::Ended);

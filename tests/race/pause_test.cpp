@@ -5,6 +5,7 @@
 #include "app/shell/shell_state.hpp"
 #include "engine/display/display.hpp"
 #include "engine/input/events.hpp"
+#include "engine/native/device.hpp"
 #include "engine/physics/world.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "levels/level_library.hpp"
@@ -140,6 +141,19 @@ TEST_F(PauseTest, ALongPauseAddsNothingAndNothingMovesOn) {
     h->frames(1);
     EXPECT_NEAR(globals().roundedTime, clock + 0.01, 0.006);
     EXPECT_LT(std::hypot(boulder->x - bx, boulder->y - by), 30) << "the boulder continues from where it was";
+}
+
+// The race hides the system bars in sticky immersive mode when it loads, and again when Resume takes the
+// player back from the menu.
+TEST_F(PauseTest, TheRaceAndResumeHideTheSystemBars) {
+    engine::native::setNavigationBar("default");
+    enterRunning(3);
+    EXPECT_EQ(engine::native::deviceState().navigationBar, "immersiveSticky");
+    h->shake();
+    h->frames(1);
+    engine::native::setNavigationBar("default");  // swiped in while the menu was up
+    ASSERT_TRUE(h->tap(race::kResumeButton));
+    EXPECT_EQ(engine::native::deviceState().navigationBar, "immersiveSticky");
 }
 
 TEST_F(PauseTest, ButtonsActOnTheReleaseOnly) {
