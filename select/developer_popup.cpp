@@ -55,10 +55,7 @@ void LevelSelect::showDeveloperCircuit() {
                       playTap();
                       startDeveloper(i);
                   });
-        addText(*group, std::to_string(i), 22, x, y - 0.01 * H, Color::rgb(0.3, 0.3, 1));
-        addText(*group, "Record Time", 7, x, y + 0.035 * H, Color::grey(0.3));
-        auto time = addText(*group, plainTime(recordTimes_[i - 1]), 8, x, y + 0.06 * H, Color::grey(0.3));
-        time->name = "developerTime" + std::to_string(i);
+        addCellTexts(*group, "developer", i, Color::rgb(0.3, 0.3, 1), plainTime(recordTimes_[i - 1]), x, y, bw, bh);
         addMark(*group, developerCellId(i), lockFlag(g.holoLockTable, i, &LockRecord::h), false, x + bw / 2,
                 y - bh / 2, W);
     }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/shell/shell_state.hpp"
+#include "engine/fx/paints.hpp"
 #include "select/circuits.hpp"
 #include "select/level_select.hpp"
 #include "select/popup_parts.hpp"
@@ -65,15 +66,17 @@ void LevelSelect::showPractice() {
     group->name = kPracticePopup;
     addCover(*group);
     addBox(*group, W / 2, H / 2, 0.99 * W, 0.99 * H);
-    auto title = addText(*group, "Practice", 20, W / 2, 0.025 * H + 14);
+    auto title = addText(*group, "Practice", 20, W / 2, 0.025 * H);
     title->anchorY = 0;
+    title->name = kPracticeTitle;
 
     const int cells = std::max(0, g.amountOfLevels);
     for (int i = 1; i <= cells; ++i) {
         const double x = 0.15 * W + 0.14 * W * ((i - 1) % 6);
         const double y = 0.295 * H + 0.278 * H * ((i - 1) / 6);
         const double bw = 0.102 * W, bh = 0.094 * W;
-        const double stripY = y - bh / 2 - 0.06 * H;
+        // The strip sits on the button's top edge, which keeps the first row clear of the title.
+        const double stripY = y - bh / 2 - 0.05 * H;
         const double stripW = 0.12 * W, stripH = 0.1 * H;
         const bool known = i <= static_cast<int>(recordTimes_.size());
         const bool open = known && (i == 1 || lockFlag(g.levelLockTable, i, &LockRecord::g));
@@ -83,14 +86,12 @@ void LevelSelect::showPractice() {
         auto strip = engine::display::newImageRect(group.get(), "images/raceTrackBackGround.png", stripW, stripH);
         strip->x = x;
         strip->y = stripY;
+        strip->name = "practiceStrip" + std::to_string(i);
         if (!known) continue;
 
-        addText(*group, std::to_string(i), 22, x, y - 0.01 * H,
-                Color::grey(lockFlag(g.levelLockTable, i, &LockRecord::g) ? 0.3 : 0.6));
         const double t = recordTimes_[i - 1];
-        addText(*group, "Record Time", 7, x, y + 0.035 * H, Color::grey(0.3));
-        auto time = addText(*group, noTime(t) ? "-" : twoDecimals(t), 8, x, y + 0.06 * H, Color::grey(0.3));
-        time->name = "practiceTime" + std::to_string(i);
+        addCellTexts(*group, "practice", i, Color::grey(lockFlag(g.levelLockTable, i, &LockRecord::g) ? 0.3 : 0.6),
+                     noTime(t) ? "-" : twoDecimals(t), x, y, bw, bh);
 
         // Three separate thresholds, each strictly under: right for `a`, middle for `b`, left for `c`.
         const StarThresholds stars =
@@ -103,6 +104,8 @@ void LevelSelect::showPractice() {
             big->x = ex;
             big->y = stripY;
             big->name = "emblem" + std::to_string(i) + "_" + std::to_string(k + 1);
+            // The large copy is the glow: sunbeams in its place, the seed by slot, round at its aspect.
+            engine::fx::setSunbeams(*big, {0.5, 0.5, big->width() / big->height(), 100.0 - 50.0 * k});
             auto small = engine::display::newImageRect(group.get(), "images/goldLogo.png", 0.03 * W, 0.05 * H);
             small->x = ex;
             small->y = stripY;
