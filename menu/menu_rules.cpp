@@ -228,7 +228,7 @@ std::optional<ChallengePackage> readChallengePackage(const Json& p, const std::s
     const int decals = static_cast<int>(g.decalTable.size());
     auto colour = wholeIn(field("carColor"), 1, colours);
     auto wheel = wholeIn(field("carWheel"), 1, wheels);
-    auto decal = field("carDecal").is_null() ? std::optional<int>(0) : wholeIn(field("carDecal"), 0, decals);
+    auto decal = field("carDecal").is_null() ? std::optional<int>(0) : wholeIn(field("carDecal"), 1, decals);
     if (!car || !colour || !wheel || !decal) return fail("car or looks outside their tables");
     c.carSelection = *car;
     c.carColor = *colour;

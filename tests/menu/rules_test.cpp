@@ -180,6 +180,7 @@ TEST(MenuRules, BadPackagesAreRefused) {
         {"carColor", 26},
         {"carWheel", 0},
         {"carDecal", 21},
+        {"carDecal", 0},
         {"ghostTable2", unequal.dump()},
         {"ghostTable", "[]"},
         {"ghostTable", "not json"},
