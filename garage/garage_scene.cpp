@@ -305,31 +305,35 @@ void GarageScene::switchCar(bool up) {
     // The outgoing car slides out in its own group, which goes when the slide ends (or with the view).
     auto out = engine::display::newGroup(&view());
     out->name = "carSlideOut";
+    // Fixed targets from the resting places, so a car still sliding in when Up or Down comes again leaves
+    // by the same 200 up or 300 down as a car at rest.
     const double shift = up ? -200 : 300;
-    std::vector<engine::DisplayObjectPtr> parts;
-    auto take = [&](auto& slot) {
+    const CarLook& look = carLook(selectedCar_);
+    std::vector<std::pair<engine::DisplayObjectPtr, double>> parts;
+    auto take = [&](auto& slot, double restY) {
         if (!slot || slot->isRemoved()) return;
+        engine::transition::cancel(slot.get());  // its slide-in, if still running, gives way to the slide-out
         slot->name += "Out";
         out->insert(slot);
-        parts.push_back(slot);
+        parts.emplace_back(slot, restY + shift);
         slot.reset();
     };
-    take(carDisplayBoxText_);
-    take(carDisplay_);
-    take(carDisplay2_);
-    take(carDisplay3_);
-    take(carDisplay4_);
+    take(carDisplayBoxText_, fy() - 40);
+    take(carDisplay_, fy() + look.bodyDy);
+    take(carDisplay2_, fy() + look.layerDy);
+    take(carDisplay3_, fy() + look.rightDy);
+    take(carDisplay4_, fy() + look.leftDy);
     for (std::size_t i = 0; i < parts.size(); ++i) {
         engine::TransitionDef def;
         def.time = 250;
-        def.props.y = parts[i]->y + shift;
+        def.props.y = parts[i].second;
         if (i + 1 == parts.size()) {
             std::weak_ptr<engine::Group> weak = out;
             def.onComplete = [weak](engine::DisplayObject&) {
                 if (auto g = weak.lock()) g->removeSelf();
             };
         }
-        keep(engine::transition::to(parts[i], def));
+        keep(engine::transition::to(parts[i].first, def));
     }
     if (parts.empty()) out->removeSelf();
     removeSideButtons();

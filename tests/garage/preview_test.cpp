@@ -4,6 +4,7 @@
 #include "engine/fx/emitter.hpp"
 #include "engine/fx/paints.hpp"
 #include "engine/scene/scene_manager.hpp"
+#include "garage/stat_rules.hpp"
 #include "tests/garage/garage_fixture.hpp"
 
 namespace qv::garagetest {
@@ -56,6 +57,50 @@ TEST_F(GaragePreview, FirstCarDropsFrom200AboveAndUpBringsTheNextFrom300Below) {
     ASSERT_TRUE(h->tap("downButton"));
     EXPECT_DOUBLE_EQ(obj("carDisplay")->y, kFy - 200);
     EXPECT_EQ(textOf("carDisplayBoxText"), "Daradiv");
+}
+
+// A second Up or Down while the new car still slides in sends it out to the same fixed places as a car at
+// rest: 200 above or 300 below its resting places, not 200 or 300 from wherever the slide-in had got to.
+TEST_F(GaragePreview, UpOrDownDuringASlideSendsTheCarToTheFixedTargets) {
+    struct Case {
+        const char* first;
+        const char* second;
+        double shift;
+    };
+    const Case cases[] = {{"upButton", "upButton", -200}, {"downButton", "downButton", 300},
+                          {"upButton", "downButton", 300}, {"downButton", "upButton", -200}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " then " + c.second);
+        enter({}, false, "");
+        h->advance(660);
+        ASSERT_TRUE(h->tap(c.first));
+        h->advance(100);  // the new car is part of the way in
+        const garage::CarLook& look = garage::carLook(garage().selectedCar());
+        const struct {
+            const char* name;
+            double rest;
+        } parts[] = {{"carDisplayBoxText", kFy - 40}, {"carDisplay", kFy + look.bodyDy},
+                     {"carDisplay3", kFy + look.rightDy}, {"carDisplay4", kFy + look.leftDy}};
+        double startY[4];
+        for (int i = 0; i < 4; ++i) {
+            ASSERT_NE(obj(parts[i].name), nullptr) << parts[i].name;
+            startY[i] = obj(parts[i].name)->y;
+            ASSERT_GT(std::abs(startY[i] - parts[i].rest), 50) << parts[i].name << " is still sliding in";
+        }
+        ASSERT_TRUE(h->tap(c.second));
+        const double tapped = h->now();
+        h->advance(200);  // before the 250 ms slide-out ends and takes its group away
+        const double progress = (h->now() - tapped) / 250;
+        ASSERT_LT(progress, 1);
+        for (int i = 0; i < 4; ++i) {
+            auto* out = obj(std::string(parts[i].name) + "Out");
+            ASSERT_NE(out, nullptr) << parts[i].name;
+            const double target = parts[i].rest + c.shift;
+            EXPECT_NEAR(out->y, startY[i] + (target - startY[i]) * progress, 1) << parts[i].name;
+        }
+        h->advance(100);
+        EXPECT_EQ(obj("carDisplayOut"), nullptr);
+    }
 }
 
 TEST_F(GaragePreview, RowsOnlyForAnOpenCarWithATileGroup) {
