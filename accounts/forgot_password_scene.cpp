@@ -122,7 +122,7 @@ private:
     }
 
     void showPopup(const std::string& title, const std::string& text, ButtonColour colour, const std::string& action) {
-        Popup p = popup(view(), kResetPopup, title, text, 0.8, 0.8, 10);
+        Popup p = popup(view(), kResetPopup, title, text, 0.8, 0.8, 10, 340);
         p.text->setFontSize(10);
         auto close = [this, w = std::weak_ptr<engine::DisplayObject>(p.group)] {
             playTap();

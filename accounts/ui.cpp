@@ -58,7 +58,7 @@ std::string buttonImage(ButtonColour colour, bool pressed) {
 
 std::shared_ptr<engine::widget::Button> button(engine::Group& parent, const std::string& id, const std::string& text,
                                                ButtonColour colour, double x, double y, std::function<void()> onRelease,
-                                               double width, double height) {
+                                               double width, double height, double fontSize) {
     engine::widget::ButtonDef def;
     def.id = id;
     def.label = text;
@@ -69,7 +69,7 @@ std::shared_ptr<engine::widget::Button> button(engine::Group& parent, const std:
     def.defaultFile = buttonImage(colour);
     def.overFile = buttonImage(colour, true);
     def.font = shell::kDisplayFont;
-    def.fontSize = 13;
+    def.fontSize = fontSize;
     def.labelDefault = engine::Color{1, 1, 1, 1};
     def.labelOver = engine::Color::grey(0.85);
     def.onRelease = [onRelease = std::move(onRelease)](const engine::widget::ButtonEvent&) {
@@ -79,7 +79,7 @@ std::shared_ptr<engine::widget::Button> button(engine::Group& parent, const std:
 }
 
 Popup popup(engine::Group& parent, const std::string& name, const std::string& title, const std::string& text,
-            double widthShare, double heightShare, double textSize) {
+            double widthShare, double heightShare, double textSize, double wrapWidth) {
     const auto& s = shell::shellState();
     Popup p;
     p.group = engine::display::newGroup(&parent);
@@ -97,7 +97,8 @@ Popup popup(engine::Group& parent, const std::string& name, const std::string& t
     auto frame = picture(*p.box, "images/blankBox.png", 0, 0, p.width, p.height);
     frame->setFillColor(0.6);
     p.title = label(*p.box, name + "Title", title, 0, -p.height / 2 + 0.09 * p.height, 16);
-    p.text = label(*p.box, name + "Text", text, 0, -0.06 * p.height, textSize, 0.82 * p.width);
+    p.text = label(*p.box, name + "Text", text, 0, -0.06 * p.height, textSize,
+                   wrapWidth > 0 ? wrapWidth : 0.82 * p.width);
     return p;
 }
 

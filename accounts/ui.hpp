@@ -34,7 +34,7 @@ std::string buttonImage(ButtonColour colour, bool pressed = false);
 // A picture button that acts at the end of a touch.
 std::shared_ptr<engine::widget::Button> button(engine::Group& parent, const std::string& id, const std::string& text,
                                                ButtonColour colour, double x, double y, std::function<void()> onRelease,
-                                               double width = 110, double height = 36);
+                                               double width = 110, double height = 36, double fontSize = 13);
 
 // The in-scene popup form: a black cover at 60 % that swallows every touch and tap, the box
 // "images/blankBox.png" tinted grey, a white title near the top and a white centred text. Buttons and
@@ -45,8 +45,9 @@ struct Popup {
     std::shared_ptr<engine::Text> title, text;
     double width = 0, height = 0;
 };
+// The text wraps at `wrapWidth` units, 0 for 82 % of the box's width.
 Popup popup(engine::Group& parent, const std::string& name, const std::string& title, const std::string& text,
-            double widthShare, double heightShare, double textSize = 11);
+            double widthShare, double heightShare, double textSize = 11, double wrapWidth = 0);
 
 // A native field in the game's look: left-aligned, no background, grey text in the display font.
 engine::native::TextFieldPtr field(engine::Group& parent, const std::string& id, const std::string& placeholder,
