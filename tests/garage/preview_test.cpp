@@ -308,6 +308,54 @@ TEST_F(GaragePreview, LockedCarShowsBlankWheelsAndItsStoredFinish) {
     EXPECT_EQ(composite->blendPath(), "images/cars/wheels/wheelBlank.png");
 }
 
+// The fifth car once unlocked, reached by Up from car 4: its name, level, plain art, stored wheel, finish
+// and decal, its resting places, and side buttons whose steps write its own record; Submit is open.
+TEST_F(GaragePreview, UnlockedCarFiveShowsVuzerWithItsLooksAndSideButtons) {
+    enter([](Globals& g) {
+        styled(g, 1, 1, 1);
+        g.collectTable.collectAll = 1;
+        g.collectTable.car5Unlock = 1;
+        g.car5Table.CAR_COLOR = 3;
+        g.car5Table.WHEEL = 5;
+        g.car5Table.DECAL = 4;
+        g.CAR_SELECTION = 4;
+    });
+    ASSERT_TRUE(h->tap("upButton"));
+    h->advance(300);
+    ASSERT_EQ(garage().selectedCar(), 5);
+    EXPECT_EQ(textOf("carDisplayBoxText"), "Vuzer");
+    EXPECT_EQ(textOf("carLevelText"), "Car Level: 2");
+    EXPECT_EQ(image("carDisplay")->path(), "images/cars/vuzerBody1.png");
+    EXPECT_EQ(image("carDisplay2")->path(), "images/cars/vuzerBody2.png");
+    EXPECT_EQ(image("carDisplay3")->path(), globals().wheelTable[4]);
+    EXPECT_EQ(image("carDisplay4")->path(), globals().wheelTable[4]);
+    EXPECT_EQ(textOf("colorNameText"), garage::colorName(3));
+    EXPECT_DOUBLE_EQ(obj("carDisplay")->y, kFy);
+    EXPECT_DOUBLE_EQ(obj("carDisplay3")->x, kFx + 44);
+    EXPECT_DOUBLE_EQ(obj("carDisplay3")->y, kFy + 2);
+    EXPECT_DOUBLE_EQ(obj("carDisplay4")->x, kFx - 45);
+    EXPECT_DOUBLE_EQ(obj("carDisplay4")->y, kFy + 2);
+    auto* composite = dynamic_cast<engine::fx::CompositePaint*>(obj("carDisplay")->fill.source.get());
+    ASSERT_NE(composite, nullptr) << "decal 4 over the body";
+    EXPECT_EQ(composite->blendPath(), globals().decalTable[3]);
+    auto* submit = dynamic_cast<engine::widget::Button*>(h->find("submitButton"));
+    ASSERT_NE(submit, nullptr);
+    EXPECT_TRUE(submit->isEnabled());
+    for (const char* row : {"color", "decal", "wheel"}) {
+        EXPECT_TRUE(h->isShown(std::string(row) + "PlusButton")) << row;
+        EXPECT_TRUE(h->isShown(std::string(row) + "MinusButton")) << row;
+    }
+    ASSERT_TRUE(h->tap("colorPlusButton"));
+    ASSERT_TRUE(h->tap("wheelMinusButton"));
+    ASSERT_TRUE(h->tap("decalPlusButton"));
+    h->advance(50);
+    EXPECT_EQ(globals().car5Table.CAR_COLOR, 4);
+    EXPECT_EQ(globals().car5Table.WHEEL, 4);
+    EXPECT_EQ(globals().car5Table.DECAL, 5);
+    EXPECT_EQ(globals().car2Table.CAR_COLOR, 1) << "the other cars keep theirs";
+    EXPECT_EQ(image("carDisplay3")->path(), globals().wheelTable[3]);
+}
+
 TEST_F(GaragePreview, EndedTimersAndTweensLeaveTheLists) {
     enter([](Globals& g) { styled(g, 24, 1, 1); });
     h->advance(60000);  // the 70 ms pulse and the colour cycle for a minute
