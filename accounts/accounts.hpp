@@ -29,6 +29,7 @@ inline constexpr const char* kPasswordField = "passwordField";
 inline constexpr const char* kSignInButton = "signInButton";
 inline constexpr const char* kNewUserButton = "newUserButton";
 inline constexpr const char* kForgotPasswordButton = "forgotPasswordButton";
+inline constexpr const char* kLoginTitle = "loginTitle";
 inline constexpr const char* kNewUserDialog = "newUserDialog";
 inline constexpr const char* kNoButton = "noButton";
 inline constexpr const char* kYesButton = "yesButton";

@@ -16,6 +16,7 @@
 #include "engine/native/device.hpp"
 #include "engine/native/keyboard.hpp"
 #include "engine/scene/scene_manager.hpp"
+#include "engine/time/transition.hpp"
 
 namespace qv::accounts {
 namespace {
@@ -67,6 +68,8 @@ public:
         const auto& s = shell::shellState();
         picture(view(), "images/mainMenuBg.png", s.W / 2, s.H / 2, s.W, s.H);
         box_ = picture(view(), "images/newLoginBox.png", s.W / 2, 0.45 * s.H, 0.8 * s.W, 0.8 * s.H);
+        // The panel's bar (its top sixth, less the rim) carries the scene's name.
+        label(view(), kLoginTitle, "Sign In", s.W / 2, 0.45 * s.H - 0.4 * s.H + 0.125 * 0.8 * s.H, 16);
         button(view(), kSignInButton, "Sign In", ButtonColour::Green, 0.66 * s.W, 0.7 * s.H, [this] { startSignIn(); });
         button(view(), kNewUserButton, "New User", ButtonColour::Blue, 0.34 * s.W, 0.7 * s.H,
                [this] { showNewUserDialog(); });
@@ -90,6 +93,32 @@ public:
         if (gShown == this) gShown = nullptr;
     }
 
+    // Back to the form after a refusal as a change to this scene would look: the screen fades out over
+    // half of `ms` and in again over the rest, the form built afresh in between (the scene manager does
+    // nothing on a change to the scene that is shown).
+    void fadeFormAgain(double ms) {
+        typedEmail_.reset();
+        typedPassword_.reset();
+        removeIfThere(dialog_);
+        removeFields();
+        tapBusy_ = true;  // the new form's fields clear it
+        auto v = viewPtr();
+        engine::transition::cancel(v.get());
+        std::weak_ptr<int> w = life_;
+        engine::TransitionDef out;
+        out.time = ms / 2;
+        out.props.alpha = 0;
+        out.onComplete = [this, w, ms](engine::DisplayObject&) {
+            if (w.expired()) return;
+            showFormAgain();
+            engine::TransitionDef in;
+            in.time = ms / 2;
+            in.props.alpha = 1;
+            engine::transition::to(viewPtr(), in);
+        };
+        engine::transition::to(v, out);
+    }
+
     // A new showing of the form, as after a refusal: the typed values are gone, the fields are new.
     void showFormAgain() {
         typedEmail_.reset();
@@ -106,7 +135,7 @@ private:
         const auto& s = shell::shellState();
         if (globals().internetAvailable == 1 && forgot_.expired())
             forgot_ = button(view(), kForgotPasswordButton, "Forgot Password", ButtonColour::Red, s.W / 2,
-                             0.45 * s.H + 0.4 * s.H + 14, [this] { forgotPassword(); }, 120, 24, 9);  // small label: fits
+                             0.45 * s.H + 0.4 * s.H + 14, [this] { forgotPassword(); }, 136, 24, 10);
         showLoginFields();
     }
 
@@ -156,7 +185,7 @@ private:
         engine::native::showAlert(kTitle, text, {"OK"}, [this, w, signInRefused](const engine::native::AlertEvent&) {
             if (signInRefused) globals().autoFBLogin = 0;
             if (w.expired()) return returnToLogin(400);
-            showFormAgain();
+            fadeFormAgain(400);
         });
     }
 
@@ -391,7 +420,7 @@ std::unique_ptr<engine::Scene> makeLoginScene() { return std::make_unique<LoginS
 
 void returnToLogin(double fadeMs) {
     if (gShown && engine::composer::currentName() == "login" && !engine::SceneManager::current().isChanging()) {
-        gShown->showFormAgain();
+        gShown->fadeFormAgain(fadeMs);
         return;
     }
     shell::gotoFade("login", fadeMs);

@@ -79,7 +79,7 @@ std::shared_ptr<engine::widget::Button> button(engine::Group& parent, const std:
 }
 
 Popup popup(engine::Group& parent, const std::string& name, const std::string& title, const std::string& text,
-            double widthShare, double heightShare, double textSize, double wrap) {
+            double widthShare, double heightShare, double textSize, double wrapWidth) {
     const auto& s = shell::shellState();
     Popup p;
     p.group = engine::display::newGroup(&parent);
@@ -97,7 +97,8 @@ Popup popup(engine::Group& parent, const std::string& name, const std::string& t
     auto frame = picture(*p.box, "images/blankBox.png", 0, 0, p.width, p.height);
     frame->setFillColor(0.6);
     p.title = label(*p.box, name + "Title", title, 0, -p.height / 2 + 0.09 * p.height, 16);
-    p.text = label(*p.box, name + "Text", text, 0, -0.06 * p.height, textSize, wrap > 0 ? wrap : 0.82 * p.width);
+    p.text = label(*p.box, name + "Text", text, 0, -0.06 * p.height, textSize,
+                   wrapWidth > 0 ? wrapWidth : 0.82 * p.width);
     return p;
 }
 

@@ -45,8 +45,9 @@ struct Popup {
     std::shared_ptr<engine::Text> title, text;
     double width = 0, height = 0;
 };
+// The text wraps at `wrapWidth` units, 0 for 82 % of the box's width.
 Popup popup(engine::Group& parent, const std::string& name, const std::string& title, const std::string& text,
-            double widthShare, double heightShare, double textSize = 11, double wrap = 0);
+            double widthShare, double heightShare, double textSize = 11, double wrapWidth = 0);
 
 // A native field in the game's look: left-aligned, no background, grey text in the display font.
 engine::native::TextFieldPtr field(engine::Group& parent, const std::string& id, const std::string& placeholder,

@@ -2,7 +2,6 @@
 #include "garage/garage_scene.hpp"
 
 #include <algorithm>
-#include <optional>
 #include <utility>
 
 #include "app/save/online.hpp"
@@ -16,7 +15,6 @@
 #include "engine/native/device.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/time/timer.hpp"
-#include "garage/stat_rules.hpp"
 
 namespace qv::garage {
 namespace {
@@ -118,9 +116,6 @@ void GarageScene::create(engine::SceneEvent&) {
     view().insert(carDisplayGroup_);
     if (auto* title = carBox_->find("garageTitle")) view().insert(title->self());
     for (auto& b : boxes_) view().insert(b.info);
-    // A high rating's number reaches under its box's info button: the numbers stay over the buttons.
-    for (auto& b : boxes_)
-        if (b.rating) view().insert(b.rating);
 
     engine::widget::ButtonDef def;
     def.width = 0.15625 * W();
@@ -310,36 +305,35 @@ void GarageScene::switchCar(bool up) {
     // The outgoing car slides out in its own group, which goes when the slide ends (or with the view).
     auto out = engine::display::newGroup(&view());
     out->name = "carSlideOut";
+    // Fixed targets from the resting places, so a car still sliding in when Up or Down comes again leaves
+    // by the same 200 up or 300 down as a car at rest.
     const double shift = up ? -200 : 300;
-    // The name and the body leave for fixed places (their resting places shifted), so a car still sliding in
-    // when Up or Down is tapped again leaves as far as one at rest; the wheels move by the shift.
     const CarLook& look = carLook(selectedCar_);
-    std::vector<engine::DisplayObjectPtr> parts;
-    std::vector<std::optional<double>> targets;
-    auto take = [&](auto& slot, std::optional<double> restY) {
+    std::vector<std::pair<engine::DisplayObjectPtr, double>> parts;
+    auto take = [&](auto& slot, double restY) {
         if (!slot || slot->isRemoved()) return;
+        engine::transition::cancel(slot.get());  // its slide-in, if still running, gives way to the slide-out
         slot->name += "Out";
         out->insert(slot);
-        parts.push_back(slot);
-        targets.push_back(restY);
+        parts.emplace_back(slot, restY + shift);
         slot.reset();
     };
     take(carDisplayBoxText_, fy() - 40);
     take(carDisplay_, fy() + look.bodyDy);
     take(carDisplay2_, fy() + look.layerDy);
-    take(carDisplay3_, std::nullopt);
-    take(carDisplay4_, std::nullopt);
+    take(carDisplay3_, fy() + look.rightDy);
+    take(carDisplay4_, fy() + look.leftDy);
     for (std::size_t i = 0; i < parts.size(); ++i) {
         engine::TransitionDef def;
         def.time = 250;
-        def.props.y = targets[i] ? *targets[i] + shift : parts[i]->y + shift;
+        def.props.y = parts[i].second;
         if (i + 1 == parts.size()) {
             std::weak_ptr<engine::Group> weak = out;
             def.onComplete = [weak](engine::DisplayObject&) {
                 if (auto g = weak.lock()) g->removeSelf();
             };
         }
-        keep(engine::transition::to(parts[i], def));
+        keep(engine::transition::to(parts[i].first, def));
     }
     if (parts.empty()) out->removeSelf();
     removeSideButtons();

@@ -61,8 +61,16 @@ engine::Result<Database> openPrepared(const MiniGameUtilities& store) {
     return std::move(db).value();
 }
 
+// Before any sign-in the e-mail is "0": the values live in memory only, so no file of a made-up account
+// is left behind.
+bool signedIn() {
+    const std::string& email = globals().email;
+    return !email.empty() && email != "0";
+}
+
 // Runs one update of row 1; an error also when no row changed.
 void update(const MiniGameUtilities& store, const char* what, const char* sql, const DbParams& params) {
+    if (!signedIn()) return;
     auto db = openPrepared(store);
     if (!db) return warn(std::string("could not write ") + what, db.error());
     auto changed = db.value().execute(sql, params);
@@ -73,6 +81,7 @@ void update(const MiniGameUtilities& store, const char* what, const char* sql, c
 // Reads row 1 with one query; nothing when the row is missing, or (with a warning) when the file or the query
 // fails.
 std::optional<engine::store::DbRow> readRowOne(const MiniGameUtilities& store, const char* what, const char* sql) {
+    if (!signedIn()) return std::nullopt;
     auto db = openPrepared(store);
     if (!db) {
         warn(std::string("could not read ") + what, db.error());
@@ -96,10 +105,8 @@ std::filesystem::path MiniGameUtilities::documents() const {
 }
 
 engine::Result<std::filesystem::path> MiniGameUtilities::file() const {
-    // Before any sign-in there is no account to keep scores for ("0" is the device file's stand-in).
-    const std::string& email = globals().email;
-    if (email.empty() || email == "0") return engine::makeError("no account is signed in");
-    return engine::store::safeJoin(documents(), email + kFileSuffix);
+    if (!signedIn()) return engine::makeError("no account is signed in");
+    return engine::store::safeJoin(documents(), globals().email + kFileSuffix);
 }
 
 engine::Result<> MiniGameUtilities::prepare() {

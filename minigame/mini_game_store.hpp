@@ -35,7 +35,8 @@ public:
     // Each opens the file (preparing its tables and row 1 when missing), runs its statements and closes
     // it. A load that cannot read row 1 gives the first values, never what another account left in
     // memory; a stored number that is not a whole number of 0 or more takes its first value. A write
-    // that fails is logged and leaves the in-memory value as set.
+    // that fails is logged and leaves the in-memory value as set. Before any sign-in (e-mail "0") they
+    // touch no file: loads give the first values, saves keep the values in memory.
     void loadPlayerInfo();
     void savePlayerInfo();
     void loadOptionsInfo();
@@ -44,8 +45,8 @@ public:
     // Creates the two tables and their row 1 when missing; a prepared file stays as it is.
     engine::Result<> prepare();
 
-    // The file of the current e-mail; refused when the e-mail would name anything but one file in the
-    // documents folder.
+    // The file of the current e-mail; refused before any sign-in and when the e-mail would name anything
+    // but one file in the documents folder.
     engine::Result<std::filesystem::path> file() const;
 
     // Back to the values before any load (a new engine in tests).

@@ -55,11 +55,7 @@ void LevelSelect::showDeveloperCircuit() {
                       playTap();
                       startDeveloper(i);
                   });
-        // Number, caption and time all inside the button's face, so the time reads on the white.
-        addText(*group, std::to_string(i), 20, x, y - 0.022 * H, Color::rgb(0.3, 0.3, 1));
-        addText(*group, "Record Time", 6, x, y + 0.02 * H, Color::grey(0.3));
-        auto time = addText(*group, plainTime(recordTimes_[i - 1]), 8, x, y + 0.043 * H, Color::grey(0.2));
-        time->name = "developerTime" + std::to_string(i);
+        addCellTexts(*group, "developer", i, Color::rgb(0.3, 0.3, 1), plainTime(recordTimes_[i - 1]), x, y, bw, bh);
         addMark(*group, developerCellId(i), lockFlag(g.holoLockTable, i, &LockRecord::h), false, x + bw / 2,
                 y - bh / 2, W);
     }

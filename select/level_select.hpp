@@ -61,6 +61,7 @@ inline constexpr const char* kPracticeButton = "practiceButton";
 inline constexpr const char* kDeveloperButton = "developerCircuitButton";
 inline constexpr const char* kPracticePopup = "practicePopup";
 inline constexpr const char* kPracticeClose = "practiceClose";
+inline constexpr const char* kPracticeTitle = "practiceTitle";
 inline constexpr const char* kSoloRacePopup = "soloRacePopup";
 inline constexpr const char* kSoloStatus = "soloStatus";
 inline constexpr const char* kSoloClose = "soloClose";

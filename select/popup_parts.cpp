@@ -79,6 +79,26 @@ void addMark(engine::Group& parent, const std::string& id, bool first, bool done
     }
 }
 
+void addCellTexts(engine::Group& parent, const std::string& prefix, int level, Color numberColour,
+                  const std::string& time, double x, double y, double bw, double bh) {
+    // The picture's lower tenth is its shadow, so the texts share the face above it; each text is kept
+    // narrower than the face, so the caption never runs over the button's rim.
+    const double faceTop = y - 0.45 * bh, faceBottom = y + 0.36 * bh, faceWidth = 0.86 * bw;
+    const auto fitWidth = [faceWidth](engine::Text& t) {
+        if (t.width() > faceWidth) t.xScale = t.yScale = faceWidth / t.width();
+    };
+    const double span = faceBottom - faceTop;
+    auto number = addText(parent, std::to_string(level), 20, x, faceTop + 0.26 * span, numberColour);
+    fitWidth(*number);
+    number->name = prefix + "Number" + std::to_string(level);
+    auto caption = addText(parent, "Record Time", 6, x, faceTop + 0.66 * span, Color::grey(0.3));
+    fitWidth(*caption);
+    caption->name = prefix + "Caption" + std::to_string(level);
+    auto shown = addText(parent, time, 8, x, faceTop + 0.86 * span, Color::grey(0.25));
+    fitWidth(*shown);
+    shown->name = prefix + "Time" + std::to_string(level);
+}
+
 void playTap() {
     Globals& g = globals();
     engine::audio::PlayDef d;

@@ -29,6 +29,12 @@ engine::widget::ButtonPtr addCloseButton(engine::Group& parent, const std::strin
 // The ribbon (first place) or the green check (done) centred at (x, y); nothing for neither.
 void addMark(engine::Group& parent, const std::string& id, bool first, bool done, double x, double y, double W);
 
+// The texts of a level cell of the Practice and Developer grids, all on the button's face (width `bw`,
+// height `bh`, centred at x, y): the number in large type, the caption "Record Time" and the time beneath.
+// They are named `prefix` followed by "Number", "Caption" or "Time" and the level (as "practiceTime3").
+void addCellTexts(engine::Group& parent, const std::string& prefix, int level, engine::Color numberColour,
+                  const std::string& time, double x, double y, double bw, double bh);
+
 // Plays the tap sound on channel 32 (its handle in `tapChannel`).
 void playTap();
 

@@ -66,16 +66,17 @@ void LevelSelect::showPractice() {
     group->name = kPracticePopup;
     addCover(*group);
     addBox(*group, W / 2, H / 2, 0.99 * W, 0.99 * H);
-    // At the box's top edge, clear of the first row's emblem strips (they begin 0.115 H down).
-    auto title = addText(*group, "Practice", 18, W / 2, 0.03 * H);
+    auto title = addText(*group, "Practice", 20, W / 2, 0.025 * H);
     title->anchorY = 0;
+    title->name = kPracticeTitle;
 
     const int cells = std::max(0, g.amountOfLevels);
     for (int i = 1; i <= cells; ++i) {
         const double x = 0.15 * W + 0.14 * W * ((i - 1) % 6);
         const double y = 0.295 * H + 0.278 * H * ((i - 1) / 6);
         const double bw = 0.102 * W, bh = 0.094 * W;
-        const double stripY = y - bh / 2 - 0.06 * H;
+        // The strip sits on the button's top edge, which keeps the first row clear of the title.
+        const double stripY = y - bh / 2 - 0.05 * H;
         const double stripW = 0.12 * W, stripH = 0.1 * H;
         const bool known = i <= static_cast<int>(recordTimes_.size());
         const bool open = known && (i == 1 || lockFlag(g.levelLockTable, i, &LockRecord::g));
@@ -85,15 +86,12 @@ void LevelSelect::showPractice() {
         auto strip = engine::display::newImageRect(group.get(), "images/raceTrackBackGround.png", stripW, stripH);
         strip->x = x;
         strip->y = stripY;
+        strip->name = "practiceStrip" + std::to_string(i);
         if (!known) continue;
 
-        // Number, caption and time all inside the button's face, so the time reads on the white.
-        addText(*group, std::to_string(i), 20, x, y - 0.022 * H,
-                Color::grey(lockFlag(g.levelLockTable, i, &LockRecord::g) ? 0.3 : 0.6));
         const double t = recordTimes_[i - 1];
-        addText(*group, "Record Time", 6, x, y + 0.02 * H, Color::grey(0.3));
-        auto time = addText(*group, noTime(t) ? "-" : twoDecimals(t), 8, x, y + 0.043 * H, Color::grey(0.2));
-        time->name = "practiceTime" + std::to_string(i);
+        addCellTexts(*group, "practice", i, Color::grey(lockFlag(g.levelLockTable, i, &LockRecord::g) ? 0.3 : 0.6),
+                     noTime(t) ? "-" : twoDecimals(t), x, y, bw, bh);
 
         // Three separate thresholds, each strictly under: right for `a`, middle for `b`, left for `c`.
         const StarThresholds stars =
@@ -105,9 +103,9 @@ void LevelSelect::showPractice() {
             auto big = engine::display::newImageRect(group.get(), "images/goldLogo.png", 0.06 * W, 0.1 * H);
             big->x = ex;
             big->y = stripY;
-            // The large copy shines: sunbeams centred on it, seed 100 right, 50 middle, 0 left.
-            engine::fx::setSunbeams(*big, {0.5, 0.5, (0.06 * W) / (0.1 * H), 100.0 - 50.0 * k});
             big->name = "emblem" + std::to_string(i) + "_" + std::to_string(k + 1);
+            // The large copy is the glow: sunbeams in its place, the seed by slot, round at its aspect.
+            engine::fx::setSunbeams(*big, {0.5, 0.5, big->width() / big->height(), 100.0 - 50.0 * k});
             auto small = engine::display::newImageRect(group.get(), "images/goldLogo.png", 0.03 * W, 0.05 * H);
             small->x = ex;
             small->y = stripY;

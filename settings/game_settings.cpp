@@ -86,7 +86,7 @@ void GameSettings::create(engine::SceneEvent&) {
     if (globals().collectTable.gotAllFirst.value_or(false)) buildChoice();
     const double trackLeft = 0.4 * W();
     newPictureButton(&view(), {.id = names::kControlsSetup, .label = "Controls Setup", .colour = "green",
-                               .x = trackLeft + 0.1 * W(), .y = 0.555 * H(), .width = 0.2 * W(),
+                               .x = trackLeft + 0.1 * W(), .y = 0.575 * H(), .width = 0.2 * W(),
                                .height = 0.055 * W() * 1.3, .fontSize = 10, .onRelease = [this] { openCarousel(); }});
 
     shell::setSceneCancelExit("gameSettings", [this] { backKey(); });
@@ -147,17 +147,21 @@ void GameSettings::buildSliders() {
     const double trackW = 0.46875 * W();
     const double trackX = 0.4 * W() + trackW / 2;
     struct Row {
-        const char *title, *slider, *number;
+        const char *title, *header, *slider, *number;
         double y;
         bool music;
     };
-    for (const Row& r : {Row{"Music Volume", names::kMusicSlider, names::kMusicNumber, 0.175 * H(), true},
-                         Row{"FX Volume", names::kFxSlider, names::kFxNumber, 0.405 * H(), false}}) {
+    // The handle is drawn 64 units high, so it reaches 32 above and below its row. Each header's title
+    // stays above its own handle, and the rows stand far enough apart that the music handle ends above
+    // the effects header and the effects handle above "Controls Setup".
+    for (const Row& r :
+         {Row{"Music Volume", names::kMusicHeader, names::kMusicSlider, names::kMusicNumber, 0.16 * H(), true},
+          Row{"FX Volume", names::kFxHeader, names::kFxSlider, names::kFxNumber, 0.42 * H(), false}}) {
         auto header = engine::display::newImageRect(&view(), "images/boxHeader.png", 0.3 * W(), 26);
         header->x = trackX;
-        // Above the handle's reach (it is drawn 64 units high).
-        header->y = r.y - 41;
-        newLabel(&view(), r.title, 11, trackX, r.y - 41);
+        header->y = r.y - 37;
+        header->name = r.header;
+        newLabel(&view(), r.title, 11, trackX, r.y - 37);
         auto track = engine::display::newImageRect(&view(), "images/sliderBack.png", trackW, 34);
         track->x = trackX;
         track->y = r.y;

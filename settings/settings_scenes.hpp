@@ -19,6 +19,8 @@ namespace names {
 // settings
 inline constexpr const char* kMusicSlider = "musicSlider";
 inline constexpr const char* kFxSlider = "fxSlider";
+inline constexpr const char* kMusicHeader = "musicHeader";
+inline constexpr const char* kFxHeader = "fxHeader";
 inline constexpr const char* kMusicNumber = "musicNumber";
 inline constexpr const char* kFxNumber = "fxNumber";
 inline constexpr const char* kBack = "backButton";

@@ -4,6 +4,7 @@
 #include "accounts/accounts.hpp"
 #include "app/state/device_players.hpp"
 #include "app/save/credential.hpp"
+#include "engine/display/display.hpp"
 #include "engine/native/alert.hpp"
 #include "engine/store/database.hpp"
 #include "engine/testing/ui_driver.hpp"
@@ -111,7 +112,7 @@ TEST_F(SignIn, AFieldNeverEnteredIsRequired) {
     EXPECT_EQ(*message, "\nEmail and password are required fields.");
     EXPECT_EQ(engine::native::openAlerts().front().title, "Error Logging In");
     ASSERT_TRUE(press("OK"));
-    EXPECT_TRUE(formShown());
+    EXPECT_TRUE(runUntil([&] { return formShown(); }, 400));
 }
 
 TEST_F(SignIn, AStoredFileWithoutAnEntryIsAWrongPassword) {
@@ -196,9 +197,81 @@ TEST_F(SignIn, ADamagedDeviceListEndsAtTheDatabaseAlert) {
     EXPECT_TRUE(formShown());
 }
 
+// Whether the button's label, as drawn, lies within the button's face (the art's round ends excepted).
+bool labelFits(engine::DisplayObject* button) {
+    auto* group = dynamic_cast<engine::Group*>(button);
+    if (!group) return false;
+    const engine::Bounds face = button->contentBounds();
+    for (const auto& child : group->children())
+        if (auto* label = dynamic_cast<engine::Text*>(child.get())) {
+            const engine::Bounds b = label->contentBounds();
+            const double inset = 0.08 * face.width();
+            return !label->text().empty() && b.xMin >= face.xMin + inset && b.xMax <= face.xMax - inset &&
+                   b.yMin >= face.yMin && b.yMax <= face.yMax;
+        }
+    return false;
+}
+
 TEST_F(SignIn, ForgotPasswordOnlyWhenTheLastTestAnsweredUp) {
     startAtLogin();
     EXPECT_EQ(h->find(accounts::kForgotPasswordButton), nullptr) << "no backend: not offered";
+}
+
+TEST_F(SignIn, ForgotPasswordShownWhenTheLastTestAnsweredUpFitsItsButtonAndLeadsToTheReset) {
+    startBackend();
+    startAtLogin();
+    auto* forgot = h->find(accounts::kForgotPasswordButton);
+    ASSERT_NE(forgot, nullptr) << "the backend answered up";
+    EXPECT_TRUE(h->isShown(accounts::kForgotPasswordButton));
+    EXPECT_TRUE(labelFits(forgot));
+    EXPECT_GE(forgot->contentBounds().yMin, 0.85 * 320 - 2) << "just below the panel";
+    ASSERT_TRUE(tapOn(accounts::kForgotPasswordButton));
+    ASSERT_TRUE(runUntil([&] { return scene() == "forgotpassword"; }));
+}
+
+// The panel's bar carries the title, inside the panel's top; the buttons' labels fit their buttons.
+TEST_F(SignIn, ThePanelsTitleBarIsNamedAndTheLabelsFit) {
+    startAtLogin();
+    auto* title = dynamic_cast<engine::Text*>(h->find(accounts::kLoginTitle));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), "Sign In");
+    EXPECT_TRUE(h->isShown(accounts::kLoginTitle));
+    const engine::Bounds t = title->contentBounds();
+    // The bar is the art's band from 12 to 52 of its 256 rows, on a panel 0.8 of the screen high whose top
+    // is at 0.05 of it.
+    const double top = 0.05 * 320, rows = 0.8 * 320 / 256;
+    EXPECT_GE(t.yMin, top + 12 * rows - 1);
+    EXPECT_LE(t.yMax, top + 52 * rows + 1);
+    for (const char* name : {accounts::kSignInButton, accounts::kNewUserButton}) {
+        EXPECT_TRUE(labelFits(h->find(name))) << name;
+    }
+}
+
+// A refusal goes back to the form as a change to `login` over 400 ms would: the screen fades out, the
+// form is built afresh while it is dark, and the screen fades in again.
+TEST_F(SignIn, ARefusalFadesBackToTheFormOver400Ms) {
+    startAtLogin();
+    ASSERT_TRUE(tapOn(kSignInButton));
+    ASSERT_TRUE(alertMessage());
+    auto* view = h->find("login");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(press("OK"));
+    const double closed = h->now();
+    double lowest = 1;
+    bool formWhileDark = false;
+    while (h->now() - closed < 500) {
+        h->frames(1);
+        lowest = std::min(lowest, view->alpha);
+        if (view->alpha < 0.2 && formShown()) formWhileDark = true;
+        if (h->now() - closed < 150) {
+            EXPECT_FALSE(formShown()) << "the old form went at once";
+        }
+    }
+    EXPECT_LT(lowest, 0.1);
+    EXPECT_TRUE(formWhileDark);
+    EXPECT_DOUBLE_EQ(view->alpha, 1);
+    EXPECT_TRUE(formShown());
+    EXPECT_EQ(scene(), "login");
 }
 
 }  // namespace

@@ -91,6 +91,13 @@ TEST_F(Reset, ThePopupsAndOneLinkInTheOutbox) {
               "Thank you!\n\nA password reset email has been sent to ann@example.com.\n\nIf you don't see it in your "
               "inbox, please check your spam messages.")
         << "capitals find the account; no user name is told";
+    {
+        // The long line wraps at 340 units, wider than the 82 % of the box other popups use.
+        auto* t = dynamic_cast<engine::Text*>(h->find(std::string(kResetPopup) + "Text"));
+        ASSERT_NE(t, nullptr);
+        EXPECT_LE(t->width(), 340);
+        EXPECT_GT(t->width(), 0.82 * 0.8 * 480);
+    }
     ASSERT_TRUE(waitForBackend());
     EXPECT_EQ(outboxFiles(), 1);
     ASSERT_TRUE(tapOn(kPopupActionButton));

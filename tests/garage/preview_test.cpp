@@ -6,6 +6,7 @@
 #include "engine/fx/emitter.hpp"
 #include "engine/fx/paints.hpp"
 #include "engine/scene/scene_manager.hpp"
+#include "garage/stat_rules.hpp"
 #include "tests/garage/garage_fixture.hpp"
 
 namespace qv::garagetest {
@@ -58,6 +59,50 @@ TEST_F(GaragePreview, FirstCarDropsFrom200AboveAndUpBringsTheNextFrom300Below) {
     ASSERT_TRUE(h->tap("downButton"));
     EXPECT_DOUBLE_EQ(obj("carDisplay")->y, kFy - 200);
     EXPECT_EQ(textOf("carDisplayBoxText"), "Daradiv");
+}
+
+// A second Up or Down while the new car still slides in sends it out to the same fixed places as a car at
+// rest: 200 above or 300 below its resting places, not 200 or 300 from wherever the slide-in had got to.
+TEST_F(GaragePreview, UpOrDownDuringASlideSendsTheCarToTheFixedTargets) {
+    struct Case {
+        const char* first;
+        const char* second;
+        double shift;
+    };
+    const Case cases[] = {{"upButton", "upButton", -200}, {"downButton", "downButton", 300},
+                          {"upButton", "downButton", 300}, {"downButton", "upButton", -200}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " then " + c.second);
+        enter({}, false, "");
+        h->advance(660);
+        ASSERT_TRUE(h->tap(c.first));
+        h->advance(100);  // the new car is part of the way in
+        const garage::CarLook& look = garage::carLook(garage().selectedCar());
+        const struct {
+            const char* name;
+            double rest;
+        } parts[] = {{"carDisplayBoxText", kFy - 40}, {"carDisplay", kFy + look.bodyDy},
+                     {"carDisplay3", kFy + look.rightDy}, {"carDisplay4", kFy + look.leftDy}};
+        double startY[4];
+        for (int i = 0; i < 4; ++i) {
+            ASSERT_NE(obj(parts[i].name), nullptr) << parts[i].name;
+            startY[i] = obj(parts[i].name)->y;
+            ASSERT_GT(std::abs(startY[i] - parts[i].rest), 50) << parts[i].name << " is still sliding in";
+        }
+        ASSERT_TRUE(h->tap(c.second));
+        const double tapped = h->now();
+        h->advance(200);  // before the 250 ms slide-out ends and takes its group away
+        const double progress = (h->now() - tapped) / 250;
+        ASSERT_LT(progress, 1);
+        for (int i = 0; i < 4; ++i) {
+            auto* out = obj(std::string(parts[i].name) + "Out");
+            ASSERT_NE(out, nullptr) << parts[i].name;
+            const double target = parts[i].rest + c.shift;
+            EXPECT_NEAR(out->y, startY[i] + (target - startY[i]) * progress, 1) << parts[i].name;
+        }
+        h->advance(100);
+        EXPECT_EQ(obj("carDisplayOut"), nullptr);
+    }
 }
 
 TEST_F(GaragePreview, RowsOnlyForAnOpenCarWithATileGroup) {
@@ -283,6 +328,54 @@ TEST_F(GaragePreview, LockedCarShowsBlankWheelsAndItsStoredFinish) {
     auto* composite = dynamic_cast<engine::fx::CompositePaint*>(obj("carDisplay")->fill.source.get());
     ASSERT_NE(composite, nullptr);
     EXPECT_EQ(composite->blendPath(), "images/cars/wheels/wheelBlank.png");
+}
+
+// The fifth car once unlocked, reached by Up from car 4: its name, level, plain art, stored wheel, finish
+// and decal, its resting places, and side buttons whose steps write its own record; Submit is open.
+TEST_F(GaragePreview, UnlockedCarFiveShowsVuzerWithItsLooksAndSideButtons) {
+    enter([](Globals& g) {
+        styled(g, 1, 1, 1);
+        g.collectTable.collectAll = 1;
+        g.collectTable.car5Unlock = 1;
+        g.car5Table.CAR_COLOR = 3;
+        g.car5Table.WHEEL = 5;
+        g.car5Table.DECAL = 4;
+        g.CAR_SELECTION = 4;
+    });
+    ASSERT_TRUE(h->tap("upButton"));
+    h->advance(300);
+    ASSERT_EQ(garage().selectedCar(), 5);
+    EXPECT_EQ(textOf("carDisplayBoxText"), "Vuzer");
+    EXPECT_EQ(textOf("carLevelText"), "Car Level: 2");
+    EXPECT_EQ(image("carDisplay")->path(), "images/cars/vuzerBody1.png");
+    EXPECT_EQ(image("carDisplay2")->path(), "images/cars/vuzerBody2.png");
+    EXPECT_EQ(image("carDisplay3")->path(), globals().wheelTable[4]);
+    EXPECT_EQ(image("carDisplay4")->path(), globals().wheelTable[4]);
+    EXPECT_EQ(textOf("colorNameText"), garage::colorName(3));
+    EXPECT_DOUBLE_EQ(obj("carDisplay")->y, kFy);
+    EXPECT_DOUBLE_EQ(obj("carDisplay3")->x, kFx + 44);
+    EXPECT_DOUBLE_EQ(obj("carDisplay3")->y, kFy + 2);
+    EXPECT_DOUBLE_EQ(obj("carDisplay4")->x, kFx - 45);
+    EXPECT_DOUBLE_EQ(obj("carDisplay4")->y, kFy + 2);
+    auto* composite = dynamic_cast<engine::fx::CompositePaint*>(obj("carDisplay")->fill.source.get());
+    ASSERT_NE(composite, nullptr) << "decal 4 over the body";
+    EXPECT_EQ(composite->blendPath(), globals().decalTable[3]);
+    auto* submit = dynamic_cast<engine::widget::Button*>(h->find("submitButton"));
+    ASSERT_NE(submit, nullptr);
+    EXPECT_TRUE(submit->isEnabled());
+    for (const char* row : {"color", "decal", "wheel"}) {
+        EXPECT_TRUE(h->isShown(std::string(row) + "PlusButton")) << row;
+        EXPECT_TRUE(h->isShown(std::string(row) + "MinusButton")) << row;
+    }
+    ASSERT_TRUE(h->tap("colorPlusButton"));
+    ASSERT_TRUE(h->tap("wheelMinusButton"));
+    ASSERT_TRUE(h->tap("decalPlusButton"));
+    h->advance(50);
+    EXPECT_EQ(globals().car5Table.CAR_COLOR, 4);
+    EXPECT_EQ(globals().car5Table.WHEEL, 4);
+    EXPECT_EQ(globals().car5Table.DECAL, 5);
+    EXPECT_EQ(globals().car2Table.CAR_COLOR, 1) << "the other cars keep theirs";
+    EXPECT_EQ(image("carDisplay3")->path(), globals().wheelTable[3]);
 }
 
 TEST_F(GaragePreview, EndedTimersAndTweensLeaveTheLists) {

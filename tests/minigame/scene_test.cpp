@@ -459,6 +459,36 @@ TEST_F(QuorBallScene, PlayAgainStartsANewGame) {
     EXPECT_TRUE(engine::audio::isChannelActive(kStartChannel));
 }
 
+// Reached before any sign-in (the e-mail is still "0"), a game keeps its best and options in memory and
+// leaves no "0-quorBallScores.db3" behind for an account nobody made.
+class QuorBallBeforeSignIn : public QuorBallScene {
+protected:
+    void SetUp() override {
+        miniGameUtilities().resetValues();
+        startBackend();
+        registerMiniGameScene();
+        startGame();
+        advanceTo(900);
+        ASSERT_EQ(scene(), "login");
+        ASSERT_EQ(globals().email, "0");
+    }
+};
+
+TEST_F(QuorBallBeforeSignIn, AGameWritesNoScoresFile) {
+    enter();
+    playAndLaunch();
+    loseWith(4);
+    h->advance(2600);
+    EXPECT_EQ(text(kGameOverBest), "4");
+    ASSERT_TRUE(h->tap(kSettingsButton));
+    ASSERT_TRUE(h->tap(kSoundButton));  // an option that is stored at once when signed in
+    EXPECT_EQ(text(kSoundText), "Sound: off");
+    h->advance(100);
+    EXPECT_FALSE(std::filesystem::exists(documents() + "/0" + std::string(kFileSuffix)));
+    for (const auto& entry : std::filesystem::directory_iterator(documents()))
+        EXPECT_EQ(entry.path().filename().string().find(kFileSuffix), std::string::npos) << entry.path();
+}
+
 // Online, the payout reaches the backend's user record through the save order.
 class QuorBallOnline : public shelltest::ShellTest {};
 

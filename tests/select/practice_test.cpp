@@ -4,6 +4,7 @@
 
 #include "app/save/save_store.hpp"
 #include "app/shell/overlays.hpp"
+#include "engine/fx/paints.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/testing/ui_driver.hpp"
 #include "engine/time/transition.hpp"
@@ -87,6 +88,62 @@ TEST_F(Practice, EmblemsByThresholdAndTheRecordText) {
     }
     EXPECT_TRUE(shown("practiceTrack3"));
     EXPECT_FALSE(shown("practiceTrack2"));
+}
+
+// What a player reads on a cell: the number, "Record Time" and the time all on the button and no wider
+// than it, the emblem strips of the first row below the title, and each emblem's glow a sunbeams fill.
+TEST_F(Practice, CellTextsSitOnTheirButtonsAndTheFirstRowClearsTheTitle) {
+    Globals& g = globals();
+    g.records[0].a = 123456.78;  // the widest time a cell can be asked to show
+    g.recordStarTable[0].a = g.recordStarTable[0].b = g.recordStarTable[0].c = 200000;
+    g.holoLockTable[0].g = true;
+    g.records[1].a = 24.5;
+    enter();
+    const auto inside = [](const engine::Bounds& inner, const engine::Bounds& outer) {
+        return inner.xMin >= outer.xMin && inner.xMax <= outer.xMax && inner.yMin >= outer.yMin &&
+               inner.yMax <= outer.yMax;
+    };
+    const auto bounds = [this](const std::string& name) {
+        auto* o = h->find(name);
+        EXPECT_NE(o, nullptr) << name;
+        return o ? o->contentBounds() : engine::Bounds{};
+    };
+    struct Grid {
+        const char* button;
+        const char* prefix;
+        std::string (*cellId)(int);
+    };
+    const Grid grids[] = {{select::kPracticeButton, "practice", &select::practiceCellId},
+                          {select::kDeveloperButton, "developer", &select::developerCellId}};
+    for (const Grid& grid : grids) {
+        SCOPED_TRACE(grid.prefix);
+        ASSERT_TRUE(h->tap(grid.button));
+        h->frames(1);
+        for (int L : {1, 2, 18}) {
+            SCOPED_TRACE(L);
+            const engine::Bounds button = bounds(grid.cellId(L));
+            for (const char* part : {"Number", "Caption", "Time"}) {
+                const engine::Bounds b = bounds(std::string(grid.prefix) + part + std::to_string(L));
+                EXPECT_TRUE(inside(b, button)) << part;
+            }
+            // Top to bottom in that order, without overlap.
+            EXPECT_LE(bounds(std::string(grid.prefix) + "Number" + std::to_string(L)).yMax,
+                      bounds(std::string(grid.prefix) + "Caption" + std::to_string(L)).yMin + 1);
+            EXPECT_LE(bounds(std::string(grid.prefix) + "Caption" + std::to_string(L)).yMax,
+                      bounds(std::string(grid.prefix) + "Time" + std::to_string(L)).yMin + 1);
+        }
+        if (grid.cellId == &select::practiceCellId) {
+            const double titleBottom = bounds(select::kPracticeTitle).yMax;
+            for (int L = 1; L <= 6; ++L) EXPECT_GE(bounds("practiceStrip" + std::to_string(L)).yMin, titleBottom) << L;
+            for (int k = 1; k <= 3; ++k) {
+                auto* glow = h->find("emblem1_" + std::to_string(k));
+                ASSERT_NE(glow, nullptr) << k;
+                EXPECT_NE(dynamic_cast<engine::fx::SunbeamsPaint*>(glow->fill.source.get()), nullptr) << k;
+            }
+            ASSERT_TRUE(h->tap(select::kPracticeClose));
+            h->frames(1);
+        }
+    }
 }
 
 TEST_F(Practice, LockedLevelsAndStylesTakeNoTap) {

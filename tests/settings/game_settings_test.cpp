@@ -62,6 +62,30 @@ INSTANTIATE_TEST_SUITE_P(Ends, SettingsSliders,
                              return std::string(info.param.slider) + std::to_string(info.param.value);
                          });
 
+// Each slider's handle (64 high, the tallest part drawn; the slider's box adds 4 units of touch margin
+// above and below) stays clear of what lies beneath it: the music handle of the "FX Volume" header, the effects handle of "Controls Setup";
+// and the music header stays on the screen.
+TEST_F(SettingsScene, TheSliderHandlesKeepClearOfTheHeaderAndButtonBelow) {
+    startOffline();
+    enter("gameSettings");
+    const auto box = [this](const char* name) {
+        auto* o = h->find(name);
+        EXPECT_NE(o, nullptr) << name;
+        return o ? o->contentBounds() : engine::Bounds{};
+    };
+    for (int value : {0, 50, 100}) {
+        SCOPED_TRACE(value);
+        ASSERT_TRUE(ui::dragSlider(*h, n::kMusicSlider, value));
+        ASSERT_TRUE(ui::dragSlider(*h, n::kFxSlider, value));
+        h->frames(1);
+        EXPECT_LE(box(n::kMusicSlider).yMax - 4, box(n::kFxHeader).yMin);
+        EXPECT_LE(box(n::kFxSlider).yMax - 4, box(n::kControlsSetup).yMin);
+    }
+    EXPECT_GE(box(n::kMusicHeader).yMin, 0);
+    EXPECT_GE(box(n::kMusicSlider).yMin, box(n::kMusicHeader).yMin) << "the header stands above its slider";
+    EXPECT_TRUE(h->showsText("FX Volume"));
+}
+
 TEST_F(SettingsScene, BackOfflineWritesTheAccountFileMarksItOwedAndWritesTheDeviceFile) {
     startOffline();
     enter("gameSettings");
