@@ -116,6 +116,9 @@ void GarageScene::create(engine::SceneEvent&) {
     view().insert(carDisplayGroup_);
     if (auto* title = carBox_->find("garageTitle")) view().insert(title->self());
     for (auto& b : boxes_) view().insert(b.info);
+    // A high rating's number reaches under its box's info button: the numbers stay over the buttons.
+    for (auto& b : boxes_)
+        if (b.rating) view().insert(b.rating);
 
     engine::widget::ButtonDef def;
     def.width = 0.15625 * W();

@@ -61,11 +61,9 @@ shot race-level18-mirror.png 595 --race 18:mirror  # the title card has turned t
 shot race-level15.png 595 --race 15  # bridges, spinners, bubbles, the pit filling
 shot race-level10-clock.png 595 --race 10
 # Spawner 2's second ball just dropped, the car held beside it from GO (13.2 s) on.
-c="--car-at 1560,-4560"
-shot race-level10-sand.png 1198 --race 10 $c $c $c $c $c
+shot race-level10-sand.png 1198 --race 10 --car-at 1560,-4560 --car-at 1560,-4560 --car-at 1560,-4560 --car-at 1560,-4560 --car-at 1560,-4560
 # The car met cannon sensor 1 and waits before cannon 1, live and bright in its cycle.
-c="--car-at 2110,3150"
-shot race-level6-cannon.png 1148 --race 6 --car-at 6020,3664 $c $c $c
+shot race-level6-cannon.png 1148 --race 6 --car-at 6020,3664 --car-at 2110,3150 --car-at 2110,3150 --car-at 2110,3150
 shot race-level2-mirror.png 595 --race 2:mirror
 shot race-level3-invert.png 595 --race 3:invert
 shot race-tutorial-dialog.png 240 --race 1::tutorial  # the welcome dialog

@@ -8,7 +8,9 @@
 
 #include "accounts/accounts.hpp"
 #include "engine/scene/scene_manager.hpp"
+#include "app/state/settings.hpp"
 #include "engine/store/json.hpp"
+#include "engine/store/zip.hpp"
 #include "menu/hub_names.hpp"
 #include "menu/menu.hpp"
 #include "engine/display/text.hpp"
@@ -56,27 +58,35 @@ protected:
         closeInfoPopup();
     }
 
-    // The Red circuit's level-1 rivals as the archive's unpack leaves them (a dev build ships no archive):
-    // every run number the race may draw, slower than the player's drive.
-    void writeRivals() {
+    // The Red circuit's level-1 rivals in an ais.zip of the test's own (a dev build ships no archive), which
+    // the menu unpacks as it does the real one: every run number the race may draw, slower than the
+    // player's drive.
+    void writeRivalArchive() {
+        std::vector<std::string> names;
         for (int n = 1; n <= 6; ++n) {
             Json a = Json::array(), b = Json::array();
             for (int i = 0; i < 3; ++i) {
                 a.push_back({{"t", 0.1 * i}, {"x", 300 + i}, {"y", -150}, {"j", 0}, {"g", 0}});
                 b.push_back({{"r", 0}, {"b", 0}, {"f", 0}, {"a", 1}, {"m", 0}});
             }
-            const auto dir = std::filesystem::path(documents()) / "ais" / "1" / "normalRed";
-            std::filesystem::create_directories(dir);
-            std::ofstream(dir / (std::to_string(n) + ".txt"))
+            const std::string name = "ais/1/normalRed/" + std::to_string(n) + ".txt";
+            std::filesystem::create_directories((runs.path() / name).parent_path());
+            std::ofstream(runs.path() / name)
                 << Json{{"ghostTable", a.dump()}, {"ghostTable2", b.dump()}, {"TimeComplete", 60.0 + n}}.dump();
+            names.push_back(name);
         }
+        ASSERT_TRUE(engine::store::zipFiles({archives.path() / "ais.zip", runs.path(), names}));
+        settings.archiveFolder = archives.path().string();
     }
 
+    ::testsupport::TempDir runs{"quorvex-first-race-runs"};
+    ::testsupport::TempDir archives{"quorvex-first-race-archives"};
     ::testsupport::TempDir data{"quorvex-first-race"};
 };
 
 TEST_F(FirstRace, ANewPlayersFirstHoloRaceKeepsItsRecordOverARestart) {
     registerScenes();
+    writeRivalArchive();
     startAtLogin();
     // New User, Yes, Keep: the menu with the starter-car choice.
     ASSERT_TRUE(tapOn(kNewUserButton));
@@ -100,7 +110,6 @@ TEST_F(FirstRace, ANewPlayersFirstHoloRaceKeepsItsRecordOverARestart) {
     testsupport::newCarStats(globals().CAR_SELECTION);
 
     // Play, the Red circuit's first station, level 1's holo race.
-    writeRivals();
     intoLevelSelect();
     ASSERT_TRUE(tapOn(select::kRedCircuitButton));
     ASSERT_TRUE(tapOn(select::stationId(1)));

@@ -4,6 +4,7 @@
 #include "app/save/sign_in.hpp"
 #include "engine/store/database.hpp"
 #include "tests/support/log_capture.hpp"
+#include "tests/support/stored_object.hpp"
 
 namespace qv::testing {
 namespace {
@@ -119,15 +120,9 @@ TEST_F(SignInTest, OnlineSignInFillsTheTableFromTheBackend) {
 // (the backend now refuses such a write, so the damaged record is put straight into its database).
 TEST_F(SignInTest, DeepMessagesFromAnOpponentNeitherCrashNorStopTheSignIn) {
     accountOnBackend();
-    {
-        auto db = engine::store::Database::open(dir / "backend" / "backend.db3", engine::store::OpenMode::ReadWrite);
-        ASSERT_TRUE(db);
-        auto rows = db.value().query("SELECT data FROM objects WHERE object_id = ?", {userDataId});
-        ASSERT_TRUE(rows && rows.value().size() == 1);
-        Json data = Json::parse(*rows.value()[0].text(0));
+    testsupport::rewriteStoredObject(dir / "backend" / "backend.db3", userDataId, [](Json& data) {
         data["messages"] = std::string(200000, '[') + std::string(200000, ']');
-        ASSERT_TRUE(db.value().execute("UPDATE objects SET data = ? WHERE object_id = ?", {data.dump(), userDataId}));
-    }
+    });
     testsupport::LogCapture log;
     g->email = "ann@example.com";
     g->password = "secret pw";

@@ -9,6 +9,7 @@
 #include "menu/hub_names.hpp"
 #include "menu/menu.hpp"
 #include "tests/menu/menu_fixture.hpp"
+#include "tests/support/stored_object.hpp"
 
 namespace qv::menutest {
 namespace {
@@ -32,14 +33,8 @@ protected:
     // Results the backend would now refuse, as a record stored before it held these fields to their
     // shape: put straight into its database.
     void leaveStored(const Json& fields) {
-        auto db = engine::store::Database::open(server->settings().dataDir / "backend.db3",
-                                                engine::store::OpenMode::ReadWrite);
-        ASSERT_TRUE(db);
-        auto rows = db.value().query("SELECT data FROM objects WHERE object_id = ?", {ann.dataId});
-        ASSERT_TRUE(rows && rows.value().size() == 1);
-        Json data = Json::parse(rows.value()[0].text(0).value_or("{}"));
-        data.update(fields);
-        ASSERT_TRUE(db.value().execute("UPDATE objects SET data = ? WHERE object_id = ?", {data.dump(), ann.dataId}));
+        testsupport::rewriteStoredObject(server->settings().dataDir / "backend.db3", ann.dataId,
+                                         [&](Json& data) { data.update(fields); });
     }
     static Json sentences(int n) {
         Json list = Json::array();

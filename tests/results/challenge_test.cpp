@@ -12,6 +12,7 @@
 #include "results/results_scene.hpp"
 #include "tests/nubix/drain.hpp"
 #include "tests/results/results_fixture.hpp"
+#include "tests/support/stored_object.hpp"
 
 namespace qv::resultstest {
 namespace {
@@ -259,16 +260,9 @@ TEST_F(ChallengeTest, SettlingAWinCompletesTheChallengeAndTellsTheChallengerOnce
 // neither crashes on it nor keeps it, and the challenger gets the one result.
 TEST_F(ChallengeTest, ASettleOverDeepStoredMessagesLeavesOnlyItsOwnResult) {
     const std::string id = issueFromAnn(60);
-    {
-        auto db = engine::store::Database::open(server->settings().dataDir / "backend.db3",
-                                                engine::store::OpenMode::ReadWrite);
-        ASSERT_TRUE(db);
-        auto rows = db.value().query("SELECT data FROM objects WHERE object_id = ?", {ann.dataId});
-        ASSERT_TRUE(rows && rows.value().size() == 1);
-        Json data = Json::parse(rows.value()[0].text(0).value_or("{}"));
+    testsupport::rewriteStoredObject(server->settings().dataDir / "backend.db3", ann.dataId, [](Json& data) {
         data["messages"] = std::string(200000, '[') + std::string(200000, ']');
-        ASSERT_TRUE(db.value().execute("UPDATE objects SET data = ? WHERE object_id = ?", {data.dump(), ann.dataId}));
-    }
+    });
     accept(id, 60);
     handOver(2, 55);
     enterAndSettle();

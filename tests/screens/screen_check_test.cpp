@@ -3,6 +3,8 @@
 // tappable object takes a touch at its centre, and no text is hidden under an opaque picture or shape.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -110,6 +112,12 @@ protected:
         engine::net::PushClient::instance().shutdown();
         h.reset();
         if (server) server->stop();
+        // The shot's switches are the process's: none outlives its test.
+        qv::race::setCarDownAfterGo({});
+        qv::race::winLevelNineAtOnce(false);
+        qv::race::startFightOnceTheCarStands(false);
+        qv::race::startInTheSecondForm(false);
+        qv::race::earnTheChoiceForTheStartRace(false);
     }
 
     // The game as the screenshot script starts it: a backend of its own, a fresh data folder, the shot's
@@ -130,6 +138,7 @@ protected:
         std::string scene, selectPopup;
         std::vector<std::string> taps;
         std::optional<qv::race::RaceSetup> race;
+        std::vector<engine::Vec2> carSetDowns;
         for (std::size_t i = 0; i < shot.args.size(); ++i) {
             const std::string& a = shot.args[i];
             const std::string v = i + 1 < shot.args.size() ? shot.args[i + 1] : "";
@@ -143,6 +152,14 @@ protected:
             else if (a == "--boss-second-form") {
                 qv::race::startFightOnceTheCarStands(true);
                 qv::race::startInTheSecondForm(true);
+            } else if (a == "--boss-win") {
+                qv::race::startFightOnceTheCarStands(true);
+                qv::race::winLevelNineAtOnce(true);
+            } else if (a == "--car-at") {
+                double x = 0, y = 0;
+                ASSERT_EQ(std::sscanf(v.c_str(), "%lf,%lf", &x, &y), 2) << "--car-at " << v;
+                carSetDowns.push_back({x, y});
+                ++i;
             } else if (a == "--the-choice") qv::race::earnTheChoiceForTheStartRace(true);
             else FAIL() << "the screen checks do not know " << a;
         }
@@ -160,6 +177,7 @@ protected:
         qv::placeholder::registerPlaceholderScenes();
         qv::shell::main(settings.value());
         if (!scene.empty()) qv::shell::goToSceneAfterStartUp(scene);
+        qv::race::setCarDownAfterGo(carSetDowns);
         if (race) qv::race::startRaceAfterStartUp(*race);
         if (!selectPopup.empty()) {
             ASSERT_TRUE(qv::select::showPopupAfterStartUp(selectPopup));
