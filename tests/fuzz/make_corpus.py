@@ -96,6 +96,53 @@ def main():
     write("backend_answer", "error", compact({"error": "Object not found.", "errorCode": 101}))
     write("backend_answer", "not_json", "<html>502</html>")
 
+    # Pictures: a small sound PNG of the game's own, and the damaged forms the check must refuse.
+    import struct
+    import zlib
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xffffffff)
+
+    def png(w, h, rows=None, ihdr_w=None):
+        raw = rows if rows is not None else b"".join(b"\x00" + b"\x80\x40\x20\xff" * w for _ in range(h))
+        ihdr = struct.pack(">IIBBBBB", ihdr_w or w, h, 8, 6, 0, 0, 0)
+        return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b"")
+
+    good = png(4, 3)
+    write("picture", "sound", good)
+    write("picture", "truncated", good[:60])
+    write("picture", "bad_crc", good[:-5] + b"\x00" + good[-4:])
+    write("picture", "huge_header", png(4, 3, ihdr_w=30000))
+    write("picture", "short_of_data", png(2000, 2000, rows=b"\x00" * 16))
+    write("picture", "not_a_png", "GIF89a")
+
+    # Archives: a sound one of the rivals' shape, one with a member outside its folder, and damaged bytes.
+    import io
+    import zipfile
+
+    def archive(members):
+        buf = io.BytesIO()
+        with zipfile.ZipFile(buf, "w", zipfile.ZIP_DEFLATED) as z:
+            for name, text in members:
+                z.writestr(zipfile.ZipInfo(name, date_time=(2020, 1, 1, 0, 0, 0)), text, zipfile.ZIP_DEFLATED)
+        return buf.getvalue()
+
+    run = compact({"ghostTable": compact(samples), "ghostTable2": compact(samples2), "TimeComplete": 61.5})
+    sound_zip = archive([("ais/1/normalRed/1.txt", run), ("ais/1/normalRed/2.txt", run)])
+    write("archive", "sound", sound_zip)
+    write("archive", "climbs_out", archive([("ais/../../escape.txt", "x")]))
+    write("archive", "beside_the_folder", archive([("ais/1/normalRed/1.txt", run), ("save.db3", "x")]))
+    write("archive", "absolute", archive([("/tmp/abs.txt", "x")]))
+    write("archive", "truncated", sound_zip[: len(sound_zip) // 2])
+    write("archive", "junk", b"PK\x03\x04" + b"\xff" * 64)
+
+    # Rival run files: a sound run and the damaged forms.
+    write("rival_run", "sound", run)
+    write("rival_run", "uneven_lists", compact({"ghostTable": compact(samples), "ghostTable2": "[]", "TimeComplete": 61.5}))
+    write("rival_run", "deep", '{"ghostTable":' + deep(5000) + "}")
+    write("rival_run", "huge_time", compact({"ghostTable": compact(samples), "ghostTable2": compact(samples2), "TimeComplete": 1e400}).replace("Infinity", "1e400"))
+    write("rival_run", "nul_and_junk", run.encode() + b"\x00junk")
+    write("rival_run", "empty", "")
 
 if __name__ == "__main__":
     main()
