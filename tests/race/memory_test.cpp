@@ -89,7 +89,9 @@ TEST_F(RaceMemory, TwentyRacesOnDifferentLevelsEachGiveBackWhatTheyTook) {
     EXPECT_EQ(before.textures, atMenu.textures) << "the warm-up races kept textures";
     EXPECT_EQ(before.bodies, atMenu.bodies);
     const double rssBefore = residentMb();
-#if !defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__)
+    (void)rssAtMenu;  // ASan keeps freed memory in quarantine: only the counts hold there
+#else
     EXPECT_LT(rssBefore, rssAtMenu + 50) << "five different races kept " << rssBefore - rssAtMenu << " MB";
 #endif
     double rssPeak = rssBefore;
