@@ -105,9 +105,6 @@ TEST_F(FirstRace, ANewPlayersFirstHoloRaceKeepsItsRecordOverARestart) {
     ASSERT_TRUE(runUntil([&] { return scene() == "garage"; }));
     engine::composer::gotoScene("menu");
     ASSERT_EQ(globals().CAR_SELECTION, 2);
-    // The starter car at its first stats does not get round level 1's loop yet: the race drives the
-    // tutorial's car stats on it.
-    testsupport::newCarStats(globals().CAR_SELECTION);
 
     // Play, the Red circuit's first station, level 1's holo race.
     intoLevelSelect();

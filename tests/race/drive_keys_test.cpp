@@ -10,8 +10,7 @@ namespace {
 using KeysDrive = RaceTest;
 
 TEST_F(KeysDrive, LevelOneFinishesOnTheKeys) {
-    // The tutorial's car: a new player's starter car does not yet get round level 1's loop.
-    testsupport::newCarStats(globals().CAR_SELECTION);
+    // A new player's car: the starter car at its first stats.
     enter(race::RaceSetup{.level = 1, .seed = 7});
     testsupport::LevelOneKeyDriver driver;
     race::RaceContext* r = &race();

@@ -179,6 +179,10 @@ CheckReport checkLevel(int n, const std::filesystem::path& root, const Track* tr
         for (const auto& s : L.checkPoints) openAt(s.x, s.y, s.objType);
         openAt(L.finishLine.x, L.finishLine.y, "the finish sensor");
         for (const auto& s : L.levelBlockSensors) openAt(s.x, s.y, s.objType);
+        // A sign in the rock shows the way to no one.
+        if (L.arrowSigns)
+            for (std::size_t i = 0; i < L.arrowSigns->size(); ++i)
+                openAt((*L.arrowSigns)[i].x, (*L.arrowSigns)[i].y, "arrow sign " + num(i + 1));
         for (const auto& f : track->src.value("fixed", nlohmann::json::array())) {
             const std::string what = f.size() > 2 ? f[2].get<std::string>() : "a fixed race point";
             openAt(f[0], f[1], what);

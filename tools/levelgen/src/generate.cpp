@@ -393,8 +393,12 @@ json layoutJson(const Track& t) {
         const auto& cps = s.value("checkPoints", json::array({"floor:0.85", "ceiling:0.5"}));
         int k = 1;
         for (const auto& cp : cps) {
-            Vec p = t.anchor(cp.get<std::string>(), 160);
-            L["checkPoints"].push_back(sensor(p, 60, 320, "checkPoint" + std::to_string(k++) + "Box"));
+            // An anchor, or {"at", "height"} for a box that reaches further from its surface (where a car is
+            // thrown off a crest and would fly past the usual 320 px).
+            const bool tall = cp.is_object();
+            const double h = tall ? cp.value("height", 320.0) : 320.0;
+            Vec p = t.anchor(tall ? cp.at("at").get<std::string>() : cp.get<std::string>(), h / 2);
+            L["checkPoints"].push_back(sensor(p, 60, h, "checkPoint" + std::to_string(k++) + "Box"));
         }
         const auto& f = s.value("finish", json::object());
         Vec p = t.anchor(f.value("at", "floor:0.06"), f.value("up", 125.0));
