@@ -115,7 +115,7 @@ Autopilot::Autopilot(const levelgen::Track& t, DrivingChoices choices) : t_(t), 
     if (const char* e = std::getenv("QUORVEX_DRIVE_TRACE")) trace_ = true, traceEvery_ = std::max(std::atoi(e) > 1 ? std::atoi(e) : 60, 1);
     // Where the course goes: the floor in the race direction, the right bend, the ceiling back, the left
     // bend, each point with the way out of its surface (course.hpp).
-    const Course c = readCourse(t);
+    const DriveCourse c = readCourse(t);
     zeroG_ = c.zeroG;
     course_ = c.pts, normals_ = c.normals;
     ceilingFrom_ = c.ceilingFrom, ceilingTo_ = c.ceilingTo;

@@ -12,8 +12,8 @@ namespace {
 constexpr double kTallWall = 3000;
 }  // namespace
 
-Course readCourse(const levelgen::Track& t) {
-    Course c;
+DriveCourse readCourse(const levelgen::Track& t) {
+    DriveCourse c;
     c.zeroG = t.src.value("gravity", std::string("norm")) == "zero";
     const double up = c.zeroG ? kZeroUp : 120;
     auto add = [&](const levelgen::Surface& sf, double f, double lift) {

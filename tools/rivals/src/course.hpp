@@ -10,7 +10,8 @@
 
 namespace rivals {
 
-struct Course {
+// Not the check's `Course` (check_course.hpp), which models the rock a replay runs through.
+struct DriveCourse {
     std::vector<levelgen::Vec> pts, normals;
     std::size_t ceilingFrom = 0, ceilingTo = 0;  // the ceiling's points
     std::size_t start = 0;                       // the point nearest the car's place at GO
@@ -25,7 +26,7 @@ struct Course {
 // under gravity 120 px.
 inline constexpr double kZeroUp = 55;
 
-Course readCourse(const levelgen::Track& t);
+DriveCourse readCourse(const levelgen::Track& t);
 
 // Within reach of a surface's polyline (a bend: the car is on it or just off it).
 bool nearSurface(const levelgen::Surface& s, levelgen::Vec p, double reach = 150);

@@ -45,7 +45,7 @@ private:
     double nextGlance();
 
     const levelgen::Track& t_;
-    Course c_;
+    DriveCourse c_;
     std::uint32_t rng_;
     std::size_t cursor_ = 0, progressAt_ = 0;
     double now_ = 0, nextGlanceAt_ = 0, lastInput_ = -10, lastGravity_ = -10, lastProgress_ = 0;
