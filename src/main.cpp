@@ -13,6 +13,7 @@
 #include "app/scenes_min/placeholder_scenes.hpp"
 #include "app/shell/start_steps.hpp"
 #include "app/shell/startup.hpp"
+#include "src/game_start.hpp"
 #include "app/state/settings.hpp"
 #include "settings/settings_scenes.hpp"
 #include "menu/menu.hpp"
@@ -87,11 +88,7 @@ int main(int argc, char** argv) {
     bool demo = false;
     long frames = -1;
     std::string screenshot;
-    std::string startScene;
-    std::vector<std::string> taps;
-    std::vector<engine::Vec2> carSetDowns;
-    std::optional<qv::race::RaceSetup> startRace;
-    std::string selectPopup;
+    qv::game::StartSteps steps;
     engine::log::Level logLevel = engine::log::Level::Info;
     std::vector<std::string> settingArgs;  // read by the settings chain
     for (int i = 1; i < argc; ++i) {
@@ -111,9 +108,9 @@ int main(int argc, char** argv) {
         else if (a == "--screenshot" && value(v))
             screenshot = v;
         else if (a == "--scene" && value(v))
-            startScene = v;
+            steps.scene = v;
         else if (a == "--tap" && value(v))
-            taps.push_back(v);
+            steps.taps.push_back(v);
         else if (a == "--quorball-over" && value(v))  // the mini-game's first game ends at once (screenshots)
             qv::minigame::endFirstGameOnShow(static_cast<int>(std::strtol(v.c_str(), nullptr, 10)));
         else if (a == "--boss-fight")  // a boss battle's fight starts once the car stands (screenshots)
@@ -131,19 +128,19 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "quorvex: --car-at %s: give X,Y\n", v.c_str());
                 return 2;
             }
-            carSetDowns.push_back({x, y});
+            steps.carSetDowns.push_back({x, y});
         }
         else if (a == "--the-choice")  // the --race race offers "The Choice" on Restart (screenshots)
             qv::race::earnTheChoiceForTheStartRace(true);
         else if (a == "--race" && value(v)) {
             std::string why;
-            startRace = qv::race::parseRaceArg(v, &why);
-            if (!startRace) {
+            steps.race = qv::race::parseRaceArg(v, &why);
+            if (!steps.race) {
                 std::fprintf(stderr, "quorvex: --race %s: %s\n", v.c_str(), why.c_str());
                 return 2;
             }
         } else if (a == "--select-popup" && value(v))
-            selectPopup = v;
+            steps.selectPopup = v;
         else if (a == "--data-dir" && value(v))
             config.dataDir = v;
         else if (a == "--backend" && value(v)) {
@@ -182,30 +179,12 @@ int main(int argc, char** argv) {
         if (demo) {
             demo::start();
         } else {
-            qv::garage::registerGarageScene();
-            qv::minigame::registerMiniGameScene();
-            qv::settings::registerSettingsScenes();
-            qv::race::registerRaceScene();
-            qv::accounts::registerAccountScenes();
-            qv::menu::registerMenuScene();
-            qv::select::registerLevelSelectScene();
-            qv::results::registerResultsScene();
-            qv::placeholder::registerPlaceholderScenes();
-            qv::shell::main(settings.value());
-            if (!startScene.empty()) qv::shell::goToSceneAfterStartUp(startScene);
-            qv::race::setCarDownAfterGo(carSetDowns);
-            if (startRace) qv::race::startRaceAfterStartUp(*startRace);
-            if (!selectPopup.empty()) {
-                std::string why;
-                if (!qv::select::showPopupAfterStartUp(selectPopup, &why)) {
-                    std::fprintf(stderr, "quorvex: --select-popup %s: %s\n", selectPopup.c_str(), why.c_str());
-                    engine::log::setSink(nullptr);
-                    return 2;
-                }
+            std::string why;
+            if (!qv::game::startGame(settings.value(), steps, &why)) {
+                std::fprintf(stderr, "quorvex: --select-popup %s: %s\n", steps.selectPopup.c_str(), why.c_str());
+                engine::log::setSink(nullptr);
+                return 2;
             }
-            if (auto fixture = settings.value().value("resultsFixture"))
-                qv::results::enterResultsFixtureAfterStartUp(*fixture);
-            if (!taps.empty()) qv::shell::tapInTurn(std::move(taps));
         }
         code = eng.run(frames);
         if (!screenshot.empty() && !eng.screenshot(screenshot)) code = 1;

@@ -32,6 +32,7 @@
 #include "select/level_select.hpp"
 #include "select/showcase.hpp"
 #include "settings/settings_scenes.hpp"
+#include "src/game_start.hpp"
 #include "tests/nubix/drain.hpp"
 
 namespace {
@@ -135,18 +136,15 @@ protected:
         server->start();
 
         std::vector<std::string> settingArgs = {"--backend", server->baseUrl(), "--setting", "verifierCost=min"};
-        std::string scene, selectPopup;
-        std::vector<std::string> taps;
-        std::optional<qv::race::RaceSetup> race;
-        std::vector<engine::Vec2> carSetDowns;
+        qv::game::StartSteps steps;
         for (std::size_t i = 0; i < shot.args.size(); ++i) {
             const std::string& a = shot.args[i];
             const std::string v = i + 1 < shot.args.size() ? shot.args[i + 1] : "";
-            if (a == "--scene") scene = v, ++i;
-            else if (a == "--tap") taps.push_back(v), ++i;
+            if (a == "--scene") steps.scene = v, ++i;
+            else if (a == "--tap") steps.taps.push_back(v), ++i;
             else if (a == "--setting") settingArgs.insert(settingArgs.end(), {a, v}), ++i;
-            else if (a == "--select-popup") selectPopup = v, ++i;
-            else if (a == "--race") race = qv::race::parseRaceArg(v), ++i;
+            else if (a == "--select-popup") steps.selectPopup = v, ++i;
+            else if (a == "--race") steps.race = qv::race::parseRaceArg(v), ++i;
             else if (a == "--quorball-over") qv::minigame::endFirstGameOnShow(std::stoi(v)), ++i;
             else if (a == "--boss-fight") qv::race::startFightOnceTheCarStands(true);
             else if (a == "--boss-second-form") {
@@ -158,7 +156,7 @@ protected:
             } else if (a == "--car-at") {
                 double x = 0, y = 0;
                 ASSERT_EQ(std::sscanf(v.c_str(), "%lf,%lf", &x, &y), 2) << "--car-at " << v;
-                carSetDowns.push_back({x, y});
+                steps.carSetDowns.push_back({x, y});
                 ++i;
             } else if (a == "--the-choice") qv::race::earnTheChoiceForTheStartRace(true);
             else FAIL() << "the screen checks do not know " << a;
@@ -166,24 +164,8 @@ protected:
         auto settings = qv::loadSettings(settingArgs, [](const std::string&) { return std::optional<std::string>(); });
         ASSERT_TRUE(settings) << settings.error().message;
 
-        qv::garage::registerGarageScene();
-        qv::minigame::registerMiniGameScene();
-        qv::settings::registerSettingsScenes();
-        qv::race::registerRaceScene();
-        qv::accounts::registerAccountScenes();
-        qv::menu::registerMenuScene();
-        qv::select::registerLevelSelectScene();
-        qv::results::registerResultsScene();
-        qv::placeholder::registerPlaceholderScenes();
-        qv::shell::main(settings.value());
-        if (!scene.empty()) qv::shell::goToSceneAfterStartUp(scene);
-        qv::race::setCarDownAfterGo(carSetDowns);
-        if (race) qv::race::startRaceAfterStartUp(*race);
-        if (!selectPopup.empty()) {
-            ASSERT_TRUE(qv::select::showPopupAfterStartUp(selectPopup));
-        }
-        if (auto fixture = settings.value().value("resultsFixture")) qv::results::enterResultsFixtureAfterStartUp(*fixture);
-        if (!taps.empty()) qv::shell::tapInTurn(taps);
+        std::string why;
+        ASSERT_TRUE(qv::game::startGame(settings.value(), steps, &why)) << why;
         for (int f = 0; f < shot.frames; ++f) {
             h->frames(1);
             if (qv::nubix.pendingCount() > 0) nubixtest::drainUntil([] { return qv::nubix.pendingCount() == 0; });
