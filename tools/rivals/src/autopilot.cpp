@@ -42,7 +42,7 @@ constexpr double kStuckAfter = 15, kRotationStuckAfter = 40;
 constexpr double kSpinAt = 60, kBendReach = 300;
 // Moving across the near wall faster than this (px/s), or within kFlyingHold race seconds of it, the car is
 // not on the wall but flying at it or off it.
-constexpr double kFlyingAtWall = 300, kFlyingHold = 0.25;
+constexpr double kFlyingAtWall = 200, kFlyingHold = 0.25;
 // Slower than this (px/s) the car stands still.
 constexpr double kStandStill = 10;
 // A car that has got less than kStallReach (px) in a second has stalled; it jumps at most every
