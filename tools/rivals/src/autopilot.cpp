@@ -40,6 +40,9 @@ constexpr double kStuckAfter = 15, kRotationStuckAfter = 40;
 // The pedal is let go while the body turns back faster than this (degrees per second), farther than
 // kBendReach (px) from a bend.
 constexpr double kSpinAt = 60, kBendReach = 300;
+// Moving across the near wall faster than this (px/s), or within kFlyingHold race seconds of it, the car is
+// not on the wall but flying at it or off it.
+constexpr double kFlyingAtWall = 200, kFlyingHold = 0.25;
 // Slower than this (px/s) the car stands still.
 constexpr double kStandStill = 10;
 // A car that has got less than kStallReach (px) in a second has stalled; it jumps at most every
@@ -283,7 +286,15 @@ void Autopilot::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
     const double ahead = (p.x - rightX_) * carScale, behind = (p.x - leftX_) * carScale;
     if (!wantFlipped_ && (ahead > -60 || near(t_.bendRight, p)) && (p.y < rightMid_ || (vy > -20 && p.y < floorEndY_ - 60)))
         wantFlipped_ = true;
-    if (wantFlipped_ && (behind < 60 || near(t_.bendLeft, p)) && (p.y > leftMid_ || (vy < 20 && p.y > ceilingEndY_ + 60)))
+    // A car thrown at the near wall through the air (level 12's ceiling cannons) is not stalling on it: it
+    // hits the wall high up and bounces off, and turned down there it would fall across the floor's start,
+    // over the finish. It keeps the ceiling's pull, lands on the ceiling and drives into the bend again.
+    // (Its speed across the wall passes zero in the frame it hits, hence the hold. A rotation race takes its
+    // side from the turning pull instead.)
+    if (std::abs(r.bodyPhys->linearVelocity().x) > kFlyingAtWall && !g.rotationLevel) acrossWallAt_ = g.roundedTime;
+    const bool flying = g.roundedTime - acrossWallAt_ < kFlyingHold;
+    if (wantFlipped_ && (behind < 60 || near(t_.bendLeft, p)) &&
+        (p.y > leftMid_ || (vy < 20 && p.y > ceilingEndY_ + 60 && !flying)))
         wantFlipped_ = false;
     // Like a player, the autopilot turns gravity over through the top of a loop: gravity points out of the
     // loop's far side from its first sensor to its third.

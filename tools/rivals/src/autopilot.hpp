@@ -71,6 +71,7 @@ private:
     bool wantFlipped_ = false;  // the side it means to drive on (through loops and bends)
     int pedal_ = 0;             // 0 none, 1 gas, 2 brake
     double stillSince_ = 0;
+    double acrossWallAt_ = -100;  // when the car last moved fast across the near wall (race seconds)
     std::vector<levelgen::Vec> recent_ = std::vector<levelgen::Vec>(60);  // the last second's positions
     int recentCount_ = 0;
     double lastJump_ = -100;
