@@ -15,6 +15,7 @@
 #include "member.hpp"
 #include "race/ghost_file.hpp"
 #include "engine/scene/scene_manager.hpp"
+#include "engine/store/zip.hpp"
 #include "race/race_context.hpp"
 #include "recorder.hpp"
 
@@ -226,6 +227,35 @@ TEST(RecordArchive, OneFailedRunWritesNothingAndNamesTheRun) {
         << problems.front();
     EXPECT_EQ(readFile(out), "the archive before");
     EXPECT_FALSE(fs::exists(dir / "ais.zip.part"));
+    fs::remove_all(dir);
+}
+
+// The build's last resort: the runs that finished are the archive, the one that did not is named and left out.
+TEST(RecordArchive, APartialRecordingWritesTheRunsThatFinishedAndNamesTheOneLeftOut) {
+    const fs::path dir = scratch("partial");
+    const fs::path out = dir / "ais.zip";
+    RecordJob job;
+    job.runs = {{13, "normalRed", 1}, {13, "normalBlue", 1}};
+    job.jobs = 2;
+    job.root = kRoot;
+    job.out = out;
+    job.checkBands = false;
+    job.partial = true;
+    job.adjust = [](const RunId& id, RaceOrder& o) {
+        if (id.kind == "normalBlue") o.framesPerLap = 60;
+    };
+    std::string summary;
+    const auto problems = recordArchive(job, summary);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems.front().find("level 13, kind normalBlue, run 1: not recorded: did not finish"), std::string::npos)
+        << problems.front();
+    EXPECT_NE(summary.find("1 left out"), std::string::npos) << summary;
+    engine::store::UnzipDef unpack;
+    unpack.archive = out;
+    unpack.destination = dir / "unpacked";
+    auto names = engine::store::unzip(unpack);
+    ASSERT_TRUE(names);
+    EXPECT_EQ(names.value(), std::vector<std::string>{"ais/13/normalRed/1.txt"});
     fs::remove_all(dir);
 }
 

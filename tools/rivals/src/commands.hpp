@@ -67,6 +67,9 @@ struct RecordJob {
     std::filesystem::path root, out;
     std::function<void(const RunId&, RaceOrder&)> adjust;  // tests: change a run's order before it is raced
     bool checkBands = true;  // each run's time in its band, the developer's the fastest of its level
+    // Writes the runs that recorded and leaves out the rest, each named (the build's last resort: a game
+    // that lacks some rivals still races the others).
+    bool partial = false;
 };
 std::vector<std::string> recordArchive(const RecordJob& job, std::string& summary);
 

@@ -93,10 +93,11 @@ int runRecordCommand(const std::vector<std::string>& args) {
     RecordJob job{runs, table, jobs, root, *out, {}};
     // --no-bands records without the band check (trying levers, the determinism test).
     job.checkBands = std::find(args.begin(), args.end(), "--no-bands") == args.end();
+    job.partial = std::find(args.begin(), args.end(), "--partial") != args.end();
     std::string summary;
     const auto failures = recordArchive(job, summary);
     for (const auto& f : failures) std::cerr << "quorvex_rivals: " << f << "\n";
-    if (!failures.empty()) return 1;
+    if (summary.empty()) return 1;  // nothing written
     std::cout << summary << "\n";
     return 0;
 }
@@ -123,8 +124,9 @@ std::vector<std::string> recordArchive(const RecordJob& job, std::string& summar
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const WorkResult& w = results[i];
         if (!w.ok) {
-            ++failures;
-            problems.push_back(runLabel(runs[i]) + ": not recorded: " + (w.done ? w.text : "its worker stopped before recording it"));
+            if (!job.partial) ++failures;
+            problems.push_back(runLabel(runs[i]) + ": not recorded: " + (w.done ? w.text : "its worker stopped before recording it") +
+                               (job.partial ? " (left out of the archive)" : ""));
             continue;
         }
         const std::size_t nl = w.text.find('\n');
@@ -157,10 +159,12 @@ std::vector<std::string> recordArchive(const RecordJob& job, std::string& summar
     if (!writeArchive(*out, members, error)) return {error};
     char line[512];
     std::snprintf(line, sizeof line, "quorvex_rivals: %zu runs recorded in %.1f s with %d worker%s into %s (%ju bytes)",
-                  runs.size(), seconds, jobs, jobs == 1 ? "" : "s", out->c_str(),
+                  members.size(), seconds, jobs, jobs == 1 ? "" : "s", out->c_str(),
                   static_cast<std::uintmax_t>(std::filesystem::file_size(*out)));
     summary = line;
-    return {};
+    if (members.size() < runs.size())
+        summary += "; " + std::to_string(runs.size() - members.size()) + " left out, named above";
+    return problems;  // with --partial: the runs left out
 }
 
 int runWriteLeversCommand(const std::vector<std::string>& args) {
