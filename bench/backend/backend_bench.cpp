@@ -1,5 +1,6 @@
 // Backend throughput over loopback: indexed object queries and the player search with 10,000 to
 // 1,000,000 userData records from 8 concurrent clients, and sign-ins at the default Argon2id cost.
+#include "bench/backend/seconds_arg.hpp"
 #include "backend/crypto.hpp"
 #include "backend/database.hpp"
 #include "backend/server.hpp"
@@ -181,14 +182,6 @@ void hostilePatternsBench() {
 
 }  // namespace
 
-// The seconds each case runs: a positive number and nothing else.
-bool readSeconds(const char* text, double& seconds) {
-    char* end = nullptr;
-    double v = std::strtod(text, &end);
-    if (end == text || *end != '\0' || !std::isfinite(v) || v <= 0) return false;
-    seconds = v;
-    return true;
-}
 
 int run(double seconds) {
     auto dir = tempDir();
@@ -233,15 +226,8 @@ int run(double seconds) {
 // Takes only [seconds]: anything else, a Google Benchmark flag among them, is refused, not read as 0 s.
 int main(int argc, char** argv) {
     double seconds = 3.0;
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::printf("usage: bench_backend [seconds]  (each case's run, default 3)\n");
-        return 0;
-    }
-    if (argc > 2 || (argc == 2 && !readSeconds(argv[1], seconds))) {
-        std::fprintf(stderr, "bench_backend: takes one argument, the seconds each case runs (a positive "
-                             "number); not a Google Benchmark flag\nusage: bench_backend [seconds]\n");
-        return 2;
-    }
+    if (int code = benchsupport::secondsArgument(argc, argv, "bench_backend", "each case runs", seconds); code >= 0)
+        return code;
     try {
         return run(seconds);
     } catch (const std::exception& e) {

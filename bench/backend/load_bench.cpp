@@ -2,6 +2,7 @@
 // challenges, merge into their userData and their account, and query and fetch records, over a store of
 // 10,000 userData records. Reports the throughput, p50 / p99 / worst latency, requests that timed out or
 // failed, and the write-ahead log's largest size (sampled from the file) and its size once idle.
+#include "bench/backend/seconds_arg.hpp"
 #include "backend/crypto.hpp"
 #include "backend/database.hpp"
 #include "backend/server.hpp"
@@ -182,28 +183,14 @@ int run(double seconds) {
     return 0;
 }
 
-bool readSeconds(const char* text, double& seconds) {
-    char* end = nullptr;
-    double v = std::strtod(text, &end);
-    if (end == text || *end != '\0' || !std::isfinite(v) || v <= 0) return false;
-    seconds = v;
-    return true;
-}
 
 }  // namespace
 
 // Takes only [seconds], the time the load runs (default 15; a few minutes, e.g. 180, for a soak).
 int main(int argc, char** argv) {
     double seconds = 15.0;
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::printf("usage: bench_backend_load [seconds]  (how long the load runs, default 15)\n");
-        return 0;
-    }
-    if (argc > 2 || (argc == 2 && !readSeconds(argv[1], seconds))) {
-        std::fprintf(stderr, "bench_backend_load: takes one argument, the seconds the load runs (a positive "
-                             "number)\nusage: bench_backend_load [seconds]\n");
-        return 2;
-    }
+    if (int code = benchsupport::secondsArgument(argc, argv, "bench_backend_load", "the load runs", seconds); code >= 0)
+        return code;
     try {
         return run(seconds);
     } catch (const std::exception& e) {
