@@ -145,26 +145,36 @@ std::string hexOf(const unsigned char* bytes, unsigned int count) {
     return out;
 }
 
-}  // namespace
-
-Result<std::vector<std::string>> unzip(const UnzipDef& def) {
+// Opens the archive, picks its members and reads them whole into a fresh staging folder in the
+// destination (`staging` owns it from then on): the shared first half of both unpacks.
+struct Staged {
+    std::vector<Entry> entries;
+    std::vector<std::string> written;
+};
+Result<Staged> extractToStaging(const UnzipDef& def, Staging& staging) {
     int code = 0;
     Archive za(zip_open(def.archive.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code), &zip_discard);
     if (!za) return makeError("cannot open archive \"" + def.archive.string() + "\": " + libzipMessage(code), code);
-
     auto entries = pickEntries(za.get(), def);
     if (!entries) return entries.error();
-
     if (auto made = makeDirectories(def.destination); !made) return made.error();
     auto stagingDir = makeStaging(def.destination);
     if (!stagingDir) return stagingDir.error();
-    Staging staging{stagingDir.value()};
-
+    staging.dir = stagingDir.value();
     auto written = extractAll(za.get(), entries.value(), staging.dir, def.maxMemberBytes);
     if (!written) return written.error();
+    return Staged{std::move(entries.value()), std::move(written.value())};
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> unzip(const UnzipDef& def) {
+    Staging staging;
+    auto staged = extractToStaging(def, staging);
+    if (!staged) return staged.error();
 
     // Every member read whole: now move them over the destination's files.
-    for (const Entry& e : entries.value()) {
+    for (const Entry& e : staged.value().entries) {
         fs::path final = def.destination / e.name;
         std::error_code ec;
         if (e.isFolder) {
@@ -175,7 +185,7 @@ Result<std::vector<std::string>> unzip(const UnzipDef& def) {
         }
         if (ec) return makeError("cannot put \"" + e.name + "\" in place: " + ec.message(), ec.value());
     }
-    return written;
+    return staged.value().written;
 }
 
 Result<std::string> archiveStamp(const fs::path& archive) {
@@ -207,19 +217,10 @@ Result<UnpackOutcome> unpackFolderOnce(const UnzipDef& def) {
     if (auto kept = readFile(live / kArchiveStampName); kept && kept.value() == stamp.value())
         return UnpackOutcome::AlreadyInPlace;
 
-    int code = 0;
-    Archive za(zip_open(def.archive.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code), &zip_discard);
-    if (!za) return makeError("cannot open archive \"" + def.archive.string() + "\": " + libzipMessage(code), code);
-    auto entries = pickEntries(za.get(), def);
-    if (!entries) return entries.error();
-
-    if (auto made = makeDirectories(def.destination); !made) return made.error();
-    auto stagingDir = makeStaging(def.destination);
-    if (!stagingDir) return stagingDir.error();
-    Staging staging{stagingDir.value()};
+    Staging staging;
+    if (auto staged = extractToStaging(def, staging); !staged) return staged.error();
+    // An archive of no members still leaves its folder, to hold the stamp.
     if (auto made = makeDirectories(staging.dir / def.folder); !made) return made.error();
-    auto written = extractAll(za.get(), entries.value(), staging.dir, def.maxMemberBytes);
-    if (!written) return written.error();
     // The stamp travels inside the folder: the one rename below puts content and stamp in place together.
     if (auto stamped = writeFileAtomic(staging.dir / def.folder / kArchiveStampName, stamp.value()); !stamped)
         return stamped.error();
