@@ -28,7 +28,8 @@ void answerLookup(const NubixResponse& r, const CheckDone& done) {
 
 std::optional<Refusal> emailRule(const std::optional<std::string>& candidate) {
     if (!candidate || candidate->empty()) return Refusal{"Sorry", kEmailFormat};
-    if (candidate->size() > 50) return Refusal{"Sorry", "That email address it too long, maximum 50 characters."};
+    if (candidate->size() > 50)
+        return Refusal{"Sorry", "That email address it too long, maximum 50 characters."};
     static const std::regex form("[A-Za-z0-9.%+-]+@[A-Za-z0-9.%+-]+\\.[A-Za-z0-9]{2,4}");
     if (!std::regex_match(*candidate, form)) return Refusal{"Sorry", kEmailFormat};
     return std::nullopt;
@@ -39,11 +40,13 @@ std::optional<Refusal> userNameRule(const std::string& candidate) {
     if (candidate.size() < 4) return Refusal{"Sorry", "That userName it too short, minimum 4 characters."};
     for (char c : candidate)
         if (!asciiAlnum(c))
-            return Refusal{"Sorry", "Only Letters and Numbers are allowed.  No spaces or special characters."};
+            return Refusal{"Sorry",
+                           "Only Letters and Numbers are allowed.  No spaces or special characters."};
     if (containsBadWord(candidate))
-        return Refusal{"Sorry",
-                       "That userName contains a word that is not allowed by our servers.  Please try a different "
-                       "userName."};
+        return Refusal{
+            "Sorry",
+            "That userName contains a word that is not allowed by our servers.  Please try a different "
+            "userName."};
     return std::nullopt;
 }
 
@@ -58,8 +61,8 @@ std::optional<Refusal> signUpPasswordRule(const std::optional<std::string>& pass
 }
 
 std::string supportErrorText(const Settings& settings) {
-    return "An error occurred, please try again.\n\nIf the error persists, please visit " + settings.supportWebAddress +
-           ".";
+    return "An error occurred, please try again.\n\nIf the error persists, please visit " +
+           settings.supportWebAddress + ".";
 }
 
 std::string drawAccountPassword() {
@@ -100,37 +103,40 @@ void countLocalAccount(Globals& g, const Settings& settings, ModNubix& client) {
         return;
     }
     const std::string id = settings.customerCountObjectId;
-    client.getObject("customerCount", id, [&g, &client, id](const NubixResponse& r, const engine::net::HttpEvent&) {
-        auto trial = r.failed() || !r.result.is_object() ? r.result.end() : r.result.find("trial");
-        if (r.failed() || !r.result.is_object() || trial == r.result.end() || !trial->is_number()) {
-            g.collectTable.gotNumberOffline = true;
-            return;
-        }
-        // The backend adds exactly one whatever is sent; the value read plus one is what it will hold.
-        const long long next = trial->get<long long>() + 1;
-        client.updateObject("customerCount", id, {{"trial", next}},
-                            [&g](const NubixResponse& u, const engine::net::HttpEvent&) {
-                                if (u.failed()) g.collectTable.gotNumberOffline = true;
-                            });
-    });
+    client.getObject(
+        "customerCount", id, [&g, &client, id](const NubixResponse& r, const engine::net::HttpEvent&) {
+            auto trial = r.failed() || !r.result.is_object() ? r.result.end() : r.result.find("trial");
+            if (r.failed() || !r.result.is_object() || trial == r.result.end() || !trial->is_number()) {
+                g.collectTable.gotNumberOffline = true;
+                return;
+            }
+            // The backend adds exactly one whatever is sent; the value read plus one is what it will hold.
+            const long long next = trial->get<long long>() + 1;
+            client.updateObject("customerCount", id, {{"trial", next}},
+                                [&g](const NubixResponse& u, const engine::net::HttpEvent&) {
+                                    if (u.failed()) g.collectTable.gotNumberOffline = true;
+                                });
+        });
 }
 
 void checkEmailTaken(const std::string& email, CheckDone done, ModNubix& client) {
     NubixQuery q;
     q.where = {{"email", lowerCase(email)}};
     q.limit = 1;
-    client.getObjects("userData", q, [done = std::move(done)](const NubixResponse& r, const engine::net::HttpEvent&) {
-        answerLookup(r, done);
-    });
+    client.getObjects("userData", q,
+                      [done = std::move(done)](const NubixResponse& r, const engine::net::HttpEvent&) {
+                          answerLookup(r, done);
+                      });
 }
 
 void checkNameTaken(const std::string& name, CheckDone done, ModNubix& client) {
     NubixQuery q;
     q.where = {{"name", {{"$regex", "^" + ModNubix::escapePattern(name) + "$"}, {"$options", "i"}}}};
     q.limit = 1;
-    client.getObjects("userData", q, [done = std::move(done)](const NubixResponse& r, const engine::net::HttpEvent&) {
-        answerLookup(r, done);
-    });
+    client.getObjects("userData", q,
+                      [done = std::move(done)](const NubixResponse& r, const engine::net::HttpEvent&) {
+                          answerLookup(r, done);
+                      });
 }
 
 }  // namespace qv::accounts

@@ -20,7 +20,7 @@ namespace {
 using engine::native::UserInputEvent;
 
 class ForgotPasswordScene : public engine::Scene {
-public:
+  public:
     ForgotPasswordScene() { engine::native::setNavigationBar("immersiveSticky"); }
 
     void create(engine::SceneEvent&) override {
@@ -30,15 +30,19 @@ public:
         picture(view(), "images/newBgBlank.png", s.W / 2, s.H / 2, s.W, s.H);
         picture(view(), "images/passwordResetBg.png", s.W / 2, s.H / 2, s.W, s.H);
         newField();
-        button(view(), kReturnButton, "Return", ButtonColour::Red, 0.34 * s.W, 0.72 * s.H, [this] {
-            playTap();
-            // Leaving drops the lookup still on its way, even if it answers during the slide.
-            life_.reset();
-            removeIfThere(field_);
-            gotoEffect("login", "slideLeft", 500);
-        }, 124);
-        button(view(), kSendRequestButton, "Send Request", ButtonColour::Green, 0.66 * s.W, 0.72 * s.H,
-               [this] { sendRequest(); }, 124);
+        button(
+            view(), kReturnButton, "Return", ButtonColour::Red, 0.34 * s.W, 0.72 * s.H,
+            [this] {
+                playTap();
+                // Leaving drops the lookup still on its way, even if it answers during the slide.
+                life_.reset();
+                removeIfThere(field_);
+                gotoEffect("login", "slideLeft", 500);
+            },
+            124);
+        button(
+            view(), kSendRequestButton, "Send Request", ButtonColour::Green, 0.66 * s.W, 0.72 * s.H,
+            [this] { sendRequest(); }, 124);
     }
 
     void show(engine::SceneEvent& e) override {
@@ -49,7 +53,7 @@ public:
         life_.reset();  // an answer that comes after the scene has gone changes nothing
     }
 
-private:
+  private:
     void newField() {
         removeIfThere(field_);
         const auto& s = shell::shellState();
@@ -78,7 +82,8 @@ private:
         if (busy_) return;
         if (!taken_) {
             removeIfThere(field_);
-            return showPopup("Email Blank", "The email field cannot be left blank.", ButtonColour::Red, "Try Again");
+            return showPopup("Email Blank", "The email field cannot be left blank.", ButtonColour::Red,
+                             "Try Again");
         }
         busy_ = true;
         // Addresses are kept in lower case; the lookup is exact and asks for one record at most.
@@ -86,28 +91,31 @@ private:
         NubixQuery q;
         q.where = {{"email", address}};
         q.limit = 1;
-        nubix.getObjects("userData", q, answer([this, address](const NubixResponse& r) {
-            removeIfThere(field_);
-            if (r.failed()) return errorAlert(r);
-            if (!r.result.is_array() || r.result.empty())
-                return showPopup("User not Found", "No user exists with that email address.", ButtonColour::Yellow,
-                                 "Try Again");
-            shell::loadingScreenReg(1);
-            nubix.requestPassword(address, answer([this, address](const NubixResponse& reset) {
-                shell::loadingScreenReg(0);
-                if (reset.failed()) return errorAlert(reset);
-                showPopup("Email Sent",
-                          "Thank you!\n\nA password reset email has been sent to " + address +
-                              ".\n\nIf you don't see it in your inbox, please check your spam messages.",
-                          ButtonColour::Green, "Okay");
+        nubix.getObjects(
+            "userData", q, answer([this, address](const NubixResponse& r) {
+                removeIfThere(field_);
+                if (r.failed()) return errorAlert(r);
+                if (!r.result.is_array() || r.result.empty())
+                    return showPopup("User not Found", "No user exists with that email address.",
+                                     ButtonColour::Yellow, "Try Again");
+                shell::loadingScreenReg(1);
+                nubix.requestPassword(
+                    address, answer([this, address](const NubixResponse& reset) {
+                        shell::loadingScreenReg(0);
+                        if (reset.failed()) return errorAlert(reset);
+                        showPopup(
+                            "Email Sent",
+                            "Thank you!\n\nA password reset email has been sent to " + address +
+                                ".\n\nIf you don't see it in your inbox, please check your spam messages.",
+                            ButtonColour::Green, "Okay");
+                    }));
             }));
-        }));
     }
 
     template <class F>
     NubixCallback answer(F fn) {
         return [w = std::weak_ptr<int>(life_), fn = std::move(fn)](const NubixResponse& r,
-                                                                  const engine::net::HttpEvent&) {
+                                                                   const engine::net::HttpEvent&) {
             if (!w.expired()) fn(r);
         };
     }
@@ -121,7 +129,8 @@ private:
                                   });
     }
 
-    void showPopup(const std::string& title, const std::string& text, ButtonColour colour, const std::string& action) {
+    void showPopup(const std::string& title, const std::string& text, ButtonColour colour,
+                   const std::string& action) {
         Popup p = popup(view(), kResetPopup, title, text, 0.8, 0.8, 10, 340);
         p.text->setFontSize(10);
         auto close = [this, w = std::weak_ptr<engine::DisplayObject>(p.group)] {
@@ -150,6 +159,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<engine::Scene> makeForgotPasswordScene() { return std::make_unique<ForgotPasswordScene>(); }
+std::unique_ptr<engine::Scene> makeForgotPasswordScene() {
+    return std::make_unique<ForgotPasswordScene>();
+}
 
 }  // namespace qv::accounts

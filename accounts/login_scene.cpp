@@ -26,10 +26,12 @@ using engine::native::UserInputEvent;
 constexpr const char* kTitle = "Error Logging In";
 constexpr const char* kRequired = "\nEmail and password are required fields.";
 constexpr const char* kNotOnDevice =
-    "\nUser not found on local device.\n\nIf this is your first time logging with an existing Quorvex account into "
+    "\nUser not found on local device.\n\nIf this is your first time logging with an existing Quorvex "
+    "account into "
     "this device... you must have an internet connection.";
 constexpr const char* kNotOnDeviceOnline =
-    "\nUser not found on local device.\n\nIf this is your first time logging into this device,\nyou must have an "
+    "\nUser not found on local device.\n\nIf this is your first time logging into this device,\nyou must "
+    "have an "
     "internet connection.";
 constexpr const char* kPasswordIncorrect = "\nPassword incorrect.";
 constexpr const char* kEmailAndPasswordIncorrect = "\nEmail and password incorrect.";
@@ -38,7 +40,7 @@ class LoginScene;
 LoginScene* gShown = nullptr;  // the login scene while its view exists
 
 class LoginScene : public engine::Scene {
-public:
+  public:
     // The module load: a fresh session that has not played offline.
     LoginScene() {
         engine::native::setNavigationBar("immersiveSticky");
@@ -70,7 +72,8 @@ public:
         box_ = picture(view(), "images/newLoginBox.png", s.W / 2, 0.45 * s.H, 0.8 * s.W, 0.8 * s.H);
         // The panel's bar (its top sixth, less the rim) carries the scene's name.
         label(view(), kLoginTitle, "Sign In", s.W / 2, 0.45 * s.H - 0.4 * s.H + 0.125 * 0.8 * s.H, 16);
-        button(view(), kSignInButton, "Sign In", ButtonColour::Green, 0.66 * s.W, 0.7 * s.H, [this] { startSignIn(); });
+        button(view(), kSignInButton, "Sign In", ButtonColour::Green, 0.66 * s.W, 0.7 * s.H,
+               [this] { startSignIn(); });
         button(view(), kNewUserButton, "New User", ButtonColour::Blue, 0.34 * s.W, 0.7 * s.H,
                [this] { showNewUserDialog(); });
     }
@@ -130,12 +133,13 @@ public:
         shell::loadingScreenReg(0);
     }
 
-private:
+  private:
     void showForm() {
         const auto& s = shell::shellState();
         if (globals().internetAvailable == 1 && forgot_.expired())
-            forgot_ = button(view(), kForgotPasswordButton, "Forgot Password", ButtonColour::Red, s.W / 2,
-                             0.45 * s.H + 0.4 * s.H + 14, [this] { forgotPassword(); }, 136, 24, 10);
+            forgot_ = button(
+                view(), kForgotPasswordButton, "Forgot Password", ButtonColour::Red, s.W / 2,
+                0.45 * s.H + 0.4 * s.H + 14, [this] { forgotPassword(); }, 136, 24, 10);
         showLoginFields();
     }
 
@@ -146,13 +150,15 @@ private:
         const auto& s = shell::shellState();
         Life life = life_;
         auto email = field(view(), kEmailField, " email", s.W / 2, 0.38 * s.H, 0.46 * s.W, false,
-                           engine::native::InputType::Email, [this, w = std::weak_ptr<int>(life)](const UserInputEvent& e) {
+                           engine::native::InputType::Email,
+                           [this, w = std::weak_ptr<int>(life)](const UserInputEvent& e) {
                                if (w.expired()) return;
                                if (e.phase != "ended" && e.phase != "submitted") return;
                                typedEmail_ = lowerCase(e.text);
                                globals().email = *typedEmail_;
                                if (e.phase == "submitted")
-                                   if (auto p = passwordField_.lock()) engine::native::setKeyboardFocus(p.get());
+                                   if (auto p = passwordField_.lock())
+                                       engine::native::setKeyboardFocus(p.get());
                            });
         auto password = field(view(), kPasswordField, " Password", s.W / 2, 0.51 * s.H, 0.46 * s.W, true,
                               engine::native::InputType::Default,
@@ -182,11 +188,12 @@ private:
     void refuse(const std::string& text, bool signInRefused) {
         shell::loadingScreenReg(0);
         std::weak_ptr<int> w = life_;
-        engine::native::showAlert(kTitle, text, {"OK"}, [this, w, signInRefused](const engine::native::AlertEvent&) {
-            if (signInRefused) globals().autoFBLogin = 0;
-            if (w.expired()) return returnToLogin(400);
-            fadeFormAgain(400);
-        });
+        engine::native::showAlert(kTitle, text, {"OK"},
+                                  [this, w, signInRefused](const engine::native::AlertEvent&) {
+                                      if (signInRefused) globals().autoFBLogin = 0;
+                                      if (w.expired()) return returnToLogin(400);
+                                      fadeFormAgain(400);
+                                  });
     }
 
     // --- Sign In -------------------------------------------------------------------------------------
@@ -205,23 +212,29 @@ private:
         g.password = *typedPassword_;
         if (!saveStore().saveFileExists(*typedEmail_)) {
             g.localUserFile = false;
-            if (g.internetAvailable == 1) after(400, [] { shell::shellState().nubixLogin(); });
-            else refuse(kNotOnDevice, false);
+            if (g.internetAvailable == 1)
+                after(400, [] { shell::shellState().nubixLogin(); });
+            else
+                refuse(kNotOnDevice, false);
             return;
         }
         std::weak_ptr<int> w = life_;
-        nubix.loginUser(*typedEmail_, *typedPassword_, [this, w](const NubixResponse& r, const engine::net::HttpEvent&) {
-            if (w.expired()) return;
-            if (!r.failed()) after(400, [] { shell::shellState().nubixLogin(); });
-            else checkOnDevice();
-        });
+        nubix.loginUser(*typedEmail_, *typedPassword_,
+                        [this, w](const NubixResponse& r, const engine::net::HttpEvent&) {
+                            if (w.expired()) return;
+                            if (!r.failed())
+                                after(400, [] { shell::shellState().nubixLogin(); });
+                            else
+                                checkOnDevice();
+                        });
     }
 
     // The backend refused or could not be reached: the device account list decides.
     void checkOnDevice() {
         Globals& g = globals();
         g.localUserFile = true;
-        if (!saveStore().readDevicePlayers()) return;  // its alert ends the sign-in; closing it shows the form
+        if (!saveStore().readDevicePlayers())
+            return;  // its alert ends the sign-in; closing it shows the form
         after(400, [this] {
             Globals& g = globals();
             if (!g.collectTable.playerTable) return;
@@ -231,8 +244,10 @@ private:
         after(800, [this] {
             Globals& g = globals();
             const bool online = g.collectTable.onlineAccount.value_or(false);
-            if (online && g.internetAvailable == 1) shell::shellState().nubixLogin();
-            else offlineCheck(online);
+            if (online && g.internetAvailable == 1)
+                shell::shellState().nubixLogin();
+            else
+                offlineCheck(online);
         });
     }
 
@@ -244,8 +259,9 @@ private:
         if (!saveStore().dbPull()) return;  // its alert leads back to the form
         after(300, [this, onlineAccount] {
             Globals& g = globals();
-            const PlayerEntry* entry =
-                g.collectTable.playerTable ? findDevicePlayer(*g.collectTable.playerTable, *typedEmail_) : nullptr;
+            const PlayerEntry* entry = g.collectTable.playerTable
+                                           ? findDevicePlayer(*g.collectTable.playerTable, *typedEmail_)
+                                           : nullptr;
             if (!entry || !entry->p) return refuse(kPasswordIncorrect, true);
             // The verifier's hashing runs on a worker: the loop keeps drawing meanwhile.
             std::weak_ptr<int> w = life_;
@@ -296,11 +312,12 @@ private:
         tapBusy_ = true;
         playTap();
         removeFields();
-        Popup p = popup(view(), kNewUserDialog, "New User",
-                        "Thank you for trying Quorvex Racing!!!\n\nA local account will now be created for you, so "
-                        "you can start racing right away.\n\nAll game progress will roll over to your online "
-                        "account.\n\nReady to Race?",
-                        0.85, 0.85, 12);
+        Popup p =
+            popup(view(), kNewUserDialog, "New User",
+                  "Thank you for trying Quorvex Racing!!!\n\nA local account will now be created for you, so "
+                  "you can start racing right away.\n\nAll game progress will roll over to your online "
+                  "account.\n\nReady to Race?",
+                  0.85, 0.85, 12);
         button(*p.box, kNoButton, "No", ButtonColour::Red, -0.22 * p.width, 0.33 * p.height, [this] {
             if (tapBusy_) return;
             tapBusy_ = true;
@@ -347,9 +364,10 @@ private:
     void showAccountReady() {
         Globals& g = globals();
         if (g.autoFBLogin == 1) g.autoFBLogin = 0;
-        Popup p = popup(view(), kAccountReadyDialog, "Local Account Ready",
-                        "Your local account is ready to be created.\n\n\n\n\n\nWould you like to keep this userName?",
-                        0.85, 0.85, 12);
+        Popup p = popup(
+            view(), kAccountReadyDialog, "Local Account Ready",
+            "Your local account is ready to be created.\n\n\n\n\n\nWould you like to keep this userName?",
+            0.85, 0.85, 12);
         label(*p.box, "temporaryUserNameLine", "Your temporary Username is", 0, -0.1 * p.height, 12);
         label(*p.box, kGeneratedName, g.name, 0, -0.01 * p.height, 16, 0, engine::Color{1, 0.9, 0.1, 1});
         button(*p.box, kChangeButton, "Change", ButtonColour::Red, -0.22 * p.width, 0.33 * p.height, [this] {
@@ -386,11 +404,12 @@ private:
         if (!saveStore().createDatabase()) return;
         after(1000, [this] {
             Globals& g = globals();
-            auto verifier = makePasswordVerifier(drawnPassword_, verifierCostFromSetting(appSettings().verifierCost));
+            auto verifier =
+                makePasswordVerifier(drawnPassword_, verifierCostFromSetting(appSettings().verifierCost));
             if (!g.collectTable.playerTable) g.collectTable.playerTable.emplace();
-            g.collectTable.playerTable->push_back(PlayerEntry{
-                g.email, verifier ? std::optional<std::string>(verifier.value()) : std::nullopt, g.name, "false",
-                Json::object()});
+            g.collectTable.playerTable->push_back(
+                PlayerEntry{g.email, verifier ? std::optional<std::string>(verifier.value()) : std::nullopt,
+                            g.name, "false", Json::object()});
             if (verifier) g.passwordVerifier = verifier.value();
             after(300, [] {
                 Globals& g = globals();
@@ -416,10 +435,13 @@ private:
 
 }  // namespace
 
-std::unique_ptr<engine::Scene> makeLoginScene() { return std::make_unique<LoginScene>(); }
+std::unique_ptr<engine::Scene> makeLoginScene() {
+    return std::make_unique<LoginScene>();
+}
 
 void returnToLogin(double fadeMs) {
-    if (gShown && engine::composer::currentName() == "login" && !engine::SceneManager::current().isChanging()) {
+    if (gShown && engine::composer::currentName() == "login" &&
+        !engine::SceneManager::current().isChanging()) {
         gShown->fadeFormAgain(fadeMs);
         return;
     }
@@ -427,11 +449,12 @@ void returnToLogin(double fadeMs) {
 }
 
 void showAccountAlert(const SaveAlert& alert) {
-    engine::native::showAlert(alert.title, alert.text, {alert.button}, [alert](const engine::native::AlertEvent&) {
-        if (!alert.toLogin) return;
-        if (alert.registrationOverlay) shell::loadingScreenReg(1);
-        returnToLogin(400);
-    });
+    engine::native::showAlert(alert.title, alert.text, {alert.button},
+                              [alert](const engine::native::AlertEvent&) {
+                                  if (!alert.toLogin) return;
+                                  if (alert.registrationOverlay) shell::loadingScreenReg(1);
+                                  returnToLogin(400);
+                              });
 }
 
 }  // namespace qv::accounts

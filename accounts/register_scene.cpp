@@ -20,7 +20,7 @@ namespace {
 using engine::native::UserInputEvent;
 
 class RegisterScene : public engine::Scene {
-public:
+  public:
     RegisterScene() { engine::native::setNavigationBar("immersiveSticky"); }
 
     void create(engine::SceneEvent&) override {
@@ -36,7 +36,8 @@ public:
             removeFields();
             gotoEffect("login", "slideLeft", 500);
         });
-        button(view(), kSubmitButton, "Submit", ButtonColour::Green, 0.66 * s.W, 0.93 * s.H, [this] { submit(); });
+        button(view(), kSubmitButton, "Submit", ButtonColour::Green, 0.66 * s.W, 0.93 * s.H,
+               [this] { submit(); });
     }
 
     void show(engine::SceneEvent& e) override {
@@ -49,7 +50,7 @@ public:
 
     void destroy(engine::SceneEvent&) override { life_.reset(); }
 
-private:
+  private:
     void after(double ms, std::function<void()> fn) {
         performWithDelay(ms, [fn = std::move(fn)](const engine::TimerEvent&) { fn(); });
     }
@@ -68,8 +69,8 @@ private:
                              {kPasswordField, " Password", true, engine::native::InputType::Default},
                              {kConfirmField, " Confirm Password", true, engine::native::InputType::Default}};
         for (int i = 0; i < 4; ++i) {
-            fields_[i] = field(view(), defs[i].id, defs[i].placeholder, s.W / 2, 0.2 * s.H + i * s.H / 6, 0.5 * s.W,
-                               defs[i].secure, defs[i].type,
+            fields_[i] = field(view(), defs[i].id, defs[i].placeholder, s.W / 2, 0.2 * s.H + i * s.H / 6,
+                               0.5 * s.W, defs[i].secure, defs[i].type,
                                [this, i, w = std::weak_ptr<int>(life_)](const UserInputEvent& e) {
                                    if (!w.expired()) input(i, e);
                                });
@@ -85,10 +86,18 @@ private:
         if (e.phase != "ended" && e.phase != "submitted") return;
         switch (i) {
             // The e-mail is kept in lower case, as the sign-in looks it up: capitals would never sign in.
-            case 0: g.email = *(email_ = lowerCase(e.text)); break;
-            case 1: g.name = *(name_ = lowerCase(e.text)); break;
-            case 2: g.password = *(password_ = e.text); break;
-            default: confirmation_ = e.text; break;
+            case 0:
+                g.email = *(email_ = lowerCase(e.text));
+                break;
+            case 1:
+                g.name = *(name_ = lowerCase(e.text));
+                break;
+            case 2:
+                g.password = *(password_ = e.text);
+                break;
+            default:
+                confirmation_ = e.text;
+                break;
         }
         if (e.phase != "submitted") return;
         auto next = i < 3 ? fields_[i + 1].lock() : nullptr;
@@ -123,26 +132,31 @@ private:
         if (password.size() < 8) return refuse("Sorry", "Password is too short, minimum 8 characters.");
         if (password.empty() || email_.value_or("").empty() || name_.value_or("").empty())
             return refuse("Error", "All fields required", "Return to login");
-        if (password != confirmation_.value_or("")) return refuse("Sorry", "Passwords don't match, please try again.");
+        if (password != confirmation_.value_or(""))
+            return refuse("Sorry", "Passwords don't match, please try again.");
         if (!saveStore().saveFile(*email_))
             return refuse("Sorry", "That email address cannot be used on this device, please try again.");
         if (!saveStore().readDevicePlayers()) return;  // its alert ends the flow
         auto taken = std::make_shared<std::pair<bool, bool>>(false, false);
         after(400, [this, taken] {
-            for (const PlayerEntry& e : globals().collectTable.playerTable.value_or(std::vector<PlayerEntry>{})) {
+            for (const PlayerEntry& e :
+                 globals().collectTable.playerTable.value_or(std::vector<PlayerEntry>{})) {
                 taken->first = taken->first || (e.e && *e.e == *email_);
                 taken->second = taken->second || (e.n && *e.n == *name_);
             }
         });
         after(800, [this, taken] {
-            if (taken->first) return refuse("Sorry", "A user already exists with that email, please try again.");
-            if (taken->second) return refuse("Sorry", "A user already exists with that username, please try again.");
+            if (taken->first)
+                return refuse("Sorry", "A user already exists with that email, please try again.");
+            if (taken->second)
+                return refuse("Sorry", "A user already exists with that username, please try again.");
             Globals& g = globals();
             if (g.autoFBLogin == 1) g.autoFBLogin = 0;
-            engine::native::showAlert("Account created successfully.", "Would you like to login now?", {"Yes", "No"},
-                                      [this, w = std::weak_ptr<int>(life_)](const engine::native::AlertEvent& e) {
-                                          if (!w.expired()) makeAccount(e.index == 1);
-                                      });
+            engine::native::showAlert(
+                "Account created successfully.", "Would you like to login now?", {"Yes", "No"},
+                [this, w = std::weak_ptr<int>(life_)](const engine::native::AlertEvent& e) {
+                    if (!w.expired()) makeAccount(e.index == 1);
+                });
         });
     }
 
@@ -157,11 +171,12 @@ private:
         if (!saveStore().createDatabase()) return;
         after(1000, [this, signInNow] {
             Globals& g = globals();
-            auto verifier = makePasswordVerifier(*password_, verifierCostFromSetting(appSettings().verifierCost));
+            auto verifier =
+                makePasswordVerifier(*password_, verifierCostFromSetting(appSettings().verifierCost));
             if (!g.collectTable.playerTable) g.collectTable.playerTable.emplace();
-            g.collectTable.playerTable->push_back(PlayerEntry{
-                *email_, verifier ? std::optional<std::string>(verifier.value()) : std::nullopt, *name_, "false",
-                Json::object()});
+            g.collectTable.playerTable->push_back(
+                PlayerEntry{*email_, verifier ? std::optional<std::string>(verifier.value()) : std::nullopt,
+                            *name_, "false", Json::object()});
             after(300, [signInNow] {
                 Globals& g = globals();
                 if (signInNow) {
@@ -171,8 +186,10 @@ private:
                 }
                 (void)saveStore().dbPush();
                 (void)saveStore().dbPushSpecial();
-                if (signInNow) shell::gotoFade("menu", 2000);
-                else gotoEffect("login", "slideUp", 2000);
+                if (signInNow)
+                    shell::gotoFade("menu", 2000);
+                else
+                    gotoEffect("login", "slideUp", 2000);
             });
         });
     }
@@ -185,6 +202,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<engine::Scene> makeRegisterScene() { return std::make_unique<RegisterScene>(); }
+std::unique_ptr<engine::Scene> makeRegisterScene() {
+    return std::make_unique<RegisterScene>();
+}
 
 }  // namespace qv::accounts

@@ -32,7 +32,9 @@ enum class Step { Email, Name };
 // Where the registration chain stands; a Cancel keeps it, so Submit goes on from the failed step.
 enum class Chain { Register, SignIn, ReadOwnRecord, CreateUserData, Link, Done };
 
-std::string jsonText(const Json& value) { return engine::store::dumpJson(value); }
+std::string jsonText(const Json& value) {
+    return engine::store::dumpJson(value);
+}
 
 // The `users` record as registration sends it; a field whose source holds nothing is left out.
 Json usersRecord(const Globals& g) {
@@ -84,7 +86,7 @@ Json userDataRecord(const Globals& g) {
 }
 
 class StoreScene : public engine::Scene {
-public:
+  public:
     StoreScene() {
         engine::native::setNavigationBar("immersiveSticky");
         Globals& g = globals();
@@ -104,7 +106,8 @@ public:
         label(view(), "storeTitle", "Quorvex Store", s.W / 2, 0.05 * s.H, 18);
         picture(view(), "images/squareBox.png", 0.5 * s.W, 0.65 * s.H, 0.285 * s.W, 0.1 * s.H);
         picture(view(), "images/coin.png", 0.4 * s.W, 0.65 * s.H, 30, 28);
-        auto balance = label(view(), kBalanceText, " " + std::to_string(g.CURRENCY), 0.4 * s.W + 17, 0.65 * s.H, 16);
+        auto balance =
+            label(view(), kBalanceText, " " + std::to_string(g.CURRENCY), 0.4 * s.W + 17, 0.65 * s.H, 16);
         balance->anchorX = 0;
 
         assignedEmail_ = g.email;
@@ -138,7 +141,7 @@ public:
         if (auto bg = background_.lock()) engine::transition::cancel(bg.get());
     }
 
-private:
+  private:
     // --- helpers -------------------------------------------------------------------------------------
 
     void after(double ms, std::function<void()> fn) {
@@ -190,8 +193,8 @@ private:
 
     void refuseAlert(const Refusal& r, std::function<void()> tryAgain) {
         engine::native::showAlert(r.title, r.text, {"Try Again"},
-                                  [w = std::weak_ptr<int>(life_), tryAgain = std::move(tryAgain)](
-                                      const engine::native::AlertEvent&) {
+                                  [w = std::weak_ptr<int>(life_),
+                                   tryAgain = std::move(tryAgain)](const engine::native::AlertEvent&) {
                                       if (!w.expired()) tryAgain();
                                   });
     }
@@ -203,8 +206,10 @@ private:
                                    cancel = std::move(cancel)](const engine::native::AlertEvent& e) {
                                       if (w.expired()) return;
                                       tapBusy_ = false;
-                                      if (e.index == 2) tryAgain();
-                                      else cancel();
+                                      if (e.index == 2)
+                                          tryAgain();
+                                      else
+                                          cancel();
                                   });
     }
 
@@ -218,11 +223,12 @@ private:
         g.tempName.reset();
         closeScreen();
         removeIfThere(dialog_);
-        Popup p = popup(view(), kAccountDialog, "Create Online Account",
-                        startingOver_ ? "Starting Over..."
-                                      : "Now lets create your online account so you can challenge your friends, compare "
-                                        "record times, and login to Quorvex Racing on other devices.",
-                        0.8, 0.8, 12);
+        Popup p = popup(
+            view(), kAccountDialog, "Create Online Account",
+            startingOver_ ? "Starting Over..."
+                          : "Now lets create your online account so you can challenge your friends, compare "
+                            "record times, and login to Quorvex Racing on other devices.",
+            0.8, 0.8, 12);
         dialog_ = p.group;
         auto pressed = std::make_shared<bool>(false);
         button(*p.box, kOkayButton, "Okay", ButtonColour::Green, 0, 0.3 * p.height,
@@ -254,15 +260,17 @@ private:
     // Checks `value` under the light overlay; an error offers Try Again (the same check) or Cancel.
     void check(Step s, const std::string& value, std::function<void(bool taken)> then) {
         shell::loadingScreenSimple(1);
-        auto done = [this, s, value, then, w = std::weak_ptr<int>(life_)](const std::optional<std::string>& error,
-                                                                            bool taken) {
+        auto done = [this, s, value, then, w = std::weak_ptr<int>(life_)](
+                        const std::optional<std::string>& error, bool taken) {
             if (w.expired()) return;
             if (!error) return then(taken);
             shell::loadingScreenSimple(0);
             errorAlert([this, s, value, then] { check(s, value, then); }, [this] { cancelSignUp(); });
         };
-        if (s == Step::Email) checkEmailTaken(value, done);
-        else checkNameTaken(value, done);
+        if (s == Step::Email)
+            checkEmailTaken(value, done);
+        else
+            checkNameTaken(value, done);
     }
 
     void cancelSignUp() {
@@ -282,17 +290,22 @@ private:
         const std::string v = inForce(s);
         std::string text;
         if (s == Step::Email)
-            text = taken ? "The fake email address\n\n" + v +
-                               "\n\nthat we assigned to your account is taken.\n\nPlease change the email address "
-                               "assigned to your Quorvex Racing account."
-                         : "We assigned you the fake email address\n\n" + v +
-                               "\n\nYou can choose to keep this email address, but it will make it difficult to "
-                               "recover your password if you forget it later.\n\nWould you like to change your email "
-                               "address?";
+            text =
+                taken
+                    ? "The fake email address\n\n" + v +
+                          "\n\nthat we assigned to your account is taken.\n\nPlease change the email address "
+                          "assigned to your Quorvex Racing account."
+                    : "We assigned you the fake email address\n\n" + v +
+                          "\n\nYou can choose to keep this email address, but it will make it difficult to "
+                          "recover your password if you forget it later.\n\nWould you like to change your "
+                          "email "
+                          "address?";
         else
-            text = taken ? "The userName\n\n" + v +
-                               "\n\n that we assigned to your account is taken.\n\nPlease choose another userName."
-                         : "Would you like to keep the userName\n\n" + v + "\n\nor create one of your own?";
+            text =
+                taken
+                    ? "The userName\n\n" + v +
+                          "\n\n that we assigned to your account is taken.\n\nPlease choose another userName."
+                    : "Would you like to keep the userName\n\n" + v + "\n\nor create one of your own?";
         Popup p = newScreen(titleOf(s), text);
         changeAndKeep(p, s, taken, [this, s] {
             // Keep: the value in force is checked again 500 ms later.
@@ -300,8 +313,10 @@ private:
             closeScreen();
             after(500, [this, s] {
                 check(s, inForce(s), [this, s](bool nowTaken) {
-                    if (nowTaken) firstScreen(s, true);
-                    else endStep(s);
+                    if (nowTaken)
+                        firstScreen(s, true);
+                    else
+                        endStep(s);
                 });
             });
         });
@@ -325,12 +340,15 @@ private:
 
     void entryScreen(Step s) {
         Globals& g = globals();
-        if (s == Step::Email) g.tempEmail.reset();
-        else g.tempName = g.name;
-        Popup p = newScreen(titleOf(s), s == Step::Email
-                                            ? "Please enter the email address you would like to use."
-                                            : "Please enter the userName you would like to use.\n\nMaximum of 28 "
-                                              "Characters.");
+        if (s == Step::Email)
+            g.tempEmail.reset();
+        else
+            g.tempName = g.name;
+        Popup p =
+            newScreen(titleOf(s), s == Step::Email
+                                      ? "Please enter the email address you would like to use."
+                                      : "Please enter the userName you would like to use.\n\nMaximum of 28 "
+                                        "Characters.");
         entryBox_ = p.box;
         entryText_ = p.text;
         entryHeight_ = p.height;
@@ -340,8 +358,10 @@ private:
         if (s == Step::Email) {
             button(*p.box, kSubmitButton, "Submit", ButtonColour::Green, 0, y, [this] { submitEmail(); });
         } else {
-            button(*p.box, kSubmitButton, "Submit", ButtonColour::Green, -0.22 * p.width, y, [this] { submitName(); });
-            button(*p.box, kAutoButton, "Auto", ButtonColour::Blue, 0.22 * p.width, y, [this] { autoView(); });
+            button(*p.box, kSubmitButton, "Submit", ButtonColour::Green, -0.22 * p.width, y,
+                   [this] { submitName(); });
+            button(*p.box, kAutoButton, "Auto", ButtonColour::Blue, 0.22 * p.width, y,
+                   [this] { autoView(); });
         }
         startOverButton(p);
         shell::loadingScreenSimple(0);
@@ -354,25 +374,28 @@ private:
         removeIfThere(field_);
         removeIfThere(fieldBar_);
         fieldBar_ = picture(*box, "images/sliderBack.png", 0, y, 0.7 * entryWidth_, 30);
-        field_ = field(*box, kSignUpField, s == Step::Email ? " email" : " Username", 0, y, 0.66 * entryWidth_, false,
-                       s == Step::Email ? engine::native::InputType::Email : engine::native::InputType::Default,
-                       [this, s, w = std::weak_ptr<int>(life_)](const UserInputEvent& e) {
-                           if (w.expired() || (e.phase != "ended" && e.phase != "submitted")) return;
-                           candidate(s) = lowerCase(e.text);
-                           if (e.phase == "submitted") engine::native::setKeyboardFocus(nullptr);
-                       });
+        field_ = field(
+            *box, kSignUpField, s == Step::Email ? " email" : " Username", 0, y, 0.66 * entryWidth_, false,
+            s == Step::Email ? engine::native::InputType::Email : engine::native::InputType::Default,
+            [this, s, w = std::weak_ptr<int>(life_)](const UserInputEvent& e) {
+                if (w.expired() || (e.phase != "ended" && e.phase != "submitted")) return;
+                candidate(s) = lowerCase(e.text);
+                if (e.phase == "submitted") engine::native::setKeyboardFocus(nullptr);
+            });
     }
 
     void startOverButton(const Popup& p) {
         if (auto t = p.title) t->x += 0.075 * p.width;
-        button(*p.box, kStartOverButton, "Start Over", ButtonColour::Yellow, -p.width / 2 + 55, -p.height / 2 + 24,
-               [this] {
-                   if (!claim()) return;
-                   closeScreen();
-                   startingOver_ = true;
-                   createOnlineUser();
-               },
-               96, 30);
+        button(
+            *p.box, kStartOverButton, "Start Over", ButtonColour::Yellow, -p.width / 2 + 55,
+            -p.height / 2 + 24,
+            [this] {
+                if (!claim()) return;
+                closeScreen();
+                startingOver_ = true;
+                createOnlineUser();
+            },
+            96, 30);
     }
 
     void submitEmail() {
@@ -407,18 +430,24 @@ private:
         check(s, value, [this, s, value](bool taken) {
             std::string text;
             if (s == Step::Email)
-                text = taken ? value + "\n\nis assigned to another Quorvex Racing Account.\n\nPlease choose a different "
-                                       "email address."
+                text = taken ? value +
+                                   "\n\nis assigned to another Quorvex Racing Account.\n\nPlease choose a "
+                                   "different "
+                                   "email address."
                              : value + "\n\nis available.\n\nWould you like to keep it?";
             else
-                text = taken ? value + " is already taken.\n\nPlease choose a different userName.\n\nMaximum of 28 "
-                                       "Characters."
-                             : value + " is available.\n\nWould you like to keep it?";
+                text = taken
+                           ? value +
+                                 " is already taken.\n\nPlease choose a different userName.\n\nMaximum of 28 "
+                                 "Characters."
+                           : value + " is available.\n\nWould you like to keep it?";
             Popup p = newScreen(titleOf(s), text);
             changeAndKeep(p, s, taken, [this, s, value] {
                 Globals& g = globals();
-                if (s == Step::Email) g.email = value;
-                else g.name = value;
+                if (s == Step::Email)
+                    g.email = value;
+                else
+                    g.name = value;
                 endStep(s);
             });
             shell::loadingScreenSimple(0);
@@ -440,10 +469,12 @@ private:
                     break;
                 }
         if (auto text = entryText_.lock())
-            text->setText("Press the Generate button to auto-generate a new username.\n\nWhen you find one you like "
-                          "press Submit.");
+            text->setText(
+                "Press the Generate button to auto-generate a new username.\n\nWhen you find one you like "
+                "press Submit.");
         const double y = 0.36 * entryHeight_;
-        button(*box, kSubmitButton, "Submit", ButtonColour::Green, -0.22 * entryWidth_, y, [this] { submitName(); });
+        button(*box, kSubmitButton, "Submit", ButtonColour::Green, -0.22 * entryWidth_, y,
+               [this] { submitName(); });
         button(*box, kGenerateButton, "Generate", ButtonColour::Blue, 0.22 * entryWidth_, y, [this] {
             if (!claim()) return;
             generate();
@@ -459,30 +490,35 @@ private:
         removeIfThere(field_);
         removeIfThere(nameDisplay_);
         const std::string name = generateUserName();
-        nameDisplay_ = label(*box, kNameDisplay, name, 0, 0.08 * entryHeight_, 20, 0, engine::Color{1, 0.9, 0.1, 1});
+        nameDisplay_ =
+            label(*box, kNameDisplay, name, 0, 0.08 * entryHeight_, 20, 0, engine::Color{1, 0.9, 0.1, 1});
         globals().tempName = lowerCase(name);
     }
 
     void endStep(Step s) {
         closeScreen();
         generating_ = false;
-        if (s == Step::Email) firstCheck(Step::Name);
-        else passwordStep();
+        if (s == Step::Email)
+            firstCheck(Step::Name);
+        else
+            passwordStep();
     }
 
     // --- password step -------------------------------------------------------------------------------
 
     void passwordStep() {
-        Popup p = newScreen("Create Password",
-                            "It's time to create your password.\n\nYou'll need your email and password to log in and "
-                            "out of your Quorvex Account.\n\n\n",
-                            0.85, 0.9);
+        Popup p = newScreen(
+            "Create Password",
+            "It's time to create your password.\n\nYou'll need your email and password to log in and "
+            "out of your Quorvex Account.\n\n\n",
+            0.85, 0.9);
         entryBox_ = p.box;
         entryWidth_ = p.width;
         entryHeight_ = p.height;
         passwordFields();
         startOverButton(p);
-        button(*p.box, kSubmitButton, "Submit", ButtonColour::Green, 0, 0.38 * p.height, [this] { submitPassword(); });
+        button(*p.box, kSubmitButton, "Submit", ButtonColour::Green, 0, 0.38 * p.height,
+               [this] { submitPassword(); });
         shell::loadingScreenSimple(0);
         tapBusy_ = false;
     }
@@ -494,8 +530,9 @@ private:
         for (int i = 0; i < 2; ++i) {
             const double y = (i == 0 ? 0.1 : 0.24) * entryHeight_;
             bars_[i] = picture(*box, "images/sliderBack.png", 0, y, 0.66 * entryWidth_, 30);
-            auto f = field(*box, i == 0 ? kPasswordField : kConfirmField, i == 0 ? " Password" : " Confirm Password", 0,
-                           y, 0.6 * entryWidth_, true, engine::native::InputType::Default,
+            auto f = field(*box, i == 0 ? kPasswordField : kConfirmField,
+                           i == 0 ? " Password" : " Confirm Password", 0, y, 0.6 * entryWidth_, true,
+                           engine::native::InputType::Default,
                            [this, i, w = std::weak_ptr<int>(life_)](const UserInputEvent& e) {
                                if (w.expired()) return;
                                if (e.phase == "began") {
@@ -539,18 +576,30 @@ private:
         Globals& g = globals();
         if (!saveStore().saveFile(g.email)) {
             shell::loadingScreenSimple(0);
-            engine::native::showAlert("Sorry", "That email address cannot name a save file on this device.", {"OK"},
+            engine::native::showAlert("Sorry", "That email address cannot name a save file on this device.",
+                                      {"OK"},
                                       [this](const engine::native::AlertEvent&) { tapBusy_ = false; });
             return;
         }
         g.generatedPassword = false;  // from here on the account's password is one the player chose
         switch (chain_) {
-            case Chain::Register: return sendRegistration();
-            case Chain::SignIn: shell::loadingScreenReg(1); return signInStep();
-            case Chain::ReadOwnRecord: shell::loadingScreenReg(1); return readOwnRecord();
-            case Chain::CreateUserData: shell::loadingScreenReg(1); return createUserData();
-            case Chain::Link: shell::loadingScreenReg(1); return linkUserData();
-            case Chain::Done: shell::loadingScreenReg(1); return finish();
+            case Chain::Register:
+                return sendRegistration();
+            case Chain::SignIn:
+                shell::loadingScreenReg(1);
+                return signInStep();
+            case Chain::ReadOwnRecord:
+                shell::loadingScreenReg(1);
+                return readOwnRecord();
+            case Chain::CreateUserData:
+                shell::loadingScreenReg(1);
+                return createUserData();
+            case Chain::Link:
+                shell::loadingScreenReg(1);
+                return linkUserData();
+            case Chain::Done:
+                shell::loadingScreenReg(1);
+                return finish();
         }
     }
 
@@ -568,41 +617,46 @@ private:
         signInBox_ = p.box;
         signInText_ = p.text;
         nubix.registerUser(usersRecord(globals()), answer([this](const NubixResponse& r) {
-            if (r.failed()) {
-                shell::loadingScreenSimple(0);
-                return chainFailed([this] {
-                    shell::loadingScreenSimple(1);
-                    sendRegistration();
-                });
-            }
-            Globals& g = globals();
-            if (g.autoFBLogin == 1) g.autoFBLogin = 0;
-            chain_ = Chain::SignIn;
-            shell::loadingScreenSimple(0);
-            auto dialog = signInBox_.lock();
-            if (!dialog) return;
-            if (auto t = signInText_.lock())
-                t->setText("Account created successfully!\n\nTime to Login for the first time... this may take a few "
-                           "seconds.");
-            button(*dialog, kSweetButton, "Sweet", ButtonColour::Green, 0, 0.3 * shell::shellState().H, [this] {
-                shell::loadingScreenReg(1);
-                removeIfThere(signInDialog_);
-                signInStep();
-            });
-        }));
+                               if (r.failed()) {
+                                   shell::loadingScreenSimple(0);
+                                   return chainFailed([this] {
+                                       shell::loadingScreenSimple(1);
+                                       sendRegistration();
+                                   });
+                               }
+                               Globals& g = globals();
+                               if (g.autoFBLogin == 1) g.autoFBLogin = 0;
+                               chain_ = Chain::SignIn;
+                               shell::loadingScreenSimple(0);
+                               auto dialog = signInBox_.lock();
+                               if (!dialog) return;
+                               if (auto t = signInText_.lock())
+                                   t->setText(
+                                       "Account created successfully!\n\nTime to Login for the first time... "
+                                       "this may take a few "
+                                       "seconds.");
+                               button(*dialog, kSweetButton, "Sweet", ButtonColour::Green, 0,
+                                      0.3 * shell::shellState().H, [this] {
+                                          shell::loadingScreenReg(1);
+                                          removeIfThere(signInDialog_);
+                                          signInStep();
+                                      });
+                           }));
     }
 
     void signInStep() {
         Globals& g = globals();
         nubix.loginUser(g.email, g.password, answer([this](const NubixResponse& r) {
-            auto token = r.failed() || !r.result.is_object() ? std::string() : r.result.value("sessionToken", "");
-            if (token.empty()) return chainFailed([this] { signInStep(); });
-            Globals& g = globals();
-            g.sessionToken = token;
-            nubix.setSessionToken(token);
-            chain_ = Chain::ReadOwnRecord;
-            after(500, [this] { readOwnRecord(); });
-        }));
+                            auto token = r.failed() || !r.result.is_object()
+                                             ? std::string()
+                                             : r.result.value("sessionToken", "");
+                            if (token.empty()) return chainFailed([this] { signInStep(); });
+                            Globals& g = globals();
+                            g.sessionToken = token;
+                            nubix.setSessionToken(token);
+                            chain_ = Chain::ReadOwnRecord;
+                            after(500, [this] { readOwnRecord(); });
+                        }));
     }
 
     void readOwnRecord() {
@@ -612,8 +666,10 @@ private:
             if (!ok) return chainFailed([this] { readOwnRecord(); });
             Globals& g = globals();
             g.userId = r.result["objectId"].get<std::string>();
-            if (auto n = r.result.find("name"); n != r.result.end() && n->is_string()) g.name = n->get<std::string>();
-            if (auto e = r.result.find("email"); e != r.result.end() && e->is_string()) g.email = e->get<std::string>();
+            if (auto n = r.result.find("name"); n != r.result.end() && n->is_string())
+                g.name = n->get<std::string>();
+            if (auto e = r.result.find("email"); e != r.result.end() && e->is_string())
+                g.email = e->get<std::string>();
             chain_ = Chain::CreateUserData;
             after(1000, [this] { createUserData(); });
         }));
@@ -621,20 +677,21 @@ private:
 
     void createUserData() {
         nubix.createObject("userData", userDataRecord(globals()), answer([this](const NubixResponse& r) {
-            auto id = r.failed() || !r.result.is_object() ? std::string() : r.result.value("objectId", "");
-            if (id.empty()) return chainFailed([this] { createUserData(); });
-            globals().userDataObjId = id;
-            chain_ = Chain::Link;
-            linkUserData();
-        }));
+                               auto id = r.failed() || !r.result.is_object() ? std::string()
+                                                                             : r.result.value("objectId", "");
+                               if (id.empty()) return chainFailed([this] { createUserData(); });
+                               globals().userDataObjId = id;
+                               chain_ = Chain::Link;
+                               linkUserData();
+                           }));
     }
 
     void linkUserData() {
         nubix.updateUser({{"userDataObjId", globals().userDataObjId}}, answer([this](const NubixResponse& r) {
-            if (r.failed()) return chainFailed([this] { linkUserData(); });
-            chain_ = Chain::Done;
-            finish();
-        }));
+                             if (r.failed()) return chainFailed([this] { linkUserData(); });
+                             chain_ = Chain::Done;
+                             finish();
+                         }));
     }
 
     void finish() {
@@ -644,8 +701,10 @@ private:
         auto verifier = makePasswordVerifier(g.password, verifierCostFromSetting(appSettings().verifierCost));
         auto& players = g.collectTable.playerTable;
         if (!players) players.emplace();
-        while (PlayerEntry* old = findDevicePlayer(*players, g.email)) players->erase(players->begin() + (old - players->data()));
-        players->push_back(PlayerEntry{g.email, verifier ? std::optional<std::string>(verifier.value()) : std::nullopt,
+        while (PlayerEntry* old = findDevicePlayer(*players, g.email))
+            players->erase(players->begin() + (old - players->data()));
+        players->push_back(PlayerEntry{g.email,
+                                       verifier ? std::optional<std::string>(verifier.value()) : std::nullopt,
                                        g.name, "true", Json::object()});
         if (verifier) g.passwordVerifier = verifier.value();
         const bool newAddress = g.email != assignedEmail_;
@@ -670,7 +729,8 @@ private:
     std::string assignedEmail_, assignedName_;
     std::optional<std::string> enteredPassword_, enteredConfirmation_;
     Chain chain_ = Chain::Register;
-    std::weak_ptr<engine::DisplayObject> background_, dialog_, screen_, field_, fieldBar_, nameDisplay_, signInDialog_;
+    std::weak_ptr<engine::DisplayObject> background_, dialog_, screen_, field_, fieldBar_, nameDisplay_,
+        signInDialog_;
     std::weak_ptr<engine::DisplayObject> bars_[2];
     std::weak_ptr<engine::native::TextField> password_, confirm_;
     std::weak_ptr<engine::Group> entryBox_, signInBox_;
@@ -681,6 +741,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<engine::Scene> makeStoreScene() { return std::make_unique<StoreScene>(); }
+std::unique_ptr<engine::Scene> makeStoreScene() {
+    return std::make_unique<StoreScene>();
+}
 
 }  // namespace qv::accounts

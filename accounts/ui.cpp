@@ -26,16 +26,16 @@ std::string lowerCase(std::string text) {
     return text;
 }
 
-std::shared_ptr<engine::DisplayObject> picture(engine::Group& parent, const std::string& path, double x, double y,
-                                               double width, double height) {
+std::shared_ptr<engine::DisplayObject> picture(engine::Group& parent, const std::string& path, double x,
+                                               double y, double width, double height) {
     auto image = engine::display::newImageRect(&parent, path, width, height);
     image->x = x;
     image->y = y;
     return image;
 }
 
-std::shared_ptr<engine::Text> label(engine::Group& parent, const std::string& name, const std::string& text, double x,
-                                    double y, double size, double wrapWidth, engine::Color color) {
+std::shared_ptr<engine::Text> label(engine::Group& parent, const std::string& name, const std::string& text,
+                                    double x, double y, double size, double wrapWidth, engine::Color color) {
     engine::TextDef def;
     def.text = text;
     def.font = shell::kDisplayFont;
@@ -56,9 +56,10 @@ std::string buttonImage(ButtonColour colour, bool pressed) {
     return std::string(base) + (pressed ? "Over.png" : ".png");
 }
 
-std::shared_ptr<engine::widget::Button> button(engine::Group& parent, const std::string& id, const std::string& text,
-                                               ButtonColour colour, double x, double y, std::function<void()> onRelease,
-                                               double width, double height, double fontSize) {
+std::shared_ptr<engine::widget::Button> button(engine::Group& parent, const std::string& id,
+                                               const std::string& text, ButtonColour colour, double x,
+                                               double y, std::function<void()> onRelease, double width,
+                                               double height, double fontSize) {
     engine::widget::ButtonDef def;
     def.id = id;
     def.label = text;
@@ -102,8 +103,9 @@ Popup popup(engine::Group& parent, const std::string& name, const std::string& t
     return p;
 }
 
-engine::native::TextFieldPtr field(engine::Group& parent, const std::string& id, const std::string& placeholder,
-                                   double x, double y, double width, bool secure, engine::native::InputType type,
+engine::native::TextFieldPtr field(engine::Group& parent, const std::string& id,
+                                   const std::string& placeholder, double x, double y, double width,
+                                   bool secure, engine::native::InputType type,
                                    std::function<void(const engine::native::UserInputEvent&)> listener) {
     engine::native::TextFieldDef def;
     def.id = id;

@@ -20,11 +20,11 @@ void playTap();
 std::string lowerCase(std::string text);
 
 // A picture fitted to a box, centred at (x, y).
-std::shared_ptr<engine::DisplayObject> picture(engine::Group& parent, const std::string& path, double x, double y,
-                                               double width, double height);
+std::shared_ptr<engine::DisplayObject> picture(engine::Group& parent, const std::string& path, double x,
+                                               double y, double width, double height);
 
-std::shared_ptr<engine::Text> label(engine::Group& parent, const std::string& name, const std::string& text, double x,
-                                    double y, double size, double wrapWidth = 0,
+std::shared_ptr<engine::Text> label(engine::Group& parent, const std::string& name, const std::string& text,
+                                    double x, double y, double size, double wrapWidth = 0,
                                     engine::Color color = engine::Color{1, 1, 1, 1});
 
 enum class ButtonColour { Green, Red, Blue, Yellow };
@@ -32,9 +32,10 @@ enum class ButtonColour { Green, Red, Blue, Yellow };
 std::string buttonImage(ButtonColour colour, bool pressed = false);
 
 // A picture button that acts at the end of a touch.
-std::shared_ptr<engine::widget::Button> button(engine::Group& parent, const std::string& id, const std::string& text,
-                                               ButtonColour colour, double x, double y, std::function<void()> onRelease,
-                                               double width = 110, double height = 36, double fontSize = 13);
+std::shared_ptr<engine::widget::Button> button(engine::Group& parent, const std::string& id,
+                                               const std::string& text, ButtonColour colour, double x,
+                                               double y, std::function<void()> onRelease, double width = 110,
+                                               double height = 36, double fontSize = 13);
 
 // The in-scene popup form: a black cover at 60 % that swallows every touch and tap, the box
 // "images/blankBox.png" tinted grey, a white title near the top and a white centred text. Buttons and
@@ -50,8 +51,9 @@ Popup popup(engine::Group& parent, const std::string& name, const std::string& t
             double widthShare, double heightShare, double textSize = 11, double wrapWidth = 0);
 
 // A native field in the game's look: left-aligned, no background, grey text in the display font.
-engine::native::TextFieldPtr field(engine::Group& parent, const std::string& id, const std::string& placeholder,
-                                   double x, double y, double width, bool secure, engine::native::InputType type,
+engine::native::TextFieldPtr field(engine::Group& parent, const std::string& id,
+                                   const std::string& placeholder, double x, double y, double width,
+                                   bool secure, engine::native::InputType type,
                                    std::function<void(const engine::native::UserInputEvent&)> listener);
 
 // A scene change with a named effect.
@@ -62,6 +64,8 @@ void removeIfThere(const std::weak_ptr<engine::DisplayObject>& object);
 
 // A callback guarded by a life token: it does nothing once the token's owner has gone.
 using Life = std::shared_ptr<int>;
-inline Life newLife() { return std::make_shared<int>(0); }
+inline Life newLife() {
+    return std::make_shared<int>(0);
+}
 
 }  // namespace qv::accounts

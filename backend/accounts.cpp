@@ -62,7 +62,8 @@ std::string decodePassword(const Json& fields) {
 
 std::string requireEmail(const Json& fields) {
     auto it = fields.find("email");
-    if (it == fields.end() || it->is_null()) throw ApiError(ErrorCode::EmailMissing, "Email address missing.");
+    if (it == fields.end() || it->is_null())
+        throw ApiError(ErrorCode::EmailMissing, "Email address missing.");
     if (!it->is_string()) throw ApiError(ErrorCode::IncorrectType, "The field 'email' must be a text.");
     std::string email = it->get<std::string>();
     if (email.empty()) throw ApiError(ErrorCode::EmailMissing, "Email address missing.");
@@ -75,13 +76,14 @@ struct UserRow {
 };
 
 std::optional<UserRow> findUser(SQLite::Database& con, const char* column, const std::string& value) {
-    SQLite::Statement st(con, std::string("SELECT object_id, email, password_hash, data, created_at, updated_at "
-                                          "FROM users WHERE ") +
-                                  column + " = ?");
+    SQLite::Statement st(con,
+                         std::string("SELECT object_id, email, password_hash, data, created_at, updated_at "
+                                     "FROM users WHERE ") +
+                             column + " = ?");
     st.bind(1, value);
     if (!st.executeStep()) return std::nullopt;
     return UserRow{st.getColumn(0).getString(), st.getColumn(1).getString(), st.getColumn(2).getString(),
-                   st.getColumn(3).getString(), st.getColumn(4).getInt64(), st.getColumn(5).getInt64()};
+                   st.getColumn(3).getString(), st.getColumn(4).getInt64(),  st.getColumn(5).getInt64()};
 }
 
 Json recordOf(const UserRow& row) {
@@ -120,8 +122,10 @@ Json registerUser(Call& call) {
     call.app.db.write([&](SQLite::Database& con) {
         if (findUser(con, "email", email))
             throw ApiError(ErrorCode::EmailTaken, "An account already exists for this email address.");
-        SQLite::Statement st(con, "INSERT INTO users(object_id, email, password_hash, data, created_at, updated_at) "
-                                  "VALUES(?, ?, ?, ?, ?, ?)");
+        SQLite::Statement st(
+            con,
+            "INSERT INTO users(object_id, email, password_hash, data, created_at, updated_at) "
+            "VALUES(?, ?, ?, ?, ?, ?)");
         SQLite::bind(st, id, email, hash, fields.dump(), static_cast<std::int64_t>(now),
                      static_cast<std::int64_t>(now));
         st.exec();
@@ -149,7 +153,8 @@ Json login(Call& call) {
             auto now = findUser(con, "object_id", row->objectId);
             if (!now) throw ApiError(ErrorCode::NotFound, "Invalid email or password.");
             if (now->passwordHash != row->passwordHash) return now;
-            SQLite::Statement st(con, "INSERT INTO sessions(token_hash, user_id, created_at) VALUES(?, ?, ?)");
+            SQLite::Statement st(con,
+                                 "INSERT INTO sessions(token_hash, user_id, created_at) VALUES(?, ?, ?)");
             SQLite::bind(st, tokenHash(token), row->objectId, static_cast<std::int64_t>(nowMs()));
             st.exec();
             return std::nullopt;
@@ -197,7 +202,8 @@ Json updateMe(Call& call) {
     const std::string user = call.requireUser();
     Json fields = call.body();
     std::optional<std::string> newHash;
-    if (fields.contains("password")) newHash = hashPassword(decodePassword(fields), call.app.settings.passwordCost);
+    if (fields.contains("password"))
+        newHash = hashPassword(decodePassword(fields), call.app.settings.passwordCost);
     std::optional<std::string> newEmail;
     if (fields.contains("email")) newEmail = requireEmail(fields);
     stripServerFields(fields);
@@ -208,7 +214,8 @@ Json updateMe(Call& call) {
         // The session is looked at again inside the transaction: a reset may have ended it meanwhile.
         SQLite::Statement live(con, "SELECT 1 FROM sessions WHERE token_hash = ? AND user_id = ?");
         SQLite::bind(live, tokenHash(token), user);
-        if (!row || !live.executeStep()) throw ApiError(ErrorCode::InvalidSession, "Invalid session token. Log in again.");
+        if (!row || !live.executeStep())
+            throw ApiError(ErrorCode::InvalidSession, "Invalid session token. Log in again.");
         if (newEmail) {
             auto other = findUser(con, "email", *newEmail);
             if (other && other->objectId != user)
@@ -218,7 +225,8 @@ Json updateMe(Call& call) {
         if (!data.is_object()) data = Json::object();
         data.update(fields);
         SQLite::Statement st(con, "UPDATE users SET data = ?, email = ?, updated_at = ? WHERE object_id = ?");
-        SQLite::bind(st, data.dump(), newEmail ? *newEmail : row->email, static_cast<std::int64_t>(now), user);
+        SQLite::bind(st, data.dump(), newEmail ? *newEmail : row->email, static_cast<std::int64_t>(now),
+                     user);
         st.exec();
         push::registerFrom(con, user, fields);
         if (newHash) {
@@ -250,8 +258,9 @@ Json requestPasswordReset(Call& call) {
     // The answer is the same whether or not the address has an account, so it reveals none.
     if (row) {
         Json data = Json::parse(row->data, nullptr, false);
-        std::string name = data.is_object() && data.value("name", Json()).is_string() ? data["name"].get<std::string>()
-                                                                                      : std::string();
+        std::string name = data.is_object() && data.value("name", Json()).is_string()
+                               ? data["name"].get<std::string>()
+                               : std::string();
         resetpage::sendResetMessage(call.app, row->objectId, row->email, name);
     }
     return Json::object();

@@ -40,7 +40,8 @@ bool isPrivateField(std::string_view field) {
 }
 
 void hidePrivateFields(Json& record) {
-    for (const char* key : {"email", "pushplayerId", "FriendsList", "password", "sessionToken"}) record.erase(key);
+    for (const char* key : {"email", "pushplayerId", "FriendsList", "password", "sessionToken"})
+        record.erase(key);
 }
 
 void dropSecrets(Json& fields) {

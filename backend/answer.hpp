@@ -2,7 +2,6 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
-
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -38,11 +37,11 @@ enum class ErrorCode : int {
 
 // Thrown by route code for any refusal; the route wrapper turns it into the error envelope.
 class ApiError : public std::runtime_error {
-public:
+  public:
     ApiError(ErrorCode code, const std::string& text) : std::runtime_error(text), code_(code) {}
     ErrorCode code() const { return code_; }
 
-private:
+  private:
     ErrorCode code_;
 };
 
@@ -54,7 +53,8 @@ std::string errorBody(ErrorCode code, std::string_view text);
 Json parseObjectBody(std::string_view body, bool emptyIsObject = true);
 
 // Fields of a user record or an object that only their own account is answered: the e-mail address,
-// the device push id and the friends list (which holds the friends' addresses and push ids). Another account can match them only exactly and never sort by them.
+// the device push id and the friends list (which holds the friends' addresses and push ids). Another account
+// can match them only exactly and never sort by them.
 bool isPrivateField(std::string_view field);
 // Drops the private fields and any password or token from a record answered to another account.
 void hidePrivateFields(Json& record);

@@ -36,12 +36,15 @@ std::string levelText(const Json& data) {
 
 // `messages` is kept as the JSON text of a list of texts; a list itself is read too.
 Json messageList(const Json& value) {
-    Json list = value.is_string() ? engine::store::parseJsonText(value.get_ref<const std::string&>(), "messages") : value;
+    Json list = value.is_string()
+                    ? engine::store::parseJsonText(value.get_ref<const std::string&>(), "messages")
+                    : value;
     return list.is_array() ? list : Json::array();
 }
 
 void save(SQLite::Database& con, const std::string& cls, const std::string& id, const Json& data) {
-    SQLite::Statement st(con, "UPDATE objects SET data = ?, updated_at = ? WHERE class = ? AND object_id = ?");
+    SQLite::Statement st(con,
+                         "UPDATE objects SET data = ?, updated_at = ? WHERE class = ? AND object_id = ?");
     SQLite::bind(st, data.dump(), nowMs(), cls, id);
     st.exec();
 }
@@ -81,14 +84,16 @@ Json settleChallenge(Call& call) {
         std::string name;
         if (who.executeStep()) name = text(Json::parse(who.getColumn(0).getString(), nullptr, false), "name");
         const std::string tc = twoDecimals(creatorTime), tp = twoDecimals(friendTime);
-        const std::string where = " on a Level " + levelText(challenge) + " " + text(challenge, "raceStyle") + " Challenge";
+        const std::string where =
+            " on a Level " + levelText(challenge) + " " + text(challenge, "raceStyle") + " Challenge";
         const std::string message = challengerWon
-                                        ? "Your time of " + tc + " beat " + name + "'s time of " + tp + where +
-                                              " and you earned 500 Rezur!"
-                                        : "Your time of " + tc + " lost to " + name + "'s time of " + tp + where +
-                                              ", but you still earned 250 Rezur!";
-        SQLite::Statement find(con, "SELECT object_id, data FROM objects WHERE class = ? AND "
-                                    "json_extract(data, '$.myObjectId') = ? LIMIT 1");
+                                        ? "Your time of " + tc + " beat " + name + "'s time of " + tp +
+                                              where + " and you earned 500 Rezur!"
+                                        : "Your time of " + tc + " lost to " + name + "'s time of " + tp +
+                                              where + ", but you still earned 250 Rezur!";
+        SQLite::Statement find(con,
+                               "SELECT object_id, data FROM objects WHERE class = ? AND "
+                               "json_extract(data, '$.myObjectId') = ? LIMIT 1");
         SQLite::bind(find, kUserData, text(challenge, "creatorObjId"));
         if (find.executeStep()) {
             const std::string dataId = find.getColumn(0).getString();

@@ -27,7 +27,9 @@ bool waitFor(int fd, short events, int timeoutMs) {
     }
 }
 
-int millis(time_t sec, time_t usec) { return static_cast<int>(sec * 1000 + usec / 1000); }
+int millis(time_t sec, time_t usec) {
+    return static_cast<int>(sec * 1000 + usec / 1000);
+}
 
 void addressOf(bool peer, int fd, std::string& ip, int& port) {
     sockaddr_storage addr{};
@@ -46,7 +48,7 @@ void addressOf(bool peer, int fd, std::string& ip, int& port) {
 // httplib's request reader takes its bytes one at a time for the request line and headers; the
 // buffer keeps that from becoming one system call per byte.
 class SocketStream final : public httplib::Stream {
-public:
+  public:
     SocketStream(int fd, int readMs, int writeMs) : fd_(fd), readMs_(readMs), writeMs_(writeMs) {}
 
     bool is_readable() const override { return off_ < len_ || waitFor(fd_, POLLIN, readMs_); }
@@ -82,7 +84,7 @@ public:
 
     bool buffered() const { return off_ < len_; }
 
-private:
+  private:
     ssize_t receive(char* ptr, size_t size) {
         for (;;) {
             ssize_t n = ::recv(fd_, ptr, size, 0);
@@ -105,7 +107,8 @@ void lingeringClose(int fd) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
     char sink[4096];
     for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
         if (left.count() <= 0 || !waitFor(fd, POLLIN, static_cast<int>(left.count()))) break;
         ssize_t n = ::recv(fd, sink, sizeof sink, 0);
         if (n == 0 || (n < 0 && errno != EINTR)) break;
@@ -115,7 +118,9 @@ void lingeringClose(int fd) {
 
 }  // namespace
 
-ConnectionState* currentConnection() { return tlConnection; }
+ConnectionState* currentConnection() {
+    return tlConnection;
+}
 
 void closeAfterAnswer(httplib::Response& res) {
     if (tlConnection) tlConnection->closeAfter = true;
@@ -123,7 +128,8 @@ void closeAfterAnswer(httplib::Response& res) {
 }
 
 bool HttpServer::process_and_close_socket(socket_t sock) {
-    SocketStream stream(sock, millis(read_timeout_sec_, read_timeout_usec_), millis(write_timeout_sec_, write_timeout_usec_));
+    SocketStream stream(sock, millis(read_timeout_sec_, read_timeout_usec_),
+                        millis(write_timeout_sec_, write_timeout_usec_));
     ConnectionState state;
     state.fd = sock;
     bool ok = false;

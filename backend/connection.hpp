@@ -24,7 +24,7 @@ ConnectionState* currentConnection();
 void closeAfterAnswer(httplib::Response& res);
 
 class HttpServer : public httplib::Server {
-private:
+  private:
     bool process_and_close_socket(socket_t sock) override;
 };
 

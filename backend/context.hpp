@@ -2,16 +2,16 @@
 // being answered with its query pairs and session.
 #pragma once
 
-#include "backend/answer.hpp"
-#include "backend/database.hpp"
-#include "backend/query.hpp"
-#include "backend/settings.hpp"
-
 #include <httplib.h>
 
 #include <filesystem>
 #include <optional>
 #include <string>
+
+#include "backend/answer.hpp"
+#include "backend/database.hpp"
+#include "backend/query.hpp"
+#include "backend/settings.hpp"
 
 namespace backend {
 
@@ -23,18 +23,19 @@ struct Backend {
     std::string publicUrl;  // no trailing slash
     std::string dummyHash;  // verified against when an e-mail is unknown, so timing does not tell
 
-    Backend(Settings s, const std::filesystem::path& dbFile, std::filesystem::path files, std::filesystem::path outbox)
+    Backend(Settings s, const std::filesystem::path& dbFile, std::filesystem::path files,
+            std::filesystem::path outbox)
         : settings(std::move(s)), db(dbFile), filesDir(std::move(files)), outboxDir(std::move(outbox)) {}
 };
 
 class Call {
-public:
+  public:
     Call(Backend& app, const httplib::Request& req, const httplib::Match& match, std::string body = {});
 
     Backend& app;
     const httplib::Request& req;
     const httplib::Match& match;
-    QueryPairs query;  // from the raw address, with '+' kept as '+'
+    QueryPairs query;      // from the raw address, with '+' kept as '+'
     std::string bodyText;  // the request body, read by the server within the body limit
 
     Json body() const { return parseObjectBody(bodyText); }
@@ -44,7 +45,7 @@ public:
     const std::optional<std::string>& user();
     const std::string& requireUser();
 
-private:
+  private:
     bool userLooked_ = false;
     std::optional<std::string> user_;
 };

@@ -1,11 +1,11 @@
 // Password hashing, session and reset tokens, object ids and Base64, all through libsodium.
 #pragma once
 
-#include "backend/settings.hpp"
-
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "backend/settings.hpp"
 
 namespace backend {
 

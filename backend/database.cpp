@@ -3,9 +3,6 @@
 
 #include <sqlite3.h>
 
-#include "backend/name_search.hpp"
-#include "backend/pattern.hpp"
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -13,10 +10,14 @@
 #include <mutex>
 #include <string>
 
+#include "backend/name_search.hpp"
+#include "backend/pattern.hpp"
+
 namespace backend {
 
 std::int64_t nowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -64,9 +65,15 @@ void regexFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     const char* value = reinterpret_cast<const char*>(sqlite3_value_text(argv[2]));
     int size = sqlite3_value_bytes(argv[2]);
     switch (patternFinds(*compiled->re, std::string_view(value, static_cast<std::size_t>(size)))) {
-        case PatternResult::Match: sqlite3_result_int(ctx, 1); break;
-        case PatternResult::NoMatch: sqlite3_result_int(ctx, 0); break;
-        case PatternResult::OutOfMemory: sqlite3_result_error(ctx, "the pattern needs too much memory for a stored text", -1); break;
+        case PatternResult::Match:
+            sqlite3_result_int(ctx, 1);
+            break;
+        case PatternResult::NoMatch:
+            sqlite3_result_int(ctx, 0);
+            break;
+        case PatternResult::OutOfMemory:
+            sqlite3_result_error(ctx, "the pattern needs too much memory for a stored text", -1);
+            break;
     }
 }
 
@@ -77,7 +84,8 @@ namespace {
 constexpr int kBusyTimeoutMs = 5000;
 
 std::int64_t steadyMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -128,7 +136,8 @@ Database::Lease Database::acquire() {
 }
 
 std::unique_ptr<SQLite::Database> Database::open() {
-    auto db = std::make_unique<SQLite::Database>(file_.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    auto db =
+        std::make_unique<SQLite::Database>(file_.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     // Readers never wait for the writer in WAL mode, and writers queue on the write lock, not here: the
     // timeout covers the moments a reader waits while the log is reset, and another process on the file.
     db->setBusyTimeout(kBusyTimeoutMs);
@@ -160,7 +169,8 @@ int Database::onWalCommit(void* self, sqlite3*, const char*, int pages) {
     auto& d = *static_cast<Database*>(self);
     d.walPages_.store(pages);
     const std::int64_t bytes = 32 + static_cast<std::int64_t>(pages) * (d.pageSize_ + 24);  // header, frames
-    for (std::int64_t peak = d.walPeak_.load(); bytes > peak && !d.walPeak_.compare_exchange_weak(peak, bytes);) {
+    for (std::int64_t peak = d.walPeak_.load();
+         bytes > peak && !d.walPeak_.compare_exchange_weak(peak, bytes);) {
     }
     if (pages - d.checkpointedPages_.load() >= d.limits_.checkpointPages) {
         std::lock_guard<std::mutex> lock(d.stepMutex_);
@@ -176,7 +186,9 @@ std::int64_t Database::walBytes() const {
     return ec ? 0 : static_cast<std::int64_t>(size);
 }
 
-std::int64_t Database::walPeakBytes() const { return std::max(walPeak_.load(), walBytes()); }
+std::int64_t Database::walPeakBytes() const {
+    return std::max(walPeak_.load(), walBytes());
+}
 
 bool Database::checkpoint(SQLite::Database& con, int mode, std::chrono::milliseconds wait) {
     sqlite3_busy_timeout(con.getHandle(), static_cast<int>(wait.count()));
@@ -216,13 +228,15 @@ void Database::step() {
     const bool idle = steadyMs() - lastWriteMs_.load(std::memory_order_relaxed) >= limits_.idle.count();
     walPeak_.store(std::max(walPeak_.load(), walBytes()));
     // By the pages in use: after a restart the file keeps its size while the log fills it again.
-    const bool tooLarge = 32 + static_cast<std::int64_t>(walPages_.load()) * (pageSize_ + 24) >= limits_.restartBytes;
+    const bool tooLarge =
+        32 + static_cast<std::int64_t>(walPages_.load()) * (pageSize_ + 24) >= limits_.restartBytes;
     if (!idle && !tooLarge) return;
     std::unique_lock<std::timed_mutex> turn(writeMutex_, std::defer_lock);
     if (!turn.try_lock_for(limits_.restartWait)) return;
     // Under load the log restarts from the start of its file, which keeps its size; idle, the file is cut
     // to nothing.
-    if (checkpoint(*checkpointer_, idle ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_RESTART, limits_.restartWait))
+    if (checkpoint(*checkpointer_, idle ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_RESTART,
+                   limits_.restartWait))
         walPages_.store(0);
 }
 
@@ -282,7 +296,8 @@ void Database::createSchema(SQLite::Database& db) {
     // account and are never given out.
     bool addressed = false;
     {
-        SQLite::Statement columns(db, "SELECT 1 FROM pragma_table_info('push_pending') WHERE name = 'user_id'");
+        SQLite::Statement columns(db,
+                                  "SELECT 1 FROM pragma_table_info('push_pending') WHERE name = 'user_id'");
         addressed = columns.executeStep();
     }
     if (!addressed) db.exec("ALTER TABLE push_pending ADD COLUMN user_id TEXT NOT NULL DEFAULT ''");
@@ -292,8 +307,8 @@ void Database::createSchema(SQLite::Database& db) {
     // (class, created_at) index: the planner would prefer it for the ORDER BY and scan the whole class
     // instead of looking a field up.
     for (const char* field : kIndexedFields)
-        db.exec(std::string("CREATE INDEX IF NOT EXISTS objects_f_") + field + " ON objects(class, json_extract(data, '$." +
-                field + "'))");
+        db.exec(std::string("CREATE INDEX IF NOT EXISTS objects_f_") + field +
+                " ON objects(class, json_extract(data, '$." + field + "'))");
     createNameSearch(db);
     tx.commit();
 }

@@ -7,7 +7,6 @@
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 #include <SQLiteCpp/VariadicBind.h>
-
 #include <sqlite3.h>
 
 #include <atomic>
@@ -23,9 +22,8 @@
 namespace backend {
 
 // Object fields the game looks records up by; each gets an expression index.
-inline constexpr const char* kIndexedFields[] = {"myObjectId",  "email",           "name",
-                                                 "friendObjId", "creatorObjId",    "requesterObjectId",
-                                                 "newFriendObjectId"};
+inline constexpr const char* kIndexedFields[] = {
+    "myObjectId", "email", "name", "friendObjId", "creatorObjId", "requesterObjectId", "newFriendObjectId"};
 
 // The class whose `name` the player search looks through; its names are kept in the name index
 // (name_search.hpp).
@@ -54,7 +52,7 @@ struct WalLimits {
 };
 
 class Database {
-public:
+  public:
     explicit Database(const std::filesystem::path& file, WalLimits limits = {});
     ~Database();
     Database(const Database&) = delete;
@@ -62,14 +60,14 @@ public:
 
     // A pooled reading connection for one request; returned to the pool when the lease ends.
     class Lease {
-    public:
+      public:
         Lease(Database& owner, std::unique_ptr<SQLite::Database> db) : owner_(&owner), db_(std::move(db)) {}
         Lease(Lease&&) = default;
         ~Lease();
         SQLite::Database& operator*() { return *db_; }
         SQLite::Database* operator->() { return db_.get(); }
 
-    private:
+      private:
         Database* owner_;
         std::unique_ptr<SQLite::Database> db_;
     };
@@ -112,7 +110,7 @@ public:
 
     static constexpr std::chrono::milliseconds kWriteWait{10000};
 
-private:
+  private:
     std::unique_ptr<SQLite::Database> open();
     void createSchema(SQLite::Database& db);
     void wrote();
@@ -128,7 +126,7 @@ private:
 
     std::timed_mutex writeMutex_;
     std::unique_ptr<SQLite::Database> writer_;
-    std::atomic<int> walPages_{0};          // pages in the log after the last commit
+    std::atomic<int> walPages_{0};           // pages in the log after the last commit
     std::atomic<int> checkpointedPages_{0};  // the log's pages when the step last copied it
     int forcedAt_ = 0;  // the log's pages when a writer last restarted it (or tried to); under the write lock
     std::atomic<std::int64_t> walPeak_{0};  // bytes

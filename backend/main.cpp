@@ -1,8 +1,8 @@
 // The quorvex-backend executable: reads its settings and serves until it is told to stop.
-#include "backend/server.hpp"
-
 #include <csignal>
 #include <iostream>
+
+#include "backend/server.hpp"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -32,8 +32,8 @@ int main(int argc, char** argv) {
         std::cerr << "quorvex-backend: " << e.what() << "\n";
         return 1;
     }
-    std::cout << "quorvex-backend listening on " << server.baseUrl() << " (data in " << settings->dataDir.string()
-              << ")" << std::endl;
+    std::cout << "quorvex-backend listening on " << server.baseUrl() << " (data in "
+              << settings->dataDir.string() << ")" << std::endl;
     int received = 0;
     sigwait(&stopSignals, &received);
     server.stop();

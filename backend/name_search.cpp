@@ -1,13 +1,13 @@
 #include "backend/name_search.hpp"
 
-#include "backend/database.hpp"
-#include "backend/pattern.hpp"
-
 #include <SQLiteCpp/Statement.h>
-#include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "backend/database.hpp"
+#include "backend/pattern.hpp"
 
 namespace backend {
 
@@ -20,7 +20,9 @@ constexpr int kNameSearchVersion = 1;
 constexpr int kProbeLimit = 64;
 constexpr std::size_t kMaxProbes = 16;
 
-bool startsCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
+bool startsCharacter(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+}
 
 // Where each character of the text starts, and the text's size last.
 std::vector<std::size_t> characterStarts(const std::string& text) {
@@ -37,7 +39,8 @@ void foldFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
         return;
     }
     const char* value = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-    std::string folded = foldCase(std::string_view(value, static_cast<std::size_t>(sqlite3_value_bytes(argv[0]))));
+    std::string folded =
+        foldCase(std::string_view(value, static_cast<std::size_t>(sqlite3_value_bytes(argv[0]))));
     sqlite3_result_text(ctx, folded.data(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
 }
 
@@ -49,7 +52,8 @@ void gramsFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
         return;
     }
     const char* value = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-    const std::string folded = foldCase(std::string_view(value, static_cast<std::size_t>(sqlite3_value_bytes(argv[0]))));
+    const std::string folded =
+        foldCase(std::string_view(value, static_cast<std::size_t>(sqlite3_value_bytes(argv[0]))));
     const std::vector<std::size_t> starts = characterStarts(folded);
     std::vector<std::string> grams;
     for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
@@ -58,7 +62,8 @@ void gramsFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     }
     std::sort(grams.begin(), grams.end());
     grams.erase(std::unique(grams.begin(), grams.end()), grams.end());
-    const std::string list = nlohmann::json(grams).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    const std::string list =
+        nlohmann::json(grams).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     sqlite3_result_text(ctx, list.data(), static_cast<int>(list.size()), SQLITE_TRANSIENT);
 }
 
@@ -67,38 +72,48 @@ void gramsFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 void registerNameSearchFunctions(sqlite3* db) {
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
     sqlite3_create_function_v2(db, "qv_fold", 1, flags, nullptr, foldFunction, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "qv_name_grams", 1, flags, nullptr, gramsFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "qv_name_grams", 1, flags, nullptr, gramsFunction, nullptr, nullptr,
+                               nullptr);
 }
 
 // The index follows every write of the objects table, whoever makes it.
 void createNameSearch(SQLite::Database& db) {
     const std::string cls = std::string("'") + kNameSearchClass + "'";
     auto add = [](const std::string& row) {
-        return "INSERT OR IGNORE INTO name_grams(gram, seq) SELECT value, " + row + ".seq FROM json_each(qv_name_grams("
-               "json_extract(" + row + ".data, '$.name')));";
+        return "INSERT OR IGNORE INTO name_grams(gram, seq) SELECT value, " + row +
+               ".seq FROM json_each(qv_name_grams("
+               "json_extract(" +
+               row + ".data, '$.name')));";
     };
     auto drop = [](const std::string& row) {
-        return "DELETE FROM name_grams WHERE seq = " + row + ".seq AND gram IN (SELECT value FROM json_each("
-               "qv_name_grams(json_extract(" + row + ".data, '$.name'))));";
+        return "DELETE FROM name_grams WHERE seq = " + row +
+               ".seq AND gram IN (SELECT value FROM json_each("
+               "qv_name_grams(json_extract(" +
+               row + ".data, '$.name'))));";
     };
     bool existed = false;
     {
         SQLite::Statement st(db, "SELECT 1 FROM sqlite_master WHERE name = 'name_grams'");
         existed = st.executeStep();
     }
-    db.exec("CREATE TABLE IF NOT EXISTS name_grams(gram TEXT NOT NULL, seq INTEGER NOT NULL, PRIMARY KEY(gram, seq)) "
-            "WITHOUT ROWID");
+    db.exec(
+        "CREATE TABLE IF NOT EXISTS name_grams(gram TEXT NOT NULL, seq INTEGER NOT NULL, PRIMARY KEY(gram, "
+        "seq)) "
+        "WITHOUT ROWID");
     db.exec("CREATE TABLE IF NOT EXISTS name_search_state(version INTEGER NOT NULL)");
     db.exec("CREATE TRIGGER IF NOT EXISTS name_grams_insert AFTER INSERT ON objects WHEN new.class = " + cls +
             " BEGIN " + add("new") + " END");
     db.exec("CREATE TRIGGER IF NOT EXISTS name_grams_delete AFTER DELETE ON objects WHEN old.class = " + cls +
             " BEGIN " + drop("old") + " END");
     // Most updates of a player's record leave the name alone; those do not touch the index.
-    db.exec("CREATE TRIGGER IF NOT EXISTS name_grams_update AFTER UPDATE ON objects WHEN (old.class = " + cls +
-            " OR new.class = " + cls + ") AND (old.class IS NOT new.class OR old.seq IS NOT new.seq OR "
-            "json_extract(old.data, '$.name') IS NOT json_extract(new.data, '$.name')) BEGIN " + drop("old") +
+    db.exec("CREATE TRIGGER IF NOT EXISTS name_grams_update AFTER UPDATE ON objects WHEN (old.class = " +
+            cls + " OR new.class = " + cls +
+            ") AND (old.class IS NOT new.class OR old.seq IS NOT new.seq OR "
+            "json_extract(old.data, '$.name') IS NOT json_extract(new.data, '$.name')) BEGIN " +
+            drop("old") +
             " INSERT OR IGNORE INTO name_grams(gram, seq) SELECT value, new.seq FROM json_each(qv_name_grams("
-            "json_extract(new.data, '$.name'))) WHERE new.class = " + cls + "; END");
+            "json_extract(new.data, '$.name'))) WHERE new.class = " +
+            cls + "; END");
     int version = 0;
     {
         SQLite::Statement st(db, "SELECT version FROM name_search_state");
@@ -106,8 +121,10 @@ void createNameSearch(SQLite::Database& db) {
     }
     if (existed && version == kNameSearchVersion) return;
     db.exec("DELETE FROM name_grams");
-    db.exec("INSERT OR IGNORE INTO name_grams(gram, seq) SELECT g.value, o.seq FROM objects o, "
-            "json_each(qv_name_grams(json_extract(o.data, '$.name'))) g WHERE o.class = " + cls);
+    db.exec(
+        "INSERT OR IGNORE INTO name_grams(gram, seq) SELECT g.value, o.seq FROM objects o, "
+        "json_each(qv_name_grams(json_extract(o.data, '$.name'))) g WHERE o.class = " +
+        cls);
     db.exec("DELETE FROM name_search_state");
     db.exec("INSERT INTO name_search_state(version) VALUES (" + std::to_string(kNameSearchVersion) + ")");
 }
@@ -122,13 +139,15 @@ std::optional<NameCandidates> nameCandidates(const std::string& literal) {
     // byte raised (UTF-8 never holds 0xFF, so the raised byte cannot overflow).
     std::string high = folded;
     high.back() = static_cast<char>(static_cast<unsigned char>(high.back()) + 1);
-    return NameCandidates{"seq IN (SELECT seq FROM name_grams WHERE gram >= ? AND gram < ?)", {folded, high}, false};
+    return NameCandidates{
+        "seq IN (SELECT seq FROM name_grams WHERE gram >= ? AND gram < ?)", {folded, high}, false};
 }
 
 std::string rarestNameGram(SQLite::Database& con, const std::string& folded) {
     const std::vector<std::size_t> starts = characterStarts(folded);
     const std::size_t parts = starts.size() - kNameGramLength;  // starts holds the end as well
-    SQLite::Statement probe(con, "SELECT seq FROM name_grams WHERE gram = ? LIMIT " + std::to_string(kProbeLimit));
+    SQLite::Statement probe(con,
+                            "SELECT seq FROM name_grams WHERE gram = ? LIMIT " + std::to_string(kProbeLimit));
     // A part kept for fewer names than the probe reads is known exactly; of the common ones, the part
     // whose first names lie furthest apart is the rarer.
     std::string best;

@@ -1,13 +1,12 @@
 // Object routes and their access rules.
 #include "backend/objects.hpp"
 
-#include "backend/crypto.hpp"
-#include "backend/name_search.hpp"
-#include "backend/push.hpp"
-
 #include <algorithm>
 #include <cmath>
 
+#include "backend/crypto.hpp"
+#include "backend/name_search.hpp"
+#include "backend/push.hpp"
 #include "engine/store/json_text.hpp"
 
 namespace backend::objects {
@@ -51,11 +50,13 @@ Json record(const std::string& objectId, const ObjectRow& row, const std::option
 }
 
 std::optional<ObjectRow> load(SQLite::Database& con, const std::string& cls, const std::string& id) {
-    SQLite::Statement st(con, "SELECT owner, data, created_at, updated_at FROM objects WHERE class = ? AND object_id = ?");
+    SQLite::Statement st(
+        con, "SELECT owner, data, created_at, updated_at FROM objects WHERE class = ? AND object_id = ?");
     SQLite::bind(st, cls, id);
     if (!st.executeStep()) return std::nullopt;
     return ObjectRow{st.getColumn(0).isNull() ? std::string() : st.getColumn(0).getString(),
-                     parseData(st.getColumn(1).getString()), st.getColumn(2).getInt64(), st.getColumn(3).getInt64()};
+                     parseData(st.getColumn(1).getString()), st.getColumn(2).getInt64(),
+                     st.getColumn(3).getInt64()};
 }
 
 std::string textField(const Json& data, const char* field) {
@@ -86,11 +87,12 @@ std::string otherParty(const std::string& cls, const Json& data) {
 // True when `owner` created a Challenges record naming `writer` as the friend that is still open:
 // not marked "complete" and without the friend's time.
 bool openChallenge(SQLite::Database& con, const std::string& owner, const std::string& writer) {
-    SQLite::Statement st(con,
-                         "SELECT 1 FROM objects WHERE class = ? AND owner = ? AND "
-                         "json_extract(data, '$.creatorObjId') = ? AND json_extract(data, '$.friendObjId') = ? AND "
-                         "coalesce(json_extract(data, '$.status'), '') != 'complete' AND "
-                         "coalesce(json_extract(data, '$.friendTime'), 0) = 0 LIMIT 1");
+    SQLite::Statement st(
+        con,
+        "SELECT 1 FROM objects WHERE class = ? AND owner = ? AND "
+        "json_extract(data, '$.creatorObjId') = ? AND json_extract(data, '$.friendObjId') = ? AND "
+        "coalesce(json_extract(data, '$.status'), '') != 'complete' AND "
+        "coalesce(json_extract(data, '$.friendTime'), 0) = 0 LIMIT 1");
     SQLite::bind(st, kChallenges, owner, owner, writer);
     return st.executeStep();
 }
@@ -125,26 +127,27 @@ void checkResultFields(const std::string& cls, const Json& fields) {
         if (it == fields.end()) continue;
         const bool whole = it->is_number_unsigned() ||
                            (it->is_number_integer() && it->get<std::int64_t>() >= 0) ||
-                           (it->is_number_float() && std::isfinite(it->get<double>()) && it->get<double>() >= 0 &&
-                            it->get<double>() == std::floor(it->get<double>()));
+                           (it->is_number_float() && std::isfinite(it->get<double>()) &&
+                            it->get<double>() >= 0 && it->get<double>() == std::floor(it->get<double>()));
         if (!whole || it->get<double>() > kMaxResultCount)
             throw ApiError(ErrorCode::IncorrectType, std::string("The field '") + counter +
                                                          "' must be a whole number from 0 to 2147483647.");
     }
     auto it = fields.find("messages");
     if (it == fields.end()) return;
-    const Json list = it->is_string() ? engine::store::parseJsonText(it->get_ref<const std::string&>(), "messages")
-                                      : *it;
+    const Json list =
+        it->is_string() ? engine::store::parseJsonText(it->get_ref<const std::string&>(), "messages") : *it;
     bool fits = list.is_array() && list.size() <= kMaxMessages;
     for (std::size_t i = 0; fits && i < list.size(); ++i)
         fits = list[i].is_string() && utf8Chars(list[i].get_ref<const std::string&>()) <= kMaxMessageChars;
     if (!fits)
-        throw ApiError(ErrorCode::IncorrectType, "The field 'messages' must be a list of at most 20 texts of at "
-                                                 "most 300 characters, or the JSON text of one.");
+        throw ApiError(ErrorCode::IncorrectType,
+                       "The field 'messages' must be a list of at most 20 texts of at "
+                       "most 300 characters, or the JSON text of one.");
 }
 
-void checkMayUpdate(SQLite::Database& con, const std::string& user, const std::string& cls, const ObjectRow& row,
-                    const Json& fields) {
+void checkMayUpdate(SQLite::Database& con, const std::string& user, const std::string& cls,
+                    const ObjectRow& row, const Json& fields) {
     if (!row.owner.empty() && row.owner == user) return checkLinksUnchanged(cls, row.data, fields);
     std::string other = otherParty(cls, row.data);
     if (!other.empty() && other == user) return checkLinksUnchanged(cls, row.data, fields);
@@ -152,16 +155,19 @@ void checkMayUpdate(SQLite::Database& con, const std::string& user, const std::s
         for (auto it = fields.begin(); it != fields.end(); ++it)
             if (std::none_of(std::begin(kOpponentFields), std::end(kOpponentFields),
                              [&](const char* f) { return it.key() == f; }))
-                throw ApiError(ErrorCode::Forbidden, "Another player's userData may change only in messages, "
-                                                     "newWins and newLosses.");
+                throw ApiError(ErrorCode::Forbidden,
+                               "Another player's userData may change only in messages, "
+                               "newWins and newLosses.");
         if (openChallenge(con, row.owner, user)) return;
     }
     throw ApiError(ErrorCode::Forbidden, "You may not change this object.");
 }
 
-std::int64_t storeUpdate(SQLite::Database& con, const std::string& cls, const std::string& id, const Json& data) {
+std::int64_t storeUpdate(SQLite::Database& con, const std::string& cls, const std::string& id,
+                         const Json& data) {
     std::int64_t now = nowMs();
-    SQLite::Statement st(con, "UPDATE objects SET data = ?, updated_at = ? WHERE class = ? AND object_id = ?");
+    SQLite::Statement st(con,
+                         "UPDATE objects SET data = ?, updated_at = ? WHERE class = ? AND object_id = ?");
     SQLite::bind(st, data.dump(), static_cast<std::int64_t>(now), cls, id);
     st.exec();
     return now;
@@ -178,7 +184,8 @@ Json countCustomer(Call& call, const std::string& id, const Json& fields) {
         auto row = load(con, kCustomerCount, id);
         if (!row) throw ApiError(ErrorCode::NotFound, "Object not found.");
         auto stored = row->data.find("trial");
-        std::int64_t count = stored != row->data.end() && stored->is_number() ? stored->get<std::int64_t>() : 0;
+        std::int64_t count =
+            stored != row->data.end() && stored->is_number() ? stored->get<std::int64_t>() : 0;
         row->data["trial"] = count + 1;
         std::int64_t now = storeUpdate(con, kCustomerCount, id, row->data);
         return Json{{"objectId", id}, {"updatedAt", isoTime(now)}, {"trial", count + 1}};
@@ -208,9 +215,11 @@ Json create(Call& call) {
     std::string id = newObjectId();
     std::int64_t now = nowMs();
     call.app.db.write([&](SQLite::Database& con) {
-        SQLite::Statement st(con, "INSERT INTO objects(class, object_id, owner, data, created_at, updated_at) "
-                                  "VALUES(?, ?, ?, ?, ?, ?)");
-        SQLite::bind(st, cls, id, user, fields.dump(), static_cast<std::int64_t>(now), static_cast<std::int64_t>(now));
+        SQLite::Statement st(con,
+                             "INSERT INTO objects(class, object_id, owner, data, created_at, updated_at) "
+                             "VALUES(?, ?, ?, ?, ?, ?)");
+        SQLite::bind(st, cls, id, user, fields.dump(), static_cast<std::int64_t>(now),
+                     static_cast<std::int64_t>(now));
         st.exec();
         if (cls == kUserData) push::registerFrom(con, user, fields);
     });
@@ -230,9 +239,10 @@ Json query(Call& call) {
     const std::optional<std::string> viewer = call.user();
     // "+class" keeps the planner off the class's field indexes, which would read every record of the
     // class, when the name index has named the few records to look at.
-    std::string sql = std::string("SELECT object_id, owner, data, created_at, updated_at FROM objects WHERE ") +
-                      (q.byNameCandidates ? "+class" : "class") + " = ? AND " + q.where + " ORDER BY " + q.order +
-                      " LIMIT ? OFFSET ?";
+    std::string sql =
+        std::string("SELECT object_id, owner, data, created_at, updated_at FROM objects WHERE ") +
+        (q.byNameCandidates ? "+class" : "class") + " = ? AND " + q.where + " ORDER BY " + q.order +
+        " LIMIT ? OFFSET ?";
     return call.app.db.read([&](SQLite::Database& con) {
         Json list = Json::array();
         try {
@@ -244,14 +254,16 @@ Json query(Call& call) {
             st.bind(index++, static_cast<std::int64_t>(q.limit.value_or(-1)));
             st.bind(index++, static_cast<std::int64_t>(q.skip));
             while (st.executeStep())
-                list.push_back(record(st.getColumn(0).getString(),
-                                      ObjectRow{st.getColumn(1).isNull() ? std::string() : st.getColumn(1).getString(),
-                                                parseData(st.getColumn(2).getString()), st.getColumn(3).getInt64(),
-                                                st.getColumn(4).getInt64()},
-                                      viewer));
+                list.push_back(
+                    record(st.getColumn(0).getString(),
+                           ObjectRow{st.getColumn(1).isNull() ? std::string() : st.getColumn(1).getString(),
+                                     parseData(st.getColumn(2).getString()), st.getColumn(3).getInt64(),
+                                     st.getColumn(4).getInt64()},
+                           viewer));
         } catch (const SQLite::Exception& e) {
             // The filter was checked when it was built; what is left here is a pattern the matcher refused.
-            throw ApiError(ErrorCode::InvalidQuery, std::string("The query could not be run: ") + e.getErrorStr());
+            throw ApiError(ErrorCode::InvalidQuery,
+                           std::string("The query could not be run: ") + e.getErrorStr());
         }
         return list;
     });
@@ -262,8 +274,10 @@ Json update(Call& call) {
     Json fields = call.body();
     fields.erase("objectId");
     dropSecrets(fields);
-    if (cls == kConnectionTest) throw ApiError(ErrorCode::Forbidden, "The connection test record is read-only.");
-    if (cls == kCustomerCount && id == call.app.settings.customerCountId) return countCustomer(call, id, fields);
+    if (cls == kConnectionTest)
+        throw ApiError(ErrorCode::Forbidden, "The connection test record is read-only.");
+    if (cls == kCustomerCount && id == call.app.settings.customerCountId)
+        return countCustomer(call, id, fields);
     const std::string& user = call.requireUser();
     return call.app.db.write([&](SQLite::Database& con) {
         auto row = load(con, cls, id);
@@ -279,7 +293,8 @@ Json update(Call& call) {
 
 Json remove(Call& call) {
     std::string cls = className(call), id = call.capture(2);
-    if (isFixed(call.app, cls, id)) throw ApiError(ErrorCode::Forbidden, "This record is kept by the server.");
+    if (isFixed(call.app, cls, id))
+        throw ApiError(ErrorCode::Forbidden, "This record is kept by the server.");
     const std::string& user = call.requireUser();
     call.app.db.write([&](SQLite::Database& con) {
         auto row = load(con, cls, id);
@@ -304,10 +319,12 @@ void seed(Backend& app) {
         for (const auto& [cls, data] : fixed) {
             const std::string& id = std::string(cls) == kConnectionTest ? app.settings.connectionTestId
                                                                         : app.settings.customerCountId;
-            SQLite::Statement st(con, "INSERT OR IGNORE INTO objects(class, object_id, owner, data, created_at, "
-                                      "updated_at) VALUES(?, ?, NULL, ?, ?, ?)");
+            SQLite::Statement st(con,
+                                 "INSERT OR IGNORE INTO objects(class, object_id, owner, data, created_at, "
+                                 "updated_at) VALUES(?, ?, NULL, ?, ?, ?)");
             std::int64_t now = nowMs();
-            SQLite::bind(st, cls, id, data.dump(), static_cast<std::int64_t>(now), static_cast<std::int64_t>(now));
+            SQLite::bind(st, cls, id, data.dump(), static_cast<std::int64_t>(now),
+                         static_cast<std::int64_t>(now));
             st.exec();
         }
     });

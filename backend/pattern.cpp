@@ -10,7 +10,7 @@
 namespace backend {
 
 class Pattern {
-public:
+  public:
     explicit Pattern(const re2::RE2::Options& options) : set(options, re2::RE2::UNANCHORED) {}
     re2::RE2::Set set;
 };
@@ -113,7 +113,8 @@ std::string foldCase(std::string_view text) {
     return out;
 }
 
-std::shared_ptr<const Pattern> compilePattern(const std::string& pattern, const std::string& options, std::string& error) {
+std::shared_ptr<const Pattern> compilePattern(const std::string& pattern, const std::string& options,
+                                              std::string& error) {
     if (pattern.size() > kMaxPatternLength) {
         error = "The $regex pattern is too long.";
         return nullptr;
@@ -133,7 +134,8 @@ std::shared_ptr<const Pattern> compilePattern(const std::string& pattern, const 
 
 PatternResult patternFinds(const Pattern& pattern, std::string_view text) {
     re2::RE2::Set::ErrorInfo info{};
-    if (pattern.set.Match(re2::StringPiece(text.data(), text.size()), nullptr, &info)) return PatternResult::Match;
+    if (pattern.set.Match(re2::StringPiece(text.data(), text.size()), nullptr, &info))
+        return PatternResult::Match;
     return info.kind == re2::RE2::Set::kOutOfMemory ? PatternResult::OutOfMemory : PatternResult::NoMatch;
 }
 

@@ -18,7 +18,8 @@ class Pattern;
 // Compiles a pattern (POSIX egrep syntax; `options` "i" ignores letter case). Null when RE2 refuses
 // it (bad syntax, repetition counts over its limit, a program over the memory budget) or when it is
 // longer than kMaxPatternLength; `error` then says why.
-std::shared_ptr<const Pattern> compilePattern(const std::string& pattern, const std::string& options, std::string& error);
+std::shared_ptr<const Pattern> compilePattern(const std::string& pattern, const std::string& options,
+                                              std::string& error);
 
 enum class PatternResult { NoMatch, Match, OutOfMemory };
 

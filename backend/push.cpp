@@ -19,14 +19,17 @@ std::string textOrLanguages(const Json& body, const char* field) {
     if (it->is_object()) {
         for (const auto& v : *it)
             if (!v.is_string())
-                throw ApiError(ErrorCode::IncorrectType, std::string("Each language of '") + field + "' must be a text.");
+                throw ApiError(ErrorCode::IncorrectType,
+                               std::string("Each language of '") + field + "' must be a text.");
         return it->dump();
     }
-    throw ApiError(ErrorCode::IncorrectType, std::string("The field '") + field + "' must be a text or a record.");
+    throw ApiError(ErrorCode::IncorrectType,
+                   std::string("The field '") + field + "' must be a text or a record.");
 }
 
 void registerId(SQLite::Database& con, const std::string& user, const std::string& playerId) {
-    SQLite::Statement st(con, "INSERT OR IGNORE INTO push_devices(user_id, player_id, created_at) VALUES(?, ?, ?)");
+    SQLite::Statement st(
+        con, "INSERT OR IGNORE INTO push_devices(user_id, player_id, created_at) VALUES(?, ?, ?)");
     SQLite::bind(st, user, playerId, static_cast<std::int64_t>(nowMs()));
     st.exec();
 }
@@ -47,11 +50,15 @@ std::set<std::string> idList(const Json& body, const char* field) {
     std::set<std::string> out;
     auto it = body.find(field);
     if (it == body.end()) return out;
-    if (!it->is_array()) throw ApiError(ErrorCode::IncorrectType, std::string("The field '") + field + "' must be a list of texts.");
-    if (it->size() > kMaxRecipients) throw ApiError(ErrorCode::IncorrectType, std::string("Too many ") + field + ".");
+    if (!it->is_array())
+        throw ApiError(ErrorCode::IncorrectType,
+                       std::string("The field '") + field + "' must be a list of texts.");
+    if (it->size() > kMaxRecipients)
+        throw ApiError(ErrorCode::IncorrectType, std::string("Too many ") + field + ".");
     for (const auto& id : *it) {
         if (!id.is_string() || id.get_ref<const std::string&>().empty())
-            throw ApiError(ErrorCode::IncorrectType, std::string("Each of '") + field + "' must be a non-empty text.");
+            throw ApiError(ErrorCode::IncorrectType,
+                           std::string("Each of '") + field + "' must be a non-empty text.");
         out.insert(id.get<std::string>());
     }
     return out;
@@ -75,10 +82,12 @@ Json post(Call& call) {
     std::int64_t now = nowMs();
     int delivered = call.app.db.write([&](SQLite::Database& con) {
         int count = 0;
-        SQLite::Statement st(con, "INSERT INTO push_pending(player_id, user_id, sender, heading, content, data, "
-                                  "created_at) VALUES(?, ?, ?, ?, ?, ?, ?)");
+        SQLite::Statement st(con,
+                             "INSERT INTO push_pending(player_id, user_id, sender, heading, content, data, "
+                             "created_at) VALUES(?, ?, ?, ?, ?, ?, ?)");
         auto deliver = [&](const std::string& player, const std::string& user) {
-            SQLite::bind(st, player, user, sender, heading, content, data.dump(), static_cast<std::int64_t>(now));
+            SQLite::bind(st, player, user, sender, heading, content, data.dump(),
+                         static_cast<std::int64_t>(now));
             st.exec();
             st.reset();
             ++count;
@@ -101,8 +110,10 @@ Json post(Call& call) {
                 own = own || owners.getColumn(0).getString() == sender;
             }
             owners.reset();
-            if (own) deliver(player, sender);
-            else if (!any) deliver(player, "");
+            if (own)
+                deliver(player, sender);
+            else if (!any)
+                deliver(player, "");
         }
         return count;
     });
@@ -115,15 +126,17 @@ Json pending(Call& call) {
     if (it == call.query.end() || it->second.empty())
         throw ApiError(ErrorCode::IncorrectType, "The query key 'playerId' is required.");
     const std::string& player = it->second;
-    if (player.size() > kMaxPlayerIdLength) throw ApiError(ErrorCode::IncorrectType, "The playerId is too long.");
+    if (player.size() > kMaxPlayerIdLength)
+        throw ApiError(ErrorCode::IncorrectType, "The playerId is too long.");
     return call.app.db.write([&](SQLite::Database& con) {
         // The device that asks while signed in names its own id: that registers it for the account.
         // Only notifications addressed to this account are given (and those sent to the id before any
         // account had it), whoever else uses the same id.
         registerId(con, user, player);
         Json list = Json::array();
-        SQLite::Statement st(con, "SELECT id, sender, heading, content, data, created_at FROM push_pending "
-                                  "WHERE player_id = ? AND user_id IN (?, '') ORDER BY id");
+        SQLite::Statement st(con,
+                             "SELECT id, sender, heading, content, data, created_at FROM push_pending "
+                             "WHERE player_id = ? AND user_id IN (?, '') ORDER BY id");
         SQLite::bind(st, player, user);
         while (st.executeStep())
             list.push_back({{"id", st.getColumn(0).getInt64()},

@@ -1,12 +1,12 @@
 // Translation of the query form into SQL.
 #include "backend/query.hpp"
 
-#include "backend/name_search.hpp"
-#include "backend/pattern.hpp"
-
 #include <cctype>
 #include <charconv>
 #include <optional>
+
+#include "backend/name_search.hpp"
+#include "backend/pattern.hpp"
 
 namespace backend {
 
@@ -40,7 +40,9 @@ std::string decode(std::string_view text, bool plusIsSpace) {
     return out;
 }
 
-[[noreturn]] void invalid(const std::string& text) { throw ApiError(ErrorCode::InvalidQuery, text); }
+[[noreturn]] void invalid(const std::string& text) {
+    throw ApiError(ErrorCode::InvalidQuery, text);
+}
 
 std::string fieldExpr(const std::string& field) {
     if (field == "objectId") return "object_id";
@@ -75,7 +77,8 @@ std::optional<std::string> literalOf(const std::string& pattern) {
     for (std::size_t i = 0; i < pattern.size(); ++i) {
         char c = pattern[i];
         if (c == '\\') {
-            if (i + 1 == pattern.size() || kSpecial.find(pattern[i + 1]) == std::string::npos) return std::nullopt;
+            if (i + 1 == pattern.size() || kSpecial.find(pattern[i + 1]) == std::string::npos)
+                return std::nullopt;
             out += pattern[++i];
         } else if (kSpecial.find(c) != std::string::npos) {
             return std::nullopt;
@@ -110,7 +113,8 @@ std::string operatorSql(const std::string& expr, const Json& ops, FilterState& s
             }
             std::string sql = expr + " IN (";
             for (std::size_t i = 0; i < arg.size(); ++i) {
-                if (arg[i].is_structured() || arg[i].is_null()) invalid("$in values must be texts or numbers.");
+                if (arg[i].is_structured() || arg[i].is_null())
+                    invalid("$in values must be texts or numbers.");
                 params.push_back(arg[i]);
                 sql += i ? ",?" : "?";
             }
@@ -137,7 +141,8 @@ std::string operatorSql(const std::string& expr, const Json& ops, FilterState& s
             if (nameIndexed)
                 if (auto literal = literalOf(arg.get<std::string>()))
                     if (auto found = nameCandidates(*literal)) {
-                        if (found->chooseGram) state.q.rarestGrams.emplace_back(params.size(), found->params[0]);
+                        if (found->chooseGram)
+                            state.q.rarestGrams.emplace_back(params.size(), found->params[0]);
                         for (auto& p : found->params) params.push_back(p);
                         candidates = found->sql + " AND ";
                         state.q.byNameCandidates = state.q.byNameCandidates || topLevel;
@@ -174,7 +179,8 @@ std::string filterSql(const Json& filter, FilterState& state, bool topLevel) {
         if (key == "$or") {
             if (!value.is_array() || value.empty()) invalid("$or needs a non-empty list of filters.");
             std::string sql;
-            for (std::size_t i = 0; i < value.size(); ++i) sql += (i ? " OR " : "") + filterSql(value[i], state, false);
+            for (std::size_t i = 0; i < value.size(); ++i)
+                sql += (i ? " OR " : "") + filterSql(value[i], state, false);
             parts.push_back("(" + sql + ")");
         } else if (!key.empty() && key[0] == '$') {
             invalid("Unknown query operator '" + key + "'.");
@@ -219,7 +225,8 @@ long long nonNegative(const std::string& text, const char* what) {
     long long n = 0;
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, n);
-    if (ec != std::errc() || ptr != end || n < 0) invalid(std::string(what) + " must be a whole number of 0 or more.");
+    if (ec != std::errc() || ptr != end || n < 0)
+        invalid(std::string(what) + " must be a whole number of 0 or more.");
     return n;
 }
 
@@ -230,7 +237,8 @@ QueryPairs parseQueryText(std::string_view text, bool plusIsSpace) {
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t amp = text.find('&', start);
-        std::string_view pair = text.substr(start, amp == std::string_view::npos ? std::string_view::npos : amp - start);
+        std::string_view pair =
+            text.substr(start, amp == std::string_view::npos ? std::string_view::npos : amp - start);
         start = amp == std::string_view::npos ? text.size() : amp + 1;
         if (pair.empty()) continue;
         std::size_t eq = pair.find('=');
@@ -261,12 +269,17 @@ ObjectQuery buildObjectQuery(const QueryPairs& pairs, bool namesIndexed) {
         q.where = filterSql(filter, state, true);
         // Each pattern may use up to the matcher's memory cap; a query holds only a few of them.
         std::size_t patterns = 0;
-        for (auto at = q.where.find("qv_regex("); at != std::string::npos; at = q.where.find("qv_regex(", at + 1)) ++patterns;
-        if (patterns > kMaxPatterns) invalid("A query may hold at most " + std::to_string(kMaxPatterns) + " $regex conditions.");
+        for (auto at = q.where.find("qv_regex("); at != std::string::npos;
+             at = q.where.find("qv_regex(", at + 1))
+            ++patterns;
+        if (patterns > kMaxPatterns)
+            invalid("A query may hold at most " + std::to_string(kMaxPatterns) + " $regex conditions.");
     }
     if (auto it = pairs.find("order"); it != pairs.end()) q.order = orderSql(it->second);
-    if (auto it = pairs.find("limit"); it != pairs.end() && !it->second.empty()) q.limit = nonNegative(it->second, "limit");
-    if (auto it = pairs.find("skip"); it != pairs.end() && !it->second.empty()) q.skip = nonNegative(it->second, "skip");
+    if (auto it = pairs.find("limit"); it != pairs.end() && !it->second.empty())
+        q.limit = nonNegative(it->second, "limit");
+    if (auto it = pairs.find("skip"); it != pairs.end() && !it->second.empty())
+        q.skip = nonNegative(it->second, "skip");
     return q;
 }
 

@@ -2,8 +2,6 @@
 // turned into SQL whose every value is a bound parameter.
 #pragma once
 
-#include "backend/answer.hpp"
-
 #include <SQLiteCpp/Statement.h>
 
 #include <map>
@@ -11,6 +9,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "backend/answer.hpp"
 
 namespace backend {
 

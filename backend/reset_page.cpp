@@ -1,9 +1,9 @@
 // The reset message and the reset page.
 #include "backend/reset_page.hpp"
 
-#include "backend/crypto.hpp"
-
 #include <fstream>
+
+#include "backend/crypto.hpp"
 
 namespace backend::resetpage {
 
@@ -20,12 +20,23 @@ std::string htmlEscape(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -36,7 +47,8 @@ void page(httplib::Response& res, int status, const std::string& title, const st
     res.set_header("Cache-Control", "no-store");
     res.set_header("Referrer-Policy", "no-referrer");
     res.set_header("X-Frame-Options", "DENY");
-    res.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'");
+    res.set_header("Content-Security-Policy",
+                   "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'");
     res.set_content("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + htmlEscape(title) +
                         "</title><style>body{font-family:sans-serif;max-width:28em;margin:3em auto}"
                         "input{display:block;margin:.5em 0 1em;width:100%}</style></head><body><h1>" +
@@ -48,7 +60,8 @@ void page(httplib::Response& res, int status, const std::string& title, const st
 std::optional<std::string> tokenOwner(Backend& app, const std::string& token) {
     if (token.empty()) return std::nullopt;
     return app.db.read([&](SQLite::Database& con) -> std::optional<std::string> {
-        SQLite::Statement st(con, "SELECT user_id FROM password_resets WHERE token_hash = ? AND expires_at > ?");
+        SQLite::Statement st(con,
+                             "SELECT user_id FROM password_resets WHERE token_hash = ? AND expires_at > ?");
         SQLite::bind(st, tokenHash(token), static_cast<std::int64_t>(nowMs()));
         if (!st.executeStep()) return std::nullopt;
         return st.getColumn(0).getString();
@@ -57,7 +70,8 @@ std::optional<std::string> tokenOwner(Backend& app, const std::string& token) {
 
 void expired(httplib::Response& res) {
     page(res, 400, "Link expired",
-         "<p>This reset link is no longer valid. Ask for a new one from the game's Forgot Password screen.</p>");
+         "<p>This reset link is no longer valid. Ask for a new one from the game's Forgot Password "
+         "screen.</p>");
 }
 
 std::string form(const std::string& token, const std::string& note) {
@@ -66,15 +80,18 @@ std::string form(const std::string& token, const std::string& note) {
            htmlEscape(token) +
            "\"><label>New password<input type=\"password\" name=\"password\" autocomplete=\"new-password\" "
            "required></label><label>Repeat it<input type=\"password\" name=\"confirm\" "
-           "autocomplete=\"new-password\" required></label><button type=\"submit\">Set password</button></form>";
+           "autocomplete=\"new-password\" required></label><button type=\"submit\">Set "
+           "password</button></form>";
 }
 
 }  // namespace
 
-void sendResetMessage(Backend& app, const std::string& userId, const std::string& email, const std::string& name) {
+void sendResetMessage(Backend& app, const std::string& userId, const std::string& email,
+                      const std::string& name) {
     std::string token = newToken();
     app.db.write([&](SQLite::Database& con) {
-        SQLite::Statement st(con, "INSERT INTO password_resets(token_hash, user_id, expires_at) VALUES(?, ?, ?)");
+        SQLite::Statement st(con,
+                             "INSERT INTO password_resets(token_hash, user_id, expires_at) VALUES(?, ?, ?)");
         SQLite::bind(st, tokenHash(token), userId, static_cast<std::int64_t>(nowMs() + kResetLifetimeMs));
         st.exec();
     });
@@ -85,7 +102,8 @@ void sendResetMessage(Backend& app, const std::string& userId, const std::string
         out << "To: " << oneLine(email) << "\r\n"
             << "Subject: Quorvex Racing password reset\r\n\r\n"
             << "Hello " << oneLine(name.empty() ? std::string("racer") : name) << ",\r\n\r\n"
-            << "Someone asked to reset the password of your Quorvex Racing account. To choose a new password,\r\n"
+            << "Someone asked to reset the password of your Quorvex Racing account. To choose a new "
+               "password,\r\n"
             << "open this link within one hour:\r\n\r\n"
             << app.publicUrl << "/reset?token=" << token << "\r\n\r\n"
             << "If you did not ask for this, ignore this message; your password stays as it is.\r\n";
@@ -119,7 +137,8 @@ void submitForm(Backend& app, const std::string& body, httplib::Response& res) {
         SQLite::Statement pw(con, "UPDATE users SET password_hash = ? WHERE object_id = ?");
         SQLite::bind(pw, hash, *user);
         pw.exec();
-        for (const char* sql : {"DELETE FROM sessions WHERE user_id = ?", "DELETE FROM password_resets WHERE user_id = ?"}) {
+        for (const char* sql :
+             {"DELETE FROM sessions WHERE user_id = ?", "DELETE FROM password_resets WHERE user_id = ?"}) {
             SQLite::Statement drop(con, sql);
             drop.bind(1, *user);
             drop.exec();

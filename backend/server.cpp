@@ -1,6 +1,13 @@
 // Routing, key checks, the envelope around every route, logging and the listening thread.
 #include "backend/server.hpp"
 
+#include <chrono>
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+
 #include "backend/accounts.hpp"
 #include "backend/challenge_settle.hpp"
 #include "backend/connection.hpp"
@@ -10,13 +17,6 @@
 #include "backend/objects.hpp"
 #include "backend/push.hpp"
 #include "backend/reset_page.hpp"
-
-#include <chrono>
-#include <iostream>
-#include <mutex>
-#include <optional>
-#include <stdexcept>
-#include <thread>
 
 namespace backend {
 
@@ -102,8 +102,10 @@ struct Server::Impl {
             return true;
         });
         if (!ok) {
-            if (over) refuse(res, 413, ErrorCode::BodyTooLarge, "The request body is too large.");
-            else refuse(res, 400, ErrorCode::InvalidJson, "The request body could not be read.");
+            if (over)
+                refuse(res, 413, ErrorCode::BodyTooLarge, "The request body is too large.");
+            else
+                refuse(res, 400, ErrorCode::InvalidJson, "The request body could not be read.");
             return false;
         }
         conn->bodyPending = false;
@@ -121,11 +123,14 @@ struct Server::Impl {
     }
 
     httplib::Server::Handler wrap(Route route) {
-        return [this, route](const httplib::Request& req, httplib::Response& res) { answer(route, req, res, {}); };
+        return [this, route](const httplib::Request& req, httplib::Response& res) {
+            answer(route, req, res, {});
+        };
     }
 
     httplib::Server::HandlerWithContentReader withBody(Route route) {
-        return [this, route](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+        return [this, route](const httplib::Request& req, httplib::Response& res,
+                             const httplib::ContentReader& reader) {
             std::string body;
             if (readBody(reader, body, res)) answer(route, req, res, std::move(body));
         };
@@ -167,9 +172,11 @@ struct Server::Impl {
         });
         // Without these, httplib would read the body of a request no route takes, with no limit when
         // no length is given; they answer unknown paths without reading it.
-        auto unknown = [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader&) {
+        auto unknown = [this](const httplib::Request& req, httplib::Response& res,
+                              const httplib::ContentReader&) {
             res.status = 404;
-            res.set_content(errorBody(ErrorCode::UnknownPath, "Unknown path: " + req.method + " " + req.path), kJson);
+            res.set_content(errorBody(ErrorCode::UnknownPath, "Unknown path: " + req.method + " " + req.path),
+                            kJson);
             if (ConnectionState* conn = currentConnection(); conn && conn->bodyPending) closeAfterAnswer(res);
         };
         http.Post(".*", unknown);
@@ -184,14 +191,16 @@ struct Server::Impl {
         if (req.has_header("Transfer-Encoding"))  // the game's client always sends a length
             return refuse(res, 411, ErrorCode::LengthRequired, "Send the body with a Content-Length."), true;
         if (req.has_header("Content-Encoding") && req.get_header_value("Content-Encoding") != "identity")
-            return refuse(res, 415, ErrorCode::UnsupportedEncoding, "Compressed request bodies are not accepted."), true;
+            return refuse(res, 415, ErrorCode::UnsupportedEncoding,
+                          "Compressed request bodies are not accepted."),
+                   true;
         if (!req.has_header("Content-Length")) return false;
         auto length = contentLength(req.get_header_value("Content-Length"));
         bool agreed = true;
         for (std::size_t i = 1; i < req.get_header_value_count("Content-Length"); ++i)
-            agreed = agreed && req.get_header_value("Content-Length", i) == req.get_header_value("Content-Length");
-        if (!length || !agreed)
-            return refuse(res, 400, ErrorCode::InvalidJson, "Bad Content-Length."), true;
+            agreed =
+                agreed && req.get_header_value("Content-Length", i) == req.get_header_value("Content-Length");
+        if (!length || !agreed) return refuse(res, 400, ErrorCode::InvalidJson, "Bad Content-Length."), true;
         if (*length > settings.bodyLimit)
             return refuse(res, 413, ErrorCode::BodyTooLarge, "The request body is too large."), true;
         if (*length > 0 && conn) {
@@ -199,8 +208,10 @@ struct Server::Impl {
             // No route of these methods reads a body: the connection ends after the answer.
             if (!readsBody(req.method)) closeAfterAnswer(res);
         }
-        if (std::string type = req.get_header_value("Content-Type"); type.rfind("multipart/", 0) == 0 && *length > 0)
-            return refuse(res, 415, ErrorCode::UnsupportedEncoding, "Multipart bodies are not accepted."), true;
+        if (std::string type = req.get_header_value("Content-Type");
+            type.rfind("multipart/", 0) == 0 && *length > 0)
+            return refuse(res, 415, ErrorCode::UnsupportedEncoding, "Multipart bodies are not accepted."),
+                   true;
         return false;
     }
 
@@ -211,7 +222,8 @@ struct Server::Impl {
             bool ok = constantTimeEquals(req.get_header_value("X-Nubix-APP-ID"), appId) &&
                       constantTimeEquals(req.get_header_value("X-Nubix-API-KEY"), settings.apiKey);
             if (ok) return httplib::Server::HandlerResponse::Unhandled;
-            res.set_content(errorBody(ErrorCode::BadKeys, "Wrong or missing application id or API key."), kJson);
+            res.set_content(errorBody(ErrorCode::BadKeys, "Wrong or missing application id or API key."),
+                            kJson);
             if (ConnectionState* conn = currentConnection(); conn && conn->bodyPending) closeAfterAnswer(res);
             return httplib::Server::HandlerResponse::Handled;
         });
@@ -219,28 +231,31 @@ struct Server::Impl {
                                                                        httplib::Response& res) {
             if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
             if (res.status == 404)
-                res.set_content(errorBody(ErrorCode::UnknownPath, "Unknown path: " + req.method + " " + req.path), kJson);
+                res.set_content(
+                    errorBody(ErrorCode::UnknownPath, "Unknown path: " + req.method + " " + req.path), kJson);
             else if (res.status == 413)
                 res.set_content(errorBody(ErrorCode::BodyTooLarge, "The request body is too large."), kJson);
             else
                 res.set_content(errorBody(ErrorCode::InvalidJson, "Bad request."), kJson);
             return httplib::Server::HandlerResponse::Handled;
         }));
-        http.set_exception_handler([this](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
-            std::string what = "unknown";
-            try {
-                std::rethrow_exception(ep);
-            } catch (const std::exception& e) {
-                what = e.what();
-            } catch (...) {
-            }
-            if (!settings.quiet) {
-                std::lock_guard<std::mutex> lock(logMutex());
-                std::cerr << "error in " << req.method << ' ' << loggedPath(req.path) << ": " << what << std::endl;
-            }
-            res.status = 500;
-            res.set_content(errorBody(ErrorCode::Internal, "Internal server error."), kJson);
-        });
+        http.set_exception_handler(
+            [this](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
+                std::string what = "unknown";
+                try {
+                    std::rethrow_exception(ep);
+                } catch (const std::exception& e) {
+                    what = e.what();
+                } catch (...) {
+                }
+                if (!settings.quiet) {
+                    std::lock_guard<std::mutex> lock(logMutex());
+                    std::cerr << "error in " << req.method << ' ' << loggedPath(req.path) << ": " << what
+                              << std::endl;
+                }
+                res.status = 500;
+                res.set_content(errorBody(ErrorCode::Internal, "Internal server error."), kJson);
+            });
         // The log names the method, path and status only: queries and bodies may hold private data.
         http.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
             // A request the parser refused leaves its connection in an unknown place: end it.
@@ -254,7 +269,8 @@ struct Server::Impl {
                 // An old client puts its session token in PUT users/<token>; that part is never written.
                 bool tokenPath =
                     req.method == "PUT" && req.path.rfind("/1/users/", 0) == 0 && req.path != "/1/users/me";
-                line = loggedPath(req.method) + ' ' + (tokenPath ? std::string("/1/users/<id>") : loggedPath(req.path));
+                line = loggedPath(req.method) + ' ' +
+                       (tokenPath ? std::string("/1/users/<id>") : loggedPath(req.path));
             }
             std::lock_guard<std::mutex> lock(logMutex());
             std::cerr << line << ' ' << res.status << std::endl;
@@ -262,9 +278,13 @@ struct Server::Impl {
     }
 };
 
-Server::Server(Settings settings) : impl_(std::make_unique<Impl>()) { impl_->settings = std::move(settings); }
+Server::Server(Settings settings) : impl_(std::make_unique<Impl>()) {
+    impl_->settings = std::move(settings);
+}
 
-Server::~Server() { stop(); }
+Server::~Server() {
+    stop();
+}
 
 int Server::start() {
     if (impl_->app) throw std::logic_error("the backend server is already started");
@@ -294,7 +314,8 @@ int Server::start() {
         if (s.port <= 0) throw std::runtime_error("cannot bind " + s.settings.bind + " to a free port");
     } else {
         if (!s.http.bind_to_port(s.settings.bind, s.settings.port))
-            throw std::runtime_error("cannot bind " + s.settings.bind + ":" + std::to_string(s.settings.port));
+            throw std::runtime_error("cannot bind " + s.settings.bind + ":" +
+                                     std::to_string(s.settings.port));
         s.port = s.settings.port;
     }
     s.appId = s.settings.effectiveAppId(s.port);
@@ -312,12 +333,20 @@ void Server::stop() {
     impl_->thread.join();
 }
 
-int Server::port() const { return impl_->port; }
+int Server::port() const {
+    return impl_->port;
+}
 
-std::string Server::baseUrl() const { return "http://" + impl_->settings.bind + ":" + std::to_string(impl_->port); }
+std::string Server::baseUrl() const {
+    return "http://" + impl_->settings.bind + ":" + std::to_string(impl_->port);
+}
 
-std::string Server::appId() const { return impl_->appId; }
+std::string Server::appId() const {
+    return impl_->appId;
+}
 
-const Settings& Server::settings() const { return impl_->settings; }
+const Settings& Server::settings() const {
+    return impl_->settings;
+}
 
 }  // namespace backend

@@ -1,15 +1,15 @@
 // The backend server: binds, serves the protocol on its own threads, and stops.
 #pragma once
 
-#include "backend/settings.hpp"
-
 #include <memory>
 #include <string>
+
+#include "backend/settings.hpp"
 
 namespace backend {
 
 class Server {
-public:
+  public:
     explicit Server(Settings settings);
     ~Server();
     Server(const Server&) = delete;
@@ -25,7 +25,7 @@ public:
     std::string appId() const;    // the application id requests must carry
     const Settings& settings() const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -12,7 +12,8 @@ std::optional<PasswordCost> passwordCostNamed(const std::string& name) {
     if (name == "min") return PasswordCost{crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN};
     if (name == "interactive")
         return PasswordCost{crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE};
-    if (name == "moderate") return PasswordCost{crypto_pwhash_OPSLIMIT_MODERATE, crypto_pwhash_MEMLIMIT_MODERATE};
+    if (name == "moderate")
+        return PasswordCost{crypto_pwhash_OPSLIMIT_MODERATE, crypto_pwhash_MEMLIMIT_MODERATE};
     if (name == "sensitive")
         return PasswordCost{crypto_pwhash_OPSLIMIT_SENSITIVE, crypto_pwhash_MEMLIMIT_SENSITIVE};
     return std::nullopt;
@@ -44,10 +45,13 @@ const Option kOptions[] = {
     {"--api-key", "QUORVEX_API_KEY", "API key every request must carry"},
     {"--connection-test-id", "QUORVEX_CONNECTION_TEST_ID", "objectId of the connectionTest record"},
     {"--customer-count-id", "QUORVEX_CUSTOMER_COUNT_ID", "objectId of the customerCount record"},
-    {"--refused-user-id", "QUORVEX_REFUSED_USER_ID", "user objectId that may not sign in (default blockedUser0, the game's refused id; empty: none)"},
+    {"--refused-user-id", "QUORVEX_REFUSED_USER_ID",
+     "user objectId that may not sign in (default blockedUser0, the game's refused id; empty: none)"},
     {"--body-limit", "QUORVEX_BODY_LIMIT", "largest request body in bytes (default 8 MiB)"},
-    {"--pwhash-cost", "QUORVEX_PWHASH_COST", "Argon2id cost: min, interactive (default), moderate, sensitive"},
-    {"--public-url", "QUORVEX_PUBLIC_URL", "base address of reset links and downloads (default http://<bind>:<port>)"},
+    {"--pwhash-cost", "QUORVEX_PWHASH_COST",
+     "Argon2id cost: min, interactive (default), moderate, sensitive"},
+    {"--public-url", "QUORVEX_PUBLIC_URL",
+     "base address of reset links and downloads (default http://<bind>:<port>)"},
     {"--threads", "QUORVEX_BACKEND_THREADS", "worker threads (default 64)"},
 };
 
@@ -96,8 +100,8 @@ bool apply(Settings& s, const std::string& flag, const std::string& value, std::
 
 }  // namespace
 
-std::optional<Settings> parseSettings(const std::vector<std::string>& args, const EnvLookup& env, std::string& error,
-                                      bool& helpShown) {
+std::optional<Settings> parseSettings(const std::vector<std::string>& args, const EnvLookup& env,
+                                      std::string& error, bool& helpShown) {
     Settings s;
     helpShown = false;
     for (const auto& opt : kOptions)

@@ -43,8 +43,8 @@ struct Settings {
 // Reads flags first, then the environment (through `env`, so tests need not touch the process
 // environment), then the defaults. On a bad flag it fills `error` and returns nothing.
 using EnvLookup = std::function<std::optional<std::string>(const char*)>;
-std::optional<Settings> parseSettings(const std::vector<std::string>& args, const EnvLookup& env, std::string& error,
-                                      bool& helpShown);
+std::optional<Settings> parseSettings(const std::vector<std::string>& args, const EnvLookup& env,
+                                      std::string& error, bool& helpShown);
 EnvLookup processEnvironment();
 std::string settingsHelp();
 

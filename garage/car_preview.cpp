@@ -10,8 +10,12 @@
 namespace qv::garage {
 namespace {
 
-double W() { return shell::shellState().W; }
-double H() { return shell::shellState().H; }
+double W() {
+    return shell::shellState().W;
+}
+double H() {
+    return shell::shellState().H;
+}
 
 constexpr double kSlideMs = 250;
 constexpr double kEmitterDelayMs = 500;
@@ -38,14 +42,22 @@ void removeSlot(std::shared_ptr<T>& slot) {
     slot.reset();
 }
 
-int flameKind(int wheel) { return wheel == 8 ? 1 : wheel == 14 ? 2 : wheel == 20 ? 3 : 0; }
+int flameKind(int wheel) {
+    return wheel == 8 ? 1 : wheel == 14 ? 2 : wheel == 20 ? 3 : 0;
+}
 
-const char* rowKey(int row) { return row == Colors ? "color" : row == Decals ? "decal" : "wheel"; }
+const char* rowKey(int row) {
+    return row == Colors ? "color" : row == Decals ? "decal" : "wheel";
+}
 
 }  // namespace
 
-double GarageScene::fx() const { return previewFrame_->x; }
-double GarageScene::fy() const { return previewFrame_->y; }
+double GarageScene::fx() const {
+    return previewFrame_->x;
+}
+double GarageScene::fy() const {
+    return previewFrame_->y;
+}
 
 Rgb GarageScene::colorEntry(int k) const {
     const auto& table = globals().colorTable;
@@ -73,8 +85,8 @@ void GarageScene::buildPreviewBox() {
     pulseGrowing_ = true;
     pulse();
 
-    auto overlay = engine::display::newImageRect(carBox_.get(), "images/gradient@2x.png", rect->width(),
-                                                 rect->height());
+    auto overlay =
+        engine::display::newImageRect(carBox_.get(), "images/gradient@2x.png", rect->width(), rect->height());
     overlay->x = rect->x;
     overlay->y = rect->y;
     overlay->name = "gradientOverlay";
@@ -90,8 +102,10 @@ void GarageScene::buildPreviewBox() {
 // The first radius swings between 0.375 and 0.605 in steps of 0.01 every 70 ms.
 void GarageScene::pulse() {
     if (!gradient_) return;
-    if (pulseRadius_ >= 0.6) pulseGrowing_ = false;
-    else if (pulseRadius_ <= 0.375) pulseGrowing_ = true;
+    if (pulseRadius_ >= 0.6)
+        pulseGrowing_ = false;
+    else if (pulseRadius_ <= 0.375)
+        pulseGrowing_ = true;
     pulseRadius_ += pulseGrowing_ ? 0.01 : -0.01;
     auto def = gradient_->def();
     def.centerX = def.centerY = 0.5;
@@ -152,8 +166,9 @@ void GarageScene::showCarPreview() {
     carDisplayBoxText_ = label(carBox_.get(), look.name, 15, fx(), fy() - 40 + shift, "carDisplayBoxText");
     makeBody(previewLocked_ ? look.blackout : previewColor_ == 20 ? look.gold : look.plain, *carBox_, shift);
     carLevelText_ = label(carDisplayGroup_.get(), look.levelText, 8, fx(), fy() + 65, "carLevelText");
-    for (engine::DisplayObjectPtr part : {engine::DisplayObjectPtr(carDisplayBoxText_),
-                                          engine::DisplayObjectPtr(carDisplay_), engine::DisplayObjectPtr(carDisplay2_)}) {
+    for (engine::DisplayObjectPtr part :
+         {engine::DisplayObjectPtr(carDisplayBoxText_), engine::DisplayObjectPtr(carDisplay_),
+          engine::DisplayObjectPtr(carDisplay2_)}) {
         engine::TransitionDef def;
         def.time = kSlideMs;
         def.props.y = part->y - shift;
@@ -246,8 +261,10 @@ void GarageScene::firstFinish() {
     if (k >= 21) {
         pendingEmitter_ = performWithDelay(kEmitterDelayMs, [this, k](const engine::TimerEvent&) {
             pendingEmitter_ = {};
-            if (k == 25) ghostEmitter();
-            else finishEmitter(k);
+            if (k == 25)
+                ghostEmitter();
+            else
+                finishEmitter(k);
         });
         keep(pendingEmitter_);
     }
@@ -267,7 +284,8 @@ void GarageScene::finishEmitter(int k) {
 // Over the body and its second layer, under the wheels and their flames.
 void GarageScene::ghostEmitter() {
     removeSlot(emitter_);
-    emitter_ = engine::fx::newEmitter(nullptr, "emitters/jellyfish.pex", "emitters/jellyfish.png", fx(), fy());
+    emitter_ =
+        engine::fx::newEmitter(nullptr, "emitters/jellyfish.pex", "emitters/jellyfish.png", fx(), fy());
     emitter_->alpha = 0.5;
     emitter_->name = "emitter";
     std::size_t at = 0;
@@ -391,11 +409,13 @@ void GarageScene::applyDecal() {
 void GarageScene::makeWheels(bool locked, double shiftY) {
     const CarLook& look = carLook(selectedCar_);
     const std::string path = locked ? kBlankWheel : globals().wheelTable[previewWheel_ - 1];
-    carDisplay3_ = engine::display::newImageRect(carDisplayGroup_.get(), path, look.wheelSize, look.wheelSize);
+    carDisplay3_ =
+        engine::display::newImageRect(carDisplayGroup_.get(), path, look.wheelSize, look.wheelSize);
     carDisplay3_->x = fx() + look.rightDx;
     carDisplay3_->y = fy() + look.rightDy + shiftY;
     carDisplay3_->name = "carDisplay3";
-    carDisplay4_ = engine::display::newImageRect(carDisplayGroup_.get(), path, look.wheelSize, look.wheelSize);
+    carDisplay4_ =
+        engine::display::newImageRect(carDisplayGroup_.get(), path, look.wheelSize, look.wheelSize);
     carDisplay4_->x = fx() + look.leftDx;
     carDisplay4_->y = fy() + look.leftDy + shiftY;
     carDisplay4_->name = "carDisplay4";

@@ -19,8 +19,12 @@
 namespace qv::garage {
 namespace {
 
-double W() { return shell::shellState().W; }
-double H() { return shell::shellState().H; }
+double W() {
+    return shell::shellState().W;
+}
+double H() {
+    return shell::shellState().H;
+}
 
 }  // namespace
 
@@ -42,7 +46,8 @@ std::shared_ptr<engine::Text> label(engine::Group* parent, const std::string& s,
 void GarageScene::create(engine::SceneEvent&) {
     Globals& g = globals();
     engine::native::setNavigationBar("immersiveSticky");
-    if (g.colorTable.size() < kColorCount || g.decalTable.size() < kDecalCount || g.wheelTable.size() < kWheelCount)
+    if (g.colorTable.size() < kColorCount || g.decalTable.size() < kDecalCount ||
+        g.wheelTable.size() < kWheelCount)
         setPaintCatalogues(g);
 
     // Entry set-up: everything the visit works on is taken afresh, and the records from the save file or the
@@ -211,7 +216,8 @@ void GarageScene::destroy(engine::SceneEvent&) {
 void GarageScene::buildStatBoxes() {
     const double bw = 0.5 * W(), bh = 0.1667 * H(), x = 0.75 * W();
     static const char* const kNitroInfo =
-        "Surge Tanks are a precious commodity.\n\nYou will earn more Surge Tanks as you progress through the game, "
+        "Surge Tanks are a precious commodity.\n\nYou will earn more Surge Tanks as you progress through the "
+        "game, "
         "but it costs to refill them after use.";
     for (int i = 0; i <= kStatCount; ++i) {
         const bool nitro = i == kStatCount;
@@ -238,7 +244,9 @@ void GarageScene::buildStatBoxes() {
         info_.width = info_.height = 0.07 * H();
         info_.x = b.x + (nitro ? 0.2 : 0.25) * bw;
         info_.y = b.title->y + 3;
-        info_.onRelease = [this, title, info](const engine::widget::ButtonEvent&) { showStatInfo(title, info); };
+        info_.onRelease = [this, title, info](const engine::widget::ButtonEvent&) {
+            showStatInfo(title, info);
+        };
         b.info = engine::widget::newButton(&view(), info_);
 
         b.cost = label(&view(), "Cost: 100", 7, b.x + 0.405 * bw, 0, key + "CostText");
@@ -480,8 +488,9 @@ void GarageScene::closeButton(const engine::GroupPtr& group, const std::string& 
     engine::widget::newButton(group.get(), def);
 }
 
-std::vector<engine::SpritePtr> GarageScene::setFlameWheels(bool add, int kind, double x1, double y1, double x2,
-                                                           double y2, double frame, double sheet, int frames) {
+std::vector<engine::SpritePtr> GarageScene::setFlameWheels(bool add, int kind, double x1, double y1,
+                                                           double x2, double y2, double frame, double sheet,
+                                                           int frames) {
     if (!add) {
         for (auto& s : flameWheelSprites_) s->removeSelf();
         flameWheelSprites_.clear();

@@ -30,7 +30,8 @@ void registerGarageScene();
 inline constexpr const char* kSceneName = "garage";
 inline constexpr const char* kFuturismFont = "fonts/DejaVuSansCondensed-BoldOblique.ttf";
 inline constexpr const char* kTutorialText =
-    "In the world of Quorvex, the primary currency is called Rezur.  This gem is not only currency for trade, "
+    "In the world of Quorvex, the primary currency is called Rezur.  This gem is not only currency for "
+    "trade, "
     "but is also fuel for the Resonant Engines that power the vehicles.\n\nSpend your Rezur wisely.";
 
 // A centred text named for the harness, in the display font unless `font` names another: the garage's labels.
@@ -40,7 +41,7 @@ std::shared_ptr<engine::Text> label(engine::Group* parent, const std::string& s,
                                     const std::string& font = shell::kDisplayFont);
 
 class GarageScene : public engine::Scene {
-public:
+  public:
     void create(engine::SceneEvent&) override;
     void show(engine::SceneEvent& e) override;
     void destroy(engine::SceneEvent&) override;
@@ -62,7 +63,7 @@ public:
     void up() { switchCar(true); }
     void down() { switchCar(false); }
 
-private:
+  private:
     // scene (garage_scene.cpp)
     void buildStatBoxes();
     void buildButtons();
@@ -83,8 +84,9 @@ private:
     // A popup's green button under its text: a tap removes the popup, then runs `afterClose` (if any).
     void closeButton(const engine::GroupPtr& group, const std::string& id, const std::string& label,
                      double fontSize, double height, std::function<void()> afterClose);
-    std::vector<engine::SpritePtr> setFlameWheels(bool add, int kind = 0, double x1 = 0, double y1 = 0, double x2 = 0,
-                                                  double y2 = 0, double frame = 0, double sheet = 0, int frames = 25);
+    std::vector<engine::SpritePtr> setFlameWheels(bool add, int kind = 0, double x1 = 0, double y1 = 0,
+                                                  double x2 = 0, double y2 = 0, double frame = 0,
+                                                  double sheet = 0, int frames = 25);
 
     // stat panel (stat_panel.cpp)
     void showUpgradePanel();

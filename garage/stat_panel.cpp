@@ -10,8 +10,12 @@
 namespace qv::garage {
 namespace {
 
-double W() { return shell::shellState().W; }
-double H() { return shell::shellState().H; }
+double W() {
+    return shell::shellState().W;
+}
+double H() {
+    return shell::shellState().H;
+}
 
 engine::widget::ButtonPtr roundButton(engine::Group* parent, const std::string& id, const std::string& text,
                                       const char* image, const char* over, double x, double y,
@@ -48,7 +52,8 @@ void GarageScene::showUpgradePanel() {
     for (auto& b : bars_) b.reset();
     weightLbsText_.reset();
     nitroLevelText_.reset();
-    for (int s = 0; s < kStatCount; ++s) boxes_[s].rating->setText(ratingText(selectedCar_, static_cast<Stat>(s)));
+    for (int s = 0; s < kStatCount; ++s)
+        boxes_[s].rating->setText(ratingText(selectedCar_, static_cast<Stat>(s)));
 
     if (carOpen(globals().collectTable, selectedCar_)) {
         if (submitButton_) submitButton_->setEnabled(true);
@@ -73,9 +78,12 @@ void GarageScene::openStat(Stat stat) {
     int& level = levels_[selectedCar_ - 1][stat];
     level = std::clamp(level, kMinLevel, kMaxLevel);
     const int m = *maxField(car, stat);  // held to 1-25 at entry
-    if (m >= kMaxLevel) b.cost->setText("Maxed");
-    else if (level < m) b.cost->setText("Free");
-    else b.cost->setText(tierText(m));
+    if (m >= kMaxLevel)
+        b.cost->setText("Maxed");
+    else if (level < m)
+        b.cost->setText("Free");
+    else
+        b.cost->setText(tierText(m));
     price_[stat] = tierPrice(m);
 
     const double trackW = b.track->width();
@@ -92,14 +100,15 @@ void GarageScene::openStat(Stat stat) {
     b.rating->x = bar.x + 0.55 * barW;
     b.rating->y = bar.y;
 
-    levelTexts_[stat] = label(group, std::to_string(level), 10, b.numField->x, b.numField->y, key + "LevelText");
+    levelTexts_[stat] =
+        label(group, std::to_string(level), 10, b.numField->x, b.numField->y, key + "LevelText");
     roundButton(group, key + "PlusButton", "+", "images/rndBtnGreen.png", "images/rndBtnGreenOver.png",
                 b.x + 0.4 * b.w, b.y - 3, [this, stat] { plus(stat); });
-    roundButton(group, key + "MinusButton", "-", "images/rndBtnRed.png", "images/rndBtnRedOver.png", b.x - 0.4 * b.w,
-                b.y - 3, [this, stat] { minus(stat); });
+    roundButton(group, key + "MinusButton", "-", "images/rndBtnRed.png", "images/rndBtnRedOver.png",
+                b.x - 0.4 * b.w, b.y - 3, [this, stat] { minus(stat); });
     if (stat == Weight)
-        weightLbsText_ = label(group, weightText(*car.CAR_WEIGHT), 7, weightBoxActual_->x, weightBoxActual_->y,
-                               "weightLbsText", 1, engine::Color::grey(0.2));
+        weightLbsText_ = label(group, weightText(*car.CAR_WEIGHT), 7, weightBoxActual_->x,
+                               weightBoxActual_->y, "weightLbsText", 1, engine::Color::grey(0.2));
 }
 
 void GarageScene::lockedView() {
@@ -143,9 +152,12 @@ void GarageScene::plus(Stat stat) {
     }
     refreshStat(stat);
     Box& b = boxes_[stat];
-    if (*m >= kMaxLevel || level >= kMaxLevel) b.cost->setText("Maxed");
-    else if (level < *m) b.cost->setText("Free");
-    else b.cost->setText(tierText(level));
+    if (*m >= kMaxLevel || level >= kMaxLevel)
+        b.cost->setText("Maxed");
+    else if (level < *m)
+        b.cost->setText("Free");
+    else
+        b.cost->setText(tierText(level));
     setBalanceText();
 }
 
@@ -175,18 +187,18 @@ void GarageScene::nitroBox(bool locked) {
     nitroGroup_->name = "nitroGroup";
     if (locked) {
         nitroLevelText_ = label(group, "Locked", 7, b.numField->x, b.numField->y, "nitroLevelText");
-        roundButton(group, "nitroFillBuy", "+", "images/rndBtnGrey.png", "images/rndBtnGrey.png", b.x + 0.3 * b.w,
-                    b.y + 0.025 * b.h, nullptr);
-        roundButton(group, "nitroFillSell", "-", "images/rndBtnGrey.png", "images/rndBtnGrey.png", b.x - 0.3 * b.w,
-                    b.y + 0.025 * b.h, nullptr);
+        roundButton(group, "nitroFillBuy", "+", "images/rndBtnGrey.png", "images/rndBtnGrey.png",
+                    b.x + 0.3 * b.w, b.y + 0.025 * b.h, nullptr);
+        roundButton(group, "nitroFillSell", "-", "images/rndBtnGrey.png", "images/rndBtnGrey.png",
+                    b.x - 0.3 * b.w, b.y + 0.025 * b.h, nullptr);
     } else {
         b.cost->setText(*car.NITRO_FILL == *car.NITRO_TANK ? "Full" : "Cost: 100");
-        nitroLevelText_ = label(group, std::to_string(*car.NITRO_FILL), 14, b.numField->x, b.numField->y,
-                                "nitroLevelText");
+        nitroLevelText_ =
+            label(group, std::to_string(*car.NITRO_FILL), 14, b.numField->x, b.numField->y, "nitroLevelText");
         roundButton(group, "nitroFillBuy", "+", "images/rndBtnGreen.png", "images/rndBtnGreenOver.png",
                     b.x + 0.3 * b.w, b.y + 0.025 * b.h, [this] { fill(); });
-        roundButton(group, "nitroFillSell", "-", "images/rndBtnRed.png", "images/rndBtnRedOver.png", b.x - 0.3 * b.w,
-                    b.y + 0.025 * b.h, [this] { sell(); });
+        roundButton(group, "nitroFillSell", "-", "images/rndBtnRed.png", "images/rndBtnRedOver.png",
+                    b.x - 0.3 * b.w, b.y + 0.025 * b.h, [this] { sell(); });
     }
     const double iw = 0.1 * b.w, ih = 0.2 * b.h;
     auto icon = engine::display::newImageRect(group, "images/nitroTank2.png", iw, ih);

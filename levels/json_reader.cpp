@@ -1,7 +1,7 @@
 // Numbers of the level data, including sizes given as fractions of the content width and height.
-#include <cmath>
-
 #include "levels/json_reader.hpp"
+
+#include <cmath>
 
 namespace qv::detail {
 

@@ -3,12 +3,11 @@
 
 #include <cmath>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "levels/level_layout.hpp"
 
@@ -21,7 +20,7 @@ struct FieldError : std::runtime_error {
 };
 
 class JsonReader {
-public:
+  public:
     JsonReader(const nlohmann::json& node, std::string path, ContentSize size)
         : node_(node), path_(std::move(path)), size_(size) {
         if (!node_.is_object()) fail("", "expected a record");
@@ -81,14 +80,15 @@ public:
         return out;
     }
     template <class T>
-    std::optional<std::vector<T>> optList(const std::string& key, const std::function<T(const JsonReader&)>& item) const {
+    std::optional<std::vector<T>> optList(const std::string& key,
+                                          const std::function<T(const JsonReader&)>& item) const {
         if (!has(key)) return std::nullopt;
         return list<T>(key, item);
     }
 
     double toNumber(const nlohmann::json& v, const std::string& where) const;
 
-private:
+  private:
     const nlohmann::json& node_;
     std::string path_;
     ContentSize size_;

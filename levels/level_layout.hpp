@@ -263,10 +263,10 @@ struct LevelLoad {
     std::optional<std::vector<AdSpot>> ads;  // every level but 9
 
     // Level-only fields.
-    std::optional<std::vector<SensorBox>> tutorialSensor;                      // 1
-    std::optional<std::vector<ArrowSign>> arrowSigns;                          // 1
-    std::optional<std::vector<LockBlock>> lockBlockTable2;                     // 5, 10, 18
-    std::optional<std::vector<CoinRow>> coinTableHorzSpec, coinTableVertSpec;  // 9, 18
+    std::optional<std::vector<SensorBox>> tutorialSensor;                                  // 1
+    std::optional<std::vector<ArrowSign>> arrowSigns;                                      // 1
+    std::optional<std::vector<LockBlock>> lockBlockTable2;                                 // 5, 10, 18
+    std::optional<std::vector<CoinRow>> coinTableHorzSpec, coinTableVertSpec;              // 9, 18
     std::optional<std::vector<EnemyGroup>> enemyLoad, enemyLoad2, enemyLoad3, enemyCoins;  // 9, 18
     std::optional<SwitchList> wheelSwitch, superSecretSwitch, superDuperSecretSwitch, gravitySwitch;  // 18
 };

@@ -39,7 +39,9 @@ SensorBox textSensor(R r) {
     return s;
 }
 
-CoinRow coinRow(R r) { return {r.num("x"), r.num("y"), r.integer("n")}; }
+CoinRow coinRow(R r) {
+    return {r.num("x"), r.num("y"), r.integer("n")};
+}
 
 PhysBody physBody(R r) {
     const auto& v = r.at("physBody");
@@ -136,8 +138,8 @@ PathMove pathMove(R r) {
 }
 
 EnemyGroup enemyGroup(R r) {
-    return {r.integer("amount"), r.num("x"), r.num("y"), r.num("xMax"), r.num("yMax"), r.str("objType"),
-            r.num("alpha"), r.num("rotation")};
+    return {r.integer("amount"), r.num("x"),       r.num("y"),     r.num("xMax"),
+            r.num("yMax"),       r.str("objType"), r.num("alpha"), r.num("rotation")};
 }
 
 TimerGate timerGate(R r) {
@@ -169,8 +171,8 @@ GravSensor gravSensor(R r) {
 }
 
 PathImage pathImage(R r) {
-    return {r.str("image"), r.num("width"), r.num("height"), r.num("x"), r.num("y"), r.num("rotation"),
-            r.num("alpha")};
+    return {r.str("image"), r.num("width"),    r.num("height"), r.num("x"),
+            r.num("y"),     r.num("rotation"), r.num("alpha")};
 }
 
 SpinBlock spinBlock(R r) {
@@ -232,13 +234,13 @@ Bridge bridge(R r) {
 }
 
 BallPit ballPit(R r) {
-    return {r.num("x"), r.num("y"), r.num("width"), r.num("height"), r.integer("count"), r.num("density"),
-            r.num("friction"), r.num("bounce"), r.num("radius"), r.num("sensorSpace")};
+    return {r.num("x"),       r.num("y"),        r.num("width"),  r.num("height"), r.integer("count"),
+            r.num("density"), r.num("friction"), r.num("bounce"), r.num("radius"), r.num("sensorSpace")};
 }
 
 Bubbles bubbles(R r) {
-    return {r.num("x"), r.num("y"), r.num("width"), r.num("height"), r.integer("count"), r.num("density"),
-            r.num("friction"), r.num("bounce"), r.num("radius")};
+    return {r.num("x"),       r.num("y"),        r.num("width"),  r.num("height"), r.integer("count"),
+            r.num("density"), r.num("friction"), r.num("bounce"), r.num("radius")};
 }
 
 Flame flame(R r) {
@@ -273,15 +275,17 @@ BoostCanon boostCanon(R r) {
 }
 
 Character character(R r) {
-    return {r.str("image"), r.num("width"), r.num("height"), r.num("x"), r.num("y"), r.str("objType"),
-            r.num("alpha"), r.num("rotation")};
+    return {r.str("image"), r.num("width"),   r.num("height"), r.num("x"),
+            r.num("y"),     r.str("objType"), r.num("alpha"),  r.num("rotation")};
 }
 
 ArrowSign arrowSign(R r) {
     return {r.str("image"), r.num("width"), r.num("height"), r.num("x"), r.num("y"), r.num("rotation")};
 }
 
-AdSpot adSpot(R r) { return {r.integer("num"), r.num("w"), r.num("h"), r.num("x"), r.num("y")}; }
+AdSpot adSpot(R r) {
+    return {r.integer("num"), r.num("w"), r.num("h"), r.num("x"), r.num("y")};
+}
 
 std::optional<SwitchList> switchList(R r, const std::string& key, const std::string& layoutKey,
                                      const std::string& sequenceKey) {
@@ -294,7 +298,8 @@ std::optional<SwitchList> switchList(R r, const std::string& key, const std::str
 }
 
 void requireOn(R r, int level, const std::set<int>& levels, const std::string& key) {
-    if (levels.count(level) && !r.has(key)) r.fail(key, "missing (level " + std::to_string(level) + " needs it)");
+    if (levels.count(level) && !r.has(key))
+        r.fail(key, "missing (level " + std::to_string(level) + " needs it)");
 }
 
 }  // namespace
@@ -334,7 +339,8 @@ LevelLoad readLevelLoad(const nlohmann::json& doc, int level, ContentSize size) 
     l.carScale = r.integer("carScale");
     if (l.carScale != 1 && l.carScale != -1) r.fail("carScale", "must be 1 or -1");
     l.gravityType = r.str("gravityType");
-    if (l.gravityType != "norm" && l.gravityType != "zero") r.fail("gravityType", "must be \"norm\" or \"zero\"");
+    if (l.gravityType != "norm" && l.gravityType != "zero")
+        r.fail("gravityType", "must be \"norm\" or \"zero\"");
     l.stopLightType = r.str("stopLightType");
     if (l.stopLightType != "arrow" && l.stopLightType != "round")
         r.fail("stopLightType", "must be \"arrow\" or \"round\"");
@@ -346,7 +352,8 @@ LevelLoad readLevelLoad(const nlohmann::json& doc, int level, ContentSize size) 
         if (!spots.is_array()) r.fail("collTable", "expected a list");
         for (std::size_t i = 0; i < spots.size(); ++i) {
             std::string where = "collTable[" + std::to_string(i + 1) + "]";
-            if (!spots[i].is_array() || spots[i].size() != 2) throw detail::FieldError(where, "expected {x, y}");
+            if (!spots[i].is_array() || spots[i].size() != 2)
+                throw detail::FieldError(where, "expected {x, y}");
             l.collTable.push_back({r.toNumber(spots[i][0], where), r.toNumber(spots[i][1], where)});
         }
     }
@@ -380,7 +387,8 @@ LevelLoad readLevelLoad(const nlohmann::json& doc, int level, ContentSize size) 
     l.levelBlockGround = r.list<BlockRecord>("levelBlockGround", blockRecord);
     l.levelBlockCeiling = r.list<BlockRecord>("levelBlockCeiling", blockRecord);
     l.levelBlockImageBlue = r.list<PathImage>("levelBlockImageBlue", pathImage);
-    if (r.has("levelBlockImageYellow")) l.levelBlockImageYellow = r.list<PathImage>("levelBlockImageYellow", pathImage);
+    if (r.has("levelBlockImageYellow"))
+        l.levelBlockImageYellow = r.list<PathImage>("levelBlockImageYellow", pathImage);
     l.lockBlockTable = r.list<LockBlock>("lockBlockTable", lockBlock);
     l.spinBlock = r.list<SpinBlock>("spinBlock", spinBlock);
     l.levelBoulder = r.list<Boulder>("levelBoulder", boulder);
@@ -403,8 +411,8 @@ LevelLoad readLevelLoad(const nlohmann::json& doc, int level, ContentSize size) 
     l.arrowSigns = r.optList<ArrowSign>("arrowSigns", arrowSign);
     requireOn(r, level, {5, 10, 18}, "lockBlockTable2");
     l.lockBlockTable2 = r.optList<LockBlock>("lockBlockTable2", lockBlock);
-    for (const char* key : {"coinTableHorzSpec", "coinTableVertSpec", "enemyLoad", "enemyLoad2", "enemyLoad3",
-                            "enemyCoins"})
+    for (const char* key :
+         {"coinTableHorzSpec", "coinTableVertSpec", "enemyLoad", "enemyLoad2", "enemyLoad3", "enemyCoins"})
         requireOn(r, level, {9, 18}, key);
     l.coinTableHorzSpec = r.optList<CoinRow>("coinTableHorzSpec", coinRow);
     l.coinTableVertSpec = r.optList<CoinRow>("coinTableVertSpec", coinRow);

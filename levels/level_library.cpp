@@ -11,7 +11,8 @@ namespace qv {
 namespace {
 
 // Parses a file, returning the document or filling `error`.
-std::optional<nlohmann::json> parseFile(const std::filesystem::path& file, std::optional<LevelDataError>& error) {
+std::optional<nlohmann::json> parseFile(const std::filesystem::path& file,
+                                        std::optional<LevelDataError>& error) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         error = LevelDataError{file.string(), "", "cannot be read"};
@@ -27,7 +28,9 @@ std::optional<nlohmann::json> parseFile(const std::filesystem::path& file, std::
     return doc;
 }
 
-bool validLevel(int n) { return n >= 1 && n <= kLevelCount; }
+bool validLevel(int n) {
+    return n >= 1 && n <= kLevelCount;
+}
 
 }  // namespace
 
@@ -55,7 +58,8 @@ LayoutFile readLayoutFile(const std::filesystem::path& file, int level, ContentS
     return out;
 }
 
-LevelLibrary::LevelLibrary(std::filesystem::path dataDir, ContentSize size) : dir_(std::move(dataDir)), size_(size) {}
+LevelLibrary::LevelLibrary(std::filesystem::path dataDir, ContentSize size)
+    : dir_(std::move(dataDir)), size_(size) {}
 
 Loaded<const LevelShape> LevelLibrary::level(int n) {
     Loaded<const LevelShape> out;

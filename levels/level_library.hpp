@@ -13,7 +13,7 @@
 namespace qv {
 
 class LevelLibrary {
-public:
+  public:
     // `dataDir` holds "level<N>.json" (shapes) and "levelLoad<N>.json" (layouts).
     LevelLibrary(std::filesystem::path dataDir, ContentSize size);
 
@@ -29,7 +29,7 @@ public:
     // The game's library over the installed level data; `size` counts only at the first call.
     static LevelLibrary& shared(ContentSize size = {});
 
-private:
+  private:
     std::filesystem::path dir_;
     ContentSize size_;
     std::array<std::unique_ptr<LevelShape>, kLevelCount> shapes_;

@@ -85,7 +85,8 @@ LevelShape readLevelShape(const nlohmann::json& doc) {
                 if (!v.is_number()) throw detail::FieldError(where, "expected a list of numbers");
                 f.shape.push_back(v.get<double>());
             }
-            if (auto problem = polygonProblem(f.shape); !problem.empty()) throw detail::FieldError(where, problem);
+            if (auto problem = polygonProblem(f.shape); !problem.empty())
+                throw detail::FieldError(where, problem);
             list.push_back(std::move(f));
         }
         if (body.has("circles")) {

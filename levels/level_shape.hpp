@@ -40,7 +40,7 @@ struct LevelPhysics {
 
 // The loaded shape module of one level.
 class LevelShape {
-public:
+  public:
     LevelShape() = default;
     explicit LevelShape(std::map<std::string, FixtureList> bodies, std::vector<std::string> order)
         : bodies_(std::move(bodies)), order_(std::move(order)) {}
@@ -51,7 +51,7 @@ public:
     // Body names in the order the module lists them (the first is the level's main body).
     const std::vector<std::string>& bodyNames() const { return order_; }
 
-private:
+  private:
     std::map<std::string, FixtureList> bodies_;
     std::vector<std::string> order_;
 };

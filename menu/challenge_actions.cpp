@@ -28,11 +28,17 @@ namespace {
 // A package is a few hundred kilobytes; anything near this is not one.
 constexpr std::uint64_t kMaxPackageBytes = 4ull << 20;
 
-std::filesystem::path temporary() { return engine::store::directory(engine::store::Dir::Temporary); }
+std::filesystem::path temporary() {
+    return engine::store::directory(engine::store::Dir::Temporary);
+}
 
-void removeQuietly(const std::filesystem::path& file) { (void)engine::store::removeFile(file); }
+void removeQuietly(const std::filesystem::path& file) {
+    (void)engine::store::removeFile(file);
+}
 
-bool zeroGravityLevel(int level) { return level == 4 || level == 8 || level == 13 || level == 17; }
+bool zeroGravityLevel(int level) {
+    return level == 4 || level == 8 || level == 13 || level == 17;
+}
 
 std::string str(const Json& r, const char* k) {
     return r.is_object() && r.contains(k) && r[k].is_string() ? r[k].get<std::string>() : std::string();
@@ -50,7 +56,8 @@ void MenuScene::acceptChallenge() {
 
 void MenuScene::downloadChallengePackage(const Json& row) {
     menuBusy = false;
-    const bool choice = g_.collectTable.gotAllFirst.value_or(false) && g_.collectTable.choiceChecked.value_or(false);
+    const bool choice =
+        g_.collectTable.gotAllFirst.value_or(false) && g_.collectTable.choiceChecked.value_or(false);
     shell::loadingScreenReg(choice ? 1 : 2);
     auto ref = packageRef(row, appSettings().downloadAddress);
     if (!ref) {
@@ -69,9 +76,9 @@ void MenuScene::downloadChallengePackage(const Json& row) {
     def.progress = engine::net::ProgressKind::Download;
     const PackageRef r = *ref;
     engine::net::request(def, alive([this, row, r](const engine::net::HttpEvent& e) {
-        if (e.phase != engine::net::Phase::Ended) return;
-        packageDownloaded(row, r, e);
-    }));
+                             if (e.phase != engine::net::Phase::Ended) return;
+                             packageDownloaded(row, r, e);
+                         }));
 }
 
 void MenuScene::packageDownloaded(const Json& row, const PackageRef& ref, const engine::net::HttpEvent& e) {
@@ -100,14 +107,14 @@ void MenuScene::unpackChallengePackage(const Json& row, const PackageRef& ref) {
     def.maxTotalBytes = kMaxPackageBytes;
     removeQuietly(temporary() / ref.txtName);
     engine::store::unzipAsync(def, alive([this, row, ref](const engine::store::ZipEvent& e) {
-        removeQuietly(temporary() / ref.zipName);
-        if (e.isError) {
-            removeQuietly(temporary() / ref.txtName);
-            challengeUnavailable("unpack: " + e.errorMessage);
-            return;
-        }
-        readChallengePackagePart(row, ref);
-    }));
+                                  removeQuietly(temporary() / ref.zipName);
+                                  if (e.isError) {
+                                      removeQuietly(temporary() / ref.txtName);
+                                      challengeUnavailable("unpack: " + e.errorMessage);
+                                      return;
+                                  }
+                                  readChallengePackagePart(row, ref);
+                              }));
 }
 
 void MenuScene::readChallengePackagePart(const Json& row, const PackageRef& ref) {
@@ -154,13 +161,19 @@ void MenuScene::readChallengePackagePart(const Json& row, const PackageRef& ref)
     g_.stopMenuMusic = true;
     g_.soloLevel = g_.invertLevel = g_.mirrorLevel = g_.ghostLevel = g_.rotationLevel = g_.bossLevel = false;
     g_.challengeRace = true;
-    if (pkg->raceStyle == "Mirror") g_.mirrorLevel = true;
-    else if (pkg->raceStyle == "Invert") g_.invertLevel = true;
-    else if (pkg->raceStyle == "Rotation") g_.rotationLevel = true;
+    if (pkg->raceStyle == "Mirror")
+        g_.mirrorLevel = true;
+    else if (pkg->raceStyle == "Invert")
+        g_.invertLevel = true;
+    else if (pkg->raceStyle == "Rotation")
+        g_.rotationLevel = true;
 
-    const bool choice = g_.collectTable.gotAllFirst.value_or(false) && g_.collectTable.choiceChecked.value_or(false);
-    if (choice && g_.currentLevel != 9 && g_.currentLevel != 18) showTheChoice();
-    else startChallengeRace();
+    const bool choice =
+        g_.collectTable.gotAllFirst.value_or(false) && g_.collectTable.choiceChecked.value_or(false);
+    if (choice && g_.currentLevel != 9 && g_.currentLevel != 18)
+        showTheChoice();
+    else
+        startChallengeRace();
 }
 
 void MenuScene::showTheChoice() {
@@ -186,10 +199,12 @@ void MenuScene::showTheChoice() {
         startChallengeRace();
         menuBusy = false;
     };
-    ui::button(*choicePopup_, names::kChoiceNormal, "Normal", "greenButton", s.W / 2 - 0.17 * s.W, s.H / 2 + 0.25 * bh,
-               ui::menuButtonWidth(), ui::menuButtonHeight(), 10, alive([pick] { pick(false); }));
-    ui::button(*choicePopup_, names::kChoiceZero, "Zero", "redButton", s.W / 2 + 0.17 * s.W, s.H / 2 + 0.25 * bh,
-               ui::menuButtonWidth(), ui::menuButtonHeight(), 10, alive([pick] { pick(true); }));
+    ui::button(*choicePopup_, names::kChoiceNormal, "Normal", "greenButton", s.W / 2 - 0.17 * s.W,
+               s.H / 2 + 0.25 * bh, ui::menuButtonWidth(), ui::menuButtonHeight(), 10,
+               alive([pick] { pick(false); }));
+    ui::button(*choicePopup_, names::kChoiceZero, "Zero", "redButton", s.W / 2 + 0.17 * s.W,
+               s.H / 2 + 0.25 * bh, ui::menuButtonWidth(), ui::menuButtonHeight(), 10,
+               alive([pick] { pick(true); }));
     shell::loadingScreenReg(0);
     menuBusy = false;
 }
@@ -220,8 +235,10 @@ void MenuScene::startChallengeRace() {
             g_.challengeRace = false;
             g_.challengeData.challengeTable = 0;
             menuBusy = false;
-            engine::native::showAlert("Race Data", "The race data could not be prepared.\n\nThe challenge stays open; "
-                                                   "try again later.", {"Okay"});
+            engine::native::showAlert("Race Data",
+                                      "The race data could not be prepared.\n\nThe challenge stays open; "
+                                      "try again later.",
+                                      {"Okay"});
             return;
         }
         unzipWaitedMs_ += 1000;
@@ -241,55 +258,58 @@ void MenuScene::challengeUnavailable(const std::string& why) {
         g_.stopMenuMusic = false;
         shell::loopMenuMusic();
     }
-    engine::native::showAlert("Challenge Unavailable",
-                              "This Challenge could not be loaded right now.\n\nIt stays open; try again later.", {"Okay"});
+    engine::native::showAlert(
+        "Challenge Unavailable",
+        "This Challenge could not be loaded right now.\n\nIt stays open; try again later.", {"Okay"});
 }
 
 void MenuScene::challengeExpired() {
-    nubix.deleteObject("Challenges", sentChallenge_, alive([this](const NubixResponse& r, const engine::net::HttpEvent&) {
-        if (r.failed()) {
-            challengeUnavailable("expired, and its deletion failed: " + r.error.value_or(""));
-            return;
-        }
-        acceptRunning_ = false;
-        if (g_.numChallenges > 0) --g_.numChallenges;
-        if (challengeList_) challengeList_->deleteAllRows();
-        if (isOnline(g_)) {
-            later(500, [this] {
-                headerShown_[0] = false;
-                wantList_ = 0;
-                fetchChallenges("received");
-            });
-        } else {
+    nubix.deleteObject(
+        "Challenges", sentChallenge_, alive([this](const NubixResponse& r, const engine::net::HttpEvent&) {
+            if (r.failed()) {
+                challengeUnavailable("expired, and its deletion failed: " + r.error.value_or(""));
+                return;
+            }
+            acceptRunning_ = false;
+            if (g_.numChallenges > 0) --g_.numChallenges;
+            if (challengeList_) challengeList_->deleteAllRows();
+            if (isOnline(g_)) {
+                later(500, [this] {
+                    headerShown_[0] = false;
+                    wantList_ = 0;
+                    fetchChallenges("received");
+                });
+            } else {
+                shell::loadingScreenSimple(0);
+            }
+            shell::loadingScreenReg(0);
+            if (detailPopup_) detailPopup_->removeSelf();
+            detailPopup_.reset();
+            if (g_.stopMenuMusic) {
+                g_.stopMenuMusic = false;
+                shell::loopMenuMusic();
+            }
+            const auto& s = shell::shellState();
+            auto group = engine::display::newGroup(&view());
+            group->name = names::kExpiredPopup;
+            ui::cover(*group);
+            const double bw = 0.7 * s.W, bh = 0.6 * s.H;
+            ui::box(*group, s.W / 2, s.H / 2, bw, bh);
+            ui::text(*group, "Challenge Expired", s.W / 2, s.H / 2 - 0.4 * bh, 16);
+            ui::text(*group,
+                     "This Challenge has Expired.\n\nChallenges will automatically expire after 7 days.",
+                     s.W / 2, s.H / 2 - 0.05 * bh, 10, engine::TextAlign::Center, 300);
+            std::weak_ptr<engine::Group> weak = group;
+            ui::button(*group, names::kExpiredOk, "OK", "greenButton", s.W / 2, s.H / 2 + 0.32 * bh,
+                       ui::menuButtonWidth(), ui::menuButtonHeight(), 10, alive([this, weak] {
+                           tapSound();
+                           if (auto p = weak.lock()) p->removeSelf();
+                           updateBlueBadge();
+                           menuBusy = false;
+                       }));
             shell::loadingScreenSimple(0);
-        }
-        shell::loadingScreenReg(0);
-        if (detailPopup_) detailPopup_->removeSelf();
-        detailPopup_.reset();
-        if (g_.stopMenuMusic) {
-            g_.stopMenuMusic = false;
-            shell::loopMenuMusic();
-        }
-        const auto& s = shell::shellState();
-        auto group = engine::display::newGroup(&view());
-        group->name = names::kExpiredPopup;
-        ui::cover(*group);
-        const double bw = 0.7 * s.W, bh = 0.6 * s.H;
-        ui::box(*group, s.W / 2, s.H / 2, bw, bh);
-        ui::text(*group, "Challenge Expired", s.W / 2, s.H / 2 - 0.4 * bh, 16);
-        ui::text(*group, "This Challenge has Expired.\n\nChallenges will automatically expire after 7 days.", s.W / 2,
-                 s.H / 2 - 0.05 * bh, 10, engine::TextAlign::Center, 300);
-        std::weak_ptr<engine::Group> weak = group;
-        ui::button(*group, names::kExpiredOk, "OK", "greenButton", s.W / 2, s.H / 2 + 0.32 * bh, ui::menuButtonWidth(),
-                   ui::menuButtonHeight(), 10, alive([this, weak] {
-                       tapSound();
-                       if (auto p = weak.lock()) p->removeSelf();
-                       updateBlueBadge();
-                       menuBusy = false;
-                   }));
-        shell::loadingScreenSimple(0);
-        menuBusy = false;
-    }));
+            menuBusy = false;
+        }));
 }
 
 void MenuScene::declineChallenge() {
@@ -297,24 +317,29 @@ void MenuScene::declineChallenge() {
     tapSound();
     if (!isOnline(g_)) {
         // Nothing can be declined offline: the list stays and the player is told why.
-        serverRequiredPopup("A Connection to the Quorvex Racing Servers is Required to Accept, View, and Issue Race "
-                            "Challenges with your Friends.");
+        serverRequiredPopup(
+            "A Connection to the Quorvex Racing Servers is Required to Accept, View, and Issue Race "
+            "Challenges with your Friends.");
         return;
     }
     shell::loadingScreenSimple(1);
     if (detailPopup_) detailPopup_->removeSelf();
     detailPopup_.reset();
-    nubix.deleteObject("Challenges", sentChallenge_, alive([this](const NubixResponse& r, const engine::net::HttpEvent&) {
-        if (!r.failed() && g_.numChallenges > 0) --g_.numChallenges;
-        menuBusy = false;
-        // Fetched once the deletion answered, so the declined challenge is gone from the new list.
-        if (challengeList_) challengeList_->deleteAllRows();
-        headerShown_[0] = false;
-        wantList_ = 0;
-        if (isOnline(g_)) fetchChallenges("received");
-        else shell::loadingScreenSimple(0);
-        if (r.failed() && !isOnline(g_)) shell::loadingScreenSimple(0);
-    }));
+    nubix.deleteObject("Challenges", sentChallenge_,
+                       alive([this](const NubixResponse& r, const engine::net::HttpEvent&) {
+                           if (!r.failed() && g_.numChallenges > 0) --g_.numChallenges;
+                           menuBusy = false;
+                           // Fetched once the deletion answered, so the declined challenge is gone from the
+                           // new list.
+                           if (challengeList_) challengeList_->deleteAllRows();
+                           headerShown_[0] = false;
+                           wantList_ = 0;
+                           if (isOnline(g_))
+                               fetchChallenges("received");
+                           else
+                               shell::loadingScreenSimple(0);
+                           if (r.failed() && !isOnline(g_)) shell::loadingScreenSimple(0);
+                       }));
 }
 
 void MenuScene::removeChallenge(const Json& row, bool isDelete) {
@@ -322,29 +347,30 @@ void MenuScene::removeChallenge(const Json& row, bool isDelete) {
     menuBusy = false;
     if (!isOnline(g_)) return;
     const std::string id = str(row, "objectId");
-    nubix.deleteObject("Challenges", id, alive([this, isDelete](const NubixResponse& r, const engine::net::HttpEvent&) {
-        if (r.failed()) return;
-        shell::loadingScreenSimple(1);
-        if (challengeList_) challengeList_->deleteAllRows();
-        if (isOnline(g_)) {
-            if (g_.numChallenges > 0) --g_.numChallenges;
-            if (isDelete) {
-                headerShown_[2] = false;
-                wantList_ = 2;
-                complete1_.reset();
-                complete2_.reset();
-                fetchChallenges("complete1");
-                fetchChallenges("complete2");
-            } else {
-                headerShown_[1] = false;
-                wantList_ = 1;
-                fetchChallenges("sent");
-            }
-        } else {
-            shell::loadingScreenSimple(0);
-        }
-        menuBusy = false;
-    }));
+    nubix.deleteObject("Challenges", id,
+                       alive([this, isDelete](const NubixResponse& r, const engine::net::HttpEvent&) {
+                           if (r.failed()) return;
+                           shell::loadingScreenSimple(1);
+                           if (challengeList_) challengeList_->deleteAllRows();
+                           if (isOnline(g_)) {
+                               if (g_.numChallenges > 0) --g_.numChallenges;
+                               if (isDelete) {
+                                   headerShown_[2] = false;
+                                   wantList_ = 2;
+                                   complete1_.reset();
+                                   complete2_.reset();
+                                   fetchChallenges("complete1");
+                                   fetchChallenges("complete2");
+                               } else {
+                                   headerShown_[1] = false;
+                                   wantList_ = 1;
+                                   fetchChallenges("sent");
+                               }
+                           } else {
+                               shell::loadingScreenSimple(0);
+                           }
+                           menuBusy = false;
+                       }));
 }
 
 }  // namespace qv::menu

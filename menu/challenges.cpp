@@ -12,10 +12,13 @@
 namespace qv::menu {
 namespace {
 
-const char* const kEmptyText[3] = {" No Received challenges. ", " No Sent challenges. ", " No Completed challenges. "};
+const char* const kEmptyText[3] = {" No Received challenges. ", " No Sent challenges. ",
+                                   " No Completed challenges. "};
 const double kRowColour[3][3] = {{0.8, 0, 0}, {0.8, 0.8, 0}, {0, 0.8, 0}};
 
-double num(const Json& r, const char* k) { return r.is_object() && r.contains(k) ? numberOr(r[k], 0) : 0; }
+double num(const Json& r, const char* k) {
+    return r.is_object() && r.contains(k) ? numberOr(r[k], 0) : 0;
+}
 std::string str(const Json& r, const char* k) {
     return r.is_object() && r.contains(k) && r[k].is_string() ? r[k].get<std::string>() : std::string();
 }
@@ -43,36 +46,46 @@ void MenuScene::fetchChallenges(const std::string& kind) {
     q.where = Json{{friendSide ? "friendObjId" : "creatorObjId", me}};
     q.order = "createdAt";
     const int round = kind == "complete1" ? ++completeRound_ : completeRound_;
-    nubix.getObjects("Challenges", q, alive([this, kind, me, round](const NubixResponse& r, const engine::net::HttpEvent&) {
-        if (r.failed()) {
-            // The list stays as it was; a wait overlay of the popup must not stay up.
-            if (kind == "complete1") complete1_ = Json();
-            else if (kind == "complete2") complete2_ = Json();
-            if (kind.rfind("complete", 0) == 0) applyComplete();
-            else if (challengesPopupOpen_) shell::loadingScreenSimple(0);
-            return;
-        }
-        if (kind == "received") {
-            g_.receivedChallenges = kept(r.result, [&](const Json& c) {
-                return str(c, "creatorObjId") != me && num(c, "friendTime") == 0;
-            });
-            sortChallenges(g_.receivedChallenges);
-            updateBlueBadge();
-            if (challengesPopupOpen_ && wantList_ == 0) showChallengeList(0);
-        } else if (kind == "sent") {
-            g_.sentChallenges = kept(r.result, [&](const Json& c) {
-                return str(c, "creatorObjId") == me && num(c, "creatorTime") != 0 && num(c, "friendTime") == 0;
-            });
-            sortChallenges(g_.sentChallenges);
-            if (challengesPopupOpen_ && wantList_ == 1) showChallengeList(1);
-        } else {
-            if (round != completeRound_) return;  // a newer pair was asked for
-            auto both = kept(r.result, [](const Json& c) { return num(c, "creatorTime") != 0 && num(c, "friendTime") != 0; });
-            if (kind == "complete1") complete1_ = both;
-            else complete2_ = both;
-            applyComplete();
-        }
-    }));
+    nubix.getObjects("Challenges", q,
+                     alive([this, kind, me, round](const NubixResponse& r, const engine::net::HttpEvent&) {
+                         if (r.failed()) {
+                             // The list stays as it was; a wait overlay of the popup must not stay up.
+                             if (kind == "complete1")
+                                 complete1_ = Json();
+                             else if (kind == "complete2")
+                                 complete2_ = Json();
+                             if (kind.rfind("complete", 0) == 0)
+                                 applyComplete();
+                             else if (challengesPopupOpen_)
+                                 shell::loadingScreenSimple(0);
+                             return;
+                         }
+                         if (kind == "received") {
+                             g_.receivedChallenges = kept(r.result, [&](const Json& c) {
+                                 return str(c, "creatorObjId") != me && num(c, "friendTime") == 0;
+                             });
+                             sortChallenges(g_.receivedChallenges);
+                             updateBlueBadge();
+                             if (challengesPopupOpen_ && wantList_ == 0) showChallengeList(0);
+                         } else if (kind == "sent") {
+                             g_.sentChallenges = kept(r.result, [&](const Json& c) {
+                                 return str(c, "creatorObjId") == me && num(c, "creatorTime") != 0 &&
+                                        num(c, "friendTime") == 0;
+                             });
+                             sortChallenges(g_.sentChallenges);
+                             if (challengesPopupOpen_ && wantList_ == 1) showChallengeList(1);
+                         } else {
+                             if (round != completeRound_) return;  // a newer pair was asked for
+                             auto both = kept(r.result, [](const Json& c) {
+                                 return num(c, "creatorTime") != 0 && num(c, "friendTime") != 0;
+                             });
+                             if (kind == "complete1")
+                                 complete1_ = both;
+                             else
+                                 complete2_ = both;
+                             applyComplete();
+                         }
+                     }));
 }
 
 // The friend-side answer starts the Complete list and the creator-side one follows, whichever came first.
@@ -96,8 +109,9 @@ void MenuScene::openChallengesPopup() {
     }
     menuBusy = true;
     if (!isOnline(g_)) {
-        serverRequiredPopup("A Connection to the Quorvex Racing Servers is Required to Accept, View, and Issue Race "
-                            "Challenges with your Friends.");
+        serverRequiredPopup(
+            "A Connection to the Quorvex Racing Servers is Required to Accept, View, and Issue Race "
+            "Challenges with your Friends.");
         menuBusy = false;
         return;
     }
@@ -131,10 +145,11 @@ void MenuScene::openChallengesPopup() {
     showChallengeList(0);
     if (!g_.collectTable.firstTimeChallenges.value_or(false)) {
         g_.collectTable.firstTimeChallenges = true;
-        showInfoPopup("Tutorial",
-                      "Here you can view Challenges you've issued to and received from your friends.\n\nWin or lose, "
-                      "there's some extra Rezur for racing challenges; but if you win, you get refunded for the Nitros "
-                      "you used.");
+        showInfoPopup(
+            "Tutorial",
+            "Here you can view Challenges you've issued to and received from your friends.\n\nWin or lose, "
+            "there's some extra Rezur for racing challenges; but if you win, you get refunded for the Nitros "
+            "you used.");
     }
     menuBusy = false;
 }
@@ -168,7 +183,9 @@ void MenuScene::showChallengeList(int which) {
     header.params = Json{{"kind", "header"}};
     challengeList_->insertRow(header);
     headerShown_[which] = true;
-    const Json& list = which == 0 ? g_.receivedChallenges : which == 1 ? g_.sentChallenges : g_.completeChallenges;
+    const Json& list = which == 0   ? g_.receivedChallenges
+                       : which == 1 ? g_.sentChallenges
+                                    : g_.completeChallenges;
     const auto& c = kRowColour[which];
     if (list.is_array() && !list.empty()) {
         for (const auto& rec : list) {
@@ -197,14 +214,17 @@ void MenuScene::tabTapped(int which) {
     tapSound();
     if (!isOnline(g_)) {
         // The list stays as it is; the player learns why nothing new comes.
-        serverRequiredPopup("A Connection to the Quorvex Racing Servers is Required to Accept, View, and Issue Race "
-                            "Challenges with your Friends.");
+        serverRequiredPopup(
+            "A Connection to the Quorvex Racing Servers is Required to Accept, View, and Issue Race "
+            "Challenges with your Friends.");
         return;
     }
     headerShown_[which] = false;
     wantList_ = which;
-    if (which == 0) fetchChallenges("received");
-    else if (which == 1) fetchChallenges("sent");
+    if (which == 0)
+        fetchChallenges("received");
+    else if (which == 1)
+        fetchChallenges("sent");
     else {
         complete1_.reset();
         complete2_.reset();
@@ -244,15 +264,18 @@ void MenuScene::renderChallengeRow(const engine::widget::RowRenderEvent& e) {
     std::string age = " ";
     if (!complete) {
         auto created = challengeCreatedInstant(rec);
-        age = " This challenge " + (created ? challengeAgeText(ui::nowSeconds() - *created) : std::string("is expired"));
+        age = " This challenge " +
+              (created ? challengeAgeText(ui::nowSeconds() - *created) : std::string("is expired"));
     }
     line(age, 0.02 * w, 0.15 * h, 7, 0.5, 0.5, 0.5);
-    line(" Created  By" + shownText(rec.value("creatorName", Json())), 0.02 * w, 0.35 * h, 8, 0.8, 0.8, 0)->name =
-        "challengeRow" + std::to_string(e.row->index());
-    line(complete ? std::string(" Challenge Complete") : " Waiting  on" + shownText(rec.value("friendName", Json())),
+    line(" Created  By" + shownText(rec.value("creatorName", Json())), 0.02 * w, 0.35 * h, 8, 0.8, 0.8, 0)
+        ->name = "challengeRow" + std::to_string(e.row->index());
+    line(complete ? std::string(" Challenge Complete")
+                  : " Waiting  on" + shownText(rec.value("friendName", Json())),
          0.02 * w, 0.55 * h, 8, 0, 0.7, 0.7);
     line(shownText(rec.value("raceStyle", Json()), 12) + " Race", 0.55 * w, 0.15 * h, 8, 0.8, 0.8, 0);
-    line("Level " + std::to_string(shownRank(rec.value("Level", Json()))), 0.55 * w, 0.35 * h, 8, 0.5, 0.5, 0.5);
+    line("Level " + std::to_string(shownRank(rec.value("Level", Json()))), 0.55 * w, 0.35 * h, 8, 0.5, 0.5,
+         0.5);
     line(complete ? std::string("1st Place earned 500 Rezur.  2nd Place received 250 Rezur")
                   : std::string("1st Place gets 500 Rezur.  2nd Place gets 250 Rezur"),
          0.3 * w, 0.85 * h, 6, 0.8, 0.8, 0);
@@ -263,7 +286,8 @@ void MenuScene::renderChallengeRow(const engine::widget::RowRenderEvent& e) {
         bool raced;
     };
     Side creator{rec.value("creatorRank", Json()), rec.value("creatorXtremeLevel", Json()), true};
-    Side friendSide{rec.value("friendRank", Json()), rec.value("friendXtremeLevel", Json()), num(rec, "friendTime") != 0};
+    Side friendSide{rec.value("friendRank", Json()), rec.value("friendXtremeLevel", Json()),
+                    num(rec, "friendTime") != 0};
     const Side sides[2] = {iCreated ? creator : friendSide, iCreated ? friendSide : creator};
     for (int i = 0; i < 2; ++i) {
         const double x = 0.05 * w + i * bh * 1.1, y = 0.8 * h;
@@ -276,8 +300,9 @@ void MenuScene::renderChallengeRow(const engine::widget::RowRenderEvent& e) {
     }
     if (complete || iCreated) {
         const bool isDelete = complete;
-        ui::button(v, names::kRowAction + std::to_string(e.row->index()), isDelete ? "Delete" : "Cancel", "redButton",
-                   w - 30, h / 2, 50, 0.4 * h, 8, alive([this, rec, isDelete] { removeChallenge(rec, isDelete); }));
+        ui::button(v, names::kRowAction + std::to_string(e.row->index()), isDelete ? "Delete" : "Cancel",
+                   "redButton", w - 30, h / 2, 50, 0.4 * h, 8,
+                   alive([this, rec, isDelete] { removeChallenge(rec, isDelete); }));
     }
 }
 
@@ -301,11 +326,13 @@ void MenuScene::openChallengeDetail(const Json& rec) {
     ui::cover(*detailPopup_);
     const double bw = 0.547 * s.W, bh = 0.694 * s.H;
     ui::box(*detailPopup_, s.W / 2, s.H / 2, bw, bh);
-    ui::text(*detailPopup_, shownText(rec.value("raceStyle", Json()), 12) + " Race", s.W / 2, s.H / 2 - 0.42 * bh, 14);
+    ui::text(*detailPopup_, shownText(rec.value("raceStyle", Json()), 12) + " Race", s.W / 2,
+             s.H / 2 - 0.42 * bh, 14);
     auto levelWord = ui::text(*detailPopup_, "Level", s.W / 2, s.H / 2 - 0.2 * bh, 14);
     levelWord->setFillColor(0.5, 0.5, 0.5);
     levelWord->alpha = 0.1;
-    auto level = ui::text(*detailPopup_, std::to_string(shownRank(rec.value("Level", Json()))), s.W / 2, s.H / 2 + 0.1 * bh, 90);
+    auto level = ui::text(*detailPopup_, std::to_string(shownRank(rec.value("Level", Json()))), s.W / 2,
+                          s.H / 2 + 0.1 * bh, 90);
     level->setFillColor(0.5, 0.5, 0.5);
     level->alpha = 0.1;
 
@@ -333,8 +360,10 @@ void MenuScene::openChallengeDetail(const Json& rec) {
         const bool own = str(r, idKey.c_str()) == me;
         const std::string shown = t != 0 && (own || bothRaced) ? timeText(t) : "-";
         ui::rankBadge(v, shownRank(r.value(std::string(prefix) + "Rank", Json())),
-                      shownCount(r.value(std::string(prefix) + "XtremeLevel", Json())), 0.08 * w, h / 2, 0.65 * h);
-        ui::text(v, shownText(r.value(std::string(prefix) + "Name", Json())), 0.18 * w, h / 2, 10, engine::TextAlign::Left);
+                      shownCount(r.value(std::string(prefix) + "XtremeLevel", Json())), 0.08 * w, h / 2,
+                      0.65 * h);
+        ui::text(v, shownText(r.value(std::string(prefix) + "Name", Json())), 0.18 * w, h / 2, 10,
+                 engine::TextAlign::Left);
         ui::text(v, "Time", 0.55 * w, 0.3 * h, 8);
         auto tt = ui::text(v, shown, 0.55 * w, 0.65 * h, 10);
         tt->name = friendRow ? "detailFriendTime" : "detailCreatorTime";
@@ -353,8 +382,8 @@ void MenuScene::openChallengeDetail(const Json& rec) {
         row.params = Json{{"friendRow", friendRow}};
         list->insertRow(row);
     }
-    ui::closeButton(*detailPopup_, names::kCloseDetail, s.W / 2 + bw / 2 - 0.03 * s.W, s.H / 2 - bh / 2 + 0.05 * s.H,
-                    0.09 * s.H, alive([this] { closeChallengeDetail(); }));
+    ui::closeButton(*detailPopup_, names::kCloseDetail, s.W / 2 + bw / 2 - 0.03 * s.W,
+                    s.H / 2 - bh / 2 + 0.05 * s.H, 0.09 * s.H, alive([this] { closeChallengeDetail(); }));
 }
 
 void MenuScene::closeChallengeDetail() {

@@ -79,14 +79,15 @@ void MenuScene::openFriendsPopup() {
     def.onRowTouch = alive([this](const engine::widget::RowTouchEvent& e) { friendsRowTouched(e); });
     friendsListView_ = engine::widget::newTableView(friendsPopup_.get(), def);
     showFriends();
-    ui::closeButton(*friendsPopup_, names::kCloseFriends, s.W / 2 + bw / 2 - 0.03 * s.W, s.H / 2 - bh / 2 + 0.05 * s.H,
-                    0.1 * s.H, alive([this] { closeFriendsPopup(); }));
+    ui::closeButton(*friendsPopup_, names::kCloseFriends, s.W / 2 + bw / 2 - 0.03 * s.W,
+                    s.H / 2 - bh / 2 + 0.05 * s.H, 0.1 * s.H, alive([this] { closeFriendsPopup(); }));
     menuBusy = false;
     if (!g_.collectTable.firstTimeFriends.value_or(false)) {
         g_.collectTable.firstTimeFriends = true;
-        showInfoPopup("Tutorial", "Here you can create and manage a friends list.\n\nOnce you have some Quorvex Friends, "
-                                  "you'll be able to Challenge them to a race, view their Record Times, and compare "
-                                  "your progress.");
+        showInfoPopup("Tutorial",
+                      "Here you can create and manage a friends list.\n\nOnce you have some Quorvex Friends, "
+                      "you'll be able to Challenge them to a race, view their Record Times, and compare "
+                      "your progress.");
     }
 }
 
@@ -107,24 +108,28 @@ void MenuScene::showFriends() {
     if (!friendsListView_) return;
     friendsListView_->deleteAllRows();
     removeRow_ = 0;
-    engine::widget::RowDef header = plainRow(0.12 * shell::shellState().H, Json{{"kind", "header"}, {"band", true}});
+    engine::widget::RowDef header =
+        plainRow(0.12 * shell::shellState().H, Json{{"kind", "header"}, {"band", true}});
     header.isCategory = true;
     header.rowColorDefault = header.rowColorOver = engine::Color::rgb(0.02, 0.09, 0.13);
     friendsListView_->insertRow(header);
     if (g_.friendsList.empty()) {
-        friendsListView_->insertRow(plainRow(50, Json{{"kind", "empty"}, {"text", " You don't have any friends yet..."}}));
+        friendsListView_->insertRow(
+            plainRow(50, Json{{"kind", "empty"}, {"text", " You don't have any friends yet..."}}));
         return;
     }
     for (std::size_t i = 0; i < g_.friendsList.size(); ++i) {
         Json p = friendJson(g_.friendsList[i], i + 1);
         auto at = friendSavedInstant(g_.friendsList[i]);
-        p["span"] = at ? "   Last Race was " + friendSpanText(ui::nowSeconds() - *at) + " ago" : std::string("   Last Race was -");
+        p["span"] = at ? "   Last Race was " + friendSpanText(ui::nowSeconds() - *at) + " ago"
+                       : std::string("   Last Race was -");
         friendsListView_->insertRow(plainRow(50, p));
     }
 }
 
 void MenuScene::friendsHeader(engine::Group& v, double w, double h) {
-    ui::button(v, names::kShowFriends, "Friends", "greenButton", w * 0.18, h / 2, w * 0.28, h * 0.7, 9, alive([this] {
+    ui::button(v, names::kShowFriends, "Friends", "greenButton", w * 0.18, h / 2, w * 0.28, h * 0.7, 9,
+               alive([this] {
                    tapSound();
                    showFriends();
                }));
@@ -132,7 +137,8 @@ void MenuScene::friendsHeader(engine::Group& v, double w, double h) {
                alive([this] { showFriendRequests(); }));
     ui::button(v, names::kAddFriend, "Add Friend", "yellowButton", w * 0.82, h / 2, w * 0.28, h * 0.7, 9,
                alive([this] { openSearchPanel(); }));
-    const int n = g_.receivedFriendRequests.is_array() ? static_cast<int>(g_.receivedFriendRequests.size()) : 0;
+    const int n =
+        g_.receivedFriendRequests.is_array() ? static_cast<int>(g_.receivedFriendRequests.size()) : 0;
     auto c = engine::display::newCircle(&v, w * 0.36, h / 2, 11);
     c->setFillColor(1, 0.157, 0.365);
     c->name = names::kRedBadge2;
@@ -154,7 +160,8 @@ void MenuScene::renderFriendsRow(const engine::widget::RowRenderEvent& e) {
         ui::text(v, p.value("text", ""), w / 2, h / 2, 10);
         return;
     }
-    ui::rankBadge(v, shownRank(p.value("rank", Json())), shownCount(p.value("xtreme", Json())), 0.08 * w, h / 2, 0.8 * h);
+    ui::rankBadge(v, shownRank(p.value("rank", Json())), shownCount(p.value("xtreme", Json())), 0.08 * w,
+                  h / 2, 0.8 * h);
     if (kind == "friend") {
         ui::text(v, p.value("name", ""), 0.2 * w, 0.7 * h, 10, engine::TextAlign::Left)->name =
             "friendRow" + std::to_string(e.row->index());
@@ -167,13 +174,13 @@ void MenuScene::renderFriendsRow(const engine::widget::RowRenderEvent& e) {
     ui::text(v, p.value("name", ""), 0.2 * w, h / 2, 10, engine::TextAlign::Left)->name =
         "requestRow" + std::to_string(row);
     if (kind == "received") {
-        ui::button(v, names::kAcceptRequest + std::to_string(row), "✔", "rndBtnGreen", w - 0.06 * w, h / 2, 0.7 * h, 0.7 * h,
-                   10, alive([this, req] { answerFriendRequest(req, true); }));
-        ui::button(v, names::kDeclineRequest + std::to_string(row), "X", "rndBtnRed", w - 0.16 * w, h / 2, 0.7 * h, 0.7 * h,
-                   10, alive([this, req] { answerFriendRequest(req, false); }));
+        ui::button(v, names::kAcceptRequest + std::to_string(row), "✔", "rndBtnGreen", w - 0.06 * w, h / 2,
+                   0.7 * h, 0.7 * h, 10, alive([this, req] { answerFriendRequest(req, true); }));
+        ui::button(v, names::kDeclineRequest + std::to_string(row), "X", "rndBtnRed", w - 0.16 * w, h / 2,
+                   0.7 * h, 0.7 * h, 10, alive([this, req] { answerFriendRequest(req, false); }));
     } else if (kind == "sent") {
-        ui::button(v, names::kCancelRequest + std::to_string(row), "Cancel", "redButton", w - 0.1 * w, h / 2, 0.16 * w,
-                   0.6 * h, 8, alive([this, req] { cancelFriendRequest(req); }));
+        ui::button(v, names::kCancelRequest + std::to_string(row), "Cancel", "redButton", w - 0.1 * w, h / 2,
+                   0.16 * w, 0.6 * h, 8, alive([this, req] { cancelFriendRequest(req); }));
     }
 }
 
@@ -189,8 +196,8 @@ void MenuScene::friendsRowTouched(const engine::widget::RowTouchEvent& e) {
     }
     removeRow_ = e.row->index();
     const double w = e.row->width(), h = e.row->height();
-    auto btn = ui::button(*e.row->view(), names::kRemove, "Remove", "redButton", 0.85 * w, h / 2, 0.16 * w, 0.6 * h, 8,
-                          alive([this, p] { confirmRemoval(p); }));
+    auto btn = ui::button(*e.row->view(), names::kRemove, "Remove", "redButton", 0.85 * w, h / 2, 0.16 * w,
+                          0.6 * h, 8, alive([this, p] { confirmRemoval(p); }));
     removeButton_ = btn;
     engine::TransitionDef slide;
     slide.props.x = 0.82 * w;
@@ -210,20 +217,23 @@ void MenuScene::confirmRemoval(const Json& row) {
     const double bw = 0.7 * s.W, bh = 0.55 * s.H;
     ui::box(*confirmGroup_, s.W / 2, s.H / 2, bw, bh);
     ui::text(*confirmGroup_, "Remove Friend", s.W / 2, s.H / 2 - 0.38 * bh, 14);
-    confirmText_ = ui::text(*confirmGroup_, "Do you want to remove" + row.value("name", std::string()) + " from your Friends List?",
-                            s.W / 2, s.H / 2 - 0.08 * bh, 10, engine::TextAlign::Center, 0.6 * s.W);
+    confirmText_ =
+        ui::text(*confirmGroup_,
+                 "Do you want to remove" + row.value("name", std::string()) + " from your Friends List?",
+                 s.W / 2, s.H / 2 - 0.08 * bh, 10, engine::TextAlign::Center, 0.6 * s.W);
     auto close = alive([this] {
         menuBusy = false;
         tapSound();
         if (confirmGroup_) confirmGroup_->removeSelf();
         confirmGroup_.reset();
     });
-    ui::button(*confirmGroup_, names::kYesRemove, "Yes", "redButton", s.W / 2 - 0.15 * s.W, s.H / 2 + 0.25 * bh,
-               ui::menuButtonWidth(), ui::menuButtonHeight(), 10, alive([this, row] { removeFriend(row); }));
-    ui::button(*confirmGroup_, names::kNevermind, "Nevermind", "greenButton", s.W / 2 + 0.15 * s.W, s.H / 2 + 0.25 * bh,
-               ui::menuButtonWidth(), ui::menuButtonHeight(), 10, close);
-    ui::closeButton(*confirmGroup_, "closeConfirmBtn", s.W / 2 + bw / 2 - 0.03 * s.W, s.H / 2 - bh / 2 + 0.05 * s.H,
-                    0.09 * s.H, close);
+    ui::button(*confirmGroup_, names::kYesRemove, "Yes", "redButton", s.W / 2 - 0.15 * s.W,
+               s.H / 2 + 0.25 * bh, ui::menuButtonWidth(), ui::menuButtonHeight(), 10,
+               alive([this, row] { removeFriend(row); }));
+    ui::button(*confirmGroup_, names::kNevermind, "Nevermind", "greenButton", s.W / 2 + 0.15 * s.W,
+               s.H / 2 + 0.25 * bh, ui::menuButtonWidth(), ui::menuButtonHeight(), 10, close);
+    ui::closeButton(*confirmGroup_, "closeConfirmBtn", s.W / 2 + bw / 2 - 0.03 * s.W,
+                    s.H / 2 - bh / 2 + 0.05 * s.H, 0.09 * s.H, close);
 }
 
 void MenuScene::removeFriend(const Json& row) {
@@ -241,30 +251,32 @@ void MenuScene::removeFriend(const Json& row) {
                    {"xtremeLevel", row.value("xtreme", Json(0))}};
     if (g_.pushplayerId) record["requesterPushID"] = *g_.pushplayerId;
     // The removal record goes first: only once the other side can learn of it is the friend dropped here.
-    nubix.createObject("FriendRequests", record,
-                       alive([this, friendId](const NubixResponse& r, const engine::net::HttpEvent&) {
-                           menuBusy = false;
-                           if (r.failed()) {
-                               if (auto t = confirmText_.lock())
-                                   t->setText("The friend could not be removed right now.\n\nYour friends list is unchanged; "
-                                              "please try again later.");
-                               if (confirmGroup_)
-                                   if (auto* yes = confirmGroup_->find(names::kYesRemove)) yes->removeSelf();
-                               return;
-                           }
-                           auto& list = g_.friendsList;
-                           std::erase_if(list, [&](const FriendEntry& f) { return f.friendsObjectId == friendId; });
-                           if (isOnline(g_)) {
-                               progressSync().nubixPush();
-                           } else {
-                               g_.playedOffline = 1;
-                               (void)saveStore().dbPushSpecial();
-                           }
-                           socialSync().buildFriendsList();
-                           if (confirmGroup_) confirmGroup_->removeSelf();
-                           confirmGroup_.reset();
-                           showFriends();
-                       }));
+    nubix.createObject(
+        "FriendRequests", record,
+        alive([this, friendId](const NubixResponse& r, const engine::net::HttpEvent&) {
+            menuBusy = false;
+            if (r.failed()) {
+                if (auto t = confirmText_.lock())
+                    t->setText(
+                        "The friend could not be removed right now.\n\nYour friends list is unchanged; "
+                        "please try again later.");
+                if (confirmGroup_)
+                    if (auto* yes = confirmGroup_->find(names::kYesRemove)) yes->removeSelf();
+                return;
+            }
+            auto& list = g_.friendsList;
+            std::erase_if(list, [&](const FriendEntry& f) { return f.friendsObjectId == friendId; });
+            if (isOnline(g_)) {
+                progressSync().nubixPush();
+            } else {
+                g_.playedOffline = 1;
+                (void)saveStore().dbPushSpecial();
+            }
+            socialSync().buildFriendsList();
+            if (confirmGroup_) confirmGroup_->removeSelf();
+            confirmGroup_.reset();
+            showFriends();
+        }));
 }
 
 void MenuScene::openSearchPanel() {
@@ -281,11 +293,12 @@ void MenuScene::openSearchPanel() {
     const double bw = 0.76 * s.W, bh = 0.9 * s.H;
     ui::box(*searchPanel_, s.W / 2, s.H / 2, bw, bh);
     const double fieldY = s.H / 2 - 0.36 * bh;
-    auto sb = engine::display::newImageRect(searchPanel_.get(), "images/searchBox.png", 0.5 * s.W, 0.09 * s.H);
+    auto sb =
+        engine::display::newImageRect(searchPanel_.get(), "images/searchBox.png", 0.5 * s.W, 0.09 * s.H);
     sb->x = s.W / 2 - 0.03 * s.W;
     sb->y = fieldY;
-    ui::button(*searchPanel_, names::kSearchButton, "", "searchButton", s.W / 2 + 0.25 * s.W, fieldY, 0.07 * s.W,
-               0.07 * s.W, 8, alive([this] { runFriendSearch(); }));
+    ui::button(*searchPanel_, names::kSearchButton, "", "searchButton", s.W / 2 + 0.25 * s.W, fieldY,
+               0.07 * s.W, 0.07 * s.W, 8, alive([this] { runFriendSearch(); }));
     engine::widget::TableViewDef def;
     def.id = names::kSearchResults;
     def.x = s.W / 2;
@@ -296,8 +309,8 @@ void MenuScene::openSearchPanel() {
     def.onRowRender = alive([this](const engine::widget::RowRenderEvent& e) { renderSearchRow(e); });
     def.onRowTouch = alive([this](const engine::widget::RowTouchEvent& e) { searchRowTouched(e); });
     addFriendTableview_ = engine::widget::newTableView(searchPanel_.get(), def);
-    ui::closeButton(*searchPanel_, names::kCloseSearch, s.W / 2 + bw / 2 - 0.03 * s.W, s.H / 2 - bh / 2 + 0.05 * s.H,
-                    0.09 * s.H, alive([this] { closeSearchPanel(); }));
+    ui::closeButton(*searchPanel_, names::kCloseSearch, s.W / 2 + bw / 2 - 0.03 * s.W,
+                    s.H / 2 - bh / 2 + 0.05 * s.H, 0.09 * s.H, alive([this] { closeSearchPanel(); }));
     // The panel's own close button lies where the popup's would show through: one close button at a time.
     if (auto* under = friendsPopup_->find(names::kCloseFriends)) under->isVisible = false;
     searchPanel_->x = s.W;
@@ -366,20 +379,24 @@ void MenuScene::runFriendSearch() {
         NubixQuery q;
         q.where = Json{{"name", Json{{"$regex", ModNubix::escapePattern(text)}, {"$options", "i"}}}};
         q.limit = 20;
-        nubix.getObjects("userData", q, alive([this, generation, take](const NubixResponse& r, const engine::net::HttpEvent&) {
-            if (generation != searchGeneration_ || r.failed() || !addFriendTableview_) return;
-            take(r.result);
-            std::stable_sort(candidates_.begin(), candidates_.end(),
-                             [](const Json& a, const Json& b) { return str(a, "name") < str(b, "name"); });
-            addFriendTableview_->deleteAllRows();
-            rowSelected_ = 0;
-            if (candidates_.empty()) {
-                addFriendTableview_->insertRow(plainRow(50, Json{{"kind", "none"}}));
-                return;
-            }
-            for (std::size_t i = 0; i < candidates_.size(); ++i)
-                addFriendTableview_->insertRow(plainRow(50, Json{{"kind", "candidate"}, {"user", candidates_[i]}}));
-        }));
+        nubix.getObjects(
+            "userData", q,
+            alive([this, generation, take](const NubixResponse& r, const engine::net::HttpEvent&) {
+                if (generation != searchGeneration_ || r.failed() || !addFriendTableview_) return;
+                take(r.result);
+                std::stable_sort(candidates_.begin(), candidates_.end(), [](const Json& a, const Json& b) {
+                    return str(a, "name") < str(b, "name");
+                });
+                addFriendTableview_->deleteAllRows();
+                rowSelected_ = 0;
+                if (candidates_.empty()) {
+                    addFriendTableview_->insertRow(plainRow(50, Json{{"kind", "none"}}));
+                    return;
+                }
+                for (std::size_t i = 0; i < candidates_.size(); ++i)
+                    addFriendTableview_->insertRow(
+                        plainRow(50, Json{{"kind", "candidate"}, {"user", candidates_[i]}}));
+            }));
     });
     // A player is found by the exact address or by name; addresses are never searched by pattern.
     std::string email = text;
@@ -392,12 +409,14 @@ void MenuScene::runFriendSearch() {
     NubixQuery q;
     q.where = Json{{"email", email}};
     q.limit = 20;
-    nubix.getObjects("userData", q, alive([this, generation, take, byName](const NubixResponse& r, const engine::net::HttpEvent&) {
-        if (generation != searchGeneration_ || r.failed()) return;
-        if (addFriendTableview_) addFriendTableview_->deleteAllRows();
-        take(r.result);
-        byName();
-    }));
+    nubix.getObjects(
+        "userData", q,
+        alive([this, generation, take, byName](const NubixResponse& r, const engine::net::HttpEvent&) {
+            if (generation != searchGeneration_ || r.failed()) return;
+            if (addFriendTableview_) addFriendTableview_->deleteAllRows();
+            take(r.result);
+            byName();
+        }));
 }
 
 void MenuScene::renderSearchRow(const engine::widget::RowRenderEvent& e) {
@@ -409,7 +428,8 @@ void MenuScene::renderSearchRow(const engine::widget::RowRenderEvent& e) {
         return;
     }
     const Json u = p.value("user", Json());
-    ui::rankBadge(v, shownRank(u.value("rank", Json())), shownCount(u.value("xtremeLevel", Json())), 0.08 * w, h / 2, 0.8 * h);
+    ui::rankBadge(v, shownRank(u.value("rank", Json())), shownCount(u.value("xtremeLevel", Json())), 0.08 * w,
+                  h / 2, 0.8 * h);
     ui::text(v, shownText(u.value("name", Json())), 0.2 * w, h / 2, 10, engine::TextAlign::Left)->name =
         "searchRow" + std::to_string(e.row->index());
 }
@@ -438,8 +458,8 @@ void MenuScene::searchRowTouched(const engine::widget::RowTouchEvent& e) {
     const Json user = p.value("user", Json());
     // The button sends once; its label then says what came of it.
     auto holder = std::make_shared<std::weak_ptr<engine::widget::Button>>();
-    auto btn = ui::button(*e.row->view(), names::kSendRequest, "Send Request", "blueButton", 0.85 * w, h / 2, 0.22 * w,
-                          0.6 * h, 8, alive([this, user, holder] {
+    auto btn = ui::button(*e.row->view(), names::kSendRequest, "Send Request", "blueButton", 0.85 * w, h / 2,
+                          0.22 * w, 0.6 * h, 8, alive([this, user, holder] {
                               auto b = holder->lock();
                               if (!b || !b->isEnabled()) return;
                               b->setEnabled(false);
@@ -495,20 +515,21 @@ void MenuScene::sendFriendRequest(const Json& candidate, int) {
                    {"requesterRank", g_.rank},
                    {"newFriendRank", shownRank(candidate.value("rank", Json()))}};
     if (g_.pushplayerId) record["requesterPushID"] = *g_.pushplayerId;
-    nubix.createObject("FriendRequests", record,
-                       alive([this, record, id, settle](const NubixResponse& r, const engine::net::HttpEvent&) {
-                           if (r.failed() || !r.result.is_object() || !r.result.contains("objectId")) {
-                               settle(false);
-                               return;
-                           }
-                           Json kept = record;
-                           kept.erase("requesterPushID");
-                           kept["objectId"] = r.result["objectId"];
-                           if (!g_.sentFriendRequests.is_array()) g_.sentFriendRequests = Json::array();
-                           g_.sentFriendRequests.push_back(kept);
-                           notifyFriend(id, " " + g_.name + " has sent you a friend request.");
-                           settle(true);
-                       }));
+    nubix.createObject(
+        "FriendRequests", record,
+        alive([this, record, id, settle](const NubixResponse& r, const engine::net::HttpEvent&) {
+            if (r.failed() || !r.result.is_object() || !r.result.contains("objectId")) {
+                settle(false);
+                return;
+            }
+            Json kept = record;
+            kept.erase("requesterPushID");
+            kept["objectId"] = r.result["objectId"];
+            if (!g_.sentFriendRequests.is_array()) g_.sentFriendRequests = Json::array();
+            g_.sentFriendRequests.push_back(kept);
+            notifyFriend(id, " " + g_.name + " has sent you a friend request.");
+            settle(true);
+        }));
 }
 
 void MenuScene::showFriendRequests() {
@@ -517,26 +538,30 @@ void MenuScene::showFriendRequests() {
     friendsListView_->deleteAllRows();
     removeRow_ = 0;
     friendsListView_->insertRow(plainRow(0.12 * shell::shellState().H, Json{{"kind", "header"}}));
-    auto each = [&](const Json& list, const char* kind, const char* nameKey, const char* rankKey, const char* xKey) {
+    auto each = [&](const Json& list, const char* kind, const char* nameKey, const char* rankKey,
+                    const char* xKey) {
         if (!list.is_array()) return;
         for (const auto& r : list)
             friendsListView_->insertRow(plainRow(50, Json{{"kind", kind},
-                                                         {"name", shownText(r.value(nameKey, Json()))},
-                                                         {"rank", r.value(rankKey, Json())},
-                                                         {"xtreme", r.value(xKey, Json())},
-                                                         {"request", r}}));
+                                                          {"name", shownText(r.value(nameKey, Json()))},
+                                                          {"rank", r.value(rankKey, Json())},
+                                                          {"xtreme", r.value(xKey, Json())},
+                                                          {"request", r}}));
     };
     each(g_.receivedFriendRequests, "received", "requesterName", "requesterRank", "requesterXtremeLevel");
     each(g_.sentFriendRequests, "sent", "newFriendName", "newFriendRank", "newFriendXtremeLevel");
     const bool none = (!g_.receivedFriendRequests.is_array() || g_.receivedFriendRequests.empty()) &&
                       (!g_.sentFriendRequests.is_array() || g_.sentFriendRequests.empty());
-    if (none) friendsListView_->insertRow(plainRow(50, Json{{"kind", "empty"}, {"text", " No friend requests..."}}));
+    if (none)
+        friendsListView_->insertRow(
+            plainRow(50, Json{{"kind", "empty"}, {"text", " No friend requests..."}}));
 }
 
 void MenuScene::updateRequestBadges() {
     updateRedBadges();
     if (!friendsListView_) return;
-    const int n = g_.receivedFriendRequests.is_array() ? static_cast<int>(g_.receivedFriendRequests.size()) : 0;
+    const int n =
+        g_.receivedFriendRequests.is_array() ? static_cast<int>(g_.receivedFriendRequests.size()) : 0;
     if (auto* t = friendsListView_->find(names::kRedText2)) {
         static_cast<engine::Text*>(t)->setText(std::to_string(n));
         t->isVisible = n > 0;
@@ -557,36 +582,41 @@ void MenuScene::answerFriendRequest(const Json& request, bool accept) {
     updateRequestBadges();
     const std::string me = g_.name;
     // The status goes first: a request whose record is gone adds no friend and tells nobody.
-    nubix.updateObject("FriendRequests", objectId, {{"status", accept ? "accepted" : "declined"}},
-                       [accept, requester, me](const NubixResponse& r, const engine::net::HttpEvent&) {
-                           if (r.failed()) return;
-                           if (!accept) {
-                               notifyFriend(requester, me + " has declined your friend request.");
-                               return;
-                           }
-                           nubix.getUser(requester, [requester, me](const NubixResponse& u, const engine::net::HttpEvent&) {
-                               if (u.failed() || !u.result.is_object()) return;
-                               Globals& g = globals();
-                               FriendEntry f;
-                               f.friendsObjectId = u.result.value("objectId", requester);
-                               if (u.result.contains("name") && u.result["name"].is_string()) f.name = u.result["name"].get<std::string>();
-                               if (u.result.contains("rank") && u.result["rank"].is_number()) f.rank = u.result["rank"].get<double>();
-                               if (u.result.contains("updatedAt")) {
-                                   if (u.result["updatedAt"].is_string()) f.updatedAt = u.result["updatedAt"].get<std::string>();
-                                   else f.extra["updatedAt"] = u.result["updatedAt"];
-                               }
-                               if (u.result.contains("fb_user_id") && u.result["fb_user_id"].is_string())
-                                   f.fb_user_id = u.result["fb_user_id"].get<std::string>();
-                               const bool already = std::any_of(g.friendsList.begin(), g.friendsList.end(), [&](const FriendEntry& e) {
-                                   return e.friendsObjectId == f.friendsObjectId;
-                               });
-                               if (!already) g.friendsList.push_back(f);
-                               progressSync().sendFriendsList([](bool ok) {
-                                   if (ok) socialSync().buildFriendsList();
-                               });
-                               notifyFriend(requester, me + " has accepted your friend request.");
-                           });
-                       });
+    nubix.updateObject(
+        "FriendRequests", objectId, {{"status", accept ? "accepted" : "declined"}},
+        [accept, requester, me](const NubixResponse& r, const engine::net::HttpEvent&) {
+            if (r.failed()) return;
+            if (!accept) {
+                notifyFriend(requester, me + " has declined your friend request.");
+                return;
+            }
+            nubix.getUser(requester, [requester, me](const NubixResponse& u, const engine::net::HttpEvent&) {
+                if (u.failed() || !u.result.is_object()) return;
+                Globals& g = globals();
+                FriendEntry f;
+                f.friendsObjectId = u.result.value("objectId", requester);
+                if (u.result.contains("name") && u.result["name"].is_string())
+                    f.name = u.result["name"].get<std::string>();
+                if (u.result.contains("rank") && u.result["rank"].is_number())
+                    f.rank = u.result["rank"].get<double>();
+                if (u.result.contains("updatedAt")) {
+                    if (u.result["updatedAt"].is_string())
+                        f.updatedAt = u.result["updatedAt"].get<std::string>();
+                    else
+                        f.extra["updatedAt"] = u.result["updatedAt"];
+                }
+                if (u.result.contains("fb_user_id") && u.result["fb_user_id"].is_string())
+                    f.fb_user_id = u.result["fb_user_id"].get<std::string>();
+                const bool already =
+                    std::any_of(g.friendsList.begin(), g.friendsList.end(),
+                                [&](const FriendEntry& e) { return e.friendsObjectId == f.friendsObjectId; });
+                if (!already) g.friendsList.push_back(f);
+                progressSync().sendFriendsList([](bool ok) {
+                    if (ok) socialSync().buildFriendsList();
+                });
+                notifyFriend(requester, me + " has accepted your friend request.");
+            });
+        });
     showFriendRequests();
 }
 

@@ -30,7 +30,9 @@ void Hub::keep(const std::string& key, engine::TransitionHandle h) {
     keyed_[key] = h;
 }
 
-void Hub::tap() { s_.tapSound(); }
+void Hub::tap() {
+    s_.tapSound();
+}
 
 void Hub::go(const std::string& scene, const std::string& effect, double ms) {
     engine::SceneOptions o;
@@ -62,7 +64,8 @@ void Hub::destroy() {
 
 // ---- Badges ----
 
-void Hub::badgePulse(const std::shared_ptr<engine::DisplayObject>& o, std::function<int()> count, const std::string& key) {
+void Hub::badgePulse(const std::shared_ptr<engine::DisplayObject>& o, std::function<int()> count,
+                     const std::string& key) {
     if (!o) return;
     keepLooping(o, [count, key](bool first, engine::TransitionDef& def) {
         const bool waiting = count() > 0;
@@ -119,37 +122,39 @@ void Hub::payChallengeResults() {
             return;
         }
         const ChallengeResults results = checkedResults(r.result);
-            Globals& g = globals();
+        Globals& g = globals();
         if (!results.any()) {
             g.messages = Json::array();
             g.newWins = g.newLosses = 0;
             paid();
             return;
         }
-        nubix.updateObject("userData", id, {{"messages", "[]"}, {"newLosses", 0}, {"newWins", 0}},
-                           [this, life, results, paid](const NubixResponse& u, const engine::net::HttpEvent&) {
-                               paid();
-                               if (u.failed()) {
-                                   engine::log::warn("menu: challenge results not reset, paid later: " +
-                                                     u.error.value_or(""));
-                                   return;
-                               }
-                               if (life.expired()) {
-                                   // The menu is gone: the results are still counted and paid, without popups.
-                                   Globals& g = globals();
-                                   g.collectTable.winRecord = g.collectTable.winRecord.value_or(0) + results.wins;
-                                   g.collectTable.lossRecord = g.collectTable.lossRecord.value_or(0) + results.losses;
-                                   if (g.winLossRecord.size() < kWinLossSize) g.winLossRecord.resize(kWinLossSize, 0.0);
-                                   g.winLossRecord[0] += results.wins;
-                                   g.winLossRecord[2] += results.losses;
-                                   if (!results.messages.empty()) g.CURRENCY += 500LL * results.wins + 250LL * results.losses;
-                                   g.messages = Json::array();
-                                   g.newWins = g.newLosses = 0;
-                                   progressSync().saveProgress();
-                                   return;
-                               }
-                               resultsReset(results);
-                           });
+        nubix.updateObject(
+            "userData", id, {{"messages", "[]"}, {"newLosses", 0}, {"newWins", 0}},
+            [this, life, results, paid](const NubixResponse& u, const engine::net::HttpEvent&) {
+                paid();
+                if (u.failed()) {
+                    engine::log::warn("menu: challenge results not reset, paid later: " +
+                                      u.error.value_or(""));
+                    return;
+                }
+                if (life.expired()) {
+                    // The menu is gone: the results are still counted and paid, without popups.
+                    Globals& g = globals();
+                    g.collectTable.winRecord = g.collectTable.winRecord.value_or(0) + results.wins;
+                    g.collectTable.lossRecord = g.collectTable.lossRecord.value_or(0) + results.losses;
+                    if (g.winLossRecord.size() < kWinLossSize) g.winLossRecord.resize(kWinLossSize, 0.0);
+                    g.winLossRecord[0] += results.wins;
+                    g.winLossRecord[2] += results.losses;
+                    if (!results.messages.empty())
+                        g.CURRENCY += 500LL * results.wins + 250LL * results.losses;
+                    g.messages = Json::array();
+                    g.newWins = g.newLosses = 0;
+                    progressSync().saveProgress();
+                    return;
+                }
+                resultsReset(results);
+            });
     });
 }
 
@@ -181,11 +186,12 @@ void Hub::showResultPopup(std::shared_ptr<std::vector<std::string>> messages, st
     const double bw = 0.6 * sh.W, bh = 0.4 * sh.H;
     ui::box(*group, sh.W / 2, sh.H / 2, bw, bh);
     ui::text(*group, "Challenge Results", sh.W / 2, sh.H / 2 - bh / 2 + 7 + 7, 14);
-    auto msg = ui::text(*group, (*messages)[k - 1], 0.5 * sh.W, 0.45 * sh.H, 12, engine::TextAlign::Center, 330);
+    auto msg =
+        ui::text(*group, (*messages)[k - 1], 0.5 * sh.W, 0.45 * sh.H, 12, engine::TextAlign::Center, 330);
     msg->name = n::kResultText;
     std::weak_ptr<engine::Group> weak = group;
-    ui::button(*group, n::kResultOk, "OK", "greenButton", sh.W / 2, sh.H / 2 + 0.25 * bh, 0.15 * sh.W, 0.05625 * sh.W, 14,
-               s_.alive([this, weak, messages, k] {
+    ui::button(*group, n::kResultOk, "OK", "greenButton", sh.W / 2, sh.H / 2 + 0.25 * bh, 0.15 * sh.W,
+               0.05625 * sh.W, 14, s_.alive([this, weak, messages, k] {
                    tap();
                    if (s_.menuBusy) {
                        s_.updateBlueBadge();
@@ -216,7 +222,7 @@ void Hub::buildProfilePanel() {
     auto& p = *profilePanel_;
     const double boxH = 0.42 * H, boxY = 1 - 0.139 * H;
     const double stripY = boxY + boxH / 2 - 0.035 * H;  // the strip on screen while closed
-    const double upperY = stripY - 0.13 * H;             // shown once the panel slides down
+    const double upperY = stripY - 0.13 * H;            // shown once the panel slides down
 
     engine::widget::ButtonDef def;
     def.id = n::kProfileButton;
@@ -271,7 +277,8 @@ void Hub::buildProfilePanel() {
     probe->removeSelf();
     auto nameText = ui::text(p, shown, 0.56 * W, stripY, 8, engine::TextAlign::Center, 0.5 * W);
     nameText->name = n::kProfileName;
-    auto email = ui::text(p, plainText(g_.email), 0.56 * W, stripY - 0.045 * H, 6, engine::TextAlign::Center, 380);
+    auto email =
+        ui::text(p, plainText(g_.email), 0.56 * W, stripY - 0.045 * H, 6, engine::TextAlign::Center, 380);
     email->name = n::kProfileEmail;
 
     ui::button(p, n::kLogoutButton, "Logout", "blueButton", 0.5 * W, upperY, 0.156 * W, 0.07 * W, 11,
@@ -323,9 +330,10 @@ void Hub::buildProgress(engine::Group& p, double y) {
         g_.collectTable.musicUnlocked = true;
         progressSync().saveProgress();
         s_.showMusicButton();
-        s_.showInfoPopup("Quorvex Music Unlocked",
-                         "You have 100 percented the game or braved into Xtreme Mode.  You now have access to all of the "
-                         "Music of Quorvex Racing.");
+        s_.showInfoPopup(
+            "Quorvex Music Unlocked",
+            "You have 100 percented the game or braved into Xtreme Mode.  You now have access to all of the "
+            "Music of Quorvex Racing.");
     }
 }
 
@@ -406,9 +414,10 @@ void Hub::toggleProfilePanel() {
     tap();
     if (!g_.collectTable.firstTimeProfileMenu.value_or(false)) {
         g_.collectTable.firstTimeProfileMenu = true;
-        s_.showInfoPopup("Tutorial",
-                         "This is your Profile Menu.\n\nYou can see your current game progress and\nWin-Loss records "
-                         "here.\n\nYou can also log out and view your server connection status.");
+        s_.showInfoPopup(
+            "Tutorial",
+            "This is your Profile Menu.\n\nYou can see your current game progress and\nWin-Loss records "
+            "here.\n\nYou can also log out and view your server connection status.");
     }
     if (handPointer_) {
         handPointer_->removeSelf();
@@ -434,8 +443,9 @@ void Hub::openFromCommandLine(const std::string& which) {
         g_.collectTable.firstTimeProfileMenu = true;
         toggleProfilePanel();
     } else if (which == "result") {
-        auto text = std::make_shared<std::vector<std::string>>(std::vector<std::string>{
-            "Your time of 41.37 beat Rival's time of 43.02 on a Level 3 Mirror Challenge and you earned 500 Rezur!"});
+        auto text = std::make_shared<std::vector<std::string>>(
+            std::vector<std::string>{"Your time of 41.37 beat Rival's time of 43.02 on a Level 3 Mirror "
+                                     "Challenge and you earned 500 Rezur!"});
         showResultPopup(text, 1, 0);
     }
 }
@@ -487,7 +497,8 @@ void Hub::performLogout() {
     tap();
     loggingOut_ = true;
     // The session is the client's alone from here: no save writes its token into a credential row.
-    const bool session = g_.email != "0" && !g_.localPlay && g_.sessionToken.has_value() && !nubix.sessionToken().empty();
+    const bool session =
+        g_.email != "0" && !g_.localPlay && g_.sessionToken.has_value() && !nubix.sessionToken().empty();
     g_.autoFBLogin = 0;
     g_.sessionToken.reset();
     (void)saveStore().dbPush();
@@ -510,7 +521,8 @@ void Hub::performLogout() {
             finishLogout();
             return;
         }
-        nubix.logoutUser(s_.alive([this](const NubixResponse&, const engine::net::HttpEvent&) { finishLogout(); }));
+        nubix.logoutUser(
+            s_.alive([this](const NubixResponse&, const engine::net::HttpEvent&) { finishLogout(); }));
     });
 }
 
@@ -533,7 +545,8 @@ void Hub::raisePopupLayer() {
 
 void Hub::buildFirstRun() {
     // A popup asked for on the command line is shown over a menu past its first run.
-    if (const auto popup = appSettings().value("menuPopup"); popup && !popup->empty()) g_.collectTable.carChosen = true;
+    if (const auto popup = appSettings().value("menuPopup"); popup && !popup->empty())
+        g_.collectTable.carChosen = true;
     if (g_.cameFromTutorial) {
         g_.cameFromTutorial = false;
         tutorialComplete();
@@ -555,7 +568,8 @@ void Hub::tutorialComplete() {
     ui::box(*group, sh.W / 2, sh.H / 2, bw, bh);
     ui::text(*group, "Tutorial Complete", sh.W / 2, sh.H / 2 - bh / 2 + 7 + 8, 16);
     ui::text(*group,
-             "Great Job!!! Now you know how to race Quorvex Style!\n\nBut before you start racing, let's go spend some of "
+             "Great Job!!! Now you know how to race Quorvex Style!\n\nBut before you start racing, let's go "
+             "spend some of "
              "that Rezur upgrading your car in Garage.",
              sh.W / 2, sh.H / 2 - 0.095 * bh, 10, engine::TextAlign::Center, 350);
     std::weak_ptr<engine::Group> weak = group;
@@ -592,10 +606,10 @@ void Hub::showCarChoice() {
         double side;
         const char* id;
     };
-    const Car cars[2] = {{"Daradiv", "images/cars/tumblerRed.png", "images/cars/tumblerWheelTop.png", 63, 32, 40, -40, 2, 2,
-                          -1, n::kPickDaradiv},
-                         {"McQuor", "images/cars/mcQuorBody1.png", "images/cars/mcQuorBody2.png", 59, 28, 42, -39, 4, 4, 1,
-                          n::kPickMcQuor}};
+    const Car cars[2] = {{"Daradiv", "images/cars/tumblerRed.png", "images/cars/tumblerWheelTop.png", 63, 32,
+                          40, -40, 2, 2, -1, n::kPickDaradiv},
+                         {"McQuor", "images/cars/mcQuorBody1.png", "images/cars/mcQuorBody2.png", 59, 28, 42,
+                          -39, 4, 4, 1, n::kPickMcQuor}};
     const std::string wheel = g_.wheelTable.empty() ? "images/cars/wheels/wheel1.png" : g_.wheelTable[0];
     for (const Car& c : cars) {
         const double x = bx + c.side * 1.35 * c.w, y = by + 1.3 * c.h;
@@ -646,7 +660,8 @@ void Hub::showCarChosen() {
     ui::cover(*group);
     const double bh = 0.5 * sh.H;
     ui::box(*group, sh.W / 2, sh.H / 2, 0.65 * sh.W, bh);
-    ui::text(*group, g_.CAR_SELECTION == 2 ? "Daradiv Chosen!" : "McQuor Chosen!", sh.W / 2, sh.H / 2 - bh / 2 + 7 + 8, 16)
+    ui::text(*group, g_.CAR_SELECTION == 2 ? "Daradiv Chosen!" : "McQuor Chosen!", sh.W / 2,
+             sh.H / 2 - bh / 2 + 7 + 8, 16)
         ->name = n::kCarChosenTitle;
     ui::text(*group, "You can always visit the Garage to switch, customize, and upgrade your cars.", sh.W / 2,
              sh.H / 2 - 0.095 * bh, 10, engine::TextAlign::Center, 320);
@@ -669,8 +684,8 @@ void Hub::offerTutorial() {
     const double bw = 0.65 * sh.W, bh = 0.5 * sh.H;
     ui::box(*offer_, sh.W / 2, sh.H / 2, bw, bh);
     ui::text(*offer_, "Welcome to Quorvex Racing!", sh.W / 2, sh.H / 2 - bh / 2 + 7 + 7, 12);
-    offerText_ = ui::text(*offer_, "Would you like to play the tutorial.", sh.W / 2, sh.H / 2 - 0.095 * bh, 10,
-                          engine::TextAlign::Center, 350);
+    offerText_ = ui::text(*offer_, "Would you like to play the tutorial.", sh.W / 2, sh.H / 2 - 0.095 * bh,
+                          10, engine::TextAlign::Center, 350);
     offerText_->name = n::kTutorialOfferText;
     const double y = sh.H / 2 + 0.3 * bh, w = 0.234 * sh.W, h = 0.075125 * sh.W;
     ui::button(*offer_, n::kTutorialYes, "Yes", "greenButton", sh.W / 2 + 0.25 * bw, y, w, h, 12,
@@ -693,7 +708,8 @@ void Hub::startTutorial() {
     shell::loadingScreen(1);
     g_.challengeData.raceStyle = "Normal";
     g_.soloLevel = true;
-    g_.ghostLevel = g_.bossLevel = g_.challengeRace = g_.invertLevel = g_.mirrorLevel = g_.rotationLevel = false;
+    g_.ghostLevel = g_.bossLevel = g_.challengeRace = g_.invertLevel = g_.mirrorLevel = g_.rotationLevel =
+        false;
     engine::audio::stop();
     auto& music = shell::musicState();
     if (music.menuSound) {
@@ -719,11 +735,12 @@ void Hub::declineTutorial() {
     g_.collectTable.carChosen = true;
     progressSync().saveProgress();
     s_.menuBusy = false;
-    offerText_->setText("Okay, but before you start racing, let's go spend some of that Rezur upgrading your car in Garage.");
+    offerText_->setText(
+        "Okay, but before you start racing, let's go spend some of that Rezur upgrading your car in Garage.");
     const auto& sh = shell::shellState();
     std::weak_ptr<engine::Group> weak = offer_;
-    ui::button(*offer_, n::kFirstRunOkay, "Okay", "greenButton", sh.W / 2, sh.H / 2 + 0.3 * 0.5 * sh.H, 0.234 * sh.W,
-               0.075125 * sh.W, 12, s_.alive([this, weak] {
+    ui::button(*offer_, n::kFirstRunOkay, "Okay", "greenButton", sh.W / 2, sh.H / 2 + 0.3 * 0.5 * sh.H,
+               0.234 * sh.W, 0.075125 * sh.W, 12, s_.alive([this, weak] {
                    if (s_.menuBusy) return;
                    s_.menuBusy = true;
                    tap();

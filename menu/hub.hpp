@@ -19,7 +19,7 @@ namespace qv::menu {
 class MenuScene;
 
 class Hub {
-public:
+  public:
     explicit Hub(MenuScene& scene);
 
     // Construction: the profile panel (after the balance) and the first-run popups (closing steps).
@@ -32,7 +32,8 @@ public:
     void destroy();
 
     // The endless two-step pulse of a badge part: to 0.1 then to 1 while `count` is above 0, else to 0.
-    void badgePulse(const std::shared_ptr<engine::DisplayObject>& o, std::function<int()> count, const std::string& key);
+    void badgePulse(const std::shared_ptr<engine::DisplayObject>& o, std::function<int()> count,
+                    const std::string& key);
 
     void payChallengeResults();
     void toggleProfilePanel();
@@ -52,7 +53,7 @@ public:
     void keepLooping(const std::shared_ptr<engine::DisplayObject>& o,
                      std::function<std::string(bool flag, engine::TransitionDef& def)> build);
 
-private:
+  private:
     void tap();
     // A scene change on a tap; a refused one clears menuBusy again and logs.
     void go(const std::string& scene, const std::string& effect, double ms);

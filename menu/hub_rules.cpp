@@ -35,19 +35,23 @@ std::string firstChars(const std::string& text, std::size_t n) {
 }
 
 std::size_t charCount(const std::string& text) {
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
+    return static_cast<std::size_t>(std::count_if(
+        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-int flag(const std::optional<bool>& b) { return b.value_or(false) ? 1 : 0; }
-int num(const std::optional<int>& v) { return v.value_or(0); }
+int flag(const std::optional<bool>& b) {
+    return b.value_or(false) ? 1 : 0;
+}
+int num(const std::optional<int>& v) {
+    return v.value_or(0);
+}
 
 }  // namespace
 
 std::vector<std::string> checkedMessages(const Json& value) {
     Json list = value;
-    if (value.is_string()) list = engine::store::parseJsonText(value.get_ref<const std::string&>(), "challenge messages");
+    if (value.is_string())
+        list = engine::store::parseJsonText(value.get_ref<const std::string&>(), "challenge messages");
     std::vector<std::string> out;
     if (!list.is_array()) return out;
     for (const auto& entry : list) {
@@ -94,17 +98,21 @@ Progress computeProgress(Globals& g) {
     for (const auto& r : g.levelLockTable)
         add(flag(r.a) + flag(r.b) + flag(r.c) + flag(r.d) + flag(r.e) + flag(r.f) + flag(r.g), 7);
     for (const auto& r : g.modeLockTable)
-        add(flag(r.a) + flag(r.b) + flag(r.c) + flag(r.d) + flag(r.e) + flag(r.f) + flag(r.i) + flag(r.j) + flag(r.k), 9);
+        add(flag(r.a) + flag(r.b) + flag(r.c) + flag(r.d) + flag(r.e) + flag(r.f) + flag(r.i) + flag(r.j) +
+                flag(r.k),
+            9);
     for (const auto& r : g.holoLockTable)
-        add(flag(r.a) + flag(r.b) + flag(r.c) + flag(r.d) + flag(r.e) + flag(r.f) + flag(r.g) + flag(r.h) + flag(r.i) +
-                flag(r.j) + flag(r.k),
+        add(flag(r.a) + flag(r.b) + flag(r.c) + flag(r.d) + flag(r.e) + flag(r.f) + flag(r.g) + flag(r.h) +
+                flag(r.i) + flag(r.j) + flag(r.k),
             11);
     add(flag(t.red9BossBattleFirst) + flag(t.red18BossBattleFirst) + flag(t.blue9BossBattleFirst) +
             flag(t.blue18BossBattleFirst) + flag(t.white9BossBattleFirst) + flag(t.white18BossBattleFirst),
         6);
     const int catalogues = static_cast<int>(g.wheelTable.size() + g.colorTable.size() + g.decalTable.size());
     add(num(t.wheelsUnlocked) + num(t.colorsUnlocked) + num(t.decalsUnlocked) - 6, catalogues - 6);
-    add(std::clamp(num(t.car1Unlock), 0, 1) + std::clamp(num(t.car3Unlock), 0, 1) + std::clamp(num(t.car5Unlock), 0, 1), 3);
+    add(std::clamp(num(t.car1Unlock), 0, 1) + std::clamp(num(t.car3Unlock), 0, 1) +
+            std::clamp(num(t.car5Unlock), 0, 1),
+        3);
     add(t.collectAll.value_or(1) - 1, 1);
     add(g.rank - 1, static_cast<int>(g.rankTable.size()) - 2);
     int tanks = 0;
@@ -138,7 +146,8 @@ std::string percentText(double percent) {
     return buf;
 }
 
-std::string cutName(const std::string& name, double maxWidth, const std::function<double(const std::string&)>& width) {
+std::string cutName(const std::string& name, double maxWidth,
+                    const std::function<double(const std::string&)>& width) {
     std::size_t limit = 28;
     std::string test = name;
     while (limit > 0 && width(test) > maxWidth) {
@@ -149,7 +158,8 @@ std::string cutName(const std::string& name, double maxWidth, const std::functio
 }
 
 std::string humanWinLossText(const Globals& g) {
-    return std::to_string(g.collectTable.winRecord.value_or(0)) + " - " + std::to_string(g.collectTable.lossRecord.value_or(0));
+    return std::to_string(g.collectTable.winRecord.value_or(0)) + " - " +
+           std::to_string(g.collectTable.lossRecord.value_or(0));
 }
 
 std::string aiWinLossText(const Globals& g) {
@@ -169,7 +179,8 @@ std::string logoutNotice(const Globals& g) {
     // after sign-in and is never shown.
     const bool drawn = g.generatedPassword && !g.password.empty() && g.password != "0";
     return "This is a temporary account\n\nTo Log Back In to this account, you will need:\n\nemail  -  " +
-           plainText(g.email) + "\npassword  -  " + (drawn ? plainText(g.password) : std::string("the password you chose")) +
+           plainText(g.email) + "\npassword  -  " +
+           (drawn ? plainText(g.password) : std::string("the password you chose")) +
            "\n\nYou might want to screenshot this.";
 }
 

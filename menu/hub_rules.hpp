@@ -42,7 +42,8 @@ Progress computeProgress(Globals& g);
 std::string percentText(double percent);  // "%.2f"
 
 // The shown name: cut to the longest prefix (at most 28 characters) whose width fits, then "...".
-std::string cutName(const std::string& name, double maxWidth, const std::function<double(const std::string&)>& width);
+std::string cutName(const std::string& name, double maxWidth,
+                    const std::function<double(const std::string&)>& width);
 
 std::string humanWinLossText(const Globals& g);
 std::string aiWinLossText(const Globals& g);

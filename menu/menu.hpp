@@ -82,8 +82,8 @@ inline constexpr const char* kSearchButton = "search";
 inline constexpr const char* kSearchResults = "addFriendTableview";
 inline constexpr const char* kCloseSearch = "closeSearchBtn";
 inline constexpr const char* kSendRequest = "addFriendSearchBtn";
-inline constexpr const char* kAcceptRequest = "accept";   // + row number
-inline constexpr const char* kDeclineRequest = "decline";  // + row number
+inline constexpr const char* kAcceptRequest = "accept";     // + row number
+inline constexpr const char* kDeclineRequest = "decline";   // + row number
 inline constexpr const char* kCancelRequest = "cancelBtn";  // + row number
 }  // namespace names
 

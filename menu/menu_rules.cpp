@@ -7,13 +7,15 @@
 #include <ctime>
 
 #include "app/save/ghost_rows.hpp"
-#include "engine/store/paths.hpp"
 #include "engine/store/json_text.hpp"
+#include "engine/store/paths.hpp"
 
 namespace qv::menu {
 namespace {
 
-bool isFinite(const Json& v) { return v.is_number() && std::isfinite(v.get<double>()); }
+bool isFinite(const Json& v) {
+    return v.is_number() && std::isfinite(v.get<double>());
+}
 
 std::optional<int> wholeIn(const Json& v, int low, int high) {
     if (!isFinite(v)) return std::nullopt;
@@ -39,7 +41,8 @@ void rebuildRecordStars(Globals& g) {
     std::vector<RecordStars> stars(kLevelCount);
     for (auto& s : stars) s.a = s.b = s.c = false;
     for (int L = 0; L < kLevelCount; ++L) {
-        if (L >= static_cast<int>(g.records.size()) || L >= static_cast<int>(g.recordStarTable.size())) continue;
+        if (L >= static_cast<int>(g.records.size()) || L >= static_cast<int>(g.recordStarTable.size()))
+            continue;
         const double t = g.records[L].a.value_or(kNoTimeA);
         const auto& th = g.recordStarTable[L];
         if (th.a && t < *th.a) stars[L].a = stars[L].b = stars[L].c = true;
@@ -67,7 +70,9 @@ std::string friendSpanText(double elapsed) {
     const long long days = static_cast<long long>(std::floor(elapsed / 86400));
     const long long hours = static_cast<long long>(std::floor(elapsed / 3600));
     const long long minutes = static_cast<long long>(std::floor(elapsed / 60));
-    auto span = [](long long n, const char* unit) { return std::to_string(n) + " " + unit + (n == 1 ? "" : "s"); };
+    auto span = [](long long n, const char* unit) {
+        return std::to_string(n) + " " + unit + (n == 1 ? "" : "s");
+    };
     if (days >= 1) return span(days, "day");
     if (hours >= 1) return span(hours, "hour");
     if (minutes < 0) return "0 minutes";
@@ -76,7 +81,9 @@ std::string friendSpanText(double elapsed) {
 
 std::optional<double> localDateInstant(const Json& d) {
     if (!d.is_object()) return std::nullopt;
-    auto part = [&](const char* k, int low, int high) { return d.contains(k) ? wholeIn(d[k], low, high) : std::nullopt; };
+    auto part = [&](const char* k, int low, int high) {
+        return d.contains(k) ? wholeIn(d[k], low, high) : std::nullopt;
+    };
     auto year = part("year", 1970, 3000), month = part("month", 1, 12), day = part("day", 1, 31);
     auto hour = part("hour", 0, 23), min = part("min", 0, 59), sec = part("sec", 0, 61);
     if (!year || !month || !day || !hour || !min || !sec) return std::nullopt;
@@ -97,7 +104,8 @@ namespace {
 // The backend's own time stamp ("2026-12-26T14:58:00.000Z"), in UTC.
 std::optional<double> isoInstant(const std::string& text) {
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0;
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d", &y, &mo, &d, &h, &mi, &se) != 6) return std::nullopt;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d", &y, &mo, &d, &h, &mi, &se) != 6)
+        return std::nullopt;
     std::tm tm{};
     tm.tm_year = y - 1900;
     tm.tm_mon = mo - 1;
@@ -160,7 +168,9 @@ std::string shownText(const Json& value, std::size_t maxChars) {
     return utf8Prefix(out, maxChars);
 }
 
-int shownRank(const Json& value) { return wholeIn(value, kMinRank, kMaxRank).value_or(1); }
+int shownRank(const Json& value) {
+    return wholeIn(value, kMinRank, kMaxRank).value_or(1);
+}
 
 int shownCount(const Json& value) {
     if (!isFinite(value)) return 0;
@@ -168,7 +178,9 @@ int shownCount(const Json& value) {
     return d < 0 ? 0 : d > 1e9 ? 1000000000 : static_cast<int>(d);
 }
 
-double numberOr(const Json& value, double fallback) { return isFinite(value) ? value.get<double>() : fallback; }
+double numberOr(const Json& value, double fallback) {
+    return isFinite(value) ? value.get<double>() : fallback;
+}
 
 std::string timeText(double seconds) {
     if (!std::isfinite(seconds) || seconds <= 0 || isTimePlaceholder(seconds)) return "-";
@@ -179,7 +191,9 @@ std::string timeText(double seconds) {
 
 std::optional<PackageRef> packageRef(const Json& r, const std::string& downloadAddress) {
     if (!r.is_object() || downloadAddress.empty()) return std::nullopt;
-    auto text = [&](const char* k) { return r.contains(k) && r[k].is_string() ? r[k].get<std::string>() : std::string(); };
+    auto text = [&](const char* k) {
+        return r.contains(k) && r[k].is_string() ? r[k].get<std::string>() : std::string();
+    };
     PackageRef ref{text("downloadLink"), text("fileName"), text("txtFileName")};
     if (ref.url.rfind(downloadAddress, 0) != 0) return std::nullopt;
     if (!isSingleName(ref.url.substr(downloadAddress.size()))) return std::nullopt;
@@ -205,8 +219,8 @@ std::optional<Json> checkedGhostList(const Json& value, std::initializer_list<co
     return list;
 }
 
-std::optional<ChallengePackage> readChallengePackage(const Json& p, const std::string& creatorObjId, const Globals& g,
-                                                      std::string* why) {
+std::optional<ChallengePackage> readChallengePackage(const Json& p, const std::string& creatorObjId,
+                                                     const Globals& g, std::string* why) {
     auto fail = [&](const char* reason) -> std::optional<ChallengePackage> {
         if (why) *why = reason;
         return std::nullopt;
@@ -250,12 +264,15 @@ std::optional<ChallengePackage> readChallengePackage(const Json& p, const std::s
     return c;
 }
 
-std::string clippedSearchText(std::string_view text) { return utf8Prefix(text, kMaxSearchChars); }
+std::string clippedSearchText(std::string_view text) {
+    return utf8Prefix(text, kMaxSearchChars);
+}
 
 bool searchCandidateAllowed(const Json& u, const Globals& g, const std::string& refusedUserId) {
     if (!u.is_object() || !u.contains("myObjectId") || !u["myObjectId"].is_string()) return false;
     const std::string id = u["myObjectId"].get<std::string>();
-    if (id.empty() || (g.userId && id == *g.userId) || (!refusedUserId.empty() && id == refusedUserId)) return false;
+    if (id.empty() || (g.userId && id == *g.userId) || (!refusedUserId.empty() && id == refusedUserId))
+        return false;
     for (const auto& f : g.friendsList)
         if (f.friendsObjectId && *f.friendsObjectId == id) return false;
     auto listed = [&](const Json& list, const char* key) {
@@ -264,7 +281,8 @@ bool searchCandidateAllowed(const Json& u, const Globals& g, const std::string& 
             if (r.is_object() && r.contains(key) && r[key] == id) return true;
         return false;
     };
-    return !listed(g.sentFriendRequests, "newFriendObjectId") && !listed(g.receivedFriendRequests, "requesterObjectId");
+    return !listed(g.sentFriendRequests, "newFriendObjectId") &&
+           !listed(g.receivedFriendRequests, "requesterObjectId");
 }
 
 double recordTimeA(const Json& row, int level) {
@@ -277,7 +295,9 @@ double recordTimeA(const Json& row, int level) {
 }
 
 void sortRecordRows(std::vector<Json>& rows, int level) {
-    auto name = [](const Json& r) { return r.contains("name") && r["name"].is_string() ? r["name"].get<std::string>() : ""; };
+    auto name = [](const Json& r) {
+        return r.contains("name") && r["name"].is_string() ? r["name"].get<std::string>() : "";
+    };
     std::stable_sort(rows.begin(), rows.end(), [&](const Json& x, const Json& y) {
         const double a = recordTimeA(x, level), b = recordTimeA(y, level);
         if (a != b) return a < b;
@@ -288,9 +308,11 @@ void sortRecordRows(std::vector<Json>& rows, int level) {
 std::vector<double> winLossList(const Json& value) {
     std::vector<double> out(kWinLossSize, 0);
     Json list = value;
-    if (value.is_string()) list = engine::store::parseJsonText(value.get_ref<const std::string&>(), "a challenge list");
+    if (value.is_string())
+        list = engine::store::parseJsonText(value.get_ref<const std::string&>(), "a challenge list");
     if (!list.is_array()) return out;
-    for (std::size_t i = 0; i < list.size() && i < out.size(); ++i) out[i] = std::max(0.0, numberOr(list[i], 0));
+    for (std::size_t i = 0; i < list.size() && i < out.size(); ++i)
+        out[i] = std::max(0.0, numberOr(list[i], 0));
     return out;
 }
 

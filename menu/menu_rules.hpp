@@ -15,7 +15,8 @@ namespace qv::menu {
 // collectTable.recordStars from the Normal record times against the star thresholds (strictly below).
 void rebuildRecordStars(Globals& g);
 
-// "is expired", "was created 3 days ago", ... for a challenge `ageSeconds` old (negative: ahead of the clock).
+// "is expired", "was created 3 days ago", ... for a challenge `ageSeconds` old (negative: ahead of the
+// clock).
 std::string challengeAgeText(double ageSeconds);
 // "2 days", "1 hour", "0 minutes", ... for a friend's last save `elapsedSeconds` back.
 std::string friendSpanText(double elapsedSeconds);
@@ -64,7 +65,7 @@ struct ChallengePackage {
 // Reads the decoded package JSON; nullopt (with the reason in `why`) unless every field is sound and
 // `Host` is the record's creator.
 std::optional<ChallengePackage> readChallengePackage(const Json& package, const std::string& creatorObjId,
-                                                      const Globals& g, std::string* why = nullptr);
+                                                     const Globals& g, std::string* why = nullptr);
 // A ghost list (`ghostSample` or `ghostSample2` rows, as JSON text or list): a non-empty list of records
 // whose values are finite numbers (or booleans) and which carry every key of `required` as a number, at
 // most kMaxGhostSamples long.

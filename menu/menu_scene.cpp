@@ -35,10 +35,11 @@ std::vector<int> sequenceSetting(const char* key, const char* fallback, std::siz
     std::stringstream in(appSettings().value(key).value_or(fallback));
     std::string part;
     while (std::getline(in, part, ','))
-        if (!part.empty() && part.find_first_not_of("1234 ") == std::string::npos) out.push_back(std::stoi(part));
+        if (!part.empty() && part.find_first_not_of("1234 ") == std::string::npos)
+            out.push_back(std::stoi(part));
     if (out.size() != length) {
-        engine::log::warn(std::string("menu: setting ") + key + " is not a sequence of " + std::to_string(length) +
-                             " logo pieces (1-4); using the built-in one");
+        engine::log::warn(std::string("menu: setting ") + key + " is not a sequence of " +
+                          std::to_string(length) + " logo pieces (1-4); using the built-in one");
         out.clear();
         std::stringstream def(fallback);
         while (std::getline(def, part, ',')) out.push_back(std::stoi(part));
@@ -55,7 +56,8 @@ int advance(const std::vector<int>& seq, int step, int piece) {
 
 std::filesystem::path archiveFolder() {
     const std::string folder = appSettings().archiveFolder;
-    return folder.empty() ? engine::store::directory(engine::store::Dir::Resource) : std::filesystem::path(folder);
+    return folder.empty() ? engine::store::directory(engine::store::Dir::Resource)
+                          : std::filesystem::path(folder);
 }
 
 }  // namespace
@@ -78,9 +80,12 @@ bool& unpacking(const std::string& name) {
 void unpackShipped(const std::string& name, int attempt, std::function<void(bool)> done) {
     const auto archive = archiveFolder() / name;
     auto failed = [name, attempt, done](const std::string& why) {
-        engine::log::warn("menu: unpacking " + name + " failed (try " + std::to_string(attempt) + "): " + why);
-        if (attempt < kUnpackTries) unpackShipped(name, attempt + 1, done);
-        else done(false);
+        engine::log::warn("menu: unpacking " + name + " failed (try " + std::to_string(attempt) +
+                          "): " + why);
+        if (attempt < kUnpackTries)
+            unpackShipped(name, attempt + 1, done);
+        else
+            done(false);
     };
     if (!engine::store::fileExists(archive)) {
         // Not shipped (yet): nothing to unpack and nothing to retry; the next creation looks again.
@@ -97,8 +102,10 @@ void unpackShipped(const std::string& name, int attempt, std::function<void(bool
     // folder is unpacked once per archive; later starts find its stamp and write nothing.
     def.folder = name.substr(0, name.rfind('.'));
     engine::store::unpackFolderOnceAsync(def, [failed, done](const engine::store::ZipEvent& e) {
-        if (e.isError) failed(e.errorMessage);
-        else done(true);
+        if (e.isError)
+            failed(e.errorMessage);
+        else
+            done(true);
     });
 }
 
@@ -110,7 +117,9 @@ MenuScene::MenuScene() : g_(globals()), kept_(shell::menuModuleLoad()), hub_(std
     musicSequence_ = sequenceSetting("musicSequence", "4,4,3,3,1,2,1", 7);
 }
 
-MenuScene::~MenuScene() { shell::musicState().reloadTableview = nullptr; }
+MenuScene::~MenuScene() {
+    shell::musicState().reloadTableview = nullptr;
+}
 
 std::function<void()> MenuScene::guarded(std::function<void()> fn) {
     return [w = std::weak_ptr<int>(life_), fn = std::move(fn)] {
@@ -119,10 +128,13 @@ std::function<void()> MenuScene::guarded(std::function<void()> fn) {
 }
 
 void MenuScene::later(double ms, std::function<void()> fn) {
-    menuTimers_.push_back(performWithDelay(ms, [fn = guarded(std::move(fn))](const engine::TimerEvent&) { fn(); }));
+    menuTimers_.push_back(
+        performWithDelay(ms, [fn = guarded(std::move(fn))](const engine::TimerEvent&) { fn(); }));
 }
 
-void MenuScene::tapSound() { g_.tapChannel = engine::audio::play(g_.tapSound, {.channel = shell::kTapChannel}); }
+void MenuScene::tapSound() {
+    g_.tapChannel = engine::audio::play(g_.tapSound, {.channel = shell::kTapChannel});
+}
 
 void MenuScene::create(engine::SceneEvent&) {
     const auto& s = shell::shellState();
@@ -178,16 +190,23 @@ void MenuScene::openPopupFromCommandLine() {
     const std::string which = *name;
     later(600, [this, which] {
         menuBusy = false;
-        if (which == "challenges") openChallengesPopup();
-        else if (which == "records") openRecordsPopup();
+        if (which == "challenges")
+            openChallengesPopup();
+        else if (which == "records")
+            openRecordsPopup();
         else if (which == "friends" || which == "search" || which == "requests") {
             openFriendsPopup();
             if (which == "search") openSearchPanel();
             if (which == "requests") showFriendRequests();
-        } else if (which == "music") openMusicPlayer();
-        else if (which == "info") showInfoPopup("Tutorial", "Here you can view Challenges you've issued to and received from your friends.");
-        else if (which == "profile" || which == "result" || which == "none") hub_->openFromCommandLine(which);
-        else engine::log::warn("menu: no popup named " + which);
+        } else if (which == "music")
+            openMusicPlayer();
+        else if (which == "info")
+            showInfoPopup("Tutorial",
+                          "Here you can view Challenges you've issued to and received from your friends.");
+        else if (which == "profile" || which == "result" || which == "none")
+            hub_->openFromCommandLine(which);
+        else
+            engine::log::warn("menu: no popup named " + which);
     });
 }
 
@@ -289,10 +308,11 @@ void MenuScene::unpackArchives() {
             // Launches stop waiting for rivals that cannot come; the next menu creation tries again.
             globals().filesUnzipFailed = true;
             if (archiveMissing("ais.zip")) return;
-            engine::native::showAlert("Race Data",
-                                      "The race data could not be prepared.\n\nRaces against recorded rivals need it; "
-                                      "the menu will try again next time.",
-                                      {"Okay"});
+            engine::native::showAlert(
+                "Race Data",
+                "The race data could not be prepared.\n\nRaces against recorded rivals need it; "
+                "the menu will try again next time.",
+                {"Okay"});
         });
     }
 }
@@ -311,7 +331,8 @@ void MenuScene::retryCustomerCount() {
         (void)saveStore().dbPush();
     };
     nubix.getObject("customerCount", id, [id, owed](const NubixResponse& r, const engine::net::HttpEvent&) {
-        if (r.failed() || !r.result.is_object() || !r.result.contains("trial") || !r.result["trial"].is_number()) {
+        if (r.failed() || !r.result.is_object() || !r.result.contains("trial") ||
+            !r.result["trial"].is_number()) {
             owed();
             return;
         }
@@ -368,8 +389,8 @@ void MenuScene::serverRequiredPopup(const std::string& text) {
     ui::text(*group, "Server Connection Required", s.W / 2, s.H / 2 - 0.4 * bh, 14);
     ui::text(*group, text, s.W / 2, s.H / 2 - 0.05 * bh, 10, engine::TextAlign::Center, 300);
     std::weak_ptr<engine::Group> weak = group;
-    ui::button(*group, names::kOkay, "Okay", "greenButton", s.W / 2, s.H / 2 + 0.32 * bh, ui::menuButtonWidth(),
-               ui::menuButtonHeight(), 10, alive([this, weak] {
+    ui::button(*group, names::kOkay, "Okay", "greenButton", s.W / 2, s.H / 2 + 0.32 * bh,
+               ui::menuButtonWidth(), ui::menuButtonHeight(), 10, alive([this, weak] {
                    tapSound();
                    if (auto p = weak.lock()) p->removeSelf();
                }));
@@ -381,33 +402,36 @@ void MenuScene::addCurrency(long long amount) {
     auto frame = std::make_shared<int>(0);
     auto id = std::make_shared<engine::ListenerId>(0);
     std::weak_ptr<engine::Text> text = currencyText_;
-    *id = engine::runtime::addEnterFrame([this, frame, id, text, w = std::weak_ptr<int>(life_)](const engine::FrameEvent&) {
-        // Each step writes the balance as it stands, so overlapping credits end on the whole amount.
-        if (auto t = text.lock()) t->setText(" " + std::to_string(globals().CURRENCY));
-        if (++*frame == 1) {
-            if (w.lock()) tapSound();
-            return;
-        }
-        engine::runtime::removeEnterFrame(*id);
-        progressSync().saveProgress();
-    });
+    *id = engine::runtime::addEnterFrame(
+        [this, frame, id, text, w = std::weak_ptr<int>(life_)](const engine::FrameEvent&) {
+            // Each step writes the balance as it stands, so overlapping credits end on the whole amount.
+            if (auto t = text.lock()) t->setText(" " + std::to_string(globals().CURRENCY));
+            if (++*frame == 1) {
+                if (w.lock()) tapSound();
+                return;
+            }
+            engine::runtime::removeEnterFrame(*id);
+            progressSync().saveProgress();
+        });
 }
 
 void MenuScene::buildLogo() {
     const auto& s = shell::shellState();
     const double w = 0.42 * s.W, barH = 0.07 * s.W, pieceW = 0.2 * s.W, pieceH = 0.1 * s.W;
     const double cx = s.W / 2, top = 0.2 * s.H;
-    auto shadow = engine::display::newImageRect(&view(), "images/menuLogoShadow.png", w * 1.06, barH * 2 + pieceH * 1.1);
+    auto shadow = engine::display::newImageRect(&view(), "images/menuLogoShadow.png", w * 1.06,
+                                                barH * 2 + pieceH * 1.1);
     shadow->x = cx + 3;
     shadow->y = top + barH + pieceH / 2 - barH / 2 + 3;
     struct Piece {
         const char* art;
         double x, y, w, h;
     };
-    const Piece pieces[4] = {{"menuLogoTop", cx, top, w, barH},
-                             {"menuLogoBottom", cx, top + barH, w, barH},
-                             {"menuLogoLeft", cx - pieceW / 2 - 2, top + barH * 1.5 + pieceH / 2, pieceW, pieceH},
-                             {"menuLogoRight", cx + pieceW / 2 + 2, top + barH * 1.5 + pieceH / 2, pieceW, pieceH}};
+    const Piece pieces[4] = {
+        {"menuLogoTop", cx, top, w, barH},
+        {"menuLogoBottom", cx, top + barH, w, barH},
+        {"menuLogoLeft", cx - pieceW / 2 - 2, top + barH * 1.5 + pieceH / 2, pieceW, pieceH},
+        {"menuLogoRight", cx + pieceW / 2 + 2, top + barH * 1.5 + pieceH / 2, pieceW, pieceH}};
     for (int i = 0; i < 4; ++i) {
         const Piece& p = pieces[i];
         ui::button(view(), names::kLogoPiece + std::to_string(i + 1), "", p.art, p.x, p.y, p.w, p.h, 10,
@@ -417,9 +441,7 @@ void MenuScene::buildLogo() {
 
 void MenuScene::logoTap(int piece) {
     tapSound();
-    auto found = [this] {
-        g_.secretSoundChannel = engine::audio::play(g_.secretSound, {.channel = 13});
-    };
+    auto found = [this] { g_.secretSoundChannel = engine::audio::play(g_.secretSound, {.channel = 13}); };
     if (!g_.collectTable.quorBallUnlocked.value_or(false)) {
         ballStep_ = advance(ballSequence_, ballStep_, piece);
         if (ballStep_ == static_cast<int>(ballSequence_.size())) {
@@ -475,7 +497,9 @@ void MenuScene::play() {
 }
 
 // The profile panel's Logout.
-void MenuScene::logOut() { hub_->requestLogout(); }
+void MenuScene::logOut() {
+    hub_->requestLogout();
+}
 
 void MenuScene::buildButtons() {
     const auto& s = shell::shellState();
@@ -502,10 +526,10 @@ void MenuScene::buildButtons() {
                alive([this] { navigate("unlockables", "slideRight", 500); }));
     ui::button(view(), names::kGarage, "Garage", "blueButton", left, 0.70 * s.H, bw, bh, 10,
                alive([this] { navigate("garage", "slideRight", 500); }));
-    friendsButton_ = ui::button(view(), names::kFriends, "Friends", "yellowButton", 0.86 * s.W, 0.45 * s.H, bw, bh, 10,
-                                alive([this] { openFriendsPopup(); }));
-    challengesButton_ = ui::button(view(), names::kChallenges, "Challenges", "blueButton", right, 0.75 * s.H, bw, bh,
-                                   10, alive([this] { openChallengesPopup(); }));
+    friendsButton_ = ui::button(view(), names::kFriends, "Friends", "yellowButton", 0.86 * s.W, 0.45 * s.H,
+                                bw, bh, 10, alive([this] { openFriendsPopup(); }));
+    challengesButton_ = ui::button(view(), names::kChallenges, "Challenges", "blueButton", right, 0.75 * s.H,
+                                   bw, bh, 10, alive([this] { openChallengesPopup(); }));
     ui::button(view(), names::kPlay, "Play", "greenButton", s.W / 2, 0.79 * s.H, 0.313 * s.W, 0.1 * s.W, 12,
                alive([this] { play(); }));
 
@@ -558,12 +582,15 @@ void MenuScene::buildBadges() {
         t->alpha = 0;
         blueBackground_ = c;
         blueText_ = t;
-        auto count = [this] { return g_.receivedChallenges.is_array() ? static_cast<int>(g_.receivedChallenges.size()) : 0; };
+        auto count = [this] {
+            return g_.receivedChallenges.is_array() ? static_cast<int>(g_.receivedChallenges.size()) : 0;
+        };
         hub_->badgePulse(blueBackground_, count, "blueBackground");
         hub_->badgePulse(blueText_, count, "blueText");
     }
     updateBlueBadge();
-    const int requests = g_.receivedFriendRequests.is_array() ? static_cast<int>(g_.receivedFriendRequests.size()) : 0;
+    const int requests =
+        g_.receivedFriendRequests.is_array() ? static_cast<int>(g_.receivedFriendRequests.size()) : 0;
     if (friendsButton_ && requests > 0 && !redBackground_) {
         const double x = friendsButton_->x - ui::menuButtonWidth() / 2, y = friendsButton_->y;
         auto c = engine::display::newCircle(&view(), x, y, 14);
@@ -578,7 +605,8 @@ void MenuScene::buildBadges() {
         redBackground_ = c;
         redText_ = t;
         auto count = [this] {
-            return g_.receivedFriendRequests.is_array() ? static_cast<int>(g_.receivedFriendRequests.size()) : 0;
+            return g_.receivedFriendRequests.is_array() ? static_cast<int>(g_.receivedFriendRequests.size())
+                                                        : 0;
         };
         hub_->badgePulse(redBackground_, count, "redBackground");
         hub_->badgePulse(redText_, count, "redText");
@@ -594,7 +622,8 @@ void MenuScene::updateBlueBadge() {
 }
 
 void MenuScene::updateRedBadges() {
-    const int n = g_.receivedFriendRequests.is_array() ? static_cast<int>(g_.receivedFriendRequests.size()) : 0;
+    const int n =
+        g_.receivedFriendRequests.is_array() ? static_cast<int>(g_.receivedFriendRequests.size()) : 0;
     if (redText_ && n > 0) static_cast<engine::Text&>(*redText_).setText(std::to_string(n));
     if (n < 1)
         for (auto* o : {redBackground_.get(), redText_.get()})

@@ -28,7 +28,7 @@ constexpr double kUnzipWaitLimitMs = 30000;
 bool& archiveMissing(const std::string& name);
 
 class MenuScene : public engine::Scene {
-public:
+  public:
     MenuScene();
     ~MenuScene() override;
 
@@ -46,7 +46,7 @@ public:
     bool menuBusy = false;
     Hub& hub() { return *hub_; }
 
-private:
+  private:
     friend class Hub;
     // Callbacks that may outlive the scene object check this first.
     std::function<void()> guarded(std::function<void()> fn);
@@ -105,7 +105,8 @@ private:
     void openMusicPlayer();
     void closeMusicPlayer();
     void renderTrackRow(const engine::widget::RowRenderEvent& e);
-    void musicCrossFade(std::weak_ptr<engine::DisplayObject> note, std::weak_ptr<engine::DisplayObject> red, bool toRed);
+    void musicCrossFade(std::weak_ptr<engine::DisplayObject> note, std::weak_ptr<engine::DisplayObject> red,
+                        bool toRed);
 
     // Records.
     void openRecordsPopup();

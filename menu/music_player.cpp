@@ -49,17 +49,18 @@ void MenuScene::showMusicButton() {
     const auto& s = shell::shellState();
     const double size = 0.06 * s.W;
     auto open = alive([this] { openMusicPlayer(); });
-    auto note = ui::button(view(), names::kMusicButton, "", "rndBtnMusic", 0.14 * s.W, 0.91 * s.H, size, size, 8, open);
-    auto red = ui::button(view(), names::kMusicButtonRed, "", "rndBtnRed", 0.14 * s.W, 0.91 * s.H, size, size, 8, open);
+    auto note = ui::button(view(), names::kMusicButton, "", "rndBtnMusic", 0.14 * s.W, 0.91 * s.H, size, size,
+                           8, open);
+    auto red = ui::button(view(), names::kMusicButtonRed, "", "rndBtnRed", 0.14 * s.W, 0.91 * s.H, size, size,
+                          8, open);
     red->alpha = 0;
-    later(2000, [this, n = std::weak_ptr<engine::DisplayObject>(note), r = std::weak_ptr<engine::DisplayObject>(red)] {
-        musicCrossFade(n, r, true);
-    });
+    later(2000, [this, n = std::weak_ptr<engine::DisplayObject>(note),
+                 r = std::weak_ptr<engine::DisplayObject>(red)] { musicCrossFade(n, r, true); });
 }
 
 // A full cycle every 4000 ms: the note fades into the red button and back.
-void MenuScene::musicCrossFade(std::weak_ptr<engine::DisplayObject> note, std::weak_ptr<engine::DisplayObject> red,
-                               bool toRed) {
+void MenuScene::musicCrossFade(std::weak_ptr<engine::DisplayObject> note,
+                               std::weak_ptr<engine::DisplayObject> red, bool toRed) {
     auto n = note.lock();
     auto r = red.lock();
     if (!n || !r) return;
@@ -137,7 +138,8 @@ void MenuScene::openMusicPlayer() {
     engine::widget::newSwitch(musicPopup_.get(), box);
     ui::text(*musicPopup_, "Shuffle", box.x + 14, titleY, 8, engine::TextAlign::Left);
     ui::closeButton(*musicPopup_, names::kCloseMusic, s.W / 2 + bw / 2 - 0.023 * s.W - 0.06 * s.H,
-                    s.H / 2 - bh / 2 + 0.042 * s.H + 0.06 * s.H, 0.12 * s.H, alive([this] { closeMusicPlayer(); }));
+                    s.H / 2 - bh / 2 + 0.042 * s.H + 0.06 * s.H, 0.12 * s.H,
+                    alive([this] { closeMusicPlayer(); }));
     menuBusy = false;
 }
 
@@ -159,7 +161,8 @@ void MenuScene::renderTrackRow(const engine::widget::RowRenderEvent& e) {
     if (p->value("header", false)) {
         const char* heads[4] = {"Song", "Title", "Artist", "Length"};
         for (int i = 0; i < 4; ++i) {
-            auto t = ui::text(v, heads[i], cols[i] * w, h / 2, 14, i == 3 ? engine::TextAlign::Center : engine::TextAlign::Left);
+            auto t = ui::text(v, heads[i], cols[i] * w, h / 2, 14,
+                              i == 3 ? engine::TextAlign::Center : engine::TextAlign::Left);
             t->setFillColor(0.7);
         }
         return;
@@ -169,10 +172,13 @@ void MenuScene::renderTrackRow(const engine::widget::RowRenderEvent& e) {
     const bool selected = k == shell::musicState().songSelected;
     const std::string cells[4] = {track.song, track.title, track.artist, track.length};
     for (int i = 0; i < 4; ++i) {
-        auto t = ui::text(v, cells[i], cols[i] * w, h / 2, 8, i == 3 ? engine::TextAlign::Center : engine::TextAlign::Left);
+        auto t = ui::text(v, cells[i], cols[i] * w, h / 2, 8,
+                          i == 3 ? engine::TextAlign::Center : engine::TextAlign::Left);
         if (i == 0) t->name = "track" + std::to_string(k);
-        if (selected) t->setFillColor(0, 1, 0);
-        else t->setFillColor(0.6);
+        if (selected)
+            t->setFillColor(0, 1, 0);
+        else
+            t->setFillColor(0.6);
     }
 }
 

@@ -23,7 +23,9 @@ std::string twoDecimals(double v) {
     return buf;
 }
 
-std::string whole(double v) { return std::to_string(static_cast<long long>(v)); }
+std::string whole(double v) {
+    return std::to_string(static_cast<long long>(v));
+}
 
 }  // namespace
 
@@ -33,7 +35,8 @@ void MenuScene::openRecordsPopup() {
     tapSound();
     shell::loadingScreenSimple(1);
     Json ids = Json::array();
-    if (g_.localPlay) g_.friendsList.clear();
+    if (g_.localPlay)
+        g_.friendsList.clear();
     else
         for (const auto& f : g_.friendsList)
             if (f.friendsObjectId) ids.push_back(*f.friendsObjectId);
@@ -42,11 +45,12 @@ void MenuScene::openRecordsPopup() {
         q.where = Json{{"myObjectId", Json{{"$in", ids}}}};
         q.order = "-createdAt";
         nubix.getObjects("userData", q, alive([this](const NubixResponse& r, const engine::net::HttpEvent&) {
-            // A failed query builds from the friends of an earlier answer, so the overlay always comes down.
-            if (!r.failed() && r.result.is_array()) g_.friendsRecords = r.result;
-            buildRecordsPopup();
-            shell::loadingScreenSimple(0);
-        }));
+                             // A failed query builds from the friends of an earlier answer, so the overlay
+                             // always comes down.
+                             if (!r.failed() && r.result.is_array()) g_.friendsRecords = r.result;
+                             buildRecordsPopup();
+                             shell::loadingScreenSimple(0);
+                         }));
         return;
     }
     buildRecordsPopup();
@@ -70,18 +74,25 @@ void MenuScene::buildRecordsPopup() {
             if (!r.contains("calcPercent")) r["calcPercent"] = 0;
             recordRows_.push_back(std::move(r));
         }
-    Json own = {{"name", g_.name}, {"myObjectId", g_.userId.value_or("")}, {"objectId", g_.userId.value_or("")},
-                {"rank", g_.rank}, {"xtremeLevel", g_.collectTable.extremeLevel.value_or(0)}};
+    Json own = {{"name", g_.name},
+                {"myObjectId", g_.userId.value_or("")},
+                {"objectId", g_.userId.value_or("")},
+                {"rank", g_.rank},
+                {"xtremeLevel", g_.collectTable.extremeLevel.value_or(0)}};
     Json records = Json::array();
-    for (const auto& b : g_.records) records.push_back({{"a", b.a.value_or(kNoTimeA)}, {"b", b.b.value_or(kNoTimeB)},
-                                                       {"c", b.c.value_or(kNoTimeC)}, {"d", b.d.value_or(kNoTimeD)},
-                                                       {"e", b.e.value_or(kNoTimeE)}});
+    for (const auto& b : g_.records)
+        records.push_back({{"a", b.a.value_or(kNoTimeA)},
+                           {"b", b.b.value_or(kNoTimeB)},
+                           {"c", b.c.value_or(kNoTimeC)},
+                           {"d", b.d.value_or(kNoTimeD)},
+                           {"e", b.e.value_or(kNoTimeE)}});
     own["records"] = records;
     const auto& t = g_.collectTable;
     const double qb = g_.winLossRecord.size() >= 7 ? g_.winLossRecord[6] : 0;
-    own["winLossRecord"] = Json::array({t.winRecord.value_or(0), t.tieRecord.value_or(0), t.lossRecord.value_or(0),
-                                        t.AiWinRecord.value_or(0), t.AiTieRecord.value_or(0), t.AiLossRecord.value_or(0), qb})
-                               .dump();
+    own["winLossRecord"] =
+        Json::array({t.winRecord.value_or(0), t.tieRecord.value_or(0), t.lossRecord.value_or(0),
+                     t.AiWinRecord.value_or(0), t.AiTieRecord.value_or(0), t.AiLossRecord.value_or(0), qb})
+            .dump();
     own["calcPercent"] = t.calcPercent.value_or("0");
     own["own"] = true;
     recordRows_.push_back(own);
@@ -109,8 +120,9 @@ void MenuScene::buildRecordsPopup() {
                     }));
     if (!g_.collectTable.firstTimeRecords.value_or(false)) {
         g_.collectTable.firstTimeRecords = true;
-        showInfoPopup("Tutorial", "This is where you can see yours and your friends Record Times for the various race "
-                                  "modes on each level.\n\nSwipe left and right to select the level.");
+        showInfoPopup("Tutorial",
+                      "This is where you can see yours and your friends Record Times for the various race "
+                      "modes on each level.\n\nSwipe left and right to select the level.");
     }
 }
 
@@ -133,9 +145,11 @@ void MenuScene::fillRecordsLevel() {
     for (std::size_t i = 0; i < recordRows_.size(); ++i) {
         add(0.139 * s.H, Json{{"kind", "record"}, {"index", i}});
         if (online && g_.friendsList.empty())
-            add(0.139 * s.H, Json{{"kind", "message"}, {"text", " Add some friends to see their track records."}});
+            add(0.139 * s.H,
+                Json{{"kind", "message"}, {"text", " Add some friends to see their track records."}});
         else if (!online)
-            add(0.139 * s.H, Json{{"kind", "message"}, {"text", "Network connection required to see friends track records."}});
+            add(0.139 * s.H, Json{{"kind", "message"},
+                                  {"text", "Network connection required to see friends track records."}});
     }
 }
 
@@ -151,7 +165,8 @@ void MenuScene::renderRecordRow(const engine::widget::RowRenderEvent& e) {
     if (kind == "header") {
         auto head = ui::text(v, "User", 0.17 * w, h / 2, 12, engine::TextAlign::Left);
         head->setFillColor(0.3);
-        const char* heads[8] = {"Normal", "Mirror", "Invert", "Rotation", "Hum W-L", "AI W-L", "Progress", "QB"};
+        const char* heads[8] = {"Normal",  "Mirror", "Invert",   "Rotation",
+                                "Hum W-L", "AI W-L", "Progress", "QB"};
         const double xs[8] = {0.4, 0.48, 0.56, 0.64, 0.72, 0.8, 0.88, 0.95};
         for (int i = 0; i < 8; ++i) ui::text(v, heads[i], xs[i] * w, h / 2, 7)->setFillColor(0.3);
         return;
@@ -165,14 +180,15 @@ void MenuScene::renderRecordRow(const engine::widget::RowRenderEvent& e) {
     const Json& r = recordRows_[index];
     // The own row is told by the account id; a friend may carry the player's name.
     const std::string me = g_.userId.value_or("");
-    const bool own = r.value("own", false) ||
-                     (!me.empty() && r.contains("myObjectId") && r["myObjectId"].is_string() && r["myObjectId"] == me);
+    const bool own = r.value("own", false) || (!me.empty() && r.contains("myObjectId") &&
+                                               r["myObjectId"].is_string() && r["myObjectId"] == me);
     auto put = [&](const std::string& s, double x, engine::TextAlign align = engine::TextAlign::Center) {
         auto t = ui::text(v, s, x * w, h / 2, 8, align);
         if (own) t->setFillColor(0.8, 0, 0);
         return t;
     };
-    // A name that fits its column shows 28 characters; a wider one the longest beginning of at most 27 that fits.
+    // A name that fits its column shows 28 characters; a wider one the longest beginning of at most 27 that
+    // fits.
     const std::string full = shownText(r.value("name", Json()), 28);
     auto nameText = put(full, 0.17, engine::TextAlign::Left);
     nameText->name = "recordName" + std::to_string(e.row->index());
@@ -184,7 +200,8 @@ void MenuScene::renderRecordRow(const engine::widget::RowRenderEvent& e) {
         }
     }
     const Json recs = r.value("records", Json());
-    const Json level = recs.is_array() && recordsLevel_ <= static_cast<int>(recs.size()) ? recs[recordsLevel_ - 1] : Json();
+    const Json level =
+        recs.is_array() && recordsLevel_ <= static_cast<int>(recs.size()) ? recs[recordsLevel_ - 1] : Json();
     const char* keys[4] = {"a", "b", "c", "d"};
     const double xs[4] = {0.4, 0.48, 0.56, 0.64};
     for (int i = 0; i < 4; ++i) {
@@ -196,8 +213,8 @@ void MenuScene::renderRecordRow(const engine::widget::RowRenderEvent& e) {
     put(whole(wl[3]) + "-" + whole(wl[5]), 0.8);
     put(twoDecimals(percentOf(r.value("calcPercent", Json()))) + "%", 0.88);
     put(whole(wl[6]), 0.95);
-    ui::rankBadge(v, shownRank(r.value("rank", Json())), shownCount(r.value("xtremeLevel", Json())), 0.1 * w, h / 2,
-                  0.85 * h);
+    ui::rankBadge(v, shownRank(r.value("rank", Json())), shownCount(r.value("xtremeLevel", Json())), 0.1 * w,
+                  h / 2, 0.85 * h);
 }
 
 void MenuScene::recordsTouched(const engine::widget::RowTouchEvent& e) {
@@ -212,7 +229,8 @@ void MenuScene::recordsTouched(const engine::widget::RowTouchEvent& e) {
     out.props.x = left ? -s.W : 1.5 * s.W;
     out.time = 200;
     out.onComplete = alive([this, left, s](engine::DisplayObject& o) {
-        recordsLevel_ = left ? (recordsLevel_ % kLevelCount) + 1 : (recordsLevel_ == 1 ? kLevelCount : recordsLevel_ - 1);
+        recordsLevel_ =
+            left ? (recordsLevel_ % kLevelCount) + 1 : (recordsLevel_ == 1 ? kLevelCount : recordsLevel_ - 1);
         fillRecordsLevel();
         o.x = left ? 1.5 * s.W : -1.5 * s.W;
         engine::TransitionDef back;

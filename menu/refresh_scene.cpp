@@ -14,15 +14,17 @@ namespace qv::menu {
 namespace {
 
 class RefreshScene : public engine::Scene {
-public:
+  public:
     void create(engine::SceneEvent&) override { engine::composer::removeScene("menu"); }
     void show(engine::SceneEvent& e) override {
         if (e.phase != engine::ScenePhase::Did) return;
         Globals& g = globals();
         g.localPlay = false;
         g.localPlayHard = false;
-        if (auto& login = shell::shellState().nubixLogin) login();
-        else engine::log::warn("refresh: no sign-in installed");
+        if (auto& login = shell::shellState().nubixLogin)
+            login();
+        else
+            engine::log::warn("refresh: no sign-in installed");
         engine::composer::removeHidden();
     }
 };

@@ -5,9 +5,9 @@
 
 #include "app/shell/shell_state.hpp"
 #include "app/state/globals.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/display/display.hpp"
 #include "engine/display/image.hpp"
-#include "engine/core/engine.hpp"
 
 namespace qv::menu::ui {
 
@@ -30,8 +30,8 @@ std::shared_ptr<engine::DisplayObject> box(engine::Group& parent, double x, doub
     return b;
 }
 
-std::shared_ptr<engine::Text> text(engine::Group& parent, const std::string& s, double x, double y, double size,
-                                   engine::TextAlign align, double width) {
+std::shared_ptr<engine::Text> text(engine::Group& parent, const std::string& s, double x, double y,
+                                   double size, engine::TextAlign align, double width) {
     engine::TextDef def;
     def.text = s;
     def.font = shell::kDisplayFont;
@@ -43,11 +43,13 @@ std::shared_ptr<engine::Text> text(engine::Group& parent, const std::string& s, 
     return t;
 }
 
-void setColor(engine::DisplayObject& o, double r, double g, double b) { o.setFillColor(r, g, b); }
+void setColor(engine::DisplayObject& o, double r, double g, double b) {
+    o.setFillColor(r, g, b);
+}
 
 engine::widget::ButtonPtr button(engine::Group& parent, const std::string& id, const std::string& label,
-                                 const std::string& art, double x, double y, double w, double h, double fontSize,
-                                 std::function<void()> onEnded) {
+                                 const std::string& art, double x, double y, double w, double h,
+                                 double fontSize, std::function<void()> onEnded) {
     engine::widget::ButtonDef def;
     def.id = id;
     def.label = label;
@@ -69,20 +71,25 @@ engine::widget::ButtonPtr button(engine::Group& parent, const std::string& id, c
     return engine::widget::newButton(&parent, def);
 }
 
-engine::widget::ButtonPtr closeButton(engine::Group& parent, const std::string& id, double x, double y, double size,
-                                      std::function<void()> onEnded) {
+engine::widget::ButtonPtr closeButton(engine::Group& parent, const std::string& id, double x, double y,
+                                      double size, std::function<void()> onEnded) {
     return button(parent, id, "", "xButton", x, y, size, size, 10, std::move(onEnded));
 }
 
-double menuButtonWidth() { return 0.234 * shell::shellState().W; }
-double menuButtonHeight() { return 0.0781875 * shell::shellState().W; }
+double menuButtonWidth() {
+    return 0.234 * shell::shellState().W;
+}
+double menuButtonHeight() {
+    return 0.0781875 * shell::shellState().W;
+}
 
 void rankBadge(engine::Group& parent, int rank, int xtreme, double x, double y, double height) {
     const auto& table = globals().rankTable;
     rank = std::clamp(rank, 1, 20);
     const int entry = xtreme > 0 ? 20 : rank;
-    const std::string file = entry <= static_cast<int>(table.size()) ? table[entry - 1]
-                                                                     : "images/ranks/rank" + std::to_string(entry) + ".png";
+    const std::string file = entry <= static_cast<int>(table.size())
+                                 ? table[entry - 1]
+                                 : "images/ranks/rank" + std::to_string(entry) + ".png";
     const double w = height * 0.94;
     auto img = engine::display::newImageRect(&parent, file, w, height);
     img->x = x;
@@ -91,6 +98,8 @@ void rankBadge(engine::Group& parent, int rank, int xtreme, double x, double y, 
     if (xtreme > 0) text(parent, std::to_string(xtreme), x, y, std::max(7.0, height * 0.35));
 }
 
-double nowSeconds() { return engine::Engine::current().clock().osTime(); }
+double nowSeconds() {
+    return engine::Engine::current().clock().osTime();
+}
 
 }  // namespace qv::menu::ui

@@ -15,17 +15,18 @@ namespace qv::menu::ui {
 std::shared_ptr<engine::DisplayObject> cover(engine::Group& parent, double alpha = 0.6);
 // "images/blankBox.png" tinted grey 0.6, centred at (x, y).
 std::shared_ptr<engine::DisplayObject> box(engine::Group& parent, double x, double y, double w, double h);
-std::shared_ptr<engine::Text> text(engine::Group& parent, const std::string& s, double x, double y, double size,
-                                   engine::TextAlign align = engine::TextAlign::Center, double width = 0);
+std::shared_ptr<engine::Text> text(engine::Group& parent, const std::string& s, double x, double y,
+                                   double size, engine::TextAlign align = engine::TextAlign::Center,
+                                   double width = 0);
 void setColor(engine::DisplayObject& o, double r, double g, double b);
 
 // Art "images/<art>.png" with its "Over" face; released over it runs `onEnded`.
 engine::widget::ButtonPtr button(engine::Group& parent, const std::string& id, const std::string& label,
-                                 const std::string& art, double x, double y, double w, double h, double fontSize,
-                                 std::function<void()> onEnded);
+                                 const std::string& art, double x, double y, double w, double h,
+                                 double fontSize, std::function<void()> onEnded);
 // The close button "images/xButton.png".
-engine::widget::ButtonPtr closeButton(engine::Group& parent, const std::string& id, double x, double y, double size,
-                                      std::function<void()> onEnded);
+engine::widget::ButtonPtr closeButton(engine::Group& parent, const std::string& id, double x, double y,
+                                      double size, std::function<void()> onEnded);
 // The labelled menu buttons' size: 0.234 by 0.0781875 of the content width.
 double menuButtonWidth();
 double menuButtonHeight();

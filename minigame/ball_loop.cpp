@@ -8,7 +8,9 @@
 namespace qv::minigame {
 namespace {
 
-double radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
+double radians(double degrees) {
+    return degrees * std::numbers::pi / 180.0;
+}
 
 }  // namespace
 
@@ -75,9 +77,10 @@ StepOutcome subStep(BallState& s, const Field& field, double piece, double dt) {
     }
 
     // Paddle hit.
-    const bool withinPaddle = s.ballY >= s.paddleY - kPaddleHalfHeight && s.ballY <= s.paddleY + kPaddleHalfHeight;
-    if (withinPaddle && s.ballX - kBallRadius <= s.paddleX + kPaddleHalfWidth && s.ballX + kBallRadius >= s.paddleX &&
-        s.hitLockOpen) {
+    const bool withinPaddle =
+        s.ballY >= s.paddleY - kPaddleHalfHeight && s.ballY <= s.paddleY + kPaddleHalfHeight;
+    if (withinPaddle && s.ballX - kBallRadius <= s.paddleX + kPaddleHalfWidth &&
+        s.ballX + kBallRadius >= s.paddleX && s.hitLockOpen) {
         s.hitLockOpen = false;
         ++out.bounces;
         ++out.hits;

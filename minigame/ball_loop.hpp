@@ -18,7 +18,8 @@ inline constexpr double kBallRadius = 15.5;  // half the ball's 31 px frame
 inline constexpr double kPaddleWidth = 25, kPaddleHeight = 90;
 inline constexpr double kPaddleHalfWidth = kPaddleWidth / 2, kPaddleHalfHeight = kPaddleHeight / 2;
 inline constexpr double kMagnetRadius = 120;
-inline constexpr double kPullReach = kMagnetRadius + 2 * kBallRadius;  // the zone's radius plus the ball's width
+inline constexpr double kPullReach =
+    kMagnetRadius + 2 * kBallRadius;  // the zone's radius plus the ball's width
 inline constexpr double kPullX = 0.35, kPullY = 0.25;
 inline constexpr int kRezurPerPoint = 3;
 

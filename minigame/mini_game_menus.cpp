@@ -14,8 +14,12 @@ namespace {
 constexpr int kTapChannel = 32;
 constexpr double kRowGap = 64;
 
-std::string soundLabel() { return std::string("Sound: ") + (miniGameUtilities().soundOn ? "on" : "off"); }
-std::string senseLabel() { return "Sense: " + miniGameUtilities().sensitivity; }
+std::string soundLabel() {
+    return std::string("Sound: ") + (miniGameUtilities().soundOn ? "on" : "off");
+}
+std::string senseLabel() {
+    return "Sense: " + miniGameUtilities().sensitivity;
+}
 
 // The tap sound sounds when the switch was on before the action, so switching it off still clicks.
 void tapSound() {
@@ -24,8 +28,8 @@ void tapSound() {
     g.tapChannel = engine::audio::play(g.tapSound, {.channel = kTapChannel});
 }
 
-std::shared_ptr<engine::Text> label(engine::Group& layer, const std::string& name, const std::string& text, double x,
-                                    double y, engine::TextAlign align = engine::TextAlign::Center) {
+std::shared_ptr<engine::Text> label(engine::Group& layer, const std::string& name, const std::string& text,
+                                    double x, double y, engine::TextAlign align = engine::TextAlign::Center) {
     engine::TextDef def;
     def.text = text;
     def.font = shell::kDisplayFont;
@@ -109,8 +113,8 @@ void MiniGameMenus::buildSettings(engine::Group& layer, const MenuOptions& optio
     button(layer, kSoundButton, "blue", "", x, top, true, [] {
         auto& st = miniGameUtilities();
         st.soundOn = !st.soundOn;
-        if (auto* t = dynamic_cast<engine::Text*>(miniGameMenus().overlay() ? miniGameMenus().overlay()->find(kSoundText)
-                                                                           : nullptr))
+        if (auto* t = dynamic_cast<engine::Text*>(
+                miniGameMenus().overlay() ? miniGameMenus().overlay()->find(kSoundText) : nullptr))
             t->setText(soundLabel());
         st.saveOptionsInfo();
     });
@@ -118,11 +122,14 @@ void MiniGameMenus::buildSettings(engine::Group& layer, const MenuOptions& optio
 
     button(layer, kSenseButton, "yellow", "", x, top + kRowGap, true, [] {
         auto& st = miniGameUtilities();
-        if (st.sensitivity == "low") st.sensitivity = "medium";
-        else if (st.sensitivity == "medium") st.sensitivity = "high";
-        else if (st.sensitivity == "high") st.sensitivity = "low";
-        if (auto* t = dynamic_cast<engine::Text*>(miniGameMenus().overlay() ? miniGameMenus().overlay()->find(kSenseText)
-                                                                           : nullptr))
+        if (st.sensitivity == "low")
+            st.sensitivity = "medium";
+        else if (st.sensitivity == "medium")
+            st.sensitivity = "high";
+        else if (st.sensitivity == "high")
+            st.sensitivity = "low";
+        if (auto* t = dynamic_cast<engine::Text*>(
+                miniGameMenus().overlay() ? miniGameMenus().overlay()->find(kSenseText) : nullptr))
             t->setText(senseLabel());
         st.saveOptionsInfo();
     });
@@ -161,9 +168,11 @@ void MiniGameMenus::buildGameOver(engine::Group& layer, const MenuOptions& optio
 
     const double textX = cx - boxW / 2 + 12 + trophyW, valueX = cx + boxW / 2 - 8;
     label(layer, "", "Score", textX, cy - 0.045 * s.H, engine::TextAlign::Left);
-    label(layer, kGameOverScore, std::to_string(options.score), valueX, cy - 0.045 * s.H, engine::TextAlign::Right);
+    label(layer, kGameOverScore, std::to_string(options.score), valueX, cy - 0.045 * s.H,
+          engine::TextAlign::Right);
     label(layer, "", "Best", textX, cy + 0.045 * s.H, engine::TextAlign::Left);
-    label(layer, kGameOverBest, std::to_string(options.highscore), valueX, cy + 0.045 * s.H, engine::TextAlign::Right);
+    label(layer, kGameOverBest, std::to_string(options.highscore), valueX, cy + 0.045 * s.H,
+          engine::TextAlign::Right);
 
     button(layer, kGameOverExit, "red", "Exit", cx, cy + 75, false, leaveToMenu);
     button(layer, kPlayAgainButton, "green", "Play Again", cx, cy + 75 + kRowGap, false,

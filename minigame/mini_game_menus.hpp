@@ -38,7 +38,7 @@ inline constexpr const char* kGameOverExit = "quorBallGameOverExit";
 inline constexpr const char* kPlayAgainButton = "quorBallPlayAgainButton";
 
 class MiniGameMenus {
-public:
+  public:
     // Removes the overlay that is shown, then by name: "play" calls `onComplete` (no overlay),
     // "settings" and "gameOver" build their overlay, any other name leaves the new layer empty.
     void showMenu(const std::string& name, const MenuOptions& options = {});
@@ -46,7 +46,7 @@ public:
     void removeOverlay();
     engine::Group* overlay() const;
 
-private:
+  private:
     void buildSettings(engine::Group& layer, const MenuOptions& options);
     void buildGameOver(engine::Group& layer, const MenuOptions& options);
     std::weak_ptr<engine::Group> layer_;

@@ -25,10 +25,12 @@ constexpr double kHudY = 20;
 constexpr double kDriftMs = 10000;
 std::optional<int> gEndOnShow;
 
-std::string rezurLabel() { return " " + std::to_string(globals().CURRENCY); }
+std::string rezurLabel() {
+    return " " + std::to_string(globals().CURRENCY);
+}
 
-std::shared_ptr<engine::Image> picture(engine::Group& layer, const std::string& file, double w, double h, double x,
-                                       double y, const char* name = "") {
+std::shared_ptr<engine::Image> picture(engine::Group& layer, const std::string& file, double w, double h,
+                                       double x, double y, const char* name = "") {
     auto image = engine::display::newImageRect(&layer, file, w, h);
     image->x = x;
     image->y = y;
@@ -49,7 +51,9 @@ std::shared_ptr<engine::Text> hudText(engine::Group& layer, const std::string& t
 
 }  // namespace
 
-void endFirstGameOnShow(int score) { gEndOnShow = score; }
+void endFirstGameOnShow(int score) {
+    gEndOnShow = score;
+}
 
 MiniGameScene::MiniGameScene() {
     engine::native::setNavigationBar("immersiveSticky");
@@ -99,7 +103,8 @@ void MiniGameScene::build() {
     drift(true);
 
     picture(*play_, "images/magnet.png", 550, 550, field_.magnetX(), field_.magnetY());
-    paddle_ = picture(*play_, "images/quorBallPaddle.png", kPaddleWidth, kPaddleHeight, s_.paddleX, s_.paddleY, kPaddle);
+    paddle_ = picture(*play_, "images/quorBallPaddle.png", kPaddleWidth, kPaddleHeight, s_.paddleX,
+                      s_.paddleY, kPaddle);
     engine::SheetLayout layout;
     layout.width = layout.height = 2 * kBallRadius;
     layout.numFrames = 23;
@@ -109,8 +114,8 @@ void MiniGameScene::build() {
     roll.start = 1;
     roll.count = 20;
     roll.time = 400;
-    ball_ = engine::display::newSprite(play_.get(), engine::display::newImageSheet("images/quorBallSprite.png", layout),
-                                       {roll});
+    ball_ = engine::display::newSprite(
+        play_.get(), engine::display::newImageSheet("images/quorBallSprite.png", layout), {roll});
     ball_->name = kBall;
     ball_->play();
     picture(*play_, "images/magnet.png", 550, 550, field_.magnetX(), field_.magnetY())->alpha = 0.95;
@@ -123,8 +128,8 @@ void MiniGameScene::build() {
                 &MiniGameScene::onSettingsButton);
     playButton_ = sceneButton(kPlayButton, "images/greenButton.png", "Play", W / 2, 0.4 * H, 0.234 * W,
                               0.078125 * W, &MiniGameScene::actPlay);
-    exitButton_ = sceneButton(kExitButton, "images/redButton.png", "Exit", W / 2, 0.6 * H, 0.234 * W, 0.078125 * W,
-                              &MiniGameScene::actExit);
+    exitButton_ = sceneButton(kExitButton, "images/redButton.png", "Exit", W / 2, 0.6 * H, 0.234 * W,
+                              0.078125 * W, &MiniGameScene::actExit);
     title_ = picture(*hud_, "images/quorBallTitle.png", 350, 34, W / 2, 0.8 * H, kTitle);
 
     board_ = picture(view(), "images/scoreBoard.png", 200, 86, W / 2, 0.4 * H, kScoreBoard);
@@ -133,9 +138,11 @@ void MiniGameScene::build() {
 
 // Scene buttons act on a release inside them, after showing the press at 80 % opacity and size; they
 // play no tap sound.
-std::shared_ptr<engine::DisplayObject> MiniGameScene::sceneButton(const std::string& name, const std::string& file,
-                                                                  const std::string& label, double x, double y,
-                                                                  double w, double h, void (MiniGameScene::*action)()) {
+std::shared_ptr<engine::DisplayObject> MiniGameScene::sceneButton(const std::string& name,
+                                                                  const std::string& file,
+                                                                  const std::string& label, double x,
+                                                                  double y, double w, double h,
+                                                                  void (MiniGameScene::*action)()) {
     engine::widget::ButtonDef def;
     def.id = name;
     def.x = x;
@@ -201,7 +208,8 @@ void MiniGameScene::show(engine::SceneEvent& e) {
     // (the game-over overlay still follows at its time).
     if (!systemListener_)
         systemListener_ = engine::runtime::addSystem([this](const engine::SystemEvent& e) {
-            if (e.type == engine::SystemEventType::ApplicationSuspend || e.type == engine::SystemEventType::ApplicationExit)
+            if (e.type == engine::SystemEventType::ApplicationSuspend ||
+                e.type == engine::SystemEventType::ApplicationExit)
                 payout();
         });
     if (gEndOnShow) {
@@ -308,7 +316,8 @@ void MiniGameScene::onFrame(const engine::FrameEvent& e) {
     if (out.bounces > 0) play(bounce_, kBounceChannel);
     if (out.hits > 0) {
         scoreText_->setText(std::to_string(s_.score));
-        lockTimer_ = performWithDelay(kHitLockMs, [this](const engine::TimerEvent&) { s_.hitLockOpen = true; });
+        lockTimer_ =
+            performWithDelay(kHitLockMs, [this](const engine::TimerEvent&) { s_.hitLockOpen = true; });
         remember(lockTimer_);
     }
     syncDisplay();
@@ -321,27 +330,28 @@ void MiniGameScene::onFrame(const engine::FrameEvent& e) {
 bool MiniGameScene::onBackgroundTouch(const engine::TouchEvent& e) {
     auto& stage = engine::Stage::current();
     switch (e.phase) {
-    case engine::TouchPhase::Began:
-        // A touch that begins outside a game is ignored to its end.
-        if (!running_) return true;
-        dragging_ = true;
-        dragStartY_ = s_.paddleY;
-        stage.setFocus(bg_.get(), e.id);
-        return true;
-    case engine::TouchPhase::Moved:
-        if (!dragging_ || !running_) return true;
-        s_.paddleY = dragPaddleY(e.y, e.yStart, dragStartY_, dragFactor(miniGameUtilities().sensitivity), field_.H);
-        if (!launched_) s_.ballY = s_.paddleY;
-        syncDisplay();
-        return true;
-    case engine::TouchPhase::Ended:
-    case engine::TouchPhase::Cancelled:
-        if (!dragging_) return true;
-        dragging_ = false;
-        stage.setFocus(nullptr, e.id);
-        // The first release after a game start launches the ball, a plain tap too.
-        if (!launched_) launched_ = true;
-        return true;
+        case engine::TouchPhase::Began:
+            // A touch that begins outside a game is ignored to its end.
+            if (!running_) return true;
+            dragging_ = true;
+            dragStartY_ = s_.paddleY;
+            stage.setFocus(bg_.get(), e.id);
+            return true;
+        case engine::TouchPhase::Moved:
+            if (!dragging_ || !running_) return true;
+            s_.paddleY = dragPaddleY(e.y, e.yStart, dragStartY_, dragFactor(miniGameUtilities().sensitivity),
+                                     field_.H);
+            if (!launched_) s_.ballY = s_.paddleY;
+            syncDisplay();
+            return true;
+        case engine::TouchPhase::Ended:
+        case engine::TouchPhase::Cancelled:
+            if (!dragging_) return true;
+            dragging_ = false;
+            stage.setFocus(nullptr, e.id);
+            // The first release after a game start launches the ball, a plain tap too.
+            if (!launched_) launched_ = true;
+            return true;
     }
     return true;
 }
@@ -383,7 +393,9 @@ void MiniGameScene::startGame() {
     syncDisplay();
 }
 
-void MiniGameScene::resumeGame() { running_ = true; }
+void MiniGameScene::resumeGame() {
+    running_ = true;
+}
 
 void MiniGameScene::endGame() {
     running_ = false;
@@ -419,8 +431,8 @@ void MiniGameScene::endGame() {
     scoreText_->setText(" " + std::to_string(s_.score));
     scoreText_->setFillColor(0, 1, 0);
     view().insert(scoreText_);  // in front of the board
-    auto tween = [this](const std::shared_ptr<engine::DisplayObject>& o, double delay, double time, double x, double y,
-                        std::optional<double> scale) {
+    auto tween = [this](const std::shared_ptr<engine::DisplayObject>& o, double delay, double time, double x,
+                        double y, std::optional<double> scale) {
         engine::TransitionDef d;
         d.props.x = x;
         d.props.y = y;
@@ -485,7 +497,8 @@ void MiniGameScene::shakeScreen() {
 }
 
 void registerMiniGameScene() {
-    engine::SceneManager::current().registerScene(kSceneName, [] { return std::make_unique<MiniGameScene>(); });
+    engine::SceneManager::current().registerScene(kSceneName,
+                                                  [] { return std::make_unique<MiniGameScene>(); });
 }
 
 }  // namespace qv::minigame

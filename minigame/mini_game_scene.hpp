@@ -42,7 +42,7 @@ void registerMiniGameScene();
 void endFirstGameOnShow(int score);
 
 class MiniGameScene : public engine::Scene {
-public:
+  public:
     MiniGameScene();
     ~MiniGameScene() override;
 
@@ -68,7 +68,7 @@ public:
     // Moves the drawn paddle and ball to the state (after a test or the loop changed it).
     void syncDisplay();
 
-private:
+  private:
     void build();
     void onFrame(const engine::FrameEvent& e);
     bool onBackgroundTouch(const engine::TouchEvent& e);

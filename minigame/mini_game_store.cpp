@@ -19,7 +19,8 @@ using engine::store::Database;
 using engine::store::DbParams;
 
 constexpr const char* kPlayerTable =
-    "CREATE TABLE IF NOT EXISTS playerInfo (id INTEGER PRIMARY KEY AUTOINCREMENT, highscore, gems, power1, power2, "
+    "CREATE TABLE IF NOT EXISTS playerInfo (id INTEGER PRIMARY KEY AUTOINCREMENT, highscore, gems, power1, "
+    "power2, "
     "power3)";
 constexpr const char* kOptionsTable =
     "CREATE TABLE IF NOT EXISTS optionsInfo (id INTEGER PRIMARY KEY AUTOINCREMENT, sensitivity, soundOn)";
@@ -32,8 +33,12 @@ constexpr const char* kOptionsRow =
     "INSERT INTO optionsInfo (id, sensitivity, soundOn) SELECT 1, ?1, ?2 "
     "WHERE NOT EXISTS (SELECT 1 FROM optionsInfo WHERE id = 1)";
 
-std::string digits(int n) { return std::to_string(n); }
-const char* word(bool on) { return on ? "true" : "false"; }
+std::string digits(int n) {
+    return std::to_string(n);
+}
+const char* word(bool on) {
+    return on ? "true" : "false";
+}
 
 void warn(const std::string& what, const engine::Error& error) {
     engine::log::warn("Quor Ball store: " + what + ": " + error.message);
@@ -48,11 +53,13 @@ engine::Result<Database> openPrepared(const MiniGameUtilities& store) {
     auto prepared = db.value().transaction([](Database& d) -> engine::Result<> {
         for (const char* sql : {kPlayerTable, kOptionsTable})
             if (auto r = d.execute(sql); !r) return r.error();
-        if (auto r = d.execute(kPlayerRow, DbParams{digits(kFirstHighscore), digits(kFirstGems), digits(kFirstPower),
-                                                    digits(kFirstPower), digits(kFirstPower)});
+        if (auto r = d.execute(kPlayerRow,
+                               DbParams{digits(kFirstHighscore), digits(kFirstGems), digits(kFirstPower),
+                                        digits(kFirstPower), digits(kFirstPower)});
             !r)
             return r.error();
-        if (auto r = d.execute(kOptionsRow, DbParams{std::string(kFirstSensitivity), std::string(word(kFirstSoundOn))});
+        if (auto r = d.execute(kOptionsRow,
+                               DbParams{std::string(kFirstSensitivity), std::string(word(kFirstSoundOn))});
             !r)
             return r.error();
         return {};
@@ -75,12 +82,14 @@ void update(const MiniGameUtilities& store, const char* what, const char* sql, c
     if (!db) return warn(std::string("could not write ") + what, db.error());
     auto changed = db.value().execute(sql, params);
     if (!changed) return warn(std::string("could not write ") + what, changed.error());
-    if (changed.value() != 1) warn(std::string("could not write ") + what, engine::makeError("row 1 is missing"));
+    if (changed.value() != 1)
+        warn(std::string("could not write ") + what, engine::makeError("row 1 is missing"));
 }
 
 // Reads row 1 with one query; nothing when the row is missing, or (with a warning) when the file or the query
 // fails.
-std::optional<engine::store::DbRow> readRowOne(const MiniGameUtilities& store, const char* what, const char* sql) {
+std::optional<engine::store::DbRow> readRowOne(const MiniGameUtilities& store, const char* what,
+                                               const char* sql) {
     if (!signedIn()) return std::nullopt;
     auto db = openPrepared(store);
     if (!db) {
@@ -130,8 +139,9 @@ void MiniGameUtilities::loadPlayerInfo() {
     highscore = kFirstHighscore;
     gems = kFirstGems;
     powerupInfo = {kFirstPower, kFirstPower, kFirstPower};
-    const auto row = readRowOne(*this, "the best score",
-                                "SELECT highscore, gems, power1, power2, power3 FROM playerInfo WHERE id = 1");
+    const auto row =
+        readRowOne(*this, "the best score",
+                   "SELECT highscore, gems, power1, power2, power3 FROM playerInfo WHERE id = 1");
     if (!row) return;
     highscore = storedWholeNumber(row->text(0)).value_or(kFirstHighscore);
     gems = storedWholeNumber(row->text(1)).value_or(kFirstGems);
@@ -140,15 +150,18 @@ void MiniGameUtilities::loadPlayerInfo() {
 }
 
 void MiniGameUtilities::savePlayerInfo() {
-    update(*this, "the best score",
-           "UPDATE playerInfo SET highscore = ?1, gems = ?2, power1 = ?3, power2 = ?4, power3 = ?5 WHERE id = 1",
-           {digits(highscore), digits(gems), digits(powerupInfo[0]), digits(powerupInfo[1]), digits(powerupInfo[2])});
+    update(
+        *this, "the best score",
+        "UPDATE playerInfo SET highscore = ?1, gems = ?2, power1 = ?3, power2 = ?4, power3 = ?5 WHERE id = 1",
+        {digits(highscore), digits(gems), digits(powerupInfo[0]), digits(powerupInfo[1]),
+         digits(powerupInfo[2])});
 }
 
 void MiniGameUtilities::loadOptionsInfo() {
     sensitivity = kFirstSensitivity;
     soundOn = kFirstSoundOn;
-    const auto row = readRowOne(*this, "the options", "SELECT sensitivity, soundOn FROM optionsInfo WHERE id = 1");
+    const auto row =
+        readRowOne(*this, "the options", "SELECT sensitivity, soundOn FROM optionsInfo WHERE id = 1");
     if (!row) return;
     // An unknown word is kept as it stands (the drag then uses factor 1); only a missing one falls back.
     if (auto s = row->text(0)) sensitivity = *s;

@@ -20,7 +20,7 @@ inline constexpr bool kFirstSoundOn = true;
 inline constexpr const char* kFileSuffix = "-quorBallScores.db3";
 
 class MiniGameUtilities {
-public:
+  public:
     // `documents` empty: the engine's documents folder at each operation.
     explicit MiniGameUtilities(std::filesystem::path documents = {});
 
@@ -52,7 +52,7 @@ public:
     // Back to the values before any load (a new engine in tests).
     void resetValues();
 
-private:
+  private:
     std::filesystem::path documents() const;
     std::filesystem::path documents_;
 };

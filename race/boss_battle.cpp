@@ -1,7 +1,5 @@
 // The boss battle: countdown, the boss's hops and shots, wheel hits, the level-9 defeat and the lost battle.
 #include "race/boss_battle.hpp"
-#include "race/level_objects.hpp"
-#include "race/sensor_rules.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +14,8 @@
 #include "engine/input/runtime_events.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/time/timer.hpp"
+#include "race/level_objects.hpp"
+#include "race/sensor_rules.hpp"
 
 namespace qv::race {
 
@@ -25,14 +25,18 @@ std::weak_ptr<BossBattle> gBattle;
 bool gFightAtOnce = false;
 bool gSecondForm = false, gWinAtOnce = false;
 
-float fx() { return volumeOf(globals().collectTable.FXVolume); }
+float fx() {
+    return volumeOf(globals().collectTable.FXVolume);
+}
 
 bool running() {
     const Globals& g = globals();
     return g.gameIsActive == 1 && !g.isPaused;
 }
 
-double nowMs() { return engine::Engine::current().clock().nowMs(); }
+double nowMs() {
+    return engine::Engine::current().clock().nowMs();
+}
 
 void cancelSpot(BossBattle& b) {
     engine::timer::cancel(b.moveTimer);
@@ -52,9 +56,7 @@ SpritePtr makeBossSprite(RaceContext& ctx) {
         layout.numFrames = 42;
         layout.sheetContentWidth = 693;
         layout.sheetContentHeight = 864;
-        seqs = {seq("walkDown", 1, 1, 500, 1),
-                seq("idle", 1, 13, 500, 1),
-                seq("getHit", 1, 13, 500, 1),
+        seqs = {seq("walkDown", 1, 1, 500, 1), seq("idle", 1, 13, 500, 1), seq("getHit", 1, 13, 500, 1),
                 seq("fire", 15, 25, 500, 1)};
     } else {
         path = "levels/level18/bossIdle-fire.png";
@@ -63,22 +65,23 @@ SpritePtr makeBossSprite(RaceContext& ctx) {
         layout.numFrames = 62;
         layout.sheetContentWidth = 1776;
         layout.sheetContentHeight = 2328;
-        seqs = {seq("idle", 1, 30, 1200, 0),
-                seq("fire", 33, 30, 800, 1, engine::LoopDirection::Bounce),
+        seqs = {seq("idle", 1, 30, 1200, 0), seq("fire", 33, 30, 800, 1, engine::LoopDirection::Bounce),
                 seq("hurt", 1, 30, 2000, 1)};  // of bossHurt.png, below
     }
     auto sheet = engine::display::newImageSheet(path, layout);
     auto pig = engine::display::newSprite(ctx.levelObjectsFront.get(), sheet, seqs);
     if (ctx.level == 18)
-        pig->setSequenceSheet("hurt", engine::display::newImageSheet("levels/level18/bossHurt.png", frames(221, 220, 30, 1768, 880)));
+        pig->setSequenceSheet("hurt", engine::display::newImageSheet("levels/level18/bossHurt.png",
+                                                                     frames(221, 220, 30, 1768, 880)));
     pig->name = "pig";
     pig->x = -3790;
     pig->y = -2265;
     pig->alpha = 0;
     pig->setSequence("idle");
     pig->play();
-    const auto fixture = ctx.level == 9 ? engine::physics::FixtureDef::circle(32).material(2, 2, 0)
-                                        : engine::physics::FixtureDef::box(130, 100, {0, 65}).material(2, 2, 5);
+    const auto fixture = ctx.level == 9
+                             ? engine::physics::FixtureDef::circle(32).material(2, 2, 0)
+                             : engine::physics::FixtureDef::box(130, 100, {0, 65}).material(2, 2, 5);
     engine::physics::World::current().addBody(*pig, engine::physics::BodyType::Static, {fixture});
     setObjType(*pig, "enemyBoss");
     return pig;
@@ -106,8 +109,10 @@ void countdownTick(BossBattle& b) {
     Globals& g = globals();
     if (g.bossBattleWon) {
         engine::timer::cancel(b.countdown);
-        if (b.ctx->level == 9) showWords(b, "You Saved Them", 2000, true);
-        else switchArenaGravityOff(b);
+        if (b.ctx->level == 9)
+            showWords(b, "You Saved Them", 2000, true);
+        else
+            switchArenaGravityOff(b);
         return;
     }
     if (g.gameIsActive == 3) {
@@ -144,7 +149,8 @@ void startCountdown(BossBattle& b) {
     def.align = engine::TextAlign::Center;
     def.color = engine::Color::rgb(0.7, 0.7, 1);
     if (b.countDownText) b.countDownText->removeSelf();
-    b.countDownText = engine::display::newText(&engine::Stage::current().stageLayer(), def, 0.5 * ctx.W, 0.15 * ctx.H);
+    b.countDownText =
+        engine::display::newText(&engine::Stage::current().stageLayer(), def, 0.5 * ctx.W, 0.15 * ctx.H);
     b.countDownText->name = "countDownText";
     std::weak_ptr<BossBattle> w = gBattle;
     b.countdown = ctx.gameScene->performWithDelay(
@@ -166,8 +172,8 @@ void launchFireBall(BossBattle& b) {
     layout.sheetContentWidth = 2048;
     layout.sheetContentHeight = 1024;
     auto sheet = engine::display::newImageSheet("images/fireBallSprite.png", layout);
-    auto ball = engine::display::newSprite(ctx.levelObjectsFront.get(), sheet,
-                                           {seq("fireBall", 1, 32, 1500, 0)});
+    auto ball =
+        engine::display::newSprite(ctx.levelObjectsFront.get(), sheet, {seq("fireBall", 1, 32, 1500, 0)});
     ball->setSequence("fireBall");
     ball->play();
     const bool left = px < b.pig->x;
@@ -251,8 +257,8 @@ void directPig(BossBattle& b) {
     b.pig->play();
     std::weak_ptr<BossBattle> w = gBattle;
     ctx.tween(b.pig, Tween(10, "pigMove").x(p.x).y(p.y).then([w](engine::DisplayObject&) {
-                          if (auto q = w.lock()) arrive(*q);
-                      }));
+        if (auto q = w.lock()) arrive(*q);
+    }));
 }
 
 void levelNineDefeat(BossBattle& b) {
@@ -276,13 +282,18 @@ void levelNineDefeat(BossBattle& b) {
         playOn(ctx.sounds.pigSquealSound, 24);
         engine::audio::fade(24, 2000, 0);
         std::weak_ptr<BossBattle> w = gBattle;
-        ctx.tween(b.pig, Tween(1500, "pause").rotation(b.pig->rotation - 360).xScale(0.001).yScale(0.001).then([w](engine::DisplayObject& o) {
-                              o.removeSelf();
-                              if (auto q = w.lock()) q->pig.reset();
-                          }));
+        ctx.tween(b.pig, Tween(1500, "pause")
+                             .rotation(b.pig->rotation - 360)
+                             .xScale(0.001)
+                             .yScale(0.001)
+                             .then([w](engine::DisplayObject& o) {
+                                 o.removeSelf();
+                                 if (auto q = w.lock()) q->pig.reset();
+                             }));
     }
     const auto& table = ctx.levelLoad->lockBlockTable;
-    openArenaDoor(ctx, ctx.objects ? ctx.objects->lockBlock : nullptr, table.empty() ? nullptr : &table.front());
+    openArenaDoor(ctx, ctx.objects ? ctx.objects->lockBlock : nullptr,
+                  table.empty() ? nullptr : &table.front());
 }
 
 // Closing ghost row: t x y j g / r b f a m.
@@ -317,11 +328,15 @@ void openArenaDoor(RaceContext& ctx, const ImagePtr& block, const LockBlock* r) 
     // The furniture build moved the block out of its lock-block group into the back layer, so the block
     // itself is moved; its static body follows the picture.
     if (!block || !r) return;
-    ctx.tween(block, Tween(r->blockTransTime, "pause").x(r->blockTransX).y(r->blockTransY).rotation(r->blockTransRotation));
+    ctx.tween(block, Tween(r->blockTransTime, "pause")
+                         .x(r->blockTransX)
+                         .y(r->blockTransY)
+                         .rotation(r->blockTransRotation));
 }
 
-
-BossBattle* bossBattle() { return gBattle.lock().get(); }
+BossBattle* bossBattle() {
+    return gBattle.lock().get();
+}
 
 void showBattleWords(BossBattle& b, const std::string& words, double removeAfterMs, bool fadeMap) {
     showWords(b, words, removeAfterMs, fadeMap);
@@ -357,7 +372,8 @@ int countdownSeconds(int level, int ghostBossLevel) {
 engine::Vec2 bossSpotPoint(int level, int spot) {
     static const engine::Vec2 nine[] = {{-4010, -2340}, {-3570, -2189}, {-3790, -2420},
                                         {-4010, -2189}, {-3570, -2340}, {-3790, -2109}};
-    static const engine::Vec2 eighteen[] = {{980, -3167}, {-980, -2679}, {1167, -2435}, {-980, -3167}, {0, -2924}};
+    static const engine::Vec2 eighteen[] = {
+        {980, -3167}, {-980, -2679}, {1167, -2435}, {-980, -3167}, {0, -2924}};
     if (level == 9) return nine[std::clamp(spot, 1, 6) - 1];
     return eighteen[std::clamp(spot, 1, 5) - 1];
 }
@@ -370,9 +386,12 @@ int fireballDamage(int ghostBossLevel, int extremeLevel) {
 int creatureDamage(const std::string& type, int ghostBossLevel, int extremeLevel, bool redWheel) {
     const int lv = ghostBossLevel == 2 ? 1 : ghostBossLevel == 3 ? 2 : 0;
     int base = 0, step = 0;
-    if (type == "enemySkull") base = 16 + 8 * lv, step = 16;
-    else if (type == "enemyGhost") base = 24 + 8 * lv, step = 24;
-    else if (type == "enemyBats") base = 8 + 8 * lv, step = 8;
+    if (type == "enemySkull")
+        base = 16 + 8 * lv, step = 16;
+    else if (type == "enemyGhost")
+        base = 24 + 8 * lv, step = 24;
+    else if (type == "enemyBats")
+        base = 8 + 8 * lv, step = 8;
     const int d = base + step * extremeLevel;
     return redWheel ? d / 2 : d;
 }
@@ -443,10 +462,12 @@ void fireballTouch(BossBattle& b, const engine::DisplayObject& fireBall, engine:
     if (damage < g.coinsCollected) {
         g.coinsCollected -= damage;
         if (b.ctx->rezurText) b.ctx->rezurText->setText("Rezur:  " + std::to_string(g.coinsCollected));
-        if (g.affectCoinsFunction2) g.affectCoinsFunction2("-" + std::to_string(damage), fireBall.x, fireBall.y - 50);
+        if (g.affectCoinsFunction2)
+            g.affectCoinsFunction2("-" + std::to_string(damage), fireBall.x, fireBall.y - 50);
         return;
     }
-    if (g.affectCoinsFunction2) g.affectCoinsFunction2(std::to_string(g.coinsCollected), fireBall.x, fireBall.y - 50);
+    if (g.affectCoinsFunction2)
+        g.affectCoinsFunction2(std::to_string(g.coinsCollected), fireBall.x, fireBall.y - 50);
     g.coinsCollected = 0;
     if (b.ctx->rezurText) b.ctx->rezurText->setText("Rezur:  0");
     if (g.coinsAtZero) g.coinsAtZero();
@@ -503,7 +524,9 @@ void battleLostFinish(BossBattle& b) {
     });
 }
 
-void startFightOnceTheCarStands(bool on) { gFightAtOnce = on; }
+void startFightOnceTheCarStands(bool on) {
+    gFightAtOnce = on;
+}
 namespace {
 
 // The boss (level 18's first form) takes its five hits once the fight start's cut-scene has handed over,
@@ -526,8 +549,12 @@ void fiveHitsOnceFighting(RaceContext& r, std::weak_ptr<BossBattle> w) {
 
 }  // namespace
 
-void startInTheSecondForm(bool on) { gSecondForm = on; }
-void winLevelNineAtOnce(bool on) { gWinAtOnce = on; }
+void startInTheSecondForm(bool on) {
+    gSecondForm = on;
+}
+void winLevelNineAtOnce(bool on) {
+    gWinAtOnce = on;
+}
 
 void installBossBattle() {
     addRaceExtension("bossBattle", [](RaceContext& c) {
@@ -535,7 +562,8 @@ void installBossBattle() {
         g.playPigSound = nullptr;
         if (!c.bossMode) {
             gBattle.reset();
-            if (c.level == 9 || c.level == 18) c.hooks.levelObjects.push_back([](RaceContext& r) { buildCagedBoss(r); });
+            if (c.level == 9 || c.level == 18)
+                c.hooks.levelObjects.push_back([](RaceContext& r) { buildCagedBoss(r); });
             return;
         }
         auto b = std::make_shared<BossBattle>();
@@ -590,7 +618,8 @@ void installBossBattle() {
             b->fireShootSound = engine::audio::loadSound("sounds/fireShoot.ogg");
             b->tapSound = engine::audio::loadSound("sounds/tapsound.ogg");
             r.sounds.punchSound = engine::audio::loadSound("sounds/punch.ogg");
-            if (!r.sounds.pigSquealSound) r.sounds.pigSquealSound = engine::audio::loadSound("sounds/pigSqueal.ogg");
+            if (!r.sounds.pigSquealSound)
+                r.sounds.pigSquealSound = engine::audio::loadSound("sounds/pigSqueal.ogg");
             if (r.level == 18) r.sounds.bossBounceSound = engine::audio::loadSound("sounds/bossBounce.ogg");
             engine::audio::setVolume(31, fx());
             engine::audio::setVolume(30, fx());
@@ -635,19 +664,23 @@ void installBossBattle() {
         // at the carBuilt hook they would never be heard.
         auto listenOnBody = [w = std::weak_ptr<BossBattle>(b)](RaceContext& r) {
             RaceContext* rp = &r;
-            engine::physics::World::current().addCollisionListener(*r.bodyGroup, [w, rp](const engine::physics::CollisionEvent& e) {
-                auto p = w.lock();
-                if (!p || !e.other || e.selfElement != 1 || currentRace() != rp) return false;
-                const bool began = e.phase == engine::physics::CollisionPhase::Began;
-                const std::string& t = objType(e.other);
-                if (t == "fireBall" && began) fireballTouch(*p, *e.other, e.contact);
-                else if (t == "enemySkull" || t == "enemyGhost" || t == "enemyBats" || t == "enemyCoins")
-                    enemyTouch(*p, *e.other, began);
-                return false;
-            });
+            engine::physics::World::current().addCollisionListener(
+                *r.bodyGroup, [w, rp](const engine::physics::CollisionEvent& e) {
+                    auto p = w.lock();
+                    if (!p || !e.other || e.selfElement != 1 || currentRace() != rp) return false;
+                    const bool began = e.phase == engine::physics::CollisionPhase::Began;
+                    const std::string& t = objType(e.other);
+                    if (t == "fireBall" && began)
+                        fireballTouch(*p, *e.other, e.contact);
+                    else if (t == "enemySkull" || t == "enemyGhost" || t == "enemyBats" || t == "enemyCoins")
+                        enemyTouch(*p, *e.other, began);
+                    return false;
+                });
         };
-        if (c.bodyGroup) listenOnBody(c);
-        else c.hooks.afterWorld.insert(c.hooks.afterWorld.begin(), listenOnBody);
+        if (c.bodyGroup)
+            listenOnBody(c);
+        else
+            c.hooks.afterWorld.insert(c.hooks.afterWorld.begin(), listenOnBody);
         c.hooks.carBuilt.push_back([b](RaceContext& r) {
             auto& world = engine::physics::World::current();
             std::weak_ptr<BossBattle> w = b;
@@ -656,8 +689,10 @@ void installBossBattle() {
                 if (!p || !e.other) return false;
                 const bool began = e.phase == engine::physics::CollisionPhase::Began;
                 const std::string& t = objType(e.other);
-                if (t == "enemyBoss" && began) bossWheelHit(*p, e.contact);
-                else if (t == "fireBall" && began) fireballTouch(*p, *e.other, e.contact);
+                if (t == "enemyBoss" && began)
+                    bossWheelHit(*p, e.contact);
+                else if (t == "fireBall" && began)
+                    fireballTouch(*p, *e.other, e.contact);
                 else if (t == "enemySkull" || t == "enemyGhost" || t == "enemyBats" || t == "enemyCoins")
                     enemyTouch(*p, *e.other, began);
                 return false;
@@ -678,7 +713,8 @@ void installBossBattle() {
                     if (rp->rezurText) rp->rezurText->setText("Rezur:  " + std::to_string(gl.coinsCollected));
                     gl.bossFightStarted = true;
                     startBossFight(*rp, "soundSensor");
-                    if ((gSecondForm && rp->level == 18) || (gWinAtOnce && rp->level == 9)) fiveHitsOnceFighting(*rp, w);
+                    if ((gSecondForm && rp->level == 18) || (gWinAtOnce && rp->level == 9))
+                        fiveHitsOnceFighting(*rp, w);
                 });
             }
             world.addCollisionListener(*r.backWheel, onWheel);

@@ -18,14 +18,38 @@ struct Tween {
         d.time = ms;
         d.tag = tag;
     }
-    Tween& x(double v) { d.props.x = v; return *this; }
-    Tween& y(double v) { d.props.y = v; return *this; }
-    Tween& rotation(std::optional<double> v) { d.props.rotation = v; return *this; }
-    Tween& alpha(double v) { d.props.alpha = v; return *this; }
-    Tween& xScale(double v) { d.props.xScale = v; return *this; }
-    Tween& yScale(double v) { d.props.yScale = v; return *this; }
-    Tween& delay(double ms) { d.delay = ms; return *this; }
-    Tween& then(std::function<void(engine::DisplayObject&)> fn) { d.onComplete = std::move(fn); return *this; }
+    Tween& x(double v) {
+        d.props.x = v;
+        return *this;
+    }
+    Tween& y(double v) {
+        d.props.y = v;
+        return *this;
+    }
+    Tween& rotation(std::optional<double> v) {
+        d.props.rotation = v;
+        return *this;
+    }
+    Tween& alpha(double v) {
+        d.props.alpha = v;
+        return *this;
+    }
+    Tween& xScale(double v) {
+        d.props.xScale = v;
+        return *this;
+    }
+    Tween& yScale(double v) {
+        d.props.yScale = v;
+        return *this;
+    }
+    Tween& delay(double ms) {
+        d.delay = ms;
+        return *this;
+    }
+    Tween& then(std::function<void(engine::DisplayObject&)> fn) {
+        d.onComplete = std::move(fn);
+        return *this;
+    }
     operator engine::TransitionDef() const { return d; }
 };
 engine::SpriteSequence seq(const std::string& name, int start, int count, double time, int loopCount,
@@ -51,12 +75,15 @@ struct BossBattle {
     bool teleportBusy = false;
     bool enemiesStarted = false;
     // Damping of the car parts before a skull or ghost hit: back wheel, front wheel, body (angular, linear).
-    struct Damping { double angular = 0, linear = 0; };
+    struct Damping {
+        double angular = 0, linear = 0;
+    };
     std::vector<Damping> dampingBefore;
     bool lost = false;
     engine::audio::SoundHandle fireShootSound, tapSound;
     std::function<void()> cyclePig;
-    std::shared_ptr<std::function<void(double)>> idleReplay;  // level 9: the idle pose again until the countdown
+    std::shared_ptr<std::function<void(double)>>
+        idleReplay;  // level 9: the idle pose again until the countdown
 
     // Level 18: the first-form sprite while the second appears, the gold ball, its anchor, the ball doors
     // and the one rope tied to the car.

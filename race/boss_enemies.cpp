@@ -22,7 +22,8 @@ void showCoinChange(RaceContext& ctx, const std::string& text, double x, double 
     def.align = engine::TextAlign::Center;
     auto t = engine::display::newText(ctx.levelObjectsFront.get(), def, x, y);
     t->name = "affectCoinsText";
-    ctx.tween(t, Tween(500, "pause").delay(1000).alpha(0).then([](engine::DisplayObject& o) { o.removeSelf(); }));
+    ctx.tween(
+        t, Tween(500, "pause").delay(1000).alpha(0).then([](engine::DisplayObject& o) { o.removeSelf(); }));
 }
 
 namespace {
@@ -35,19 +36,31 @@ struct Family {
 };
 
 const Family* familyOf(const std::string& type) {
-    static const Family skull{"images/skullSprite.png", 75, 75, 15, 375, 225,
-                              {seq("fly", 1, 3, 500, 0),
-                               seq("attack", 6, 5, 500, 1),
-                               seq("die", 11, 4, 500, 1)},
-                              "fly"};
-    static const Family ghost{"images/ghostSprite.png", 100, 126, 21, 700, 378,
-                              {seq("die", 1, 7, 500, 1),
-                               seq("walk", 8, 6, 500, 0),
-                               seq("idle", 15, 6, 500, 0)},
-                              "walk"};
-    static const Family bat{"images/batSprite.png", 100, 65, 10, 200, 325,
-                            {seq("die", 1, 6, 500, 1),
-                             seq("fly", 7, 4, 100, 0)},
+    static const Family skull{
+        "images/skullSprite.png",
+        75,
+        75,
+        15,
+        375,
+        225,
+        {seq("fly", 1, 3, 500, 0), seq("attack", 6, 5, 500, 1), seq("die", 11, 4, 500, 1)},
+        "fly"};
+    static const Family ghost{
+        "images/ghostSprite.png",
+        100,
+        126,
+        21,
+        700,
+        378,
+        {seq("die", 1, 7, 500, 1), seq("walk", 8, 6, 500, 0), seq("idle", 15, 6, 500, 0)},
+        "walk"};
+    static const Family bat{"images/batSprite.png",
+                            100,
+                            65,
+                            10,
+                            200,
+                            325,
+                            {seq("die", 1, 6, 500, 1), seq("fly", 7, 4, 100, 0)},
                             "fly"};
     if (type == "enemySkull") return &skull;
     if (type == "enemyGhost") return &ghost;
@@ -102,17 +115,28 @@ void wander(RaceContext& ctx, const std::weak_ptr<engine::DisplayObject>& wm, En
     const double mx = m->x, my = m->y;
     const bool right = mx > box.x + box.xMax - 50, left = mx < box.x - box.xMax + 50;
     const bool bottom = my > box.y + box.yMax - 50, top = my < box.y - box.yMax + 50;
-    auto pick = [](std::initializer_list<int> l) { return *(l.begin() + shell::randomInt(1, static_cast<int>(l.size())) - 1); };
+    auto pick = [](std::initializer_list<int> l) {
+        return *(l.begin() + shell::randomInt(1, static_cast<int>(l.size())) - 1);
+    };
     int dir;
-    if (right && bottom) dir = pick({3, 4});
-    else if (right && top) dir = pick({2, 3});
-    else if (left && top) dir = pick({1, 2});
-    else if (left && bottom) dir = pick({1, 4});
-    else if (right) dir = pick({2, 3, 4});
-    else if (left) dir = pick({1, 2, 1, 4});
-    else if (bottom) dir = pick({1, 4, 3, 4});
-    else if (top) dir = pick({1, 2, 3});
-    else dir = shell::randomInt(1, 4);
+    if (right && bottom)
+        dir = pick({3, 4});
+    else if (right && top)
+        dir = pick({2, 3});
+    else if (left && top)
+        dir = pick({1, 2});
+    else if (left && bottom)
+        dir = pick({1, 4});
+    else if (right)
+        dir = pick({2, 3, 4});
+    else if (left)
+        dir = pick({1, 2, 1, 4});
+    else if (bottom)
+        dir = pick({1, 4, 3, 4});
+    else if (top)
+        dir = pick({1, 2, 3});
+    else
+        dir = shell::randomInt(1, 4);
     const double s = 10.0 * shell::randomInt(10, 20);
     double tx = mx, ty = my;
     if (dir == 1) tx = std::min(mx + s, box.x + box.xMax);
@@ -157,8 +181,10 @@ void restoreDamping(RaceContext& ctx, BossBattle& b) {
 void pitchSteps(RaceContext& ctx, double from, double step) {
     for (int i = 0; i < 6; ++i) {
         const float p = static_cast<float>(from + step * i);
-        if (i == 0) engine::audio::setPitch(1, p);
-        else ctx.timer(10.0 * i, [p] { engine::audio::setPitch(1, p); });
+        if (i == 0)
+            engine::audio::setPitch(1, p);
+        else
+            ctx.timer(10.0 * i, [p] { engine::audio::setPitch(1, p); });
     }
 }
 
@@ -206,7 +232,8 @@ void kill(BossBattle& b, engine::DisplayObject& m) {
         s->play();
     }
     const double x = m.x, y = m.y;
-    std::weak_ptr<engine::DisplayObject> w = std::static_pointer_cast<engine::DisplayObject>(m.shared_from_this());
+    std::weak_ptr<engine::DisplayObject> w =
+        std::static_pointer_cast<engine::DisplayObject>(m.shared_from_this());
     b.ctx->timer(500, [w, x, y] {
         if (globals().dropCoinFunction) globals().dropCoinFunction(x, y);
         if (auto o = w.lock()) o->removeSelf();
@@ -234,22 +261,24 @@ void batCarry(BossBattle& b, engine::DisplayObject& bat) {
         playOn(c->sounds.gravSensorIn, 26);
         for (const GroupPtr& p : {c->frontWheel, c->backWheel, c->bodyGroup}) {
             const bool last = p == c->bodyGroup;
-            c->tween(p, Tween(100, "pause").x(bx).y(by).then([c, p, dropX, dropY, last](engine::DisplayObject&) {
-                             c->timer(100, [c, p, dropX, dropY, last] {
-                                 c->tween(p, Tween(50, "pause").x(dropX).y(dropY).then([c, last](engine::DisplayObject&) {
-                                                  if (!last) return;
-                                                  playOn(c->sounds.gravSensorOut, 27);
-                                                  c->timer(500, [c] {
-                                                      engine::physics::World::current().start();
-                                                      for (const GroupPtr& q : {c->frontWheel, c->backWheel, c->bodyGroup})
-                                                          q->alpha = 1;
-                                                      for (auto* q : {&c->frontWheelPhys, &c->backWheelPhys, &c->bodyPhys})
-                                                          if (*q) (*q)->setSensor(false);
-                                                      globals().inPortal = false;
-                                                  });
-                                              }));
-                             });
-                         }));
+            c->tween(
+                p, Tween(100, "pause").x(bx).y(by).then([c, p, dropX, dropY, last](engine::DisplayObject&) {
+                    c->timer(100, [c, p, dropX, dropY, last] {
+                        c->tween(p,
+                                 Tween(50, "pause").x(dropX).y(dropY).then([c, last](engine::DisplayObject&) {
+                                     if (!last) return;
+                                     playOn(c->sounds.gravSensorOut, 27);
+                                     c->timer(500, [c] {
+                                         engine::physics::World::current().start();
+                                         for (const GroupPtr& q : {c->frontWheel, c->backWheel, c->bodyGroup})
+                                             q->alpha = 1;
+                                         for (auto* q : {&c->frontWheelPhys, &c->backWheelPhys, &c->bodyPhys})
+                                             if (*q) (*q)->setSensor(false);
+                                         globals().inPortal = false;
+                                     });
+                                 }));
+                    });
+                }));
         }
     });
     (void)g;
@@ -270,15 +299,14 @@ void buildCagedBoss(RaceContext& ctx) {
     if (nine) {
         sheet = "images/wartHogSprite2.png";
         layout = frames(99, 144, 42, 693, 864);
-        seqs = {seq("idle", 1, 13, 500, 1),
-                seq("getHit", 1, 13, 500, 1),
-                seq("fire", 15, 25, 500, 0)};
+        seqs = {seq("idle", 1, 13, 500, 1), seq("getHit", 1, 13, 500, 1), seq("fire", 15, 25, 500, 0)};
     } else {
         sheet = "levels/level18/bossIdle-fire.png";
         layout = frames(296, 388, 62, 2368, 3104);
         seqs = {seq("idle", 1, 30, 1200, 0)};
     }
-    auto pig = engine::display::newSprite(ctx.levelObjectsFront.get(), engine::display::newImageSheet(sheet, layout), seqs);
+    auto pig = engine::display::newSprite(ctx.levelObjectsFront.get(),
+                                          engine::display::newImageSheet(sheet, layout), seqs);
     pig->name = "cagedBoss";
     pig->x = nine ? -3570 : 400;
     pig->y = nine ? -2435 : -2452;
@@ -330,7 +358,9 @@ void buildEnemies(RaceContext& ctx, BossBattle& b) {
     build(L.enemyCoins, 0, ctx.level == 18 ? (g.justRestarted ? 2 : 1) : 0);
 
     RaceContext* c = &ctx;
-    g.affectCoinsFunction = [c](const std::string& text, double x, double y) { showCoinChange(*c, text, x, y); };
+    g.affectCoinsFunction = [c](const std::string& text, double x, double y) {
+        showCoinChange(*c, text, x, y);
+    };
     g.dropCoinFunction = [c](double x, double y) {
         c->timer(250, [c, x, y] {
             auto coin = engine::display::newImageRect(c->levelObjectsFront.get(), "images/coin.png", 35, 33);
@@ -402,10 +432,10 @@ void enemyTouch(BossBattle& b, engine::DisplayObject& m, bool began) {
         setObjType(m, "enemyDead");
         m.removeSelf();
         ctx.tween(coin, Tween(500, "pause").rotation(720).then([c](engine::DisplayObject& o) {
-                             o.removeSelf();
-                             globals().coinsCollected += 100;
-                             showRezur(*c);
-                         }));
+            o.removeSelf();
+            globals().coinsCollected += 100;
+            showRezur(*c);
+        }));
         return;
     }
     if (type == "enemySkull") playOn(ctx.sounds.skullSound, 22);
@@ -509,13 +539,17 @@ void teleportToStart(BossBattle& b) {
         c->timer(1000, [c, alive, wmsg, wcoin] {
             auto k = wcoin.lock();
             if (!alive() || !k) return;
-            c->tween(k, Tween(1000, "pause").x(c->bodyGroup->x).y(c->bodyGroup->y).then([c](engine::DisplayObject& o) {
-                             playOn(c->sounds.tileCollectSound, 12);
-                             c->timer(100, [c] { playOn(c->sounds.tileCollectSound, 13); });
-                             c->timer(200, [c] { playOn(c->sounds.tileCollectSound, 14); });
-                             c->tween(std::static_pointer_cast<engine::DisplayObject>(o.shared_from_this()),
-                                      Tween(500, "pause").rotation(o.rotation + 720));
-                         }));
+            c->tween(k, Tween(1000, "pause")
+                            .x(c->bodyGroup->x)
+                            .y(c->bodyGroup->y)
+                            .then([c](engine::DisplayObject& o) {
+                                playOn(c->sounds.tileCollectSound, 12);
+                                c->timer(100, [c] { playOn(c->sounds.tileCollectSound, 13); });
+                                c->timer(200, [c] { playOn(c->sounds.tileCollectSound, 14); });
+                                c->tween(
+                                    std::static_pointer_cast<engine::DisplayObject>(o.shared_from_this()),
+                                    Tween(500, "pause").rotation(o.rotation + 720));
+                            }));
             c->timer(1500, [c, alive, wcoin] {
                 if (!alive()) return;
                 if (auto k2 = wcoin.lock()) k2->removeSelf();
@@ -526,14 +560,14 @@ void teleportToStart(BossBattle& b) {
                 auto t = wmsg.lock();
                 if (!alive() || !t) return;
                 c->tween(t, Tween(1000, "pause").alpha(0).then([c](engine::DisplayObject& o) {
-                                 o.removeSelf();
-                                 Globals& gl = globals();
-                                 // The race clock skips the teleport.
-                                 gl.prevFrameTime = engine::Engine::current().clock().nowMs();
-                                 gl.gameIsActive = 1;
-                                 gl.inPortal = false;
-                                 if (BossBattle* q = bossBattle()) q->teleportBusy = false;
-                             }));
+                    o.removeSelf();
+                    Globals& gl = globals();
+                    // The race clock skips the teleport.
+                    gl.prevFrameTime = engine::Engine::current().clock().nowMs();
+                    gl.gameIsActive = 1;
+                    gl.inPortal = false;
+                    if (BossBattle* q = bossBattle()) q->teleportBusy = false;
+                }));
             });
         });
     });

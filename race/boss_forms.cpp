@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/state/color_tween.hpp"
 #include "app/shell/shell_state.hpp"
+#include "app/state/color_tween.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/display/display.hpp"
 #include "engine/display/sprite/sprites.hpp"
@@ -17,7 +17,9 @@ namespace qv::race {
 
 namespace {
 
-double nowMs() { return engine::Engine::current().clock().nowMs(); }
+double nowMs() {
+    return engine::Engine::current().clock().nowMs();
+}
 
 // Roping turns the full chain-wheel images out and the empty ones in; dropping the rope turns them back.
 void chainWheels(RaceContext& ctx, bool roped) {
@@ -33,8 +35,9 @@ ObjPtr makeBall(RaceContext& ctx, engine::Group* parent, double size, double x, 
     ball->x = x;
     ball->y = y;
     ball->name = type;
-    engine::physics::World::current().addBody(*ball, engine::physics::BodyType::Dynamic,
-                                              {engine::physics::FixtureDef::circle(radius).material(0.001, 0.3, 0)});
+    engine::physics::World::current().addBody(
+        *ball, engine::physics::BodyType::Dynamic,
+        {engine::physics::FixtureDef::circle(radius).material(0.001, 0.3, 0)});
     setObjType(*ball, type);
     (void)ctx;
     return ball;
@@ -44,14 +47,16 @@ SpritePtr makeSecondForm(BossBattle& b) {
     RaceContext& ctx = *b.ctx;
     // Idle and fire come from the idle-fire sheet, the hurt from bossHurt.png, the death (whose first
     // frame is the frozen pose) from bossDeath.png.
-    auto sheet = engine::display::newImageSheet("levels/level18/bossIdle-fire.png", frames(296, 388, 62, 2368, 3104));
-    auto hurtSheet = engine::display::newImageSheet("levels/level18/bossHurt.png", frames(369, 368, 30, 2952, 1472));
-    auto deathSheet = engine::display::newImageSheet("levels/level18/bossDeath.png", frames(488, 456, 37, 3904, 2280));
-    auto pig = engine::display::newSprite(ctx.levelObjectsFront.get(), sheet,
-                                          {seq("idle", 1, 30, 1200, 0),
-                                           seq("fire", 33, 30, 800, 1, engine::LoopDirection::Bounce),
-                                           seq("hurt", 1, 30, 1500, 1), seq("death", 1, 37, 4000, 1),
-                                           seq("frozen", 1, 1, 3000, 1)});
+    auto sheet =
+        engine::display::newImageSheet("levels/level18/bossIdle-fire.png", frames(296, 388, 62, 2368, 3104));
+    auto hurtSheet =
+        engine::display::newImageSheet("levels/level18/bossHurt.png", frames(369, 368, 30, 2952, 1472));
+    auto deathSheet =
+        engine::display::newImageSheet("levels/level18/bossDeath.png", frames(488, 456, 37, 3904, 2280));
+    auto pig = engine::display::newSprite(
+        ctx.levelObjectsFront.get(), sheet,
+        {seq("idle", 1, 30, 1200, 0), seq("fire", 33, 30, 800, 1, engine::LoopDirection::Bounce),
+         seq("hurt", 1, 30, 1500, 1), seq("death", 1, 37, 4000, 1), seq("frozen", 1, 1, 3000, 1)});
     pig->setSequenceSheet("hurt", hurtSheet);
     pig->setSequenceSheet("death", deathSheet);
     pig->setSequenceSheet("frozen", deathSheet);
@@ -64,16 +69,18 @@ SpritePtr makeSecondForm(BossBattle& b) {
     pig->setSequence("idle");
     pig->play();
     engine::physics::World::current().addBody(
-        *pig, engine::physics::BodyType::Static, {engine::physics::FixtureDef::box(180, 150, {0, 65}).material(2, 2, 5)});
+        *pig, engine::physics::BodyType::Static,
+        {engine::physics::FixtureDef::box(180, 150, {0, 65}).material(2, 2, 5)});
     setObjType(*pig, "enemyBoss");
     std::weak_ptr<engine::DisplayObject> self = pig;
-    engine::physics::World::current().addCollisionListener(*pig, [self](const engine::physics::CollisionEvent& e) {
-        BossBattle* p = bossBattle();
-        if (p && e.phase == engine::physics::CollisionPhase::Began && objType(e.other) == "goldFireBall" &&
-            p->pig == self.lock())
-            goldBallHit(*p, e.contact);
-        return true;
-    });
+    engine::physics::World::current().addCollisionListener(
+        *pig, [self](const engine::physics::CollisionEvent& e) {
+            BossBattle* p = bossBattle();
+            if (p && e.phase == engine::physics::CollisionPhase::Began &&
+                objType(e.other) == "goldFireBall" && p->pig == self.lock())
+                goldBallHit(*p, e.contact);
+            return true;
+        });
     return pig;
 }
 
@@ -82,18 +89,21 @@ void levelEighteenDefeat(BossBattle& b) {
     Globals& g = globals();
     g.bossDefeatedSound = engine::audio::loadStream("sounds/bossDefeated-old.ogg");
     engine::audio::setVolume(1, volumeOf(g.collectTable.musicVolume));
-    ctx.timer(800, [] { globals().bossDefeatedChannel = [] {
-                            engine::audio::PlayDef d;
-                            d.channel = 1;
-                            d.loops = -1;
-                            return engine::audio::play(globals().bossDefeatedSound, d);
-                        }(); });
+    ctx.timer(800, [] {
+        globals().bossDefeatedChannel = [] {
+            engine::audio::PlayDef d;
+            d.channel = 1;
+            d.loops = -1;
+            return engine::audio::play(globals().bossDefeatedSound, d);
+        }();
+    });
     engine::audio::stop(24);
     engine::audio::fade(24, 2000, 0);
     if (b.pig) b.pig->removeSelf();
     b.pig.reset();
     const auto& table = ctx.levelLoad->lockBlockTable2;
-    openArenaDoor(ctx, ctx.objects ? ctx.objects->lockBlock2 : nullptr, table && !table->empty() ? &table->front() : nullptr);
+    openArenaDoor(ctx, ctx.objects ? ctx.objects->lockBlock2 : nullptr,
+                  table && !table->empty() ? &table->front() : nullptr);
 }
 
 void makeBossFormTwo(BossBattle& b) {
@@ -226,7 +236,8 @@ void doorTouch(BossBattle& b, int door, const engine::physics::CollisionEvent& e
     auto tie = [bp, door] {
         if (bossBattle() != bp) return;
         ObjPtr ball = door == 1 ? bp->ballDoor : bp->ballDoor2;
-        if (ball && makeRope(*bp, ball, 0)) (door == 1 ? globals().carJoinedGoldBall1 : globals().carJoinedGoldBall2) = true;
+        if (ball && makeRope(*bp, ball, 0))
+            (door == 1 ? globals().carJoinedGoldBall1 : globals().carJoinedGoldBall2) = true;
     };
     if (t == "carBody" || t == "backWheel" || t == "frontWheel") {
         started = true;
@@ -356,7 +367,8 @@ void placeCarBesideBoss(BossBattle& b, double waitMs, std::function<void()> done
 bool makeRope(BossBattle& b, const ObjPtr& ball, double jointDelayMs) {
     Globals& g = globals();
     RaceContext& ctx = *b.ctx;
-    if (g.jointMade || g.pigHit == 5 || ctx.gravityMode != "zeroGravity" || !ball || !ctx.bodyPhys) return false;
+    if (g.jointMade || g.pigHit == 5 || ctx.gravityMode != "zeroGravity" || !ball || !ctx.bodyPhys)
+        return false;
     g.jointMade = true;
     chainWheels(ctx, true);
     auto& world = engine::physics::World::current();
@@ -383,8 +395,8 @@ bool makeRope(BossBattle& b, const ObjPtr& ball, double jointDelayMs) {
         auto ballObj = wb.lock();
         if (!rope || !ballObj || !rope->parent() || !c->bodyPhys) return;
         auto& w = engine::physics::World::current();
-        auto join = [&](const engine::physics::BodyPtr& a, const engine::physics::BodyPtr& bb, engine::Vec2 pa,
-                        engine::Vec2 pb) {
+        auto join = [&](const engine::physics::BodyPtr& a, const engine::physics::BodyPtr& bb,
+                        engine::Vec2 pa, engine::Vec2 pb) {
             if (!a || !bb) return;
             engine::physics::DistanceJointDef d;
             d.bodyA = a;
@@ -394,13 +406,18 @@ bool makeRope(BossBattle& b, const ObjPtr& ball, double jointDelayMs) {
             d.length = 10;
             w.newDistanceJoint(d);
         };
-        join(c->bodyPhys, w.bodyOf(*links[0]), {c->bodyGroup->x, c->bodyGroup->y}, {links[0]->x, links[0]->y});
+        join(c->bodyPhys, w.bodyOf(*links[0]), {c->bodyGroup->x, c->bodyGroup->y},
+             {links[0]->x, links[0]->y});
         for (std::size_t k = 1; k < links.size(); ++k)
-            join(w.bodyOf(*links[k]), w.bodyOf(*links[k - 1]), {links[k]->x, links[k]->y}, {links[k - 1]->x, links[k - 1]->y});
-        join(w.bodyOf(*links.back()), w.bodyOf(*ballObj), {links.back()->x, links.back()->y}, {ballObj->x, ballObj->y});
+            join(w.bodyOf(*links[k]), w.bodyOf(*links[k - 1]), {links[k]->x, links[k]->y},
+                 {links[k - 1]->x, links[k - 1]->y});
+        join(w.bodyOf(*links.back()), w.bodyOf(*ballObj), {links.back()->x, links.back()->y},
+             {ballObj->x, ballObj->y});
     };
-    if (jointDelayMs > 0) ctx.timer(jointDelayMs, joints);
-    else joints();
+    if (jointDelayMs > 0)
+        ctx.timer(jointDelayMs, joints);
+    else
+        joints();
     // The rope and its ball lie on top of the front layer, so the gold ball swings over the arena's
     // furniture like the door balls, instead of behind it in the back layer it rested in.
     ctx.levelObjectsFront->insert(b.rope);
@@ -469,21 +486,25 @@ void buildLevelEighteen(RaceContext& ctx, BossBattle& b) {
     BossBattle* bp = &b;
     g.pigDestroyed = [bp] {
         if (bossBattle() != bp) return;
-        if (globals().bossForm == 1) changeOfForm(*bp);
-        else levelEighteenDefeat(*bp);
+        if (globals().bossForm == 1)
+            changeOfForm(*bp);
+        else
+            levelEighteenDefeat(*bp);
     };
     g.deleteFireBall3 = [bp] {
         if (bossBattle() == bp) dropRope(*bp);
     };
     auto& world = engine::physics::World::current();
     // The rope anchor the gold ball rests in; a second-form fireball sets it alight and it burns away.
-    auto anchor = engine::display::newImageRect(ctx.levelObjectsBack.get(), "levels/level18/ballRope.png", 240, 120);
+    auto anchor =
+        engine::display::newImageRect(ctx.levelObjectsBack.get(), "levels/level18/ballRope.png", 240, 120);
     anchor->x = 680;
     anchor->y = -3470;
     anchor->name = "ballRope";
     std::vector<engine::physics::FixtureDef> shape;
     for (const Fixture& f : ctx.levelPhysics.get("ballRope"))
-        shape.push_back((f.radius ? engine::physics::FixtureDef::circle(*f.radius) : engine::physics::FixtureDef::polygon(f.shape))
+        shape.push_back((f.radius ? engine::physics::FixtureDef::circle(*f.radius)
+                                  : engine::physics::FixtureDef::polygon(f.shape))
                             .material(2, 3, 0));
     if (shape.empty()) shape.push_back(engine::physics::FixtureDef::box(120, 40).material(2, 3, 0));
     world.addBody(*anchor, engine::physics::BodyType::Static, shape);
@@ -493,8 +514,10 @@ void buildLevelEighteen(RaceContext& ctx, BossBattle& b) {
         if (bossBattle() != bp || e.phase != engine::physics::CollisionPhase::Began) return false;
         if (objType(e.other) != "fireBall" || globals().bossForm != 2 || !bp->ballRope) return false;
         auto& c = *bp->ctx;
-        auto sheet = engine::display::newImageSheet("images/fireBallSprite.png", frames(256, 256, 32, 2048, 1024));
-        auto flame = engine::display::newSprite(c.levelObjectsFront.get(), sheet, {seq("fireBall", 1, 32, 1500, 0)});
+        auto sheet =
+            engine::display::newImageSheet("images/fireBallSprite.png", frames(256, 256, 32, 2048, 1024));
+        auto flame =
+            engine::display::newSprite(c.levelObjectsFront.get(), sheet, {seq("fireBall", 1, 32, 1500, 0)});
         flame->x = e.x;
         flame->y = e.y - 4;
         flame->xScale = flame->yScale = 0.15;
@@ -525,8 +548,8 @@ void buildLevelEighteen(RaceContext& ctx, BossBattle& b) {
                 };
                 if (t == "carBody" || t == "backWheel" || t == "frontWheel") {
                     gl.fireBallTimer = bp->ctx->timer(5, tie);
-                } else if (gl.touchingGoldFireBall && bp->ctx->gravityMode == "zeroGravity" && !gl.jointMade &&
-                           !gl.goldBallJoined) {
+                } else if (gl.touchingGoldFireBall && bp->ctx->gravityMode == "zeroGravity" &&
+                           !gl.jointMade && !gl.goldBallJoined) {
                     gl.goldBallJoined = true;
                     gl.fireBallTimer = bp->ctx->timer(5, tie);
                 }

@@ -26,8 +26,10 @@ ObjPtr blocker(RaceContext& ctx, engine::Group& layer, const BlockerDef& d) {
     }
     o->rotation = d.rotation;
     o->name = d.name;
-    auto fixture = d.radius > 0 ? engine::physics::FixtureDef::circle(d.radius) : engine::physics::FixtureDef::bounds();
-    engine::physics::World::current().addBody(*o, engine::physics::BodyType::Static, {fixture.material(2, 3, 0)});
+    auto fixture =
+        d.radius > 0 ? engine::physics::FixtureDef::circle(d.radius) : engine::physics::FixtureDef::bounds();
+    engine::physics::World::current().addBody(*o, engine::physics::BodyType::Static,
+                                              {fixture.material(2, 3, 0)});
     setObjType(*o, d.name);
     (void)ctx;
     return o;
@@ -70,9 +72,10 @@ std::vector<BlockerDef> blockerDefs(int level, bool bossMode) {
                 {"portalLock1", "levels/level9/portalLock.png", 270, 270, -5974, -3110, 0, 118, false},
                 {"portalLock2", "levels/level9/portalLock.png", 270, 270, -4815, -997, 0, 118, false}};
     if (level != 18) return {};
-    std::vector<BlockerDef> out = {{"doorLock1", "levels/level18/doorLock.png", 170, 91, 2200, -2102, -90, 0, false},
-                                   // The door of the super duper secret switch's alcove.
-                                   {"doorLock2", "levels/level18/doorLock.png", 170, 91, -3030, -4063, -90, 0, false}};
+    std::vector<BlockerDef> out = {
+        {"doorLock1", "levels/level18/doorLock.png", 170, 91, 2200, -2102, -90, 0, false},
+        // The door of the super duper secret switch's alcove.
+        {"doorLock2", "levels/level18/doorLock.png", 170, 91, -3030, -4063, -90, 0, false}};
     if (bossMode) {
         out.push_back({"doorLock3", "levels/level18/doorLock.png", 205, 107, 3438, -697, 0, 0, true});
         out.push_back({"doorLock4", "levels/level18/doorLock.png", 170, 91, -2805, -4886, -90, 0, false});
@@ -94,21 +97,22 @@ void installBossWalls() {
             auto wall = s->wall1.lock();
             if (!wall) return;
             RaceContext* rc = &r;
-            engine::physics::World::current().addCollisionListener(*wall, [rc, s](const engine::physics::CollisionEvent& e) {
-                if (currentRace() != rc || s->wallsOpen) return false;
-                if (e.phase == engine::physics::CollisionPhase::Ended) {
-                    s->wheelOnWall = false;
+            engine::physics::World::current().addCollisionListener(
+                *wall, [rc, s](const engine::physics::CollisionEvent& e) {
+                    if (currentRace() != rc || s->wallsOpen) return false;
+                    if (e.phase == engine::physics::CollisionPhase::Ended) {
+                        s->wheelOnWall = false;
+                        return false;
+                    }
+                    const std::string& t = objType(e.other);
+                    if (t != "backWheel" && t != "frontWheel") return false;
+                    s->wheelOnWall = true;
+                    if (!s->wallCheckRunning) {
+                        s->wallCheckRunning = true;
+                        checkWall(*rc, s, 1);
+                    }
                     return false;
-                }
-                const std::string& t = objType(e.other);
-                if (t != "backWheel" && t != "frontWheel") return false;
-                s->wheelOnWall = true;
-                if (!s->wallCheckRunning) {
-                    s->wallCheckRunning = true;
-                    checkWall(*rc, s, 1);
-                }
-                return false;
-            });
+                });
         });
     });
 }

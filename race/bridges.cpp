@@ -33,11 +33,13 @@ void buildIceBridges(RaceContext& ctx) {
     g.bridgeDestroyed = false;
     auto row = [&](double y, std::vector<ObjPtr>& list, ObjectList& shared) {
         for (int i = 1; i <= 12; ++i) {
-            auto b = engine::display::newImageRect(ctx.levelObjectsFront.get(), "levels/level6/iceBlock.png", 100, 100);
+            auto b = engine::display::newImageRect(ctx.levelObjectsFront.get(), "levels/level6/iceBlock.png",
+                                                   100, 100);
             b->x = -525 + 100 * i;
             b->y = y;
             b->name = "iceBlock";
-            phys::World::current().addBody(*b, phys::BodyType::Static, {phys::FixtureDef::bounds().material(1, 0.15, 0.3)});
+            phys::World::current().addBody(*b, phys::BodyType::Static,
+                                           {phys::FixtureDef::bounds().material(1, 0.15, 0.3)});
             list.push_back(b);
             shared.push_back(b);
         }
@@ -66,31 +68,41 @@ void buildRopeBridges(RaceContext& ctx) {
             const double px = plankX(b, i);
             const bool end = i == 1 || i == b.count;
             if (end) {
-                auto post = engine::display::newImageRect(ctx.levelObjectsFront.get(), "images/post.png", 15, 40);
+                auto post =
+                    engine::display::newImageRect(ctx.levelObjectsFront.get(), "images/post.png", 15, 40);
                 post->x = px;
                 post->y = b.direction == -1 ? b.y + 20 : b.y - 20;
                 post->yScale = b.direction == -1 ? -1 : b.direction;
                 post->name = "bridgePost";
                 o.bridgePosts.push_back(post);
                 if (released && i == b.count) {
-                    if (k == 1) o.bridgePost = post, g.bridgePost = post;
-                    else o.bridgePost2 = post, g.bridgePost2 = post;
+                    if (k == 1)
+                        o.bridgePost = post, g.bridgePost = post;
+                    else
+                        o.bridgePost2 = post, g.bridgePost2 = post;
                 }
             }
-            auto plank = engine::display::newImageRect(ctx.levelObjectsFront.get(), end ? "images/post.png" : "images/logEnd.png",
-                                                       b.width, b.height);
+            auto plank = engine::display::newImageRect(ctx.levelObjectsFront.get(),
+                                                       end ? "images/post.png" : "images/logEnd.png", b.width,
+                                                       b.height);
             plank->x = px;
             plank->y = b.y;
             plank->name = "bridgePlank";
             if (released) {
-                if (i < b.count) setObjType(*plank, "ground");
-                else if (k == 1) o.bridgeRelease1 = plank;
-                else o.bridgeRelease4 = plank;
+                if (i < b.count)
+                    setObjType(*plank, "ground");
+                else if (k == 1)
+                    o.bridgeRelease1 = plank;
+                else
+                    o.bridgeRelease4 = plank;
             }
-            if (auto p = g.bridgePost.lock()) p->toFront();
-            else if (auto p2 = g.bridgePost2.lock()) p2->toFront();
+            if (auto p = g.bridgePost.lock())
+                p->toFront();
+            else if (auto p2 = g.bridgePost2.lock())
+                p2->toFront();
             if (end) {
-                world.addBody(*plank, phys::BodyType::Static, {phys::FixtureDef::circle(5).material(1, 3, 0.3)});
+                world.addBody(*plank, phys::BodyType::Static,
+                              {phys::FixtureDef::circle(5).material(1, 3, 0.3)});
             } else {
                 phys::BodyDef d;
                 d.type = phys::BodyType::Dynamic;
@@ -119,30 +131,34 @@ void buildBallPit(RaceContext& ctx) {
     if (pits.empty()) return;
     RaceContext* c = &ctx;
     ctx.timer(5000, [c] {
-        static const char* const pictures[] = {"images/redBall.png", "images/greenBall.png", "images/blueBall.png",
-                                               "images/yellowBall.png"};
+        static const char* const pictures[] = {"images/redBall.png", "images/greenBall.png",
+                                               "images/blueBall.png", "images/yellowBall.png"};
         for (const BallPit& p : c->levelLoad->ballPit)
             for (int i = 1; i <= p.count; ++i) {
-                auto ball = engine::display::newImageRect(c->levelObjectsBack.get(), pictures[shell::randomInt(1, 4) - 1],
-                                                          p.width, p.height);
+                auto ball = engine::display::newImageRect(
+                    c->levelObjectsBack.get(), pictures[shell::randomInt(1, 4) - 1], p.width, p.height);
                 ball->x = p.x + i;
                 ball->y = p.y;
                 ball->name = "ball";
-                phys::World::current().addBody(*ball, phys::BodyType::Dynamic,
-                                               {phys::FixtureDef::circle(p.radius).material(p.density, p.friction, p.bounce)});
+                phys::World::current().addBody(
+                    *ball, phys::BodyType::Dynamic,
+                    {phys::FixtureDef::circle(p.radius).material(p.density, p.friction, p.bounce)});
                 setObjType(*ball, "ball");
                 c->objects->pitBalls.push_back(ball);
             }
     });
     // The ball-return sensors go with any pit (the race start attaches its rule to them wherever a pit is).
     const BallPit& first = pits.front();
-    o.ballSensorL = sensorRect(*ctx.levelObjectsBack, first.x - first.sensorSpace, first.y, 100, 250, "ballSensor");
-    o.ballSensorR = sensorRect(*ctx.levelObjectsBack, first.x + first.sensorSpace, first.y, 100, 250, "ballSensor");
+    o.ballSensorL =
+        sensorRect(*ctx.levelObjectsBack, first.x - first.sensorSpace, first.y, 100, 250, "ballSensor");
+    o.ballSensorR =
+        sensorRect(*ctx.levelObjectsBack, first.x + first.sensorSpace, first.y, 100, 250, "ballSensor");
     o.ballSensorL->name = "ballSensorL";
     o.ballSensorR->name = "ballSensorR";
 }
 
-GroupPtr makeMirrorImage(RaceContext& ctx, double x, double y, double rotation, double backRot, double frontRot) {
+GroupPtr makeMirrorImage(RaceContext& ctx, double x, double y, double rotation, double backRot,
+                         double frontRot) {
     Globals& g = globals();
     LevelObjects& o = *ctx.objects;
     const CarRecord& r = *ctx.carRecord;
@@ -153,8 +169,10 @@ GroupPtr makeMirrorImage(RaceContext& ctx, double x, double y, double rotation, 
     o.mirrorImageGroup = gr;
     g.mirrorImageGroup = gr;
     boostSprite(gr.get(), r);
-    auto body = engine::display::newImageRect(gr.get(), gold ? r.carBodyImageGold : r.carBodyImage, r.carBodyWidth, r.carBodyHeight);
-    engine::display::newImageRect(gr.get(), gold ? r.carBody2ImageGold : r.carBody2Image, r.carBody2Width, r.carBody2Height);
+    auto body = engine::display::newImageRect(gr.get(), gold ? r.carBodyImageGold : r.carBodyImage,
+                                              r.carBodyWidth, r.carBodyHeight);
+    engine::display::newImageRect(gr.get(), gold ? r.carBody2ImageGold : r.carBody2Image, r.carBody2Width,
+                                  r.carBody2Height);
     tint(*body, colour);
     const int wheel = ctx.playerCarTable.WHEEL.value_or(1);
     const auto& wt = g.wheelTable;
@@ -180,9 +198,10 @@ GroupPtr makeMirrorImage(RaceContext& ctx, double x, double y, double rotation, 
     gr->y = y;
     gr->rotation = rotation;
     // Stacked anew so that the copy sits just below the player's car.
-    for (const GroupPtr& l : {ctx.ground2Group, ctx.levelObjectsBack, ctx.finishImageGroup, ctx.ghostCarGroup, ctx.holo1Group,
-                              ctx.holo2Group, ctx.holo3Group, gr, ctx.carGroup, ctx.levelObjectsMiddle, ctx.groundGroup,
-                              ctx.levelObjectsFront, ctx.loopObjects})
+    for (const GroupPtr& l :
+         {ctx.ground2Group, ctx.levelObjectsBack, ctx.finishImageGroup, ctx.ghostCarGroup, ctx.holo1Group,
+          ctx.holo2Group, ctx.holo3Group, gr, ctx.carGroup, ctx.levelObjectsMiddle, ctx.groundGroup,
+          ctx.levelObjectsFront, ctx.loopObjects})
         if (l) ctx.camera->insert(l);
     return gr;
 }
@@ -193,22 +212,29 @@ void buildMirrorZoneAndSpinBlocks(RaceContext& ctx) {
     if (ctx.level == 15)
         o.mirrorReflect1 = sensorRect(*ctx.levelObjectsBack, 2306, -3489, 940, 1110, "mirrorReflect");
     RaceContext* c = &ctx;
-    o.makeMirrorImage = [c](double x, double y, double r, double b, double f) { return makeMirrorImage(*c, x, y, r, b, f); };
+    o.makeMirrorImage = [c](double x, double y, double r, double b, double f) {
+        return makeMirrorImage(*c, x, y, r, b, f);
+    };
 
     g.spinBlock.clear();
     for (const SpinBlock& s : ctx.levelLoad->spinBlock) {
         ObjPtr block;
         if (ctx.level == 10) {
-            block = engine::display::newImageRect(ctx.levelObjectsFront.get(), s.image.value_or(""), s.width, s.height);
+            block = engine::display::newImageRect(ctx.levelObjectsFront.get(), s.image.value_or(""), s.width,
+                                                  s.height);
             block->x = s.x;
             block->y = s.y;
             turn(ctx, block, s.rotation.value_or(0), s.spinTime.value_or(1000));
         } else {
-            auto rr = engine::display::newRoundedRect((ctx.level == 3 ? ctx.levelObjectsFront : ctx.levelObjectsBack).get(),
-                                                      s.x, s.y, s.width, s.height, 15);
-            if (ctx.level == 3) rr->setFillColor(0, 0, 0, 1);
-            else if (s.color) rr->setFillColor(s.color->r, s.color->g, s.color->b, 1);
-            phys::World::current().addBody(*rr, phys::BodyType::Static, {phys::FixtureDef::bounds().material(2, 3, 0)});
+            auto rr = engine::display::newRoundedRect(
+                (ctx.level == 3 ? ctx.levelObjectsFront : ctx.levelObjectsBack).get(), s.x, s.y, s.width,
+                s.height, 15);
+            if (ctx.level == 3)
+                rr->setFillColor(0, 0, 0, 1);
+            else if (s.color)
+                rr->setFillColor(s.color->r, s.color->g, s.color->b, 1);
+            phys::World::current().addBody(*rr, phys::BodyType::Static,
+                                           {phys::FixtureDef::bounds().material(2, 3, 0)});
             block = rr;
         }
         block->name = "spinBlock";
@@ -219,7 +245,9 @@ void buildMirrorZoneAndSpinBlocks(RaceContext& ctx) {
 
 }  // namespace
 
-double plankX(const Bridge& b, int i) { return b.x + i * (b.width + 1); }
+double plankX(const Bridge& b, int i) {
+    return b.x + i * (b.width + 1);
+}
 
 void buildBoulders(RaceContext& ctx) {
     Globals& g = globals();
@@ -230,8 +258,9 @@ void buildBoulders(RaceContext& ctx) {
         img->x = r.x;
         img->y = r.y;
         const auto* name = std::get_if<std::string>(&r.physBody);
-        phys::World::current().addBody(*img, phys::BodyType::Static, name ? shapeFixtures(ctx, *name)
-                                                                          : std::vector<phys::FixtureDef>{phys::FixtureDef::bounds()});
+        phys::World::current().addBody(
+            *img, phys::BodyType::Static,
+            name ? shapeFixtures(ctx, *name) : std::vector<phys::FixtureDef>{phys::FixtureDef::bounds()});
         setObjType(*img, r.objType);
         img->rotation = r.rotation;
         img->alpha = r.alpha;

@@ -6,9 +6,10 @@ namespace qv::race {
 
 void showLayers(RaceContext& ctx) {
     // The ceiling, walls and the four scenery groups stay at the bottom; these go above them in order.
-    for (const GroupPtr& gr : {ctx.ground2Group, ctx.levelObjectsBack, ctx.finishImageGroup, ctx.ghostCarGroup,
-                               ctx.holo1Group, ctx.holo2Group, ctx.holo3Group, ctx.carGroup, ctx.levelObjectsMiddle,
-                               ctx.groundGroup, ctx.levelObjectsFront, ctx.loopObjects})
+    for (const GroupPtr& gr :
+         {ctx.ground2Group, ctx.levelObjectsBack, ctx.finishImageGroup, ctx.ghostCarGroup, ctx.holo1Group,
+          ctx.holo2Group, ctx.holo3Group, ctx.carGroup, ctx.levelObjectsMiddle, ctx.groundGroup,
+          ctx.levelObjectsFront, ctx.loopObjects})
         ctx.camera->insert(gr);
 }
 
@@ -19,8 +20,10 @@ void followCamera(RaceContext& ctx) {
     const double by = ctx.carReady ? ctx.bodyGroup->y : -0.25 * H - ctx.carRecord->bodyGroupOrg;
     ctx.camera->x = 0.5 * W - bx;
     ctx.camera->y = 0.5 * H - by;
-    const std::pair<GroupPtr, double> layers[] = {
-        {ctx.backgroundGroup, 0.75}, {ctx.midgroundGroup, 0.73}, {ctx.midground2Group, 0.71}, {ctx.midground3Group, 0.61}};
+    const std::pair<GroupPtr, double> layers[] = {{ctx.backgroundGroup, 0.75},
+                                                  {ctx.midgroundGroup, 0.73},
+                                                  {ctx.midground2Group, 0.71},
+                                                  {ctx.midground3Group, 0.61}};
     for (const auto& [gr, share] : layers) {
         gr->x = share * bx - 0.5 * H;
         gr->y = share * by - 0.5 * H;

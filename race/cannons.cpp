@@ -42,14 +42,17 @@ void startBlinkClock(RaceContext& ctx) {
             const BoostCanon& r = list[i];
             const double in[3] = {1500, r.time1, r.time3}, hold[3] = {2000, r.delay1, r.delay3};
             for (int k = 0; k < 3; ++k)
-                if (const ImagePtr& a = lo.canonArrows[i][static_cast<std::size_t>(k)]) a->alpha = blinkAlpha(t, in[k], hold[k]);
+                if (const ImagePtr& a = lo.canonArrows[i][static_cast<std::size_t>(k)])
+                    a->alpha = blinkAlpha(t, in[k], hold[k]);
         }
     });
 }
 
 }  // namespace
 
-double canonArrowAlpha(double t, double in, double hold) { return blinkAlpha(t, in, hold); }
+double canonArrowAlpha(double t, double in, double hold) {
+    return blinkAlpha(t, in, hold);
+}
 
 namespace {
 
@@ -119,7 +122,10 @@ namespace {
 // The activation sensors of the grey cannons: invisible 60 x 100 static sensors, level 6's two upright,
 // level 12's second turned -45 degrees. Their contact rule (pickups) switches the cannons on.
 void buildCanonSensors(RaceContext& ctx) {
-    struct Spot { double x, y, rotation; const char* tag; };
+    struct Spot {
+        double x, y, rotation;
+        const char* tag;
+    };
     static const Spot kLevel6[] = {{6020, 3664, 0, "canonSensor1"}, {6020, 3260, 0, "canonSensor3"}};
     static const Spot kLevel12[] = {{-863, 0, 0, "canonSensor1"}, {-600, -1720, -45, "canonSensor3"}};
     if (ctx.level != 6 && ctx.level != 12) return;

@@ -48,7 +48,8 @@ void timedBuild(RaceContext& ctx) {
     phys::BodyDef body;
     body.type = phys::BodyType::Dynamic;
     const auto hull = carHullShape(rec);
-    body.fixtures.push_back(phys::FixtureDef::polygon(std::vector<double>(hull.begin(), hull.end())).material(0.07, 0.5, 0));
+    body.fixtures.push_back(
+        phys::FixtureDef::polygon(std::vector<double>(hull.begin(), hull.end())).material(0.07, 0.5, 0));
     body.isBullet = true;
     body.isSleepingAllowed = false;
     body.isAwake = true;
@@ -59,8 +60,8 @@ void timedBuild(RaceContext& ctx) {
     auto wheelDef = [&] {
         phys::BodyDef d;
         d.type = phys::BodyType::Dynamic;
-        d.fixtures.push_back(phys::FixtureDef::circle(radius).material(*ctx.playerCarTable.CAR_WEIGHT,
-                                                                       *ctx.playerCarTable.WHEEL_STICKY, 0.3));
+        d.fixtures.push_back(phys::FixtureDef::circle(radius).material(
+            *ctx.playerCarTable.CAR_WEIGHT, *ctx.playerCarTable.WHEEL_STICKY, 0.3));
         d.fixtures.push_back(phys::FixtureDef::box(2 * half, 2 * half).sensor());
         d.isBullet = true;
         d.isSleepingAllowed = false;
@@ -127,7 +128,8 @@ void buildPlayerCar(RaceContext& ctx) {
     const std::string bodyImage = gold ? rec.carBodyImageGold : rec.carBodyImage;
     ctx.body = carImage(&bg, bodyImage, rec.carBodyWidth, rec.carBodyHeight);
     ctx.body->name = "body";
-    ctx.body2 = carImage(&bg, gold ? rec.carBody2ImageGold : rec.carBody2Image, rec.carBody2Width, rec.carBody2Height);
+    ctx.body2 = carImage(&bg, gold ? rec.carBody2ImageGold : rec.carBody2Image, rec.carBody2Width,
+                         rec.carBody2Height);
     ctx.body2->name = "body2";
     ctx.backWheel1 = carImage(ctx.backWheel.get(), wheelImage(wheel), 34, 34);
     ctx.frontWheel1 = carImage(ctx.frontWheel.get(), wheelImage(wheel), 34, 34);
@@ -144,8 +146,14 @@ void buildPlayerCar(RaceContext& ctx) {
             ctx.frontWheel3 = carImage(ctx.frontWheel.get(), dir + "chainWheelFull.png", 34, 34, 0);
         }
         const int carNo = g.CAR_SELECTION;
-        ctx.silverArrow2 = carImage(&bg, dir + (carNo == 1 ? "silverArrow1.png" : carNo == 2 ? "silverArrow2.png" : "silverArrow3.png"),
-                                    carNo == 1 ? 98 : carNo == 2 ? 122 : 129, 34, 0);
+        ctx.silverArrow2 = carImage(&bg,
+                                    dir + (carNo == 1   ? "silverArrow1.png"
+                                           : carNo == 2 ? "silverArrow2.png"
+                                                        : "silverArrow3.png"),
+                                    carNo == 1   ? 98
+                                    : carNo == 2 ? 122
+                                                 : 129,
+                                    34, 0);
         ctx.silverArrow2->name = "silverArrow2";
     }
     ctx.backWheel->alpha = ctx.frontWheel->alpha = rec.wheelAlpha;

@@ -23,7 +23,8 @@ void cycleStep(RaceContext& ctx, std::weak_ptr<engine::DisplayObject> target, bo
     auto t = target.lock();
     if (!t || t->isRemoved() || !globals().activateSuperColor) return;
     int& previous = player ? ctx.superColorPick : ctx.ghostSuperColorPick;
-    const int pick = shell::randomInt(1, static_cast<int>(std::max<std::size_t>(1, globals().colorTable.size())));
+    const int pick =
+        shell::randomInt(1, static_cast<int>(std::max<std::size_t>(1, globals().colorTable.size())));
     ColorTweenDef d;
     d.from = colourOf(previous);
     d.to = colourOf(pick);
@@ -32,7 +33,8 @@ void cycleStep(RaceContext& ctx, std::weak_ptr<engine::DisplayObject> target, bo
     if (player && ctx.level == 11) {
         auto each = [&](const GroupPtr& gr) {
             if (!gr) return;
-            for (const auto& child : gr->children()) globals().gameTransitions.push_back(fromtocolor(child, d));
+            for (const auto& child : gr->children())
+                globals().gameTransitions.push_back(fromtocolor(child, d));
         };
         each(ctx.groundGroup);
         each(ctx.ground2Group);
@@ -40,7 +42,8 @@ void cycleStep(RaceContext& ctx, std::weak_ptr<engine::DisplayObject> target, bo
     }
     previous = pick;
     RaceContext* c = &ctx;
-    ctx.gameScene->performWithDelay(1000, [c, target, player](const engine::TimerEvent&) { cycleStep(*c, target, player); });
+    ctx.gameScene->performWithDelay(
+        1000, [c, target, player](const engine::TimerEvent&) { cycleStep(*c, target, player); });
 }
 
 }  // namespace
@@ -115,8 +118,8 @@ std::vector<SpritePtr> addFlames(engine::Group& group, const CarRecord& record, 
     return out;
 }
 
-void applyDecal(const RaceContext&, const ImagePtr& body, const ImagePtr& body2, const ObjPtr& w1, const ObjPtr& w2,
-                const std::string& bodyImage, int decal) {
+void applyDecal(const RaceContext&, const ImagePtr& body, const ImagePtr& body2, const ObjPtr& w1,
+                const ObjPtr& w2, const std::string& bodyImage, int decal) {
     if (decal == 1) {
         engine::fx::clearEffect(*body);
     } else if (decal == 19) {
@@ -124,7 +127,8 @@ void applyDecal(const RaceContext&, const ImagePtr& body, const ImagePtr& body2,
             if (o) engine::fx::setFilter(*o, engine::fx::Filter::pixelate(20));
     } else {
         const auto& decals = globals().decalTable;
-        const std::string decalImage = decal >= 1 && decal <= static_cast<int>(decals.size()) ? decals[decal - 1] : "";
+        const std::string decalImage =
+            decal >= 1 && decal <= static_cast<int>(decals.size()) ? decals[decal - 1] : "";
         engine::fx::setComposite(*body, bodyImage, decalImage, 0.8);
     }
 }
@@ -138,10 +142,10 @@ void buildRivalParts(RaceContext& ctx, CarLooks& looks, const LooksDef& def) {
         looks.directionArrow = arrow;
     }
     looks.body3 = boostSprite(&gr, r);
-    looks.body = engine::display::newImageRect(&gr, def.gold ? r.carBodyImageGold : r.carBodyImage, r.carBodyWidth,
-                                               r.carBodyHeight);
-    looks.body2 = engine::display::newImageRect(&gr, def.gold ? r.carBody2ImageGold : r.carBody2Image, r.carBody2Width,
-                                                r.carBody2Height);
+    looks.body = engine::display::newImageRect(&gr, def.gold ? r.carBodyImageGold : r.carBodyImage,
+                                               r.carBodyWidth, r.carBodyHeight);
+    looks.body2 = engine::display::newImageRect(&gr, def.gold ? r.carBody2ImageGold : r.carBody2Image,
+                                                r.carBody2Width, r.carBody2Height);
     auto back = engine::display::newImageRect(&gr, def.wheelImage, 34, 34);
     auto front = engine::display::newImageRect(&gr, def.wheelImage, 34, 34);
     back->alpha = front->alpha = r.wheelAlpha;

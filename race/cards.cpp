@@ -23,7 +23,8 @@ struct Pose {
     std::optional<double> x{}, y{}, xScale{}, yScale{}, rotation{}, alpha{};
 };
 
-engine::TransitionHandle tweenTo(RaceContext& ctx, const ObjPtr& o, const Pose& p, double ms, const char* tag = nullptr,
+engine::TransitionHandle tweenTo(RaceContext& ctx, const ObjPtr& o, const Pose& p, double ms,
+                                 const char* tag = nullptr,
                                  std::function<void(engine::DisplayObject&)> done = nullptr) {
     if (!o) return {};
     engine::TransitionDef d;
@@ -44,7 +45,9 @@ void fade(RaceContext& ctx, const ObjPtr& o, double alpha, double ms,
     tweenTo(ctx, o, Pose{.alpha = alpha}, ms, nullptr, std::move(done));
 }
 
-float musicVolume() { return volumeOf(globals().collectTable.musicVolume); }
+float musicVolume() {
+    return volumeOf(globals().collectTable.musicVolume);
+}
 
 // ---------------------------------------------------------------- music
 
@@ -55,7 +58,8 @@ void playMusic(RaceContext& ctx) {
     music.channel = 1;
     music.loops = -1;
     if (ctx.bossMode) {
-        ctx.sounds.bgSound2 = audio::loadStream(ctx.level == 9 ? "sounds/uprising2.ogg" : "sounds/LookHeavens34.ogg");
+        ctx.sounds.bgSound2 =
+            audio::loadStream(ctx.level == 9 ? "sounds/uprising2.ogg" : "sounds/LookHeavens34.ogg");
         audio::setVolume(31, musicVolume());
         music.loops = 0;
         RaceContext* c = &ctx;
@@ -119,7 +123,9 @@ GroupPtr plainCard(RaceContext& ctx, const std::string& text, bool mirrored, boo
     return group;
 }
 
-void homeView(RaceContext& ctx, double ms) { tweenTo(ctx, ctx.sceneView, Pose{0, 0, 1, 1}, ms); }
+void homeView(RaceContext& ctx, double ms) {
+    tweenTo(ctx, ctx.sceneView, Pose{0, 0, 1, 1}, ms);
+}
 
 void mirrorFlip(RaceContext& ctx) {
     const double W = ctx.W;
@@ -136,7 +142,8 @@ void invertFlip(RaceContext& ctx) {
     // The scenery takes the inverted colours, the set the invert cycle inverts and restores.
     RaceContext* c = &ctx;
     ctx.timer(500, [c] {
-        if (currentRace() == c && c->objects && c->objects->setInvertFilter) c->objects->setInvertFilter(true);
+        if (currentRace() == c && c->objects && c->objects->setInvertFilter)
+            c->objects->setInvertFilter(true);
     });
 }
 
@@ -201,11 +208,15 @@ void showTitleCard(RaceContext& ctx) {
         homeView(ctx, 3800);
     } else {
         plainCard(ctx, raceKindText(g), false, g.rotationLevel);
-        if (g.mirrorLevel) mirrorFlip(ctx);
-        else if (g.invertLevel) invertFlip(ctx);
-        else homeView(ctx, 3800);
+        if (g.mirrorLevel)
+            mirrorFlip(ctx);
+        else if (g.invertLevel)
+            invertFlip(ctx);
+        else
+            homeView(ctx, 3800);
     }
-    for (const GroupPtr& layer : {ctx.midgroundGroup, ctx.midground2Group, ctx.midground3Group}) fade(ctx, layer, 1, 3800);
+    for (const GroupPtr& layer : {ctx.midgroundGroup, ctx.midground2Group, ctx.midground3Group})
+        fade(ctx, layer, 1, 3800);
     RaceContext* c = &ctx;
     fade(ctx, ctx.backgroundGroup, 1, 3800, [c](engine::DisplayObject&) {
         if (currentRace() != c) return;
@@ -219,7 +230,8 @@ struct Opening {
     bool secondDialog = false;
 };
 
-void showIntroDialog(RaceContext& ctx, const std::shared_ptr<Opening>& op, const std::string& text, double tapAfterMs);
+void showIntroDialog(RaceContext& ctx, const std::shared_ptr<Opening>& op, const std::string& text,
+                     double tapAfterMs);
 
 // A tap on an intro dialog's cover: it closes, the race runs, and the first one leads to the second.
 void closeTutorialTalk(RaceContext& ctx, const std::shared_ptr<Opening>& op) {
@@ -234,18 +246,23 @@ void closeTutorialTalk(RaceContext& ctx, const std::shared_ptr<Opening>& op) {
         w.setTimeStep(0);
         g.isPaused = false;
     }
-    if (Drive* d = currentDrive()) d->resumeRace();
-    else g.gameIsActive = 1;
+    if (Drive* d = currentDrive())
+        d->resumeRace();
+    else
+        g.gameIsActive = 1;
     if (op->secondDialog) {
         op->secondDialog = false;
-        showIntroDialog(ctx, op,
-                        "Press and hold the Arrow on the right side of the screen to move your car over to the right.", 0);
+        showIntroDialog(
+            ctx, op,
+            "Press and hold the Arrow on the right side of the screen to move your car over to the right.",
+            0);
         return;
     }
     openNextTalk(ctx);
 }
 
-void showIntroDialog(RaceContext& ctx, const std::shared_ptr<Opening>& op, const std::string& text, double tapAfterMs) {
+void showIntroDialog(RaceContext& ctx, const std::shared_ptr<Opening>& op, const std::string& text,
+                     double tapAfterMs) {
     RaceContext* c = &ctx;
     buildTutorialDialog(ctx, "Tutorial", text, tapAfterMs, [c, op] {
         if (currentRace() == c) closeTutorialTalk(*c, op);
@@ -281,8 +298,8 @@ void tutorialOpening(RaceContext& ctx) {
 
 void showWill(RaceContext& ctx) {
     if (globals().tutorialOn) return;
-    for (const GroupPtr& gr : {ctx.backgroundGroup, ctx.midgroundGroup, ctx.midground2Group, ctx.midground3Group,
-                               ctx.levelObjectsBack, ctx.loopObjects})
+    for (const GroupPtr& gr : {ctx.backgroundGroup, ctx.midgroundGroup, ctx.midground2Group,
+                               ctx.midground3Group, ctx.levelObjectsBack, ctx.loopObjects})
         if (gr) gr->alpha = 0;
     for (const GroupPtr& gr : {ctx.groundGroup, ctx.ground2Group})
         if (gr) gr->alpha = 1;
@@ -304,7 +321,8 @@ void showDid(RaceContext& ctx) {
         tutorialOpening(ctx);
         return;
     }
-    for (const GroupPtr& gr : {ctx.loopObjects, ctx.groundGroup, ctx.ground2Group, ctx.levelObjectsBack}) fade(ctx, gr, 1, 3000);
+    for (const GroupPtr& gr : {ctx.loopObjects, ctx.groundGroup, ctx.ground2Group, ctx.levelObjectsBack})
+        fade(ctx, gr, 1, 3000);
     fade(ctx, ctx.hudGroup, 1, 800);
     ctx.timer(6000, [c] {
         if (currentRace() == c) showTitleCard(*c);
@@ -316,25 +334,44 @@ void showDid(RaceContext& ctx) {
 PreviewPose previewPose(int level, double W, double H) {
     const double D = W - 640, kW = W / 640, kH = H / 360;
     switch (level) {
-    case 1: return {0.15 * kH, 0.9 * D - 523, 0.3333333 * H, -0.08 * D - 15, 0.3333333 * H};
-    case 2: return {0.115 * kW, 0.1 * D + 98, 345 * kW, 0.1 * D + 98, 0.8611111 * H};
-    case 3: return {0.095 * kW, 0.22 * D + 168, 240 * kW, 0.22 * D + 168, -0.3 * D + 90};
-    case 4: return {0.225 * kW, 0.1 * D + 100, -0.75 * D - 250, 0.1 * D + 100, 0.1388889 * H};
-    case 5: return {0.117 * kW, 0.61 * D + 425, 358 * kW, 0.61 * D + 425, 0.8694444 * H};
-    case 6: return {0.085 * kW, 0.05 * D + 54, -0.5 * D - 90, 0.05 * D + 54, 0.1111111 * H};
-    case 7: return {0.16 * kH, 0.92 * D - 180, 0.1527778 * H, -0.06 * D + 28, 0.1527778 * H};
-    case 8: return {0.2 * kW, 0.1 * D + 115, -0.85 * D - 250, 0.1 * D + 115, 0.1 * D + 50};
-    case 9: return {0.49 * kW, 2.95 * D + 2020, 1.34 * D + 1190, 160, 225};
-    case 10: return {0.0875 * kW, 0.65 * D + 440, 0.67 * D + 446, 0.65 * D + 440, -0.05 * D + 300};
-    case 11: return {0.18 * kH, 0.9 * D - 290, 0.675 * H, -0.05 * D + 25, 0.675 * H};
-    case 12: return {0.083 * kW, 0.42 * D + 285, 0.37 * D + 253, 0.42 * D + 285, -0.38 * D + 100};
-    case 13: return {0.11 * kW, 0.4 * D + 283, 0.9 * D + 595, 0.4 * D + 283, -0.05 * D + 300};
-    case 14: return {0.1475 * kH, 0.9 * D - 170, 0.6333333 * H, -0.1 * D + 308, 0.6333333 * H};
-    case 15: return {0.084 * kW, 0.55 * D + 377, 0.75 * D + 476, 0.55 * D + 377, -0.04 * D + 318};
-    case 16: return {0.1025 * kH, 0.96 * D - 530, 0.1805556 * H, -0.02 * D + 6, 0.1805556 * H};
-    case 17: return {0.115 * kW, 0.39 * D + 283, 0.25 * D + 185, 0.39 * D + 283, -0.24 * D + 136};
-    case 18: return {0.215 * kW, 0.28 * D + 253, 1.25 * D + 755, 0.28 * D + 253, -0.2 * D + 230};
-    default: return {};
+        case 1:
+            return {0.15 * kH, 0.9 * D - 523, 0.3333333 * H, -0.08 * D - 15, 0.3333333 * H};
+        case 2:
+            return {0.115 * kW, 0.1 * D + 98, 345 * kW, 0.1 * D + 98, 0.8611111 * H};
+        case 3:
+            return {0.095 * kW, 0.22 * D + 168, 240 * kW, 0.22 * D + 168, -0.3 * D + 90};
+        case 4:
+            return {0.225 * kW, 0.1 * D + 100, -0.75 * D - 250, 0.1 * D + 100, 0.1388889 * H};
+        case 5:
+            return {0.117 * kW, 0.61 * D + 425, 358 * kW, 0.61 * D + 425, 0.8694444 * H};
+        case 6:
+            return {0.085 * kW, 0.05 * D + 54, -0.5 * D - 90, 0.05 * D + 54, 0.1111111 * H};
+        case 7:
+            return {0.16 * kH, 0.92 * D - 180, 0.1527778 * H, -0.06 * D + 28, 0.1527778 * H};
+        case 8:
+            return {0.2 * kW, 0.1 * D + 115, -0.85 * D - 250, 0.1 * D + 115, 0.1 * D + 50};
+        case 9:
+            return {0.49 * kW, 2.95 * D + 2020, 1.34 * D + 1190, 160, 225};
+        case 10:
+            return {0.0875 * kW, 0.65 * D + 440, 0.67 * D + 446, 0.65 * D + 440, -0.05 * D + 300};
+        case 11:
+            return {0.18 * kH, 0.9 * D - 290, 0.675 * H, -0.05 * D + 25, 0.675 * H};
+        case 12:
+            return {0.083 * kW, 0.42 * D + 285, 0.37 * D + 253, 0.42 * D + 285, -0.38 * D + 100};
+        case 13:
+            return {0.11 * kW, 0.4 * D + 283, 0.9 * D + 595, 0.4 * D + 283, -0.05 * D + 300};
+        case 14:
+            return {0.1475 * kH, 0.9 * D - 170, 0.6333333 * H, -0.1 * D + 308, 0.6333333 * H};
+        case 15:
+            return {0.084 * kW, 0.55 * D + 377, 0.75 * D + 476, 0.55 * D + 377, -0.04 * D + 318};
+        case 16:
+            return {0.1025 * kH, 0.96 * D - 530, 0.1805556 * H, -0.02 * D + 6, 0.1805556 * H};
+        case 17:
+            return {0.115 * kW, 0.39 * D + 283, 0.25 * D + 185, 0.39 * D + 283, -0.24 * D + 136};
+        case 18:
+            return {0.215 * kW, 0.28 * D + 253, 1.25 * D + 755, 0.28 * D + 253, -0.2 * D + 230};
+        default:
+            return {};
     }
 }
 

@@ -23,7 +23,8 @@ void bob(RaceContext& ctx, const ObjPtr& coin, double dy) {
 }
 
 // Holds a word index and letter position to a letter list, as the tile draw does before it reads one.
-void clampLetters(std::optional<int>& word, std::optional<int>& letter, const std::vector<std::vector<std::string>>& list) {
+void clampLetters(std::optional<int>& word, std::optional<int>& letter,
+                  const std::vector<std::vector<std::string>>& list) {
     const int words = static_cast<int>(list.size());
     if (!word || *word < 1) word = 1;
     if (*word > words) word = words;
@@ -57,7 +58,8 @@ void placeLetterTile(RaceContext& ctx) {
     const bool second = c.gotQuorBall.value_or(false);
     const auto& list = second ? g.letterTable2 : g.letterTable;
     const int word = second ? *c.collectAll2 : *c.collectAll, letter = second ? *c.collect2 : *c.collect;
-    std::string text = !list.empty() && letter <= static_cast<int>(list[word - 1].size()) ? list[word - 1][letter - 1] : "";
+    std::string text =
+        !list.empty() && letter <= static_cast<int>(list[word - 1].size()) ? list[word - 1][letter - 1] : "";
     auto tile = engine::display::newRoundedRect(ctx.levelObjectsFront.get(), p[0], p[1], 30, 30, 4);
     tile->setFillColor(0, 0, 0);
     tile->alpha = 0.5;
@@ -75,12 +77,15 @@ void placeLetterTile(RaceContext& ctx) {
 
 }  // namespace
 
-void bobCoin(RaceContext& ctx, const ObjPtr& coin) { bob(ctx, coin, 4); }
+void bobCoin(RaceContext& ctx, const ObjPtr& coin) {
+    bob(ctx, coin, 4);
+}
 
 std::vector<engine::Vec2> coinRowPoints(const CoinRow& row, bool vertical) {
     std::vector<engine::Vec2> out;
     for (int i = 1; i <= row.n; ++i)
-        out.push_back(vertical ? engine::Vec2{row.x, row.y + 60.0 * i} : engine::Vec2{row.x + 60.0 * i, row.y});
+        out.push_back(vertical ? engine::Vec2{row.x, row.y + 60.0 * i}
+                               : engine::Vec2{row.x + 60.0 * i, row.y});
     return out;
 }
 
@@ -90,8 +95,12 @@ void buildLetterTileAndCoins(RaceContext& ctx) {
     const LevelLoad& L = *ctx.levelLoad;
     const bool special = (ctx.level == 9 || ctx.level == 18) && !g.bossBattle;
     const std::vector<CoinRow> none;
-    const auto& horz = special && L.coinTableHorzSpec ? *L.coinTableHorzSpec : special ? none : L.coinTableHorz;
-    const auto& vert = special && L.coinTableVertSpec ? *L.coinTableVertSpec : special ? none : L.coinTableVert;
+    const auto& horz = special && L.coinTableHorzSpec ? *L.coinTableHorzSpec
+                       : special                      ? none
+                                                      : L.coinTableHorz;
+    const auto& vert = special && L.coinTableVertSpec ? *L.coinTableVertSpec
+                       : special                      ? none
+                                                      : L.coinTableVert;
     const std::string image = ctx.level == 16 ? "images/coinPixel.png" : "images/coin.png";
     ctx.coins.clear();
     for (bool vertical : {false, true}) {

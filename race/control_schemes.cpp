@@ -11,57 +11,62 @@ SchemeLayout schemeLayout(int scheme, double W, double H, double ratio) {
     SchemeLayout L;
     const bool quads = scheme == 3 || scheme == 4, bowl = scheme == 5 || scheme == 6;
     double gw, gh;
-    if (quads) L.gravityImage = "images/quadrantButton.png", gw = narrow ? 0.2 * W : 0.23125 * W, gh = 0.5 * H;
-    else if (bowl) L.gravityImage = "images/upDownQuad.png", gw = narrow ? 0.367 * W : 0.3359375 * W, gh = 0.505556 * H;
-    else L.gravityImage = "images/upDownButton.png", gw = narrow ? 0.734 * W : 0.671875 * W, gh = 0.505556 * H;
+    if (quads)
+        L.gravityImage = "images/quadrantButton.png", gw = narrow ? 0.2 * W : 0.23125 * W, gh = 0.5 * H;
+    else if (bowl)
+        L.gravityImage = "images/upDownQuad.png", gw = narrow ? 0.367 * W : 0.3359375 * W, gh = 0.505556 * H;
+    else
+        L.gravityImage = "images/upDownButton.png", gw = narrow ? 0.734 * W : 0.671875 * W, gh = 0.505556 * H;
     const double pw = narrow ? 0.2 * W : 0.23125 * W, ph = quads ? 0.5 * H : H;
     L.pedalImage = quads ? "images/quadrantButton.png" : "images/rightLeftButton.png";
     L.labelSize = scheme <= 2 ? 12 : 10;
     L.gravity.w = L.jump.w = gw;
     L.gravity.h = L.jump.h = gh;
-    const double aw = scheme <= 2 ? 0.28125 * W : 0.2109375 * W, ah = scheme <= 2 ? 0.36111 * H : 0.2708325 * H;
+    const double aw = scheme <= 2 ? 0.28125 * W : 0.2109375 * W,
+                 ah = scheme <= 2 ? 0.36111 * H : 0.2708325 * H;
     L.gravityArrow.w = aw, L.gravityArrow.h = ah;
     Zone& g = L.gravity;
     Zone& j = L.jump;
     Zone& a = L.gravityArrow;
     Zone& b = L.boostLabel;
     switch (scheme) {
-    case 1:
-        g.x = 0.5 * W, g.y = gh / 2;
-        a.x = 0.5 * W, a.y = 0.28 * H;
-        j.x = 0.5 * W, j.y = H - 0.49 * gh, j.yScale = -1;
-        b.x = j.x, b.y = j.y - 0.3 * gh;
-        break;
-    case 2:
-        g.x = 0.5 * W, g.y = H - 0.49 * gh, g.yScale = -1;
-        a.x = 0.5 * W, a.y = 0.72 * H;
-        j.x = 0.5 * W, j.y = gh / 2;
-        b.x = j.x, b.y = j.y + 0.3 * gh;  // towards the screen's middle, as in scheme 1: not under the HUD bar
-        break;
-    case 3:
-        g.x = W - gw / 2, g.y = 0.3 * H, g.xScale = -1;
-        a.x = g.x + 0.05 * gw, a.y = g.y;
-        j.x = gw / 2, j.y = 0.25 * H;
-        b.x = j.x - 0.05 * gw, b.y = 0.3 * H;
-        break;
-    case 4:
-        g.x = gw / 2, g.y = 0.3 * H;
-        a.x = g.x - 0.05 * gw, a.y = g.y;
-        j.x = W - gw / 2, j.y = 0.25 * H, j.xScale = -1;
-        b.x = j.x + 0.05 * gw, b.y = 0.3 * H;
-        break;
-    case 5:
-        g.x = 0.5 * W + gw / 2, g.y = H - 0.49 * gh, g.xScale = -1, g.yScale = -1;
-        a.x = g.x - 0.05 * gw, a.y = g.y;
-        j.x = 0.5 * W - gw / 2, j.y = H - 0.49 * gh, j.yScale = -1;
-        b.x = j.x + 0.05 * gw, b.y = j.y;
-        break;
-    default:
-        g.x = 0.5 * W - gw / 2, g.y = H - 0.49 * gh, g.yScale = -1;
-        a.x = g.x + 0.05 * gw, a.y = g.y;
-        j.x = 0.5 * W + gw / 2, j.y = H - 0.49 * gh, j.xScale = -1, j.yScale = -1;
-        b.x = j.x - 0.05 * gw, b.y = j.y;
-        break;
+        case 1:
+            g.x = 0.5 * W, g.y = gh / 2;
+            a.x = 0.5 * W, a.y = 0.28 * H;
+            j.x = 0.5 * W, j.y = H - 0.49 * gh, j.yScale = -1;
+            b.x = j.x, b.y = j.y - 0.3 * gh;
+            break;
+        case 2:
+            g.x = 0.5 * W, g.y = H - 0.49 * gh, g.yScale = -1;
+            a.x = 0.5 * W, a.y = 0.72 * H;
+            j.x = 0.5 * W, j.y = gh / 2;
+            b.x = j.x,
+            b.y = j.y + 0.3 * gh;  // towards the screen's middle, as in scheme 1: not under the HUD bar
+            break;
+        case 3:
+            g.x = W - gw / 2, g.y = 0.3 * H, g.xScale = -1;
+            a.x = g.x + 0.05 * gw, a.y = g.y;
+            j.x = gw / 2, j.y = 0.25 * H;
+            b.x = j.x - 0.05 * gw, b.y = 0.3 * H;
+            break;
+        case 4:
+            g.x = gw / 2, g.y = 0.3 * H;
+            a.x = g.x - 0.05 * gw, a.y = g.y;
+            j.x = W - gw / 2, j.y = 0.25 * H, j.xScale = -1;
+            b.x = j.x + 0.05 * gw, b.y = 0.3 * H;
+            break;
+        case 5:
+            g.x = 0.5 * W + gw / 2, g.y = H - 0.49 * gh, g.xScale = -1, g.yScale = -1;
+            a.x = g.x - 0.05 * gw, a.y = g.y;
+            j.x = 0.5 * W - gw / 2, j.y = H - 0.49 * gh, j.yScale = -1;
+            b.x = j.x + 0.05 * gw, b.y = j.y;
+            break;
+        default:
+            g.x = 0.5 * W - gw / 2, g.y = H - 0.49 * gh, g.yScale = -1;
+            a.x = g.x + 0.05 * gw, a.y = g.y;
+            j.x = 0.5 * W + gw / 2, j.y = H - 0.49 * gh, j.xScale = -1, j.yScale = -1;
+            b.x = j.x - 0.05 * gw, b.y = j.y;
+            break;
     }
     L.gas.w = L.brake.w = pw;
     L.gas.h = L.brake.h = ph;

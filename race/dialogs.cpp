@@ -77,8 +77,9 @@ void giveSurge(RaceContext& ctx) {
 
 }  // namespace
 
-std::shared_ptr<engine::Rect> buildTutorialDialog(RaceContext& ctx, const std::string& title, const std::string& message,
-                                                 double tapAfterMs, std::function<void()> onTap) {
+std::shared_ptr<engine::Rect> buildTutorialDialog(RaceContext& ctx, const std::string& title,
+                                                  const std::string& message, double tapAfterMs,
+                                                  std::function<void()> onTap) {
     Globals& g = globals();
     const double W = ctx.W, H = ctx.H;
     // Over the HUD, in the scene's own view, so that it goes with the scene.
@@ -93,7 +94,7 @@ std::shared_ptr<engine::Rect> buildTutorialDialog(RaceContext& ctx, const std::s
     // only from a touch that began on it: the release of a finger or key held from before (the gas) is no
     // answer, or a hint shown while the gas is held would be gone unread.
     struct Fresh {
-        std::set<int> down;           // fingers that began on the dialog and are still down
+        std::set<int> down;               // fingers that began on the dialog and are still down
         std::optional<engine::Vec2> end;  // where such a finger just lifted, for the tap that follows
         double endTime = 0;
     };
@@ -111,7 +112,8 @@ std::shared_ptr<engine::Rect> buildTutorialDialog(RaceContext& ctx, const std::s
     auto tapGate = std::make_shared<bool>(tapAfterMs <= 0);
     dim->addTapListener([tapGate, onTap, fresh](const engine::TapEvent& e) {
         // A tap follows its touch's release at once, at the same place and time.
-        const bool mine = fresh->end && fresh->end->x == e.x && fresh->end->y == e.y && fresh->endTime == e.time;
+        const bool mine =
+            fresh->end && fresh->end->x == e.x && fresh->end->y == e.y && fresh->endTime == e.time;
         fresh->end.reset();
         if (*tapGate && mine && onTap) onTap();
         return true;
@@ -157,23 +159,26 @@ void installDialogs(RaceContext& ctx) {
     g.sendAMess = g.sendAMess2 = g.sendAMess3 = false;
     g.tutorialGroup.reset();
     RaceContext* c = &ctx;
-    g.displayTalk = [c](const std::string& title, const std::string& message) { openTalk(*c, title, message); };
+    g.displayTalk = [c](const std::string& title, const std::string& message) {
+        openTalk(*c, title, message);
+    };
     g.screenTouched = [c] { closeTalk(*c); };
     g.sendAnotherMessage = [c] {
         openTalk(*c, "Tutorial",
-                              "You now have a Surge.\nThese things will give you a burst of speed left or right, even if "
-                              "you're airborn.\n\nDouble Tap the Right or Left arrow to activate them.",
+                 "You now have a Surge.\nThese things will give you a burst of speed left or right, even if "
+                 "you're airborn.\n\nDouble Tap the Right or Left arrow to activate them.",
                  [c] { giveSurge(*c); });
     };
     g.sendAnotherMessage2 = [] {
-        globals().displayTalk("Tutorial",
-                              "\n\nThe fun and challenge is in figuring them out.\n\nGood luck and have fun with that!");
+        globals().displayTalk(
+            "Tutorial",
+            "\n\nThe fun and challenge is in figuring them out.\n\nGood luck and have fun with that!");
     };
     g.sendAnotherMessage3 = [c] {
         openTalk(*c, "Tutorial",
-                              "\n\nNote that Surge is still available in this mode.\n\nBoost around until you're "
-                              "comfortable with the controls.\n\n\nWhen you're ready, exit the Zero Gravity area on the "
-                              "left to continue.",
+                 "\n\nNote that Surge is still available in this mode.\n\nBoost around until you're "
+                 "comfortable with the controls.\n\n\nWhen you're ready, exit the Zero Gravity area on the "
+                 "left to continue.",
                  nullptr, [c] { giveSurge(*c); });
     };
 }

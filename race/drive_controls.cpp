@@ -38,7 +38,8 @@ enum KeyFinger { kGasKey = 1001, kBrakeKey, kJumpKey, kGravityKey, kBoostKey, kS
 
 namespace {
 
-ImagePtr zoneImage(engine::Group* parent, const std::string& path, const Zone& z, const char* name, bool touchable) {
+ImagePtr zoneImage(engine::Group* parent, const std::string& path, const Zone& z, const char* name,
+                   bool touchable) {
     auto img = engine::display::newImageRect(parent, path, z.w, z.h);
     img->x = z.x, img->y = z.y;
     img->xScale = z.xScale, img->yScale = z.yScale;
@@ -69,8 +70,9 @@ void Drive::controllerSetup() {
     const double W = c.W, H = c.H, ratio = g.ratio > 0 ? g.ratio : H / W;
     engine::Group* hud = c.hudGroup.get();
     auto restack = [&] {
-        for (const ObjPtr& o : std::initializer_list<ObjPtr>{c.hudBarTop, c.hudBarBottom, c.rezurText, c.speedText,
-                                                              c.nitroText, c.nitroTank, c.hudSpareGroup})
+        for (const ObjPtr& o :
+             std::initializer_list<ObjPtr>{c.hudBarTop, c.hudBarBottom, c.rezurText, c.speedText, c.nitroText,
+                                           c.nitroTank, c.hudSpareGroup})
             if (o) hud->insert(o);
         if (c.timersGroup) {
             if (c.lapText) c.timersGroup->insert(c.lapText);
@@ -108,8 +110,9 @@ void Drive::controllerSetup() {
         reverseArrow->alpha = 0.6;
         const double side = c.gravityFlipped ? -1 : 1;
         gravityArrow->yScale = g.currentInvert ? -side : side;
-        for (const ObjPtr& o : std::initializer_list<ObjPtr>{gravity, jumpButton, gasButton, brakeButton, boostLabel,
-                                                              gravityLabel, c.lapText, gravityArrow, gasArrow, reverseArrow})
+        for (const ObjPtr& o :
+             std::initializer_list<ObjPtr>{gravity, jumpButton, gasButton, brakeButton, boostLabel,
+                                           gravityLabel, c.lapText, gravityArrow, gasArrow, reverseArrow})
             if (o) hud->insert(o);
         restack();
         Drive* d = this;
@@ -145,7 +148,8 @@ void Drive::controllerSetup() {
     Drive* d = this;
     surgeTouch = surgeButton->addTouchListener([d](const engine::TouchEvent& e) {
         Globals& g = globals();
-        if (e.phase != engine::TouchPhase::Began || g.gameIsActive != 1 || d->ctx->nitroLeft <= 0) return false;
+        if (e.phase != engine::TouchPhase::Began || g.gameIsActive != 1 || d->ctx->nitroLeft <= 0)
+            return false;
         ++d->surgeTapCount;
         if (d->surgeTapCount == 2 && g.boosted == 1) {
             RaceContext& c = *d->ctx;
@@ -225,8 +229,14 @@ void Drive::attachControls() {
             g.cameFromZero = false;
         }
         g.gasPressed1 = g.brakePressed1 = 0;
-        nitroBoost = gasButton->addTapListener([d](const engine::TapEvent& e) { d->surge(true, e.numTaps); return true; });
-        nitroBoost2 = brakeButton->addTapListener([d](const engine::TapEvent& e) { d->surge(false, e.numTaps); return true; });
+        nitroBoost = gasButton->addTapListener([d](const engine::TapEvent& e) {
+            d->surge(true, e.numTaps);
+            return true;
+        });
+        nitroBoost2 = brakeButton->addTapListener([d](const engine::TapEvent& e) {
+            d->surge(false, e.numTaps);
+            return true;
+        });
         if (gasArrow) gasArrow->alpha = 0.6;
         if (reverseArrow) reverseArrow->alpha = 0.6;
         if (c.directionArrow) c.directionArrow->alpha = 0;
@@ -288,7 +298,8 @@ void Drive::attachControls() {
     damp(20, 100, 0.75);
     if (c.backWheelJoint) c.backWheelJoint->setMotorEnabled(false);
     if (c.frontWheelJoint) c.frontWheelJoint->setMotorEnabled(false);
-    for (const ObjPtr& o : std::initializer_list<ObjPtr>{reverseArrow, gravityArrow, gasArrow, gravityLabel, boostLabel})
+    for (const ObjPtr& o :
+         std::initializer_list<ObjPtr>{reverseArrow, gravityArrow, gasArrow, gravityLabel, boostLabel})
         if (o) o->alpha = 0;
     boostTouch = gasButton->addTouchListener([d](const engine::TouchEvent& e) {
         if (e.phase == engine::TouchPhase::Began) {
@@ -321,7 +332,8 @@ void Drive::pressPedal(bool gas) {
     }
     const double T = c.playerCarTable.TOP_SPEED.value_or(0) * 0.26;
     rampStep = 12;
-    if (s > T) overTopSpeed = true;
+    if (s > T)
+        overTopSpeed = true;
     else
         for (int k = 1; k <= 11; ++k)
             if (s < kRamp[k - 1] * T) {
@@ -334,7 +346,8 @@ void Drive::pressPedal(bool gas) {
         audio::stop(6);
         if (!g.inPortal) g.engineStartChannel = playOn(c.sounds.engineStartSound, 6);
     }
-    if (c.bodyPhys && ctx->backCanJump == 0 && ctx->frontCanJump == 0) c.bodyPhys->applyTorque(gas ? -25 : 25);
+    if (c.bodyPhys && ctx->backCanJump == 0 && ctx->frontCanJump == 0)
+        c.bodyPhys->applyTorque(gas ? -25 : 25);
 }
 
 void Drive::releasePedal(bool gas) {
@@ -431,8 +444,10 @@ void Drive::surge(bool gas, int numTaps) {
     ++g.nitrosUsed;
     // Gas pushes toward the screen's right, brake toward its left, whatever the race direction.
     double ix = gas ? 15 : -15, iy = 0;
-    if (g.currentMirror) ix = -ix;
-    else if (g.rotationLevel) ix = (gas ? -1.5 : 1.5) * g.rotationupYRightX, iy = (gas ? -1.5 : 1.5) * g.rotationupXRightY;
+    if (g.currentMirror)
+        ix = -ix;
+    else if (g.rotationLevel)
+        ix = (gas ? -1.5 : 1.5) * g.rotationupYRightX, iy = (gas ? -1.5 : 1.5) * g.rotationupXRightY;
     for (const auto& w : {c.backWheelPhys, c.frontWheelPhys})
         if (w) w->applyLinearImpulse(ix, iy, w->position().x, w->position().y);
     c.timer(1000, [] { globals().boosted = 1; });
@@ -461,8 +476,10 @@ void Drive::joyStickFrame() {
     const double k = 0.111111111111111 * 2 * power;
     // The thrust along the body's facing, the same in every view.
     double r = std::isfinite(body.rotation) ? body.rotation : 0;
-    if (r >= 360) r -= 360;
-    else if (r <= 0) r += 360;
+    if (r >= 360)
+        r -= 360;
+    else if (r <= 0)
+        r += 360;
     const engine::Vec2 dir = diamond(r, k);
     xDirection = dir.x, yDirection = dir.y;
     if (g.gasPressed == 1 && !g.inPortal) {
@@ -488,21 +505,31 @@ void Drive::joyStickFrame() {
         g.angle = stick->getAngle();
         c.bodyPhys->setFixedRotation(true);
         play("noBoost");
-        if (v.mirror) body.rotation = -g.angle, turnArrow(g.angle);
-        else if (v.invert) body.rotation = 180 - g.angle, turnArrow(g.angle);
-        else if (v.rotationLevel) body.rotation = g.angle - g.rotation, turnArrow(g.angle);
-        else body.rotation = g.angle, turnArrow(g.angle);
+        if (v.mirror)
+            body.rotation = -g.angle, turnArrow(g.angle);
+        else if (v.invert)
+            body.rotation = 180 - g.angle, turnArrow(g.angle);
+        else if (v.rotationLevel)
+            body.rotation = g.angle - g.rotation, turnArrow(g.angle);
+        else
+            body.rotation = g.angle, turnArrow(g.angle);
     } else {
         // The stick at rest: the car turns freely and the aim follows it.
         rotateDelta = g.rotation - aimViewRotation;
-        if (rotateDelta < 0) rotateDelta += 360;
-        else if (rotateDelta > 360) rotateDelta -= 360;
+        if (rotateDelta < 0)
+            rotateDelta += 360;
+        else if (rotateDelta > 360)
+            rotateDelta -= 360;
         c.bodyPhys->setFixedRotation(false);
         play("noBoost");
-        if (v.mirror) g.angle = -body.rotation, turnArrow(g.angle);
-        else if (v.invert) g.angle = 180 - body.rotation, turnArrow(g.angle);
-        else if (v.rotationLevel) g.angle = body.rotation + rotateDelta, turnArrow(g.rotation + body.rotation);
-        else g.angle = body.rotation, turnArrow(g.angle);
+        if (v.mirror)
+            g.angle = -body.rotation, turnArrow(g.angle);
+        else if (v.invert)
+            g.angle = 180 - body.rotation, turnArrow(g.angle);
+        else if (v.rotationLevel)
+            g.angle = body.rotation + rotateDelta, turnArrow(g.rotation + body.rotation);
+        else
+            g.angle = body.rotation, turnArrow(g.angle);
     }
     // The start's verdict is spent on the first frame after GO's press, boost held or not.
     if (g.perfectStart) {
@@ -511,7 +538,8 @@ void Drive::joyStickFrame() {
         audio::setPitch(17, 2);
         g.nitroBoostChannel = playOn(c.sounds.nitroBoostSound, 17);
         for (const auto& w : {c.backWheelPhys, c.frontWheelPhys})
-            if (w) w->applyLinearImpulse(0.75 * xDirection, 0.75 * yDirection, w->position().x, w->position().y);
+            if (w)
+                w->applyLinearImpulse(0.75 * xDirection, 0.75 * yDirection, w->position().x, w->position().y);
         c.timer(1000, [] {
             audio::setPitch(17, 1);
             globals().boosted = 1;
@@ -560,29 +588,41 @@ bool Drive::onKey(const engine::KeyEvent& e) {
     auto press = [&](const ObjPtr& zone, int finger) {
         if (!zone) return;
         const engine::Vec2 at = zone->localToContent({0, 0});
-        input.dispatch(engine::RawTouch{down ? engine::TouchPhase::Began : engine::TouchPhase::Ended, at.x, at.y, finger});
+        input.dispatch(engine::RawTouch{down ? engine::TouchPhase::Began : engine::TouchPhase::Ended, at.x,
+                                        at.y, finger});
     };
     if (ctx->gravityMode == "norm") {
         switch (control) {
-        case DriveControl::Gas: press(gasButton, kGasKey); break;
-        case DriveControl::Brake: press(brakeButton, kBrakeKey); break;
-        case DriveControl::Jump: press(jumpButton, kJumpKey); break;
-        case DriveControl::Gravity: press(gravity, kGravityKey); break;
-        default: break;
+            case DriveControl::Gas:
+                press(gasButton, kGasKey);
+                break;
+            case DriveControl::Brake:
+                press(brakeButton, kBrakeKey);
+                break;
+            case DriveControl::Jump:
+                press(jumpButton, kJumpKey);
+                break;
+            case DriveControl::Gravity:
+                press(gravity, kGravityKey);
+                break;
+            default:
+                break;
         }
         return true;
     }
     if (idx == 3) return press(gasButton, kBoostKey), true;
     if (!stick) return true;
     // The arrows push the stick to its rim: up (2), down (4), left (1), right (0), and the diagonals.
-    const double dx = (keyHeld[0] ? 1 : 0) - (keyHeld[1] ? 1 : 0), dy = (keyHeld[4] ? 1 : 0) - (keyHeld[2] ? 1 : 0);
+    const double dx = (keyHeld[0] ? 1 : 0) - (keyHeld[1] ? 1 : 0),
+                 dy = (keyHeld[4] ? 1 : 0) - (keyHeld[2] ? 1 : 0);
     const engine::Vec2 c = stick->group()->localToContent({0, 0});
     const bool any = dx != 0 || dy != 0;
     const bool wasHeld = stickKeyDown_;
     if (any && !wasHeld) input.dispatch(engine::RawTouch{engine::TouchPhase::Began, c.x, c.y, kStickKey});
     if (any) {
         const double len = std::sqrt(dx * dx + dy * dy);
-        input.dispatch(engine::RawTouch{engine::TouchPhase::Moved, c.x + 200 * dx / len, c.y + 200 * dy / len, kStickKey});
+        input.dispatch(engine::RawTouch{engine::TouchPhase::Moved, c.x + 200 * dx / len, c.y + 200 * dy / len,
+                                        kStickKey});
     } else if (wasHeld) {
         input.dispatch(engine::RawTouch{engine::TouchPhase::Ended, c.x, c.y, kStickKey});
     }

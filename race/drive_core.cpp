@@ -10,8 +10,8 @@
 #include "engine/fx/emitter.hpp"
 #include "engine/input/runtime_events.hpp"
 #include "engine/physics/world.hpp"
-#include "engine/time/transition.hpp"
 #include "engine/scene/scene.hpp"
+#include "engine/time/transition.hpp"
 #include "race/driving.hpp"
 #include "race/world.hpp"
 
@@ -34,9 +34,13 @@ void removeFrame(engine::ListenerId& id) {
 
 }  // namespace
 
-Drive* currentDrive() { return gDrive; }
+Drive* currentDrive() {
+    return gDrive;
+}
 
-double Drive::now() const { return engine::Engine::current().clock().nowMs(); }
+double Drive::now() const {
+    return engine::Engine::current().clock().nowMs();
+}
 
 // ---------------------------------------------------------------- replay rules
 
@@ -50,8 +54,10 @@ double replayDuration(double Tk, double Tprev, double clock, double lead) {
 }
 
 double replayTarget(double p, double q, int& turns) {
-    if (p > 0 && p < 90 && q > 270 && q < 360) --turns;
-    else if (p > 270 && p < 360 && q > 0 && q < 90) ++turns;
+    if (p > 0 && p < 90 && q > 270 && q < 360)
+        --turns;
+    else if (p > 270 && p < 360 && q > 0 && q < 90)
+        ++turns;
     return q + 360.0 * turns;
 }
 
@@ -85,14 +91,16 @@ void Drive::startCountdown() {
     c.timer(300, [d] {
         RaceContext& c = *d->ctx;
         Globals& g = globals();
-        if ((c.level == 9 || c.level == 18) && (!g.bossLevel || g.developerRace)) c.levelLoad->stopLightType = "arrow";
+        if ((c.level == 9 || c.level == 18) && (!g.bossLevel || g.developerRace))
+            c.levelLoad->stopLightType = "arrow";
         const bool round = c.levelLoad->stopLightType == "round";
         d->stopLightGroup = engine::display::newGroup(c.gameScene ? &c.gameScene->view() : nullptr);
         d->stopLightGroup->name = "stopLightGroup";
         d->slideY = 0;
         auto lamp = [d, round](const char* roundName, const char* arrowName) {
             const RaceContext& c = *d->ctx;
-            auto img = engine::display::newImageRect(d->stopLightGroup.get(), round ? roundName : arrowName, 100, 59);
+            auto img = engine::display::newImageRect(d->stopLightGroup.get(), round ? roundName : arrowName,
+                                                     100, 59);
             img->x = c.W / 2;
             img->y = c.gravityMode == "norm" ? 0.5 * c.H : 0.2 * c.H;
             img->xScale = c.carScale * (globals().mirrorLevel ? -1 : 1);
@@ -113,14 +121,17 @@ void Drive::startCountdown() {
                 c.timer(1000, [d, lamp] {
                     RaceContext& c = *d->ctx;
                     if (!d->stopLightGroup) return;
-                    lamp("images/stopLightYellowRound.png", "images/stopLightYellow.png")->name = "stopLightYellow";
+                    lamp("images/stopLightYellowRound.png", "images/stopLightYellow.png")->name =
+                        "stopLightYellow";
                     globals().count1Channel = playOn(c.sounds.count1Sound, 20);
                     removeFrame(d->earlyPressCheck);
                     d->yellowPressCheck = c.addFrameListener([d](const engine::FrameEvent&) {
                         Globals& g = globals();
                         if (!d->startControlHeld()) return;
-                        if (g.started == kNoStart) g.started = kPerfectDue;
-                        else if (g.started == kJumped) g.started = kWipeOutDue;
+                        if (g.started == kNoStart)
+                            g.started = kPerfectDue;
+                        else if (g.started == kJumped)
+                            g.started = kWipeOutDue;
                     });
                     c.timer(500, [d] { removeFrame(d->yellowPressCheck); });
                     c.timer(1000, [d, lamp] {
@@ -133,8 +144,10 @@ void Drive::startCountdown() {
                             if (e.time <= goAt) return;  // from the frame after GO
                             Globals& g = globals();
                             if (d->startControlHeld()) {
-                                if (g.started == kPerfectDue) g.perfectStart = true;
-                                else if (g.started == kWipeOutDue) g.wipeOutStart = true;
+                                if (g.started == kPerfectDue)
+                                    g.perfectStart = true;
+                                else if (g.started == kWipeOutDue)
+                                    g.wipeOutStart = true;
                                 removeFrame(d->goPressCheck);
                             }
                             if (d->ctx->gravityMode == "zeroGravity" && g.boostSoundActive) {
@@ -144,7 +157,8 @@ void Drive::startCountdown() {
                             removeFrame(d->preStartBoostSound);
                         });
                         if (d->stopLightGroup)
-                            lamp("images/stopLightGreenRound.png", "images/stopLightGreen.png")->name = "stopLightGreen";
+                            lamp("images/stopLightGreenRound.png", "images/stopLightGreen.png")->name =
+                                "stopLightGreen";
                         g.countGoChannel = playOn(c.sounds.countGoSound, 19);
                         g.gameIsActive = 1;
                         d->activateGame();
@@ -163,8 +177,10 @@ void Drive::startCountdown() {
                 const Globals& g = globals();
                 const double lim = 0.3 * d->ctx->H;
                 const bool up = g.gravityOn != g.invertLevel;
-                if (up && d->slideY > -lim) d->slideY -= 12;
-                else if (!up && d->slideY < lim) d->slideY += 12;
+                if (up && d->slideY > -lim)
+                    d->slideY -= 12;
+                else if (!up && d->slideY < lim)
+                    d->slideY += 12;
                 d->stopLightGroup->y = d->slideY;
             });
         }
@@ -424,7 +440,8 @@ void Drive::myTimerFrame(double t) {
     if (g.gameIsActive != 1) return;
     if (c.bodyPhys) {
         const auto v = c.bodyPhys->linearVelocity();
-        c.speedText->setText(std::to_string(static_cast<long long>(std::floor(std::sqrt(v.x * v.x + v.y * v.y) * 0.3 + 0.5))));
+        c.speedText->setText(
+            std::to_string(static_cast<long long>(std::floor(std::sqrt(v.x * v.x + v.y * v.y) * 0.3 + 0.5))));
     }
     if (g.tutorialOn) return;
     const double factor = frameFactor(t);
@@ -453,20 +470,28 @@ void Drive::moveObstacles(double k) {
         const bool ceiling = objType(b.get()) == "ceiling";
         int& ph = boulderPhase[i];
         if (ph == 0) {
-            if (b->x <= e.stopX) b->x += 2 * k;
-            else ph = 1;
+            if (b->x <= e.stopX)
+                b->x += 2 * k;
+            else
+                ph = 1;
         }
         if (ph == 1) {
-            if (ceiling ? b->y >= e.upY : b->y <= e.upY) b->y += (ceiling ? -1 : 1) * k;
-            else ph = 2;
+            if (ceiling ? b->y >= e.upY : b->y <= e.upY)
+                b->y += (ceiling ? -1 : 1) * k;
+            else
+                ph = 2;
         }
         if (ph == 2) {
-            if (b->x >= e.restartX + 5) b->x -= 100 * k;
-            else ph = 3;
+            if (b->x >= e.restartX + 5)
+                b->x -= 100 * k;
+            else
+                ph = 3;
         }
         if (ph == 3) {
-            if (ceiling ? b->y <= e.y : b->y >= e.y) b->y += (ceiling ? 1 : -1) * k;
-            else ph = 0;
+            if (ceiling ? b->y <= e.y : b->y >= e.y)
+                b->y += (ceiling ? 1 : -1) * k;
+            else
+                ph = 0;
         }
     }
     if (c.level != 10)
@@ -479,10 +504,14 @@ void Drive::moveObstacles(double k) {
         for (std::size_t i = 0; i < list.size() && i < entries.size(); ++i) {
             auto o = list[i].lock();
             if (!o) continue;
-            if (o->y >= entries[i].moveTo && platformUp) o->y -= 0.4 * k;
-            else platformUp = false;
-            if (o->y <= entries[i].y && !platformUp) o->y += 0.4 * k;
-            else platformUp = true;
+            if (o->y >= entries[i].moveTo && platformUp)
+                o->y -= 0.4 * k;
+            else
+                platformUp = false;
+            if (o->y <= entries[i].y && !platformUp)
+                o->y += 0.4 * k;
+            else
+                platformUp = true;
         }
     };
     platforms(g.upDown, L.upDown);
@@ -495,7 +524,8 @@ void installDriving() {
     addRaceExtension("driving", [](RaceContext& c) {
         // A fresh solver for every race, so a script plays the same race whatever ran before it.
         if (!engine::physics::World::current().renew())
-            engine::log::warn("race: physics bodies of an earlier scene remain; this race may not repeat exactly");
+            engine::log::warn(
+                "race: physics bodies of an earlier scene remain; this race may not repeat exactly");
         auto d = std::make_shared<Drive>();
         d->ctx = &c;
         gDrive = d.get();
@@ -503,12 +533,13 @@ void installDriving() {
         g.started = kNoStart;
         g.prevFrameTime.reset();
         d->raceTopSpeed = c.playerCarTable.TOP_SPEED.value_or(0);
-        g.special2 = 0;  // for this race only: the activation sets it on levels 9 and 18
+        g.special2 = 0;             // for this race only: the activation sets it on levels 9 and 18
         g.rotationupYRightX = -10;  // the unturned view's pair: a gas surge pushes (15, 0)
         g.rotationupXRightY = 0;
         c.hooks.afterWorld.push_back([d](RaceContext& c) {
             // The holo rivals' dots, under the player's.
-            static const char* dots[] = {"images/orangeDot.png", "images/yellowDot.png", "images/greenDot.png"};
+            static const char* dots[] = {"images/orangeDot.png", "images/yellowDot.png",
+                                         "images/greenDot.png"};
             if (globals().holoRace) {
                 for (int k = 0; k < 3; ++k) {
                     // A rival left out (its run missing or refused) has no car on the course, so no dot.
@@ -523,9 +554,9 @@ void installDriving() {
                 if (c.playerMiniMe) c.hudGroup->insert(c.playerMiniMe);
             }
             Drive* dp = d.get();
-            engine::physics::World::current().addCollisionListener(*c.bodyGroup, [dp](const engine::physics::CollisionEvent& e) {
-                return dp->carBodyCollision(e);
-            });
+            engine::physics::World::current().addCollisionListener(
+                *c.bodyGroup,
+                [dp](const engine::physics::CollisionEvent& e) { return dp->carBodyCollision(e); });
         });
         c.hooks.showDid.push_back([d](RaceContext& c) {
             Globals& g = globals();
@@ -549,7 +580,9 @@ void installDriving() {
             // The title card starts the countdown; the tutorial starts with its intro dialogs (cards.cpp).
         });
         auto walls = [d](RaceContext& c) {
-            if (!c.shown || !c.carReady || globals().tutorialOn || d->startWallA || d->countdownStartedAt >= 0) return;
+            if (!c.shown || !c.carReady || globals().tutorialOn || d->startWallA ||
+                d->countdownStartedAt >= 0)
+                return;
             auto& world = engine::physics::World::current();
             for (auto* w : {&d->startWallA, &d->startWallB}) {
                 // A wall never overlaps (and shoves) a wheel of a long car before GO: it then stands just

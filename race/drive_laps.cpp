@@ -23,7 +23,9 @@ void goTo(const char* scene, const char* effect, double ms) {
     engine::composer::gotoScene(scene, o);
 }
 
-std::string lapLine(int lap, int laps) { return "Lap " + std::to_string(lap) + " of " + std::to_string(laps); }
+std::string lapLine(int lap, int laps) {
+    return "Lap " + std::to_string(lap) + " of " + std::to_string(laps);
+}
 
 std::string twoDecimals(double v) {
     char buf[32];
@@ -51,7 +53,8 @@ void Drive::displayNotice(const std::string& text) {
     def.fontSize = 15;
     def.align = engine::TextAlign::Center;
     def.color = {0.8, 0.8, 0.8, 1};
-    auto t = engine::display::newText(c.hudGroup.get(), def, 0.5 * c.W, (scheme == 2 || scheme >= 5 ? 0.675 : 0.325) * c.H);
+    auto t = engine::display::newText(c.hudGroup.get(), def, 0.5 * c.W,
+                                      (scheme == 2 || scheme >= 5 ? 0.675 : 0.325) * c.H);
     t->alpha = 0;
     t->name = "notice";
     engine::TransitionDef in;
@@ -84,11 +87,19 @@ bool Drive::carBodyCollision(const engine::physics::CollisionEvent& e) {
         if (!began) {
             // Level 17: a flag taken flies into the heads-up display beside the speed readout.
             if (c.level != 17) return true;
-            struct Row { const char* a; const char* b; ImagePtr flag, overlay; int count; double offset; };
-            const Row rows[] = {{"checkPoint1Box", "", c.redFlagColl, c.finishLineRed, g.checkPoint1Count, 88},
-                                {"checkPoint2Box", "", c.greenFlagColl, c.finishLineGreen, g.checkPoint2Count, 108},
-                                {"checkPoint3Box", "blueFlag", c.blueFlagColl, c.finishLineBlue, g.checkPoint3Count, 128},
-                                {"checkPoint4Box", "yellowFlag", c.yellowFlagColl, c.finishLineYellow, g.checkPoint4Count, 148}};
+            struct Row {
+                const char* a;
+                const char* b;
+                ImagePtr flag, overlay;
+                int count;
+                double offset;
+            };
+            const Row rows[] = {
+                {"checkPoint1Box", "", c.redFlagColl, c.finishLineRed, g.checkPoint1Count, 88},
+                {"checkPoint2Box", "", c.greenFlagColl, c.finishLineGreen, g.checkPoint2Count, 108},
+                {"checkPoint3Box", "blueFlag", c.blueFlagColl, c.finishLineBlue, g.checkPoint3Count, 128},
+                {"checkPoint4Box", "yellowFlag", c.yellowFlagColl, c.finishLineYellow, g.checkPoint4Count,
+                 148}};
             for (const Row& r : rows) {
                 if (type != r.a && type != r.b) continue;
                 if (!r.flag || r.count == 0) break;
@@ -143,8 +154,10 @@ bool Drive::carBodyCollision(const engine::physics::CollisionEvent& e) {
         }
         return true;
     }
-    if (type == "checkPoint1Box") g.checkPoint1Count = 1;
-    else if (type == "checkPoint2Box" && g.checkPoint1Count > 0) g.checkPoint2Count = 1;
+    if (type == "checkPoint1Box")
+        g.checkPoint1Count = 1;
+    else if (type == "checkPoint2Box" && g.checkPoint1Count > 0)
+        g.checkPoint2Count = 1;
     return true;
 }
 
@@ -153,7 +166,8 @@ void Drive::finishRule() {
     RaceContext& c = *ctx;
     if (g.checkPoint1Count <= 0 || g.checkPoint2Count <= 0 || g.gameIsActive != 1) return;
     const int laps = c.levelLoad->numLaps;
-    auto setLap = [&](const std::string& text, double r, double gg, double b, double r2, double g2, double b2) {
+    auto setLap = [&](const std::string& text, double r, double gg, double b, double r2, double g2,
+                      double b2) {
         if (c.finishLapText) c.finishLapText->setText(text), c.finishLapText->setFillColor(r, gg, b);
         if (c.lapText) c.lapText->setText(text), c.lapText->setFillColor(r2, g2, b2);
     };
@@ -183,8 +197,10 @@ void Drive::finishRule() {
         }
     } else if (g.lapCount == 2) {
         g.lap2Time = g.roundedTime - g.lap1Time;
-        if (laps == 2) finish(g.lap2Time);
-        else next(3, g.lap2Time);
+        if (laps == 2)
+            finish(g.lap2Time);
+        else
+            next(3, g.lap2Time);
     } else {
         g.lap3Time = g.roundedTime - g.lap1Time - g.lap2Time;
         finish(g.lap3Time);
@@ -205,25 +221,28 @@ void Drive::finishRace() {
         audio::stop(0);
         g.bgMusicChannel = 0;
         if (!g.tutorialOn) {
-            const bool opponent = g.bossLevel || g.holoRace || g.ghostLevel || g.challengeRace || g.challengeData.recordChallenge;
+            const bool opponent = g.bossLevel || g.holoRace || g.ghostLevel || g.challengeRace ||
+                                  g.challengeData.recordChallenge;
             const bool lost = opponent && g.bossTime && *g.levelTime > *g.bossTime;
             auto* sounds = &c.sounds;
             if (lost) {
                 const auto loop = sounds->raceFinishedSoundLoss;
-                g.raceLoseJingleChannel = playOn(sounds->raceLoseJingle, 9, [loop](const audio::CompletionEvent&) {
-                    audio::PlayDef d;
-                    d.channel = 2;
-                    d.loops = -1;
-                    globals().raceFinishedChannel = audio::play(loop, d);
-                });
+                g.raceLoseJingleChannel =
+                    playOn(sounds->raceLoseJingle, 9, [loop](const audio::CompletionEvent&) {
+                        audio::PlayDef d;
+                        d.channel = 2;
+                        d.loops = -1;
+                        globals().raceFinishedChannel = audio::play(loop, d);
+                    });
             } else {
                 const auto loop = sounds->raceFinishedSound;
-                g.raceWinJingleChannel = playOn(sounds->raceWinJingle, 9, [loop](const audio::CompletionEvent&) {
-                    audio::PlayDef d;
-                    d.channel = 2;
-                    d.loops = -1;
-                    globals().raceFinishedChannel = audio::play(loop, d);
-                });
+                g.raceWinJingleChannel =
+                    playOn(sounds->raceWinJingle, 9, [loop](const audio::CompletionEvent&) {
+                        audio::PlayDef d;
+                        d.channel = 2;
+                        d.loops = -1;
+                        globals().raceFinishedChannel = audio::play(loop, d);
+                    });
             }
         }
     }
@@ -245,7 +264,8 @@ void Drive::finishRace() {
     moveAlong = 0;
     // The tutorial's stats live in the race's copy only: the stored record, surge fill included, is
     // left exactly as it was.
-    if (!g.tutorialOn && g.CAR_SELECTION >= 1 && g.CAR_SELECTION <= 5) g.carTable(g.CAR_SELECTION).NITRO_FILL = c.nitroLeft;
+    if (!g.tutorialOn && g.CAR_SELECTION >= 1 && g.CAR_SELECTION <= 5)
+        g.carTable(g.CAR_SELECTION).NITRO_FILL = c.nitroLeft;
     if (boss) {
         c.timer(6000, [] { goTo("raceFinished", "slideUp", 500); });
     } else if (g.tutorialOn) {

@@ -17,9 +17,9 @@ namespace {
 namespace audio = engine::audio;
 namespace phys = engine::physics;
 
-
-engine::TransitionHandle move(RaceContext& ctx, const ObjPtr& o, double ms, std::optional<double> x, std::optional<double> y,
-                              std::optional<double> rotation, std::optional<double> alpha = {},
+engine::TransitionHandle move(RaceContext& ctx, const ObjPtr& o, double ms, std::optional<double> x,
+                              std::optional<double> y, std::optional<double> rotation,
+                              std::optional<double> alpha = {},
                               std::function<void(engine::DisplayObject&)> done = nullptr) {
     if (!o) return {};
     engine::TransitionDef d;
@@ -60,9 +60,11 @@ void slamAndShowBoss(RaceContext& ctx, const Arena& a) {
     const LevelLoad& L = *ctx.levelLoad;
     if (ctx.level == 9) {
         if (o && o->lockBlock && !L.lockBlockTable.empty())
-            move(ctx, o->lockBlock, 10, L.lockBlockTable.front().lockRoomX, L.lockBlockTable.front().lockRoomY, 0.0);
+            move(ctx, o->lockBlock, 10, L.lockBlockTable.front().lockRoomX,
+                 L.lockBlockTable.front().lockRoomY, 0.0);
     } else if (o && o->lockBlock2 && L.lockBlockTable2 && !L.lockBlockTable2->empty()) {
-        move(ctx, o->lockBlock2, 10, L.lockBlockTable2->front().lockRoomX, L.lockBlockTable2->front().lockRoomY, 0.0, 1.0);
+        move(ctx, o->lockBlock2, 10, L.lockBlockTable2->front().lockRoomX,
+             L.lockBlockTable2->front().lockRoomY, 0.0, 1.0);
     }
     audio::PlayDef slam;
     slam.channel = 29;
@@ -97,12 +99,15 @@ void slamAndShowBoss(RaceContext& ctx, const Arena& a) {
         g.firstFrame = false;
         g.gameIsActive = 1;
         if (g.playPigSound) g.playPigSound();
-        if (c->cyclePig) c->cyclePig();
-        else if (bb && bb->cyclePig) bb->cyclePig();
+        if (c->cyclePig)
+            c->cyclePig();
+        else if (bb && bb->cyclePig)
+            bb->cyclePig();
         if (g.startEnemies) g.startEnemies();
     };
     g.bossIntroChannel = audio::play(g.bossIntroSound, intro);
-    if (!g.bossIntroChannel && intro.onComplete) intro.onComplete(audio::CompletionEvent{});  // no intro: fight at once
+    if (!g.bossIntroChannel && intro.onComplete)
+        intro.onComplete(audio::CompletionEvent{});  // no intro: fight at once
 }
 
 }  // namespace
@@ -118,7 +123,8 @@ void startBossFight(RaceContext& ctx, std::string sensor) {  // a copy: the sens
     const float fx = volumeOf(g.collectTable.FXVolume), music = volumeOf(g.collectTable.musicVolume);
     g.doorSlamSound = audio::loadSound("sounds/doorSlam.ogg");
     audio::setVolume(29, fx);
-    g.bossIntroSound = audio::loadSound(ctx.level == 9 ? "sounds/bossIntro-old2.ogg" : "sounds/bossIntro-old.ogg");
+    g.bossIntroSound =
+        audio::loadSound(ctx.level == 9 ? "sounds/bossIntro-old2.ogg" : "sounds/bossIntro-old.ogg");
     g.bossFightSound = audio::loadStream("sounds/bossFight-old.ogg");
     audio::setVolume(1, music);
     keepForTheRace(ctx, {g.doorSlamSound, g.bossIntroSound, g.bossFightSound});

@@ -18,7 +18,9 @@ struct Pose {
     double x, y, xs, ys;
 };
 
-bool running() { return globals().gameIsActive == 1; }
+bool running() {
+    return globals().gameIsActive == 1;
+}
 
 bool lowControls() {
     const int c = globals().collectTable.currentControls.value_or(1);
@@ -39,8 +41,10 @@ void counter(RaceContext& ctx, bool mirror) {
         if (!e.completed || currentRace() != c) return;
         LevelObjects& lo = *c->objects;
         const Globals& gg = globals();
-        if (mirror) (gg.currentMirror ? lo.mirrorFlipOff : lo.mirrorFlipOn)();
-        else (gg.currentInvert ? lo.invertFlipOff : lo.invertFlipOn)();
+        if (mirror)
+            (gg.currentMirror ? lo.mirrorFlipOff : lo.mirrorFlipOn)();
+        else
+            (gg.currentInvert ? lo.invertFlipOff : lo.invertFlipOn)();
     };
     g.counterSoundChannel = engine::audio::play(ctx.sounds.counterSound, play);
     const double ms = engine::audio::getDuration(ctx.sounds.counterSound);
@@ -62,8 +66,10 @@ void flip(RaceContext& ctx, bool mirror, bool on) {
     Globals& g = globals();
     LevelObjects& o = *ctx.objects;
     const double W = ctx.W, H = ctx.H;
-    if (mirror) g.currentMirror = on ? 1 : 0;
-    else g.currentInvert = on ? 1 : 0;
+    if (mirror)
+        g.currentMirror = on ? 1 : 0;
+    else
+        g.currentInvert = on ? 1 : 0;
     if (o.flipTimerBar) {
         engine::TransitionDef d;
         d.props.xScale = 1;
@@ -73,11 +79,13 @@ void flip(RaceContext& ctx, bool mirror, bool on) {
         ctx.tween(o.flipTimerBar, d);
     }
     Pose hud, full, zoomed;
-    if (mirror && on) hud = {W, 0, -1, 1}, full = {W, 0, -1, 1}, zoomed = {0.8515625 * W, 0.152778 * H, -0.7, 0.7};
+    if (mirror && on)
+        hud = {W, 0, -1, 1}, full = {W, 0, -1, 1}, zoomed = {0.8515625 * W, 0.152778 * H, -0.7, 0.7};
     else if (!mirror && on)
         hud = lowControls() ? Pose{0, 0.532 * H, 1, -1} : Pose{0, 1.5944444 * H, 1, -1}, full = {0, H, 1, -1},
         zoomed = {0.15625 * W, 0.84722222 * H, 0.7, -0.7};
-    else hud = {0, 0, 1, 1}, full = {0, 0, 1, 1}, zoomed = {0.140625 * W, 0.152778 * H, 0.7, 0.7};
+    else
+        hud = {0, 0, 1, 1}, full = {0, 0, 1, 1}, zoomed = {0.140625 * W, 0.152778 * H, 0.7, 0.7};
     if (!mirror) {
         if (o.gravityArrow) o.gravityArrow->yScale = -o.gravityArrow->yScale;
         RaceContext* c = &ctx;
@@ -85,7 +93,8 @@ void flip(RaceContext& ctx, bool mirror, bool on) {
             if (currentRace() == c) c->objects->setInvertFilter(on);
         });
     }
-    auto tweenTo = [&](const ObjPtr& t, const Pose& p, double ms, std::function<void(engine::DisplayObject&)> done) {
+    auto tweenTo = [&](const ObjPtr& t, const Pose& p, double ms,
+                       std::function<void(engine::DisplayObject&)> done) {
         engine::TweenProps props;
         props.x = p.x;
         props.y = p.y;
@@ -106,12 +115,15 @@ void flip(RaceContext& ctx, bool mirror, bool on) {
 void invertOne(LevelObjects& o, engine::DisplayObject* d, bool on) {
     if (!d || dynamic_cast<engine::Group*>(d) || dynamic_cast<engine::Sprite*>(d)) return;
     if (dynamic_cast<engine::Image*>(d) || !d->fill.image.empty()) {
-        if (on) engine::fx::setFilter(*d, engine::fx::Filter::invert());
-        else engine::fx::clearEffect(*d);
+        if (on)
+            engine::fx::setFilter(*d, engine::fx::Filter::invert());
+        else
+            engine::fx::clearEffect(*d);
         return;
     }
     auto& kept = o.invertedColors;
-    auto it = std::find_if(kept.begin(), kept.end(), [d](const auto& k) { return k.first.lock().get() == d; });
+    auto it =
+        std::find_if(kept.begin(), kept.end(), [d](const auto& k) { return k.first.lock().get() == d; });
     if (on) {
         if (it != kept.end()) return;  // already inverted
         const engine::Color c = d->fill.color;
@@ -128,11 +140,13 @@ void invertFilter(RaceContext& ctx, bool on) {
     LevelObjects& o = *ctx.objects;
     std::erase_if(o.invertedColors, [](const auto& k) { return k.first.expired(); });
     auto apply = [&o, on](engine::DisplayObject* d) { invertOne(o, d, on); };
-    for (const GroupPtr& gr : {ctx.groundGroup, ctx.levelBlockGroundGroup, ctx.levelBlockCeilingGroup, ctx.backgroundGroup,
-                               ctx.midgroundGroup, ctx.midground2Group, ctx.midground3Group, ctx.ground2Group})
+    for (const GroupPtr& gr :
+         {ctx.groundGroup, ctx.levelBlockGroundGroup, ctx.levelBlockCeilingGroup, ctx.backgroundGroup,
+          ctx.midgroundGroup, ctx.midground2Group, ctx.midground3Group, ctx.ground2Group})
         if (gr)
             for (std::size_t i = 0; i < gr->numChildren(); ++i) apply(gr->child(i));
-    for (const auto* list : {&o.boulder, &o.spinBlock, &o.spinner, &o.upDown, &o.downUp, &o.bridgeTable, &o.bridgeTable2})
+    for (const auto* list :
+         {&o.boulder, &o.spinBlock, &o.spinner, &o.upDown, &o.downUp, &o.bridgeTable, &o.bridgeTable2})
         for (const ObjPtr& p : *list) apply(p.get());
     for (const ImagePtr& p : ctx.lvlBlksTableBlue) apply(p.get());
     for (const auto* list : {&g.sandTable, &g.sandTable2})

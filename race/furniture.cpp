@@ -16,7 +16,8 @@ namespace {
 namespace phys = engine::physics;
 using namespace objects_detail;
 
-ImagePtr image(engine::Group& parent, const std::string& path, double w, double h, double x, double y, double alpha = 1) {
+ImagePtr image(engine::Group& parent, const std::string& path, double w, double h, double x, double y,
+               double alpha = 1) {
     auto img = engine::display::newImageRect(&parent, path, w, h);
     img->x = x;
     img->y = y;
@@ -33,19 +34,22 @@ void buildSpinnersAndPlatforms(RaceContext& ctx) {
         auto img = image(*ctx.levelObjectsFront, r.image, r.width, r.height, r.x, r.y);
         img->name = "spinner";
         if (r.physType == "norm")
-            world.addBody(*img, phys::BodyType::Static, {phys::FixtureDef::circle(r.radius).material(2, 3, 1)});
+            world.addBody(*img, phys::BodyType::Static,
+                          {phys::FixtureDef::circle(r.radius).material(2, 3, 1)});
         else
             world.addBody(*img, phys::BodyType::Static, shapeFixtures(ctx, r.physBody));
         setObjType(*img, r.objType);
         o.spinner.push_back(img);
         g.spinner.push_back(img);
     }
-    auto platforms = [&](const std::vector<Platform>& list, std::vector<ObjPtr>& own, ObjectList& shared, const char* name) {
+    auto platforms = [&](const std::vector<Platform>& list, std::vector<ObjPtr>& own, ObjectList& shared,
+                         const char* name) {
         shared.clear();
         for (const Platform& r : list) {
             auto img = image(*ctx.levelObjectsBack, r.image, r.width, r.height, r.x, r.y);
             img->name = name;
-            world.addBody(*img, phys::BodyType::Static, {phys::FixtureDef::bounds().material(r.density, r.friction, r.bounce)});
+            world.addBody(*img, phys::BodyType::Static,
+                          {phys::FixtureDef::bounds().material(r.density, r.friction, r.bounce)});
             setObjType(*img, r.objType);
             own.push_back(img);
             shared.push_back(img);
@@ -85,7 +89,8 @@ void buildBubbles(RaceContext& ctx) {
     RaceContext* c = &ctx;
     for (const Bubbles& r : ctx.levelLoad->bubbles) {
         for (int k = 1; k <= r.count; ++k) {
-            auto b = image(*ctx.levelObjectsBack, "images/bubble.png", r.width, r.height, r.x + 10 * k, r.y, 0.4);
+            auto b =
+                image(*ctx.levelObjectsBack, "images/bubble.png", r.width, r.height, r.x + 10 * k, r.y, 0.4);
             b->name = "bubble";
             phys::BodyDef d;
             d.type = phys::BodyType::Dynamic;
@@ -139,8 +144,10 @@ void buildClock(RaceContext& ctx) {
     setClock(o);
     LevelObjects* lo = &o;
     o.updateClock = [lo] { setClock(*lo); };
-    auto h = ctx.gameScene ? ctx.gameScene->performWithDelay(1000, [lo](const engine::TimerEvent&) { setClock(*lo); }, 0)
-                           : engine::timer::performWithDelay(1000, [lo](const engine::TimerEvent&) { setClock(*lo); }, 0);
+    auto h = ctx.gameScene ? ctx.gameScene->performWithDelay(
+                                 1000, [lo](const engine::TimerEvent&) { setClock(*lo); }, 0)
+                           : engine::timer::performWithDelay(
+                                 1000, [lo](const engine::TimerEvent&) { setClock(*lo); }, 0);
     globals().gameTimers.push_back(h);
     if (auto sw = globals().secretSwitch.lock()) ctx.levelObjectsFront->insert(sw);
 }
@@ -149,9 +156,12 @@ void buildFlames(RaceContext& ctx) {
     const Globals& g = globals();
     LevelObjects& o = *ctx.objects;
     std::optional<engine::Color> tint;
-    if (g.redHolo || g.ghostBossLevel == 1) tint = engine::Color::rgb(0.9, 0.1, 0.1);
-    else if (g.blueHolo || g.ghostBossLevel == 2) tint = engine::Color::rgb(0.1, 0.1, 0.8);
-    else if (g.whiteHolo || g.ghostBossLevel == 3) tint = engine::Color::rgb(1, 1, 1);
+    if (g.redHolo || g.ghostBossLevel == 1)
+        tint = engine::Color::rgb(0.9, 0.1, 0.1);
+    else if (g.blueHolo || g.ghostBossLevel == 2)
+        tint = engine::Color::rgb(0.1, 0.1, 0.8);
+    else if (g.whiteHolo || g.ghostBossLevel == 3)
+        tint = engine::Color::rgb(1, 1, 1);
     for (Flame& r : ctx.levelLoad->flames) {
         engine::SpriteSequence s;
         s.name = "playFlame";
@@ -159,14 +169,15 @@ void buildFlames(RaceContext& ctx) {
         s.count = 32;
         s.time = 800;
         s.loopCount = 0;
-        auto f = sheetSprite(ctx.levelObjectsFront.get(), "images/flameSprite.png", 128, 128, 32, 1024, 512, {s},
-                             r.sequence.empty() ? "playFlame" : r.sequence);
+        auto f = sheetSprite(ctx.levelObjectsFront.get(), "images/flameSprite.png", 128, 128, 32, 1024, 512,
+                             {s}, r.sequence.empty() ? "playFlame" : r.sequence);
         f->x = r.x;
         f->y = r.y;
         f->rotation = r.rotation;
         f->name = "flame";
         if (ctx.level == 18)
-            phys::World::current().addBody(*f, phys::BodyType::Static, {phys::FixtureDef::circle(40).material(2, 3, 0)});
+            phys::World::current().addBody(*f, phys::BodyType::Static,
+                                           {phys::FixtureDef::circle(40).material(2, 3, 0)});
         if (tint) f->fill.color = *tint;
         keepInSlot(r.name, f);
         o.flames.push_back(f);
@@ -184,8 +195,8 @@ void buildWaterfalls(RaceContext& ctx) {
     s.loopCount = 0;
     const bool big = ctx.level == 16;
     auto fall = [&](engine::Group& parent, double x, double y) {
-        auto w = sheetSprite(&parent, "levels/level15/waterFallSprite.png", big ? 1024 : 512, big ? 2048 : 1024, 32,
-                             big ? 8192 : 4096, big ? 8192 : 4096, {s}, "waterRun");
+        auto w = sheetSprite(&parent, "levels/level15/waterFallSprite.png", big ? 1024 : 512,
+                             big ? 2048 : 1024, 32, big ? 8192 : 4096, big ? 8192 : 4096, {s}, "waterRun");
         w->x = x;
         w->y = y;
         w->name = "waterFall";
@@ -290,7 +301,8 @@ void buildHiddenWall(RaceContext& ctx) {
     auto wall = engine::display::newRect(ctx.levelObjectsFront.get(), 1200, -4888, 60, 300);
     wall->alpha = 0;
     wall->name = "hiddenPathWall";
-    phys::World::current().addBody(*wall, phys::BodyType::Static, {phys::FixtureDef::bounds().material(2, 3, 0)});
+    phys::World::current().addBody(*wall, phys::BodyType::Static,
+                                   {phys::FixtureDef::bounds().material(2, 3, 0)});
     o.hiddenPathWall = wall;
     ctx.sceneView->insert(ctx.levelObjectsMiddle);
     ctx.sceneView->insert(ctx.levelObjectsFront);

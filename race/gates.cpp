@@ -31,8 +31,9 @@ SpritePtr portal(RaceContext& ctx, PortalRecord& r, int k, bool entry) {
     seqs[1].count = 12;
     seqs[1].time = 1000;
     seqs[1].loopCount = 1;
-    auto s = sheetSprite(ctx.loopObjects.get(), entry ? "images/portalSpriteIn.png" : "images/portalSpriteOut.png", 170, 170,
-                    12, 510, 680, seqs, seqs[0].name);
+    auto s =
+        sheetSprite(ctx.loopObjects.get(), entry ? "images/portalSpriteIn.png" : "images/portalSpriteOut.png",
+                    170, 170, 12, 510, 680, seqs, seqs[0].name);
     s->x = r.x;
     s->y = r.y;
     s->rotation = r.rotation;
@@ -76,8 +77,10 @@ void buildGatesAndPortals(RaceContext& ctx) {
     // 2. gravity gates: the tutorial's first two; elsewhere all (level 1: from the third) with playingOpp
     const int n = static_cast<int>(L.gravSensors.size());
     int from = 0, to = 0;
-    if (ctx.level == 1 && g.tutorialOn) from = 1, to = std::min(2, n);
-    else if (g.playingOpp) from = ctx.level == 1 ? 3 : 1, to = n;
+    if (ctx.level == 1 && g.tutorialOn)
+        from = 1, to = std::min(2, n);
+    else if (g.playingOpp)
+        from = ctx.level == 1 ? 3 : 1, to = n;
     for (int k = from; k >= 1 && k <= to; ++k) {
         const GravSensor& r = L.gravSensors[k - 1];
         auto pic = engine::display::newImageRect(ctx.loopObjects.get(), r.image, r.imageW, r.imageH);

@@ -12,8 +12,8 @@ namespace qv::race {
 
 namespace {
 
-const char* const kKinds[] = {"normalRed", "normalBlue", "normalWhite", "mirror",   "invert",   "rotation",
-                              "bossRed",   "bossBlue",   "bossWhite",   "developer"};
+const char* const kKinds[] = {"normalRed", "normalBlue", "normalWhite", "mirror",    "invert",
+                              "rotation",  "bossRed",    "bossBlue",    "bossWhite", "developer"};
 
 GhostResult fail(std::string why) {
     GhostResult r;
@@ -59,7 +59,9 @@ bool optionalInt(const Json& doc, const char* key, std::optional<int>& out) {
 
 }  // namespace
 
-bool isRunKind(const std::string& kind) { return runCount(kind) > 0; }
+bool isRunKind(const std::string& kind) {
+    return runCount(kind) > 0;
+}
 
 std::string holoRunKind(bool red, bool blue, bool white, bool mirror, bool invert, bool rotation) {
     if (red) return mirror ? "mirror" : "normalRed";
@@ -93,7 +95,8 @@ GhostResult checkGhostLists(const Json& list1, const Json& list2) {
     if (a->size() > kMaxGhostRows || b->size() > kMaxGhostRows)
         return fail("more than " + std::to_string(kMaxGhostRows) + " rows");
     if (a->size() != b->size())
-        return fail("ghostTable has " + std::to_string(a->size()) + " rows, ghostTable2 " + std::to_string(b->size()));
+        return fail("ghostTable has " + std::to_string(a->size()) + " rows, ghostTable2 " +
+                    std::to_string(b->size()));
     GhostRun run;
     double lastT = -INFINITY;
     for (std::size_t i = 0; i < a->size(); ++i) {
@@ -104,11 +107,11 @@ GhostResult checkGhostLists(const Json& list1, const Json& list2) {
         if (!r2.is_object()) return fail("ghostTable2" + at + " is not a record");
         GhostSample s;
         GhostSample2 s2;
-        if (!number(r1, "t", s.t) || !number(r1, "x", s.x) || !number(r1, "y", s.y) || !number(r1, "j", s.j) ||
-            !number(r1, "g", s.g))
+        if (!number(r1, "t", s.t) || !number(r1, "x", s.x) || !number(r1, "y", s.y) ||
+            !number(r1, "j", s.j) || !number(r1, "g", s.g))
             return fail("ghostTable" + at + ": t, x, y, j and g must be finite numbers");
-        if (!number(r2, "r", s2.r) || !number(r2, "b", s2.b) || !number(r2, "f", s2.f) || !number(r2, "a", s2.a) ||
-            !number(r2, "m", s2.m))
+        if (!number(r2, "r", s2.r) || !number(r2, "b", s2.b) || !number(r2, "f", s2.f) ||
+            !number(r2, "a", s2.a) || !number(r2, "m", s2.m))
             return fail("ghostTable2" + at + ": r, b, f, a and m must be finite numbers");
         if (s.t < lastT) return fail("ghostTable" + at + ": t falls");
         lastT = s.t;
@@ -147,7 +150,8 @@ GhostResult readAiGhostFile(int level, const std::string& kind, int runNo, const
     if (doc.is_discarded() || !doc.is_object()) return fail(name + ": not a JSON record");
     auto t1 = doc.find("ghostTable"), t2 = doc.find("ghostTable2");
     if (t1 == doc.end() || t2 == doc.end()) return fail(name + ": ghostTable or ghostTable2 missing");
-    if (!t1->is_string() || !t2->is_string()) return fail(name + ": ghostTable and ghostTable2 must be JSON text");
+    if (!t1->is_string() || !t2->is_string())
+        return fail(name + ": ghostTable and ghostTable2 must be JSON text");
     GhostResult r = checkGhostLists(*t1, *t2);
     if (!r) return fail(name + ": " + r.error);
     double time = 0;

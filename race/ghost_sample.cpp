@@ -5,8 +5,12 @@
 
 namespace qv::race {
 
-double roundTwo(double v) { return std::floor(v * 100 + 0.5) / 100; }
-double roundOne(double v) { return std::floor(v * 10 + 0.5) / 10; }
+double roundTwo(double v) {
+    return std::floor(v * 100 + 0.5) / 100;
+}
+double roundOne(double v) {
+    return std::floor(v * 10 + 0.5) / 10;
+}
 
 GhostSample sampleRow(const GhostState& s) {
     return {s.t, roundTwo(s.x), roundTwo(s.y), static_cast<double>(s.j), static_cast<double>(s.g)};
@@ -35,13 +39,16 @@ void GhostRecording::close(const GhostState& s) {
 
 Json ghostTableJson(const std::vector<GhostSample>& rows) {
     Json a = Json::array();
-    for (const auto& r : rows) a.push_back({{"t", r.t}, {"x", r.x}, {"y", r.y}, {"j", static_cast<int>(r.j)}, {"g", static_cast<int>(r.g)}});
+    for (const auto& r : rows)
+        a.push_back(
+            {{"t", r.t}, {"x", r.x}, {"y", r.y}, {"j", static_cast<int>(r.j)}, {"g", static_cast<int>(r.g)}});
     return a;
 }
 
 Json ghostTable2Json(const std::vector<GhostSample2>& rows) {
     Json a = Json::array();
-    for (const auto& r : rows) a.push_back({{"r", r.r}, {"b", r.b}, {"f", r.f}, {"a", r.a}, {"m", static_cast<int>(r.m)}});
+    for (const auto& r : rows)
+        a.push_back({{"r", r.r}, {"b", r.b}, {"f", r.f}, {"a", r.a}, {"m", static_cast<int>(r.m)}});
     return a;
 }
 

@@ -15,17 +15,17 @@ double roundOne(double v);
 
 // What one row pair is built from.
 struct GhostState {
-    double t = 0;               // the race clock, already two decimals
-    double x = 0, y = 0;        // car body position
-    int j = 0, g = 0;           // singleJump, gravityFlipped
-    double r = 0, b = 0, f = 0; // body, back and front wheel rotation as physics reports them
-    double a = 1;               // body alpha
-    int m = 0;                  // gasPressed
+    double t = 0;                // the race clock, already two decimals
+    double x = 0, y = 0;         // car body position
+    int j = 0, g = 0;            // singleJump, gravityFlipped
+    double r = 0, b = 0, f = 0;  // body, back and front wheel rotation as physics reports them
+    double a = 1;                // body alpha
+    int m = 0;                   // gasPressed
 };
 
-GhostSample sampleRow(const GhostState& s);    // two decimals
+GhostSample sampleRow(const GhostState& s);  // two decimals
 GhostSample2 sampleRow2(const GhostState& s);
-GhostSample closingRow(const GhostState& s);   // one decimal
+GhostSample closingRow(const GhostState& s);  // one decimal
 GhostSample2 closingRow2(const GhostState& s);
 
 // The recorded run of one race: rows appended in pairs, so both lists always have the same length.

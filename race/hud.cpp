@@ -31,9 +31,10 @@ void buildHud(RaceContext& ctx) {
     const Globals& g = globals();
     const double W = ctx.W, H = ctx.H;
     const LevelLoad& L = *ctx.levelLoad;
-    const int scheme = g.collectTable.currentControls.value_or(1) >= 1 && g.collectTable.currentControls.value_or(1) <= 6
-                           ? g.collectTable.currentControls.value_or(1)
-                           : 1;
+    const int scheme =
+        g.collectTable.currentControls.value_or(1) >= 1 && g.collectTable.currentControls.value_or(1) <= 6
+            ? g.collectTable.currentControls.value_or(1)
+            : 1;
     const double barH = 0.09 * H;
     ctx.hudBarTop = image("images/hudBarTop.png", W, barH, W / 2, barH / 2);
     ctx.hudBarBottom = image("images/hudBarBottom.png", W, barH, W / 2, H - barH / 2);
@@ -44,12 +45,16 @@ void buildHud(RaceContext& ctx) {
     // 2. grids
     const bool wide = g.ratio > 0.66;
     if (scheme <= 2)
-        ctx.buttonGrid = image("images/buttonGrid.png", wide ? 0.725 * W : 0.659375 * W, 0.894444 * H, 0.5 * W, 0.5 * H - 1);
+        ctx.buttonGrid = image("images/buttonGrid.png", wide ? 0.725 * W : 0.659375 * W, 0.894444 * H,
+                               0.5 * W, 0.5 * H - 1);
     else if (scheme <= 4)
-        ctx.buttonGrid = image("images/buttonGrid3.png", wide ? 1.3400474 * W : 1.21875 * W, 0.894444 * H, 0.5 * W, 0.5 * H + 1);
+        ctx.buttonGrid = image("images/buttonGrid3.png", wide ? 1.3400474 * W : 1.21875 * W, 0.894444 * H,
+                               0.5 * W, 0.5 * H + 1);
     else
-        ctx.buttonGrid = image("images/buttonGrid2.png", wide ? 0.725 * W : 0.659375 * W, 0.958333 * H, 0.5 * W, 0.525 * H);
-    ctx.buttonGridZG = image("images/buttonGridZG.png", wide ? 0.725 * W : 0.659375 * W, 0.894444 * H, 0.5 * W, 0.5 * H - 1);
+        ctx.buttonGrid = image("images/buttonGrid2.png", wide ? 0.725 * W : 0.659375 * W, 0.958333 * H,
+                               0.5 * W, 0.525 * H);
+    ctx.buttonGridZG =
+        image("images/buttonGridZG.png", wide ? 0.725 * W : 0.659375 * W, 0.894444 * H, 0.5 * W, 0.5 * H - 1);
     ctx.buttonGrid->name = "buttonGrid";
     ctx.buttonGridZG->name = "buttonGridZG";
     const bool zero = ctx.gravityMode == "zeroGravity";
@@ -61,7 +66,8 @@ void buildHud(RaceContext& ctx) {
     ctx.nitroTank->name = "nitroTank";
     ctx.nitroText = hudText("= " + std::to_string(ctx.nitroLeft), 9, 0.878 * W + 0.05 * W, bottomMid);
     ctx.nitroText->name = "nitroText";
-    ctx.rezurText = hudText("Rezur:  " + std::to_string(g.coinsCollected), 10, 0.5 * W, bottomTop + 0.75 * barH);
+    ctx.rezurText =
+        hudText("Rezur:  " + std::to_string(g.coinsCollected), 10, 0.5 * W, bottomTop + 0.75 * barH);
     ctx.rezurText->name = "rezurText";
     ctx.speedText = hudText("0", 22, 0.5 * W, topMid);
     ctx.speedText->name = "speedText";
@@ -78,9 +84,9 @@ void buildHud(RaceContext& ctx) {
     ctx.flipGroup->insert(ctx.miniMap);
 
     // 5. stacking, back to front
-    for (const ObjPtr& o : std::initializer_list<ObjPtr>{ctx.buttonGrid, ctx.buttonGridZG, ctx.hudBarTop, ctx.hudBarBottom,
-                                                         ctx.rezurText, ctx.speedText, ctx.nitroText, ctx.nitroTank,
-                                                         ctx.hudSpareGroup, ctx.timersGroup})
+    for (const ObjPtr& o : std::initializer_list<ObjPtr>{
+             ctx.buttonGrid, ctx.buttonGridZG, ctx.hudBarTop, ctx.hudBarBottom, ctx.rezurText, ctx.speedText,
+             ctx.nitroText, ctx.nitroTank, ctx.hudSpareGroup, ctx.timersGroup})
         ctx.hudGroup->insert(o);
     ctx.hudGroup->alpha = 0;
 

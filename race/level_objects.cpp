@@ -10,29 +10,31 @@ namespace objects_detail {
 
 SpritePtr recordSprite(engine::Group* parent, const std::string& image, const qv::SheetLayout& layout,
                        const std::vector<qv::SpriteSequence>& sequences, const std::string& sequence) {
-    auto sprite = engine::display::newSprite(parent, engine::display::newImageSheet(image, toSheetLayout(layout)),
-                                             toSpriteSequences(sequences));
+    auto sprite = engine::display::newSprite(
+        parent, engine::display::newImageSheet(image, toSheetLayout(layout)), toSpriteSequences(sequences));
     sprite->setSequence(sequence);
     sprite->play();
     return sprite;
 }
 
-SpritePtr sheetSprite(engine::Group* parent, const std::string& image, double w, double h, int n, double sheetW,
-                      double sheetH, std::vector<engine::SpriteSequence> sequences, const std::string& sequence) {
+SpritePtr sheetSprite(engine::Group* parent, const std::string& image, double w, double h, int n,
+                      double sheetW, double sheetH, std::vector<engine::SpriteSequence> sequences,
+                      const std::string& sequence) {
     engine::SheetLayout l;
     l.width = w;
     l.height = h;
     l.numFrames = n;
     l.sheetContentWidth = sheetW;
     l.sheetContentHeight = sheetH;
-    auto sprite = engine::display::newSprite(parent, engine::display::newImageSheet(image, l), std::move(sequences));
+    auto sprite =
+        engine::display::newSprite(parent, engine::display::newImageSheet(image, l), std::move(sequences));
     sprite->setSequence(sequence);
     sprite->play();
     return sprite;
 }
 
-engine::TransitionHandle pauseTween(RaceContext& ctx, const ObjPtr& target, engine::TweenProps props, double ms,
-                                    std::function<void(engine::DisplayObject&)> onComplete) {
+engine::TransitionHandle pauseTween(RaceContext& ctx, const ObjPtr& target, engine::TweenProps props,
+                                    double ms, std::function<void(engine::DisplayObject&)> onComplete) {
     engine::TransitionDef d;
     d.props = props;
     d.time = ms;
@@ -50,11 +52,15 @@ ObjPtr sensorRect(engine::Group& parent, double x, double y, double w, double h,
     return r;
 }
 
-void keepInSlot(ObjectSlot& slot, const ObjPtr& object) { slot = ObjectRef(object); }
+void keepInSlot(ObjectSlot& slot, const ObjPtr& object) {
+    slot = ObjectRef(object);
+}
 
 }  // namespace objects_detail
 
-LevelObjects* levelObjects(RaceContext& ctx) { return ctx.objects.get(); }
+LevelObjects* levelObjects(RaceContext& ctx) {
+    return ctx.objects.get();
+}
 
 void registerLevelObjects() {
     addRaceExtension("levelObjects", [](RaceContext& c) {

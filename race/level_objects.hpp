@@ -17,7 +17,8 @@ namespace qv::race {
 
 struct LevelObjects {
     // ---- switches, lock blocks, level-5 backdrops
-    std::vector<SpritePtr> secretSwitches;  // every secret switch in list order (globals().secretSwitch: the last)
+    std::vector<SpritePtr>
+        secretSwitches;  // every secret switch in list order (globals().secretSwitch: the last)
     SpritePtr wheelSwitchSprite, superSecretSwitchSprite, superDuperSecretSwitchSprite, gravitySwitchSprite;
     GroupPtr lockBlockGroup, lockBlockGroup2;
     ImagePtr lockBlock, lockBlock2;  // the block built last from each table: the one the rules move
@@ -30,7 +31,7 @@ struct LevelObjects {
 
     // ---- moving obstacles and furniture
     std::vector<ObjPtr> spinner, upDown, downUp, bubbleList;
-    int bubblePolls = 0;    // polls running (one per cluster until the bubbles part)
+    int bubblePolls = 0;  // polls running (one per cluster until the bubbles part)
     bool bubblesParted = false;
     ImagePtr clockBack, clockFace, hourHand, minuteHand, secondHand, clockCenter;
     std::vector<SpritePtr> flames;
@@ -54,11 +55,11 @@ struct LevelObjects {
     std::vector<std::pair<std::weak_ptr<engine::DisplayObject>, engine::Color>> invertedColors;
 
     // ---- booster cannons: the arrows of the last build, per record (also in the record's name slots)
-    int canonBuild = 0;  // each build's number
+    int canonBuild = 0;                    // each build's number
     engine::ListenerId canonListener = 0;  // the frame listener that blinks the last build's arrows
     std::vector<std::array<ImagePtr, 3>> canonArrows;
     std::vector<ObjPtr> canonZones;
-    std::vector<ObjPtr> canonSensors;  // levels 6 and 12: the sensors that switch the grey cannons on
+    std::vector<ObjPtr> canonSensors;      // levels 6 and 12: the sensors that switch the grey cannons on
     std::vector<std::string> canonStates;  // per record: "blink", "grey" or "" (neither)
 
     // ---- tutorial dialogs asked for while one was open, opened in turn as each one closes
@@ -69,11 +70,13 @@ struct LevelObjects {
     std::vector<Talk> pendingTalks;
 
     // ---- the functions the rules call
-    std::function<void()> rotateMirror, rotateInvert, mirrorFlipOn, mirrorFlipOff, invertFlipOn, invertFlipOff;
+    std::function<void()> rotateMirror, rotateInvert, mirrorFlipOn, mirrorFlipOff, invertFlipOn,
+        invertFlipOff;
     std::function<void(bool)> setInvertFilter;
     std::function<void()> moveRandomly, updateClock;
     // A copy of the player's car at (x, y), the body turned by `rotation`, the wheels by theirs.
-    std::function<GroupPtr(double x, double y, double rotation, double backWheelRotation, double frontWheelRotation)>
+    std::function<GroupPtr(double x, double y, double rotation, double backWheelRotation,
+                           double frontWheelRotation)>
         makeMirrorImage;
 };
 
@@ -94,11 +97,12 @@ void buildFlipCycles(RaceContext& ctx);             // flips.cpp
 void installDialogs(RaceContext& ctx);              // dialogs.cpp
 // The tutorial dialog's layout (dim cover, box, title, text) over the HUD: it pauses the world and the race;
 // a tap on the cover runs `onTap` from `tapAfterMs` on (at once when 0). Returns the cover.
-std::shared_ptr<engine::Rect> buildTutorialDialog(RaceContext& ctx, const std::string& title, const std::string& message,
-                                                 double tapAfterMs, std::function<void()> onTap);
+std::shared_ptr<engine::Rect> buildTutorialDialog(RaceContext& ctx, const std::string& title,
+                                                  const std::string& message, double tapAfterMs,
+                                                  std::function<void()> onTap);
 // Opens the next dialog asked for while one was open, if none is open now.
 void openNextTalk(RaceContext& ctx);
-void installBoosterCanons(RaceContext& ctx);        // cannons.cpp
+void installBoosterCanons(RaceContext& ctx);  // cannons.cpp
 
 // Pure parts, for tests.
 // The tag of secret switch k (from 1) on a level; empty: no tag.
@@ -122,10 +126,12 @@ namespace qv::race::objects_detail {
 SpritePtr recordSprite(engine::Group* parent, const std::string& image, const qv::SheetLayout& layout,
                        const std::vector<qv::SpriteSequence>& sequences, const std::string& sequence);
 // A sprite of a fixed sheet (frames w x h, n of them on a sheetW x sheetH sheet) with its sequences.
-SpritePtr sheetSprite(engine::Group* parent, const std::string& image, double w, double h, int n, double sheetW,
-                      double sheetH, std::vector<engine::SpriteSequence> sequences, const std::string& sequence);
+SpritePtr sheetSprite(engine::Group* parent, const std::string& image, double w, double h, int n,
+                      double sheetW, double sheetH, std::vector<engine::SpriteSequence> sequences,
+                      const std::string& sequence);
 // A pausable tween (tag "pause") in gameTransitions.
-engine::TransitionHandle pauseTween(RaceContext& ctx, const ObjPtr& target, engine::TweenProps props, double ms,
+engine::TransitionHandle pauseTween(RaceContext& ctx, const ObjPtr& target, engine::TweenProps props,
+                                    double ms,
                                     std::function<void(engine::DisplayObject&)> onComplete = nullptr);
 // An invisible rectangle with a static sensor body and a tag.
 ObjPtr sensorRect(engine::Group& parent, double x, double y, double w, double h, const std::string& tag,

@@ -6,8 +6,8 @@
 #include <array>
 
 #include "app/shell/shell_state.hpp"
-#include "engine/core/log.hpp"
 #include "app/state/xtreme.hpp"
+#include "engine/core/log.hpp"
 #include "engine/native/device.hpp"
 #include "levels/level_library.hpp"
 
@@ -102,7 +102,8 @@ void resetRaceFields(Globals& g) {
     g.carJoinedGoldBall1 = g.carJoinedGoldBall2 = false;
     g.touchingBallDoor = g.touchingBallDoor2 = g.touchingGoldFireBall = false;
     g.ballDoor2.reset();
-    g.delayContact = g.pigDestroyed = g.deleteFireBall2 = g.deleteFireBall3 = g.directPig = g.startEnemies = nullptr;
+    g.delayContact = g.pigDestroyed = g.deleteFireBall2 = g.deleteFireBall3 = g.directPig = g.startEnemies =
+        nullptr;
     // recorded rivals
     g.holo1RaceTable1 = g.holo1RaceTable2 = g.holo2RaceTable1 = g.holo2RaceTable2 = Json();
     g.holo3RaceTable1 = g.holo3RaceTable2 = Json();
@@ -127,10 +128,11 @@ void resetRaceFields(Globals& g) {
     g.battleLostFinish = g.coinsAtZero = g.deleteGoldBall = g.deleteGoldBall2 = g.teleportToStart = nullptr;
     g.dropCoinFunction = nullptr;
     // shared-table layers (the new race makes its own)
-    for (ObjectRef* r : {&g.backgroundGroup, &g.finishImageGroup, &g.flipGroup, &g.ground2Group, &g.groundGroup,
-                         &g.holo1Group, &g.holo2Group, &g.holo3Group, &g.levelBlockCeilingGroup,
-                         &g.levelBlockGroundGroup, &g.midground2Group, &g.midground3Group, &g.midgroundGroup,
-                         &g.pauseGroup, &g.timersGroup, &g.levelObjectsMiddle, &g.loopObjects})
+    for (ObjectRef* r :
+         {&g.backgroundGroup, &g.finishImageGroup, &g.flipGroup, &g.ground2Group, &g.groundGroup,
+          &g.holo1Group, &g.holo2Group, &g.holo3Group, &g.levelBlockCeilingGroup, &g.levelBlockGroundGroup,
+          &g.midground2Group, &g.midground3Group, &g.midgroundGroup, &g.pauseGroup, &g.timersGroup,
+          &g.levelObjectsMiddle, &g.loopObjects})
         r->reset();
 }
 
@@ -187,14 +189,17 @@ CarStats raceStats(const CarStats& stored, int car) {
     return c;
 }
 
-GroupPtr makeGroup() { return engine::Group::create(); }
+GroupPtr makeGroup() {
+    return engine::Group::create();
+}
 
 }  // namespace
 
 int lookIndex(std::optional<int> value, int count, const char* what) {
     if (value && *value >= 1 && *value <= count) return *value;
-    if (value) engine::log::warn(std::string("race: ") + what + " " + std::to_string(*value) + " is out of 1-" +
-                                    std::to_string(count) + "; using 1");
+    if (value)
+        engine::log::warn(std::string("race: ") + what + " " + std::to_string(*value) + " is out of 1-" +
+                          std::to_string(count) + "; using 1");
     return 1;
 }
 
@@ -217,7 +222,9 @@ bool moduleLoad(RaceContext& ctx, std::string* error) {
     ctx.W = s.W;
     ctx.H = s.H;
     const int n = std::clamp(g.currentLevel, 1, kLevelCount);
-    if (n != g.currentLevel) engine::log::warn("race: level " + std::to_string(g.currentLevel) + " is out of range; racing level 1");
+    if (n != g.currentLevel)
+        engine::log::warn("race: level " + std::to_string(g.currentLevel) +
+                          " is out of range; racing level 1");
     ctx.level = n;
     ctx.bossMode = (n == 9 || n == 18) && g.bossLevel && !g.developerRace;
     // 1. the system bars stay hidden while racing, until the player swipes them in
@@ -249,7 +256,8 @@ bool moduleLoad(RaceContext& ctx, std::string* error) {
 
     // 5. Xtreme factor
     if (!g.developerRace && !g.soloLevel) {
-        if (auto f = raceXtremeFactor(g.collectTable.extremeLevel, raceTier(g))) g.collectTable.extremeMode = *f;
+        if (auto f = raceXtremeFactor(g.collectTable.extremeLevel, raceTier(g)))
+            g.collectTable.extremeMode = *f;
     } else {
         g.collectTable.extremeMode = 1.0;
     }
@@ -282,7 +290,8 @@ bool moduleLoad(RaceContext& ctx, std::string* error) {
     // 9. car records and the race's stat record
     const int carNo = std::clamp(g.CAR_SELECTION, 1, 5);
     ctx.carRecord = &car(carNo);
-    ctx.ghostCarRecord = g.ghostCarSelection >= 1 && g.ghostCarSelection <= 5 ? &car(g.ghostCarSelection) : nullptr;
+    ctx.ghostCarRecord =
+        g.ghostCarSelection >= 1 && g.ghostCarSelection <= 5 ? &car(g.ghostCarSelection) : nullptr;
     ctx.playerCarTable = raceStats(g.carTable(carNo), carNo);
     CarStats& stats = ctx.playerCarTable;
     g.collectTable.bodySelectName =
@@ -324,11 +333,13 @@ bool moduleLoad(RaceContext& ctx, std::string* error) {
 
     // 13. display groups
     for (GroupPtr* p :
-         {&ctx.bodyGroup, &ctx.ghostCarGroup, &ctx.hudSpareGroup, &ctx.camera, &ctx.hudGroup, &ctx.carGroup,
-          &ctx.levelObjectsFront, &ctx.levelObjectsBack, &ctx.levelObjectsMiddle, &ctx.loopObjects, &ctx.flipGroup,
-          &ctx.holo1Group, &ctx.holo2Group, &ctx.holo3Group, &ctx.pauseGroup, &ctx.finishImageGroup,
-          &ctx.timersGroup, &ctx.ground2Group, &ctx.groundGroup, &ctx.midground3Group, &ctx.midground2Group,
-          &ctx.midgroundGroup, &ctx.backgroundGroup, &ctx.backWheel, &ctx.frontWheel})
+         {&ctx.bodyGroup,          &ctx.ghostCarGroup,  &ctx.hudSpareGroup,     &ctx.camera,
+          &ctx.hudGroup,           &ctx.carGroup,       &ctx.levelObjectsFront, &ctx.levelObjectsBack,
+          &ctx.levelObjectsMiddle, &ctx.loopObjects,    &ctx.flipGroup,         &ctx.holo1Group,
+          &ctx.holo2Group,         &ctx.holo3Group,     &ctx.pauseGroup,        &ctx.finishImageGroup,
+          &ctx.timersGroup,        &ctx.ground2Group,   &ctx.groundGroup,       &ctx.midground3Group,
+          &ctx.midground2Group,    &ctx.midgroundGroup, &ctx.backgroundGroup,   &ctx.backWheel,
+          &ctx.frontWheel})
         *p = makeGroup();
     ctx.holo[0].group = ctx.holo1Group;
     ctx.holo[1].group = ctx.holo2Group;

@@ -61,7 +61,8 @@ void addPanel(engine::Group& parent, double x, double y, double w, double h) {
     box->setFillColor(0.6);
 }
 
-void addTitle(engine::Group& parent, const std::string& text, double size, double x, double y, double wrap = 0) {
+void addTitle(engine::Group& parent, const std::string& text, double size, double x, double y,
+              double wrap = 0) {
     engine::TextDef def;
     def.text = text;
     def.font = shell::kDisplayFont;
@@ -73,8 +74,9 @@ void addTitle(engine::Group& parent, const std::string& text, double size, doubl
 }
 
 // A menu button: acts on the finger lifted over it, once per menu.
-void addButton(engine::Group& parent, const char* id, const char* label, const char* image, const char* pressed,
-               double x, double y, double w, double h, double fontSize, std::function<void()> act) {
+void addButton(engine::Group& parent, const char* id, const char* label, const char* image,
+               const char* pressed, double x, double y, double w, double h, double fontSize,
+               std::function<void()> act) {
     engine::widget::ButtonDef d;
     d.id = id;
     d.x = x;
@@ -165,8 +167,8 @@ void showTheChoice(RaceContext& ctx) {
     const double y = H / 2 + ph / 4;
     addButton(*group, kChoiceNormalButton, "Normal", "images/greenButton.png", "images/greenButtonOver.png",
               W / 2 - pw / 4, y, 0.234 * W, 0.078125 * W, 12, [c] { choose(*c, false); });
-    addButton(*group, kChoiceZeroButton, "Zero", "images/redButton.png", "images/redButtonOver.png", W / 2 + pw / 4,
-              y, 0.234 * W, 0.078125 * W, 12, [c] { choose(*c, true); });
+    addButton(*group, kChoiceZeroButton, "Zero", "images/redButton.png", "images/redButtonOver.png",
+              W / 2 + pw / 4, y, 0.234 * W, 0.078125 * W, 12, [c] { choose(*c, true); });
     gMenu->busy = false;
 }
 
@@ -210,10 +212,10 @@ void pauseGame(RaceContext& ctx) {
     addTitle(*menu, "Pause Menu", 16, W / 2, H / 2 - 0.08 * H);
     RaceContext* c = &ctx;
     const double y = H / 2 + ph / 4, bw = 0.13 * W, bh = 0.05625 * W;
-    addButton(*menu, kRestartButton, "Restart", "images/redButton.png", "images/redButtonOver.png", W / 2 - 0.3 * pw,
-              y, bw, bh, 9, [c] { restartGame(*c); });
-    addButton(*menu, kMenuButton, "Main Menu", "images/yellowButton.png", "images/yellowButtonOver.png", W / 2, y,
-              bw, bh, 9, [c] { quitToMenu(*c); });
+    addButton(*menu, kRestartButton, "Restart", "images/redButton.png", "images/redButtonOver.png",
+              W / 2 - 0.3 * pw, y, bw, bh, 9, [c] { restartGame(*c); });
+    addButton(*menu, kMenuButton, "Main Menu", "images/yellowButton.png", "images/yellowButtonOver.png",
+              W / 2, y, bw, bh, 9, [c] { quitToMenu(*c); });
     addButton(*menu, kResumeButton, "Resume", "images/greenButton.png", "images/greenButtonOver.png",
               W / 2 + 0.3 * pw, y, bw, bh, 9, [c] { resumeGame(*c); });
 }
@@ -232,8 +234,10 @@ void resumeGame(RaceContext& ctx) {
     playTap();
     engine::native::setNavigationBar("immersiveSticky");  // the menu's taps may have let the bars in
     // The stopped time never reaches the clock, and the obstacles take the next frame as an ordinary one.
-    if (Drive* d = currentDrive()) d->resumeRace();
-    else g.gameIsActive = 1;
+    if (Drive* d = currentDrive())
+        d->resumeRace();
+    else
+        g.gameIsActive = 1;
     for (int ch : {ctx.sounds.bgMusicChannel, ctx.sounds.bgMusicChannel2})
         if (ch > 0) engine::audio::resume(ch);
     if (flipRace()) {
@@ -251,7 +255,8 @@ void restartGame(RaceContext& ctx) {
     gMenu->busy = true;
     Globals& g = globals();
     const auto& t = g.collectTable;
-    if (t.gotAllFirst.value_or(false) && t.choiceChecked.value_or(false) && ctx.level != 9 && ctx.level != 18) {
+    if (t.gotAllFirst.value_or(false) && t.choiceChecked.value_or(false) && ctx.level != 9 &&
+        ctx.level != 18) {
         showTheChoice(ctx);
         return;
     }
@@ -280,7 +285,8 @@ void installPauseMenu() {
             // A minimised window still runs frames: a suspend pauses as a shake does, so the time away
             // is never raced.
             gSuspend = engine::runtime::addSystem([rp](const engine::SystemEvent& e) {
-                if (e.type == engine::SystemEventType::ApplicationSuspend && currentRace() == rp) pauseGame(*rp);
+                if (e.type == engine::SystemEventType::ApplicationSuspend && currentRace() == rp)
+                    pauseGame(*rp);
             });
         });
         c.hooks.hide.push_back(forget);

@@ -27,7 +27,9 @@ struct PickupState {
 };
 std::unique_ptr<PickupState> gState;
 
-PickupState* state(RaceContext& ctx) { return gState && gState->ctx == &ctx ? gState.get() : nullptr; }
+PickupState* state(RaceContext& ctx) {
+    return gState && gState->ctx == &ctx ? gState.get() : nullptr;
+}
 
 bool take(PickupState& s, engine::DisplayObject* o) {
     for (const ObjPtr& t : s.taken)
@@ -221,13 +223,14 @@ void pickupRules(RaceContext& ctx, ContactPart part, const engine::physics::Coll
     } else if (type.rfind("boostCanon", 0) == 0) {
         const Globals& g = globals();
         const bool left = type.rfind("boostCanonLeft", 0) == 0;
-        const bool spec1 = type.find("Spec1") != std::string::npos, spec3 = type.find("Spec3") != std::string::npos;
+        const bool spec1 = type.find("Spec1") != std::string::npos,
+                   spec3 = type.find("Spec3") != std::string::npos;
         if ((spec1 && !g.level6ActivateCanon1) || (spec3 && !g.level6ActivateCanon3)) return;
         if (type == "boostCanonLeft" || type == "boostCanonRight" || spec1 || spec3) cannonPush(ctx, left);
     } else if (type == "timerStart" || type == "timerStop") {
         timerGate(ctx, type == "timerStart");
-    } else if (ctx.level == 13 && type.size() == 13 && type.rfind("secretSwitch", 0) == 0 && type[12] >= '1' &&
-               type[12] <= '4') {
+    } else if (ctx.level == 13 && type.size() == 13 && type.rfind("secretSwitch", 0) == 0 &&
+               type[12] >= '1' && type[12] <= '4') {
         level13Switch(ctx, e.other, type[12] - '0');
     }
 }
@@ -256,19 +259,29 @@ bool wheelCollision(RaceContext& ctx, bool back, const engine::physics::Collisio
     }
     bool& groundTouch = back ? g.bwgroundTouch : g.fwgroundTouch;
     bool& ceilingTouch = back ? g.bwceilingTouch : g.fwceilingTouch;
-    if (type == "ground") groundTouch = true, ceilingTouch = false;
-    else if (type == "ceiling") ceilingTouch = true, groundTouch = false;
-    else if (type == "ballDoor") g.touchingBallDoor = true;
-    else if (type == "ballDoor2") g.touchingBallDoor2 = true;
-    else if (type == "goldFireBall") g.touchingGoldFireBall = true;
-    else pickupRules(ctx, back ? ContactPart::BackWheel : ContactPart::FrontWheel, e);
+    if (type == "ground")
+        groundTouch = true, ceilingTouch = false;
+    else if (type == "ceiling")
+        ceilingTouch = true, groundTouch = false;
+    else if (type == "ballDoor")
+        g.touchingBallDoor = true;
+    else if (type == "ballDoor2")
+        g.touchingBallDoor2 = true;
+    else if (type == "goldFireBall")
+        g.touchingGoldFireBall = true;
+    else
+        pickupRules(ctx, back ? ContactPart::BackWheel : ContactPart::FrontWheel, e);
     return true;
 }
 
 }  // namespace
 
-bool backWheelCollision(RaceContext& ctx, const engine::physics::CollisionEvent& e) { return wheelCollision(ctx, true, e); }
-bool frontWheelCollision(RaceContext& ctx, const engine::physics::CollisionEvent& e) { return wheelCollision(ctx, false, e); }
+bool backWheelCollision(RaceContext& ctx, const engine::physics::CollisionEvent& e) {
+    return wheelCollision(ctx, true, e);
+}
+bool frontWheelCollision(RaceContext& ctx, const engine::physics::CollisionEvent& e) {
+    return wheelCollision(ctx, false, e);
+}
 
 void installPickups() {
     addRaceExtension("pickups", [](RaceContext& c) {
@@ -279,15 +292,18 @@ void installPickups() {
         // extensions were registered in.
         auto listenOnBody = [](RaceContext& r) {
             RaceContext* rp = &r;
-            engine::physics::World::current().addCollisionListener(*r.bodyGroup, [rp](const engine::physics::CollisionEvent& e) {
-                if (e.selfElement != 1 || currentRace() != rp) return false;
-                pickupRules(*rp, ContactPart::Body, e);
-                loopForward(*rp);
-                return false;
-            });
+            engine::physics::World::current().addCollisionListener(
+                *r.bodyGroup, [rp](const engine::physics::CollisionEvent& e) {
+                    if (e.selfElement != 1 || currentRace() != rp) return false;
+                    pickupRules(*rp, ContactPart::Body, e);
+                    loopForward(*rp);
+                    return false;
+                });
         };
-        if (c.bodyGroup) listenOnBody(c);
-        else c.hooks.afterWorld.insert(c.hooks.afterWorld.begin(), listenOnBody);
+        if (c.bodyGroup)
+            listenOnBody(c);
+        else
+            c.hooks.afterWorld.insert(c.hooks.afterWorld.begin(), listenOnBody);
         c.hooks.carBuilt.push_back([](RaceContext& r) {
             RaceContext* rp = &r;
             auto& world = engine::physics::World::current();

@@ -40,14 +40,16 @@ const std::string kNone;
 }  // namespace
 
 std::vector<engine::audio::SoundHandle*> RaceSounds::all() {
-    return {&bgSound,           &bgSound2,          &raceFinishedSound, &raceFinishedSoundLoss, &raceWinJingle,
-            &raceLoseJingle,    &gravityUpSound,    &gravityDownSound,  &jumpSound,             &engineStartSound,
-            &zeroGBoostSound,   &engineStopSound,   &tileCollectSound,  &secretSound,           &portalInSound,
-            &portalOutSound,    &boostCanonSound,   &nitroBoostSound,   &timerSound,            &countGoSound,
-            &count1Sound,       &correctAnswerSound, &wrongAnswerSound, &wipeoutStartSound,     &count2Sound,
-            &lapComplete,       &count3Sound,       &itemCollectSound,  &silverArrowSound,      &typeSound,
-            &counterSound,      &gravSensorIn,      &gravSensorOut,     &secretSound2,          &bossBounceSound,
-            &ghostSound,        &skullSound,        &pigSquealSound,    &punchSound,            &bossFightSound2,
+    return {&bgSound,          &bgSound2,           &raceFinishedSound, &raceFinishedSoundLoss,
+            &raceWinJingle,    &raceLoseJingle,     &gravityUpSound,    &gravityDownSound,
+            &jumpSound,        &engineStartSound,   &zeroGBoostSound,   &engineStopSound,
+            &tileCollectSound, &secretSound,        &portalInSound,     &portalOutSound,
+            &boostCanonSound,  &nitroBoostSound,    &timerSound,        &countGoSound,
+            &count1Sound,      &correctAnswerSound, &wrongAnswerSound,  &wipeoutStartSound,
+            &count2Sound,      &lapComplete,        &count3Sound,       &itemCollectSound,
+            &silverArrowSound, &typeSound,          &counterSound,      &gravSensorIn,
+            &gravSensorOut,    &secretSound2,       &bossBounceSound,   &ghostSound,
+            &skullSound,       &pigSquealSound,     &punchSound,        &bossFightSound2,
             &bossGrowSound};
 }
 
@@ -88,9 +90,13 @@ void removeRaceExtension(const std::string& name) {
     l.erase(std::remove_if(l.begin(), l.end(), [&](const auto& e) { return e.first == name; }), l.end());
 }
 
-const std::vector<std::pair<std::string, Hook>>& raceExtensions() { return extensions(); }
+const std::vector<std::pair<std::string, Hook>>& raceExtensions() {
+    return extensions();
+}
 
-void setObjType(engine::DisplayObject& object, const std::string& type) { tagsOf(object).objType = type; }
+void setObjType(engine::DisplayObject& object, const std::string& type) {
+    tagsOf(object).objType = type;
+}
 
 const std::string& objType(const engine::DisplayObject* object) {
     if (!object) return kNone;
@@ -98,7 +104,9 @@ const std::string& objType(const engine::DisplayObject* object) {
     return it == tagTable().end() ? kNone : it->second.objType;
 }
 
-void setMyName(engine::DisplayObject& object, const std::string& name) { tagsOf(object).myName = name; }
+void setMyName(engine::DisplayObject& object, const std::string& name) {
+    tagsOf(object).myName = name;
+}
 
 const std::string& myName(const engine::DisplayObject* object) {
     if (!object) return kNone;
@@ -108,7 +116,8 @@ const std::string& myName(const engine::DisplayObject* object) {
 
 engine::physics::BodyPtr addStaticSensor(engine::DisplayObject& object, const std::string& type) {
     auto fixture = engine::physics::FixtureDef::bounds().material(0, 0, 0).sensor();
-    auto body = engine::physics::World::current().addBody(object, engine::physics::BodyType::Static, {fixture});
+    auto body =
+        engine::physics::World::current().addBody(object, engine::physics::BodyType::Static, {fixture});
     setObjType(object, type);
     return body;
 }
@@ -121,7 +130,8 @@ int playOn(const engine::audio::SoundHandle& sound, int channel, int loops) {
     return engine::audio::play(sound, d);
 }
 
-int playOn(const engine::audio::SoundHandle& sound, int channel, std::function<void(const engine::audio::CompletionEvent&)> done) {
+int playOn(const engine::audio::SoundHandle& sound, int channel,
+           std::function<void(const engine::audio::CompletionEvent&)> done) {
     if (!sound) {
         if (done) done(engine::audio::CompletionEvent{});
         return 0;
@@ -132,7 +142,9 @@ int playOn(const engine::audio::SoundHandle& sound, int channel, std::function<v
     return engine::audio::play(sound, d);
 }
 
-float volumeOf(const std::optional<double>& stored) { return static_cast<float>(std::clamp(stored.value_or(1.0), 0.0, 1.0)); }
+float volumeOf(const std::optional<double>& stored) {
+    return static_cast<float>(std::clamp(stored.value_or(1.0), 0.0, 1.0));
+}
 
 void stopCar(RaceContext& ctx) {
     for (auto* p : {&ctx.bodyPhys, &ctx.backWheelPhys, &ctx.frontWheelPhys})

@@ -17,8 +17,8 @@
 #include "engine/core/listener_list.hpp"
 #include "engine/display/display.hpp"
 #include "engine/display/sprite/sprite.hpp"
-#include "engine/physics/world.hpp"
 #include "engine/input/runtime_events.hpp"
+#include "engine/physics/world.hpp"
 #include "levels/cars.hpp"
 #include "levels/level_layout.hpp"
 #include "levels/level_shape.hpp"
@@ -27,7 +27,7 @@
 namespace engine {
 class Scene;
 class Emitter;
-}
+}  // namespace engine
 
 namespace qv::race {
 
@@ -42,14 +42,16 @@ using Hook = std::function<void(RaceContext&)>;
 
 // Places where later rule files add their work. Each list runs in the order the hooks were added.
 struct RaceHooks {
-    std::vector<Hook> levelObjects;  // create: after the coins, before the ghost car (switches .. furniture, bosses)
-    std::vector<Hook> beforeCar;     // create: after the rivals, just before the player's car (flips, dialogs, cannons)
+    std::vector<Hook>
+        levelObjects;  // create: after the coins, before the ghost car (switches .. furniture, bosses)
+    std::vector<Hook>
+        beforeCar;  // create: after the rivals, just before the player's car (flips, dialogs, cannons)
     std::vector<Hook> afterWorld;  // create: the world, rivals and HUD are built, the car is not yet
     std::vector<Hook> carBuilt;    // the timed build made the car's bodies, joints and setSpeed
     std::vector<Hook> showWill;
-    std::vector<Hook> showDid;     // after the layers went into `camera` and the follow started
-    std::vector<Hook> hide;        // hide (will): before the race's own hide work
-    std::vector<Hook> destroy;     // destroy: before the race's own clean-up
+    std::vector<Hook> showDid;  // after the layers went into `camera` and the follow started
+    std::vector<Hook> hide;     // hide (will): before the race's own hide work
+    std::vector<Hook> destroy;  // destroy: before the race's own clean-up
 };
 
 // The race's sounds, by their field names, and the channel each last played on.
@@ -61,8 +63,8 @@ struct RaceSounds {
         wipeoutStartSound, count2Sound, lapComplete, count3Sound, itemCollectSound, silverArrowSound,
         typeSound, counterSound, gravSensorIn, gravSensorOut, secretSound2;
     // Loaded by the boss, enemy and fight files when they build; disposed with the others.
-    engine::audio::SoundHandle bossBounceSound, ghostSound, skullSound, pigSquealSound, punchSound, bossFightSound2,
-        bossGrowSound;
+    engine::audio::SoundHandle bossBounceSound, ghostSound, skullSound, pigSquealSound, punchSound,
+        bossFightSound2, bossGrowSound;
     int bgMusicChannel = 0, bgMusicChannel2 = 0, secretSoundChannel2 = 0;
     // Every handle above, for loading checks and disposal.
     std::vector<engine::audio::SoundHandle*> all();
@@ -84,7 +86,7 @@ struct RaceContext {
     engine::Scene* gameScene = nullptr;
     int level = 1;  // `currentLevel` at load
     LevelPhysics levelPhysics;
-    LevelLoad* levelLoad = nullptr;  // the shared, writable layout of the level
+    LevelLoad* levelLoad = nullptr;    // the shared, writable layout of the level
     std::string gravityMode = "norm";  // "norm" or "zeroGravity"
     const CarRecord* carRecord = nullptr;
     const CarRecord* ghostCarRecord = nullptr;  // null when `ghostCarSelection` is unset
@@ -129,12 +131,13 @@ struct RaceContext {
     CarLooks ghostCar;
     std::array<CarLooks, 3> holo;
     std::vector<double> holoTimes;
-    std::array<int, 3> holoRuns{};  // run numbers picked, 0 for a rival left out
-    std::optional<GhostRun> ghostRun;  // the ghost car's checked run
+    std::array<int, 3> holoRuns{};                   // run numbers picked, 0 for a rival left out
+    std::optional<GhostRun> ghostRun;                // the ghost car's checked run
     std::array<std::optional<GhostRun>, 3> holoRun;  // each rival's checked run, unset when left out
 
     // ---- player car
-    ImagePtr body, body2, backWheel1, frontWheel1, backWheel2, frontWheel2, backWheel3, frontWheel3, silverArrow2;
+    ImagePtr body, body2, backWheel1, frontWheel1, backWheel2, frontWheel2, backWheel3, frontWheel3,
+        silverArrow2;
     SpritePtr body3;
     ObjPtr directionArrow;
     std::shared_ptr<engine::Emitter> emitter;
@@ -148,7 +151,7 @@ struct RaceContext {
     double wheelDampingRatio = 0.1;
     double startX = 0;  // x0 of the car
     bool carReady = false;
-    std::function<void(double)> setSpeed;  // the motor method of `carGroup`, from the timed build on
+    std::function<void(double)> setSpeed;   // the motor method of `carGroup`, from the timed build on
     int backCanJump = 0, frontCanJump = 0;  // each wheel's `canJump`, set by the jump rules
     int superColorPick = 24, ghostSuperColorPick = 24;
     bool superColorRunning = false;
@@ -159,8 +162,8 @@ struct RaceContext {
     // ---- functions installed for the rules (also on globals() where the shared table names them)
     std::function<void()> zoomOutSmall, zoomInSmall, moveMiniDot;
     std::function<void(RaceContext&)> pauseGame;  // the shake's handler; unset: the stand-in exits
-    std::function<void()> cyclePig;  // the boss's next step, where the boss rules install it
-    TextPtr countDownText;  // the boss countdown, while shown
+    std::function<void()> cyclePig;               // the boss's next step, where the boss rules install it
+    TextPtr countDownText;                        // the boss countdown, while shown
 
     // ---- the level objects (race/level_objects.hpp)
     std::shared_ptr<LevelObjects> objects;
@@ -216,7 +219,8 @@ engine::physics::BodyPtr addStaticSensor(engine::DisplayObject& object, const st
 int playOn(const engine::audio::SoundHandle& sound, int channel, int loops = 0);
 // The same, once, with `done` when it ends; a missing sound calls `done` at once as not completed, so a
 // chain that waits on it goes on.
-int playOn(const engine::audio::SoundHandle& sound, int channel, std::function<void(const engine::audio::CompletionEvent&)> done);
+int playOn(const engine::audio::SoundHandle& sound, int channel,
+           std::function<void(const engine::audio::CompletionEvent&)> done);
 
 // A stored volume setting as the mixer takes it: full when unset, held to 0-1.
 float volumeOf(const std::optional<double>& stored);

@@ -14,7 +14,8 @@
 
 namespace qv::race {
 
-inline std::unique_ptr<engine::testing::Harness> newRaceHarness(const engine::testing::HarnessOptions& options = {}) {
+inline std::unique_ptr<engine::testing::Harness> newRaceHarness(
+    const engine::testing::HarnessOptions& options = {}) {
     struct StubMenu : engine::Scene {};
     auto h = std::make_unique<engine::testing::Harness>(options);
     shell::resetShellState();

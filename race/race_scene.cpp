@@ -1,10 +1,5 @@
 // The race scene: create builds the world in its order, show starts it, hide and destroy take it down.
 #include "race/race_scene.hpp"
-#include "race/boss_battle.hpp"
-#include "race/text_sensors.hpp"
-#include "race/boss_walls.hpp"
-#include "race/cards.hpp"
-#include "race/sensor_rules.hpp"
 
 #include <algorithm>
 #include <memory>
@@ -17,12 +12,17 @@
 #include "engine/time/timer.hpp"
 #include "engine/time/transition.hpp"
 #include "engine/widget/button.hpp"
+#include "race/boss_battle.hpp"
+#include "race/boss_walls.hpp"
+#include "race/cards.hpp"
 #include "race/driving.hpp"
 #include "race/level_objects.hpp"
 #include "race/module_load.hpp"
 #include "race/pause_menu.hpp"
 #include "race/pickups.hpp"
+#include "race/sensor_rules.hpp"
 #include "race/surface_friction.hpp"
+#include "race/text_sensors.hpp"
 #include "race/world.hpp"
 
 namespace qv::race {
@@ -32,7 +32,7 @@ namespace {
 RaceContext* gCurrent = nullptr;
 
 class GameScene : public engine::Scene {
-public:
+  public:
     ~GameScene() override {
         if (gCurrent == ctx_.get()) gCurrent = nullptr;
     }
@@ -117,7 +117,8 @@ public:
         if (s.myTimer != 0) engine::runtime::removeEnterFrame(s.myTimer);
         s.myTimer = 0;
         g.activateSuperColor = false;
-        for (const ObjPtr& o : std::initializer_list<ObjPtr>{ctx.hudGroup, ctx.lapText, ctx.finishLapText, ctx.body3})
+        for (const ObjPtr& o :
+             std::initializer_list<ObjPtr>{ctx.hudGroup, ctx.lapText, ctx.finishLapText, ctx.body3})
             if (o) o->removeSelf();
         // What the rule files keep in the shared table: the battle's enemies, the switch and portal sprites.
         if (ctx.bossMode) g.enemyTable.clear();
@@ -158,33 +159,52 @@ public:
         g.holo1Time.reset();
         g.holo2Time.reset();
         g.holo3Time.reset();
-        for (const GroupPtr& gr : {ctx.levelObjectsMiddle, ctx.loopObjects, ctx.flipGroup, ctx.holo1Group, ctx.holo2Group,
-                                   ctx.holo3Group, ctx.pauseGroup, ctx.finishImageGroup, ctx.timersGroup,
-                                   ctx.ground2Group, ctx.groundGroup, ctx.levelBlockGroundGroup,
-                                   ctx.levelBlockCeilingGroup, ctx.midground3Group, ctx.midground2Group,
-                                   ctx.midgroundGroup, ctx.backgroundGroup, ctx.hudGroup, ctx.camera, ctx.sceneView})
+        for (const GroupPtr& gr : {ctx.levelObjectsMiddle,
+                                   ctx.loopObjects,
+                                   ctx.flipGroup,
+                                   ctx.holo1Group,
+                                   ctx.holo2Group,
+                                   ctx.holo3Group,
+                                   ctx.pauseGroup,
+                                   ctx.finishImageGroup,
+                                   ctx.timersGroup,
+                                   ctx.ground2Group,
+                                   ctx.groundGroup,
+                                   ctx.levelBlockGroundGroup,
+                                   ctx.levelBlockCeilingGroup,
+                                   ctx.midground3Group,
+                                   ctx.midground2Group,
+                                   ctx.midgroundGroup,
+                                   ctx.backgroundGroup,
+                                   ctx.hudGroup,
+                                   ctx.camera,
+                                   ctx.sceneView})
             if (gr) gr->removeSelf();
-        for (ObjectRef* r : {&g.levelObjectsMiddle, &g.loopObjects, &g.flipGroup, &g.holo1Group, &g.holo2Group,
-                             &g.holo3Group, &g.pauseGroup, &g.finishImageGroup, &g.timersGroup, &g.ground2Group,
-                             &g.groundGroup, &g.levelBlockGroundGroup, &g.levelBlockCeilingGroup, &g.midground3Group,
-                             &g.midground2Group, &g.midgroundGroup, &g.backgroundGroup})
+        for (ObjectRef* r :
+             {&g.levelObjectsMiddle, &g.loopObjects, &g.flipGroup, &g.holo1Group, &g.holo2Group,
+              &g.holo3Group, &g.pauseGroup, &g.finishImageGroup, &g.timersGroup, &g.ground2Group,
+              &g.groundGroup, &g.levelBlockGroundGroup, &g.levelBlockCeilingGroup, &g.midground3Group,
+              &g.midground2Group, &g.midgroundGroup, &g.backgroundGroup})
             r->reset();
         g.zoomInSmall = g.zoomOutSmall = nullptr;
         g.startEnemies = g.directPig = g.delayContact = g.pigDestroyed = g.deleteFireBall2 = nullptr;
         g.affectCoinsFunction = g.affectCoinsFunction2 = nullptr;
-        g.battleLostFinish = g.coinsAtZero = g.deleteGoldBall = g.deleteGoldBall2 = g.teleportToStart = nullptr;
+        g.battleLostFinish = g.coinsAtZero = g.deleteGoldBall = g.deleteGoldBall2 = g.teleportToStart =
+            nullptr;
         g.dropCoinFunction = nullptr;
         if (gCurrent == &ctx) gCurrent = nullptr;
         ctx_.reset();
     }
 
-private:
+  private:
     void listenForShake() {
         removeShake();
         shakeListener_ = engine::runtime::addAccelerometer([this](const engine::AccelerometerEvent& e) {
             if (!e.isShake) return;
-            if (ctx_ && !failed_ && ctx_->pauseGame) ctx_->pauseGame(*ctx_);
-            else openPause();
+            if (ctx_ && !failed_ && ctx_->pauseGame)
+                ctx_->pauseGame(*ctx_);
+            else
+                openPause();
         });
     }
 
@@ -248,8 +268,10 @@ private:
             c.raceStyle.reset();
         }
         ctx.timer(2500, [restart] {
-            if (restart) shell::gotoFade("restart", 1500);
-            else shell::gotoFade("menu", 400);
+            if (restart)
+                shell::gotoFade("restart", 1500);
+            else
+                shell::gotoFade("menu", 400);
         });
     }
 
@@ -262,7 +284,9 @@ private:
 
 }  // namespace
 
-RaceContext* currentRace() { return gCurrent; }
+RaceContext* currentRace() {
+    return gCurrent;
+}
 
 void registerRaceScene() {
     installDriving();

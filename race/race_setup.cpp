@@ -10,8 +10,8 @@
 #include "app/shell/shell_state.hpp"
 #include "engine/core/frame_hooks.hpp"
 #include "engine/core/log.hpp"
-#include "engine/scene/scene_manager.hpp"
 #include "engine/physics/body.hpp"
+#include "engine/scene/scene_manager.hpp"
 #include "race/ghost_file.hpp"
 #include "race/race_context.hpp"
 
@@ -33,7 +33,9 @@ bool fail(std::string* error, const std::string& why) {
     return false;
 }
 
-const char* circuitName(int c) { return c == 2 ? "Blue" : c == 3 ? "White" : "Red"; }
+const char* circuitName(int c) {
+    return c == 2 ? "Blue" : c == 3 ? "White" : "Red";
+}
 
 // A boss or developer ghost from its run file; leaves the race without a ghost when the file is refused.
 void loadGhost(Globals& g, const std::string& kind, int carNo) {
@@ -89,11 +91,16 @@ std::optional<RaceSetup> parseRaceArg(const std::string& text, std::string* erro
     s.level = static_cast<int>(level);
     if (parts.size() >= 2 && !parts[1].empty()) {
         const std::string& st = parts[1];
-        if (st == "normal") s.style = RaceStyleKind::Normal;
-        else if (st == "mirror") s.style = RaceStyleKind::Mirror;
-        else if (st == "invert") s.style = RaceStyleKind::Invert;
-        else if (st == "rotation") s.style = RaceStyleKind::Rotation;
-        else return fail(error, "the style must be normal, mirror, invert or rotation"), std::nullopt;
+        if (st == "normal")
+            s.style = RaceStyleKind::Normal;
+        else if (st == "mirror")
+            s.style = RaceStyleKind::Mirror;
+        else if (st == "invert")
+            s.style = RaceStyleKind::Invert;
+        else if (st == "rotation")
+            s.style = RaceStyleKind::Rotation;
+        else
+            return fail(error, "the style must be normal, mirror, invert or rotation"), std::nullopt;
     }
     if (parts.size() == 3 && !parts[2].empty()) {
         std::string kind = parts[2];
@@ -103,22 +110,31 @@ std::optional<RaceSetup> parseRaceArg(const std::string& text, std::string* erro
                 circuit = c;
                 kind.resize(kind.size() - std::string(suffix).size());
             }
-        if (kind == "practice") s.kind = RaceKind::Practice;
-        else if (kind == "holo") s.kind = RaceKind::Holo;
-        else if (kind == "mode") s.kind = RaceKind::Mode;
-        else if (kind == "boss") s.kind = (s.level == 9 || s.level == 18) ? RaceKind::Battle : RaceKind::Boss;
-        else if (kind == "battle") s.kind = RaceKind::Battle;
-        else if (kind == "developer") s.kind = RaceKind::Developer;
-        else if (kind == "tutorial") s.kind = RaceKind::Tutorial;
+        if (kind == "practice")
+            s.kind = RaceKind::Practice;
+        else if (kind == "holo")
+            s.kind = RaceKind::Holo;
+        else if (kind == "mode")
+            s.kind = RaceKind::Mode;
+        else if (kind == "boss")
+            s.kind = (s.level == 9 || s.level == 18) ? RaceKind::Battle : RaceKind::Boss;
+        else if (kind == "battle")
+            s.kind = RaceKind::Battle;
+        else if (kind == "developer")
+            s.kind = RaceKind::Developer;
+        else if (kind == "tutorial")
+            s.kind = RaceKind::Tutorial;
         else
-            return fail(error, "the kind must be practice, holo, mode, boss, battle, developer or tutorial"), std::nullopt;
+            return fail(error, "the kind must be practice, holo, mode, boss, battle, developer or tutorial"),
+                   std::nullopt;
         // A mode race's circuit follows its style unless named.
         if (circuit == 0 && s.kind == RaceKind::Mode)
             circuit = s.style == RaceStyleKind::Invert ? 2 : s.style == RaceStyleKind::Rotation ? 3 : 1;
         s.circuit = circuit == 0 ? 1 : circuit;
         if (s.kind == RaceKind::Battle && s.level != 9 && s.level != 18)
             return fail(error, "boss battles are on levels 9 and 18"), std::nullopt;
-        if (s.kind == RaceKind::Tutorial && s.level != 1) return fail(error, "the tutorial is level 1"), std::nullopt;
+        if (s.kind == RaceKind::Tutorial && s.level != 1)
+            return fail(error, "the tutorial is level 1"), std::nullopt;
     }
     return s;
 }
@@ -129,7 +145,8 @@ void applyRaceSetup(const RaceSetup& s, Globals& g) {
     g.currentLevel = std::clamp(s.level, 1, kLevelCount);
     g.soloLevel = g.ghostLevel = g.mirrorLevel = g.invertLevel = g.rotationLevel = false;
     g.holoRace = g.redHolo = g.blueHolo = g.whiteHolo = false;
-    g.bossLevel = g.bossBattle = g.grandPrixLevel = g.developerRace = g.challengeRace = g.selfGhostRace = false;
+    g.bossLevel = g.bossBattle = g.grandPrixLevel = g.developerRace = g.challengeRace = g.selfGhostRace =
+        false;
     g.ghostBossLevel = 0;
     g.bossTime.reset();
     g.playingOpp = false;
@@ -141,7 +158,9 @@ void applyRaceSetup(const RaceSetup& s, Globals& g) {
     RaceStyleKind style = s.style;
     const int circuit = std::clamp(s.circuit, 1, 3);
     if (s.kind == RaceKind::Mode)
-        style = circuit == 1 ? RaceStyleKind::Mirror : circuit == 2 ? RaceStyleKind::Invert : RaceStyleKind::Rotation;
+        style = circuit == 1   ? RaceStyleKind::Mirror
+                : circuit == 2 ? RaceStyleKind::Invert
+                               : RaceStyleKind::Rotation;
     g.mirrorLevel = style == RaceStyleKind::Mirror;
     g.invertLevel = style == RaceStyleKind::Invert;
     g.rotationLevel = style == RaceStyleKind::Rotation;
@@ -149,36 +168,40 @@ void applyRaceSetup(const RaceSetup& s, Globals& g) {
     g.challengeData.raceStyle = styles[static_cast<int>(style)];
 
     switch (s.kind) {
-    case RaceKind::Plain: g.soloLevel = true; break;
-    case RaceKind::Practice:
-        g.ghostLevel = true;
-        g.selfGhostRace = true;
-        loadOwnGhost(g, static_cast<RaceStyle>(static_cast<int>(style)));
-        break;
-    case RaceKind::Holo:
-    case RaceKind::Mode:
-        g.holoRace = true;
-        g.redHolo = circuit == 1;
-        g.blueHolo = circuit == 2;
-        g.whiteHolo = circuit == 3;
-        break;
-    case RaceKind::Boss:
-        g.bossLevel = true;
-        g.grandPrixLevel = true;
-        g.ghostBossLevel = circuit;
-        loadGhost(g, std::string("boss") + circuitName(circuit), circuit == 1 ? 2 : circuit == 2 ? 4 : 5);
-        break;
-    case RaceKind::Battle:
-        g.bossLevel = true;
-        g.bossBattle = true;
-        g.ghostBossLevel = circuit;
-        break;
-    case RaceKind::Developer:
-        g.bossLevel = true;
-        g.developerRace = true;
-        loadGhost(g, "developer", 1);
-        break;
-    case RaceKind::Tutorial: g.tutorialOn = true; break;
+        case RaceKind::Plain:
+            g.soloLevel = true;
+            break;
+        case RaceKind::Practice:
+            g.ghostLevel = true;
+            g.selfGhostRace = true;
+            loadOwnGhost(g, static_cast<RaceStyle>(static_cast<int>(style)));
+            break;
+        case RaceKind::Holo:
+        case RaceKind::Mode:
+            g.holoRace = true;
+            g.redHolo = circuit == 1;
+            g.blueHolo = circuit == 2;
+            g.whiteHolo = circuit == 3;
+            break;
+        case RaceKind::Boss:
+            g.bossLevel = true;
+            g.grandPrixLevel = true;
+            g.ghostBossLevel = circuit;
+            loadGhost(g, std::string("boss") + circuitName(circuit), circuit == 1 ? 2 : circuit == 2 ? 4 : 5);
+            break;
+        case RaceKind::Battle:
+            g.bossLevel = true;
+            g.bossBattle = true;
+            g.ghostBossLevel = circuit;
+            break;
+        case RaceKind::Developer:
+            g.bossLevel = true;
+            g.developerRace = true;
+            loadGhost(g, "developer", 1);
+            break;
+        case RaceKind::Tutorial:
+            g.tutorialOn = true;
+            break;
     }
 
     if (s.car) g.CAR_SELECTION = std::clamp(*s.car, 1, 5);
@@ -205,7 +228,9 @@ namespace {
 bool gEarnTheChoice = false;
 }  // namespace
 
-void earnTheChoiceForTheStartRace(bool on) { gEarnTheChoice = on; }
+void earnTheChoiceForTheStartRace(bool on) {
+    gEarnTheChoice = on;
+}
 
 void setCarDownAfterGo(const std::vector<engine::Vec2>& points) {
     if (points.empty()) return removeRaceExtension("carSetDowns");
@@ -216,11 +241,14 @@ void setCarDownAfterGo(const std::vector<engine::Vec2>& points) {
             r.addFrameListener([rc, points, frames](const engine::FrameEvent&) {
                 // Only the frames of a running race count, so a cut-scene holding the car is waited out.
                 const Globals& g = globals();
-                if (g.gameIsActive != 1 || g.inPortal || !rc->bodyPhys || *frames > 60 * static_cast<int>(points.size())) return;
+                if (g.gameIsActive != 1 || g.inPortal || !rc->bodyPhys ||
+                    *frames > 60 * static_cast<int>(points.size()))
+                    return;
                 if (*frames % 60 == 0 && *frames > 0) {
                     const engine::Vec2 at = points[static_cast<std::size_t>(*frames / 60 - 1)];
                     const double dx = at.x - rc->bodyGroup->x, dy = at.y - rc->bodyGroup->y;
-                    for (const GroupPtr& p : {rc->bodyGroup, rc->backWheel, rc->frontWheel}) p->x += dx, p->y += dy;
+                    for (const GroupPtr& p : {rc->bodyGroup, rc->backWheel, rc->frontWheel})
+                        p->x += dx, p->y += dy;
                     for (const auto& b : {rc->bodyPhys, rc->backWheelPhys, rc->frontWheelPhys})
                         if (b) b->setLinearVelocity(0, 0), b->setAngularVelocity(0);
                 }

@@ -31,7 +31,7 @@ struct RaceSetup {
     int circuit = 1;  // 1 Red, 2 Blue, 3 White (holo, mode, boss and battle races)
     // Car and looks; unset keeps what the save record holds.
     std::optional<int> car = {}, color = {}, wheel = {}, decal = {};
-    std::optional<int> controls = {};  // control scheme 1-6
+    std::optional<int> controls = {};        // control scheme 1-6
     std::optional<std::uint32_t> seed = {};  // seeds shell::randomInt for the race's draws
 };
 

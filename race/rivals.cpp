@@ -4,16 +4,18 @@
 #include "app/shell/shell_state.hpp"
 #include "engine/core/log.hpp"
 #include "engine/fx/emitter.hpp"
+#include "engine/scene/scene.hpp"
 #include "race/ghost_file.hpp"
 #include "race/module_load.hpp"
-#include "engine/scene/scene.hpp"
 #include "race/world.hpp"
 
 namespace qv::race {
 
 namespace {
 
-bool arrowLevel(int n) { return n == 4 || n == 8 || n == 13 || n == 17; }
+bool arrowLevel(int n) {
+    return n == 4 || n == 8 || n == 13 || n == 17;
+}
 
 void placeAtStart(RaceContext& ctx, engine::Group& group, const GhostRun& run) {
     group.x = run.samples.front().x;
@@ -71,7 +73,8 @@ void buildGhostCar(RaceContext& ctx) {
     Globals& g = globals();
     if (ctx.bossMode) return;
     const Json& list1 = g.challengeData.friendsGhostTable;
-    const bool hasRows = list1.is_array() ? !list1.empty() : (list1.is_string() && !list1.get<std::string>().empty());
+    const bool hasRows =
+        list1.is_array() ? !list1.empty() : (list1.is_string() && !list1.get<std::string>().empty());
     if (!hasRows && !g.selfGhostRace) return;
     if (!hasRows) {
         engine::log::warn("race: own-ghost race without a recorded run; racing without a ghost");
@@ -124,7 +127,8 @@ void buildGhostCar(RaceContext& ctx) {
         emitter("emitters/jellyfish.pex", "emitters/jellyfish.png", 0.5);
         g.ghostedEmitter = true;
     }
-    if (decalRule) applyDecal(ctx, looks.body, looks.body2, looks.backWheel, looks.frontWheel, bodyImage, decal);
+    if (decalRule)
+        applyDecal(ctx, looks.body, looks.body2, looks.backWheel, looks.frontWheel, bodyImage, decal);
     tint(*looks.body, colour);
 
     placeAtStart(ctx, *looks.group, *ctx.ghostRun);
@@ -167,7 +171,8 @@ void buildHoloRivals(RaceContext& ctx) {
         const int run = pickRunNumbers(draws)[k - 1];
         ctx.holoRuns[k - 1] = run;
         const bool loaded = loadHoloRun(ctx, ctx.level, kind, run, k);
-        if (decals[k - 1] != 1) applyDecal(ctx, looks.body, nullptr, nullptr, nullptr, rec.carBodyImage, decals[k - 1]);
+        if (decals[k - 1] != 1)
+            applyDecal(ctx, looks.body, nullptr, nullptr, nullptr, rec.carBodyImage, decals[k - 1]);
         tint(*looks.body, tints[k - 1]);
         if (!loaded) {
             ctx.holoRuns[k - 1] = 0;

@@ -16,10 +16,12 @@ struct Spawner {
     ObjectList Globals::*list;
 };
 // Spawner 1 hangs under the upside-down section: its balls fall upwards.
-const Spawner kSpawners[2] = {{-4350, -3450, -1, &Globals::sandTable}, {1700, -4640, 1, &Globals::sandTable2}};
+const Spawner kSpawners[2] = {{-4350, -3450, -1, &Globals::sandTable},
+                              {1700, -4640, 1, &Globals::sandTable2}};
 
 ObjPtr makeSandBall(RaceContext& ctx, const Spawner& s) {
-    auto ball = engine::display::newImageRect(ctx.levelObjectsBack.get(), "levels/level10/sandBall.png", 90, 90);
+    auto ball =
+        engine::display::newImageRect(ctx.levelObjectsBack.get(), "levels/level10/sandBall.png", 90, 90);
     ball->x = s.x;
     ball->y = s.y;
     ball->name = "sandBall";

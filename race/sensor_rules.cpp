@@ -29,7 +29,9 @@ struct SensorState {
 };
 std::unique_ptr<SensorState> gState;
 
-SensorState* state(RaceContext& ctx) { return gState && gState->ctx == &ctx ? gState.get() : nullptr; }
+SensorState* state(RaceContext& ctx) {
+    return gState && gState->ctx == &ctx ? gState.get() : nullptr;
+}
 
 void talk(const std::string& text) {
     if (globals().displayTalk) globals().displayTalk("Tutorial", text);
@@ -53,12 +55,14 @@ void buildPathBlocks(RaceContext& ctx, SensorState& s) {
     s.pathBlock.clear();
     if (!globals().tutorialOn) return;
     for (const PathBlock& b : pathBlocks(ctx)) {
-        auto img = engine::display::newImageRect(ctx.levelObjectsFront.get(), "images/pathBlock.png", b.w, b.h);
+        auto img =
+            engine::display::newImageRect(ctx.levelObjectsFront.get(), "images/pathBlock.png", b.w, b.h);
         img->x = b.x;
         img->y = b.y;
         img->rotation = b.rotation;
         img->name = b.name;
-        phys::World::current().addBody(*img, phys::BodyType::Static, {phys::FixtureDef::bounds().material(2, 3, 0)});
+        phys::World::current().addBody(*img, phys::BodyType::Static,
+                                       {phys::FixtureDef::bounds().material(2, 3, 0)});
         setObjType(*img, "ground");
         s.pathBlock.push_back(img);
     }
@@ -74,10 +78,14 @@ void tutorialSensor(RaceContext& ctx, SensorState& s, const std::string& type, b
         } else if (g.secondSensorHit && !g.gravityButtonHit) {
             g.gravityButtonHit = true;
             removePathBlock(s, 0);
-            talk("\n\nGood! Now for the Important Part!!!\n\n\nYour Gravity Button has been activated.\n\nTap the Gravity "
-                 "Button to invert gravity.  Tap again to invert back.");
+            talk(
+                "\n\nGood! Now for the Important Part!!!\n\n\nYour Gravity Button has been activated.\n\nTap "
+                "the Gravity "
+                "Button to invert gravity.  Tap again to invert back.");
         } else if (!g.firstSensorHit) {
-            talk("Nice Job!\n\n\nNow press and hold the Arrow on the left side of the screen to go back over to the left.");
+            talk(
+                "Nice Job!\n\n\nNow press and hold the Arrow on the left side of the screen to go back over "
+                "to the left.");
         }
     } else if (type == "tutSense2") {
         if (!began) {
@@ -109,18 +117,24 @@ void tutorialSensor(RaceContext& ctx, SensorState& s, const std::string& type, b
         if (!began || g.fifthSensorHit) return;
         g.fifthSensorHit = true;
         g.sendAMess2 = true;
-        talk("\n\n\nJust in front of you sits a Secret Switch.\n\nThere is some sort of shortcut in every level.\n\nSome are "
-             "obvious, some aren't, but all of them help improve your time.");
+        talk(
+            "\n\n\nJust in front of you sits a Secret Switch.\n\nThere is some sort of shortcut in every "
+            "level.\n\nSome are "
+            "obvious, some aren't, but all of them help improve your time.");
     } else if (type == "tutSense6") {
         if (!began || g.sixthSensorHit) return;
         g.sixthSensorHit = true;
-        talk("\n\n\nYou found a portal.\n\nThis thing will teleport you to another place on the map.  Some levels have "
-             "multiple portals.");
+        talk(
+            "\n\n\nYou found a portal.\n\nThis thing will teleport you to another place on the map.  Some "
+            "levels have "
+            "multiple portals.");
     } else if (type == "tutSense7") {
         if (!began || g.seventhSensorHit) return;
         g.seventhSensorHit = true;
-        talk("\n\n\nFind and locate your Boost Button.\n\nTap it to Jump and double tap it to Double Jump.\n\nWhen "
-             "mastered, it will help maximize your control.");
+        talk(
+            "\n\n\nFind and locate your Boost Button.\n\nTap it to Jump and double tap it to Double "
+            "Jump.\n\nWhen "
+            "mastered, it will help maximize your control.");
     }
 }
 
@@ -136,9 +150,12 @@ void tutorialGate(RaceContext& ctx, bool zero) {
             Globals& g = globals();
             // Once per race, however often the gate was crossed meanwhile.
             if (currentRace() != c || g.gravSensorHit) return;
-            talk("\n\n\nYou just entered a Zero Gravity Area.\n\nCertain levels have no gravity and a different Controls "
-                 "Setup.\n\nThese levels have an Analog Stick on the left for direction and the Boost Button on the right "
-                 "to move.");
+            talk(
+                "\n\n\nYou just entered a Zero Gravity Area.\n\nCertain levels have no gravity and a "
+                "different Controls "
+                "Setup.\n\nThese levels have an Analog Stick on the left for direction and the Boost Button "
+                "on the right "
+                "to move.");
             g.sendAMess3 = true;  // its follow-up grants a surge
             g.gravSensorHit = true;
         });
@@ -156,7 +173,8 @@ void tutorialGate(RaceContext& ctx, bool zero) {
 
 void secretSound(RaceContext& ctx) {
     Globals& g = globals();
-    if (g.secretSoundChannel && audio::isChannelPlaying(g.secretSoundChannel)) audio::stop(g.secretSoundChannel);
+    if (g.secretSoundChannel && audio::isChannelPlaying(g.secretSoundChannel))
+        audio::stop(g.secretSoundChannel);
     g.secretSoundChannel = playOn(ctx.sounds.secretSound, 13);
 }
 
@@ -264,7 +282,8 @@ void collapseIceBridge(RaceContext& ctx) {
                             if (!last || !live()) return;
                             // The row leaves play: static again, far away, upright.
                             for (const ObjPtr& b : *row) {
-                                if (auto body = phys::World::current().bodyOf(*b)) body->setType(phys::BodyType::Static);
+                                if (auto body = phys::World::current().bodyOf(*b))
+                                    body->setType(phys::BodyType::Static);
                                 engine::TweenProps away;
                                 away.x = 10000;
                                 away.y = 1000;
@@ -332,8 +351,10 @@ void sensorRules(RaceContext& ctx, const engine::physics::CollisionEvent& e) {
     } else if (type == "map" || type == "compass") {
         // Until the item is gone every contact event repeats it; its removal ends the contact silently.
         if (e.other->isRemoved() || (ctx.level != 9 && ctx.level != 18) || !ctx.objects) return;
-        if (type == "map") mapItem(ctx);
-        else compassItem(ctx);
+        if (type == "map")
+            mapItem(ctx);
+        else
+            compassItem(ctx);
     } else if ((type == "soundSensor" || type == "soundSensor2") && (ctx.level == 9 || ctx.level == 18)) {
         if (!e.other->isRemoved()) soundSensor(ctx, type);
     }
@@ -373,8 +394,10 @@ void installSensorRules() {
                         if (lap == 1 && currentRace() == rp) rebuildIceBridge(*rp);
                     });
         };
-        if (c.bodyGroup) listen(c);
-        else c.hooks.afterWorld.insert(c.hooks.afterWorld.begin(), listen);
+        if (c.bodyGroup)
+            listen(c);
+        else
+            c.hooks.afterWorld.insert(c.hooks.afterWorld.begin(), listen);
         c.hooks.destroy.push_back([](RaceContext& r) {
             Globals& g = globals();
             // The opening's card sounds, when the race went before their timers released them.

@@ -3,10 +3,9 @@
 // sound sensors that wake the boss creature or start the boss fight (fight_start.cpp).
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <vector>
-
-#include <initializer_list>
 
 #include "engine/audio/audio.hpp"
 #include "engine/physics/contact.hpp"

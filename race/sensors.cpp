@@ -108,21 +108,26 @@ void buildFinishAndCheckpoints(RaceContext& ctx) {
             rect->setHeight(45);
             addStaticSensor(*rect, r.objType);
             if (i == 1) {
-                ctx.redWheel = picture(*ctx.levelObjectsFront, dir + (n == 18 ? "chainWheelFull.png" : "redWheel1.png"),
-                                       34, 34, r.x, r.y);
+                ctx.redWheel =
+                    picture(*ctx.levelObjectsFront, dir + (n == 18 ? "chainWheelFull.png" : "redWheel1.png"),
+                            34, 34, r.x, r.y);
                 ctx.redWheel->name = "redWheel";
             } else {
                 const int carNo = g.CAR_SELECTION;
-                const std::string file = carNo == 1 ? "silverArrow1.png" : carNo == 2 ? "silverArrow2.png" : "silverArrow3.png";
+                const std::string file = carNo == 1   ? "silverArrow1.png"
+                                         : carNo == 2 ? "silverArrow2.png"
+                                                      : "silverArrow3.png";
                 const double w = carNo == 1 ? 98 : carNo == 2 ? 122 : 129;
                 ctx.silverArrow = picture(*ctx.levelObjectsFront, dir + file, w, 34, r.x, r.y);
                 ctx.silverArrow->name = "silverArrow";
             }
         } else if (n == 17 && i <= 4) {
-            static const char* flags[] = {"levels/level17/flagIconRed.png", "levels/level17/flagIconGreen.png",
-                                          "levels/level17/flagIconBlue.png", "levels/level17/flagIconYellow.png"};
+            static const char* flags[] = {
+                "levels/level17/flagIconRed.png", "levels/level17/flagIconGreen.png",
+                "levels/level17/flagIconBlue.png", "levels/level17/flagIconYellow.png"};
             auto flag = picture(*ctx.levelObjectsFront, flags[i - 1], 80, 80, r.x, r.y);
-            ImagePtr* slots[] = {&ctx.redFlagColl, &ctx.greenFlagColl, &ctx.blueFlagColl, &ctx.yellowFlagColl};
+            ImagePtr* slots[] = {&ctx.redFlagColl, &ctx.greenFlagColl, &ctx.blueFlagColl,
+                                 &ctx.yellowFlagColl};
             *slots[i - 1] = flag;
             if (i >= 3) {
                 auto s = engine::display::newRect(ctx.levelObjectsFront.get(), r.x, r.y, 60, 60);

@@ -60,14 +60,18 @@ void attachBallPit(RaceContext& ctx, const ObjPtr& sensorL, const ObjPtr& sensor
     if (!sensorL || !sensorR || !ctx.levelLoad || ctx.levelLoad->ballPit.empty()) return;
     RaceContext* c = &ctx;
     for (const ObjPtr& s : {sensorL, sensorR})
-        engine::physics::World::current().addCollisionListener(*s, [c](const engine::physics::CollisionEvent& e) {
-            if (e.phase != engine::physics::CollisionPhase::Began || !e.other || objType(e.other) != "ball") return false;
-            // The pit returns balls from GO on, as the grip rules act: the balls settle while the race waits.
-            const Drive* d = currentDrive();
-            if (currentRace() != c || !d || !d->activated) return false;
-            returnBall(*c, e.other->shared_from_this());
-            return true;
-        });
+        engine::physics::World::current().addCollisionListener(
+            *s, [c](const engine::physics::CollisionEvent& e) {
+                if (e.phase != engine::physics::CollisionPhase::Began || !e.other ||
+                    objType(e.other) != "ball")
+                    return false;
+                // The pit returns balls from GO on, as the grip rules act: the balls settle while the race
+                // waits.
+                const Drive* d = currentDrive();
+                if (currentRace() != c || !d || !d->activated) return false;
+                returnBall(*c, e.other->shared_from_this());
+                return true;
+            });
 }
 
 void installSurfaceFriction() {

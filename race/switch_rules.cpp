@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "app/shell/shell_state.hpp"
-
 #include "race/driving.hpp"
 #include "race/level_objects.hpp"
 #include "race/level_rules.hpp"
@@ -16,9 +15,12 @@ namespace {
 
 using Phase = engine::physics::CollisionPhase;
 
-ObjPtr shared(engine::DisplayObject* o) { return o ? o->shared_from_this() : nullptr; }
+ObjPtr shared(engine::DisplayObject* o) {
+    return o ? o->shared_from_this() : nullptr;
+}
 
-engine::TransitionDef tweenTo(double ms, std::optional<double> x, std::optional<double> y, std::optional<double> rotation = {}) {
+engine::TransitionDef tweenTo(double ms, std::optional<double> x, std::optional<double> y,
+                              std::optional<double> rotation = {}) {
     engine::TransitionDef d;
     d.props.x = x;
     d.props.y = y;
@@ -251,7 +253,8 @@ void bossItems(RaceContext& ctx, const std::string& type) {
         g.redWheelCollected = true;
         notice(nine ? "Red Wheel acquired... Defense Up" : "Chain Wheel acquired... The way forward is open");
         if (o.miniMapCompass2) o.miniMapCompass2->alpha = 0;
-        if (!nine && g.superSecretSwitchActivated) moveAway(ctx, namedObject(ctx, "doorLock2"), -9000, -6568, 90);
+        if (!nine && g.superSecretSwitchActivated)
+            moveAway(ctx, namedObject(ctx, "doorLock2"), -9000, -6568, 90);
         return;
     }
     // checkpoint 2: the gauntlets, never before the wheel
@@ -292,7 +295,8 @@ ObjPtr namedObject(RaceContext& ctx, const std::string& name) {
     return nullptr;
 }
 
-void moveAway(RaceContext& ctx, const ObjPtr& o, double x, double y, std::optional<double> rotation, std::optional<double> alpha) {
+void moveAway(RaceContext& ctx, const ObjPtr& o, double x, double y, std::optional<double> rotation,
+              std::optional<double> alpha) {
     if (!o) return;
     auto d = tweenTo(10, x, y, rotation);
     d.props.alpha = alpha;
@@ -306,14 +310,16 @@ bool switchRules(RaceContext& ctx, ContactPart part, const engine::physics::Coll
     const bool began = e.phase == Phase::Began;
     const int level = ctx.level;
     if (type == "secretSwitchOff") {
-        secretSwitchRule(ctx, e.other, !body && level != 5 && level != 10 && level != 11 && level != 15 && level != 16);
+        secretSwitchRule(ctx, e.other,
+                         !body && level != 5 && level != 10 && level != 11 && level != 15 && level != 16);
         return true;
     }
     if (type == "secretSwitch1" || type == "secretSwitch2") {
         if (level == 13) return false;  // the four-switch chain
         const int n = type.back() - '0';
         // The wheels take switch 1 on 17 and 18 and switch 2 on 10, 15 and 17.
-        if (!body && !(n == 1 ? level == 17 || level == 18 : level == 10 || level == 15 || level == 17)) return true;
+        if (!body && !(n == 1 ? level == 17 || level == 18 : level == 10 || level == 15 || level == 17))
+            return true;
         return numberedSwitch(ctx, e.other, n) || true;
     }
     if (type == "superSecretSwitchOff") {
@@ -323,9 +329,12 @@ bool switchRules(RaceContext& ctx, ContactPart part, const engine::physics::Coll
     if (type == "superDuperSecretSwitchOff" || type == "wheelSwitchOff" || type == "gravitySwitchOff") {
         // The body's alone; a wheel touching them does nothing.
         if (!body || level != 18) return true;
-        if (type == "wheelSwitchOff") wheelSwitch(ctx);
-        else if (type == "gravitySwitchOff") gravitySwitch(ctx);
-        else if (!g.developerRace) superDuperSecretSwitch(ctx, e.other);
+        if (type == "wheelSwitchOff")
+            wheelSwitch(ctx);
+        else if (type == "gravitySwitchOff")
+            gravitySwitch(ctx);
+        else if (!g.developerRace)
+            superDuperSecretSwitch(ctx, e.other);
         return true;
     }
     if (body && began && g.lapCount == 1 && (level == 9 || level == 18) &&

@@ -10,8 +10,8 @@ namespace {
 namespace phys = engine::physics;
 using namespace objects_detail;
 
-SpritePtr switchSprite(RaceContext& ctx, SwitchRecord& r, double alpha, const std::string& tag, const std::string& name,
-                       const std::string& sequence) {
+SpritePtr switchSprite(RaceContext& ctx, SwitchRecord& r, double alpha, const std::string& tag,
+                       const std::string& name, const std::string& sequence) {
     auto s = recordSprite(ctx.levelObjectsBack.get(), r.image, r.switchLayout1, r.switchSequence1, sequence);
     s->x = r.x;
     s->y = r.y;
@@ -24,7 +24,8 @@ SpritePtr switchSprite(RaceContext& ctx, SwitchRecord& r, double alpha, const st
 }
 
 // One lock block: its picture in `group`, a body (none when `fixtures` says so), static, tagged.
-ImagePtr lockBlock(engine::Group& group, LockBlock& r, std::optional<std::vector<phys::FixtureDef>> fixtures) {
+ImagePtr lockBlock(engine::Group& group, LockBlock& r,
+                   std::optional<std::vector<phys::FixtureDef>> fixtures) {
     auto img = engine::display::newImageRect(&group, r.image, r.width, r.height);
     img->x = r.x;
     img->y = r.y;
@@ -42,7 +43,8 @@ std::vector<phys::FixtureDef> box(double w, double h, double d, double f, double
 
 // The record's own body: a named shape body, or a box of the picture's size with the values it holds.
 std::vector<phys::FixtureDef> recordBody(const RaceContext& ctx, const LockBlock& r) {
-    if (const auto* v = std::get_if<BodyParams>(&r.physBody)) return box(r.width, r.height, v->density, v->friction, v->bounce);
+    if (const auto* v = std::get_if<BodyParams>(&r.physBody))
+        return box(r.width, r.height, v->density, v->friction, v->bounce);
     return shapeFixtures(ctx, std::get<std::string>(r.physBody));
 }
 
@@ -51,11 +53,16 @@ std::vector<phys::FixtureDef> recordBody(const RaceContext& ctx, const LockBlock
 std::string secretSwitchTag(int level, int k) {
     switch (level) {
         case 10:
-        case 15: return k == 1 ? "secretSwitchOff" : k == 2 ? "secretSwitch2" : "";
-        case 13: return k >= 1 && k <= 4 ? "secretSwitch" + std::to_string(k) : "";
-        case 17: return k == 1 ? "secretSwitch1" : k == 2 ? "secretSwitch2" : "";
-        case 18: return "secretSwitch1";
-        default: return "secretSwitchOff";
+        case 15:
+            return k == 1 ? "secretSwitchOff" : k == 2 ? "secretSwitch2" : "";
+        case 13:
+            return k >= 1 && k <= 4 ? "secretSwitch" + std::to_string(k) : "";
+        case 17:
+            return k == 1 ? "secretSwitch1" : k == 2 ? "secretSwitch2" : "";
+        case 18:
+            return "secretSwitch1";
+        default:
+            return "secretSwitchOff";
     }
 }
 
@@ -69,13 +76,15 @@ void buildSwitchesAndLockBlocks(RaceContext& ctx) {
     // 1. wheel switches (level 18)
     if (level == 18 && L.wheelSwitch)
         for (auto& r : L.wheelSwitch->entries)
-            o.wheelSwitchSprite = switchSprite(ctx, r, listAlpha(L.wheelSwitch), "wheelSwitchOff", "wheelSwitch", "switchOff");
+            o.wheelSwitchSprite =
+                switchSprite(ctx, r, listAlpha(L.wheelSwitch), "wheelSwitchOff", "wheelSwitch", "switchOff");
 
     // 2. secret switches
     int k = 0;
     for (auto& r : L.secretSwitch) {
         ++k;
-        auto s = switchSprite(ctx, r, r.alpha.value_or(1), secretSwitchTag(level, k), "secretSwitch", "switchOff");
+        auto s =
+            switchSprite(ctx, r, r.alpha.value_or(1), secretSwitchTag(level, k), "secretSwitch", "switchOff");
         if (level == 10) ctx.levelObjectsFront->insert(s);
         o.secretSwitches.push_back(s);
         g.secretSwitch = s;
@@ -85,18 +94,21 @@ void buildSwitchesAndLockBlocks(RaceContext& ctx) {
     if (level == 18 && g.bossLevel) {
         if (L.superSecretSwitch)
             for (auto& r : L.superSecretSwitch->entries)
-                o.superSecretSwitchSprite = switchSprite(ctx, r, listAlpha(L.superSecretSwitch), "superSecretSwitchOff",
-                                                         "superSecretSwitch", "switchOff");
+                o.superSecretSwitchSprite =
+                    switchSprite(ctx, r, listAlpha(L.superSecretSwitch), "superSecretSwitchOff",
+                                 "superSecretSwitch", "switchOff");
         if (L.superDuperSecretSwitch)
             for (auto& r : L.superDuperSecretSwitch->entries)
-                o.superDuperSecretSwitchSprite = switchSprite(ctx, r, listAlpha(L.superDuperSecretSwitch),
-                                                              "superDuperSecretSwitchOff", "superDuperSecretSwitch", "switchOff");
+                o.superDuperSecretSwitchSprite =
+                    switchSprite(ctx, r, listAlpha(L.superDuperSecretSwitch), "superDuperSecretSwitchOff",
+                                 "superDuperSecretSwitch", "switchOff");
     }
 
     // 4. gravity switch (level 18, every race)
     if (level == 18 && L.gravitySwitch)
         for (auto& r : L.gravitySwitch->entries)
-            o.gravitySwitchSprite = switchSprite(ctx, r, listAlpha(L.gravitySwitch), "gravitySwitchOff", "gravitySwitch", "gravityOff");
+            o.gravitySwitchSprite = switchSprite(ctx, r, listAlpha(L.gravitySwitch), "gravitySwitchOff",
+                                                 "gravitySwitch", "gravityOff");
 
     // 5. lock blocks
     o.lockBlockGroup = engine::Group::create();

@@ -8,8 +8,9 @@ namespace {
 
 namespace phys = engine::physics;
 
-
-void tintWithCar(engine::DisplayObject& o) { tint(o, globals().carColor); }
+void tintWithCar(engine::DisplayObject& o) {
+    tint(o, globals().carColor);
+}
 
 void tiles(engine::Group& group, const std::vector<ImageTile>& list, bool carTint) {
     for (const auto& t : list) {
@@ -21,7 +22,8 @@ void tiles(engine::Group& group, const std::vector<ImageTile>& list, bool carTin
 }
 
 // One extra block: its image, its body (a named shape body or a box of its own values), its tag.
-ImagePtr block(RaceContext& ctx, engine::Group& group, const BlockRecord& r, const std::string& tag, bool carTint) {
+ImagePtr block(RaceContext& ctx, engine::Group& group, const BlockRecord& r, const std::string& tag,
+               bool carTint) {
     auto img = engine::display::newImageRect(&group, r.image, r.width, r.height);
     img->x = r.x;
     img->y = r.y;
@@ -29,7 +31,8 @@ ImagePtr block(RaceContext& ctx, engine::Group& group, const BlockRecord& r, con
     img->alpha = r.alpha;
     std::vector<phys::FixtureDef> fixtures;
     if (const auto* values = std::get_if<BodyParams>(&r.physBody))
-        fixtures.push_back(phys::FixtureDef::box(r.width, r.height).material(values->density, values->friction, values->bounce));
+        fixtures.push_back(phys::FixtureDef::box(r.width, r.height)
+                               .material(values->density, values->friction, values->bounce));
     else
         fixtures = shapeFixtures(ctx, std::get<std::string>(r.physBody));
     phys::World::current().addBody(*img, phys::BodyType::Static, fixtures);
@@ -43,14 +46,16 @@ ImagePtr block(RaceContext& ctx, engine::Group& group, const BlockRecord& r, con
 std::vector<engine::physics::FixtureDef> shapeFixtures(const RaceContext& ctx, const std::string& name) {
     std::vector<engine::physics::FixtureDef> out;
     for (const Fixture& f : ctx.levelPhysics.get(name)) {
-        engine::physics::FixtureDef d = f.radius ? engine::physics::FixtureDef::circle(*f.radius) : engine::physics::FixtureDef::polygon(f.shape);
+        engine::physics::FixtureDef d = f.radius ? engine::physics::FixtureDef::circle(*f.radius)
+                                                 : engine::physics::FixtureDef::polygon(f.shape);
         d.material(f.density, f.friction, f.bounce);
         d.filter.categoryBits = static_cast<std::uint16_t>(f.filter.categoryBits);
         d.filter.maskBits = static_cast<std::uint16_t>(f.filter.maskBits);
         d.filter.groupIndex = static_cast<std::int16_t>(f.filter.groupIndex);
         out.push_back(d);
     }
-    if (out.empty()) engine::log::warn("race: level " + std::to_string(ctx.level) + " has no body \"" + name + "\"");
+    if (out.empty())
+        engine::log::warn("race: level " + std::to_string(ctx.level) + " has no body \"" + name + "\"");
     return out;
 }
 
@@ -86,8 +91,8 @@ void buildTerrain(RaceContext& ctx) {
     setObjType(*ctx.walls, "walls");
 
     // 5. the scenery and ground layers into the camera
-    for (const GroupPtr& gr : {ctx.backgroundGroup, ctx.midgroundGroup, ctx.midground2Group, ctx.midground3Group,
-                               ctx.finishImageGroup, ctx.ground2Group, ctx.groundGroup})
+    for (const GroupPtr& gr : {ctx.backgroundGroup, ctx.midgroundGroup, ctx.midground2Group,
+                               ctx.midground3Group, ctx.finishImageGroup, ctx.ground2Group, ctx.groundGroup})
         ctx.camera->insert(gr);
 
     // 6-8. extra blocks and blue path images (none in a boss battle)
@@ -113,7 +118,8 @@ void buildTerrain(RaceContext& ctx) {
             ctx.lvlBlksTableCeiling.push_back(ctx.lastBlockCeiling);
         }
         for (const auto& r : L.levelBlockImageBlue) {
-            auto img = engine::display::newImageRect(ctx.levelBlockBlueGroup.get(), r.image, r.width, r.height);
+            auto img =
+                engine::display::newImageRect(ctx.levelBlockBlueGroup.get(), r.image, r.width, r.height);
             img->x = r.x;
             img->y = r.y;
             img->rotation = r.rotation;
@@ -121,7 +127,8 @@ void buildTerrain(RaceContext& ctx) {
             ctx.lvlBlksTableBlue.push_back(img);
         }
     }
-    for (const GroupPtr& gr : {ctx.levelBlockGroundGroup, ctx.levelBlockCeilingGroup, ctx.levelBlockBlueGroup})
+    for (const GroupPtr& gr :
+         {ctx.levelBlockGroundGroup, ctx.levelBlockCeilingGroup, ctx.levelBlockBlueGroup})
         ctx.loopObjects->insert(gr);
 
     // 10. the blue path images fade in

@@ -11,11 +11,16 @@ namespace {
 bool* lineFlag(int n) {
     Globals& g = globals();
     switch (n) {
-    case 1: return &g.textSensor1Hit;
-    case 2: return &g.textSensor2Hit;
-    case 3: return &g.textSensor3Hit;
-    case 4: return &g.textSensor4Hit;
-    default: return nullptr;
+        case 1:
+            return &g.textSensor1Hit;
+        case 2:
+            return &g.textSensor2Hit;
+        case 3:
+            return &g.textSensor3Hit;
+        case 4:
+            return &g.textSensor4Hit;
+        default:
+            return nullptr;
     }
 }
 
@@ -23,11 +28,16 @@ std::weak_ptr<engine::Group> gTyped;
 
 }  // namespace
 
-engine::Group* typedTextGroup() { return gTyped.lock().get(); }
+engine::Group* typedTextGroup() {
+    return gTyped.lock().get();
+}
 
-bool typingSound(int i, int n, bool typedBefore) { return !typedBefore && i < n - 4; }
+bool typingSound(int i, int n, bool typedBefore) {
+    return !typedBefore && i < n - 4;
+}
 
-TextPtr typeLetter(RaceContext& ctx, const std::string& character, double x, double y, int index, int speaker) {
+TextPtr typeLetter(RaceContext& ctx, const std::string& character, double x, double y, int index,
+                   int speaker) {
     auto group = gTyped.lock();
     if (!group) return nullptr;
     engine::TextDef def;
@@ -35,7 +45,8 @@ TextPtr typeLetter(RaceContext& ctx, const std::string& character, double x, dou
     def.font = shell::kDisplayFont;
     def.fontSize = 10;
     def.align = engine::TextAlign::Center;
-    def.color = ctx.level == 18 && speaker == 1 ? engine::Color::rgb(0.3, 0.3, 0.3) : engine::Color::rgb(1, 1, 1);
+    def.color =
+        ctx.level == 18 && speaker == 1 ? engine::Color::rgb(0.3, 0.3, 0.3) : engine::Color::rgb(1, 1, 1);
     auto t = engine::display::newText(group.get(), def, x + 10.0 * index, y);
     t->name = "typedLetter";
     return t;
@@ -71,7 +82,9 @@ void typeClosingLine(RaceContext& ctx) {
     if (ctx.level != 9 && ctx.level != 18) return;
     const bool nine = ctx.level == 9;
     // One character per entry (the lines are plain ASCII).
-    const std::string line = nine ? "Quor, she is in another castle. We were too late. Please help find and rescue her!" : "Son?!?";
+    const std::string line =
+        nine ? "Quor, she is in another castle. We were too late. Please help find and rescue her!"
+             : "Son?!?";
     const int count = static_cast<int>(line.size()), sounded = nine ? count - 5 : 1;
     const double dx = nine ? -400 : 20;
     RaceContext* c = &ctx;
@@ -88,8 +101,10 @@ void typeClosingLine(RaceContext& ctx) {
                 }
             });
     };
-    if (nine) typeAll();
-    else ctx.timer(3000, typeAll);
+    if (nine)
+        typeAll();
+    else
+        ctx.timer(3000, typeAll);
 }
 
 void buildTextSensors(RaceContext& ctx) {

@@ -10,7 +10,8 @@ namespace qv::race {
 
 // Draws one typed character at (x + 10 × index, y) into the typed-text group; on level 18 speaker 1's
 // lines are grey, every other line white. Null when the race has no typed-text group.
-TextPtr typeLetter(RaceContext& ctx, const std::string& character, double x, double y, int index, int speaker);
+TextPtr typeLetter(RaceContext& ctx, const std::string& character, double x, double y, int index,
+                   int speaker);
 // Types line n (1-4) beside character n, a character every 50 ms, with the typing sound (channel 25)
 // until the line has once been typed to its end, never for its last five characters.
 void typeLine(RaceContext& ctx, int n);

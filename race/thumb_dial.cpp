@@ -11,7 +11,9 @@ namespace qv::race {
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
-double rad(double d) { return d * kPi / 180; }
+double rad(double d) {
+    return d * kPi / 180;
+}
 }  // namespace
 
 double foldDegrees(double d) {
@@ -56,9 +58,15 @@ std::shared_ptr<ThumbDial> ThumbDial::create(engine::Group* parent, const StickP
         auto me = weak.lock();
         if (!me) return true;
         switch (e.phase) {
-        case engine::TouchPhase::Began: me->press(e.x, e.y, e.id); break;
-        case engine::TouchPhase::Moved: me->move(e.x, e.y); break;
-        default: me->release(); break;
+            case engine::TouchPhase::Began:
+                me->press(e.x, e.y, e.id);
+                break;
+            case engine::TouchPhase::Moved:
+                me->move(e.x, e.y);
+                break;
+            default:
+                me->release();
+                break;
         }
         return true;
     });
@@ -72,14 +80,17 @@ ThumbDial::~ThumbDial() {
 void ThumbDial::remove() {
     if (timer_) engine::timer::cancel(timer_);
     timer_ = {};
-    if (isFocus_ && engine::Engine::exists()) engine::Engine::current().stage().setFocus(nullptr, focusFinger_);
+    if (isFocus_ && engine::Engine::exists())
+        engine::Engine::current().stage().setFocus(nullptr, focusFinger_);
     isFocus_ = false;
     if (group_) group_->removeSelf();
     border_.reset();
     thumb_.reset();
 }
 
-int ThumbDial::getAngle() const { return static_cast<int>(std::ceil(angle_)); }
+int ThumbDial::getAngle() const {
+    return static_cast<int>(std::ceil(angle_));
+}
 
 void ThumbDial::aimFrom(double dx, double dy) {
     distance_ = std::min(std::sqrt(dx * dx + dy * dy), maxDist_);
@@ -112,9 +123,12 @@ void ThumbDial::release() {
     isFocus_ = false;
     if (engine::Engine::exists()) engine::Engine::current().stage().setFocus(nullptr, focusFinger_);
     std::weak_ptr<ThumbDial> weak = self_;
-    timer_ = engine::timer::performWithDelay(33, [weak](const engine::TimerEvent&) {
-        if (auto me = weak.lock()) me->snapStep();
-    }, 0);
+    timer_ = engine::timer::performWithDelay(
+        33,
+        [weak](const engine::TimerEvent&) {
+            if (auto me = weak.lock()) me->snapStep();
+        },
+        0);
 }
 
 void ThumbDial::snapStep() {

@@ -33,7 +33,7 @@ struct StickView {
 };
 
 class ThumbDial {
-public:
+  public:
     static std::shared_ptr<ThumbDial> create(engine::Group* parent, const StickParams& p);
     ~ThumbDial();
 
@@ -57,7 +57,7 @@ public:
     void release();
     void snapStep();
 
-private:
+  private:
     ThumbDial() = default;
     void aimFrom(double dx, double dy);
 

@@ -4,16 +4,20 @@
 #include "app/shell/shell_state.hpp"
 #include "engine/core/log.hpp"
 #include "engine/display/sprite/sprites.hpp"
-#include "engine/time/transition.hpp"
 #include "engine/scene/scene.hpp"
+#include "engine/time/transition.hpp"
 #include "race/world.hpp"
 
 namespace qv::race {
 
 namespace {
 
-double fxVolume(const Globals& g) { return volumeOf(g.collectTable.FXVolume); }
-double musicVolume(const Globals& g) { return volumeOf(g.collectTable.musicVolume); }
+double fxVolume(const Globals& g) {
+    return volumeOf(g.collectTable.FXVolume);
+}
+double musicVolume(const Globals& g) {
+    return volumeOf(g.collectTable.musicVolume);
+}
 
 void sceneryImages(engine::Group& group, const std::vector<ImageTile>& tiles, bool withAlpha) {
     for (const auto& t : tiles) {
@@ -98,9 +102,10 @@ void insertLayers(RaceContext& ctx) {
     engine::Group& view = ctx.gameScene->view();
     ctx.sceneView = engine::display::newGroup(&view);
     ctx.sceneView->name = "sceneView";
-    for (const GroupPtr& gr : {ctx.backgroundGroup, ctx.midgroundGroup, ctx.midground2Group, ctx.midground3Group,
-                               ctx.finishImageGroup, ctx.ground2Group, ctx.carGroup, ctx.levelObjectsMiddle,
-                               ctx.groundGroup, ctx.camera, ctx.levelObjectsBack, ctx.loopObjects, ctx.bodyGroup})
+    for (const GroupPtr& gr :
+         {ctx.backgroundGroup, ctx.midgroundGroup, ctx.midground2Group, ctx.midground3Group,
+          ctx.finishImageGroup, ctx.ground2Group, ctx.carGroup, ctx.levelObjectsMiddle, ctx.groundGroup,
+          ctx.camera, ctx.levelObjectsBack, ctx.loopObjects, ctx.bodyGroup})
         ctx.sceneView->insert(gr);
     // The HUD sits beside the moving view, above it, so zooms and flips leave it alone.
     view.insert(ctx.hudGroup);
@@ -144,7 +149,8 @@ namespace {
 engine::audio::SoundHandle loadEffect(const std::string& path) {
     static std::map<std::string, engine::audio::SoundHandle> kept;
     auto& k = kept[path];
-    // A new audio device (a new engine) forgets every sound: a kept handle then names nothing, or another file.
+    // A new audio device (a new engine) forgets every sound: a kept handle then names nothing, or another
+    // file.
     const std::string held = k ? engine::audio::soundInfo(k).path : std::string();
     if (held.size() < path.size() || held.compare(held.size() - path.size(), path.size(), path) != 0)
         k = engine::audio::loadSound(path);
@@ -241,8 +247,10 @@ void buildScenery(RaceContext& ctx) {
     sceneryImages(*ctx.midground2Group, L.mg2Table, true);
     sceneryImages(*ctx.midground3Group, L.mg3Table, false);
     const int n = ctx.level;
-    static const std::map<int, double> bg{{3, 0.5}, {10, 0.5}, {12, 0.5}, {5, 0.7}, {6, 0.6}, {14, 0.6}, {18, 0.9}};
-    static const std::map<int, double> mg{{10, 0.2}, {3, 0.6}, {6, 0.6}, {7, 0.6}, {14, 0.6}, {15, 0.6}, {16, 0.5}};
+    static const std::map<int, double> bg{{3, 0.5}, {10, 0.5}, {12, 0.5}, {5, 0.7},
+                                          {6, 0.6}, {14, 0.6}, {18, 0.9}};
+    static const std::map<int, double> mg{{10, 0.2}, {3, 0.6},  {6, 0.6}, {7, 0.6},
+                                          {14, 0.6}, {15, 0.6}, {16, 0.5}};
     static const std::map<int, double> mg2{{3, 0.5}, {6, 0.6}, {7, 0.6}, {10, 0.6}, {14, 0.6}, {15, 0.6}};
     static const std::map<int, double> mg3{{3, 0.5}, {14, 0.5}, {7, 0.6}, {6, 0.4}, {15, 0.3}, {16, 0.85}};
     if (auto it = bg.find(n); it != bg.end()) scale(*ctx.backgroundGroup, it->second, it->second);

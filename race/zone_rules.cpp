@@ -20,7 +20,9 @@ struct ZoneState {
 };
 std::unique_ptr<ZoneState> gZone;
 
-ZoneState* zone(RaceContext& ctx) { return gZone && gZone->ctx == &ctx ? gZone.get() : nullptr; }
+ZoneState* zone(RaceContext& ctx) {
+    return gZone && gZone->ctx == &ctx ? gZone.get() : nullptr;
+}
 
 void fadeAndRemove(RaceContext& ctx, const GroupPtr& copy) {
     if (!copy) return;
@@ -35,13 +37,15 @@ void fadeAndRemove(RaceContext& ctx, const GroupPtr& copy) {
 GroupPtr mirrorCopy(RaceContext& ctx, double backRotation, double frontRotation) {
     LevelObjects& o = *ctx.objects;
     if (!o.makeMirrorImage || !ctx.bodyGroup) return nullptr;
-    return o.makeMirrorImage(ctx.bodyGroup->x, ctx.bodyGroup->y, ctx.bodyGroup->rotation, backRotation, frontRotation);
+    return o.makeMirrorImage(ctx.bodyGroup->x, ctx.bodyGroup->y, ctx.bodyGroup->rotation, backRotation,
+                             frontRotation);
 }
 
 void mirrorRefresh(RaceContext& ctx, int cycle) {
     ZoneState* z = zone(ctx);
     if (!z || z->mirrorCycle != cycle) return;
-    const double back = ctx.backWheel ? ctx.backWheel->rotation : 0, front = ctx.frontWheel ? ctx.frontWheel->rotation : 0;
+    const double back = ctx.backWheel ? ctx.backWheel->rotation : 0,
+                 front = ctx.frontWheel ? ctx.frontWheel->rotation : 0;
     GroupPtr current = ctx.objects->mirrorImageGroup;
     RaceContext* c = &ctx;
     auto next = [c, cycle, back, front](engine::DisplayObject* old) {
@@ -50,8 +54,10 @@ void mirrorRefresh(RaceContext& ctx, int cycle) {
         if (!z || z->mirrorCycle != cycle) return;
         GroupPtr copy = mirrorCopy(*c, back, front);
         const Globals& g = globals();
-        if (g.mirrorImageExists && !g.inPortal) c->timer(200, [c, cycle] { mirrorRefresh(*c, cycle); });
-        else fadeAndRemove(*c, copy);
+        if (g.mirrorImageExists && !g.inPortal)
+            c->timer(200, [c, cycle] { mirrorRefresh(*c, cycle); });
+        else
+            fadeAndRemove(*c, copy);
     };
     if (!current || current->isRemoved()) {
         next(nullptr);
@@ -78,7 +84,8 @@ void mirrorZone(RaceContext& ctx, bool began) {
     }
     if (g.mirrorImageExists) return;
     g.mirrorImageExists = true;
-    mirrorCopy(ctx, ctx.backWheel ? ctx.backWheel->rotation : 0, ctx.frontWheel ? ctx.frontWheel->rotation : 0);
+    mirrorCopy(ctx, ctx.backWheel ? ctx.backWheel->rotation : 0,
+               ctx.frontWheel ? ctx.frontWheel->rotation : 0);
     const int cycle = ++z->mirrorCycle;
     RaceContext* c = &ctx;
     ctx.timer(1, [c, cycle] { mirrorRefresh(*c, cycle); });

@@ -15,14 +15,15 @@
 #include "app/shell/shell_state.hpp"
 #include "app/state/settings.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/store/json_text.hpp"
 #include "engine/store/paths.hpp"
 #include "engine/store/zip.hpp"
-#include "engine/store/json_text.hpp"
 
 namespace qv::results {
 namespace {
 
-constexpr const char* kPendingKey = "pendingSettles";  // [{challengeId, friendTime}] not yet taken by the backend
+constexpr const char* kPendingKey =
+    "pendingSettles";  // [{challengeId, friendTime}] not yet taken by the backend
 constexpr const char* kPaidKey = "settledChallenges";  // ids of challenges already paid on this account
 constexpr std::size_t kPaidKept = 500;
 
@@ -41,7 +42,8 @@ Json& listIn(Globals& g, const char* key) {
 
 bool paidAlready(Globals& g, const std::string& id) {
     const Json& paid = listIn(g, kPaidKey);
-    return std::any_of(paid.begin(), paid.end(), [&](const Json& j) { return j.is_string() && j.get<std::string>() == id; });
+    return std::any_of(paid.begin(), paid.end(),
+                       [&](const Json& j) { return j.is_string() && j.get<std::string>() == id; });
 }
 
 void markPaid(Globals& g, const std::string& id) {
@@ -105,15 +107,18 @@ void settleOutcome(Globals& g, Visit& v) {
         if (!validTime) return;
         const std::string t = twoDecimals(*c.challengeTime);
         if (v.levelTime < *c.challengeTime) {
-            v.message = "Very Nice!!!\n\nYou beat your friend's\nrecord time of " + t + "!!!\n\nReturning Surge used.";
+            v.message = "Very Nice!!!\n\nYou beat your friend's\nrecord time of " + t +
+                        "!!!\n\nReturning Surge used.";
             v.bonusRezur = 500;
             returnSurges();
         } else if (v.levelTime == *c.challengeTime) {
-            v.message = "Nice!!!\n\nYou tied your friend's\nrecord time of " + t + "!!!\n\nReturning Surge used.";
+            v.message =
+                "Nice!!!\n\nYou tied your friend's\nrecord time of " + t + "!!!\n\nReturning Surge used.";
             v.bonusRezur = 500;
             returnSurges();
         } else {
-            v.message = "Nice try!!!\n\nBut your friend's\nrecord time of " + t + " was faster.\n\nSurge lost.";
+            v.message =
+                "Nice try!!!\n\nBut your friend's\nrecord time of " + t + " was faster.\n\nSurge lost.";
             v.bonusRezur = 250;
         }
         return;
@@ -132,20 +137,23 @@ void settleOutcome(Globals& g, Visit& v) {
     }
     const std::string challenger = c.challenger.value_or("");
     const std::string t = twoDecimals(*c.challengeTime);
-    if (g.winLossRecord.size() < static_cast<std::size_t>(kWinLossSize)) g.winLossRecord.resize(kWinLossSize, 0);
+    if (g.winLossRecord.size() < static_cast<std::size_t>(kWinLossSize))
+        g.winLossRecord.resize(kWinLossSize, 0);
     auto& ct = g.collectTable;
     std::string pushOutcome;
     if (v.levelTime < *c.challengeTime) {
         ct.winRecord = ct.winRecord.value_or(0) + 1;
         g.winLossRecord[0] += 1;
-        v.message = "Congratulations!!!\n\nYou beat " + challenger + "'s time of " + t + "!!!\n\nReturning Surge used.";
+        v.message = "Congratulations!!!\n\nYou beat " + challenger + "'s time of " + t +
+                    "!!!\n\nReturning Surge used.";
         v.bonusRezur = 500;
         returnSurges();
         pushOutcome = "You lost.";
     } else if (v.levelTime == *c.challengeTime) {
         ct.tieRecord = ct.tieRecord.value_or(0) + 1;
         g.winLossRecord[1] += 1;
-        v.message = "Nice job!!!\n\nYou tied " + challenger + "'s time of " + t + "!!!\n\nReturning Surge used.";
+        v.message =
+            "Nice job!!!\n\nYou tied " + challenger + "'s time of " + t + "!!!\n\nReturning Surge used.";
         v.bonusRezur = 500;
         returnSurges();
         pushOutcome = "You tied.";
@@ -158,8 +166,8 @@ void settleOutcome(Globals& g, Visit& v) {
         pushOutcome = "You won!";
     }
     if (c.challengerPushId && !c.challengerPushId->empty())
-        shell::sendFriendPush({*c.challengerPushId},
-                              "You're opponent completed your " + *c.raceStyle + " Race challenge!  " + pushOutcome);
+        shell::sendFriendPush({*c.challengerPushId}, "You're opponent completed your " + *c.raceStyle +
+                                                         " Race challenge!  " + pushOutcome);
     markPaid(g, id);
     listIn(g, kPendingKey).push_back(Json{{"challengeId", id}, {"friendTime", v.levelTime}});
     sendPendingSettles(g);
@@ -169,7 +177,8 @@ void sendPendingSettles(Globals& g) {
     if (!isOnline(g)) return;
     const Json list = listIn(g, kPendingKey);
     for (const auto& entry : list) {
-        if (!entry.is_object() || !entry.contains("challengeId") || !entry["challengeId"].is_string()) continue;
+        if (!entry.is_object() || !entry.contains("challengeId") || !entry["challengeId"].is_string())
+            continue;
         const std::string id = entry["challengeId"].get<std::string>();
         if (!inFlight().insert(id).second) continue;
         nubix.run("settleChallenge", {{"challengeId", id}, {"friendTime", entry.value("friendTime", 0.0)}},
@@ -177,7 +186,8 @@ void sendPendingSettles(Globals& g) {
                       inFlight().erase(id);
                       // A refusal by the backend is final (already settled, not ours, gone); a failed
                       // connection leaves it for the next accepted push.
-                      const bool final = !r.failed() || (r.errorCode.is_number() && r.errorCode.get<double>() > 0);
+                      const bool final =
+                          !r.failed() || (r.errorCode.is_number() && r.errorCode.get<double>() > 0);
                       if (!final) return;
                       dropPending(globals(), id);
                   });
@@ -203,8 +213,8 @@ std::optional<std::string> lastRaceAge(const Json& updatedAt, double now) {
         if (!std::isfinite(d) || d != std::floor(d) || std::fabs(d) > 1e6) return std::nullopt;
         values[k] = static_cast<int>(d);
     }
-    if (values[0] < 1970 || values[1] < 1 || values[1] > 12 || values[2] < 1 || values[2] > 31 || values[3] < 0 ||
-        values[3] > 23 || values[4] < 0 || values[4] > 59 || values[5] < 0 || values[5] > 60)
+    if (values[0] < 1970 || values[1] < 1 || values[1] > 12 || values[2] < 1 || values[2] > 31 ||
+        values[3] < 0 || values[3] > 23 || values[4] < 0 || values[4] > 59 || values[5] < 0 || values[5] > 60)
         return std::nullopt;
     tm.tm_year = values[0] - 1900;
     tm.tm_mon = values[1] - 1;
@@ -214,14 +224,16 @@ std::optional<std::string> lastRaceAge(const Json& updatedAt, double now) {
     tm.tm_sec = values[5];
     tm.tm_isdst = -1;
     double t = static_cast<double>(std::mktime(&tm));
-    if (auto z = updatedAt.find("timeZone"); z != updatedAt.end() && z->is_string() && *z != "+" && *z != "-") {
+    if (auto z = updatedAt.find("timeZone");
+        z != updatedAt.end() && z->is_string() && *z != "+" && *z != "-") {
         std::time_t nowT = static_cast<std::time_t>(now);
         std::tm local{};
         localtime_r(&nowT, &local);
         t += static_cast<double>(local.tm_gmtoff);
     }
     const double d = now - t;
-    const long long days = static_cast<long long>(std::floor(d / 86400)), hours = static_cast<long long>(std::floor(d / 3600)),
+    const long long days = static_cast<long long>(std::floor(d / 86400)),
+                    hours = static_cast<long long>(std::floor(d / 3600)),
                     minutes = static_cast<long long>(std::floor(d / 60));
     if (days == 1) return "1 day";
     if (days > 1) return std::to_string(days) + " days";
@@ -234,8 +246,10 @@ std::optional<std::string> lastRaceAge(const Json& updatedAt, double now) {
 
 std::optional<std::string> friendAge(const FriendEntry& f, double now) {
     Json record;
-    if (auto it = f.extra.find("updatedAt"); it != f.extra.end()) record = *it;
-    else if (f.updatedAt) record = engine::store::parseJsonText(*f.updatedAt, "a friend's save date");
+    if (auto it = f.extra.find("updatedAt"); it != f.extra.end())
+        record = *it;
+    else if (f.updatedAt)
+        record = engine::store::parseJsonText(*f.updatedAt, "a friend's save date");
     return lastRaceAge(record, now);
 }
 
@@ -247,7 +261,8 @@ std::vector<FriendEntry> challengeableFriends(const Globals& g) {
         FriendEntry e = f;
         if (!e.pushplayerId || e.pushplayerId->empty()) e.pushplayerId = "00000000";
         e.rank = std::clamp(e.rank && std::isfinite(*e.rank) ? *e.rank : 1.0, 1.0, 19.0);
-        e.xtremeLevel = std::clamp(e.xtremeLevel && std::isfinite(*e.xtremeLevel) ? *e.xtremeLevel : 0.0, 0.0, 10.0);
+        e.xtremeLevel =
+            std::clamp(e.xtremeLevel && std::isfinite(*e.xtremeLevel) ? *e.xtremeLevel : 0.0, 0.0, 10.0);
         out.push_back(std::move(e));
     }
     return out;
@@ -269,7 +284,8 @@ Json challengePackage(const Globals& g) {
                 {"raceStyle", g.challengeData.raceStyle.value_or("Normal")}};
 }
 
-std::string challengeFileBase(const std::string& userId, const std::string& friendId, double now, int random) {
+std::string challengeFileBase(const std::string& userId, const std::string& friendId, double now,
+                              int random) {
     std::time_t t = static_cast<std::time_t>(now);
     std::tm tm{};
     localtime_r(&t, &tm);
@@ -281,15 +297,17 @@ std::string challengeFileBase(const std::string& userId, const std::string& frie
 }
 
 void issueChallenge(Globals& g, const FriendEntry& f, std::function<void(const IssueResult&)> done) {
-    const IssueResult notSent{false, "Challenge Not Sent",
-                              "Sorry, the challenge could not be sent.\n\nPlease check your connection and try again."};
+    const IssueResult notSent{
+        false, "Challenge Not Sent",
+        "Sorry, the challenge could not be sent.\n\nPlease check your connection and try again."};
     if (!f.friendsObjectId || f.friendsObjectId->empty() || !g.userId) {
         done(notSent);
         return;
     }
     const std::filesystem::path docs = engine::store::directory(engine::store::Dir::Documents);
     const double now = nowEpoch();
-    const std::string base = challengeFileBase(*g.userId, *f.friendsObjectId, now, shell::randomInt(0, 999999));
+    const std::string base =
+        challengeFileBase(*g.userId, *f.friendsObjectId, now, shell::randomInt(0, 999999));
     const std::string txt = base + ".txt", zip = base + ".zip";
     {
         std::ofstream out(docs / txt, std::ios::binary | std::ios::trunc);
@@ -332,7 +350,8 @@ void issueChallenge(Globals& g, const FriendEntry& f, std::function<void(const I
                    {"createdAtTime", now}};
     const std::string pushId = f.pushplayerId.value_or("00000000");
     const std::string pushText = "You've received a " + g.challengeData.raceStyle.value_or("Normal") +
-                                 " Challenge Race from " + g.name + " on Level " + std::to_string(g.currentLevel) + ".";
+                                 " Challenge Race from " + g.name + " on Level " +
+                                 std::to_string(g.currentLevel) + ".";
     engine::store::zipFilesAsync({docs / zip, docs, {txt}}, [=](const engine::store::ZipEvent& e) {
         removeQuietly(docs / txt);
         if (e.isError) {
@@ -342,8 +361,9 @@ void issueChallenge(Globals& g, const FriendEntry& f, std::function<void(const I
         }
         nubix.uploadFile({zip, docs, ""}, [=](const NubixResponse& up, const engine::net::HttpEvent&) {
             removeQuietly(docs / zip);
-            const std::string stored =
-                !up.failed() && up.result.is_object() ? up.result.value("file", std::string()) : std::string();
+            const std::string stored = !up.failed() && up.result.is_object()
+                                           ? up.result.value("file", std::string())
+                                           : std::string();
             if (!singleName(stored)) {
                 done(notSent);
                 return;
@@ -351,18 +371,19 @@ void issueChallenge(Globals& g, const FriendEntry& f, std::function<void(const I
             Json fields = record;
             fields["downloadLink"] = appSettings().downloadAddress + stored;
             fields["fileToDelete"] = stored;
-            nubix.createObject("Challenges", fields, [=](const NubixResponse& made, const engine::net::HttpEvent&) {
-                if (made.failed()) {
-                    // No record points at the upload: take it away again.
-                    nubix.run("deleteChallenge", {{"baseDir", "files"}, {"fileName", stored}},
-                              [](const NubixResponse&, const engine::net::HttpEvent&) {});
-                    done(notSent);
-                    return;
-                }
-                globals().numChallenges += 1;
-                shell::sendFriendPush({pushId}, pushText);
-                done(IssueResult{true, "Challenge Issued!", ""});
-            });
+            nubix.createObject(
+                "Challenges", fields, [=](const NubixResponse& made, const engine::net::HttpEvent&) {
+                    if (made.failed()) {
+                        // No record points at the upload: take it away again.
+                        nubix.run("deleteChallenge", {{"baseDir", "files"}, {"fileName", stored}},
+                                  [](const NubixResponse&, const engine::net::HttpEvent&) {});
+                        done(notSent);
+                        return;
+                    }
+                    globals().numChallenges += 1;
+                    shell::sendFriendPush({pushId}, pushText);
+                    done(IssueResult{true, "Challenge Issued!", ""});
+                });
         });
     });
 }

@@ -37,7 +37,8 @@ std::vector<FriendEntry> challengeableFriends(const Globals& g);
 // The challenge's package (the 13 keys) and the file base: user, friend, year, day and time, and a
 // random part.
 Json challengePackage(const Globals& g);
-std::string challengeFileBase(const std::string& userId, const std::string& friendId, double nowEpoch, int random);
+std::string challengeFileBase(const std::string& userId, const std::string& friendId, double nowEpoch,
+                              int random);
 
 // Issues the run as a challenge to one friend: the `Challenges` record is made from the uploaded package,
 // and only then the push goes and `done` hears "Challenge Issued!"; otherwise the text it hears says what

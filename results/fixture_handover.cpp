@@ -24,7 +24,8 @@ bool applyFixture(const std::string& what, Globals& g) {
     g.ghostTable2 = Json::array({Json{{"r", 0}, {"b", 0}, {"f", 0}, {"a", 1}, {"m", 0}}});
     g.carColor = g.carWheel = g.carDecal = 1;
     g.coinsCollected = 35;
-    g.collectTable.firstTimeRaceFinished = true;  // the picture shows the results, not the first-visit tutorial
+    g.collectTable.firstTimeRaceFinished =
+        true;  // the picture shows the results, not the first-visit tutorial
     g.challengeData.raceStyle = "Normal";
     if (kind == "holo") {
         g.holoRace = g.redHolo = true;
@@ -56,7 +57,8 @@ void enterResultsFixtureAfterStartUp(const std::string& what) {
         if (now != "login" && now != "menu") return;
         engine::FrameHooks::instance().remove(*id);
         if (!applyFixture(what, globals())) {
-            engine::log::error("resultsFixture: expected holo:LEVEL, gp:LEVEL or practice:LEVEL, not " + what);
+            engine::log::error("resultsFixture: expected holo:LEVEL, gp:LEVEL or practice:LEVEL, not " +
+                               what);
             return;
         }
         engine::SceneOptions slide;

@@ -22,15 +22,21 @@ constexpr Letter kOpen[] = {&LockRecord::a, &LockRecord::b, &LockRecord::c};
 constexpr Letter kDone[] = {&LockRecord::d, &LockRecord::e, &LockRecord::f};
 constexpr Letter kFirst[] = {&LockRecord::i, &LockRecord::j, &LockRecord::k};
 
-bool on(const std::optional<bool>& b) { return b.value_or(false); }
+bool on(const std::optional<bool>& b) {
+    return b.value_or(false);
+}
 
 LockRecord& rec(std::vector<LockRecord>& table, int level) {
     if (static_cast<int>(table.size()) < kLevelCount) table.resize(kLevelCount);
     return table[static_cast<std::size_t>(std::clamp(level, 1, kLevelCount) - 1)];
 }
 
-bool isCupEnd(int level) { return level == 4 || level == 8 || level == 13 || level == 17; }
-int cupFirst(int level) { return level <= 4 ? 1 : level <= 8 ? 5 : level <= 13 ? 10 : 14; }
+bool isCupEnd(int level) {
+    return level == 4 || level == 8 || level == 13 || level == 17;
+}
+int cupFirst(int level) {
+    return level <= 4 ? 1 : level <= 8 ? 5 : level <= 13 ? 10 : 14;
+}
 
 // The circuit of a holo or mode race: 1 Red, 2 Blue, 3 White, 0 none.
 int holoCircuit(const Globals& g) {
@@ -39,9 +45,13 @@ int holoCircuit(const Globals& g) {
     if (g.whiteHolo) return 3;
     return 0;
 }
-bool isModeRace(const Globals& g) { return g.mirrorLevel || g.invertLevel || g.rotationLevel; }
+bool isModeRace(const Globals& g) {
+    return g.mirrorLevel || g.invertLevel || g.rotationLevel;
+}
 
-const char* modeWord(int circuit) { return circuit == 1 ? "Mirror" : circuit == 2 ? "Invert" : "Rotation"; }
+const char* modeWord(int circuit) {
+    return circuit == 1 ? "Mirror" : circuit == 2 ? "Invert" : "Rotation";
+}
 
 RaceStyle recordStyle(const Globals& g) {
     if (g.mirrorLevel) return RaceStyle::Mirror;
@@ -52,10 +62,14 @@ RaceStyle recordStyle(const Globals& g) {
 
 double& copyFor(Visit& v, RaceStyle s) {
     switch (s) {
-    case RaceStyle::Mirror: return v.mirrorRecord;
-    case RaceStyle::Invert: return v.invertRecord;
-    case RaceStyle::Rotation: return v.rotationRecord;
-    default: return v.normalRecord;
+        case RaceStyle::Mirror:
+            return v.mirrorRecord;
+        case RaceStyle::Invert:
+            return v.invertRecord;
+        case RaceStyle::Rotation:
+            return v.rotationRecord;
+        default:
+            return v.normalRecord;
     }
 }
 
@@ -74,8 +88,12 @@ std::string twoDecimalsText(double t) {
     return buf;
 }
 
-int decalTableSize(const Globals& g) { return g.decalTable.empty() ? kDecalCount : static_cast<int>(g.decalTable.size()); }
-int colorTableSize(const Globals& g) { return g.colorTable.empty() ? kColorCount : static_cast<int>(g.colorTable.size()); }
+int decalTableSize(const Globals& g) {
+    return g.decalTable.empty() ? kDecalCount : static_cast<int>(g.decalTable.size());
+}
+int colorTableSize(const Globals& g) {
+    return g.colorTable.empty() ? kColorCount : static_cast<int>(g.colorTable.size());
+}
 
 void raiseColor(Globals& g, Visit& v) {
     auto& t = g.collectTable;
@@ -88,8 +106,10 @@ void raiseColor(Globals& g, Visit& v) {
 void raiseDecal(Globals& g, Visit& v) {
     auto& t = g.collectTable;
     const int size = decalTableSize(g);
-    if (t.decalsUnlocked.value_or(0) >= size) t.decalsUnlocked = size;
-    else if (!on(t.everythingUnlocked)) t.decalsUnlocked = t.decalsUnlocked.value_or(0) + 1;
+    if (t.decalsUnlocked.value_or(0) >= size)
+        t.decalsUnlocked = size;
+    else if (!on(t.everythingUnlocked))
+        t.decalsUnlocked = t.decalsUnlocked.value_or(0) + 1;
     if (!on(t.everythingUnlocked)) v.decalUnlocked = true;
 }
 
@@ -126,8 +146,10 @@ void chainStep(Globals& g, Visit& v, int circuit, bool mode, int level) {
     if (!mode) {
         if (level == 9 || level == 18 || isCupEnd(level)) {
             rec(g.modeLockTable, isCupEnd(level) ? first : level).*x = true;
-            if (level == 18 && circuit == 3) finalColorRule(g, v);
-            else raiseColor(g, v);
+            if (level == 18 && circuit == 3)
+                finalColorRule(g, v);
+            else
+                raiseColor(g, v);
         } else {
             rec(g.holoLockTable, level + 1).*x = true;
         }
@@ -139,8 +161,10 @@ void chainStep(Globals& g, Visit& v, int circuit, bool mode, int level) {
         raiseDecal(g, v);
     } else if (level == 9 || level == 18) {
         rec(g.levelLockTable, level).*x = true;
-        if (level == 18 && circuit == 3) finalDecalRule(g, v);
-        else raiseDecal(g, v);
+        if (level == 18 && circuit == 3)
+            finalDecalRule(g, v);
+        else
+            raiseDecal(g, v);
     } else {
         rec(g.modeLockTable, level + 1).*x = true;
     }
@@ -148,10 +172,14 @@ void chainStep(Globals& g, Visit& v, int circuit, bool mode, int level) {
 
 std::string cupName(int level) {
     switch (cupFirst(level)) {
-    case 1: return "Noob Cup";
-    case 5: return "Mediocre Cup";
-    case 10: return "Pro Cup";
-    default: return "Pwn Cup";
+        case 1:
+            return "Noob Cup";
+        case 5:
+            return "Mediocre Cup";
+        case 10:
+            return "Pro Cup";
+        default:
+            return "Pwn Cup";
     }
 }
 
@@ -167,8 +195,9 @@ std::string unlockText(int circuit, bool mode, int level, bool first) {
                    "\n\nYou've done well to get this far.\nNow go beat " + word +
                    " Mode to unlock your first Boss Battle." + (first ? "" : "\n\nShe needs you!");
         if (level == 18)
-            return std::string(first ? "Fantastic Job!!!" : "Very Nice!!!") + "\n\nYou've come very far.\n\nNow go beat " +
-                   word + " Mode to unlock the final Boss Battle.";
+            return std::string(first ? "Fantastic Job!!!" : "Very Nice!!!") +
+                   "\n\nYou've come very far.\n\nNow go beat " + word +
+                   " Mode to unlock the final Boss Battle.";
         if (isCupEnd(level)) {
             const std::string to = "Level " + std::to_string(cupFirst(level)) + " " + word + " Mode";
             return lead + to + (circuit == 3 ? "!" : ".\n\nKeep up the good work!");
@@ -185,11 +214,13 @@ std::string unlockText(int circuit, bool mode, int level, bool first) {
         const std::string which = circuit == 1   ? "your first Boss Battle"
                                   : circuit == 2 ? "the first Blue Flame Boss Battle"
                                                  : "the first White Flame Boss Battle";
-        return "Great!!!\n\nYou've unlocked " + which + ".  But can you save " + (first ? "them" : "the princess") +
-               "???\n\nGood Luck!";
+        return "Great!!!\n\nYou've unlocked " + which + ".  But can you save " +
+               (first ? "them" : "the princess") + "???\n\nGood Luck!";
     }
     if (level == 18) {
-        const std::string end = circuit == 1 ? "finish Red Flame." : circuit == 2 ? "finish Blue Flame." : "finish the game.";
+        const std::string end = circuit == 1   ? "finish Red Flame."
+                                : circuit == 2 ? "finish Blue Flame."
+                                               : "finish the game.";
         return "You're almost there!!!\n\nYou've unlocked the final Boss Battle.\n\nIt's time to " + end;
     }
     return lead + "Level " + n + " " + word + " Mode.";
@@ -209,8 +240,10 @@ void firstOrSecond(Globals& g, Visit& v, int circuit, bool mode) {
         rec(table, level).*kFirst[circuit - 1] = true;
         v.ribbon = true;
     }
-    bool& firstTime = !mode ? v.holoFirstTime : circuit == 1 ? v.mirrorFirstTime : circuit == 2 ? v.invertFirstTime
-                                                                                              : v.rotationFirstTime;
+    bool& firstTime = !mode          ? v.holoFirstTime
+                      : circuit == 1 ? v.mirrorFirstTime
+                      : circuit == 2 ? v.invertFirstTime
+                                     : v.rotationFirstTime;
     const Letter y = kDone[circuit - 1];
     if (!on(rec(table, level).*y)) {
         firstTime = true;
@@ -221,8 +254,10 @@ void firstOrSecond(Globals& g, Visit& v, int circuit, bool mode) {
         v.bonusRezur += repeatBonus(circuit, mode, v.place);
         firstTime = false;
     }
-    if (firstTime && !on(g.collectTable.everythingUnlocked)) v.message = unlockText(circuit, mode, level, v.place == 1);
-    else v.message = v.place == 1 ? "First Place... Very Nice!!!" : "Second Place... Nice Job!!!";
+    if (firstTime && !on(g.collectTable.everythingUnlocked))
+        v.message = unlockText(circuit, mode, level, v.place == 1);
+    else
+        v.message = v.place == 1 ? "First Place... Very Nice!!!" : "Second Place... Nice Job!!!";
 }
 
 void thirdOrFourth(Globals& g, Visit& v, int circuit, bool mode) {
@@ -232,19 +267,23 @@ void thirdOrFourth(Globals& g, Visit& v, int circuit, bool mode) {
     v.bonusRezur += !mode ? 25 : v.place == 3 ? third[circuit - 1] : 0;
     const bool wonBefore = on(rec(mode ? g.modeLockTable : g.holoLockTable, level).*kDone[circuit - 1]);
     if (v.place == 3)
-        v.message = wonBefore ? "Third Place... Not Bad!!!"
-                              : "Not bad!!!\n\nYou took third place.\nStrive for second or\nbetter to advance.";
+        v.message = wonBefore
+                        ? "Third Place... Not Bad!!!"
+                        : "Not bad!!!\n\nYou took third place.\nStrive for second or\nbetter to advance.";
     else
-        v.message = wonBefore ? "Fourth Place... Too Bad!!!"
-                              : "Too bad!!!\n\nYou took fourth place.\nStrive for second or\nbetter to advance.";
+        v.message = wonBefore
+                        ? "Fourth Place... Too Bad!!!"
+                        : "Too bad!!!\n\nYou took fourth place.\nStrive for second or\nbetter to advance.";
 }
 
-bool stageComplete(const Globals& g, const std::optional<bool>& flag, int circuit, std::initializer_list<int> levels) {
+bool stageComplete(const Globals& g, const std::optional<bool>& flag, int circuit,
+                   std::initializer_list<int> levels) {
     if (!on(flag)) return false;
     for (int level : levels) {
         const auto i = static_cast<std::size_t>(level - 1);
         if (i >= g.holoLockTable.size() || i >= g.modeLockTable.size()) return false;
-        if (!on(g.holoLockTable[i].*kDone[circuit - 1]) || !on(g.modeLockTable[i].*kDone[circuit - 1])) return false;
+        if (!on(g.holoLockTable[i].*kDone[circuit - 1]) || !on(g.modeLockTable[i].*kDone[circuit - 1]))
+            return false;
     }
     return true;
 }
@@ -264,14 +303,16 @@ std::optional<std::array<int, 4>> checkedGhostCar(const Json& car) {
 }
 
 SetupError runError(const std::string& why) {
-    return {"Race Data Missing", "The next race's rival run could not be read, so it cannot start.\n\n" + why};
+    return {"Race Data Missing",
+            "The next race's rival run could not be read, so it cannot start.\n\n" + why};
 }
 
-// The own record ghost of the style on `level`, checked; the race's ghost fields are set only when it is whole.
+// The own record ghost of the style on `level`, checked; the race's ghost fields are set only when it is
+// whole.
 std::optional<SetupError> loadOwnGhost(Globals& g, int level) {
     const auto style = raceStyleFromName(g.challengeData.raceStyle.value_or("")).value_or(RaceStyle::Normal);
-    const SetupError none{"No Ghost Data", "There is no ghost of this style on Level " + std::to_string(level) +
-                                               " yet. Set a record there first."};
+    const SetupError none{"No Ghost Data", "There is no ghost of this style on Level " +
+                                               std::to_string(level) + " yet. Set a record there first."};
     auto rows1 = saveStore().readGhostRow(level, GhostPart::Samples);
     auto rows2 = saveStore().readGhostRow(level, GhostPart::Samples2);
     auto rows3 = saveStore().readGhostRow(level, GhostPart::Car);
@@ -281,8 +322,9 @@ std::optional<SetupError> loadOwnGhost(Globals& g, int level) {
     if (!list1 || !list2 || !car) return none;
     auto checked = race::checkGhostLists(*list1, *list2);
     auto looks = checkedGhostCar(*car);
-    if (!checked || !looks) return SetupError{"No Ghost Data", "The stored ghost of Level " + std::to_string(level) +
-                                                                   " is damaged and cannot be raced."};
+    if (!checked || !looks)
+        return SetupError{"No Ghost Data", "The stored ghost of Level " + std::to_string(level) +
+                                               " is damaged and cannot be raced."};
     g.challengeData.friendsGhostTable = checked.run->ghostTable;
     g.challengeData.friendsGhostTable2 = checked.run->ghostTable2;
     g.selfGhostCarTable = Json::array({(*looks)[0], (*looks)[1], (*looks)[2], (*looks)[3]});
@@ -314,9 +356,10 @@ void modeFields(Globals& g, int circuit) {
 
 const std::vector<std::string>& colorNames() {
     static const std::vector<std::string> names = {
-        "White",  "Black", "Red",    "Blue",  "Brown",    "NeoPink", "Green",      "Yellow",     "Lavender",
-        "Orange", "Crimson", "Topaz", "Slate", "Pink",     "Sky",     "NeoGreen",   "Purple",     "Silver",
-        "Burnt",  "Gold",  "Red Flame", "Blue Flame", "White Flame", "Chameleon", "Ghosted"};
+        "White",      "Black",       "Red",       "Blue",    "Brown", "NeoPink", "Green",
+        "Yellow",     "Lavender",    "Orange",    "Crimson", "Topaz", "Slate",   "Pink",
+        "Sky",        "NeoGreen",    "Purple",    "Silver",  "Burnt", "Gold",    "Red Flame",
+        "Blue Flame", "White Flame", "Chameleon", "Ghosted"};
     return names;
 }
 
@@ -346,21 +389,35 @@ void openVisit(Globals& g, Visit& v) {
     if (!on(g.collectTable.firstRaceComplete)) g.collectTable.firstRaceComplete = true;
 
     const char* circuits[] = {"Red Flame Circuit", "Blue Flame Circuit", "White Flame Circuit"};
-    if (g.bossBattle) v.circuitTitle = "Battle";
-    else if (g.developerRace) v.circuitTitle = "Developer Circuit";
-    else if (g.bossLevel) v.circuitTitle = circuits[std::clamp(g.ghostBossLevel, 1, 3) - 1];
-    else if (g.challengeRace) v.circuitTitle = "Challenge Circuit";
-    else if (g.redHolo) v.circuitTitle = circuits[0];
-    else if (g.blueHolo) v.circuitTitle = circuits[1];
-    else if (g.whiteHolo) v.circuitTitle = circuits[2];
-    else v.circuitTitle = "Training";
+    if (g.bossBattle)
+        v.circuitTitle = "Battle";
+    else if (g.developerRace)
+        v.circuitTitle = "Developer Circuit";
+    else if (g.bossLevel)
+        v.circuitTitle = circuits[std::clamp(g.ghostBossLevel, 1, 3) - 1];
+    else if (g.challengeRace)
+        v.circuitTitle = "Challenge Circuit";
+    else if (g.redHolo)
+        v.circuitTitle = circuits[0];
+    else if (g.blueHolo)
+        v.circuitTitle = circuits[1];
+    else if (g.whiteHolo)
+        v.circuitTitle = circuits[2];
+    else
+        v.circuitTitle = "Training";
 
-    if (g.mirrorLevel) v.raceKindTitle = "Mirror Race";
-    else if (g.invertLevel) v.raceKindTitle = "Invert Race";
-    else if (g.rotationLevel) v.raceKindTitle = "Rotation Race";
-    else if (g.holoRace) v.raceKindTitle = "Holo Race";
-    else if (g.bossBattle) v.raceKindTitle = "Boss Battle";
-    else if (g.developerRace) v.raceKindTitle = "Developer Race";
+    if (g.mirrorLevel)
+        v.raceKindTitle = "Mirror Race";
+    else if (g.invertLevel)
+        v.raceKindTitle = "Invert Race";
+    else if (g.rotationLevel)
+        v.raceKindTitle = "Rotation Race";
+    else if (g.holoRace)
+        v.raceKindTitle = "Holo Race";
+    else if (g.bossBattle)
+        v.raceKindTitle = "Boss Battle";
+    else if (g.developerRace)
+        v.raceKindTitle = "Developer Race";
     else if (g.bossLevel) {
         v.raceKindTitle = "Grand Prix";
         const int track = level >= 1 && level <= 17 && level != 9 ? level - cupFirst(level) + 1 : 0;
@@ -368,8 +425,10 @@ void openVisit(Globals& g, Visit& v) {
         if (track == 1) v.racesToGo = "3 more races";
         if (track == 2) v.racesToGo = "2 more races";
         if (track == 3) v.racesToGo = "1 more race";
-    } else if (g.ghostLevel) v.raceKindTitle = "Ghost Race";
-    else v.raceKindTitle = "Practice Run";
+    } else if (g.ghostLevel)
+        v.raceKindTitle = "Ghost Race";
+    else
+        v.raceKindTitle = "Practice Run";
 
     g.selfGhostRace = false;
 
@@ -457,14 +516,17 @@ void holoOutcome(Globals& g, Visit& v) {
     const int circuit = holoCircuit(g);
     if (!g.holoRace || circuit == 0 || v.place == 0) return;
     const bool mode = isModeRace(g);
-    if (v.place <= 2) firstOrSecond(g, v, circuit, mode);
-    else thirdOrFourth(g, v, circuit, mode);
+    if (v.place <= 2)
+        firstOrSecond(g, v, circuit, mode);
+    else
+        thirdOrFourth(g, v, circuit, mode);
 }
 
 void ghostOrPracticeOutcome(Globals& g, Visit& v) {
     if (g.ghostLevel) {
         if (!v.newRecordBadge())
-            v.message = "Nice Ghost Run!!!\n\nBut you didn't quite\nbeat your old record.\n\nGive it another try!";
+            v.message =
+                "Nice Ghost Run!!!\n\nBut you didn't quite\nbeat your old record.\n\nGive it another try!";
         else if (v.oldRecord > 900)
             v.message = "Nice Ghost Run!!!\n\nYou set a new record!";
         else {
@@ -474,7 +536,8 @@ void ghostOrPracticeOutcome(Globals& g, Visit& v) {
         }
     } else if (g.soloLevel) {
         rec(g.modeLockTable, g.currentLevel).g = true;
-        v.message = v.newRecordBadge() ? "Nice Practice Run!!!\n\nYou set a new record!!!" : "Nice Practice Run!";
+        v.message =
+            v.newRecordBadge() ? "Nice Practice Run!!!\n\nYou set a new record!!!" : "Nice Practice Run!";
     }
 }
 
@@ -497,7 +560,8 @@ void developerOutcome(Globals& g, Visit& v) {
     v.bonusRezur += 300;
     LockRecord& r = rec(g.holoLockTable, level);
     if (on(r.h)) {
-        v.message = "You're a Pro!!!\n\nYou beat the Level " + lv + " Developer Ghosts time of " + bossText + " again.";
+        v.message = "You're a Pro!!!\n\nYou beat the Level " + lv + " Developer Ghosts time of " + bossText +
+                    " again.";
         return;
     }
     r.h = true;
@@ -508,10 +572,13 @@ void developerOutcome(Globals& g, Visit& v) {
         const char* ending;
     };
     static const Milestone milestones[] = {
-        {5, 22, &CollectTable::blueFlameUnlocked, "!\n\nYou've now beat 5 Developer Ghosts!\n\n13 more to go!\n\nRare Blue Flame Color Unlocked!"},
+        {5, 22, &CollectTable::blueFlameUnlocked,
+         "!\n\nYou've now beat 5 Developer Ghosts!\n\n13 more to go!\n\nRare Blue Flame Color Unlocked!"},
         {10, 23, &CollectTable::whiteFlameUnlocked,
-         "!\n\nYou've now beat 10 Developer Ghosts!\n\n8 more to go!\n\nVery Rare White Flame Color Unlocked!"},
-        {15, 24, nullptr, "\n\nYou've now beat 15 Developer Ghosts!\n\n3 more to go!\n\nSuper Rare Chameleon Color Unlocked!"},
+         "!\n\nYou've now beat 10 Developer Ghosts!\n\n8 more to go!\n\nVery Rare White Flame Color "
+         "Unlocked!"},
+        {15, 24, nullptr,
+         "\n\nYou've now beat 15 Developer Ghosts!\n\n3 more to go!\n\nSuper Rare Chameleon Color Unlocked!"},
         {18, 25, &CollectTable::ghostedUnlocked,
          "\n\nYou've now beat all the Developer Ghosts!\n\nExtemely Rare Ghosted Color Unlocked!"}};
     std::string opening = n <= 4 ? "Impressive!!!" : "Very Impressive!!!", ending = "!";
@@ -543,8 +610,10 @@ void bossWinOutcome(Globals& g, Visit& v) {
     const bool repeat = on(battle.*kDone[circuit - 1]);
     const int wheelSize = g.wheelTable.empty() ? kWheelCount : static_cast<int>(g.wheelTable.size());
     auto raiseWheel = [&] {
-        if (t.wheelsUnlocked.value_or(0) >= wheelSize) t.wheelsUnlocked = wheelSize;
-        else if (!everything) t.wheelsUnlocked = t.wheelsUnlocked.value_or(0) + 1;
+        if (t.wheelsUnlocked.value_or(0) >= wheelSize)
+            t.wheelsUnlocked = wheelSize;
+        else if (!everything)
+            t.wheelsUnlocked = t.wheelsUnlocked.value_or(0) + 1;
     };
     auto completeGame = [&] {
         for (int l = 1; l <= kLevelCount; ++l) rec(g.holoLockTable, l).g = true;
@@ -552,8 +621,9 @@ void bossWinOutcome(Globals& g, Visit& v) {
         t.everythingUnlocked = true;
         g.justFinishedWhite = true;
     };
-    std::optional<bool>* allComplete[2][3] = {{&t.red9AllComplete, &t.blue9AllComplete, &t.white9AllComplete},
-                                              {&t.red18AllComplete, &t.blue18AllComplete, &t.white18AllComplete}};
+    std::optional<bool>* allComplete[2][3] = {
+        {&t.red9AllComplete, &t.blue9AllComplete, &t.white9AllComplete},
+        {&t.red18AllComplete, &t.blue18AllComplete, &t.white18AllComplete}};
     std::optional<bool>* firstAttempt[2][3] = {
         {&t.red9BossBattleFirst, &t.blue9BossBattleFirst, &t.white9BossBattleFirst},
         {&t.red18BossBattleFirst, &t.blue18BossBattleFirst, &t.white18BossBattleFirst}};
@@ -562,8 +632,9 @@ void bossWinOutcome(Globals& g, Visit& v) {
 
     if (repeat) {
         v.bonusRezur += 250;
-        v.message = level == 9 ? "Congratulations!!!\n\nYou won the Level 9\n" + word + " Flame Boss Battle Again!"
-                               : "Congratulations!!!\n\nYou beat the Final Level\n" + word + " Flame Boss Again!";
+        v.message = level == 9
+                        ? "Congratulations!!!\n\nYou won the Level 9\n" + word + " Flame Boss Battle Again!"
+                        : "Congratulations!!!\n\nYou beat the Final Level\n" + word + " Flame Boss Again!";
         if (whiteFinal && everything && doneCount(g) == 162) {
             const bool noXtreme = t.extremeLevel.value_or(0) == 0;
             if (t.wheelsUnlocked.value_or(0) == 19) {
@@ -581,10 +652,12 @@ void bossWinOutcome(Globals& g, Visit& v) {
         battle.*kDone[circuit - 1] = true;
         *allComplete[which][circuit - 1] = true;
         if (level == 9)
-            v.message = "Congratulations!!!\n\nYou beat the Level 9\n" + word + " Flame Boss and rescued the Sisters!" +
+            v.message = "Congratulations!!!\n\nYou beat the Level 9\n" + word +
+                        " Flame Boss and rescued the Sisters!" +
                         (everything ? "" : "\n\n" + word + " Flame Pro Cup unlocked!");
         else
-            v.message = "Congratulations!!!\n\nYou beat the Final Level\n" + word + " Flame Boss and rescued the Mother!";
+            v.message = "Congratulations!!!\n\nYou beat the Final Level\n" + word +
+                        " Flame Boss and rescued the Mother!";
         if (!whiteFinal) {
             raiseWheel();
             for (int car = 1; car <= 5; ++car) {
@@ -636,9 +709,12 @@ void bossWinOutcome(Globals& g, Visit& v) {
                 }
             }
             v.creditsNext = true;
-            if (!everything) g.justFinishedWhite = true;
-            else if (done == 162 && !developerOpen) completeGame();
-            else g.cameFromSettings = true;
+            if (!everything)
+                g.justFinishedWhite = true;
+            else if (done == 162 && !developerOpen)
+                completeGame();
+            else
+                g.cameFromSettings = true;
         }
     }
     // Every win opens the next block of the circuit.
@@ -673,15 +749,17 @@ GrandPrixTimes& grandPrixRecord(Globals& g) {
 }
 
 std::pair<int, int> tracksWon(const GrandPrixTimes& r) {
-    const std::optional<double> GrandPrixTimes::*mine[] = {&GrandPrixTimes::a, &GrandPrixTimes::b, &GrandPrixTimes::c,
-                                                           &GrandPrixTimes::d};
-    const std::optional<double> GrandPrixTimes::*boss[] = {&GrandPrixTimes::e, &GrandPrixTimes::f, &GrandPrixTimes::g,
-                                                           &GrandPrixTimes::h};
+    const std::optional<double> GrandPrixTimes::*mine[] = {&GrandPrixTimes::a, &GrandPrixTimes::b,
+                                                           &GrandPrixTimes::c, &GrandPrixTimes::d};
+    const std::optional<double> GrandPrixTimes::*boss[] = {&GrandPrixTimes::e, &GrandPrixTimes::f,
+                                                           &GrandPrixTimes::g, &GrandPrixTimes::h};
     int player = 0, ghost = 0;
     for (int k = 0; k < 4; ++k) {
         const double p = (r.*mine[k]).value_or(0), b = (r.*boss[k]).value_or(0);
-        if (p < b) ++player;
-        else if (p > b) ++ghost;
+        if (p < b)
+            ++player;
+        else if (p > b)
+            ++ghost;
     }
     return {player, ghost};
 }
@@ -696,10 +774,10 @@ void grandPrixOutcome(Globals& g, Visit& v) {
     const int track = std::clamp(level - first + 1, 1, 4);
     const double boss = g.bossTime.value_or(0);
     GrandPrixTimes& r = grandPrixRecord(g);
-    std::optional<double> GrandPrixTimes::*mine[] = {&GrandPrixTimes::a, &GrandPrixTimes::b, &GrandPrixTimes::c,
-                                                     &GrandPrixTimes::d};
-    std::optional<double> GrandPrixTimes::*ghost[] = {&GrandPrixTimes::e, &GrandPrixTimes::f, &GrandPrixTimes::g,
-                                                      &GrandPrixTimes::h};
+    std::optional<double> GrandPrixTimes::*mine[] = {&GrandPrixTimes::a, &GrandPrixTimes::b,
+                                                     &GrandPrixTimes::c, &GrandPrixTimes::d};
+    std::optional<double> GrandPrixTimes::*ghost[] = {&GrandPrixTimes::e, &GrandPrixTimes::f,
+                                                      &GrandPrixTimes::g, &GrandPrixTimes::h};
     r.*mine[track - 1] = v.levelTime;
     r.*ghost[track - 1] = boss;
     std::optional<bool>* complete[3][4] = {
@@ -710,9 +788,10 @@ void grandPrixOutcome(Globals& g, Visit& v) {
         {&t.red1GPCompleteTemp, &t.red2GPCompleteTemp, &t.red3GPCompleteTemp, &t.red4GPCompleteTemp},
         {&t.blue1GPCompleteTemp, &t.blue2GPCompleteTemp, &t.blue3GPCompleteTemp, &t.blue4GPCompleteTemp},
         {&t.white1GPCompleteTemp, &t.white2GPCompleteTemp, &t.white3GPCompleteTemp, &t.white4GPCompleteTemp}};
-    std::optional<bool>* firsts[3][4] = {{&t.redGP1First, &t.redGP2First, &t.redGP3First, &t.redGP4First},
-                                         {&t.blueGP1First, &t.blueGP2First, &t.blueGP3First, &t.blueGP4First},
-                                         {&t.whiteGP1First, &t.whiteGP2First, &t.whiteGP3First, &t.whiteGP4First}};
+    std::optional<bool>* firsts[3][4] = {
+        {&t.redGP1First, &t.redGP2First, &t.redGP3First, &t.redGP4First},
+        {&t.blueGP1First, &t.blueGP2First, &t.blueGP3First, &t.blueGP4First},
+        {&t.whiteGP1First, &t.whiteGP2First, &t.whiteGP3First, &t.whiteGP4First}};
     std::optional<bool>* stations[3][4] = {
         {&t.trek2RedUnlock, &t.level9RedUnlock, &t.trek4RedUnlock, &t.level18RedUnlock},
         {&t.trek2BlueUnlock, &t.level9BlueUnlock, &t.trek4BlueUnlock, &t.level18BlueUnlock},
@@ -729,8 +808,9 @@ void grandPrixOutcome(Globals& g, Visit& v) {
     if (track < 4) {
         if (v.levelTime < boss) {
             t.AiWinRecord = t.AiWinRecord.value_or(0) + 1;
-            v.message = "\n\n\nGreat Job!!!\n\nYou beat the " + name + "\n" + word + " Flame Boss.\n\nBut there's still " +
-                        v.racesToGo + " to go.  Keep it up on " + rounds[track - 1] + " of the Grand Prix!";
+            v.message = "\n\n\nGreat Job!!!\n\nYou beat the " + name + "\n" + word +
+                        " Flame Boss.\n\nBut there's still " + v.racesToGo + " to go.  Keep it up on " +
+                        rounds[track - 1] + " of the Grand Prix!";
         } else {
             t.AiLossRecord = t.AiLossRecord.value_or(0) + 1;
             v.message = "\n\n\nToo Bad!!!\n\nYou lost to the " + name + "\n" + word +
@@ -752,10 +832,11 @@ void grandPrixOutcome(Globals& g, Visit& v) {
         if (everything) {
             v.message = "Congratulations!!!\n\nYou won the " + word + " Flame " + name + " Grand Prix!";
         } else if (firstWin) {
-            v.message = "Congratulations!!!\n\nYou won the " + word + " Flame " + name + " Grand Prix and unlocked " +
-                        nextStation[cup - 1] + "!";
+            v.message = "Congratulations!!!\n\nYou won the " + word + " Flame " + name +
+                        " Grand Prix and unlocked " + nextStation[cup - 1] + "!";
             const int wheelSize = g.wheelTable.empty() ? kWheelCount : static_cast<int>(g.wheelTable.size());
-            t.wheelsUnlocked = t.wheelsUnlocked.value_or(0) >= wheelSize ? wheelSize : t.wheelsUnlocked.value_or(0) + 1;
+            t.wheelsUnlocked =
+                t.wheelsUnlocked.value_or(0) >= wheelSize ? wheelSize : t.wheelsUnlocked.value_or(0) + 1;
             v.wheelUnlocked = true;
         } else {
             v.message = "Nice!!!\n\nYou won the " + word + " Flame " + name + " Grand Prix again!";
@@ -768,7 +849,8 @@ void grandPrixOutcome(Globals& g, Visit& v) {
     } else {
         t.AiLossRecord = t.AiLossRecord.value_or(0) + 1;
         if (everything || !firstWin)
-            v.message = "Too bad...\n\nYou lost the " + word + " Flame " + name + " Grand Prix.\n\nGive it another try!";
+            v.message = "Too bad...\n\nYou lost the " + word + " Flame " + name +
+                        " Grand Prix.\n\nGive it another try!";
         else
             v.message = "That's a rough go of it...\n\nYou lost the " + word + " Flame " + name +
                         " Grand Prix.\n\nGive it another try to unlock " + nextStation[cup - 1] + "!";
@@ -785,12 +867,17 @@ void raisePermanentCounts(Globals& g) {
 void judge(Globals& g, Visit& v) {
     checkRecord(g, v);
     if (!g.bossBattleLost) {
-        if (g.holoRace) holoOutcome(g, v);
-        else ghostOrPracticeOutcome(g, v);
+        if (g.holoRace)
+            holoOutcome(g, v);
+        else
+            ghostOrPracticeOutcome(g, v);
         if (g.bossLevel) {
-            if (g.developerRace) developerOutcome(g, v);
-            else if (g.currentLevel == 9 || g.currentLevel == 18) bossWinOutcome(g, v);
-            else grandPrixOutcome(g, v);
+            if (g.developerRace)
+                developerOutcome(g, v);
+            else if (g.currentLevel == 9 || g.currentLevel == 18)
+                bossWinOutcome(g, v);
+            else
+                grandPrixOutcome(g, v);
         }
         settleOutcome(g, v);
     }
@@ -800,8 +887,7 @@ void judge(Globals& g, Visit& v) {
 int doneCount(const Globals& g) {
     int n = 0;
     for (const auto* table : {&g.levelLockTable, &g.modeLockTable, &g.holoLockTable})
-        for (const auto& r : *table)
-            n += on(r.d) + on(r.e) + on(r.f);
+        for (const auto& r : *table) n += on(r.d) + on(r.e) + on(r.f);
     return n;
 }
 
@@ -812,7 +898,8 @@ int computedRank(const Globals& g) {
         {&t.blue1GPComplete, &t.blue2GPComplete, &t.blue3GPComplete, &t.blue4GPComplete},
         {&t.white1GPComplete, &t.white2GPComplete, &t.white3GPComplete, &t.white4GPComplete}};
     const std::optional<bool>* nine[3] = {&t.red9AllComplete, &t.blue9AllComplete, &t.white9AllComplete};
-    const std::optional<bool>* eighteen[3] = {&t.red18AllComplete, &t.blue18AllComplete, &t.white18AllComplete};
+    const std::optional<bool>* eighteen[3] = {&t.red18AllComplete, &t.blue18AllComplete,
+                                              &t.white18AllComplete};
     int stages = 0;
     for (int c = 1; c <= 3; ++c) {
         stages += stageComplete(g, *cups[c - 1][0], c, {1, 2, 3, 4});
@@ -828,14 +915,13 @@ int computedRank(const Globals& g) {
 int firstPlaceCount(const Globals& g) {
     int n = 0;
     for (const auto* table : {&g.holoLockTable, &g.modeLockTable})
-        for (const auto& r : *table)
-            n += on(r.i) + on(r.j) + on(r.k);
+        for (const auto& r : *table) n += on(r.i) + on(r.j) + on(r.k);
     const auto& t = g.collectTable;
-    for (const auto* f : {&t.redGP1First, &t.redGP2First, &t.redGP3First, &t.redGP4First, &t.blueGP1First,
-                          &t.blueGP2First, &t.blueGP3First, &t.blueGP4First, &t.whiteGP1First, &t.whiteGP2First,
-                          &t.whiteGP3First, &t.whiteGP4First, &t.red9BossBattleFirst, &t.red18BossBattleFirst,
-                          &t.blue9BossBattleFirst, &t.blue18BossBattleFirst, &t.white9BossBattleFirst,
-                          &t.white18BossBattleFirst})
+    for (const auto* f :
+         {&t.redGP1First, &t.redGP2First, &t.redGP3First, &t.redGP4First, &t.blueGP1First, &t.blueGP2First,
+          &t.blueGP3First, &t.blueGP4First, &t.whiteGP1First, &t.whiteGP2First, &t.whiteGP3First,
+          &t.whiteGP4First, &t.red9BossBattleFirst, &t.red18BossBattleFirst, &t.blue9BossBattleFirst,
+          &t.blue18BossBattleFirst, &t.white9BossBattleFirst, &t.white18BossBattleFirst})
         n += on(*f);
     return n;
 }
@@ -869,12 +955,15 @@ RefillOffer refillOffer(const Globals& g, bool refilled) {
         o.fillAfter = fill + static_cast<int>(affordable);
         o.cost = 100 * affordable;
     }
-    if (refilled) o.label = "Refill Surge";
-    else if (fill >= tank) o.label = "Surge Full";
+    if (refilled)
+        o.label = "Refill Surge";
+    else if (fill >= tank)
+        o.label = "Surge Full";
     else if (g.CURRENCY > 100 && o.cost != 0) {
         o.live = true;
         o.label = "Refill Surge\n  Cost: " + std::to_string(o.cost) + " ";
-    } else o.label = "Refill Surge";
+    } else
+        o.label = "Refill Surge";
     return o;
 }
 
@@ -937,7 +1026,8 @@ std::optional<SetupError> setUpNextRace(Globals& g) {
         error = loadRivalRun(g, level + 1, kinds[circuit - 1], shell::randomInt(1, 4));
     }
     if (g.currentLevel < 1 || g.currentLevel > kLevelCount)
-        error = SetupError{"Race Data Missing", "There is no level after Level " + std::to_string(level) + "."};
+        error =
+            SetupError{"Race Data Missing", "There is no level after Level " + std::to_string(level) + "."};
     if (error) static_cast<RaceSetupFields&>(g) = before;
     return error;
 }
@@ -946,10 +1036,14 @@ bool choiceApplies(const Globals& g, int level) {
     return on(g.collectTable.gotAllFirst) && on(g.collectTable.choiceChecked) && level != 9 && level != 18;
 }
 
-void resetChallengeData(Globals& g) { g.challengeData = ChallengeData{}; }
+void resetChallengeData(Globals& g) {
+    g.challengeData = ChallengeData{};
+}
 
 namespace {
-bool continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool continuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
 }  // namespace
 
 std::string utf8Prefix(const std::string& s, int chars) {

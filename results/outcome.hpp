@@ -28,11 +28,11 @@ struct Visit {
     bool tapBusy = false;
 
     std::vector<double> placingTimes;
-    int place = 0;  // 1-4 in a holo or mode race, 0 otherwise
+    int place = 0;          // 1-4 in a holo or mode race, 0 otherwise
     bool unranked = false;  // a holo or mode race some of whose rivals were not loaded
 
-    double normalRecord = kNoTimeA, mirrorRecord = kNoTimeB, invertRecord = kNoTimeC, rotationRecord = kNoTimeD,
-           fifthRecord = kNoTimeE;
+    double normalRecord = kNoTimeA, mirrorRecord = kNoTimeB, invertRecord = kNoTimeC,
+           rotationRecord = kNoTimeD, fifthRecord = kNoTimeE;
     double oldRecord = 0, newRecordTime = 0;
     bool gotNewRecord = false;
     int nextColor = 0;
@@ -44,9 +44,9 @@ struct Visit {
     bool holoFirstTime = false, mirrorFirstTime = false, invertFirstTime = false, rotationFirstTime = false;
 
     std::string circuitTitle, raceKindTitle, trackLabel, racesToGo;
-    std::string message;  // the verdict's text on the results column
+    std::string message;     // the verdict's text on the results column
     bool grandPrix = false;  // a Grand Prix leg: the scoreboard is drawn
-    bool ribbon = false;  // first place: the pulsing ribbon
+    bool ribbon = false;     // first place: the pulsing ribbon
     bool newRecordBadge() const { return gotNewRecord && levelTime == newRecordTime; }
 };
 

@@ -12,9 +12,9 @@
 #include "app/shell/music.hpp"
 #include "app/shell/overlays.hpp"
 #include "app/shell/shell_state.hpp"
+#include "app/state/color_tween.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/core/engine.hpp"
-#include "app/state/color_tween.hpp"
 #include "engine/display/display.hpp"
 #include "engine/display/sprite/sprites.hpp"
 #include "engine/fx/emitter.hpp"
@@ -42,10 +42,12 @@ std::string twoDecimals(double t) {
     return buf;
 }
 
-std::string recordCell(double t) { return isTimePlaceholder(t) ? "-" : twoDecimals(t); }
+std::string recordCell(double t) {
+    return isTimePlaceholder(t) ? "-" : twoDecimals(t);
+}
 
 class ResultsScene : public engine::Scene {
-public:
+  public:
     // The module load: every visit starts from these values.
     ResultsScene() : v_(moduleLoad(globals())), loaded_(true) {}
 
@@ -80,22 +82,27 @@ public:
             return;
         }
         Globals& g = globals();
-        if (g.collectedPrize) tileWordPopup(g);
-        else if (g.tileFound) tilePopup(g);
-        else rankStep();
+        if (g.collectedPrize)
+            tileWordPopup(g);
+        else if (g.tileFound)
+            tilePopup(g);
+        else
+            rankStep();
         if (!g.collectTable.gotAllFirst.value_or(false) && firstPlaceCount(g) > 125) {
             g.collectTable.gotAllFirst = true;
             g.collectTable.choiceChecked = true;
-            showInfoPopup("The Choice Unlocked",
-                          "You have earned a first place ribbon on every level.\n\nYou will now have the choice to "
-                          "race most levels in Zero-G or Normal Gravity.");
+            showInfoPopup(
+                "The Choice Unlocked",
+                "You have earned a first place ribbon on every level.\n\nYou will now have the choice to "
+                "race most levels in Zero-G or Normal Gravity.");
         }
         if (!g.collectTable.firstTimeRaceFinished.value_or(false)) {
             g.collectTable.firstTimeRaceFinished = true;
-            showInfoPopup("Tutorial",
-                          "After each race, you'll be brought here to see the results.\n\nIf you have an internet "
-                          "connection, you can Challenge anyone on your Friends List to the race you just "
-                          "finished.\n\nThere's some extra Rezur in it for both you and your friend.");
+            showInfoPopup(
+                "Tutorial",
+                "After each race, you'll be brought here to see the results.\n\nIf you have an internet "
+                "connection, you can Challenge anyone on your Friends List to the race you just "
+                "finished.\n\nThere's some extra Rezur in it for both you and your friend.");
         }
         engine::composer::removeHidden();
     }
@@ -141,7 +148,7 @@ public:
         refill_ = challenge_ = nullptr;
     }
 
-private:
+  private:
     // ---- small builders -------------------------------------------------------------------------------
     std::shared_ptr<engine::Text> text(Group& parent, const std::string& str, double size, double x, double y,
                                        const std::string& name = {}, Color color = Color::rgb(1, 1, 1),
@@ -180,7 +187,8 @@ private:
     }
 
     // Endless scale pulse between `big` and `small`, restarted from its end so it lasts as long as the scene.
-    void pulse(const std::shared_ptr<DisplayObject>& obj, double big, double bigMs, double small, double smallMs) {
+    void pulse(const std::shared_ptr<DisplayObject>& obj, double big, double bigMs, double small,
+               double smallMs) {
         engine::TransitionDef up;
         up.props.xScale = up.props.yScale = big;
         up.time = bigMs;
@@ -214,8 +222,8 @@ private:
     }
 
     engine::widget::ButtonPtr button(Group& parent, const std::string& id, const std::string& label, double x,
-                                     double y, double w, double h, Color face, bool live, std::function<void()> act,
-                                     bool guarded = true) {
+                                     double y, double w, double h, Color face, bool live,
+                                     std::function<void()> act, bool guarded = true) {
         engine::widget::ButtonDef def;
         def.id = id;
         def.label = label;
@@ -271,7 +279,8 @@ private:
     std::string badgePicture(const Globals& g, int rank) const {
         const auto& table = g.rankTable;
         const int entry = g.collectTable.extremeLevel.value_or(0) > 0 ? 20 : rank;
-        if (entry >= 1 && entry <= static_cast<int>(table.size())) return table[static_cast<std::size_t>(entry - 1)];
+        if (entry >= 1 && entry <= static_cast<int>(table.size()))
+            return table[static_cast<std::size_t>(entry - 1)];
         return makeRankTable()[static_cast<std::size_t>(std::clamp(entry, 1, kRankCount) - 1)];
     }
 
@@ -301,18 +310,21 @@ private:
             if (k == 2) label->yScale = -1;
             const std::string cell = recordCell(cells[k]);
             Color c = Color::rgb(1, 1, 1);
-            if (!g.bossBattleLost && k == own && cell != "-" && cells[k] == v_.levelTime) c = Color::rgb(0.8, 0, 0);
+            if (!g.bossBattleLost && k == own && cell != "-" && cells[k] == v_.levelTime)
+                c = Color::rgb(0.8, 0, 0);
             text(sv, cell, 9, cx, cy, "resultsRecord" + std::to_string(k + 1), c);
         }
         if (v_.grandPrix) scoreboard(g);
         if (!v_.message.empty()) {
-            const bool bossWin = g.bossLevel && !g.developerRace && (g.currentLevel == 9 || g.currentLevel == 18);
+            const bool bossWin =
+                g.bossLevel && !g.developerRace && (g.currentLevel == 9 || g.currentLevel == 18);
             const double lift = g.bossBattleLost ? 0.05 : v_.grandPrix ? 0.14 : bossWin ? 0.125 : 0.175;
             const double my = panelY_ - lift * panelH_;
             text(sv, v_.message, 10, panelX_, my, kMessageText, Color::rgb(1, 1, 1), 220);
         }
         if (v_.ribbon) {
-            auto ribbon = image(sv, "images/ribbon1.png", 0.0625 * W_, 0.075 * W_, 0.96 * W_, 0.15 * H_, kRibbon);
+            auto ribbon =
+                image(sv, "images/ribbon1.png", 0.0625 * W_, 0.075 * W_, 0.96 * W_, 0.15 * H_, kRibbon);
             pulse(ribbon, 1.2, 800, 0.8, 900);
         }
         if (g.holoRace && !g.bossBattleLost && !v_.unranked) holoBox(g);
@@ -390,11 +402,13 @@ private:
                 text(sv, cellText(times[k]), 6, cx, rowY[row],
                      "resultsGp" + std::string(row == 0 ? "Player" : "Boss") + std::to_string(k + 1), c);
                 const bool wonTrack = row == 0 ? mine[k] < boss[k] : boss[k] < mine[k];
-                if (wonTrack) image(sv, "images/colorSample.png", 6, 6, cx + cell * 0.4, rowY[row] - 0.025 * H_);
+                if (wonTrack)
+                    image(sv, "images/colorSample.png", 6, 6, cx + cell * 0.4, rowY[row] - 0.025 * H_);
             }
             const double tx = left + 5.5 * cell;
             image(sv, "images/numBox.png", cell * 1.2, 0.06 * H_, tx, rowY[row]);
-            text(sv, cellText(total), 6, tx, rowY[row], row == 0 ? "resultsGpPlayerTotal" : "resultsGpBossTotal", c);
+            text(sv, cellText(total), 6, tx, rowY[row],
+                 row == 0 ? "resultsGpPlayerTotal" : "resultsGpBossTotal", c);
         }
         const auto [player, ghost] = tracksWon(r);
         const double wx = left + 5.5 * cell;
@@ -435,7 +449,8 @@ private:
         fire.start = 1;
         fire.count = 25;
         fire.time = 1500;
-        auto sprite = engine::display::newSprite(&parent, engine::display::newImageSheet(sheets[k], layout), {fire});
+        auto sprite =
+            engine::display::newSprite(&parent, engine::display::newImageSheet(sheets[k], layout), {fire});
         sprite->x = x;
         sprite->y = y;
         sprite->name = "resultsFlameWheel";
@@ -481,12 +496,15 @@ private:
             auto sample = image(sv, "images/decalSample.png", 60, 30, cx, cy, kDecalSample);
             const auto& decals = g.decalTable;
             // Decal 19 is the pixelated look; any other paints the sample with its picture in vivid light.
-            if (decal == 19) engine::fx::setFilter(*sample, engine::fx::Filter::pixelate(20));
+            if (decal == 19)
+                engine::fx::setFilter(*sample, engine::fx::Filter::pixelate(20));
             else if (decal >= 1 && decal <= static_cast<int>(decals.size()))
-                engine::fx::setComposite(*sample, "images/decalSample.png", decals[static_cast<std::size_t>(decal - 1)], 1);
+                engine::fx::setComposite(*sample, "images/decalSample.png",
+                                         decals[static_cast<std::size_t>(decal - 1)], 1);
             caption(sv, "Decal Unlocked", cx, cy - 26);
         }
-        if (v_.colorUnlocked) colourSwatch(g, cx, low, v_.wheelUnlocked && g.currentLevel == 18 ? wheelY - 0.2 * panelH_ : cy);
+        if (v_.colorUnlocked)
+            colourSwatch(g, cx, low, v_.wheelUnlocked && g.currentLevel == 18 ? wheelY - 0.2 * panelH_ : cy);
         if (car) carPicture(g, cx + 0.25 * panelW_, low);
     }
 
@@ -499,8 +517,8 @@ private:
             y = low;
             if (n == 21) x = v_.silhouetteUnlocked ? cx : cx + 0.25 * panelW_;
         }
-        auto swatch = image(sv, n == 20 ? "images/colorSampleGold.png" : "images/colorSample.png", 60, 30, x, y,
-                            "resultsColorSwatch");
+        auto swatch = image(sv, n == 20 ? "images/colorSampleGold.png" : "images/colorSample.png", 60, 30, x,
+                            y, "resultsColorSwatch");
         if (n <= 19 && n <= static_cast<int>(g.colorTable.size())) {
             const Rgb& c = g.colorTable[static_cast<std::size_t>(n - 1)];
             swatch->setFillColor(c.r, c.g, c.b);
@@ -516,7 +534,8 @@ private:
             if (n == 21 && g.collectTable.permColors.value_or(0) < 21) g.collectTable.permColors = 21;
             engine::fx::newEmitter(&sv, pex[n - 21], {}, x, y)->alpha = n == 23 ? 0.4 : 0.5;
         } else if (n == 25) {
-            engine::fx::newEmitter(&sv, "emitters/jellyfish.pex", "emitters/jellyfish.png", x, y)->alpha = 0.5;
+            engine::fx::newEmitter(&sv, "emitters/jellyfish.pex", "emitters/jellyfish.png", x, y)->alpha =
+                0.5;
         } else if (n == 24) {
             chameleon(swatch, g.colorTable.empty() ? Rgb{} : g.colorTable.front());
         }
@@ -529,7 +548,8 @@ private:
             auto s = weak.lock();
             const auto& colors = globals().colorTable;
             if (!s || colors.empty()) return;
-            const Rgb to = colors[static_cast<std::size_t>(shell::randomInt(1, static_cast<int>(colors.size())) - 1)];
+            const Rgb to =
+                colors[static_cast<std::size_t>(shell::randomInt(1, static_cast<int>(colors.size())) - 1)];
             tweens_.push_back(fromtocolor(s, {.from = from, .to = to, .time = 1000}));
             chameleon(s, to);
         });
@@ -541,12 +561,28 @@ private:
             double w, h, wheel, right, left, dy;
             const char* caption;
         };
-        const Look look = v_.vuzerUnlocked     ? Look{"images/cars/vuzerBody1.png", "images/cars/vuzerBody2.png", 65, 28,
-                                                  35, 44, 45, 2, "Vuzer Unlocked"}
-                          : v_.quorPodUnlocked ? Look{"images/cars/quorPod.png", "images/cars/quorPod2.png", 119, 49, 50,
-                                                      35, 35, -1, "Quor Pod Unlocked"}
-                                               : Look{"images/cars/silhouetteBody.png", "images/cars/silhouetteBody2.png",
-                                                      65, 23, 36, 42, 43, -4, "Silhouette Unlocked"};
+        const Look look =
+            v_.vuzerUnlocked ? Look{"images/cars/vuzerBody1.png",
+                                    "images/cars/vuzerBody2.png",
+                                    65,
+                                    28,
+                                    35,
+                                    44,
+                                    45,
+                                    2,
+                                    "Vuzer Unlocked"}
+            : v_.quorPodUnlocked
+                ? Look{"images/cars/quorPod.png", "images/cars/quorPod2.png", 119, 49, 50, 35, 35, -1,
+                       "Quor Pod Unlocked"}
+                : Look{"images/cars/silhouetteBody.png",
+                       "images/cars/silhouetteBody2.png",
+                       65,
+                       23,
+                       36,
+                       42,
+                       43,
+                       -4,
+                       "Silhouette Unlocked"};
         auto group = engine::display::newGroup(&view());
         group->name = kUnlockCarGroup;
         const int wheel = std::clamp(g.carWheel, 1, kWheelCount);
@@ -667,11 +703,12 @@ private:
             });
         }
         std::weak_ptr<Group> weak = group;
-        button(*group, kTileButton, "Sweet!", W_ / 2, H_ / 2 + 0.22 * H_, 100, 30, Color::rgb(0.1, 0.6, 0.2), true,
-               [this, weak] {
+        button(*group, kTileButton, "Sweet!", W_ / 2, H_ / 2 + 0.22 * H_, 100, 30, Color::rgb(0.1, 0.6, 0.2),
+               true, [this, weak] {
                    if (auto gr = weak.lock()) gr->removeSelf();
                    Globals& gl = globals();
-                   if (isOnline(gl)) progressSync().nubixPush();
+                   if (isOnline(gl))
+                       progressSync().nubixPush();
                    else {
                        gl.playedOffline = 1;
                        saveStore().dbPushSpecial();
@@ -689,8 +726,8 @@ private:
         tileRow(*group, g, second, std::max(p, 0), true, H_ / 2 - 0.1 * H_);
         text(*group, "You found a tile!", 10, W_ / 2, H_ / 2 + 0.02 * H_);
         std::weak_ptr<Group> weak = group;
-        button(*group, kTileButton, "Nice", W_ / 2, H_ / 2 + 0.22 * H_, 100, 30, Color::rgb(0.1, 0.6, 0.2), true,
-               [this, weak] {
+        button(*group, kTileButton, "Nice", W_ / 2, H_ / 2 + 0.22 * H_, 100, 30, Color::rgb(0.1, 0.6, 0.2),
+               true, [this, weak] {
                    if (auto gr = weak.lock()) gr->removeSelf();
                    v_.tapBusy = false;
                    rankStep();
@@ -701,8 +738,8 @@ private:
         auto group = popup(title, 0.7 * W_, 0.7 * H_);
         text(*group, body, 9, W_ / 2, H_ / 2 - 0.02 * H_, {}, Color::rgb(1, 1, 1), 0.6 * W_);
         std::weak_ptr<Group> weak = group;
-        button(*group, kGotItButton, "Got It", W_ / 2, H_ / 2 + 0.26 * H_, 100, 30, Color::rgb(0.1, 0.6, 0.2), true,
-               [this, weak] {
+        button(*group, kGotItButton, "Got It", W_ / 2, H_ / 2 + 0.26 * H_, 100, 30, Color::rgb(0.1, 0.6, 0.2),
+               true, [this, weak] {
                    if (auto gr = weak.lock()) gr->removeSelf();
                    progressSync().saveProgress();
                    v_.tapBusy = false;
@@ -730,7 +767,8 @@ private:
         const double lands[3] = {0.15, 0.225, 0.3};
         const long long amount = amounts[index - 1];
         if (amount == 0) {
-            if (index < 3) dropAmount(index + 1);
+            if (index < 3)
+                dropAmount(index + 1);
             else {
                 if (v_.rankRaised) rankUp();
                 starStep();
@@ -748,9 +786,12 @@ private:
         std::weak_ptr<DisplayObject> weak = t;
         drop.onComplete = [this, index, amount, weak](DisplayObject&) {
             Globals& gl = globals();
-            if (gl.slamSound) gl.slamChannel = engine::audio::play(gl.slamSound, {.channel = kSlamChannel + index - 1});
-            if (index < 3) dropAmount(index + 1);
-            else starStep();
+            if (gl.slamSound)
+                gl.slamChannel = engine::audio::play(gl.slamSound, {.channel = kSlamChannel + index - 1});
+            if (index < 3)
+                dropAmount(index + 1);
+            else
+                starStep();
             timer(1000, [this, index, amount, weak] {
                 auto o = weak.lock();
                 if (!o) return;
@@ -793,7 +834,8 @@ private:
             self.removeSelf();
             if (rankNumber_) rankNumber_->removeSelf();
             if (extremeText_) extremeText_->removeSelf();
-            if (gl.silverArrowSound) engine::audio::play(gl.silverArrowSound, {.channel = kSilverArrowChannel});
+            if (gl.silverArrowSound)
+                engine::audio::play(gl.silverArrowSound, {.channel = kSilverArrowChannel});
             drawBadge(gl, gl.rank);
             text(*rankBox_, "Rank Up!", 10, 0.5 * W_, 0.02 * H_ + 6, kRankUpText, Color::rgb(1, 0.85, 0.2));
         };
@@ -809,7 +851,8 @@ private:
         for (int k = 0; k < 3 && k < static_cast<int>(th.size()); ++k) {
             earned[k] = v_.levelTime < th[static_cast<std::size_t>(k)];
             if (!earned[k]) continue;
-            // Under each star its sunbeams: the logo at 35 by 40 filled with rays (seeds 0, 50, 100 left to right).
+            // Under each star its sunbeams: the logo at 35 by 40 filled with rays (seeds 0, 50, 100 left to
+            // right).
             auto beam = image(view(), "images/goldLogo.png", 35, 40, px + (k - 1) * 0.09 * W_, py,
                               kStarBeam + std::to_string(k + 1));
             engine::fx::setSunbeams(*beam, {0.5, 0.5, 35.0 / 40.0, 50.0 * k});
@@ -825,8 +868,10 @@ private:
         }
         timer(310, [this, earned] {
             const double wait = earned[0] ? 1100 : earned[1] ? 1400 : earned[2] ? 1700 : 0;
-            if (wait == 0) activate();
-            else timer(wait, [this] { activate(); });
+            if (wait == 0)
+                activate();
+            else
+                timer(wait, [this] { activate(); });
         });
         for (int k = 0; k < 3; ++k) {
             if (!earned[k]) continue;
@@ -849,7 +894,8 @@ private:
             });
             timer(1410 + 300 * k, [k] {
                 Globals& gl = globals();
-                if (gl.appearSound) gl.appearChannel = engine::audio::play(gl.appearSound, {.channel = kAppearChannel + k});
+                if (gl.appearSound)
+                    gl.appearChannel = engine::audio::play(gl.appearSound, {.channel = kAppearChannel + k});
             });
         }
     }
@@ -867,10 +913,11 @@ private:
         const double bw = W_ / 6, y = H_ - 20;
         auto x = [&](int k) { return bw / 2 + k * bw; };
         const bool wonFinal = g.currentLevel == 18 && g.bossBattle && !g.bossBattleLost;
-        button(*bar_, kGarageButton, "Garage", x(0), y, bw - 4, 34, Color::rgb(0.15, 0.35, 0.8), !wonFinal, [this] {
-            v_.garagePressed = 1;
-            leaveResults();
-        });
+        button(*bar_, kGarageButton, "Garage", x(0), y, bw - 4, 34, Color::rgb(0.15, 0.35, 0.8), !wonFinal,
+               [this] {
+                   v_.garagePressed = 1;
+                   leaveResults();
+               });
         auto menu = button(*bar_, kMenuButton, v_.creditsNext ? "Continue" : "Menu", x(1), y, bw - 4, 34,
                            Color::rgb(0.75, 0.12, 0.12), true, [this] {
                                v_.menuPressed = 1;
@@ -892,8 +939,8 @@ private:
         const CarStats& car = g.carTable(std::clamp(g.CAR_SELECTION, 1, 5));
         image(*bar_, "images/blankBox.png", 50, 22, 30, H_ - 52);
         image(*bar_, "images/nitroTank2.png", 10, 16, 18, H_ - 52);
-        surgeCount_ = text(*bar_, "x" + std::to_string(car.NITRO_FILL.value_or(0)), 9, 38, H_ - 52, kSurgeCount,
-                           Color::rgb(0.2, 0.2, 0.25));
+        surgeCount_ = text(*bar_, "x" + std::to_string(car.NITRO_FILL.value_or(0)), 9, 38, H_ - 52,
+                           kSurgeCount, Color::rgb(0.2, 0.2, 0.25));
     }
 
     void buildRefill() {
@@ -923,8 +970,8 @@ private:
         const double bw = W_ / 6;
         // A hard offline switch after a failed test counts too, so the button follows isOnline.
         const bool live = !g.bossBattle && isOnline(g);
-        challenge_ = button(*bar_, kChallengeButton, "Challenge\n   Friend", bw / 2 + 5 * bw, H_ - 20, bw - 4, 34,
-                            Color::rgb(0.15, 0.35, 0.8), live, [this] { openChallengePopup(); });
+        challenge_ = button(*bar_, kChallengeButton, "Challenge\n   Friend", bw / 2 + 5 * bw, H_ - 20, bw - 4,
+                            34, Color::rgb(0.15, 0.35, 0.8), live, [this] { openChallengePopup(); });
     }
 
     // ---- friend challenges --------------------------------------------------------------------------------
@@ -935,15 +982,17 @@ private:
         rows_.clear();
         friendPopup_ = popup("", 0.7 * W_, 0.8 * H_);
         const double top = H_ / 2 - 0.8 * H_ / 2;
-        button(*friendPopup_, "resultsFriendClose", "X", W_ / 2 + 0.35 * W_ - 14, top + 14, 24, 24,
-               Color::rgb(0.6, 0.1, 0.1), true,
-               [this] {
-                   playTap();
-                   closeFriendList();
-               },
-               false);
+        button(
+            *friendPopup_, "resultsFriendClose", "X", W_ / 2 + 0.35 * W_ - 14, top + 14, 24, 24,
+            Color::rgb(0.6, 0.1, 0.1), true,
+            [this] {
+                playTap();
+                closeFriendList();
+            },
+            false);
         if (friends_.empty()) {
-            text(*friendPopup_, " You don't have any friends yet...", 10, W_ / 2, top + 50, "resultsNoFriends");
+            text(*friendPopup_, " You don't have any friends yet...", 10, W_ / 2, top + 50,
+                 "resultsNoFriends");
         }
         const double now = engine::Engine::current().clock().osTime();
         // The rows scroll inside the box.
@@ -961,12 +1010,16 @@ private:
             const FriendEntry& f = friends_[k];
             const double y = rowH / 2 + 4 + k * rowH;
             auto rowGroup = engine::display::newGroup(&scroll->content());
-            rows_.push_back(button(*rowGroup, "resultsFriendRow" + std::to_string(k + 1), "  " + f.name.value_or(""),
-                                   cx, y, rowW, rowH - 4, kRowFace, true, [this, k] { pickFriend(k); }, false));
+            rows_.push_back(button(
+                *rowGroup, "resultsFriendRow" + std::to_string(k + 1), "  " + f.name.value_or(""), cx, y,
+                rowW, rowH - 4, kRowFace, true, [this, k] { pickFriend(k); }, false));
             const int xl = static_cast<int>(f.xtremeLevel.value_or(0));
-            image(*rowGroup, badgePictureFor(g, static_cast<int>(f.rank.value_or(1)), xl), 18, 18, cx - 0.26 * W_, y);
-            text(*rowGroup, std::to_string(static_cast<int>(f.rank.value_or(1))), 5, cx - 0.26 * W_ + 8, y + 7);
-            if (xl > 0) text(*rowGroup, std::to_string(xl), 7, cx - 0.26 * W_, y + 1, {}, Color::rgb(1, 0.85, 0.2));
+            image(*rowGroup, badgePictureFor(g, static_cast<int>(f.rank.value_or(1)), xl), 18, 18,
+                  cx - 0.26 * W_, y);
+            text(*rowGroup, std::to_string(static_cast<int>(f.rank.value_or(1))), 5, cx - 0.26 * W_ + 8,
+                 y + 7);
+            if (xl > 0)
+                text(*rowGroup, std::to_string(xl), 7, cx - 0.26 * W_, y + 1, {}, Color::rgb(1, 0.85, 0.2));
             if (auto age = friendAge(f, now))
                 text(*rowGroup, "   Last Race was " + *age + " ago", 6, cx + 0.15 * W_, y + 0.025 * H_,
                      "resultsFriendAge" + std::to_string(k + 1), Color::rgb(0.6, 0.6, 0.6));
@@ -976,7 +1029,8 @@ private:
 
     std::string badgePictureFor(const Globals& g, int rank, int xtreme) const {
         const int entry = xtreme > 0 ? 20 : std::clamp(rank, 1, 19);
-        if (entry <= static_cast<int>(g.rankTable.size())) return g.rankTable[static_cast<std::size_t>(entry - 1)];
+        if (entry <= static_cast<int>(g.rankTable.size()))
+            return g.rankTable[static_cast<std::size_t>(entry - 1)];
         return makeRankTable()[static_cast<std::size_t>(entry - 1)];
     }
 
@@ -992,8 +1046,8 @@ private:
         selected_ = k;
         if (k < rows_.size()) rows_[k]->setFillColor(kRowPicked, kRowPicked);
         if (!sendButton_)
-            sendButton_ = button(view(), "resultsSendButton", "Send", W_ / 2, H_ - 30, 100, 30, Color::rgb(0.1, 0.6, 0.2),
-                                 true, [this] { sendChallenge(); });
+            sendButton_ = button(view(), "resultsSendButton", "Send", W_ / 2, H_ - 30, 100, 30,
+                                 Color::rgb(0.1, 0.6, 0.2), true, [this] { sendChallenge(); });
         v_.tapBusy = false;
     }
 
@@ -1016,9 +1070,11 @@ private:
             return;
         }
         if (g.numChallenges >= 20) {
-            resultPopup("Challenges Maxed Out",
-                        "Sorry.\n\nYou have the maximum number of allowed Challenges.\n\nPlease delete some Complete "
-                        "Challenges, cancel some Issued Challenges, or race some Received Challenges in the Main Menu.");
+            resultPopup(
+                "Challenges Maxed Out",
+                "Sorry.\n\nYou have the maximum number of allowed Challenges.\n\nPlease delete some Complete "
+                "Challenges, cancel some Issued Challenges, or race some Received Challenges in the Main "
+                "Menu.");
             v_.tapBusy = false;
             return;
         }
@@ -1038,10 +1094,11 @@ private:
     // "Challenge Issued!", "Challenges Maxed Out" or what failed; OK closes it and the friend list.
     void resultPopup(const std::string& title, const std::string& body) {
         auto group = popup(title, 0.6 * W_, 0.55 * H_);
-        if (!body.empty()) text(*group, body, 8, W_ / 2, H_ / 2, "resultsChallengeText", Color::rgb(1, 1, 1), 0.5 * W_);
+        if (!body.empty())
+            text(*group, body, 8, W_ / 2, H_ / 2, "resultsChallengeText", Color::rgb(1, 1, 1), 0.5 * W_);
         std::weak_ptr<Group> weak = group;
-        button(*group, "resultsChallengeOk", "OK", W_ / 2, H_ / 2 + 0.2 * H_, 90, 28, Color::rgb(0.1, 0.6, 0.2), true,
-               [this, weak] {
+        button(*group, "resultsChallengeOk", "OK", W_ / 2, H_ / 2 + 0.2 * H_, 90, 28,
+               Color::rgb(0.1, 0.6, 0.2), true, [this, weak] {
                    if (auto gr = weak.lock()) gr->removeSelf();
                    closeFriendList();
                    buildChallengeButton();
@@ -1067,7 +1124,8 @@ private:
             timer(800, [] { shell::loopMenuMusic(); });
             timer(1000, [] { shell::gotoFade("garage", 500); });
         } else if (v_.nextRacePressed == 1 || v_.tryAgainPressed == 1) {
-            if (choiceApplies(g, g.currentLevel)) theChoice();
+            if (choiceApplies(g, g.currentLevel))
+                theChoice();
             else {
                 shell::loadingScreen(1);
                 toRace();
@@ -1131,7 +1189,8 @@ private:
 
 void registerResultsScene() {
     installSettleSender();
-    engine::SceneManager::current().registerScene("raceFinished", [] { return std::make_unique<ResultsScene>(); });
+    engine::SceneManager::current().registerScene("raceFinished",
+                                                  [] { return std::make_unique<ResultsScene>(); });
 }
 
 }  // namespace qv::results

@@ -67,7 +67,8 @@ void LevelSelect::shieldBossPopup() {
 
 bool LevelSelect::bossLaunchStillOurs(const std::weak_ptr<engine::Group>& popup) const {
     auto p = popup.lock();
-    return p && !p->isRemoved() && p == cupPopup_ && !launching_ && engine::composer::currentName() == "levelSelect";
+    return p && !p->isRemoved() && p == cupPopup_ && !launching_ &&
+           engine::composer::currentName() == "levelSelect";
 }
 
 void LevelSelect::bossTap(const FlameCircuit& c, int level, engine::widget::Button* button) {
@@ -179,8 +180,8 @@ void LevelSelect::showBossLevelPopup(int circuit, int level) {
         startCircuitRace(circuit, 1);
     };
     engine::widget::newButton(group.get(), holo);
-    addMark(*group, kBossHoloButton, lockFlag(g.holoLockTable, L, c.first), lockFlag(g.holoLockTable, L, c.done),
-            xs[0] + side / 2, y - side / 2, W);
+    addMark(*group, kBossHoloButton, lockFlag(g.holoLockTable, L, c.first),
+            lockFlag(g.holoLockTable, L, c.done), xs[0] + side / 2, y - side / 2, W);
 
     // Mode.
     auto modeHolder = engine::display::newGroup(group.get());
@@ -201,12 +202,15 @@ void LevelSelect::showBossLevelPopup(int circuit, int level) {
             startCircuitRace(circuit, 2);
         };
     auto modeButton = engine::widget::newButton(modeHolder.get(), mode);
-    if (c.pose != ModePose::Rotate) (c.pose == ModePose::Mirror ? modeHolder->xScale : modeHolder->yScale) = -1;
+    if (c.pose != ModePose::Rotate)
+        (c.pose == ModePose::Mirror ? modeHolder->xScale : modeHolder->yScale) = -1;
     if (modeOpen) {
-        if (c.pose == ModePose::Rotate) poseCycle(modeButton, c, true);
-        else poseCycle(modeHolder, c, true);
-        addMark(*group, kBossModeButton, lockFlag(g.modeLockTable, L, c.first), lockFlag(g.modeLockTable, L, c.done),
-                xs[1] + side / 2, y - side / 2, W);
+        if (c.pose == ModePose::Rotate)
+            poseCycle(modeButton, c, true);
+        else
+            poseCycle(modeHolder, c, true);
+        addMark(*group, kBossModeButton, lockFlag(g.modeLockTable, L, c.first),
+                lockFlag(g.modeLockTable, L, c.done), xs[1] + side / 2, y - side / 2, W);
     }
 
     // Boss: locked, smoking (beaten) or burning (playable).

@@ -69,7 +69,8 @@ void LevelSelect::showCircuitPopup(int circuit) {
         d.width = w;
         d.height = h;
         const std::string shape = boss ? "rnd" : "oval";
-        d.defaultFile = open ? "images/" + shape + "Btn" + colour + ".png" : "images/" + shape + "BtnGrey.png";
+        d.defaultFile =
+            open ? "images/" + shape + "Btn" + colour + ".png" : "images/" + shape + "BtnGrey.png";
         d.overFile = open ? "images/" + shape + "Btn" + colour + "Over.png" : d.defaultFile;
         d.label = labels[k];
         d.font = shell::kDisplayFont;
@@ -79,8 +80,10 @@ void LevelSelect::showCircuitPopup(int circuit) {
         if (open)
             d.onEvent = [this, circuit, station, boss](const engine::widget::ButtonEvent& e) {
                 if (e.phase != "ended") return;
-                if (boss) showBossLevelPopup(circuit, station == 3 ? 9 : 18);
-                else showCupPopup(circuit, station < 3 ? station : station - 1);
+                if (boss)
+                    showBossLevelPopup(circuit, station == 3 ? 9 : 18);
+                else
+                    showCupPopup(circuit, station < 3 ? station : station - 1);
             };
         engine::widget::newButton(group.get(), d);
         const Marks m = stationMarks(g, c, station);
@@ -165,7 +168,8 @@ void LevelSelect::grandPrixPopup(int circuit, int cupNumber) {
         const int L = cp.levels[k];
         const bool legOpen = open(k);
         const std::string img = legOpen ? buttons[L - 1] : "images/rndBtnGrey.png";
-        addButton(*group, "gpLeg" + std::to_string(k + 1), "", img, img, legX[k], rowY, side, side, 10, nullptr);
+        addButton(*group, "gpLeg" + std::to_string(k + 1), "", img, img, legX[k], rowY, side, side, 10,
+                  nullptr);
         for (int row = 0; row < 2; ++row) {
             auto box = engine::display::newImageRect(group.get(), "images/numBox.png", tbW, tbH);
             box->x = legX[k];
@@ -185,8 +189,10 @@ void LevelSelect::grandPrixPopup(int circuit, int cupNumber) {
         bt->name = "gpBossTime" + std::to_string(k + 1);
         if (runWon) {
             if (lockFlag(g.levelLockTable, L, c.done)) {
-                addSmoke(*group, L, legX[k] + 0.2 * side, rowY - 0.45 * 256, "gpSmoke" + std::to_string(k + 1));
-                addMark(*group, "gpLeg" + std::to_string(k + 1), false, true, legX[k] + side / 2, rowY - side / 2, W);
+                addSmoke(*group, L, legX[k] + 0.2 * side, rowY - 0.45 * 256,
+                         "gpSmoke" + std::to_string(k + 1));
+                addMark(*group, "gpLeg" + std::to_string(k + 1), false, true, legX[k] + side / 2,
+                        rowY - side / 2, W);
             }
         } else if (legOpen) {
             auto fire = engine::fx::newEmitter(group.get(), c.fireEmitter, {}, legX[k], rowY);
@@ -219,10 +225,12 @@ void LevelSelect::grandPrixPopup(int circuit, int cupNumber) {
     addText(*group, shown, 6, nameX, sideP)->name = "gpPlayerName";
     addText(*group, std::string(c.colour) + " Flame Boss", 6, nameX, sideB, c.bossText)->name = "gpBossName";
     const double playerTotal = P[0] + P[1] + P[2] + P[3], bossTotal = B[0] + B[1] + B[2] + B[3];
-    auto pTot = addText(*group, "Total:   " + plainTotal(playerTotal), 6, totalX - nbW / 2 + 0.1 * nbW, sideP);
+    auto pTot =
+        addText(*group, "Total:   " + plainTotal(playerTotal), 6, totalX - nbW / 2 + 0.1 * nbW, sideP);
     pTot->anchorX = 0;
     pTot->name = "gpPlayerTotal";
-    auto bTot = addText(*group, "Total:   " + plainTotal(bossTotal), 6, totalX - nbW / 2 + 0.1 * nbW, sideB, c.bossText);
+    auto bTot = addText(*group, "Total:   " + plainTotal(bossTotal), 6, totalX - nbW / 2 + 0.1 * nbW, sideB,
+                        c.bossText);
     bTot->anchorX = 0;
     bTot->name = "gpBossTotal";
     for (int row = 0; row < 2; ++row) {
@@ -230,25 +238,28 @@ void LevelSelect::grandPrixPopup(int circuit, int cupNumber) {
         auto mark = engine::display::newImageRect(group.get(), "images/colorSample.png", 10, 10);
         mark->x = totalX - 12;
         mark->y = y;
-        auto count = addText(*group, "= " + std::to_string(row == 0 ? playerLegs : bossLegs), 7, totalX + 6, y,
-                             row == 0 ? Color::rgb(1, 1, 1) : Color::rgb(1, 0, 0));
+        auto count = addText(*group, "= " + std::to_string(row == 0 ? playerLegs : bossLegs), 7, totalX + 6,
+                             y, row == 0 ? Color::rgb(1, 1, 1) : Color::rgb(1, 0, 0));
         count->name = row == 0 ? "gpPlayerLegs" : "gpBossLegs";
     }
-    const bool playerLeads =
-        playerLegs == bossLegs ? playerTotal < bossTotal : playerLegs > bossLegs;
+    const bool playerLeads = playerLegs == bossLegs ? playerTotal < bossTotal : playerLegs > bossLegs;
 
     // Main button and restart.
     const double bw = 0.2 * W, bh = 0.05625 * W, by = boxY + 0.65 * H / 2 - bh;
     if (P[3] > 1) {
-        addButton(*group, kGpMainButton, playerLeads ? "Grand Prix Won" : "Grand Prix Lost", "images/greyButton.png",
-                  "images/greyButton.png", 0.75 * W, by, bw, bh, 8, nullptr);
+        addButton(*group, kGpMainButton, playerLeads ? "Grand Prix Won" : "Grand Prix Lost",
+                  "images/greyButton.png", "images/greyButton.png", 0.75 * W, by, bw, bh, 8, nullptr);
     } else {
-        const char* label = P[2] > 1 ? "Finish Grand Prix" : P[0] > 1 ? "Continue Grand Prix" : "Start Grand Prix";
-        addButton(*group, kGpMainButton, label, "images/greenButton.png", "images/greenButtonOver.png", 0.75 * W, by,
-                  bw, bh, 8, [this, circuit, cupNumber] { startGrandPrixLeg(circuit, cupNumber); });
+        const char* label = P[2] > 1   ? "Finish Grand Prix"
+                            : P[0] > 1 ? "Continue Grand Prix"
+                                       : "Start Grand Prix";
+        addButton(*group, kGpMainButton, label, "images/greenButton.png", "images/greenButtonOver.png",
+                  0.75 * W, by, bw, bh, 8,
+                  [this, circuit, cupNumber] { startGrandPrixLeg(circuit, cupNumber); });
     }
-    addButton(*group, kGpRestartButton, "Restart Grand Prix", "images/redButton.png", "images/redButtonOver.png",
-              0.25 * W, by, bw, bh, 8, [this, circuit, cupNumber] { confirmRestartGrandPrix(circuit, cupNumber); });
+    addButton(*group, kGpRestartButton, "Restart Grand Prix", "images/redButton.png",
+              "images/redButtonOver.png", 0.25 * W, by, bw, bh, 8,
+              [this, circuit, cupNumber] { confirmRestartGrandPrix(circuit, cupNumber); });
     addPopupClose(group, kGpClose, W / 2 + 0.99 * W / 2 - 0.03 * W, boxY - 0.65 * H / 2 + 0.05 * H, 0.1 * H);
 }
 
@@ -299,9 +310,10 @@ void LevelSelect::confirmRestartGrandPrix(int circuit, int cupNumber) {
         if (auto gr = weak.lock()) gr->removeSelf();
     };
     const double bw = 0.2 * W, bh = 0.05625 * W, by = boxY + 0.17 * H;
-    addButton(*group, kGpNo, "No", "images/redButton.png", "images/redButtonOver.png", 0.37 * W, by, bw, bh, 8, no);
-    addButton(*group, kGpYes, "Yes", "images/greenButton.png", "images/greenButtonOver.png", 0.63 * W, by, bw, bh, 8,
-              [this, circuit, cupNumber] {
+    addButton(*group, kGpNo, "No", "images/redButton.png", "images/redButtonOver.png", 0.37 * W, by, bw, bh,
+              8, no);
+    addButton(*group, kGpYes, "Yes", "images/greenButton.png", "images/greenButtonOver.png", 0.63 * W, by, bw,
+              bh, 8, [this, circuit, cupNumber] {
                   if (tapBusy) return;
                   tapBusy = true;
                   Globals& g = globals();
@@ -323,8 +335,8 @@ void LevelSelect::confirmRestartGrandPrix(int circuit, int cupNumber) {
                   g.currentLevel = cp.levels[0];
                   startCircuitRace(circuit, 3, cupNumber);
               });
-    addCloseButton(*group, "gpConfirmClose", W / 2 + 0.75 * W / 2 - 0.03 * W, boxY - 0.65 * H / 2 + 0.05 * H, 0.1 * H,
-                   no);
+    addCloseButton(*group, "gpConfirmClose", W / 2 + 0.75 * W / 2 - 0.03 * W, boxY - 0.65 * H / 2 + 0.05 * H,
+                   0.1 * H, no);
     tapBusy = false;
 }
 

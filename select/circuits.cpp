@@ -12,9 +12,22 @@ using engine::Color;
 
 const std::array<FlameCircuit, 3>& circuits() {
     static const std::array<FlameCircuit, 3> table{{
-        {1, "Red", &LockRecord::a, &LockRecord::d, &LockRecord::i, "Mirror", &RaceSetupFields::mirrorLevel,
-         &RaceSetupFields::redHolo, {5, 3, 8, 1}, "bossRed", "Fire1.pex", "emitters/fire1.pex",
-         Color::rgb(1, 0, 0), Color::rgb(1, 0.3, 0.3), Color::rgb(1, 0.2, 0.2, 0.8), Color::rgb(1, 0.2, 0.2, 0.8),
+        {1,
+         "Red",
+         &LockRecord::a,
+         &LockRecord::d,
+         &LockRecord::i,
+         "Mirror",
+         &RaceSetupFields::mirrorLevel,
+         &RaceSetupFields::redHolo,
+         {5, 3, 8, 1},
+         "bossRed",
+         "Fire1.pex",
+         "emitters/fire1.pex",
+         Color::rgb(1, 0, 0),
+         Color::rgb(1, 0.3, 0.3),
+         Color::rgb(1, 0.2, 0.2, 0.8),
+         Color::rgb(1, 0.2, 0.2, 0.8),
          ModePose::Mirror,
          {nullptr, &C::trek2RedUnlock, &C::level9RedUnlock, &C::trek3RedUnlock, &C::trek4RedUnlock,
           &C::level18RedUnlock},
@@ -23,9 +36,22 @@ const std::array<FlameCircuit, 3>& circuits() {
          {&C::red1GPComplete, &C::red2GPComplete, &C::red3GPComplete, &C::red4GPComplete},
          {&C::red1GPCompleteTemp, &C::red2GPCompleteTemp, &C::red3GPCompleteTemp, &C::red4GPCompleteTemp},
          {&C::red9BossBattleFirst, &C::red18BossBattleFirst}},
-        {2, "Blue", &LockRecord::b, &LockRecord::e, &LockRecord::j, "Invert", &RaceSetupFields::invertLevel,
-         &RaceSetupFields::blueHolo, {1, 4, 14, 1}, "bossBlue", "Fire2.pex", "emitters/fire2.pex",
-         Color::rgb(0, 0, 1), Color::rgb(0.3, 0.3, 1), Color::rgb(0.2, 0.2, 1, 0.8), Color::rgb(0.2, 0.2, 1, 0.8),
+        {2,
+         "Blue",
+         &LockRecord::b,
+         &LockRecord::e,
+         &LockRecord::j,
+         "Invert",
+         &RaceSetupFields::invertLevel,
+         &RaceSetupFields::blueHolo,
+         {1, 4, 14, 1},
+         "bossBlue",
+         "Fire2.pex",
+         "emitters/fire2.pex",
+         Color::rgb(0, 0, 1),
+         Color::rgb(0.3, 0.3, 1),
+         Color::rgb(0.2, 0.2, 1, 0.8),
+         Color::rgb(0.2, 0.2, 1, 0.8),
          ModePose::Invert,
          {&C::trek1BlueUnlock, &C::trek2BlueUnlock, &C::level9BlueUnlock, &C::trek3BlueUnlock,
           &C::trek4BlueUnlock, &C::level18BlueUnlock},
@@ -34,10 +60,23 @@ const std::array<FlameCircuit, 3>& circuits() {
          {&C::blue1GPComplete, &C::blue2GPComplete, &C::blue3GPComplete, &C::blue4GPComplete},
          {&C::blue1GPCompleteTemp, &C::blue2GPCompleteTemp, &C::blue3GPCompleteTemp, &C::blue4GPCompleteTemp},
          {&C::blue9BossBattleFirst, &C::blue18BossBattleFirst}},
-        {3, "White", &LockRecord::c, &LockRecord::f, &LockRecord::k, "Rotation", &RaceSetupFields::rotationLevel,
-         &RaceSetupFields::whiteHolo, {3, 1, 20, 1}, "bossWhite", "Fire3.pex", "emitters/fire3.pex",
-         Color::rgb(1, 1, 1), Color::rgb(0.9, 0.9, 0.9), Color::rgb(0.3, 0.3, 0.3, 0.8),
-         Color::rgb(0.9, 0.9, 0.9, 0.8), ModePose::Rotate,
+        {3,
+         "White",
+         &LockRecord::c,
+         &LockRecord::f,
+         &LockRecord::k,
+         "Rotation",
+         &RaceSetupFields::rotationLevel,
+         &RaceSetupFields::whiteHolo,
+         {3, 1, 20, 1},
+         "bossWhite",
+         "Fire3.pex",
+         "emitters/fire3.pex",
+         Color::rgb(1, 1, 1),
+         Color::rgb(0.9, 0.9, 0.9),
+         Color::rgb(0.3, 0.3, 0.3, 0.8),
+         Color::rgb(0.9, 0.9, 0.9, 0.8),
+         ModePose::Rotate,
          {&C::trek1WhiteUnlock, &C::trek2WhiteUnlock, &C::level9WhiteUnlock, &C::trek3WhiteUnlock,
           &C::trek4WhiteUnlock, &C::level18WhiteUnlock},
          {&C::whiteGP1, &C::whiteGP2, &C::whiteGP3, &C::whiteGP4},
@@ -57,8 +96,12 @@ const std::array<Cup, 4> kCups{{{1, "Noob", {1, 2, 3, 4}},
 
 }  // namespace
 
-const FlameCircuit& flameCircuit(int circuit) { return circuits()[std::clamp(circuit, 1, 3) - 1]; }
-const Cup& cup(int number) { return kCups[std::clamp(number, 1, 4) - 1]; }
+const FlameCircuit& flameCircuit(int circuit) {
+    return circuits()[std::clamp(circuit, 1, 3) - 1];
+}
+const Cup& cup(int number) {
+    return kCups[std::clamp(number, 1, 4) - 1];
+}
 
 bool lockFlag(const std::vector<LockRecord>& table, int level, LockLetter letter) {
     if (level < 1 || level > static_cast<int>(table.size())) return false;
@@ -71,7 +114,9 @@ void setLockFlag(std::vector<LockRecord>& table, int level, LockLetter letter, b
     table[level - 1].*letter = value;
 }
 
-bool progressFlag(const CollectTable& t, ProgressFlag flag) { return !flag || (t.*flag).value_or(false); }
+bool progressFlag(const CollectTable& t, ProgressFlag flag) {
+    return !flag || (t.*flag).value_or(false);
+}
 
 GrandPrixTimes& grandPrixRecord(CollectTable& t, const FlameCircuit& c, int cupNumber) {
     auto& slot = t.*(c.gpRecord[std::clamp(cupNumber, 1, 4) - 1]);
@@ -83,11 +128,13 @@ GrandPrixTimes& grandPrixRecord(CollectTable& t, const FlameCircuit& c, int cupN
 }
 
 std::string levelButtonImage(const FlameCircuit& c, int level, bool pressed, bool apexNorm) {
-    return "images/levelButtons/level" + std::to_string(level) + "Button" + c.colour + (pressed ? "Over" : "") +
-           (apexNorm && level == 18 ? "Norm" : "") + ".png";
+    return "images/levelButtons/level" + std::to_string(level) + "Button" + c.colour +
+           (pressed ? "Over" : "") + (apexNorm && level == 18 ? "Norm" : "") + ".png";
 }
 
-bool darkLabel(int level) { return level == 2 || (level >= 11 && level <= 16); }
+bool darkLabel(int level) {
+    return level == 2 || (level >= 11 && level <= 16);
+}
 
 namespace {
 

@@ -20,8 +20,8 @@ using RaceFlag = bool RaceSetupFields::*;
 enum class ModePose { Mirror, Invert, Rotate };
 
 struct FlameCircuit {
-    int index;              // 1 Red, 2 Blue, 3 White: the value of `ghostBossLevel`
-    const char* colour;     // "Red": in titles and image names
+    int index;           // 1 Red, 2 Blue, 3 White: the value of `ghostBossLevel`
+    const char* colour;  // "Red": in titles and image names
     LockLetter open, done, first;
     const char* modeStyle;  // "Mirror", "Invert", "Rotation"
     RaceFlag modeFlag, holoFlag;
@@ -39,8 +39,8 @@ struct FlameCircuit {
 };
 
 struct Cup {
-    int number;                // 1-4
-    const char* name;          // "Noob": the popup says "Noob Cup", the bracket "Noob Cup Grand Prix"
+    int number;                 // 1-4
+    const char* name;           // "Noob": the popup says "Noob Cup", the bracket "Noob Cup Grand Prix"
     std::array<int, 4> levels;  // race order; leg k of the Grand Prix is levels[k-1]
 };
 

@@ -11,7 +11,8 @@ namespace qv::select {
 
 using engine::Color;
 
-void LevelSelect::poseCycle(const std::shared_ptr<engine::DisplayObject>& obj, const FlameCircuit& c, bool toPlain) {
+void LevelSelect::poseCycle(const std::shared_ptr<engine::DisplayObject>& obj, const FlameCircuit& c,
+                            bool toPlain) {
     poseCycle(obj, c.pose, toPlain);
 }
 
@@ -23,8 +24,10 @@ void LevelSelect::poseCycle(const std::shared_ptr<engine::DisplayObject>& obj, M
         d.time = 10000;
     } else {
         const double target = toPlain ? 1 : -1;
-        if (pose == ModePose::Mirror) d.props.xScale = target;
-        else d.props.yScale = target;
+        if (pose == ModePose::Mirror)
+            d.props.xScale = target;
+        else
+            d.props.yScale = target;
         d.delay = 3000;
         d.time = 1000;
     }
@@ -56,9 +59,8 @@ void LevelSelect::showCupPopup(int circuit, int cupNumber) {
     frame->y = 0.83 * H;
     auto title = addText(*group, std::string(cp.name) + " Cup", 22, W / 2, 0.025 * H + 14);
     title->anchorY = 0;
-    addPopupClose(group, kCupClose, 0.975 * W - 0.03 * W, 0.025 * H + 0.05 * H, 0.1 * H, [this] {
-        cupPopup_.reset();
-    });
+    addPopupClose(group, kCupClose, 0.975 * W - 0.03 * W, 0.025 * H + 0.05 * H, 0.1 * H,
+                  [this] { cupPopup_.reset(); });
     tapBusy = false;
 
     // Places in race order: holo left to right, mode right to left, Grand Prix legs left to right.
@@ -74,11 +76,16 @@ void LevelSelect::showCupPopup(int circuit, int cupNumber) {
         for (int k = 0; k < 4; ++k) {
             const int L = cp.levels[k];
             const auto& table = row == 0 ? g.holoLockTable : row == 1 ? g.modeLockTable : g.levelLockTable;
-            slots.push_back({row, L, (row == 1 ? modeX[k] : holoX[k]) * W, (row == 0 ? 0.275 : row == 1 ? 0.553 : 0.831) * H,
+            slots.push_back({row, L, (row == 1 ? modeX[k] : holoX[k]) * W,
+                             (row == 0   ? 0.275
+                              : row == 1 ? 0.553
+                                         : 0.831) *
+                                 H,
                              lockFlag(table, L, c.open)});
         }
     for (std::size_t i = 1; i < slots.size(); ++i) {
-        auto line = engine::display::newLine(group.get(), slots[i - 1].x, slots[i - 1].y, slots[i].x, slots[i].y);
+        auto line =
+            engine::display::newLine(group.get(), slots[i - 1].x, slots[i - 1].y, slots[i].x, slots[i].y);
         line->strokeWidth = 5;
         line->strokeColor = slots[i].open ? Color::rgb(1, 1, 1) : Color::grey(0.5);
         line->name = "cupLine" + std::to_string(i);
@@ -117,7 +124,9 @@ void LevelSelect::showCupPopup(int circuit, int cupNumber) {
             };
         }
         auto button = engine::widget::newButton(holder.get(), d);
-        const Color numberColour = sl.open ? c.cupNumber : sl.row == 0 ? Color::grey(0.5) : Color::rgb(0, 0, 0, 0.5);
+        const Color numberColour = sl.open       ? c.cupNumber
+                                   : sl.row == 0 ? Color::grey(0.5)
+                                                 : Color::rgb(0, 0, 0, 0.5);
         auto number = addText(*holder, std::to_string(L), 30, 0, 0.1 * side, numberColour);
         number->name = "number_" + id;
         if (sl.row == 1) {
@@ -147,7 +156,8 @@ void LevelSelect::showCupPopup(int circuit, int cupNumber) {
     d.width = gw;
     d.height = gh;
     const std::string colour = c.colour;
-    d.defaultFile = gpOpen ? "images/grandPrix" + colour + "ButtonOver.png" : "images/grandPrixGreyButton.png";
+    d.defaultFile =
+        gpOpen ? "images/grandPrix" + colour + "ButtonOver.png" : "images/grandPrixGreyButton.png";
     d.overFile = gpOpen ? "images/grandPrix" + colour + "Button.png" : "images/grandPrixGreyButton.png";
     d.label = std::string(cp.name) + " Cup Grand Prix";
     d.font = shell::kDisplayFont;

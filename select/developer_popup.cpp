@@ -29,7 +29,9 @@ std::string plainTime(double t) {
 
 }  // namespace
 
-std::string developerCellId(int level) { return "developerLevel" + std::to_string(level); }
+std::string developerCellId(int level) {
+    return "developerLevel" + std::to_string(level);
+}
 
 void LevelSelect::showDeveloperCircuit() {
     const auto& s = shell::shellState();
@@ -48,14 +50,15 @@ void LevelSelect::showDeveloperCircuit() {
         const double x = 0.15 * W + 0.14 * W * ((i - 1) % 6);
         const double y = 0.275 * H + 0.278 * H * ((i - 1) / 6);
         const double bw = 0.102 * W, bh = 0.094 * W;
-        addButton(*group, developerCellId(i), "", "images/levelButton2.png", "images/levelButtonOver2.png", x, y, bw,
-                  bh, 10, [this, i] {
+        addButton(*group, developerCellId(i), "", "images/levelButton2.png", "images/levelButtonOver2.png", x,
+                  y, bw, bh, 10, [this, i] {
                       if (tapBusy) return;
                       tapBusy = true;
                       playTap();
                       startDeveloper(i);
                   });
-        addCellTexts(*group, "developer", i, Color::rgb(0.3, 0.3, 1), plainTime(recordTimes_[i - 1]), x, y, bw, bh);
+        addCellTexts(*group, "developer", i, Color::rgb(0.3, 0.3, 1), plainTime(recordTimes_[i - 1]), x, y,
+                     bw, bh);
         addMark(*group, developerCellId(i), lockFlag(g.holoLockTable, i, &LockRecord::h), false, x + bw / 2,
                 y - bh / 2, W);
     }

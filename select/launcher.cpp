@@ -21,7 +21,9 @@ namespace {
 
 constexpr const char* kDataTitle = "Race Data";
 
-bool inRange(const std::optional<int>& v, int low, int high) { return v && *v >= low && *v <= high; }
+bool inRange(const std::optional<int>& v, int low, int high) {
+    return v && *v >= low && *v <= high;
+}
 
 void enterRace() {
     engine::SceneOptions o;
@@ -76,7 +78,9 @@ bool LevelSelect::takePendingGhost() {
     const race::GhostRun& run = *r.run;
     if (g.developerRace) {
         // A field the file lacks keeps the preset car; one it names must exist.
-        const auto fits = [](const std::optional<int>& v, int low, int high) { return !v || inRange(v, low, high); };
+        const auto fits = [](const std::optional<int>& v, int low, int high) {
+            return !v || inRange(v, low, high);
+        };
         if (!fits(run.carSelection, 1, 5) || !fits(run.carColor, 1, 25) || !fits(run.carWheel, 1, 20) ||
             !fits(run.carDecal, 1, 20)) {
             engine::log::warn("levelSelect: the developer run of level " + std::to_string(p.level) +
@@ -90,7 +94,8 @@ bool LevelSelect::takePendingGhost() {
     }
     // The factor of the race being launched, not whatever the last race left in `extremeMode`.
     double factor = 1;
-    if (!g.developerRace) factor = race::raceXtremeFactor(g.collectTable.extremeLevel, g.ghostBossLevel).value_or(1.0);
+    if (!g.developerRace)
+        factor = race::raceXtremeFactor(g.collectTable.extremeLevel, g.ghostBossLevel).value_or(1.0);
     g.bossTime = *run.timeComplete * factor;
     g.challengeData.friendsGhostTable = run.ghostTable;
     g.challengeData.friendsGhostTable2 = run.ghostTable2;
@@ -172,12 +177,14 @@ bool LevelSelect::readRecordGhost(RaceStyle style) {
     auto rows2 = store.readGhostRow(g.currentLevel, GhostPart::Samples2);
     auto carRow = store.readGhostRow(g.currentLevel, GhostPart::Car);
     if (!rows1 || !rows2 || !carRow) return false;
-    auto a = ghostFor(rows1.value(), style), b = ghostFor(rows2.value(), style), car = ghostFor(carRow.value(), style);
+    auto a = ghostFor(rows1.value(), style), b = ghostFor(rows2.value(), style),
+         car = ghostFor(carRow.value(), style);
     if (!a || !b || !car) return false;
     // The stored lists pass the race's own checks, and the car list names cars and looks that exist.
     race::GhostResult checked = race::checkGhostLists(*a, *b);
     if (!checked) {
-        engine::log::warn("levelSelect: the record ghost of level " + std::to_string(g.currentLevel) + ": " + checked.error);
+        engine::log::warn("levelSelect: the record ghost of level " + std::to_string(g.currentLevel) + ": " +
+                          checked.error);
         return false;
     }
     const auto at = [&](std::size_t i) -> std::optional<int> {
@@ -200,7 +207,8 @@ bool LevelSelect::readRecordGhost(RaceStyle style) {
     g.ghostCarColor = *at(1);
     g.ghostCarWheel = *at(2);
     g.ghostCarDecal = *decal;
-    const BestTimes rec = g.currentLevel <= static_cast<int>(g.records.size()) ? g.records[g.currentLevel - 1] : BestTimes{};
+    const BestTimes rec =
+        g.currentLevel <= static_cast<int>(g.records.size()) ? g.records[g.currentLevel - 1] : BestTimes{};
     const std::optional<double> times[] = {rec.a, rec.b, rec.c, rec.d};
     static const double placeholders[] = {kNoTimeA, kNoTimeB, kNoTimeC, kNoTimeD};
     g.bossTime = times[static_cast<int>(style)].value_or(placeholders[static_cast<int>(style)]);

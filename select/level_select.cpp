@@ -24,8 +24,10 @@ constexpr int kFlameChannel = 21;
 constexpr int kDriftSlot = 5000;
 
 const char* kTutorialText =
-    "There are 3 Circuits in which to compete.\n\nYou'll start in the Red Flame Circuit and learn the ropes.  The "
-    "Blue Flame Circuit is next followed by the White Flame Circuit.\n\nThey get progressively more difficult.\n\n"
+    "There are 3 Circuits in which to compete.\n\nYou'll start in the Red Flame Circuit and learn the ropes. "
+    " The "
+    "Blue Flame Circuit is next followed by the White Flame Circuit.\n\nThey get progressively more "
+    "difficult.\n\n"
     "Make it through them all to unlock even more challenges.";
 
 std::vector<std::string> buttonList(const char* colour) {
@@ -45,10 +47,13 @@ std::shared_ptr<engine::Image> fullScreen(engine::Group& parent, const std::stri
 
 }  // namespace
 
-std::string stationId(int station) { return "station" + std::to_string(station); }
+std::string stationId(int station) {
+    return "station" + std::to_string(station);
+}
 
 void registerLevelSelectScene() {
-    engine::SceneManager::current().registerScene("levelSelect", [] { return std::make_unique<LevelSelect>(); });
+    engine::SceneManager::current().registerScene("levelSelect",
+                                                  [] { return std::make_unique<LevelSelect>(); });
 }
 
 LevelSelect::LevelSelect() {
@@ -116,7 +121,8 @@ void LevelSelect::resetRaceFields() {
     g.challengeData.friendsGhostTable2 = Json::array();
     g.ghostCarSelection = g.ghostCarColor = g.ghostCarWheel = g.ghostCarDecal = 0;
     g.selfGhostRace = g.soloLevel = g.invertLevel = g.mirrorLevel = g.ghostLevel = g.bossLevel = false;
-    g.rotationLevel = g.challengeData.recordChallenge = g.holoRace = g.redHolo = g.blueHolo = g.whiteHolo = false;
+    g.rotationLevel = g.challengeData.recordChallenge = g.holoRace = g.redHolo = g.blueHolo = g.whiteHolo =
+        false;
     g.challengeRace = g.developerRace = g.grandPrixLevel = g.bossBattle = false;
 }
 
@@ -157,8 +163,9 @@ void LevelSelect::create(engine::SceneEvent&) {
     // Practice opens with the Red holo race of each block; never closed here.
     const auto open = [&](int L) { return lockFlag(g.holoLockTable, L, &LockRecord::a); };
     for (int L = 1; L <= kLevelCount; ++L) {
-        const bool unlocked = L <= 4 || (L <= 8 && open(5)) || (L == 9 && open(9)) || (L >= 10 && L <= 13 && open(10)) ||
-                              (L >= 14 && L <= 17 && open(14)) || (L == 18 && open(18));
+        const bool unlocked = L <= 4 || (L <= 8 && open(5)) || (L == 9 && open(9)) ||
+                              (L >= 10 && L <= 13 && open(10)) || (L >= 14 && L <= 17 && open(14)) ||
+                              (L == 18 && open(18));
         if (unlocked) setLockFlag(g.levelLockTable, L, &LockRecord::g, true);
     }
     // The Developer Circuit opens with the White Apex boss battle done.
@@ -252,7 +259,8 @@ void LevelSelect::addDeveloperButton(double x, double y) {
     };
     engine::widget::newButton(&view(), d);
     int beaten = 0;
-    for (int L = 1; L <= std::min(g.amountOfLevels, kLevelCount); ++L) beaten += lockFlag(g.holoLockTable, L, &LockRecord::h);
+    for (int L = 1; L <= std::min(g.amountOfLevels, kLevelCount); ++L)
+        beaten += lockFlag(g.holoLockTable, L, &LockRecord::h);
     addMark(view(), kDeveloperButton, beaten == kLevelCount, false, x + w / 2, y - h / 2, W);
     auto jelly = engine::fx::newEmitter(&view(), "emitters/jellyfish2.pex", "emitters/jellyfish.png", x, y);
     jelly->alpha = 0.7;
@@ -271,23 +279,23 @@ void LevelSelect::buildMainScreen() {
     addCircuitButton(1, 0.175 * W, 0.5 * H, true);
     addCircuitButton(2, 0.5 * W, 0.4 * H, t.trek1BlueUnlock.value_or(false));
     addCircuitButton(3, 0.825 * W, 0.5 * H, t.trek1WhiteUnlock.value_or(false));
-    addButton(view(), kPracticeButton, "Practice", "images/greenButton.png", "images/greenButtonOver.png", 0.175 * W,
-              0.825 * H, 0.234 * W, 0.106 * W, 15, [this] {
+    addButton(view(), kPracticeButton, "Practice", "images/greenButton.png", "images/greenButtonOver.png",
+              0.175 * W, 0.825 * H, 0.234 * W, 0.106 * W, 15, [this] {
                   if (tapBusy) return;
                   playTap();
                   showPractice();
               });
     if (lockFlag(globals().holoLockTable, 1, &LockRecord::g)) addDeveloperButton(0.5 * W, 0.8 * H);
     addButton(view(), kBackButton, "Back", "images/yellowButton.png", "images/yellowButtonOver.png",
-                          0.825 * W, 0.825 * H, 0.234 * W, 0.106 * W, 15, [this] {
-                              if (tapBusy) return;
-                              tapBusy = true;
-                              playTap();
-                              engine::SceneOptions o;
-                              o.effect = "slideDown";
-                              o.time = 400;
-                              engine::composer::gotoScene("menu", o);
-                          });
+              0.825 * W, 0.825 * H, 0.234 * W, 0.106 * W, 15, [this] {
+                  if (tapBusy) return;
+                  tapBusy = true;
+                  playTap();
+                  engine::SceneOptions o;
+                  o.effect = "slideDown";
+                  o.time = 400;
+                  engine::composer::gotoScene("menu", o);
+              });
 }
 
 void LevelSelect::addPopupClose(const std::shared_ptr<engine::Group>& group, const std::string& id, double x,

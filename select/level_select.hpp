@@ -42,14 +42,16 @@ inline constexpr const char* kCircuitClose = "circuitClose";
 inline constexpr const char* kCupPopup = "cupPopup";
 inline constexpr const char* kCupClose = "cupClose";
 inline constexpr const char* kGrandPrixButton = "boss";  // the cup popup's Grand Prix button
-inline constexpr const char* kLegsRow = "legsRow";  // each Grand Prix leg's button and number, under that button
+inline constexpr const char* kLegsRow =
+    "legsRow";  // each Grand Prix leg's button and number, under that button
 inline constexpr const char* kBossPopup = "bossPopup";
 inline constexpr const char* kBossClose = "bossClose";
 inline constexpr const char* kBossHoloButton = "bossHoloButton";
 inline constexpr const char* kBossModeButton = "bossModeButton";
 inline constexpr const char* kBossButton = "bossButton";
 inline constexpr const char* kBossLabel = "bossLabel";
-inline constexpr const char* kBossLaunchShield = "bossLaunchShield";  // over the popup while a Boss launch waits
+inline constexpr const char* kBossLaunchShield =
+    "bossLaunchShield";  // over the popup while a Boss launch waits
 inline constexpr const char* kGrandPrixPopup = "grandPrixPopup";
 inline constexpr const char* kGpMainButton = "gpMainButton";
 inline constexpr const char* kGpRestartButton = "gpRestartButton";
@@ -87,7 +89,7 @@ void setRaceStyle(Globals& g, RaceStyle style);
 std::string stationId(int station);
 
 class LevelSelect : public engine::Scene {
-public:
+  public:
     // The module load: the physics world, the smoke sheet, the level-button lists and the resets that
     // happen once per load.
     LevelSelect();
@@ -117,7 +119,8 @@ public:
     // The Developer Circuit grid: every level against the developers' run.
     void showDeveloperCircuit();
 
-    void showInfoPopup(const std::string& title, const std::string& text, std::optional<int> kind = std::nullopt);
+    void showInfoPopup(const std::string& title, const std::string& text,
+                       std::optional<int> kind = std::nullopt);
 
     // Popups, by circuit 1-3.
     void showCircuitPopup(int circuit);
@@ -137,10 +140,11 @@ public:
     int unzipPolls() const { return polls_; }
     const std::vector<std::string>& levelButtons(int circuit) const;
 
-private:
+  private:
     // Timers and tweens of the scene: destroy cancels them all, hide the tweens.
     engine::TimerHandle later(double ms, std::function<void()> fn);
-    engine::TransitionHandle tween(const std::shared_ptr<engine::DisplayObject>& obj, engine::TransitionDef def);
+    engine::TransitionHandle tween(const std::shared_ptr<engine::DisplayObject>& obj,
+                                   engine::TransitionDef def);
     void cancelTweens();
 
     void buildMainScreen();
@@ -193,7 +197,7 @@ private:
     std::weak_ptr<engine::Group> soloPopup_;
     std::weak_ptr<engine::Text> soloStatus_, ghostLabel_;
     std::weak_ptr<engine::widget::Switch> ghostSwitch_;
-    bool launching_ = false;       // from the launch until the scene change or its failure
+    bool launching_ = false;          // from the launch until the scene change or its failure
     bool bossLaunchPending_ = false;  // a Boss tap's wait runs
 };
 

@@ -67,7 +67,8 @@ engine::widget::ButtonPtr addCloseButton(engine::Group& parent, const std::strin
                      std::move(release));
 }
 
-void addMark(engine::Group& parent, const std::string& id, bool first, bool done, double x, double y, double W) {
+void addMark(engine::Group& parent, const std::string& id, bool first, bool done, double x, double y,
+             double W) {
     if (first) {
         auto r = engine::display::newImageRect(&parent, "images/ribbon1.png", 0.039 * W, 0.046 * W);
         r->x = x;

@@ -27,7 +27,8 @@ engine::widget::ButtonPtr addButton(engine::Group& parent, const std::string& id
 engine::widget::ButtonPtr addCloseButton(engine::Group& parent, const std::string& id, double x, double y,
                                          double side, std::function<void()> release);
 // The ribbon (first place) or the green check (done) centred at (x, y); nothing for neither.
-void addMark(engine::Group& parent, const std::string& id, bool first, bool done, double x, double y, double W);
+void addMark(engine::Group& parent, const std::string& id, bool first, bool done, double x, double y,
+             double W);
 
 // The texts of a level cell of the Practice and Developer grids, all on the button's face (width `bw`,
 // height `bh`, centred at x, y): the number in large type, the caption "Record Time" and the time beneath.

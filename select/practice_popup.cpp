@@ -17,10 +17,13 @@ using engine::Color;
 namespace {
 
 const char* kPracticeTutorial =
-    "This is more than just a traditional Practice Mode.\n\nYou can race against a Ghost of your best times and "
+    "This is more than just a traditional Practice Mode.\n\nYou can race against a Ghost of your best times "
+    "and "
     "see where your time is rated in the Quorvex world.\n\nStrive to get a 3-Emblem rating on each track.";
 
-bool noTime(double t) { return std::fabs(t - kNoTimeA) < 1e-9; }
+bool noTime(double t) {
+    return std::fabs(t - kNoTimeA) < 1e-9;
+}
 
 std::string twoDecimals(double t) {
     char buf[32];
@@ -44,19 +47,27 @@ const StyleRow kStyles[] = {
 
 bool styleOpen(const Globals& g, int level, RaceStyle style) {
     switch (style) {
-        case RaceStyle::Normal: return true;
-        case RaceStyle::Mirror: return lockFlag(g.modeLockTable, level, &LockRecord::a);
-        case RaceStyle::Invert: return lockFlag(g.modeLockTable, level, &LockRecord::b);
-        case RaceStyle::Rotation: return lockFlag(g.modeLockTable, level, &LockRecord::c);
+        case RaceStyle::Normal:
+            return true;
+        case RaceStyle::Mirror:
+            return lockFlag(g.modeLockTable, level, &LockRecord::a);
+        case RaceStyle::Invert:
+            return lockFlag(g.modeLockTable, level, &LockRecord::b);
+        case RaceStyle::Rotation:
+            return lockFlag(g.modeLockTable, level, &LockRecord::c);
     }
     return false;
 }
 
 }  // namespace
 
-std::string practiceCellId(int level) { return "practiceLevel" + std::to_string(level); }
+std::string practiceCellId(int level) {
+    return "practiceLevel" + std::to_string(level);
+}
 
-std::string soloStyleId(RaceStyle style) { return std::string("solo") + kStyles[static_cast<int>(style)].label; }
+std::string soloStyleId(RaceStyle style) {
+    return std::string("solo") + kStyles[static_cast<int>(style)].label;
+}
 
 void LevelSelect::showPractice() {
     const auto& s = shell::shellState();
@@ -80,17 +91,20 @@ void LevelSelect::showPractice() {
         const double stripW = 0.12 * W, stripH = 0.1 * H;
         const bool known = i <= static_cast<int>(recordTimes_.size());
         const bool open = known && (i == 1 || lockFlag(g.levelLockTable, i, &LockRecord::g));
-        addButton(*group, practiceCellId(i), "", open ? "images/levelButton.png" : "images/levelButtonLocked.png",
+        addButton(*group, practiceCellId(i), "",
+                  open ? "images/levelButton.png" : "images/levelButtonLocked.png",
                   open ? "images/levelButtonOver.png" : "images/levelButtonLocked.png", x, y, bw, bh, 10,
                   open ? std::function<void()>([this, i] { showSoloRace(i); }) : std::function<void()>());
-        auto strip = engine::display::newImageRect(group.get(), "images/raceTrackBackGround.png", stripW, stripH);
+        auto strip =
+            engine::display::newImageRect(group.get(), "images/raceTrackBackGround.png", stripW, stripH);
         strip->x = x;
         strip->y = stripY;
         strip->name = "practiceStrip" + std::to_string(i);
         if (!known) continue;
 
         const double t = recordTimes_[i - 1];
-        addCellTexts(*group, "practice", i, Color::grey(lockFlag(g.levelLockTable, i, &LockRecord::g) ? 0.3 : 0.6),
+        addCellTexts(*group, "practice", i,
+                     Color::grey(lockFlag(g.levelLockTable, i, &LockRecord::g) ? 0.3 : 0.6),
                      noTime(t) ? "-" : twoDecimals(t), x, y, bw, bh);
 
         // Three separate thresholds, each strictly under: right for `a`, middle for `b`, left for `c`.
@@ -106,7 +120,8 @@ void LevelSelect::showPractice() {
             big->name = "emblem" + std::to_string(i) + "_" + std::to_string(k + 1);
             // The large copy is the glow: sunbeams in its place, the seed by slot, round at its aspect.
             engine::fx::setSunbeams(*big, {0.5, 0.5, big->width() / big->height(), 100.0 - 50.0 * k});
-            auto small = engine::display::newImageRect(group.get(), "images/goldLogo.png", 0.03 * W, 0.05 * H);
+            auto small =
+                engine::display::newImageRect(group.get(), "images/goldLogo.png", 0.03 * W, 0.05 * H);
             small->x = ex;
             small->y = stripY;
         }
@@ -155,9 +170,10 @@ void LevelSelect::showSoloRace(int level) {
         const bool open = styleOpen(g, g.currentLevel, row.style);
         const double x = W / 2 + (k - 1.5) * 0.14 * W;
         const RaceStyle style = row.style;
-        auto b = addButton(*group, soloStyleId(style), row.label, open ? row.image : "images/rndBtnGrey.png",
-                           open ? row.pressed : "images/rndBtnGrey.png", x, 0.5 * H, side, side, 9,
-                           open ? std::function<void()>([this, style] { styleTap(style); }) : std::function<void()>());
+        auto b = addButton(
+            *group, soloStyleId(style), row.label, open ? row.image : "images/rndBtnGrey.png",
+            open ? row.pressed : "images/rndBtnGrey.png", x, 0.5 * H, side, side, 9,
+            open ? std::function<void()>([this, style] { styleTap(style); }) : std::function<void()>());
         b->setLabelColor(open ? Color::grey(0.2) : Color::rgb(1, 1, 1), Color::rgb(1, 1, 1));
         if (style == RaceStyle::Mirror) b->xScale = -1;
         if (style == RaceStyle::Invert) b->yScale = -1;
@@ -174,7 +190,8 @@ void LevelSelect::showSoloRace(int level) {
     sd.onPress = [this](const engine::widget::SwitchEvent& e) {
         // The label and `selfGhostRace` follow the switch at every press.
         globals().selfGhostRace = e.isOn;
-        if (auto l = ghostLabel_.lock()) l->setText(e.isOn ? "Race Record Ghost On" : "Race Record Ghost Off");
+        if (auto l = ghostLabel_.lock())
+            l->setText(e.isOn ? "Race Record Ghost On" : "Race Record Ghost Off");
     };
     auto sw = engine::widget::newSwitch(group.get(), sd);
     ghostSwitch_ = sw;
@@ -183,9 +200,8 @@ void LevelSelect::showSoloRace(int level) {
     label->name = kGhostSwitchLabel;
     ghostLabel_ = label;
 
-    addPopupClose(group, kSoloClose, W / 2 + 0.325 * W, H / 2 - 0.325 * H, 0.1 * H, [] {
-        globals().soloLevel = false;
-    });
+    addPopupClose(group, kSoloClose, W / 2 + 0.325 * W, H / 2 - 0.325 * H, 0.1 * H,
+                  [] { globals().soloLevel = false; });
 }
 
 void LevelSelect::styleTap(RaceStyle style) {
@@ -199,14 +215,17 @@ void LevelSelect::styleTap(RaceStyle style) {
     g.challengeData.friendsGhostTable2 = Json::array();
     g.selfGhostCarTable = Json::array();
     g.holoRace = g.redHolo = g.blueHolo = g.whiteHolo = false;
-    if (!g.selfGhostRace) launchRace();
-    else loadRecordGhost();
+    if (!g.selfGhostRace)
+        launchRace();
+    else
+        loadRecordGhost();
 }
 
 void LevelSelect::loadRecordGhost() {
     tapBusy = false;
     Globals& g = globals();
-    const RaceStyle style = raceStyleFromName(g.challengeData.raceStyle.value_or("Normal")).value_or(RaceStyle::Normal);
+    const RaceStyle style =
+        raceStyleFromName(g.challengeData.raceStyle.value_or("Normal")).value_or(RaceStyle::Normal);
     if (readRecordGhost(style)) {
         if (auto st = soloStatus_.lock()) st->setText("Game On!!!");
         launchRace();
@@ -219,8 +238,10 @@ void LevelSelect::loadRecordGhost() {
         globals().selfGhostRace = false;
         if (auto l = ghostLabel_.lock()) l->setText("Race Record Ghost Off");
     };
-    if (auto sw = ghostSwitch_.lock()) sw->setState(false, true, settle);
-    else settle();
+    if (auto sw = ghostSwitch_.lock())
+        sw->setState(false, true, settle);
+    else
+        settle();
 }
 
 }  // namespace qv::select

@@ -25,7 +25,8 @@ void sampleProgress(Globals& g) {
     auto& t = g.collectTable;
     t.firstTimeLevelSelect = true;
     t.trek2RedUnlock = t.level9RedUnlock = t.trek1BlueUnlock = true;
-    for (int L = 1; L <= 4; ++L) g.holoLockTable[L - 1].a = g.modeLockTable[L - 1].a = g.levelLockTable[L - 1].a = true;
+    for (int L = 1; L <= 4; ++L)
+        g.holoLockTable[L - 1].a = g.modeLockTable[L - 1].a = g.levelLockTable[L - 1].a = true;
     for (int L : {1, 2, 3}) g.holoLockTable[L - 1].d = true;
     g.holoLockTable[0].i = true;
     g.modeLockTable[3].d = g.modeLockTable[2].d = true;
@@ -85,12 +86,16 @@ bool showPopupAfterStartUp(const std::string& what, std::string* error) {
     while (std::getline(in, part, ':')) parts.push_back(part);
     if (parts.empty()) parts.push_back("");
     request.kind = parts[0];
-    const bool single = request.kind == "screen" || request.kind == "complete" || request.kind == "practice" || request.kind == "developer";
+    const bool single = request.kind == "screen" || request.kind == "complete" ||
+                        request.kind == "practice" || request.kind == "developer";
     const std::size_t want = single ? 1 : request.kind == "circuit" || request.kind == "solo" ? 2 : 3;
-    const bool known = single || request.kind == "circuit" || request.kind == "cup" || request.kind == "boss" ||
-                       request.kind == "gp" || request.kind == "solo";
+    const bool known = single || request.kind == "circuit" || request.kind == "cup" ||
+                       request.kind == "boss" || request.kind == "gp" || request.kind == "solo";
     if (!known || parts.size() != want) {
-        if (error) *error = "expected screen, complete, circuit:C, cup:C:N, boss:C:L, gp:C:N, practice, solo:L or developer";
+        if (error)
+            *error =
+                "expected screen, complete, circuit:C, cup:C:N, boss:C:L, gp:C:N, practice, solo:L or "
+                "developer";
         return false;
     }
     try {
@@ -100,8 +105,12 @@ bool showPopupAfterStartUp(const std::string& what, std::string* error) {
         if (error) *error = "the numbers must be whole numbers";
         return false;
     }
-    const bool ok = single ? true : request.kind == "solo" ? (request.a >= 1 && request.a <= 18) : request.a >= 1 && request.a <= 3 &&
-                    (request.kind == "boss" ? (request.b == 9 || request.b == 18) : (request.b >= 1 && request.b <= 4));
+    const bool ok = single ? true
+                    : request.kind == "solo"
+                        ? (request.a >= 1 && request.a <= 18)
+                        : request.a >= 1 && request.a <= 3 &&
+                              (request.kind == "boss" ? (request.b == 9 || request.b == 18)
+                                                      : (request.b >= 1 && request.b <= 4));
     if (!ok) {
         if (error) *error = "circuit 1-3, cup 1-4, boss level 9 or 18, practice level 1-18";
         return false;
@@ -111,8 +120,10 @@ bool showPopupAfterStartUp(const std::string& what, std::string* error) {
         const std::string now = engine::composer::currentName();
         if (now != "login" && now != "menu") return;
         engine::FrameHooks::instance().remove(*id);
-        if (request.kind == "complete") completeProgress(globals());
-        else sampleProgress(globals());
+        if (request.kind == "complete")
+            completeProgress(globals());
+        else
+            sampleProgress(globals());
         engine::composer::gotoScene("levelSelect");
         whenShown([request] {
             auto* s = dynamic_cast<LevelSelect*>(engine::SceneManager::current().scene("levelSelect"));

@@ -9,7 +9,8 @@ namespace qv::select {
 // The longest start of `name` that fits: the whole name (at most 28 characters) when it is no wider than
 // `maxWidth`, else the longest start of at most 27 characters that is. Characters are whole UTF-8
 // characters, so a cut never splits one; `width` measures a text.
-std::string fitPlayerName(const std::string& name, double maxWidth, const std::function<double(const std::string&)>& width);
+std::string fitPlayerName(const std::string& name, double maxWidth,
+                          const std::function<double(const std::string&)>& width);
 
 // The first `count` UTF-8 characters of `text` (a broken sequence counts byte by byte).
 std::string utf8Prefix(const std::string& text, std::size_t count);

@@ -8,7 +8,9 @@
 namespace qv::select {
 
 namespace {
-bool zeroByDefault(int level) { return level == 4 || level == 8 || level == 13 || level == 17; }
+bool zeroByDefault(int level) {
+    return level == 4 || level == 8 || level == 13 || level == 17;
+}
 }  // namespace
 
 bool theChoiceApplies(const Globals& g) {
@@ -19,11 +21,13 @@ bool theChoiceApplies(const Globals& g) {
 void applyTheChoice(Globals& g, const std::string& gravity) {
     const auto& s = shell::shellState();
     const bool zero = gravity == "zero";
-    if (auto layout = LevelLibrary::shared({s.W, s.H}).levelLoad(g.currentLevel)) layout->gravityType = zero ? "zero" : "norm";
+    if (auto layout = LevelLibrary::shared({s.W, s.H}).levelLoad(g.currentLevel))
+        layout->gravityType = zero ? "zero" : "norm";
     g.playingOpp = zero != zeroByDefault(g.currentLevel);
 }
 
-engine::GroupPtr showTheChoice(engine::Group& parent, bool& busy, std::function<void(const std::string&)> picked) {
+engine::GroupPtr showTheChoice(engine::Group& parent, bool& busy,
+                               std::function<void(const std::string&)> picked) {
     const auto& s = shell::shellState();
     const double W = s.W, H = s.H;
     auto group = engine::display::newGroup(&parent);
@@ -31,7 +35,8 @@ engine::GroupPtr showTheChoice(engine::Group& parent, bool& busy, std::function<
     addCover(*group);
     addBox(*group, W / 2, H / 2, 0.75 * W, 0.65 * H);
     addText(*group, "The Choice", 20, W / 2, 0.25 * H);
-    addText(*group, "Choose your preferred control scheme.", 12, W / 2, 0.42 * H, engine::Color::rgb(1, 1, 1), 0.6 * W);
+    addText(*group, "Choose your preferred control scheme.", 12, W / 2, 0.42 * H, engine::Color::rgb(1, 1, 1),
+            0.6 * W);
     std::weak_ptr<engine::Group> weak = group;
     auto pick = [weak, &busy, picked](const std::string& gravity) {
         if (busy) return;
@@ -42,10 +47,10 @@ engine::GroupPtr showTheChoice(engine::Group& parent, bool& busy, std::function<
         if (picked) picked(gravity);
         busy = false;
     };
-    addButton(*group, kChoiceNormal, "Normal", "images/greenButton.png", "images/greenButtonOver.png", 0.37 * W,
-              0.65 * H, 0.2 * W, 0.0625 * W, 10, [pick] { pick("norm"); });
-    addButton(*group, kChoiceZero, "Zero", "images/redButton.png", "images/redButtonOver.png", 0.63 * W, 0.65 * H,
-              0.2 * W, 0.0625 * W, 10, [pick] { pick("zero"); });
+    addButton(*group, kChoiceNormal, "Normal", "images/greenButton.png", "images/greenButtonOver.png",
+              0.37 * W, 0.65 * H, 0.2 * W, 0.0625 * W, 10, [pick] { pick("norm"); });
+    addButton(*group, kChoiceZero, "Zero", "images/redButton.png", "images/redButtonOver.png", 0.63 * W,
+              0.65 * H, 0.2 * W, 0.0625 * W, 10, [pick] { pick("zero"); });
     return group;
 }
 

@@ -20,7 +20,8 @@ void applyTheChoice(Globals& g, const std::string& gravity);
 // Shows the popup on top of `parent`. `busy` is the scene's tap guard (it must outlive the popup): a pick
 // while it is set is swallowed; otherwise the popup goes, the pick is applied, `picked(gravity)` runs and
 // the guard is cleared. There is no close button: the launch waits for a pick.
-engine::GroupPtr showTheChoice(engine::Group& parent, bool& busy, std::function<void(const std::string&)> picked);
+engine::GroupPtr showTheChoice(engine::Group& parent, bool& busy,
+                               std::function<void(const std::string&)> picked);
 
 inline constexpr const char* kTheChoiceName = "theChoice";
 inline constexpr const char* kChoiceNormal = "choiceNormal";

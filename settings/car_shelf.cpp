@@ -19,7 +19,7 @@ struct ShelfCar {
     const char* name;
     double w, h;
     const char *plain1, *plain2, *gold1, *gold2, *locked1, *locked2;  // locked: none for cars 2 and 4
-    Offset body;                                                     // from (A, B)
+    Offset body;                                                      // from (A, B)
     double wheel;
     Offset wheel1, wheel2;
     double nameBelow;
@@ -27,35 +27,98 @@ struct ShelfCar {
 
 // Daradiv's body width (63) sets the steps: its centre 1.5 widths right of the label, the others 2.5 apart.
 const ShelfCar kShelf[] = {
-    {2, "Daradiv", 63, 32, "images/cars/tumblerRed.png", "images/cars/tumblerWheelTop.png",
-     "images/cars/tumblerBody1Gold.png", "images/cars/tumblerBody2Gold.png", nullptr, nullptr, {0, 0}, 35, {40, 2},
-     {-40, 2}, 21},
-    {4, "McQuor", 59, 28, "images/cars/mcQuorBody1.png", "images/cars/mcQuorBody2.png",
-     "images/cars/mcQuorBody1Gold.png", "images/cars/mcQuorBody2Gold.png", nullptr, nullptr, {157.5, -4}, 35,
-     {42, 4}, {-39, 4}, 25},
-    {5, "Vuzer", 65, 28, "images/cars/vuzerBody1.png", "images/cars/vuzerBody2.png", "images/cars/vuzerBody1Gold.png",
-     "images/cars/vuzerBody2Gold.png", "images/cars/vuzerBody1Blackout.png", "images/cars/vuzerBody2Blackout.png",
-     {315, -2}, 35, {44, 2}, {-45, 2}, 23},
-    {1, "QuorPod", 83, 34, "images/cars/quorPod.png", "images/cars/quorPod2.png", "images/cars/quorPodGold.png",
-     "images/cars/quorPod2Gold.png", "images/cars/quorPodBlackout.png", "images/cars/quorPod2Blackout.png",
-     {472.5, 1}, 35, {25, -1}, {-25, -1}, 20},
-    {3, "Silhouette", 65, 23, "images/cars/silhouetteBody.png", "images/cars/silhouetteBody2.png",
-     "images/cars/silhouetteBodyGold.png", "images/cars/silhouetteBody2Gold.png",
-     "images/cars/silhouetteBodyBlackout.png", "images/cars/silhouetteBody2Blackout.png", {630, 4}, 36, {41, -4},
-     {-46, -4}, 17},
+    {2,
+     "Daradiv",
+     63,
+     32,
+     "images/cars/tumblerRed.png",
+     "images/cars/tumblerWheelTop.png",
+     "images/cars/tumblerBody1Gold.png",
+     "images/cars/tumblerBody2Gold.png",
+     nullptr,
+     nullptr,
+     {0, 0},
+     35,
+     {40, 2},
+     {-40, 2},
+     21},
+    {4,
+     "McQuor",
+     59,
+     28,
+     "images/cars/mcQuorBody1.png",
+     "images/cars/mcQuorBody2.png",
+     "images/cars/mcQuorBody1Gold.png",
+     "images/cars/mcQuorBody2Gold.png",
+     nullptr,
+     nullptr,
+     {157.5, -4},
+     35,
+     {42, 4},
+     {-39, 4},
+     25},
+    {5,
+     "Vuzer",
+     65,
+     28,
+     "images/cars/vuzerBody1.png",
+     "images/cars/vuzerBody2.png",
+     "images/cars/vuzerBody1Gold.png",
+     "images/cars/vuzerBody2Gold.png",
+     "images/cars/vuzerBody1Blackout.png",
+     "images/cars/vuzerBody2Blackout.png",
+     {315, -2},
+     35,
+     {44, 2},
+     {-45, 2},
+     23},
+    {1,
+     "QuorPod",
+     83,
+     34,
+     "images/cars/quorPod.png",
+     "images/cars/quorPod2.png",
+     "images/cars/quorPodGold.png",
+     "images/cars/quorPod2Gold.png",
+     "images/cars/quorPodBlackout.png",
+     "images/cars/quorPod2Blackout.png",
+     {472.5, 1},
+     35,
+     {25, -1},
+     {-25, -1},
+     20},
+    {3,
+     "Silhouette",
+     65,
+     23,
+     "images/cars/silhouetteBody.png",
+     "images/cars/silhouetteBody2.png",
+     "images/cars/silhouetteBodyGold.png",
+     "images/cars/silhouetteBody2Gold.png",
+     "images/cars/silhouetteBodyBlackout.png",
+     "images/cars/silhouetteBody2Blackout.png",
+     {630, 4},
+     36,
+     {41, -4},
+     {-46, -4},
+     17},
 };
 
 std::optional<int> unlockFlag(const CollectTable& c, int car) {
     switch (car) {
-        case 1: return c.car1Unlock.value_or(0);
-        case 3: return c.car3Unlock.value_or(0);
-        case 5: return c.car5Unlock.value_or(0);
-        default: return std::nullopt;
+        case 1:
+            return c.car1Unlock.value_or(0);
+        case 3:
+            return c.car3Unlock.value_or(0);
+        case 5:
+            return c.car5Unlock.value_or(0);
+        default:
+            return std::nullopt;
     }
 }
 
-std::shared_ptr<engine::Image> part(engine::Group& parent, const std::string& path, double w, double h, double x,
-                                    double y, const std::string& name) {
+std::shared_ptr<engine::Image> part(engine::Group& parent, const std::string& path, double w, double h,
+                                    double x, double y, const std::string& name) {
     auto i = engine::display::newImageRect(&parent, path, w, h);
     i->x = x;
     i->y = y;
@@ -65,7 +128,8 @@ std::shared_ptr<engine::Image> part(engine::Group& parent, const std::string& pa
 
 }  // namespace
 
-void buildCarShelf(engine::widget::ScrollView& strip, engine::Vec2 label, double inset, FinishEffects& effects) {
+void buildCarShelf(engine::widget::ScrollView& strip, engine::Vec2 label, double inset,
+                   FinishEffects& effects) {
     const Globals& g = globals();
     engine::Group& c = strip.content();
     const double A = label.x + 1.5 * 63, B = label.y - 2 + inset;
@@ -77,8 +141,10 @@ void buildCarShelf(engine::widget::ScrollView& strip, engine::Vec2 label, double
         if (flag && *flag == 0) {
             part(c, s.locked1, s.w, s.h, x, y, id + "Body1");
             part(c, s.locked2, s.w, s.h, x, y, id + "Body2");
-            part(c, "images/cars/wheels/wheelBlank.png", s.wheel, s.wheel, x + s.wheel1.x, y + s.wheel1.y, id + "Wheel1");
-            part(c, "images/cars/wheels/wheelBlank.png", s.wheel, s.wheel, x + s.wheel2.x, y + s.wheel2.y, id + "Wheel2");
+            part(c, "images/cars/wheels/wheelBlank.png", s.wheel, s.wheel, x + s.wheel1.x, y + s.wheel1.y,
+                 id + "Wheel1");
+            part(c, "images/cars/wheels/wheelBlank.png", s.wheel, s.wheel, x + s.wheel2.x, y + s.wheel2.y,
+                 id + "Wheel2");
             newLabel(&c, "???", 7, x, y + s.nameBelow, 0, grey, id + "Name");
             continue;
         }
@@ -90,8 +156,10 @@ void buildCarShelf(engine::widget::ScrollView& strip, engine::Vec2 label, double
         const char* art1 = colour == 20 ? s.gold1 : s.plain1;
         auto body1 = part(c, art1, s.w, s.h, x, y, id + "Body1");
         auto body2 = part(c, colour == 20 ? s.gold2 : s.plain2, s.w, s.h, x, y, id + "Body2");
-        auto w1 = part(c, g.wheelTable[wheel - 1], s.wheel, s.wheel, x + s.wheel1.x, y + s.wheel1.y, id + "Wheel1");
-        auto w2 = part(c, g.wheelTable[wheel - 1], s.wheel, s.wheel, x + s.wheel2.x, y + s.wheel2.y, id + "Wheel2");
+        auto w1 =
+            part(c, g.wheelTable[wheel - 1], s.wheel, s.wheel, x + s.wheel1.x, y + s.wheel1.y, id + "Wheel1");
+        auto w2 =
+            part(c, g.wheelTable[wheel - 1], s.wheel, s.wheel, x + s.wheel2.x, y + s.wheel2.y, id + "Wheel2");
         if (const int kind = flameWheelKind(wheel)) {
             effects.flameWheel(c, kind, w1->x, w1->y)->name = id + "Flame1";
             effects.flameWheel(c, kind, w2->x, w2->y)->name = id + "Flame2";
@@ -103,9 +171,12 @@ void buildCarShelf(engine::widget::ScrollView& strip, engine::Vec2 label, double
         }
         const Rgb& tint = g.colorTable[colour - 1];
         body1->setFillColor(tint.r, tint.g, tint.b);
-        if (colour == 24) effects.colourCycle(body1);
-        else if (colour >= 21 && colour <= 23) effects.flame(c, *body1, colour)->name = id + "Emitter";
-        else if (colour == 25) effects.ghosted(c, *body1)->name = id + "Emitter";
+        if (colour == 24)
+            effects.colourCycle(body1);
+        else if (colour >= 21 && colour <= 23)
+            effects.flame(c, *body1, colour)->name = id + "Emitter";
+        else if (colour == 25)
+            effects.ghosted(c, *body1)->name = id + "Emitter";
         newLabel(&c, s.name, 7, x, y + s.nameBelow, 0, grey, id + "Name");
     }
 }

@@ -21,10 +21,14 @@ enum class Place { Middle, RightParking, LeftExit, LeftStart };
 
 double placeX(Place p) {
     switch (p) {
-        case Place::Middle: return 0.5 * W();
-        case Place::RightParking: return 1.5 * W() + 20;
-        case Place::LeftExit: return -(0.5 * W() + 20);
-        case Place::LeftStart: return -1.5 * W() - 20;
+        case Place::Middle:
+            return 0.5 * W();
+        case Place::RightParking:
+            return 1.5 * W() + 20;
+        case Place::LeftExit:
+            return -(0.5 * W() + 20);
+        case Place::LeftStart:
+            return -1.5 * W() - 20;
     }
     return 0;
 }
@@ -32,8 +36,8 @@ double placeX(Place p) {
 }  // namespace
 
 const std::array<const char*, 6>& schemeNames() {
-    static const std::array<const char*, 6> names{"Classic", "Inverted", "Quads", "Quads Flipped", "Bowl",
-                                                  "Bowl Flipped"};
+    static const std::array<const char*, 6> names{"Classic",       "Inverted", "Quads",
+                                                  "Quads Flipped", "Bowl",     "Bowl Flipped"};
     return names;
 }
 
@@ -49,7 +53,8 @@ void GameSettings::openCarousel() {
     box->y = H() / 2;
     box->setFillColor(0.6);
     newLabel(carousel_.get(), "Choose Controls", 16, W() / 2, H() / 2 - 0.43 * bh);
-    newLabel(carousel_.get(), "Swipe to choose your preferred Controls Setup.", 10, W() / 2, H() / 2 - 0.36 * bh, 330);
+    newLabel(carousel_.get(), "Swipe to choose your preferred Controls Setup.", 10, W() / 2,
+             H() / 2 - 0.36 * bh, 330);
 
     chosenScheme_ = std::clamp(g.collectTable.currentControls.value_or(2), 1, 6);
     currentSlide_ = chosenScheme_;
@@ -60,16 +65,18 @@ void GameSettings::openCarousel() {
     surface_->isHitTestable = true;
     const double y = H() / 2 + 0.025 * bh;
     for (int i = 1; i <= 6; ++i) {
-        auto s = engine::display::newImageRect(carousel_.get(), "images/controlScheme" + std::to_string(i) + ".png",
-                                               0.55 * W(), 0.55 * H());
+        auto s = engine::display::newImageRect(
+            carousel_.get(), "images/controlScheme" + std::to_string(i) + ".png", 0.55 * W(), 0.55 * H());
         s->name = names::kSlidePrefix + std::to_string(i);
         s->y = y;
-        s->x = placeX(i == currentSlide_ ? Place::Middle : i > currentSlide_ ? Place::RightParking : Place::LeftStart);
+        s->x = placeX(i == currentSlide_  ? Place::Middle
+                      : i > currentSlide_ ? Place::RightParking
+                                          : Place::LeftStart);
         slides_[i] = s;
         slideTweens_[i] = {};
     }
-    slideName_ = newLabel(carousel_.get(), schemeNames()[chosenScheme_ - 1], 14, W() / 2, y, 330, {1, 1, 1, 1},
-                          names::kCarouselName);
+    slideName_ = newLabel(carousel_.get(), schemeNames()[chosenScheme_ - 1], 14, W() / 2, y, 330,
+                          {1, 1, 1, 1}, names::kCarouselName);
     surface_->addTouchListener([this](const engine::TouchEvent& e) { return onSurfaceTouch(e); });
     tapBusy_ = false;
 
@@ -86,23 +93,29 @@ void GameSettings::openCarousel() {
         closeCarousel();
     };
     engine::widget::newButton(carousel_.get(), close);
-    newPictureButton(carousel_.get(),
-                     {.id = names::kCarouselSelect, .label = "Select", .colour = "green", .x = W() / 2,
-                      .y = H() / 2 + 0.4 * bh, .width = 0.2 * W(), .height = 0.055 * W(), .fontSize = 12,
-                      .onRelease = [this] {
-                          playTap();
-                          tapBusy_ = false;
-                          Globals& g = globals();
-                          g.collectTable.currentControls = chosenScheme_;
-                          // The account file gets the scheme with the settings' save on Back.
-                          if (isOnline(g)) {
-                              progressSync().nubixPush();
-                          } else {
-                              g.playedOffline = 1;
-                              (void)saveStore().dbPushSpecial();
-                          }
-                          closeCarousel();
-                      }});
+    newPictureButton(carousel_.get(), {.id = names::kCarouselSelect,
+                                       .label = "Select",
+                                       .colour = "green",
+                                       .x = W() / 2,
+                                       .y = H() / 2 + 0.4 * bh,
+                                       .width = 0.2 * W(),
+                                       .height = 0.055 * W(),
+                                       .fontSize = 12,
+                                       .onRelease = [this] {
+                                           playTap();
+                                           tapBusy_ = false;
+                                           Globals& g = globals();
+                                           g.collectTable.currentControls = chosenScheme_;
+                                           // The account file gets the scheme with the settings' save on
+                                           // Back.
+                                           if (isOnline(g)) {
+                                               progressSync().nubixPush();
+                                           } else {
+                                               g.playedOffline = 1;
+                                               (void)saveStore().dbPushSpecial();
+                                           }
+                                           closeCarousel();
+                                       }});
 }
 
 void GameSettings::closeCarousel() {
@@ -127,7 +140,9 @@ void GameSettings::setSlideNumber() {
     if (auto t = slideName_.lock()) t->setText(schemeNames()[chosenScheme_ - 1]);
 }
 
-double GameSettings::slideX(int n) const { return slides_[n] ? slides_[n]->x : 0; }
+double GameSettings::slideX(int n) const {
+    return slides_[n] ? slides_[n]->x : 0;
+}
 
 void GameSettings::moveSlide(int n, double x) {
     if (n < 1 || n > 6 || !slides_[n]) return;
@@ -200,16 +215,20 @@ bool GameSettings::onSurfaceTouch(const engine::TouchEvent& e) {
                 engine::transition::cancel(tween_);
                 tween_ = {};
             }
-            for (int n : {currentSlide_ - 1, currentSlide_, currentSlide_ + 1}) moveSlide(n, slideX(n) + e.x - prevPos_);
+            for (int n : {currentSlide_ - 1, currentSlide_, currentSlide_ + 1})
+                moveSlide(n, slideX(n) + e.x - prevPos_);
             prevPos_ = e.x;
             break;
         case engine::TouchPhase::Ended:
         case engine::TouchPhase::Cancelled:
             if (!holds) break;
             dragDistance_ = e.x - startPos_;
-            if (dragDistance_ < -kStepDistance && currentSlide_ != 6) stepForward();
-            else if (dragDistance_ > kStepDistance && currentSlide_ != 1) stepBack();
-            else snapBack();
+            if (dragDistance_ < -kStepDistance && currentSlide_ != 6)
+                stepForward();
+            else if (dragDistance_ > kStepDistance && currentSlide_ != 1)
+                stepBack();
+            else
+                snapBack();
             if (e.phase == engine::TouchPhase::Cancelled) snapBack();
             stage.setFocus(nullptr, e.id);
             break;

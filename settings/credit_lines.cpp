@@ -6,7 +6,9 @@ namespace qv::settings {
 
 namespace {
 
-std::string heading(const std::string& words) { return "**********  " + words + "  **********"; }
+std::string heading(const std::string& words) {
+    return "**********  " + words + "  **********";
+}
 
 }  // namespace
 
@@ -19,7 +21,9 @@ int creditsKind(const Globals& g) {
     return 1;
 }
 
-std::string closingText(int kind) { return kind == 1 ? "Thanks for playing" : "A NEW CHALLENGE AWAITS"; }
+std::string closingText(int kind) {
+    return kind == 1 ? "Thanks for playing" : "A NEW CHALLENGE AWAITS";
+}
 
 std::vector<std::string> creditLines(int kind) {
     std::vector<std::string> l;
@@ -49,17 +53,35 @@ std::vector<std::string> creditLines(int kind) {
          "The race item and HUD recipes", "The effect sheet recipes", "The creature recipes",
          "The level tool's terrain", "The particle-file writer", "pugixml", "Box2D's debug outlines", ""});
     l.push_back(heading("Game Testers"));
-    add({"GoogleTest (who still says the last lap was too easy)", "GoogleMock", "The headless harness",
-         "Its touch and key drivers", "Its alert and text-field drivers", "The loopback backend",
-         "The shell fixture", "Real save files in temporary folders", "AddressSanitizer",
-         "UndefinedBehaviorSanitizer", "Google Benchmark", "The screenshot script", "The level tool's autopilot",
-         "The asset manifest", "The missing-image placeholder", "OpenAL's loopback device", "The dummy video driver",
-         "The closed-port check", "The real-time drain", "The recorded rival runs", "The ghost recorder",
-         "The physics step", "The race clock", "Every engineer's worktree", ""});
+    add({"GoogleTest (who still says the last lap was too easy)",
+         "GoogleMock",
+         "The headless harness",
+         "Its touch and key drivers",
+         "Its alert and text-field drivers",
+         "The loopback backend",
+         "The shell fixture",
+         "Real save files in temporary folders",
+         "AddressSanitizer",
+         "UndefinedBehaviorSanitizer",
+         "Google Benchmark",
+         "The screenshot script",
+         "The level tool's autopilot",
+         "The asset manifest",
+         "The missing-image placeholder",
+         "OpenAL's loopback device",
+         "The dummy video driver",
+         "The closed-port check",
+         "The real-time drain",
+         "The recorded rival runs",
+         "The ghost recorder",
+         "The physics step",
+         "The race clock",
+         "Every engineer's worktree",
+         ""});
     l.push_back(heading("Quorvex Racing was created with"));
     add({"", "Game engine: our own, on SDL2 and Box2D 2.4", "Image editor: cairo, by recipe",
-         "Image compressor: libpng", "Physics-shape editor: the level tool", "Audio editor: the asset synthesiser",
-         "Backend service: quorvex-backend with OpenSSL and libcurl",
+         "Image compressor: libpng", "Physics-shape editor: the level tool",
+         "Audio editor: the asset synthesiser", "Backend service: quorvex-backend with OpenSSL and libcurl",
          "Cloud host: a loopback port on your own machine", ""});
     l.push_back(heading("Special Thanks to"));
     add({"", "Our families, for every late night", "", "Our friends, for every rematch", "",

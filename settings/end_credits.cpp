@@ -26,7 +26,7 @@ constexpr double kLineRollMs = 9500;
 constexpr double kClosingRollMs = 5000;
 
 class EndCredits : public engine::Scene {
-public:
+  public:
     // The module load: every visit starts from here.
     EndCredits() { globals().cameFromEndCredits = false; }
 
@@ -52,8 +52,14 @@ public:
 
         after(kLineEveryMs, [this] { nextLine(); });
         after(1500, [this] { startDrift(background_, drift_); });
-        newPictureButton(&view(), {.id = names::kExit, .label = "Exit", .colour = "yellow", .x = 0.89 * W(),
-                                   .y = 0.89 * H(), .width = 0.18 * W(), .height = 0.084375 * W(), .fontSize = 14,
+        newPictureButton(&view(), {.id = names::kExit,
+                                   .label = "Exit",
+                                   .colour = "yellow",
+                                   .x = 0.89 * W(),
+                                   .y = 0.89 * H(),
+                                   .width = 0.18 * W(),
+                                   .height = 0.084375 * W(),
+                                   .fontSize = 14,
                                    .onRelease = [this] { exit(); }});
         engine::composer::removeHidden(false);
     }
@@ -70,7 +76,7 @@ public:
         music_ = {};
     }
 
-private:
+  private:
     void after(double ms, std::function<void()> fn) {
         timers_.push_back(performWithDelay(ms, [fn = std::move(fn)](const engine::TimerEvent&) { fn(); }));
     }
@@ -79,7 +85,8 @@ private:
         if (o && !o->isRemoved()) tweens_.push_back(engine::transition::to(o, std::move(def)));
     }
 
-    static engine::TransitionDef fadeTo(double alpha, double ms, std::function<void(engine::DisplayObject&)> done = {}) {
+    static engine::TransitionDef fadeTo(double alpha, double ms,
+                                        std::function<void(engine::DisplayObject&)> done = {}) {
         engine::TransitionDef d;
         d.props.alpha = alpha;
         d.time = ms;
@@ -91,8 +98,8 @@ private:
         if (rollStopped_ || next_ > kCreditLineCount) return;
         const int index = next_++;
         const bool closing = index == kCreditLineCount;
-        auto text = newLabel(&view(), lines_[index - 1], index <= 3 || closing ? 25 : 15, W() / 2, H() + 50, 600,
-                             {1, 1, 1, 1}, names::kCreditLinePrefix + std::to_string(index));
+        auto text = newLabel(&view(), lines_[index - 1], index <= 3 || closing ? 25 : 15, W() / 2, H() + 50,
+                             600, {1, 1, 1, 1}, names::kCreditLinePrefix + std::to_string(index));
         shown_[index] = text;
         if (closing) {
             finalePanel_ = buildPanel();
@@ -133,8 +140,8 @@ private:
         panel->name = names::kFinalePanel;
         panel->alpha = 0;
         const engine::Color grey{0.5f, 0.5f, 0.5f, 1};
-        auto oval = [&](const char* image, const char* over, const char* pex, const char* texture, double emitterDy,
-                        double emitterAlpha, const char* label) {
+        auto oval = [&](const char* image, const char* over, const char* pex, const char* texture,
+                        double emitterDy, double emitterAlpha, const char* label) {
             engine::widget::ButtonDef b;
             b.id = "finaleButton";
             b.x = 0.5 * W();
@@ -151,24 +158,25 @@ private:
         };
         switch (kind_) {
             case 2:
-                oval("images/ovalBtnBlue.png", "images/ovalBtnBlue.png", "emitters/fire2.pex", "emitters/fire.png", 30,
-                     0.8, "Blue Flame Circuit");
+                oval("images/ovalBtnBlue.png", "images/ovalBtnBlue.png", "emitters/fire2.pex",
+                     "emitters/fire.png", 30, 0.8, "Blue Flame Circuit");
                 break;
             case 3:
-                oval("images/ovalBtnWhite.png", "images/ovalBtnWhite.png", "emitters/fire3.pex", "emitters/fire.png",
-                     30, 0.8, "White Flame Circuit");
+                oval("images/ovalBtnWhite.png", "images/ovalBtnWhite.png", "emitters/fire3.pex",
+                     "emitters/fire.png", 30, 0.8, "White Flame Circuit");
                 break;
             case 4:
                 oval("images/ovalBtnBlue.png", "images/ovalBtnBlueOver.png", "emitters/jellyfish2.pex",
                      "emitters/jellyfish.png", 0, 0.7, "Developer Circuit Unlocked");
                 break;
             case 5: {
-                auto badge = engine::display::newImageRect(panel.get(), "images/ranks/rank20.png", 0.25 * W(), 0.2475 * W());
+                auto badge = engine::display::newImageRect(panel.get(), "images/ranks/rank20.png", 0.25 * W(),
+                                                           0.2475 * W());
                 badge->x = 0.5 * W();
                 badge->y = 0.75 * H();
                 const int next = globals().collectTable.extremeLevel.value_or(0) + 1;
-                newLabel(panel.get(), "Xtreme Mode Level " + std::to_string(next) + " Available", 15, badge->x,
-                         badge->y, 0, {1, 1, 1, 1}, "finaleText");
+                newLabel(panel.get(), "Xtreme Mode Level " + std::to_string(next) + " Available", 15,
+                         badge->x, badge->y, 0, {1, 1, 1, 1}, "finaleText");
                 break;
             }
             default: {
@@ -242,6 +250,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<engine::Scene> makeEndCredits() { return std::make_unique<EndCredits>(); }
+std::unique_ptr<engine::Scene> makeEndCredits() {
+    return std::make_unique<EndCredits>();
+}
 
 }  // namespace qv::settings

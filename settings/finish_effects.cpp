@@ -34,8 +34,8 @@ std::shared_ptr<engine::Emitter> FinishEffects::flame(engine::Group& parent, eng
         double alpha;
         Rgb tint;
     };
-    static const Flame kFlames[] = {{"Fire1.pex", 0.5, {1, 0, 0}}, {"Fire2.pex", 0.5, {0, 0, 0.9}},
-                                    {"Fire3.pex", 0.4, {1, 1, 1}}};
+    static const Flame kFlames[] = {
+        {"Fire1.pex", 0.5, {1, 0, 0}}, {"Fire2.pex", 0.5, {0, 0, 0.9}}, {"Fire3.pex", 0.4, {1, 1, 1}}};
     const Flame& f = kFlames[std::clamp(colour, 21, 23) - 21];
     auto e = engine::fx::newEmitter(&parent, f.file, {}, painted.x, painted.y);
     e->alpha = f.alpha;
@@ -45,14 +45,18 @@ std::shared_ptr<engine::Emitter> FinishEffects::flame(engine::Group& parent, eng
     return e;
 }
 
-std::shared_ptr<engine::Emitter> FinishEffects::ghosted(engine::Group& parent, engine::DisplayObject& painted) {
-    auto e = engine::fx::newEmitter(&parent, "emitters/jellyfish.pex", "emitters/jellyfish.png", painted.x, painted.y);
+std::shared_ptr<engine::Emitter> FinishEffects::ghosted(engine::Group& parent,
+                                                        engine::DisplayObject& painted) {
+    auto e = engine::fx::newEmitter(&parent, "emitters/jellyfish.pex", "emitters/jellyfish.png", painted.x,
+                                    painted.y);
     e->alpha = 0.5;
     emitters_.push_back(e);
     return e;
 }
 
-void FinishEffects::colourCycle(const std::shared_ptr<engine::DisplayObject>& painted) { cycleStep(painted, 1); }
+void FinishEffects::colourCycle(const std::shared_ptr<engine::DisplayObject>& painted) {
+    cycleStep(painted, 1);
+}
 
 void FinishEffects::cycleStep(std::weak_ptr<engine::DisplayObject> weak, int previous) {
     auto painted = weak.lock();
@@ -68,13 +72,16 @@ void FinishEffects::cycleStep(std::weak_ptr<engine::DisplayObject> weak, int pre
     std::erase_if(timers_, [](const TimerId& t) { return !engine::Timers::current().isActive(t); });
     std::weak_ptr<int> life = life_;
     timers_.push_back(engine::Timers::current().performWithDelay(
-        1000, [this, weak, next, life](const engine::TimerEvent&) {
+        1000,
+        [this, weak, next, life](const engine::TimerEvent&) {
             if (life.expired()) return;
             cycleStep(weak, next);
-        }, 1, life_));
+        },
+        1, life_));
 }
 
-std::shared_ptr<engine::DisplayObject> FinishEffects::flameWheel(engine::Group& parent, int kind, double x, double y) {
+std::shared_ptr<engine::DisplayObject> FinishEffects::flameWheel(engine::Group& parent, int kind, double x,
+                                                                 double y) {
     static const char* kSheets[] = {"images/flameSkullSprite2.png", "images/flameSkullSprite3.png",
                                     "images/flameSkullSprite4.png"};
     engine::SheetLayout layout;
@@ -105,10 +112,13 @@ void FinishEffects::stop() {
     life_ = std::make_shared<int>(0);
 }
 
-void decalBlend(engine::DisplayObject& object, const std::string& base, const std::string& decal, double alpha) {
+void decalBlend(engine::DisplayObject& object, const std::string& base, const std::string& decal,
+                double alpha) {
     engine::fx::setComposite(object, base, decal, alpha);
 }
 
-void pixelate(engine::DisplayObject& object) { engine::fx::setFilter(object, engine::fx::Filter::pixelate(20)); }
+void pixelate(engine::DisplayObject& object) {
+    engine::fx::setFilter(object, engine::fx::Filter::pixelate(20));
+}
 
 }  // namespace qv::settings

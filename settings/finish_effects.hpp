@@ -14,7 +14,7 @@
 namespace qv::settings {
 
 class FinishEffects {
-public:
+  public:
     // Red (21), Blue (22) or White (23) Flame: an emitter centred on `painted`, in front of it in `parent`;
     // the painted object takes the flame's tint.
     std::shared_ptr<engine::Emitter> flame(engine::Group& parent, engine::DisplayObject& painted, int colour);
@@ -31,7 +31,7 @@ public:
     std::size_t emitterCount() const { return emitters_.size(); }
     std::size_t timerCount() const { return timers_.size(); }
 
-private:
+  private:
     void cycleStep(std::weak_ptr<engine::DisplayObject> painted, int previous);
     std::vector<std::weak_ptr<engine::Emitter>> emitters_;
     TimerList timers_;
@@ -39,7 +39,8 @@ private:
 };
 
 // The decal blend of two image files on `object` (vivid light at `alpha`), and the pixelate filter.
-void decalBlend(engine::DisplayObject& object, const std::string& base, const std::string& decal, double alpha);
+void decalBlend(engine::DisplayObject& object, const std::string& base, const std::string& decal,
+                double alpha);
 void pixelate(engine::DisplayObject& object);
 
 // The catalogue entry of a look index, with an index outside the catalogue drawn as 1.

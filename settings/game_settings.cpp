@@ -29,7 +29,9 @@ namespace {
 constexpr const char* kChoiceOn = "Ability to choose Gravity\n\nOn";
 constexpr const char* kChoiceOff = "Ability to choose Gravity\n\nOff";
 
-std::string percent(int v) { return std::to_string(v) + "%"; }
+std::string percent(int v) {
+    return std::to_string(v) + "%";
+}
 
 int sliderValue(const std::optional<double>& volume) {
     return static_cast<int>(std::lround(std::clamp(volume.value_or(0.5), 0.0, 1.0) * 100));
@@ -45,8 +47,8 @@ engine::ImageSheetPtr sliderSheet() {
         const double top = std::max(0.0, y);
         return engine::SheetFrame{x, top, w, h - (top - y)};
     };
-    layout.frames = {onPicture(800, 2, 160, 279), onPicture(638, -15, 160, 279), onPicture(476, -15, 160, 279),
-                     onPicture(314, 2, 160, 279), onPicture(2, 2, 310, 310)};
+    layout.frames = {onPicture(800, 2, 160, 279), onPicture(638, -15, 160, 279),
+                     onPicture(476, -15, 160, 279), onPicture(314, 2, 160, 279), onPicture(2, 2, 310, 310)};
     return engine::ImageSheet::create("images/sliderSheet.png", layout);
 }
 
@@ -80,14 +82,26 @@ void GameSettings::create(engine::SceneEvent&) {
     buildXtremePanel();
     buildBottomBoxes();
     buildSliders();
-    newPictureButton(&view(), {.id = names::kBack, .label = "Back", .colour = "yellow", .x = 0.89 * W(),
-                               .y = 0.89 * H(), .width = 0.18 * W(), .height = 0.084375 * W(), .fontSize = 14,
+    newPictureButton(&view(), {.id = names::kBack,
+                               .label = "Back",
+                               .colour = "yellow",
+                               .x = 0.89 * W(),
+                               .y = 0.89 * H(),
+                               .width = 0.18 * W(),
+                               .height = 0.084375 * W(),
+                               .fontSize = 14,
                                .onRelease = [this] { back(); }});
     if (globals().collectTable.gotAllFirst.value_or(false)) buildChoice();
     const double trackLeft = 0.4 * W();
-    newPictureButton(&view(), {.id = names::kControlsSetup, .label = "Controls Setup", .colour = "green",
-                               .x = trackLeft + 0.1 * W(), .y = 0.575 * H(), .width = 0.2 * W(),
-                               .height = 0.055 * W() * 1.3, .fontSize = 10, .onRelease = [this] { openCarousel(); }});
+    newPictureButton(&view(), {.id = names::kControlsSetup,
+                               .label = "Controls Setup",
+                               .colour = "green",
+                               .x = trackLeft + 0.1 * W(),
+                               .y = 0.575 * H(),
+                               .width = 0.2 * W(),
+                               .height = 0.055 * W() * 1.3,
+                               .fontSize = 10,
+                               .onRelease = [this] { openCarousel(); }});
 
     shell::setSceneCancelExit("gameSettings", [this] { backKey(); });
 }
@@ -105,7 +119,8 @@ void GameSettings::buildXtremePanel() {
     // The button is rebuilt in place after a reset, beneath any dialog that is open.
     xtremeHolder_ = engine::display::newGroup(&view());
     buildXtremeButton();
-    levelText_ = newLabel(&view(), "", 10, panelX_, panelY_ - 0.3 * panelH_, 0, {1, 1, 1, 1}, names::kXtremeLevelText);
+    levelText_ =
+        newLabel(&view(), "", 10, panelX_, panelY_ - 0.3 * panelH_, 0, {1, 1, 1, 1}, names::kXtremeLevelText);
     description_ = newLabel(&view(), "", 8, panelX_, panelY_ - 0.02 * panelH_, panelW_ - 16, {1, 1, 1, 1},
                             names::kXtremeDescription);
     refreshXtremeTexts(true);
@@ -132,11 +147,19 @@ void GameSettings::buildBottomBoxes() {
         newLabel(&view(), b.title, 12, x, y - 0.36 * bh);
         newLabel(&view(), b.text, 8, x, y - 0.08 * bh, bw - 12);
         auto action = b.action;
-        newPictureButton(&view(), {.id = b.id, .label = b.label, .colour = b.colour, .x = x, .y = y + 0.27 * bh,
-                                   .width = 0.6 * bw, .height = 0.3 * bh, .fontSize = 11,
+        newPictureButton(&view(), {.id = b.id,
+                                   .label = b.label,
+                                   .colour = b.colour,
+                                   .x = x,
+                                   .y = y + 0.27 * bh,
+                                   .width = 0.6 * bw,
+                                   .height = 0.3 * bh,
+                                   .fontSize = 11,
                                    .onRelease = [this, action] {
-                                       if (action) (this->*action)();
-                                       else openChain(ResetKind::ResetAll);
+                                       if (action)
+                                           (this->*action)();
+                                       else
+                                           openChain(ResetKind::ResetAll);
                                    }});
         x += 1.05 * bw;
     }
@@ -155,7 +178,8 @@ void GameSettings::buildSliders() {
     // stays above its own handle, and the rows stand far enough apart that the music handle ends above
     // the effects header and the effects handle above "Controls Setup".
     for (const Row& r :
-         {Row{"Music Volume", names::kMusicHeader, names::kMusicSlider, names::kMusicNumber, 0.16 * H(), true},
+         {Row{"Music Volume", names::kMusicHeader, names::kMusicSlider, names::kMusicNumber, 0.16 * H(),
+              true},
           Row{"FX Volume", names::kFxHeader, names::kFxSlider, names::kFxNumber, 0.42 * H(), false}}) {
         auto header = engine::display::newImageRect(&view(), "images/boxHeader.png", 0.3 * W(), 26);
         header->x = trackX;
@@ -258,7 +282,8 @@ void GameSettings::playTutorial() {
     }
     tapBusy_ = false;
     leaving_ = true;
-    sceneTimers_.push_back(performWithDelay(300, [](const engine::TimerEvent&) { shell::gotoFade("game", 2000); }));
+    sceneTimers_.push_back(
+        performWithDelay(300, [](const engine::TimerEvent&) { shell::gotoFade("game", 2000); }));
 }
 
 void GameSettings::saveAndLeave(const std::string& effect, double ms) {
@@ -331,6 +356,8 @@ void registerSettingsScenes() {
     scenes.registerScene("endCredits", makeEndCredits);
 }
 
-std::unique_ptr<engine::Scene> makeGameSettings() { return std::make_unique<GameSettings>(); }
+std::unique_ptr<engine::Scene> makeGameSettings() {
+    return std::make_unique<GameSettings>();
+}
 
 }  // namespace qv::settings

@@ -20,7 +20,7 @@
 namespace qv::settings {
 
 class GameSettings : public engine::Scene {
-public:
+  public:
     GameSettings();  // the module load
 
     void create(engine::SceneEvent&) override;
@@ -35,7 +35,7 @@ public:
     // Carousel
     void setSlideNumber();
 
-private:
+  private:
     // A panel button's guard: false (and nothing happens) while busy or leaving; else sets busy and taps.
     bool beginPanelTap();
     void saveAndLeave(const std::string& effect, double ms);

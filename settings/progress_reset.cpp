@@ -67,10 +67,14 @@ void resetBlock(Globals& g) {
     }
     auto locked = [&](int car) {
         switch (car) {
-            case 1: return c.car1Unlock.value_or(0) == 0;
-            case 3: return c.car3Unlock.value_or(0) == 0;
-            case 5: return c.car5Unlock.value_or(0) == 0;
-            default: return false;  // cars 2 and 4 are always open
+            case 1:
+                return c.car1Unlock.value_or(0) == 0;
+            case 3:
+                return c.car3Unlock.value_or(0) == 0;
+            case 5:
+                return c.car5Unlock.value_or(0) == 0;
+            default:
+                return false;  // cars 2 and 4 are always open
         }
     };
     if (locked(g.CAR_SELECTION)) g.CAR_SELECTION = 2;
@@ -84,7 +88,8 @@ bool xtremeEntryAllowed(const Globals& g) {
 
 void applyReset(Globals& g, ResetKind kind, int xtremeLevel) {
     CollectTable& c = g.collectTable;
-    if (kind == ResetKind::ResetAll && (g.rank >= 19 || c.extremeLevel.value_or(0) > 0)) c.extremePermanent = true;
+    if (kind == ResetKind::ResetAll && (g.rank >= 19 || c.extremeLevel.value_or(0) > 0))
+        c.extremePermanent = true;
     g.levelLockTable = freshLevelLocks();
     g.modeLockTable = defaultModeLockTable();
     resetBlock(g);

@@ -10,8 +10,12 @@
 
 namespace qv::settings {
 
-double W() { return shell::shellState().W; }
-double H() { return shell::shellState().H; }
+double W() {
+    return shell::shellState().W;
+}
+double H() {
+    return shell::shellState().H;
+}
 
 void goTo(const std::string& scene, const std::string& effect, double ms) {
     engine::SceneOptions options;
@@ -103,8 +107,8 @@ engine::widget::ButtonPtr addCloseCross(const BoxDialog& d, const std::string& i
 
 namespace {
 
-void driftLeg(const std::weak_ptr<engine::DisplayObject>& weak, std::shared_ptr<engine::TransitionHandle> slot,
-              bool out) {
+void driftLeg(const std::weak_ptr<engine::DisplayObject>& weak,
+              std::shared_ptr<engine::TransitionHandle> slot, bool out) {
     auto object = weak.lock();
     if (!object || object->isRemoved()) return;
     engine::TransitionDef def;
@@ -118,7 +122,8 @@ void driftLeg(const std::weak_ptr<engine::DisplayObject>& weak, std::shared_ptr<
 
 }  // namespace
 
-void startDrift(const std::shared_ptr<engine::DisplayObject>& object, std::shared_ptr<engine::TransitionHandle> slot) {
+void startDrift(const std::shared_ptr<engine::DisplayObject>& object,
+                std::shared_ptr<engine::TransitionHandle> slot) {
     driftLeg(object, std::move(slot), true);
 }
 

@@ -51,7 +51,7 @@ struct BoxDialog {
 };
 struct BoxDialogDef {
     std::string name, title, text;
-    double width = 0, height = 0;   // box size
+    double width = 0, height = 0;  // box size
     double titleSize = 16, textSize = 10, textWidth = 330;
     double titleY = -0.42, textY = -0.12;  // centres, in box heights from the box's centre
 };
@@ -62,6 +62,7 @@ engine::widget::ButtonPtr addCloseCross(const BoxDialog& dialog, const std::stri
 
 // Drifts `object` for as long as it lives: over 10 s 5 units right, 5 up and to scale 1.05, then back over
 // the next 10 s, and so on, each leg from where the object stands. `slot` holds the running leg's handle.
-void startDrift(const std::shared_ptr<engine::DisplayObject>& object, std::shared_ptr<engine::TransitionHandle> slot);
+void startDrift(const std::shared_ptr<engine::DisplayObject>& object,
+                std::shared_ptr<engine::TransitionHandle> slot);
 
 }  // namespace qv::settings

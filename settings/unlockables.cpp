@@ -1,5 +1,7 @@
 // The trophy room `unlockables`: four sideways strips (cars, colours, decals, wheels), the letter tiles,
 // the Rezur and the first-visit tutorial. Nothing on it can be chosen; it only shows.
+#include "settings/unlockables.hpp"
+
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -17,7 +19,6 @@
 #include "settings/finish_effects.hpp"
 #include "settings/scene_kit.hpp"
 #include "settings/settings_scenes.hpp"
-#include "settings/unlockables.hpp"
 
 namespace qv::settings {
 
@@ -25,11 +26,12 @@ namespace {
 
 constexpr engine::Color kGrey{0.6f, 0.6f, 0.6f, 1};
 constexpr const char* kTutorialText =
-    "As you progress through the game, you will unlock various items.  This is your trophy room where you'll be "
+    "As you progress through the game, you will unlock various items.  This is your trophy room where you'll "
+    "be "
     "able to see all that you've unlocked.";
 
-std::shared_ptr<engine::Image> image(engine::Group& parent, const std::string& path, double w, double h, double x,
-                                     double y, const std::string& name = {}) {
+std::shared_ptr<engine::Image> image(engine::Group& parent, const std::string& path, double w, double h,
+                                     double x, double y, const std::string& name = {}) {
     auto i = engine::display::newImageRect(&parent, path, w, h);
     i->x = x;
     i->y = y;
@@ -41,9 +43,10 @@ std::shared_ptr<engine::Image> image(engine::Group& parent, const std::string& p
 
 const std::array<const char*, 25>& colorNames() {
     static const std::array<const char*, 25> names{
-        "White",  "Black", "Red",   "Blue",   "Brown",    "NeoPink", "Green",     "Yellow",     "Lavender",
-        "Orange", "Crimson", "Topaz", "Slate", "Pink",    "Sky",     "NeoGreen",  "Purple",     "Silver",
-        "Burnt",  "Gold",  "Red Flame", "Blue Flame", "White Flame", "Chameleon", "Ghosted"};
+        "White",      "Black",       "Red",       "Blue",    "Brown", "NeoPink", "Green",
+        "Yellow",     "Lavender",    "Orange",    "Crimson", "Topaz", "Slate",   "Pink",
+        "Sky",        "NeoGreen",    "Purple",    "Silver",  "Burnt", "Gold",    "Red Flame",
+        "Blue Flame", "White Flame", "Chameleon", "Ghosted"};
     return names;
 }
 
@@ -52,7 +55,7 @@ int heldCount(std::optional<int> count, std::size_t catalogueSize) {
 }
 
 class Unlockables : public engine::Scene {
-public:
+  public:
     // The module load.
     Unlockables() {
         engine::native::setNavigationBar("immersiveSticky");
@@ -76,8 +79,14 @@ public:
         image(view(), "images/trophyShelfBack.png", W(), H(), W() / 2, H() / 2);
 
         const double backX = 0.12 * W(), backY = 0.907 * H(), backW = 0.18 * W();
-        newPictureButton(&view(), {.id = names::kTrophyBack, .label = "Back", .colour = "yellow", .x = backX,
-                                   .y = backY, .width = backW, .height = 0.084375 * W(), .fontSize = 14,
+        newPictureButton(&view(), {.id = names::kTrophyBack,
+                                   .label = "Back",
+                                   .colour = "yellow",
+                                   .x = backX,
+                                   .y = backY,
+                                   .width = backW,
+                                   .height = 0.084375 * W(),
+                                   .fontSize = 14,
                                    .onRelease = [this] { back(); }});
         newLabel(&view(), " Tiles\nFound", 10, backX + 2.42 * backW, backY);
         auto coin = image(view(), "images/coin.png", 30, 28, backX + 0.9 * backW, backY);
@@ -96,7 +105,9 @@ public:
         const struct {
             const char* text;
             double y;
-        } labels[] = {{"   Cars\nUnlocked", 0.17}, {" Colors\nUnlocked", 0.35}, {"  Decals\nUnlocked", 0.53},
+        } labels[] = {{"   Cars\nUnlocked", 0.17},
+                      {" Colors\nUnlocked", 0.35},
+                      {"  Decals\nUnlocked", 0.53},
                       {" Wheels\nUnlocked", 0.72}};
         for (const auto& l : labels) newLabel(&view(), l.text, 10, labelX, l.y * H());
         letterTiles(g);
@@ -123,7 +134,7 @@ public:
         background_.reset();
     }
 
-private:
+  private:
     std::shared_ptr<engine::widget::ScrollView> strip(const char* name, double top, double contentWidth) {
         engine::widget::ScrollViewDef def;
         def.id = name;
@@ -155,8 +166,8 @@ private:
                 newLabel(&c, "???", 7, x, y, 0, kGrey, "colorName" + id);
                 continue;
             }
-            auto tile = image(c, i == 20 ? "images/colorSampleGold.png" : "images/colorSample.png", 40, 40, x, y,
-                              "colorTile" + id);
+            auto tile = image(c, i == 20 ? "images/colorSampleGold.png" : "images/colorSample.png", 40, 40, x,
+                              y, "colorTile" + id);
             const Rgb& rgb = g.colorTable[i - 1];
             tile->setFillColor(rgb.r, rgb.g, rgb.b);
             const bool ghosted = i == 25 && owned == 25;
@@ -187,8 +198,10 @@ private:
                 continue;
             }
             auto tile = image(c, "images/decalSample.png", 80, 40, x, y, "decalTile" + id);
-            if (i == 19) pixelate(*tile);
-            else if (i != 1) decalBlend(*tile, "images/decalSample.png", g.decalTable[i - 1], 1.0);
+            if (i == 19)
+                pixelate(*tile);
+            else if (i != 1)
+                decalBlend(*tile, "images/decalSample.png", g.decalTable[i - 1], 1.0);
             newLabel(&c, id, 8, x - 35, y - 20, 0, kGrey, "decalNumber" + id);
         }
     }
@@ -207,7 +220,8 @@ private:
                 continue;
             }
             image(c, g.wheelTable[i - 1], 40, 40, x, y, "wheelTile" + id);
-            if (const int kind = flameWheelKind(i)) effects_.flameWheel(c, kind, x, y)->name = "wheelFlame" + id;
+            if (const int kind = flameWheelKind(i))
+                effects_.flameWheel(c, kind, x, y)->name = "wheelFlame" + id;
             newLabel(&c, id, 8, x - 20, y - 20, 0, kGrey, "wheelNumber" + id);
         }
     }
@@ -227,7 +241,9 @@ private:
             auto s = engine::display::newRoundedRect(&view(), x, y, 20, 20, 3);
             s->setFillColor(0, 0, 0);
             s->name = "tile" + std::to_string(row) + "_" + std::to_string(i);
-            if (shown) newLabel(&view(), letter, 12, x, y, 0, {1, 1, 1, 1}, "letter" + std::to_string(row) + "_" + std::to_string(i));
+            if (shown)
+                newLabel(&view(), letter, 12, x, y, 0, {1, 1, 1, 1},
+                         "letter" + std::to_string(row) + "_" + std::to_string(i));
             lastX = x;
             lastY = y;
         };
@@ -235,19 +251,32 @@ private:
             square(1, i, word1[i - 1], wordDone || i <= collect - 1, 0.87 * H());
         for (int i = 1; i <= static_cast<int>(word2.size()); ++i)
             square(2, i, word2[i - 1], i <= collect2 - 1, 0.94 * H());
-        newLabel(&view(), std::to_string(c.collectAll2.value_or(1) - 1), 8, lastX + 15, lastY - 10, 0, {1, 1, 1, 1},
-                 names::kCompletions);
+        newLabel(&view(), std::to_string(c.collectAll2.value_or(1) - 1), 8, lastX + 15, lastY - 10, 0,
+                 {1, 1, 1, 1}, names::kCompletions);
     }
 
     void showInfoPopup(const std::string& title, const std::string& text) {
         const double bw = 0.65 * W(), bh = 0.5 * H();
-        BoxDialog d = newBoxDialog(&view(), {.name = names::kTutorialPopup, .title = title, .text = text,
-                                             .width = bw, .height = bh, .titleSize = 14, .textSize = 10,
-                                             .textWidth = 330, .titleY = -0.46, .textY = -0.095});
+        BoxDialog d = newBoxDialog(&view(), {.name = names::kTutorialPopup,
+                                             .title = title,
+                                             .text = text,
+                                             .width = bw,
+                                             .height = bh,
+                                             .titleSize = 14,
+                                             .textSize = 10,
+                                             .textWidth = 330,
+                                             .titleY = -0.46,
+                                             .textY = -0.095});
         std::weak_ptr<engine::Group> popup = d.group;
-        newPictureButton(d.group.get(), {.id = names::kGotIt, .label = "Got It", .colour = "green", .x = W() / 2,
-                                         .y = H() / 2 + 0.3 * bh, .width = 0.234 * W(), .height = 0.0781875 * W(),
-                                         .fontSize = 10, .onRelease = [this, popup] {
+        newPictureButton(d.group.get(), {.id = names::kGotIt,
+                                         .label = "Got It",
+                                         .colour = "green",
+                                         .x = W() / 2,
+                                         .y = H() / 2 + 0.3 * bh,
+                                         .width = 0.234 * W(),
+                                         .height = 0.0781875 * W(),
+                                         .fontSize = 10,
+                                         .onRelease = [this, popup] {
                                              if (tapBusy_) return;
                                              tapBusy_ = true;
                                              playTap();
@@ -271,6 +300,8 @@ private:
     std::shared_ptr<engine::Image> background_;
 };
 
-std::unique_ptr<engine::Scene> makeUnlockables() { return std::make_unique<Unlockables>(); }
+std::unique_ptr<engine::Scene> makeUnlockables() {
+    return std::make_unique<Unlockables>();
+}
 
 }  // namespace qv::settings

@@ -18,9 +18,12 @@ const std::array<const char*, 25>& colorNames();
 int heldCount(std::optional<int> count, std::size_t catalogueSize);
 
 // The flame sprite a wheel carries: kind 1-3 for wheels 8, 14 and 20, else 0.
-inline int flameWheelKind(int wheel) { return wheel == 8 ? 1 : wheel == 14 ? 2 : wheel == 20 ? 3 : 0; }
+inline int flameWheelKind(int wheel) {
+    return wheel == 8 ? 1 : wheel == 14 ? 2 : wheel == 20 ? 3 : 0;
+}
 
 // The five cars into the cars strip, placed from the cars label's position; `inset` moves them down.
-void buildCarShelf(engine::widget::ScrollView& strip, engine::Vec2 label, double inset, FinishEffects& effects);
+void buildCarShelf(engine::widget::ScrollView& strip, engine::Vec2 label, double inset,
+                   FinishEffects& effects);
 
 }  // namespace qv::settings

@@ -18,28 +18,32 @@ struct ChainTexts {
     double width, size;
 };
 
-const ChainTexts kXtremeChain{
-    "Extreme Mode",
-    "********** There's no going Back **********\n\nReset all unlocks, levels beat, and start over against faster "
-    "AIs.\n\n You keep only the Credits you currently have and your Records!\n\nAre you sure you want to continue?",
-    "I'm Certain",
-    "Uh, No",
-    "Are you super certain?",
-    "********** There's no going Back **********\n\n\nThink hard before pressing that red button.\n\n Are you Super "
-    "Certain???",
-    "Super Certain",
-    "Nevermind",
-    350,
-    10};
+const ChainTexts kXtremeChain{"Extreme Mode",
+                              "********** There's no going Back **********\n\nReset all unlocks, levels "
+                              "beat, and start over against faster "
+                              "AIs.\n\n You keep only the Credits you currently have and your "
+                              "Records!\n\nAre you sure you want to continue?",
+                              "I'm Certain",
+                              "Uh, No",
+                              "Are you super certain?",
+                              "********** There's no going Back **********\n\n\nThink hard before pressing "
+                              "that red button.\n\n Are you Super "
+                              "Certain???",
+                              "Super Certain",
+                              "Nevermind",
+                              350,
+                              10};
 
 const ChainTexts kResetChain{
     "Reset All",
-    "********** There's no going Back **********\n\nReset all unlocks, levels beat, and start over.\n\n You keep "
+    "********** There's no going Back **********\n\nReset all unlocks, levels beat, and start over.\n\n You "
+    "keep "
     "only the Credits you currently have and your Records!\n\nAre you sure you want to continue?",
     "I'm Sure",
     "No Cancel",
     "Are you super sure?",
-    "********** There's no going Back **********\n\n\nThink hard before pressing that red button.\n\n Are you Super "
+    "********** There's no going Back **********\n\n\nThink hard before pressing that red button.\n\n Are "
+    "you Super "
     "Sure???",
     "I'm Super Sure",
     "Nevermind",
@@ -52,7 +56,9 @@ constexpr const char* kDescriptionAvailable = "You may enter Xtreme mode wheneve
 constexpr const char* kDescriptionLocked =
     "Reach a Rank of 19 to unlock this mode for a more challenging experience.";
 
-int xtremeLevel() { return globals().collectTable.extremeLevel.value_or(0); }
+int xtremeLevel() {
+    return globals().collectTable.extremeLevel.value_or(0);
+}
 
 }  // namespace
 
@@ -61,9 +67,12 @@ void GameSettings::refreshXtremeTexts(bool description) {
     if (auto t = levelText_.lock()) t->setText("Current Xtreme Level:  " + std::to_string(xtremeLevel()));
     if (!description) return;
     if (auto t = description_.lock()) {
-        if (xtremeLevel() > 0) t->setText(kDescriptionOn);
-        else if (g.collectTable.extremePermanent.value_or(false)) t->setText(kDescriptionAvailable);
-        else t->setText(kDescriptionLocked);
+        if (xtremeLevel() > 0)
+            t->setText(kDescriptionOn);
+        else if (g.collectTable.extremePermanent.value_or(false))
+            t->setText(kDescriptionAvailable);
+        else
+            t->setText(kDescriptionLocked);
     }
 }
 
@@ -91,19 +100,38 @@ void GameSettings::openChain(ResetKind kind) {
     if (!beginPanelTap()) return;
     const ChainTexts& c = kind == ResetKind::EnterXtreme ? kXtremeChain : kResetChain;
     const double bw = 0.65 * W(), bh = 0.5 * H();
-    auto dialog = [this, &c, bw, bh](const char* name, const char* title, const char* text, const char* red, const char* green,
-                      bool redLeft, std::function<void()> onRed, std::function<void()> onGreen) {
-        BoxDialog d = newBoxDialog(&view(), {.name = name, .title = title, .text = text, .width = bw, .height = bh,
-                                             .titleSize = 16, .textSize = c.size, .textWidth = c.width});
+    auto dialog = [this, &c, bw, bh](const char* name, const char* title, const char* text, const char* red,
+                                     const char* green, bool redLeft, std::function<void()> onRed,
+                                     std::function<void()> onGreen) {
+        BoxDialog d = newBoxDialog(&view(), {.name = name,
+                                             .title = title,
+                                             .text = text,
+                                             .width = bw,
+                                             .height = bh,
+                                             .titleSize = 16,
+                                             .textSize = c.size,
+                                             .textWidth = c.width});
         const bool first = std::string(name) == names::kFirstDialog;
         d.text->name = first ? names::kDialogText : names::kDialogText2;
         const double left = W() / 2 - 0.2 * bw, right = W() / 2 + 0.2 * bw, y = H() / 2 + 0.34 * bh;
-        newPictureButton(d.group.get(), {.id = first ? names::kDialogRed : names::kDialogRed2, .label = red, .colour = "red",
-                                         .x = redLeft ? left : right, .y = y, .width = 0.3 * bw, .height = 0.16 * bh,
-                                         .fontSize = 10, .onRelease = onRed});
-        newPictureButton(d.group.get(), {.id = first ? names::kDialogGreen : names::kDialogGreen2, .label = green, .colour = "green",
-                                         .x = redLeft ? right : left, .y = y, .width = 0.3 * bw,
-                                         .height = 0.16 * bh, .fontSize = 10, .onRelease = onGreen});
+        newPictureButton(d.group.get(), {.id = first ? names::kDialogRed : names::kDialogRed2,
+                                         .label = red,
+                                         .colour = "red",
+                                         .x = redLeft ? left : right,
+                                         .y = y,
+                                         .width = 0.3 * bw,
+                                         .height = 0.16 * bh,
+                                         .fontSize = 10,
+                                         .onRelease = onRed});
+        newPictureButton(d.group.get(), {.id = first ? names::kDialogGreen : names::kDialogGreen2,
+                                         .label = green,
+                                         .colour = "green",
+                                         .x = redLeft ? right : left,
+                                         .y = y,
+                                         .width = 0.3 * bw,
+                                         .height = 0.16 * bh,
+                                         .fontSize = 10,
+                                         .onRelease = onGreen});
         addCloseCross(d, first ? names::kDialogClose : names::kDialogClose2, 0.145 * H(), onGreen);
         return d;
     };
@@ -128,11 +156,12 @@ void GameSettings::openChain(ResetKind kind) {
         secondDialog_ = d.group;
         secondText_ = d.text;
     };
-    BoxDialog first = dialog(names::kFirstDialog, c.title1, c.text1, c.red1, c.green1, true, openSecond, [this] {
-        playTap();
-        tapBusy_ = false;
-        closeDialogs();
-    });
+    BoxDialog first =
+        dialog(names::kFirstDialog, c.title1, c.text1, c.red1, c.green1, true, openSecond, [this] {
+            playTap();
+            tapBusy_ = false;
+            closeDialogs();
+        });
     firstDialog_ = first.group;
 }
 
@@ -144,8 +173,10 @@ void GameSettings::closeDialogs() {
 }
 
 void GameSettings::runAction(ResetKind kind) {
-    if (kind == ResetKind::EnterXtreme) enterXtreme();
-    else resetAllProgress();
+    if (kind == ResetKind::EnterXtreme)
+        enterXtreme();
+    else
+        resetAllProgress();
 }
 
 void GameSettings::resetAllProgress() {

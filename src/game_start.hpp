@@ -13,11 +13,11 @@
 namespace qv::game {
 
 struct StartSteps {
-    std::string scene;                        // --scene: go there once start-up has decided
-    std::optional<race::RaceSetup> race;      // --race
-    std::vector<engine::Vec2> carSetDowns;    // --car-at, in turn
-    std::string selectPopup;                  // --select-popup
-    std::vector<std::string> taps;            // --tap, in turn
+    std::string scene;                      // --scene: go there once start-up has decided
+    std::optional<race::RaceSetup> race;    // --race
+    std::vector<engine::Vec2> carSetDowns;  // --car-at, in turn
+    std::string selectPopup;                // --select-popup
+    std::vector<std::string> taps;          // --tap, in turn
 };
 
 // Registers every scene and runs start-up with `settings`, then the steps. False, with why, when a step

@@ -13,38 +13,39 @@
 #include "app/scenes_min/placeholder_scenes.hpp"
 #include "app/shell/start_steps.hpp"
 #include "app/shell/startup.hpp"
-#include "src/game_start.hpp"
 #include "app/state/settings.hpp"
-#include "settings/settings_scenes.hpp"
-#include "menu/menu.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/frame_hooks.hpp"
 #include "engine/core/log.hpp"
 #include "engine/display/stage.hpp"
 #include "engine/input/input.hpp"
+#include "engine/input/runtime_events.hpp"
 #include "engine/native/alert.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "garage/garage_scene.hpp"
+#include "menu/menu.hpp"
 #include "minigame/mini_game_scene.hpp"
 #include "race/boss_battle.hpp"
 #include "race/race_scene.hpp"
-#include "engine/input/runtime_events.hpp"
 #include "race/race_setup.hpp"
+#include "results/results_scene.hpp"
 #include "select/level_select.hpp"
 #include "select/showcase.hpp"
-#include "results/results_scene.hpp"
+#include "settings/settings_scenes.hpp"
 #include "src/demo/demo.hpp"
+#include "src/game_start.hpp"
 
 namespace {
 void usage() {
-    std::fprintf(stderr,
-                 "usage: quorvex [--demo] [--headless] [--frames N] [--screenshot PATH] [--data-dir DIR]\n"
-                 "               [--backend URL] [--size WIDTHxHEIGHT] [--log-level info|warning|error]\n"
-                 "               [--setting KEY=VALUE] [--settings-file PATH] [--scene NAME] [--tap NAME]...\n"
-                 "               [--race LEVEL[:STYLE[:KIND]]] [--boss-fight] [--boss-second-form] [--boss-win]\n"
-                 "               [--car-at X,Y]... [--the-choice]\n"
-                 "               [--quorball-over SCORE]\n"
-                 "               [--select-popup WHAT]\n");
+    std::fprintf(
+        stderr,
+        "usage: quorvex [--demo] [--headless] [--frames N] [--screenshot PATH] [--data-dir DIR]\n"
+        "               [--backend URL] [--size WIDTHxHEIGHT] [--log-level info|warning|error]\n"
+        "               [--setting KEY=VALUE] [--settings-file PATH] [--scene NAME] [--tap NAME]...\n"
+        "               [--race LEVEL[:STYLE[:KIND]]] [--boss-fight] [--boss-second-form] [--boss-win]\n"
+        "               [--car-at X,Y]... [--the-choice]\n"
+        "               [--quorball-over SCORE]\n"
+        "               [--select-popup WHAT]\n");
 }
 
 bool parseSize(const std::string& s, int& w, int& h) {
@@ -52,18 +53,25 @@ bool parseSize(const std::string& s, int& w, int& h) {
 }
 
 bool parseLevel(const std::string& s, engine::log::Level& level) {
-    if (s == "info") level = engine::log::Level::Info;
-    else if (s == "warning") level = engine::log::Level::Warning;
-    else if (s == "error") level = engine::log::Level::Error;
-    else return false;
+    if (s == "info")
+        level = engine::log::Level::Info;
+    else if (s == "warning")
+        level = engine::log::Level::Warning;
+    else if (s == "error")
+        level = engine::log::Level::Error;
+    else
+        return false;
     return true;
 }
 
 const char* levelName(engine::log::Level level) {
     switch (level) {
-    case engine::log::Level::Info: return "info";
-    case engine::log::Level::Warning: return "warning";
-    default: return "error";
+        case engine::log::Level::Info:
+            return "info";
+        case engine::log::Level::Warning:
+            return "warning";
+        default:
+            return "error";
     }
 }
 
@@ -73,7 +81,9 @@ void startLog(const std::string& dataDir, engine::log::Level level) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     auto file = std::make_shared<std::ofstream>(folder / "quorvex.log", std::ios::app);
-    if (!*file) std::fprintf(stderr, "quorvex: cannot write %s; logging to stderr only\n", (folder / "quorvex.log").c_str());
+    if (!*file)
+        std::fprintf(stderr, "quorvex: cannot write %s; logging to stderr only\n",
+                     (folder / "quorvex.log").c_str());
     engine::log::setSink([file, level](engine::log::Level l, std::string_view message) {
         if (l < level) return;
         std::fprintf(stderr, "%s: %.*s\n", levelName(l), static_cast<int>(message.size()), message.data());
@@ -118,8 +128,7 @@ int main(int argc, char** argv) {
         else if (a == "--boss-second-form") {  // as --boss-fight; level 18's first form falls at once
             qv::race::startFightOnceTheCarStands(true);
             qv::race::startInTheSecondForm(true);
-        }
-        else if (a == "--boss-win") {  // as --boss-fight; level 9's boss falls at once (screenshots)
+        } else if (a == "--boss-win") {  // as --boss-fight; level 9's boss falls at once (screenshots)
             qv::race::startFightOnceTheCarStands(true);
             qv::race::winLevelNineAtOnce(true);
         } else if (a == "--car-at" && value(v)) {  // the car set down there after GO (screenshots)
@@ -129,8 +138,7 @@ int main(int argc, char** argv) {
                 return 2;
             }
             steps.carSetDowns.push_back({x, y});
-        }
-        else if (a == "--the-choice")  // the --race race offers "The Choice" on Restart (screenshots)
+        } else if (a == "--the-choice")  // the --race race offers "The Choice" on Restart (screenshots)
             qv::race::earnTheChoiceForTheStartRace(true);
         else if (a == "--race" && value(v)) {
             std::string why;
@@ -169,7 +177,8 @@ int main(int argc, char** argv) {
     int code = 0;
     {
         engine::Engine eng(config);
-        engine::Engine::watchExitSignals();  // after SDL's start: a kill ends the run as closing the window does
+        engine::Engine::watchExitSignals();  // after SDL's start: a kill ends the run as closing the window
+                                             // does
         if (!config.headless && eng.config().headless && frames < 0) {
             // Without a window nothing would ever end the run.
             engine::log::error("no window could be opened; use --headless --frames N");
@@ -181,7 +190,8 @@ int main(int argc, char** argv) {
         } else {
             std::string why;
             if (!qv::game::startGame(settings.value(), steps, &why)) {
-                std::fprintf(stderr, "quorvex: --select-popup %s: %s\n", steps.selectPopup.c_str(), why.c_str());
+                std::fprintf(stderr, "quorvex: --select-popup %s: %s\n", steps.selectPopup.c_str(),
+                             why.c_str());
                 engine::log::setSink(nullptr);
                 return 2;
             }

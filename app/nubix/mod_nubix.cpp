@@ -1,11 +1,11 @@
 // The backend client's operations over the engine's HTTP layer.
 #include "app/nubix/mod_nubix.hpp"
 
+#include <algorithm>
+
 #include "engine/core/main_queue.hpp"
 #include "engine/store/crypto.hpp"
 #include "engine/store/paths.hpp"
-
-#include <algorithm>
 
 namespace qv {
 
@@ -38,9 +38,8 @@ void ModNubix::init(const NubixInit& config) {
 }
 
 std::vector<std::pair<std::string, std::string>> ModNubix::headers(const std::string& contentType) const {
-    std::vector<std::pair<std::string, std::string>> h = {{"X-Nubix-APP-ID", endpoint_.appId},
-                                                          {"X-Nubix-API-KEY", apiKey_},
-                                                          {"Content-Type", contentType}};
+    std::vector<std::pair<std::string, std::string>> h = {
+        {"X-Nubix-APP-ID", endpoint_.appId}, {"X-Nubix-API-KEY", apiKey_}, {"Content-Type", contentType}};
     if (!sessionToken_.empty()) h.emplace_back("X-Nubix-Session-Token", sessionToken_);
     return h;
 }
@@ -145,29 +144,34 @@ RequestId ModNubix::createObject(const std::string& className, const json& field
     return send({"POST", "objects/" + urlEscape(className), "objects", fields.dump()}, std::move(callback));
 }
 
-RequestId ModNubix::getObject(const std::string& className, const std::string& objectId, NubixCallback callback) {
+RequestId ModNubix::getObject(const std::string& className, const std::string& objectId,
+                              NubixCallback callback) {
     return send({"GET", "objects/" + urlEscape(className) + "/" + urlEscape(objectId), "objects", "{}"},
                 std::move(callback));
 }
 
-RequestId ModNubix::updateObject(const std::string& className, const std::string& objectId, const json& fields,
-                                 NubixCallback callback) {
-    return send({"PUT", "objects/" + urlEscape(className) + "/" + urlEscape(objectId), "objects", fields.dump()},
-                std::move(callback));
+RequestId ModNubix::updateObject(const std::string& className, const std::string& objectId,
+                                 const json& fields, NubixCallback callback) {
+    return send(
+        {"PUT", "objects/" + urlEscape(className) + "/" + urlEscape(objectId), "objects", fields.dump()},
+        std::move(callback));
 }
 
-RequestId ModNubix::deleteObject(const std::string& className, const std::string& objectId, NubixCallback callback) {
+RequestId ModNubix::deleteObject(const std::string& className, const std::string& objectId,
+                                 NubixCallback callback) {
     return send({"DELETE", "objects/" + urlEscape(className) + "/" + urlEscape(objectId), "objects", "{}"},
                 std::move(callback));
 }
 
-RequestId ModNubix::getObjects(const std::string& className, const NubixQuery& query, NubixCallback callback) {
+RequestId ModNubix::getObjects(const std::string& className, const NubixQuery& query,
+                               NubixCallback callback) {
     std::vector<std::pair<std::string, std::string>> pairs;
     if (!query.where.is_null()) pairs.emplace_back("where", query.where.dump());
     if (!query.order.empty()) pairs.emplace_back("order", query.order);
     if (query.limit > 0) pairs.emplace_back("limit", std::to_string(query.limit));
     std::string text = queryText(pairs);
-    return send({"GET", "objects/" + urlEscape(className) + "?" + text, "objects", text}, std::move(callback));
+    return send({"GET", "objects/" + urlEscape(className) + "?" + text, "objects", text},
+                std::move(callback));
 }
 
 RequestId ModNubix::run(const std::string& name, const json& parameters, NubixCallback callback) {
@@ -181,12 +185,15 @@ RequestId ModNubix::sendPush(const NubixPush& push, NubixCallback callback) {
     return send({"POST", "push/notifications", "push", body.dump()}, std::move(callback));
 }
 
-RequestId ModNubix::uploadFile(const NubixUpload& meta, NubixCallback callback, NubixProgressCallback progress) {
+RequestId ModNubix::uploadFile(const NubixUpload& meta, NubixCallback callback,
+                               NubixProgressCallback progress) {
     if (!hasEndpoint()) return refuse("files", kNoEndpoint, kNubixRefused, std::move(callback));
     auto type = uploadMediaType(meta.filename);
     if (!type)
-        return refuse("files", "Unsupported file type: " + meta.filename, kNubixUnsupportedFile, std::move(callback));
-    auto folder = meta.baseDir.empty() ? engine::store::directory(engine::store::Dir::Temporary) : meta.baseDir;
+        return refuse("files", "Unsupported file type: " + meta.filename, kNubixUnsupportedFile,
+                      std::move(callback));
+    auto folder =
+        meta.baseDir.empty() ? engine::store::directory(engine::store::Dir::Temporary) : meta.baseDir;
     auto file = engine::store::safeJoin(folder, meta.filename);
     if (!file) return refuse("files", file.error().message, kNubixUnsupportedFile, std::move(callback));
 

@@ -2,13 +2,13 @@
 // returns at once; its callback runs later on the loop thread with the answer record.
 #pragma once
 
-#include "app/nubix/nubix_answer.hpp"
-
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "app/nubix/nubix_answer.hpp"
 
 namespace qv {
 
@@ -50,11 +50,12 @@ struct NubixPush {
 using NubixSessionListener = std::function<void(const std::string& token)>;
 
 class ModNubix {
-public:
+  public:
     void init(const NubixInit& config);
 
     engine::net::RequestId registerUser(nlohmann::json fields, NubixCallback callback);
-    engine::net::RequestId loginUser(const std::string& email, const std::string& password, NubixCallback callback);
+    engine::net::RequestId loginUser(const std::string& email, const std::string& password,
+                                     NubixCallback callback);
     engine::net::RequestId logoutUser(NubixCallback callback);
     engine::net::RequestId getMe(NubixCallback callback);
     engine::net::RequestId getUser(const std::string& objectId, NubixCallback callback);
@@ -69,11 +70,13 @@ public:
                                         const nlohmann::json& fields, NubixCallback callback);
     engine::net::RequestId deleteObject(const std::string& className, const std::string& objectId,
                                         NubixCallback callback = nullptr);
-    engine::net::RequestId getObjects(const std::string& className, const NubixQuery& query, NubixCallback callback);
+    engine::net::RequestId getObjects(const std::string& className, const NubixQuery& query,
+                                      NubixCallback callback);
 
     engine::net::RequestId uploadFile(const NubixUpload& meta, NubixCallback callback,
                                       NubixProgressCallback progress = nullptr);
-    engine::net::RequestId run(const std::string& name, const nlohmann::json& parameters, NubixCallback callback);
+    engine::net::RequestId run(const std::string& name, const nlohmann::json& parameters,
+                               NubixCallback callback);
     // Needs a session: the sender is the signed-in player.
     engine::net::RequestId sendPush(const NubixPush& push, NubixCallback callback = nullptr);
 
@@ -98,7 +101,7 @@ public:
     // Escapes the regular-expression characters of typed text so that a `$regex` matches it literally.
     static std::string escapePattern(const std::string& text);
 
-private:
+  private:
     struct Call {
         std::string method;
         std::string path;  // after the base address, query included
@@ -110,8 +113,8 @@ private:
     // Answers a request that is not sent (request id 0) through the callback, on a later drain.
     engine::net::RequestId refuse(const std::string& requestType, const std::string& message, int code,
                                   NubixCallback callback);
-    void finish(engine::net::RequestId id, const std::string& requestType, const engine::net::HttpEvent& event,
-                const NubixCallback& callback);
+    void finish(engine::net::RequestId id, const std::string& requestType,
+                const engine::net::HttpEvent& event, const NubixCallback& callback);
     std::vector<std::pair<std::string, std::string>> headers(const std::string& contentType) const;
     static std::string queryText(const std::vector<std::pair<std::string, std::string>>& pairs);
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+
 #include "engine/store/json_text.hpp"
 
 namespace qv {
@@ -23,7 +24,8 @@ NubixResponse answerFromEvent(const engine::net::HttpEvent& event, const std::st
         r.errorCode = status;
     } else {
         bool blank = event.response.find_first_not_of(" \t\r\n") == std::string::npos;
-        nlohmann::json body = blank ? nlohmann::json() : engine::store::parseJsonText(event.response, "backend answer");
+        nlohmann::json body =
+            blank ? nlohmann::json() : engine::store::parseJsonText(event.response, "backend answer");
         if (body.is_discarded()) {
             r.error = "Data could not be decoded";
             r.errorCode = -2;
@@ -42,14 +44,15 @@ NubixResponse answerFromEvent(const engine::net::HttpEvent& event, const std::st
 
 std::optional<std::string> uploadMediaType(const std::string& fileName) {
     static const std::pair<const char*, const char*> kTypes[] = {
-        {".txt", "text/plain"},         {".jpg", "image/jpeg"},        {".jpeg", "image/jpeg"},
-        {".png", "image/png"},          {".mov", "video/quicktime"},   {".mp4", "video/mp4"},
-        {".m4v", "video/x-m4v"},        {".zip", "application/zip"},   {".doc", "application/msword"},
+        {".txt", "text/plain"},          {".jpg", "image/jpeg"},        {".jpeg", "image/jpeg"},
+        {".png", "image/png"},           {".mov", "video/quicktime"},   {".mp4", "video/mp4"},
+        {".m4v", "video/x-m4v"},         {".zip", "application/zip"},   {".doc", "application/msword"},
         {".docx", "application/msword"}, {".xls", "application/excel"}, {".xlsx", "application/excel"},
         {".pdf", "application/pdf"},
     };
     std::string lower = fileName;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     for (const auto& [ending, type] : kTypes)
         if (lower.find(ending) != std::string::npos) return std::string(type);
     return std::nullopt;
@@ -65,9 +68,8 @@ bool isLoopback(const std::string& host) {
         name = name.substr(0, colon);
     }
     std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-    bool ipv4 = !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
-        return std::isdigit(c) || c == '.';
-    });
+    bool ipv4 = !name.empty() && std::all_of(name.begin(), name.end(),
+                                             [](unsigned char c) { return std::isdigit(c) || c == '.'; });
     return name == "localhost" || name == "::1" || (ipv4 && name.rfind("127.", 0) == 0);
 }
 

@@ -2,12 +2,11 @@
 // event, the upload media types, and the endpoint made from the configured host address.
 #pragma once
 
-#include "engine/net/http.hpp"
-
 #include <nlohmann/json.hpp>
-
 #include <optional>
 #include <string>
+
+#include "engine/net/http.hpp"
 
 namespace qv {
 

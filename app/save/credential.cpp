@@ -40,14 +40,15 @@ bool takeNumber(std::string_view& text, std::string_view key, char after, unsign
     if (!text.starts_with(key)) return false;
     text.remove_prefix(key.size());
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    if (ec != std::errc() || end == text.data() || end == text.data() + text.size() || *end != after) return false;
+    if (ec != std::errc() || end == text.data() || end == text.data() + text.size() || *end != after)
+        return false;
     text.remove_prefix(static_cast<std::size_t>(end - text.data()) + 1);
     return true;
 }
 
 // Password checks run here, one at a time, off the loop; the thread lives while there is work.
 class CheckWorker {
-public:
+  public:
     static CheckWorker& instance() {
         static CheckWorker worker;
         return worker;
@@ -70,7 +71,7 @@ public:
         if (thread_.joinable()) thread_.join();
     }
 
-private:
+  private:
     struct Job {
         std::function<bool()> check;
         std::function<void(bool)> done;
@@ -120,19 +121,24 @@ engine::Result<std::string> makePasswordVerifier(std::string_view password, Veri
     if (!sodiumReady()) return engine::makeError("libsodium could not start");
     unsigned long long ops =
         cost == VerifierCost::Minimum ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE;
-    size_t mem = cost == VerifierCost::Minimum ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE;
+    size_t mem =
+        cost == VerifierCost::Minimum ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE;
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str_alg(out, password.data(), password.size(), ops, mem, crypto_pwhash_ALG_ARGON2ID13) != 0)
+    if (crypto_pwhash_str_alg(out, password.data(), password.size(), ops, mem,
+                              crypto_pwhash_ALG_ARGON2ID13) != 0)
         return engine::makeError("the password verifier could not be made (out of memory)");
     return std::string(out);
 }
 
-bool isPasswordVerifier(std::string_view text) { return text.starts_with("$argon2id$"); }
+bool isPasswordVerifier(std::string_view text) {
+    return text.starts_with("$argon2id$");
+}
 
 // A verifier names its own cost, and a save file can be edited: any cost but the ones the game writes is
 // a damaged verifier, refused before libsodium spends it.
 bool verifyPassword(std::string_view verifier, std::string_view password) {
-    if (!sodiumReady() || !isPasswordVerifier(verifier) || verifier.size() >= crypto_pwhash_STRBYTES) return false;
+    if (!sodiumReady() || !isPasswordVerifier(verifier) || verifier.size() >= crypto_pwhash_STRBYTES)
+        return false;
     if (!hasWrittenVerifierCost(verifier)) return false;
     std::string terminated(verifier);  // libsodium wants a NUL-terminated string
     return crypto_pwhash_str_verify(terminated.c_str(), password.data(), password.size()) == 0;
@@ -148,7 +154,8 @@ StoredCredential classifyStoredCredential(std::string_view stored, std::string_v
     using Kind = StoredCredential::Kind;
     if (stored.empty() || stored == "0") return {Kind::None, {}};
     if (stored.starts_with(kGeneratedPasswordMark)) {
-        auto plain = engine::store::decryptWithPassPhrase(stored.substr(kGeneratedPasswordMark.size()), passPhrase);
+        auto plain =
+            engine::store::decryptWithPassPhrase(stored.substr(kGeneratedPasswordMark.size()), passPhrase);
         if (!plain) return {Kind::None, {}};  // damaged, or another pass phrase: nothing to use
         return {Kind::GeneratedPassword, std::move(plain.value())};
     }
@@ -162,7 +169,8 @@ StoredCredential classifyStoredCredential(std::string_view stored, std::string_v
 bool checkStoredPassword(std::string_view stored, std::string_view password, std::string_view passPhrase) {
     auto c = classifyStoredCredential(stored, passPhrase);
     if (c.kind == StoredCredential::Kind::Verifier) return verifyPassword(c.value, password);
-    if (c.kind == StoredCredential::Kind::LegacyPassword || c.kind == StoredCredential::Kind::GeneratedPassword)
+    if (c.kind == StoredCredential::Kind::LegacyPassword ||
+        c.kind == StoredCredential::Kind::GeneratedPassword)
         return sodiumReady() && c.value.size() == password.size() &&
                sodium_memcmp(c.value.data(), password.data(), password.size()) == 0;
     return false;

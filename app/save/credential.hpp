@@ -15,7 +15,8 @@ enum class VerifierCost {
     Minimum,      // tests: the smallest limits libsodium allows
 };
 
-VerifierCost verifierCostFromSetting(std::string_view setting);  // "min" -> Minimum, anything else Interactive
+VerifierCost verifierCostFromSetting(
+    std::string_view setting);  // "min" -> Minimum, anything else Interactive
 
 // A salted Argon2id verifier of `password` in libsodium's text form ("$argon2id$v=19$...").
 engine::Result<std::string> makePasswordVerifier(std::string_view password, VerifierCost cost);
@@ -29,11 +30,12 @@ bool hasWrittenVerifierCost(std::string_view verifier);
 // What row 2 of a save file or an entry's `p` holds.
 struct StoredCredential {
     enum class Kind {
-        None,          // "0" or empty
-        Verifier,      // an Argon2id verifier
-        LegacyPassword,// an older file's password encrypted under the pass phrase, decrypted here
-        GeneratedPassword,  // a New User account's drawn password, kept protected so the player can be shown it
-        SessionToken,  // anything else: an online account's backend session
+        None,               // "0" or empty
+        Verifier,           // an Argon2id verifier
+        LegacyPassword,     // an older file's password encrypted under the pass phrase, decrypted here
+        GeneratedPassword,  // a New User account's drawn password, kept protected so the player can be shown
+                            // it
+        SessionToken,       // anything else: an online account's backend session
     };
     Kind kind = Kind::None;
     std::string value;  // the verifier, the decrypted password or the token
@@ -56,11 +58,11 @@ void checkStoredPasswordAsync(std::string stored, std::string password, std::str
 // Keeps the last verifier made so that saving again with the same password does not hash again. The
 // password is remembered only as a keyed hash under a key made fresh for each cache.
 class VerifierCache {
-public:
+  public:
     VerifierCache();
     engine::Result<std::string> verifierFor(std::string_view password, VerifierCost cost);
 
-private:
+  private:
     std::string key_;
     std::string passwordHash_;
     std::string verifier_;

@@ -18,21 +18,31 @@ std::optional<RaceStyle> raceStyleFromName(std::string_view name) {
 
 const char* ghostStyleKey(RaceStyle style) {
     switch (style) {
-        case RaceStyle::Mirror: return "mirror";
-        case RaceStyle::Invert: return "invert";
-        case RaceStyle::Rotation: return "rotation";
-        default: return "normal";
+        case RaceStyle::Mirror:
+            return "mirror";
+        case RaceStyle::Invert:
+            return "invert";
+        case RaceStyle::Rotation:
+            return "rotation";
+        default:
+            return "normal";
     }
 }
 
-int ghostRowId(int level, GhostPart part) { return 3 * level + 3 + static_cast<int>(part); }
+int ghostRowId(int level, GhostPart part) {
+    return 3 * level + 3 + static_cast<int>(part);
+}
 
 std::optional<Json>& GhostStyleMap::at(RaceStyle style) {
     switch (style) {
-        case RaceStyle::Mirror: return mirror;
-        case RaceStyle::Invert: return invert;
-        case RaceStyle::Rotation: return rotation;
-        default: return normal;
+        case RaceStyle::Mirror:
+            return mirror;
+        case RaceStyle::Invert:
+            return invert;
+        case RaceStyle::Rotation:
+            return rotation;
+        default:
+            return normal;
     }
 }
 
@@ -49,7 +59,8 @@ std::optional<Json> ghostFor(const GhostStyleMap& map, RaceStyle style) {
     const auto& entry = map.at(style);
     if (!entry) return std::nullopt;
     Json value = *entry;
-    if (value.is_string()) value = engine::store::parseJsonText(value.get_ref<const std::string&>(), "a ghost entry");
+    if (value.is_string())
+        value = engine::store::parseJsonText(value.get_ref<const std::string&>(), "a ghost entry");
     if (!value.is_array() || value.empty()) return std::nullopt;
     return value;
 }
@@ -58,7 +69,7 @@ namespace {
 
 // Walks one JSON object at the top level only: the members' key tokens and value spans.
 class TopLevelScanner {
-public:
+  public:
     explicit TopLevelScanner(std::string_view text) : s_(text) {}
 
     struct Member {
@@ -82,7 +93,7 @@ public:
         return out;
     }
 
-private:
+  private:
     bool scan(std::vector<Member>& out) {
         skipSpace();
         if (!eat('{')) return false;
@@ -119,8 +130,10 @@ private:
         if (!eat('"')) return false;
         while (i_ < s_.size()) {
             char c = s_[i_++];
-            if (c == '\\') ++i_;
-            else if (c == '"') return i_ <= s_.size();
+            if (c == '\\')
+                ++i_;
+            else if (c == '"')
+                return i_ <= s_.size();
         }
         return false;
     }
@@ -136,7 +149,8 @@ private:
                     continue;
                 }
                 ++i_;
-                if (c == '{' || c == '[') ++depth;
+                if (c == '{' || c == '[')
+                    ++depth;
                 else if (c == '}' || c == ']') {
                     if (--depth == 0) return true;
                 }
@@ -178,7 +192,8 @@ std::optional<Json> parseGhostRow(std::string_view rowText) {
 std::optional<std::string> ghostRowWithEntry(const std::string* rowText, RaceStyle style, const Json& entry) {
     std::optional<std::string> out;
     // A readable row keeps the other styles' entries byte for byte.
-    if (rowText && parseGhostRow(*rowText)) out = replaceGhostEntry(*rowText, style, engine::store::dumpJson(entry));
+    if (rowText && parseGhostRow(*rowText))
+        out = replaceGhostEntry(*rowText, style, engine::store::dumpJson(entry));
     if (out && parseGhostRow(*out)) return out;
     // A damaged row keeps every style that can still be read; nothing is written that the reader refuses.
     Json map = rowText ? readableMembers(*rowText) : Json::object();
@@ -188,7 +203,8 @@ std::optional<std::string> ghostRowWithEntry(const std::string* rowText, RaceSty
     return out;
 }
 
-std::optional<std::string> replaceGhostEntry(std::string_view rowText, RaceStyle style, std::string_view entryJson) {
+std::optional<std::string> replaceGhostEntry(std::string_view rowText, RaceStyle style,
+                                             std::string_view entryJson) {
     auto members = TopLevelScanner(rowText).members();
     if (!members) return std::nullopt;
     const std::string keyToken = std::string("\"") + ghostStyleKey(style) + "\"";

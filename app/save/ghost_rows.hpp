@@ -58,6 +58,7 @@ std::optional<std::string> ghostRowWithEntry(const std::string* rowText, RaceSty
 // A stored row with the entry of `style` replaced by `entryJson` (JSON text), every other entry kept
 // byte for byte, so saving one style's record never re-encodes the others' long lists. nullopt when
 // `rowText` is not a JSON object.
-std::optional<std::string> replaceGhostEntry(std::string_view rowText, RaceStyle style, std::string_view entryJson);
+std::optional<std::string> replaceGhostEntry(std::string_view rowText, RaceStyle style,
+                                             std::string_view entryJson);
 
 }  // namespace qv

@@ -3,9 +3,12 @@
 
 namespace qv {
 
-bool isOnline(const Globals& g) { return g.internetAvailable == 1 && !g.localPlay && !g.localPlayHard; }
+bool isOnline(const Globals& g) {
+    return g.internetAvailable == 1 && !g.localPlay && !g.localPlayHard;
+}
 
-std::optional<SaveAlert> applyConnectionAnswer(Globals& g, const NubixResponse& answer, ConnectionAlerts variant) {
+std::optional<SaveAlert> applyConnectionAnswer(Globals& g, const NubixResponse& answer,
+                                               ConnectionAlerts variant) {
     std::optional<std::string> status;
     if (!answer.failed() && answer.result.is_object()) {
         auto it = answer.result.find("status");
@@ -21,15 +24,19 @@ std::optional<SaveAlert> applyConnectionAnswer(Globals& g, const NubixResponse& 
 
     bool startUp = variant == ConnectionAlerts::StartUp;
     std::string text;
-    if (!status) text = startUp ? "No Internet Connection Detected\n\nPlaying Offline"
-                                : "No Internet Connection Detected.\n\nPlaying Offline";
-    else if (*status == "down") text = "Server under maintenance.\n\nPlaying Offline";
-    else text = startUp ? "Error Connecting to Server\n\nPlaying Offline" : "Error Connecting to Server.\n\nPlaying Offline";
+    if (!status)
+        text = startUp ? "No Internet Connection Detected\n\nPlaying Offline"
+                       : "No Internet Connection Detected.\n\nPlaying Offline";
+    else if (*status == "down")
+        text = "Server under maintenance.\n\nPlaying Offline";
+    else
+        text = startUp ? "Error Connecting to Server\n\nPlaying Offline"
+                       : "Error Connecting to Server.\n\nPlaying Offline";
     return SaveAlert{"Network Connection", text, "Okay", false, false};
 }
 
-engine::net::RequestId runConnectionTest(ConnectionAlerts variant, SaveAlertSink alerts, ModNubix& client, Globals& g,
-                                         const Settings& settings) {
+engine::net::RequestId runConnectionTest(ConnectionAlerts variant, SaveAlertSink alerts, ModNubix& client,
+                                         Globals& g, const Settings& settings) {
     return client.getObject("connectionTest", settings.connectionTestObjectId,
                             [&g, variant, alerts = std::move(alerts)](const NubixResponse& answer,
                                                                       const engine::net::HttpEvent&) {

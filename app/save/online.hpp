@@ -21,10 +21,12 @@ enum class ConnectionAlerts {
 // Sets the flags from one answer of the status record: "up" raises `internetAvailable`; anything
 // else lowers it and sets `localPlayHard` for the rest of the session. The result is the alert to
 // show ("Network Connection", button "Okay"), nothing for "up" or the silent variant.
-std::optional<SaveAlert> applyConnectionAnswer(Globals& g, const NubixResponse& answer, ConnectionAlerts variant);
+std::optional<SaveAlert> applyConnectionAnswer(Globals& g, const NubixResponse& answer,
+                                               ConnectionAlerts variant);
 
 // Fetches the status record and returns at once; the answer sets the flags when it arrives.
-engine::net::RequestId runConnectionTest(ConnectionAlerts variant, SaveAlertSink alerts = {}, ModNubix& client = nubix,
-                                         Globals& g = globals(), const Settings& settings = appSettings());
+engine::net::RequestId runConnectionTest(ConnectionAlerts variant, SaveAlertSink alerts = {},
+                                         ModNubix& client = nubix, Globals& g = globals(),
+                                         const Settings& settings = appSettings());
 
 }  // namespace qv

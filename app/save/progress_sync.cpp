@@ -13,7 +13,9 @@ namespace {
 using engine::store::dumpJson;
 using json_fields::readField;
 
-std::string text(const Json& value) { return dumpJson(value); }
+std::string text(const Json& value) {
+    return dumpJson(value);
+}
 
 }  // namespace
 
@@ -75,7 +77,12 @@ Json buildUserDataUpdate(Globals& g, const Json& updatedAt) {
 
 ProgressSync::ProgressSync(Globals& g, const Settings& settings, SaveStore& store, ModNubix& client,
                            SaveAlertSink alerts, OsTime osTime)
-    : g_(g), settings_(settings), store_(store), client_(client), alerts_(std::move(alerts)), osTime_(std::move(osTime)) {
+    : g_(g),
+      settings_(settings),
+      store_(store),
+      client_(client),
+      alerts_(std::move(alerts)),
+      osTime_(std::move(osTime)) {
     if (!osTime_) osTime_ = [] { return static_cast<double>(std::time(nullptr)); };
 }
 
@@ -95,13 +102,19 @@ void ProgressSync::saveProgress() {
     store_.dbPushSpecial();
 }
 
-void ProgressSync::nubixPush(Done done) { enqueue(JobKind::Push, std::move(done)); }
+void ProgressSync::nubixPush(Done done) {
+    enqueue(JobKind::Push, std::move(done));
+}
 
-void ProgressSync::sendFriendsList(Done done) { enqueue(JobKind::FriendsList, std::move(done)); }
+void ProgressSync::sendFriendsList(Done done) {
+    enqueue(JobKind::FriendsList, std::move(done));
+}
 
 void ProgressSync::enqueue(JobKind kind, Done done) {
-    if (!queue_.empty() && queue_.back().kind == kind) queue_.back().done.push_back(std::move(done));
-    else queue_.push_back(Job{kind, {std::move(done)}});
+    if (!queue_.empty() && queue_.back().kind == kind)
+        queue_.back().done.push_back(std::move(done));
+    else
+        queue_.push_back(Job{kind, {std::move(done)}});
     if (!inFlight_) startNext();
 }
 
@@ -111,40 +124,44 @@ void ProgressSync::startNext() {
     queue_.erase(queue_.begin());
     current_ = std::move(job.done);
     inFlight_ = true;
-    if (job.kind == JobKind::Push) startPush();
-    else startFriendsList();
+    if (job.kind == JobKind::Push)
+        startPush();
+    else
+        startFriendsList();
 }
 
 void ProgressSync::startPush() {
     if (!settings_.blockedUserId.empty() && g_.userId == settings_.blockedUserId) {
         g_.autoFBLogin = 0;
         if (alerts_)
-            alerts_(SaveAlert{"Error Updating User", "Sorry, there was an error updating to our server, please login again.",
-                              "OK", true, true});
+            alerts_(SaveAlert{"Error Updating User",
+                              "Sorry, there was an error updating to our server, please login again.", "OK",
+                              true, true});
         finishJob(false);
         return;
     }
     Json updatedAt = localDateRecord(osTime_());
     std::weak_ptr<int> life = life_;
-    client_.updateUser(buildUserUpdate(g_, updatedAt), [this, life, updatedAt](const NubixResponse& r,
-                                                                               const engine::net::HttpEvent&) {
-        if (life.expired()) return;
-        if (r.failed()) {
-            markBehind();
-            finishJob(false);
-            return;
-        }
-        if (g_.userDataObjId.empty() || g_.userDataObjId == "0") {
-            finishJob(true);
-            return;
-        }
-        client_.updateObject("userData", g_.userDataObjId, buildUserDataUpdate(g_, updatedAt),
-                             [this, life](const NubixResponse& data, const engine::net::HttpEvent&) {
-                                 if (life.expired()) return;
-                                 if (data.failed()) markBehind();
-                                 finishJob(true);
-                             });
-    });
+    client_.updateUser(buildUserUpdate(g_, updatedAt),
+                       [this, life, updatedAt](const NubixResponse& r, const engine::net::HttpEvent&) {
+                           if (life.expired()) return;
+                           if (r.failed()) {
+                               markBehind();
+                               finishJob(false);
+                               return;
+                           }
+                           if (g_.userDataObjId.empty() || g_.userDataObjId == "0") {
+                               finishJob(true);
+                               return;
+                           }
+                           client_.updateObject(
+                               "userData", g_.userDataObjId, buildUserDataUpdate(g_, updatedAt),
+                               [this, life](const NubixResponse& data, const engine::net::HttpEvent&) {
+                                   if (life.expired()) return;
+                                   if (data.failed()) markBehind();
+                                   finishJob(true);
+                               });
+                       });
 }
 
 void ProgressSync::startFriendsList() {
@@ -184,17 +201,18 @@ void ProgressSync::nubixPull(Done done) {
         if (life.expired()) return;
         if (r.failed() || !r.result.is_object()) {
             if (alerts_)
-                alerts_(SaveAlert{"Error syncing User Account from nubix user", r.error.value_or("No user record."),
-                                  "ok", false, false});
+                alerts_(SaveAlert{"Error syncing User Account from nubix user",
+                                  r.error.value_or("No user record."), "ok", false, false});
             if (done) done(false);
             return;
         }
         if (!settings_.blockedUserId.empty() && r.result.value("objectId", "") == settings_.blockedUserId) {
             g_.autoFBLogin = 0;
             if (alerts_)
-                alerts_(SaveAlert{"Error Getting User",
-                                  "Sorry, there was an error getting your data from our server, please login again.",
-                                  "OK", false, true});
+                alerts_(SaveAlert{
+                    "Error Getting User",
+                    "Sorry, there was an error getting your data from our server, please login again.", "OK",
+                    false, true});
             if (done) done(false);
             return;
         }

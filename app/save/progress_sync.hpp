@@ -24,12 +24,12 @@ Json buildUserUpdate(const Globals& g, const Json& updatedAt);
 Json buildUserDataUpdate(Globals& g, const Json& updatedAt);
 
 class ProgressSync {
-public:
+  public:
     using Done = std::function<void(bool accepted)>;
     using OsTime = std::function<double()>;  // seconds since the epoch
 
-    ProgressSync(Globals& g, const Settings& settings, SaveStore& store, ModNubix& client, SaveAlertSink alerts = {},
-                 OsTime osTime = {});
+    ProgressSync(Globals& g, const Settings& settings, SaveStore& store, ModNubix& client,
+                 SaveAlertSink alerts = {}, OsTime osTime = {});
 
     void setAlertSink(SaveAlertSink alerts) { alerts_ = std::move(alerts); }
 
@@ -67,7 +67,7 @@ public:
     // A push or friends-list update is under way or waiting.
     bool pushing() const { return inFlight_ || !queue_.empty(); }
 
-private:
+  private:
     enum class JobKind { Push, FriendsList };
     struct Job {
         JobKind kind;

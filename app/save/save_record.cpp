@@ -44,8 +44,10 @@ Json buildSaveRecord(const Globals& g, bool withFriends) {
     writeField(out, "userDataObjId", g.userDataObjId);
     writeField(out, "winLossRecord", g.winLossRecord);
     writeField(out, "userId", g.userId);
-    if (withFriends) out["friendsList"] = listToJson(g.friendsList);
-    else out.erase("friendsList");
+    if (withFriends)
+        out["friendsList"] = listToJson(g.friendsList);
+    else
+        out.erase("friendsList");
     return out;
 }
 
@@ -99,4 +101,3 @@ void applySaveRecord(Globals& g, const Json& record) {
 }
 
 }  // namespace qv
-

@@ -30,13 +30,17 @@ constexpr std::string_view kCreateTable =
 constexpr std::string_view kInsertMissing = "INSERT OR IGNORE INTO times (id, fasttime) VALUES (?1, ?2)";
 // A row that went missing is put back rather than the update silently changing nothing.
 constexpr std::string_view kWriteRow =
-    "INSERT INTO times (id, fasttime) VALUES (?1, ?2) ON CONFLICT(id) DO UPDATE SET fasttime = excluded.fasttime";
+    "INSERT INTO times (id, fasttime) VALUES (?1, ?2) ON CONFLICT(id) DO UPDATE SET fasttime = "
+    "excluded.fasttime";
 constexpr std::string_view kReadPlainRows = "SELECT id, fasttime FROM times WHERE id IN (1, 2, 3, 4, 5, 60)";
 constexpr std::string_view kReadRow = "SELECT id, fasttime FROM times WHERE id = ?1";
 
-constexpr const char* kBlockedText = "Sorry, there was an error getting your data from the database, please login again.";
+constexpr const char* kBlockedText =
+    "Sorry, there was an error getting your data from the database, please login again.";
 
-std::string fileSuffix() { return "-levelTimes.db3"; }
+std::string fileSuffix() {
+    return "-levelTimes.db3";
+}
 
 std::optional<int> wholeNumber(const std::string& text) {
     int v = 0;
@@ -53,8 +57,10 @@ Result<std::map<int, std::string>> readRows(Database& db, std::string_view sql, 
         auto id = row.integer(0);
         if (!id || row.values.size() < 2) continue;
         // Ghost rows are long: move the text out rather than copy it.
-        if (auto* s = std::get_if<std::string>(&row.values[1])) out[static_cast<int>(*id)] = std::move(*s);
-        else if (auto text = row.text(1)) out[static_cast<int>(*id)] = std::move(*text);
+        if (auto* s = std::get_if<std::string>(&row.values[1]))
+            out[static_cast<int>(*id)] = std::move(*s);
+        else if (auto text = row.text(1))
+            out[static_cast<int>(*id)] = std::move(*text);
     }
     return out;
 }
@@ -73,7 +79,9 @@ Result<> writeGhostRows(Database& d, int level, RaceStyle style, const std::arra
         if (!rows) return rows.error();
         auto it = rows.value().find(id);
         auto text = ghostRowWithEntry(it != rows.value().end() ? &it->second : nullptr, style, *values[part]);
-        if (!text) return Error{kSqliteCorrupt, "the ghost of row " + std::to_string(id) + " could not be read back"};
+        if (!text)
+            return Error{kSqliteCorrupt,
+                         "the ghost of row " + std::to_string(id) + " could not be read back"};
         if (auto r = writeRows(d, kWriteRow, {{id, std::move(*text)}}); !r) return r;
     }
     return {};
@@ -88,12 +96,14 @@ Error damaged(const std::vector<std::string>& problems) {
 }  // namespace
 
 SaveAlert databaseErrorAlert(int code, std::string_view message) {
-    return SaveAlert{"Error Accessing DB",
-                     "\ndb error code = " + std::to_string(code) + "\ndb error message = " + std::string(message), "OK",
-                     false};
+    return SaveAlert{
+        "Error Accessing DB",
+        "\ndb error code = " + std::to_string(code) + "\ndb error message = " + std::string(message), "OK",
+        false};
 }
 
-SaveStore::SaveStore(Globals& g, const Settings& settings, std::filesystem::path documents, SaveAlertSink alerts)
+SaveStore::SaveStore(Globals& g, const Settings& settings, std::filesystem::path documents,
+                     SaveAlertSink alerts)
     : g_(g), settings_(settings), documents_(std::move(documents)), alerts_(std::move(alerts)) {}
 
 SaveStore& saveStore() {
@@ -106,7 +116,9 @@ Error SaveStore::report(SaveAlert alert, Error error) {
     return error;
 }
 
-Error SaveStore::reportDbError(Error error) { return report(databaseErrorAlert(error.code, error.message), error); }
+Error SaveStore::reportDbError(Error error) {
+    return report(databaseErrorAlert(error.code, error.message), error);
+}
 
 std::filesystem::path SaveStore::documents() const {
     return documents_.empty() ? engine::store::directory(engine::store::Dir::Documents) : documents_;
@@ -135,7 +147,8 @@ Result<std::optional<std::string>> SaveStore::credentialRow() {
         g_.passwordVerifier = v.value();
         return std::optional<std::string>(v.value());
     }
-    if (g_.passwordVerifier && !g_.passwordVerifier->empty()) return std::optional<std::string>(*g_.passwordVerifier);
+    if (g_.passwordVerifier && !g_.passwordVerifier->empty())
+        return std::optional<std::string>(*g_.passwordVerifier);
     if (g_.password == "0") return std::optional<std::string>("0");
     return std::optional<std::string>();
 }
@@ -161,13 +174,14 @@ Result<> SaveStore::createDatabase() {
     rows.emplace_back(kRowAutoLogin, std::to_string(g_.autoFBLogin));
     rows.emplace_back(kRowPlayedOffline, std::to_string(g_.playedOffline));
     rows.emplace_back(kRowRecord, engine::store::dumpJson(buildSaveRecord(g_, true)));
-    const std::array<const Json*, 3> defaults = {&g_.dbGhostTable, &g_.dbGhostTable2, &g_.dbSelfGhostCarTable};
+    const std::array<const Json*, 3> defaults = {&g_.dbGhostTable, &g_.dbGhostTable2,
+                                                 &g_.dbSelfGhostCarTable};
     for (int level = 1; level <= kLevelCount; ++level)
         for (int part = 0; part < 3; ++part)
             rows.emplace_back(ghostRowId(level, static_cast<GhostPart>(part)),
                               engine::store::dumpJson(toJson(newGhostStyleMap(*defaults[part]))));
-    rows.emplace_back(kRowPlayers, engine::store::dumpJson(listToJson(g_.collectTable.playerTable.value_or(
-                                       std::vector<PlayerEntry>{}))));
+    rows.emplace_back(kRowPlayers, engine::store::dumpJson(listToJson(
+                                       g_.collectTable.playerTable.value_or(std::vector<PlayerEntry>{}))));
 
     auto db = Database::open(file.value(), OpenMode::ReadWriteCreate);
     if (!db) return reportDbError(db.error());
@@ -191,8 +205,8 @@ Result<> SaveStore::push(const std::filesystem::path& file, bool withRecord, con
     rows.emplace_back(kRowAutoLogin, std::to_string(g_.autoFBLogin));
     rows.emplace_back(kRowPlayedOffline, std::to_string(g_.playedOffline));
     if (withRecord) rows.emplace_back(kRowRecord, engine::store::dumpJson(buildSaveRecord(g_, false)));
-    rows.emplace_back(kRowPlayers, engine::store::dumpJson(listToJson(g_.collectTable.playerTable.value_or(
-                                       std::vector<PlayerEntry>{}))));
+    rows.emplace_back(kRowPlayers, engine::store::dumpJson(listToJson(
+                                       g_.collectTable.playerTable.value_or(std::vector<PlayerEntry>{}))));
 
     // An account file is made by createDatabase with every row; a push never makes a half one.
     auto db = Database::open(file, OpenMode::ReadWrite);
@@ -230,7 +244,8 @@ void SaveStore::upgradeLegacyPasswords(std::vector<PlayerEntry>& players) {
         if (!entry.p) continue;
         auto c = classifyStoredCredential(*entry.p, settings_.passPhrase);
         if (c.kind != StoredCredential::Kind::LegacyPassword) continue;
-        if (auto v = makePasswordVerifier(c.value, verifierCostFromSetting(settings_.verifierCost))) entry.p = v.value();
+        if (auto v = makePasswordVerifier(c.value, verifierCostFromSetting(settings_.verifierCost)))
+            entry.p = v.value();
     }
 }
 
@@ -250,7 +265,9 @@ Result<> SaveStore::pullPlainRows(std::string_view email, bool withVolumes) {
         auto c = classifyStoredCredential(it->second, settings_.passPhrase);
         g_.generatedPassword = false;
         switch (c.kind) {
-            case StoredCredential::Kind::None: g_.password = "0"; break;
+            case StoredCredential::Kind::None:
+                g_.password = "0";
+                break;
             case StoredCredential::Kind::GeneratedPassword:
                 g_.password = std::move(c.value);
                 g_.generatedPassword = true;
@@ -260,21 +277,30 @@ Result<> SaveStore::pullPlainRows(std::string_view email, bool withVolumes) {
                 g_.passwordVerifier = std::move(c.value);
                 g_.sessionToken.reset();
                 break;
-            case StoredCredential::Kind::LegacyPassword: g_.password = std::move(c.value); break;
-            case StoredCredential::Kind::SessionToken: g_.sessionToken = std::move(c.value); break;
+            case StoredCredential::Kind::LegacyPassword:
+                g_.password = std::move(c.value);
+                break;
+            case StoredCredential::Kind::SessionToken:
+                g_.sessionToken = std::move(c.value);
+                break;
         }
     }
-    for (auto [id, field] : {std::pair{kRowAutoLogin, &g_.autoFBLogin}, std::pair{kRowPlayedOffline, &g_.playedOffline}}) {
+    for (auto [id, field] :
+         {std::pair{kRowAutoLogin, &g_.autoFBLogin}, std::pair{kRowPlayedOffline, &g_.playedOffline}}) {
         auto it = r.find(id);
         if (it == r.end()) continue;
-        if (auto n = wholeNumber(it->second)) *field = *n;
-        else problems.push_back("row " + std::to_string(id) + " is not a number");
+        if (auto n = wholeNumber(it->second))
+            *field = *n;
+        else
+            problems.push_back("row " + std::to_string(id) + " is not a number");
     }
     if (withVolumes) {
         if (auto it = r.find(kRowRecord); it != r.end()) {
             auto record = engine::store::parseJson(it->second);
-            if (record && record.value().is_object()) applySaveRecordVolumesAndRank(g_, record.value());
-            else problems.push_back("row 5 is not a JSON object");
+            if (record && record.value().is_object())
+                applySaveRecordVolumesAndRank(g_, record.value());
+            else
+                problems.push_back("row 5 is not a JSON object");
         }
     }
     if (auto it = r.find(kRowPlayers); it != r.end()) {
@@ -286,8 +312,8 @@ Result<> SaveStore::pullPlainRows(std::string_view email, bool withVolumes) {
             // Merged, not replaced: an account file's older copy must not drop the device's other accounts.
             if (!g_.collectTable.playerTable) g_.collectTable.playerTable.emplace();
             mergeDevicePlayers(*g_.collectTable.playerTable, *players);
-        }
-        else problems.push_back("row 60 is not a JSON list of accounts");
+        } else
+            problems.push_back("row 60 is not a JSON list of accounts");
     }
     if (!problems.empty()) return reportDbError(damaged(problems));
     return {};
@@ -295,14 +321,17 @@ Result<> SaveStore::pullPlainRows(std::string_view email, bool withVolumes) {
 
 Result<> SaveStore::dbPull() {
     if (!saveFileExists(g_.email))
-        return report(SaveAlert{"Error Geting User",
-                                "Sorry, it appears as though the local database for this user has been deleted.", "OK",
-                                true},
-                      Error{-1, "no save file for this account"});
+        return report(
+            SaveAlert{"Error Geting User",
+                      "Sorry, it appears as though the local database for this user has been deleted.", "OK",
+                      true},
+            Error{-1, "no save file for this account"});
     return pullPlainRows(g_.email, true);
 }
 
-Result<> SaveStore::dbPullSpecial() { return pullPlainRows(kDeviceEmail, false); }
+Result<> SaveStore::dbPullSpecial() {
+    return pullPlainRows(kDeviceEmail, false);
+}
 
 Result<> SaveStore::readDevicePlayers() {
     auto file = saveFile(kDeviceEmail);
@@ -325,10 +354,11 @@ Result<> SaveStore::readDevicePlayers() {
 
 Result<> SaveStore::dbPullAll() {
     if (!saveFileExists(g_.email))
-        return report(SaveAlert{"Error Getting User",
-                                "Sorry, it appears as though the local database for this user has been deleted.", "OK",
-                                true},
-                      Error{-1, "no save file for this account"});
+        return report(
+            SaveAlert{"Error Getting User",
+                      "Sorry, it appears as though the local database for this user has been deleted.", "OK",
+                      true},
+            Error{-1, "no save file for this account"});
     auto file = saveFile(g_.email);
     auto db = Database::open(file.value(), OpenMode::ReadOnly);
     if (!db) return reportDbError(db.error());
@@ -355,14 +385,16 @@ Result<> SaveStore::copyGhostRows(std::string_view fromEmail) {
     if (from.value() == to.value()) return {};
     auto source = Database::open(from.value(), OpenMode::ReadOnly);
     if (!source) return reportDbError(source.error());
-    auto rows = readRows(source.value(), "SELECT id, fasttime FROM times WHERE id BETWEEN ?1 AND ?2",
-                         {static_cast<std::int64_t>(kRowRecord + 1), static_cast<std::int64_t>(kRowPlayers - 1)});
+    auto rows =
+        readRows(source.value(), "SELECT id, fasttime FROM times WHERE id BETWEEN ?1 AND ?2",
+                 {static_cast<std::int64_t>(kRowRecord + 1), static_cast<std::int64_t>(kRowPlayers - 1)});
     if (!rows) return reportDbError(rows.error());
     std::vector<std::pair<int, std::string>> ghosts(std::make_move_iterator(rows.value().begin()),
                                                     std::make_move_iterator(rows.value().end()));
     auto db = Database::open(to.value(), OpenMode::ReadWrite);
     if (!db) return reportDbError(db.error());
-    auto done = db.value().transaction([&](Database& d) { return writeRows(d, kWriteRow, std::move(ghosts)); });
+    auto done =
+        db.value().transaction([&](Database& d) { return writeRows(d, kWriteRow, std::move(ghosts)); });
     if (!done) return reportDbError(done.error());
     return {};
 }
@@ -390,8 +422,9 @@ Result<> SaveStore::writeGhostRecord(int level, RaceStyle style, const Json& sam
     if (!file) return reportDbError(file.error());
     auto db = Database::open(file.value(), OpenMode::ReadWrite);
     if (!db) return reportDbError(db.error());
-    auto done = db.value().transaction(
-        [&](Database& d) { return writeGhostRows(d, level, style, {&samples, &samples2, &car}); });
+    auto done = db.value().transaction([&](Database& d) {
+        return writeGhostRows(d, level, style, {&samples, &samples2, &car});
+    });
     if (!done) return reportDbError(done.error());
     return {};
 }

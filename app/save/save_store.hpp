@@ -28,16 +28,23 @@ struct SaveAlert {
 using SaveAlertSink = std::function<void(const SaveAlert&)>;
 
 // Row ids of the plain rows; the ghost rows are 6 to 59 (ghostRowId), the device account list 60.
-enum SaveRow : int { kRowEmail = 1, kRowCredential = 2, kRowAutoLogin = 3, kRowPlayedOffline = 4, kRowRecord = 5,
-                     kRowPlayers = 60 };
+enum SaveRow : int {
+    kRowEmail = 1,
+    kRowCredential = 2,
+    kRowAutoLogin = 3,
+    kRowPlayedOffline = 4,
+    kRowRecord = 5,
+    kRowPlayers = 60
+};
 constexpr int kSaveRowCount = 60;
 constexpr const char* kDeviceEmail = "0";
 
 class SaveStore {
-public:
+  public:
     // `documents` is the folder the files live in (empty: the engine's documents folder at each
     // operation); `alerts` shows what failed (may be empty).
-    SaveStore(Globals& g, const Settings& settings, std::filesystem::path documents = {}, SaveAlertSink alerts = {});
+    SaveStore(Globals& g, const Settings& settings, std::filesystem::path documents = {},
+              SaveAlertSink alerts = {});
 
     void setAlertSink(SaveAlertSink alerts) { alerts_ = std::move(alerts); }
 
@@ -83,13 +90,14 @@ public:
     // the typed password, else the verifier already known, else "0" when there is no password.
     engine::Result<std::optional<std::string>> credentialRow();
 
-private:
+  private:
     struct GhostEntry {
         int level;
         RaceStyle style;
         const Json *samples, *samples2, *car;
     };
-    engine::Result<> push(const std::filesystem::path& file, bool withRecord, const GhostEntry* ghost = nullptr);
+    engine::Result<> push(const std::filesystem::path& file, bool withRecord,
+                          const GhostEntry* ghost = nullptr);
     engine::Result<> pullPlainRows(std::string_view email, bool withVolumes);
     void upgradeLegacyPasswords(std::vector<PlayerEntry>& players);
     engine::Error report(SaveAlert alert, engine::Error error);

@@ -32,20 +32,29 @@ SignInHooks engineSignInHooks() {
     return h;
 }
 
-SignIn::SignIn(Globals& g, const Settings& settings, SaveStore& store, ModNubix& client, ProgressSync& progress,
-               SocialSync& social, SignInHooks hooks)
-    : g_(g), settings_(settings), store_(store), client_(client), progress_(progress), social_(social),
+SignIn::SignIn(Globals& g, const Settings& settings, SaveStore& store, ModNubix& client,
+               ProgressSync& progress, SocialSync& social, SignInHooks hooks)
+    : g_(g),
+      settings_(settings),
+      store_(store),
+      client_(client),
+      progress_(progress),
+      social_(social),
       hooks_(std::move(hooks)) {}
 
 void SignIn::later(double ms, std::function<void()> fn) {
-    if (hooks_.after) hooks_.after(ms, std::move(fn));
-    else fn();
+    if (hooks_.after)
+        hooks_.after(ms, std::move(fn));
+    else
+        fn();
 }
 
 void SignIn::fail(SaveAlert alert) {
     g_.autoFBLogin = 0;
-    if (hooks_.alert) hooks_.alert(alert);
-    else if (alert.toLogin && hooks_.goToLogin) hooks_.goToLogin();
+    if (hooks_.alert)
+        hooks_.alert(alert);
+    else if (alert.toLogin && hooks_.goToLogin)
+        hooks_.goToLogin();
 }
 
 void SignIn::nubixLogin() {
@@ -64,21 +73,24 @@ void SignIn::nubixLogin() {
         mergeThenReadBack();
         return;
     }
-    client_.loginUser(g_.email, g_.password, [this, life](const NubixResponse& r, const engine::net::HttpEvent&) {
-        if (!life.expired()) afterLogin(r);
-    });
+    client_.loginUser(g_.email, g_.password,
+                      [this, life](const NubixResponse& r, const engine::net::HttpEvent&) {
+                          if (!life.expired()) afterLogin(r);
+                      });
 }
 
 void SignIn::afterLogin(const NubixResponse& r) {
     if (r.failed() || !r.result.is_object()) {
         if (hooks_.registrationOverlay) hooks_.registrationOverlay(0);
-        fail(SaveAlert{"Error Logging In", r.error.value_or("No answer from the server."), "OK", false, true});
+        fail(
+            SaveAlert{"Error Logging In", r.error.value_or("No answer from the server."), "OK", false, true});
         return;
     }
     std::string objectId = r.result.value("objectId", "");
     if (!settings_.blockedUserId.empty() && objectId == settings_.blockedUserId) {
-        fail(SaveAlert{"Error Getting User", "Sorry, there was an error getting your data our server, please login again.",
-                       "OK", true, true});
+        fail(SaveAlert{"Error Getting User",
+                       "Sorry, there was an error getting your data our server, please login again.", "OK",
+                       true, true});
         return;
     }
     g_.sessionToken = r.result.value("sessionToken", "");
@@ -155,8 +167,9 @@ void SignIn::loadProfile(const NubixResponse& r) {
     }
     const Json& user = r.result;
     if (!settings_.blockedUserId.empty() && user.value("objectId", "") == settings_.blockedUserId) {
-        fail(SaveAlert{"Error Updating User", "Sorry, there was an error updating to our server, please login again.",
-                       "OK", false, true});
+        fail(SaveAlert{"Error Updating User",
+                       "Sorry, there was an error updating to our server, please login again.", "OK", false,
+                       true});
         return;
     }
     Json rest = user;
@@ -184,15 +197,18 @@ void SignIn::loadProfile(const NubixResponse& r) {
     client_.updateUser({{"pushplayerId", *g_.pushplayerId}}, [this, life](const NubixResponse& u,
                                                                           const engine::net::HttpEvent&) {
         if (life.expired() || !u.failed()) return;
-        if (hooks_.alert) hooks_.alert(SaveAlert{"Error updating nubix user", u.error.value_or(""), "ok", false, false});
+        if (hooks_.alert)
+            hooks_.alert(SaveAlert{"Error updating nubix user", u.error.value_or(""), "ok", false, false});
     });
-    if (auto it = user.find("userDataObjId"); it != user.end() && it->is_string()) g_.userDataObjId = it->get<std::string>();
+    if (auto it = user.find("userDataObjId"); it != user.end() && it->is_string())
+        g_.userDataObjId = it->get<std::string>();
     if (g_.userDataObjId != "0")
         client_.updateObject("userData", g_.userDataObjId, {{"pushplayerId", *g_.pushplayerId}}, nullptr);
     store_.createDatabase();
-    client_.getObject("userData", g_.userDataObjId, [this, life](const NubixResponse& d, const engine::net::HttpEvent&) {
-        if (!life.expired()) loadUserData(d);
-    });
+    client_.getObject("userData", g_.userDataObjId,
+                      [this, life](const NubixResponse& d, const engine::net::HttpEvent&) {
+                          if (!life.expired()) loadUserData(d);
+                      });
     social_.updateFriendRequests();
 }
 
@@ -208,7 +224,9 @@ void SignIn::loadUserData(const NubixResponse& r) {
     readField(data, "rank", g_.rank);
     readField(data, "winLossRecord", g_.winLossRecord);
     if (auto it = r.result.find("messages"); it != r.result.end()) {
-        Json decoded = it->is_string() ? engine::store::parseJsonText(it->get_ref<const std::string&>(), "userData messages") : *it;
+        Json decoded = it->is_string() ? engine::store::parseJsonText(it->get_ref<const std::string&>(),
+                                                                      "userData messages")
+                                       : *it;
         g_.messages = decoded.is_array() ? decoded : Json::array();
     }
     holdProgressRanges(g_);
@@ -226,7 +244,8 @@ void SignIn::loadUserData(const NubixResponse& r) {
 }
 
 SignIn& signIn() {
-    static SignIn sign(globals(), appSettings(), saveStore(), nubix, progressSync(), socialSync(), engineSignInHooks());
+    static SignIn sign(globals(), appSettings(), saveStore(), nubix, progressSync(), socialSync(),
+                       engineSignInHooks());
     return sign;
 }
 

@@ -11,12 +11,12 @@ namespace qv {
 // What the sign-in needs of the app around it. Alerts with `toLogin` lead to `login` when closed.
 struct SignInHooks {
     SaveAlertSink alert;
-    std::function<void()> goToLogin;             // 400 ms fade
-    std::function<void()> goToMenu;              // 400 ms fade
-    std::function<void(int on)> registrationOverlay;  // loadingScreenReg(1) / loadingScreenReg(0)
+    std::function<void()> goToLogin;                              // 400 ms fade
+    std::function<void()> goToMenu;                               // 400 ms fade
+    std::function<void(int on)> registrationOverlay;              // loadingScreenReg(1) / loadingScreenReg(0)
     std::function<void(double ms, std::function<void()>)> after;  // a one-shot timer
-    std::function<double()> systemMs;            // milliseconds since the app started
-    std::function<double()> osTime;              // seconds since the epoch
+    std::function<double()> systemMs;                             // milliseconds since the app started
+    std::function<double()> osTime;                               // seconds since the epoch
 };
 
 // Hooks on the running engine's timers and clock; the scene and overlay hooks stay empty until the
@@ -24,7 +24,7 @@ struct SignInHooks {
 SignInHooks engineSignInHooks();
 
 class SignIn {
-public:
+  public:
     SignIn(Globals& g, const Settings& settings, SaveStore& store, ModNubix& client, ProgressSync& progress,
            SocialSync& social, SignInHooks hooks);
 
@@ -36,7 +36,7 @@ public:
     void setHooks(SignInHooks hooks) { hooks_ = std::move(hooks); }
     SignInHooks& hooks() { return hooks_; }
 
-private:
+  private:
     void later(double ms, std::function<void()> fn);
     void afterLogin(const NubixResponse& answer);
     void mergeThenReadBack();

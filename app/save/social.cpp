@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <utility>
-#include "engine/store/json_text.hpp"
 
+#include "engine/store/json_text.hpp"
 
 namespace qv {
 namespace {
@@ -34,8 +34,10 @@ FriendEntry friendFrom(const Json& user, double xtremeLevel) {
     f.pushplayerId = optionalText(user, "pushplayerId");
     if (auto it = user.find("rank"); it != user.end() && it->is_number()) f.rank = it->get<double>();
     if (auto it = user.find("updatedAt"); it != user.end()) {
-        if (it->is_string()) f.updatedAt = it->get<std::string>();
-        else f.extra["updatedAt"] = *it;  // the device date record some writers leave there
+        if (it->is_string())
+            f.updatedAt = it->get<std::string>();
+        else
+            f.extra["updatedAt"] = *it;  // the device date record some writers leave there
     }
     f.xtremeLevel = xtremeLevel;
     return f;
@@ -44,7 +46,9 @@ FriendEntry friendFrom(const Json& user, double xtremeLevel) {
 double extremeLevelInCollectibles(const Json& user) {
     auto it = user.find("collectibles");
     if (it == user.end()) return 0;
-    Json decoded = it->is_string() ? engine::store::parseJsonText(it->get_ref<const std::string&>(), "a backend field") : *it;
+    Json decoded = it->is_string()
+                       ? engine::store::parseJsonText(it->get_ref<const std::string&>(), "a backend field")
+                       : *it;
     return decoded.is_object() ? number(decoded, "extremeLevel") : 0;
 }
 
@@ -80,28 +84,32 @@ void SocialSync::queryChallenges(Done done) {
         {"friendObjId",
          [me](const Json& c) { return textOf(c, "creatorObjId") != me && number(c, "friendTime") == 0; },
          &Globals::receivedChallenges, false},
-        {"creatorObjId", [](const Json& c) { return number(c, "creatorTime") != 0 && number(c, "friendTime") == 0; },
+        {"creatorObjId",
+         [](const Json& c) { return number(c, "creatorTime") != 0 && number(c, "friendTime") == 0; },
          &Globals::sentChallenges, false},
-        {"friendObjId", [](const Json& c) { return number(c, "creatorTime") != 0 && number(c, "friendTime") != 0; },
+        {"friendObjId",
+         [](const Json& c) { return number(c, "creatorTime") != 0 && number(c, "friendTime") != 0; },
          &Globals::completeChallenges, true},
-        {"creatorObjId", [](const Json& c) { return number(c, "creatorTime") != 0 && number(c, "friendTime") != 0; },
+        {"creatorObjId",
+         [](const Json& c) { return number(c, "creatorTime") != 0 && number(c, "friendTime") != 0; },
          &Globals::completeChallenges, true},
     };
     for (const Query& q : queries) {
-        client_.getObjects("Challenges", byField(q.field, me, "createdAt"),
-                           [this, life, q, remaining, done](const NubixResponse& r, const engine::net::HttpEvent&) {
-                               if (life.expired()) return;
-                               if (!r.failed() && r.result.is_array()) {
-                                   Json kept = Json::array();
-                                   for (const Json& c : r.result)
-                                       if (c.is_object() && q.keep(c)) kept.push_back(c);
-                                   g_.numChallenges += static_cast<int>(kept.size());
-                                   Json& list = g_.*q.into;
-                                   if (!q.append || !list.is_array()) list = Json::array();
-                                   for (auto& c : kept) list.push_back(std::move(c));
-                               }
-                               if (--*remaining == 0 && done) done();
-                           });
+        client_.getObjects(
+            "Challenges", byField(q.field, me, "createdAt"),
+            [this, life, q, remaining, done](const NubixResponse& r, const engine::net::HttpEvent&) {
+                if (life.expired()) return;
+                if (!r.failed() && r.result.is_array()) {
+                    Json kept = Json::array();
+                    for (const Json& c : r.result)
+                        if (c.is_object() && q.keep(c)) kept.push_back(c);
+                    g_.numChallenges += static_cast<int>(kept.size());
+                    Json& list = g_.*q.into;
+                    if (!q.append || !list.is_array()) list = Json::array();
+                    for (auto& c : kept) list.push_back(std::move(c));
+                }
+                if (--*remaining == 0 && done) done();
+            });
     }
 }
 
@@ -127,7 +135,8 @@ void SocialSync::buildFriendsList(Done done) {
             const FriendEntry& entry = (*answers)[i] ? *(*answers)[i] : before[i];
             // Another player's record no longer carries the address, so a friend is known by the account.
             bool seen = std::any_of(rebuilt.begin(), rebuilt.end(), [&](const FriendEntry& f) {
-                if (f.friendsObjectId && entry.friendsObjectId) return *f.friendsObjectId == *entry.friendsObjectId;
+                if (f.friendsObjectId && entry.friendsObjectId)
+                    return *f.friendsObjectId == *entry.friendsObjectId;
                 return f.email && entry.email && *f.email == *entry.email;
             });
             if (!seen) rebuilt.push_back(entry);
@@ -140,13 +149,15 @@ void SocialSync::buildFriendsList(Done done) {
         if (done) done();
     };
     for (std::size_t i = 0; i < before.size(); ++i) {
-        auto step = [this, life, i, answers, remaining, finish](const NubixResponse& r, const engine::net::HttpEvent&) {
+        auto step = [this, life, i, answers, remaining, finish](const NubixResponse& r,
+                                                                const engine::net::HttpEvent&) {
             if (life.expired()) return;
             if (!r.failed() && r.result.is_object())
                 (*answers)[i] = friendFrom(r.result, extremeLevelInCollectibles(r.result));
             if (--*remaining == 0) finish();
         };
-        if (before[i].friendsObjectId) client_.getUser(*before[i].friendsObjectId, step);
+        if (before[i].friendsObjectId)
+            client_.getUser(*before[i].friendsObjectId, step);
         else {
             NubixResponse none;
             none.error = "no objectId";
@@ -182,12 +193,17 @@ void SocialSync::handleRequests(const Json& objects) {
         std::string status = textOf(request, "status");
         if (textOf(request, "requesterObjectId") == me) {
             g_.friendRequestObjectId.push_back(textOf(request, "objectId"));
-            if (status == "accepted") settleAccepted(request);
-            else if (status == "declined") client_.deleteObject("FriendRequests", textOf(request, "objectId"));
-            else if (status == "none") g_.sentFriendRequests.push_back(request);
+            if (status == "accepted")
+                settleAccepted(request);
+            else if (status == "declined")
+                client_.deleteObject("FriendRequests", textOf(request, "objectId"));
+            else if (status == "none")
+                g_.sentFriendRequests.push_back(request);
         } else if (textOf(request, "newFriendObjectId") == me) {
-            if (status == "none") g_.receivedFriendRequests.push_back(request);
-            else if (status == "remove") settleRemoval(request);
+            if (status == "none")
+                g_.receivedFriendRequests.push_back(request);
+            else if (status == "remove")
+                settleRemoval(request);
         }
     }
 }
@@ -195,19 +211,20 @@ void SocialSync::handleRequests(const Json& objects) {
 void SocialSync::settleAccepted(const Json& request) {
     std::weak_ptr<int> life = life_;
     std::string requestId = textOf(request, "objectId");
-    client_.getUser(textOf(request, "newFriendObjectId"), [this, life, requestId](const NubixResponse& r,
-                                                                                  const engine::net::HttpEvent&) {
-        if (life.expired() || r.failed() || !r.result.is_object()) return;
-        FriendEntry added = friendFrom(r.result, number(r.result, "xtremeLevel"));
-        added.updatedAt.reset();
-        added.extra.erase("updatedAt");
-        g_.friendsList.push_back(std::move(added));
-        progress_.sendFriendsList([this, life, requestId](bool saved) {
-            if (life.expired() || !saved) return;  // the request stays for the next sign-in to settle
-            client_.deleteObject("FriendRequests", requestId);
-            buildFriendsList();
-        });
-    });
+    client_.getUser(textOf(request, "newFriendObjectId"),
+                    [this, life, requestId](const NubixResponse& r, const engine::net::HttpEvent&) {
+                        if (life.expired() || r.failed() || !r.result.is_object()) return;
+                        FriendEntry added = friendFrom(r.result, number(r.result, "xtremeLevel"));
+                        added.updatedAt.reset();
+                        added.extra.erase("updatedAt");
+                        g_.friendsList.push_back(std::move(added));
+                        progress_.sendFriendsList([this, life, requestId](bool saved) {
+                            if (life.expired() || !saved)
+                                return;  // the request stays for the next sign-in to settle
+                            client_.deleteObject("FriendRequests", requestId);
+                            buildFriendsList();
+                        });
+                    });
 }
 
 void SocialSync::settleRemoval(const Json& request) {

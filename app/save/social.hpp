@@ -11,7 +11,7 @@
 namespace qv {
 
 class SocialSync {
-public:
+  public:
     using Done = std::function<void()>;
 
     SocialSync(Globals& g, SaveStore& store, ModNubix& client, ProgressSync& progress);
@@ -30,7 +30,7 @@ public:
     // (lookups and updates they started may still be under way).
     void updateFriendRequests(Done done = {});
 
-private:
+  private:
     void handleRequests(const Json& objects);
     void settleAccepted(const Json& request);
     void settleRemoval(const Json& request);

@@ -11,7 +11,7 @@ namespace qv::placeholder {
 namespace {
 
 class GaragePlaceholder : public engine::Scene {
-public:
+  public:
     void create(engine::SceneEvent&) override {
         const auto& s = shell::shellState();
         backdrop(view(), 0.2);
@@ -34,14 +34,15 @@ int finale(const Globals& g) {
 }
 
 class EndCreditsPlaceholder : public engine::Scene {
-public:
+  public:
     void create(engine::SceneEvent&) override {
         const auto& s = shell::shellState();
         const int n = finale(globals());
         backdrop(view(), 0.05);
         title(view(), "End Credits (placeholder): finale " + std::to_string(n), 0.3 * s.H);
         title(view(), n == 1 ? "Thanks for playing" : "A NEW CHALLENGE AWAITS", 0.45 * s.H);
-        button(view(), "endCreditsMenuButton", "Menu", s.W / 2, 0.7 * s.H, [] { shell::gotoFade("menu", 400); });
+        button(view(), "endCreditsMenuButton", "Menu", s.W / 2, 0.7 * s.H,
+               [] { shell::gotoFade("menu", 400); });
     }
     void show(engine::SceneEvent& e) override {
         if (e.phase != engine::ScenePhase::Did) return;

@@ -31,7 +31,7 @@ void capSurges() {
 }
 
 class ResultsPlaceholder : public engine::Scene {
-public:
+  public:
     // Made afresh at every entry, so it reads the time of the race just run.
     ResultsPlaceholder() : levelTime_(globals().levelTime.value_or(0)) { capSurges(); }
 
@@ -72,7 +72,7 @@ public:
         g.raceFinishedChannel = 0;
     }
 
-private:
+  private:
     void leave() {
         if (leaving_) return;
         leaving_ = true;
@@ -86,6 +86,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<engine::Scene> makeResultsPlaceholder() { return std::make_unique<ResultsPlaceholder>(); }
+std::unique_ptr<engine::Scene> makeResultsPlaceholder() {
+    return std::make_unique<ResultsPlaceholder>();
+}
 
 }  // namespace qv::placeholder

@@ -47,11 +47,13 @@ void resetChallengeData(ChallengeData& c) {
 }
 
 void fillFirstGroup(CollectTable& t) {
-    for (auto* f : {&t.firstRaceComplete, &t.firstTimeFriends, &t.firstTimeUnlocks, &t.firstTimeRecords,
-                    &t.firstTimeChallenges, &t.firstTimeLevelSelect, &t.firstTimeRaceFinished, &t.firstTimePractice})
+    for (auto* f :
+         {&t.firstRaceComplete, &t.firstTimeFriends, &t.firstTimeUnlocks, &t.firstTimeRecords,
+          &t.firstTimeChallenges, &t.firstTimeLevelSelect, &t.firstTimeRaceFinished, &t.firstTimePractice})
         fillMissing(*f, false);
     for (auto* f : {&t.AiWinRecord, &t.AiTieRecord, &t.AiLossRecord}) fillMissing(*f, 0);
-    for (auto* f : {&t.gotAllFirst, &t.musicUnlocked, &t.musicFound, &t.choiceChecked}) fillMissing(*f, false);
+    for (auto* f : {&t.gotAllFirst, &t.musicUnlocked, &t.musicFound, &t.choiceChecked})
+        fillMissing(*f, false);
 }
 
 void fillSecondGroup(CollectTable& t) {
@@ -110,8 +112,9 @@ MenuModuleValues menuModuleLoad() {
     engine::native::setNavigationBar("immersiveSticky");
     engine::SceneManager::current().setRecycleOnSceneChange(true);
 
-    MenuModuleValues kept{g.CURRENCY,      g.CAR_SELECTION, g.collectTable, g.car1Table, g.car2Table,
-                          g.car3Table,     g.car4Table,     g.car5Table,    engine::composer::previousName()};
+    MenuModuleValues kept{g.CURRENCY,  g.CAR_SELECTION, g.collectTable,
+                          g.car1Table, g.car2Table,     g.car3Table,
+                          g.car4Table, g.car5Table,     engine::composer::previousName()};
 
     // Arriving at the menu means the account's progress is in the table (read offline or signed in).
     shellState().progressLoaded = true;

@@ -16,11 +16,25 @@ std::vector<Track> buildMusicTable() {
     };
     return {
         {"Menu", "Quorvex Theme", artist, "1:28", kMenuMusicFile},
-        level(1, "1:22"), level(2, "1:27"), level(3, "1:22"), level(4, "0:48"), level(5, "1:28"),
-        level(6, "1:36"), level(7, "1:52"), level(8, "1:56"), level(9, "1:26"),
+        level(1, "1:22"),
+        level(2, "1:27"),
+        level(3, "1:22"),
+        level(4, "0:48"),
+        level(5, "1:28"),
+        level(6, "1:36"),
+        level(7, "1:52"),
+        level(8, "1:56"),
+        level(9, "1:26"),
         {"Level 9 Boss", "The Uprising Has Begun", artist, "2:09", "sounds/TheUprisingHasBegun.ogg"},
-        level(10, "1:11"), level(11, "0:56"), level(12, "1:28"), level(13, "1:43"), level(14, "1:18"),
-        level(15, "1:36"), level(16, "0:36"), level(17, "1:44"), level(18, "1:28"),
+        level(10, "1:11"),
+        level(11, "0:56"),
+        level(12, "1:28"),
+        level(13, "1:43"),
+        level(14, "1:18"),
+        level(15, "1:36"),
+        level(16, "0:36"),
+        level(17, "1:44"),
+        level(18, "1:28"),
         {"Level 18 Boss", "Look To The Heavens", artist, "2:22", "sounds/LookToTheHeavens.ogg"},
         {"Grand Prix 1", "Grand Prix I", artist, "0:48", "sounds/grandPrix1.ogg"},
         {"Grand Prix 2", "Grand Prix II", artist, "1:31", "sounds/grandPrix2.ogg"},
@@ -69,7 +83,8 @@ MusicState& musicState() {
 }
 
 void applyMusicVolume() {
-    engine::audio::setVolume(kMusicChannel, static_cast<float>(globals().collectTable.musicVolume.value_or(0.5)));
+    engine::audio::setVolume(kMusicChannel,
+                             static_cast<float>(globals().collectTable.musicVolume.value_or(0.5)));
 }
 
 void loopMenuMusic() {

@@ -68,8 +68,8 @@ std::shared_ptr<engine::Rect> blackRect(const std::string& name, double w, doubl
     return r;
 }
 
-std::shared_ptr<engine::Text> greyText(const std::string& name, const std::string& text, double size, double x,
-                                       double y) {
+std::shared_ptr<engine::Text> greyText(const std::string& name, const std::string& text, double size,
+                                       double x, double y) {
     engine::TextDef def;
     def.text = text;
     def.font = kDisplayFont;
@@ -206,7 +206,8 @@ void loadingScreen(int mode, std::optional<std::string> picture) {
         pic->name = kOverlayPictureName;
         const auto& tips = loadingTips();
         const int lower = randomInt(2, static_cast<int>(tips.size()));
-        fill(s.loadingMessage, greyText(kLoadingMessageName, tips[lower - 1], 10, st.W / 2, pic->y + 0.44 * picH));
+        fill(s.loadingMessage,
+             greyText(kLoadingMessageName, tips[lower - 1], 10, st.W / 2, pic->y + 0.44 * picH));
         fill(s.loadingMessage2, greyText(kLoadingMessage2Name, tips[0], 10, st.W / 2, pic->y - 0.44 * picH));
         fill(s.spinner, spinningLogo(kSpinnerName));
         fill(s.loadingText, statusText(kLoadingTextName, "Loading..."));
@@ -215,10 +216,11 @@ void loadingScreen(int mode, std::optional<std::string> picture) {
     if (s.backgroundBlur.expired() || s.raceClose) return;
     s.raceClose = [] {
         Slots& sl = slots();
-        removeAll({&sl.backgroundBlur, &sl.cover, &sl.picture, &sl.spinner, &sl.loadingText, &sl.loadingMessage,
-                   &sl.loadingMessage2});
+        removeAll({&sl.backgroundBlur, &sl.cover, &sl.picture, &sl.spinner, &sl.loadingText,
+                   &sl.loadingMessage, &sl.loadingMessage2});
     };
-    for (ObjectRef* slot : {&s.loadingText, &s.loadingMessage, &s.loadingMessage2, &s.spinner}) fadeOut(*slot);
+    for (ObjectRef* slot : {&s.loadingText, &s.loadingMessage, &s.loadingMessage2, &s.spinner})
+        fadeOut(*slot);
     fadeOut(s.backgroundBlur, [] { finishPending(slots().raceClose); });
 }
 
@@ -237,7 +239,8 @@ void loadingScreenReg(int mode, bool noSpinner) {
     const ShellState& st = shellState();
     if (mode == 1 || mode == 2) {
         openBlur2();
-        auto pic = fill(s.picture, engine::display::newImageRect(top(), "images/loadScreenReg.png", st.W, st.H));
+        auto pic =
+            fill(s.picture, engine::display::newImageRect(top(), "images/loadScreenReg.png", st.W, st.H));
         pic->x = st.W / 2;
         pic->y = st.H / 2;
         pic->name = kOverlayPictureName;
@@ -246,7 +249,8 @@ void loadingScreenReg(int mode, bool noSpinner) {
         } else {
             removeAll({&s.spinner2, &s.loadingText2});
         }
-        if (mode == 2) fill(s.loadingMessage, greyText(kLoadingMessageName, kQuoteLine, 10, 0.5 * st.W, 0.75 * st.H));
+        if (mode == 2)
+            fill(s.loadingMessage, greyText(kLoadingMessageName, kQuoteLine, 10, 0.5 * st.W, 0.75 * st.H));
         return;
     }
     if (s.backgroundBlur2.expired() && s.backgroundBlur.expired()) {

@@ -49,7 +49,8 @@ void setupPush() {
     push.configure(config);
     // The relay gives a device only what waits for the account it is signed in to, so the polls carry
     // the session from sign-in to sign-out.
-    nubix.setSessionListener([](const std::string& token) { engine::net::PushClient::instance().setSessionToken(token); });
+    nubix.setSessionListener(
+        [](const std::string& token) { engine::net::PushClient::instance().setSessionToken(token); });
     // Shown notifications are the system's on a phone; the desktop relay keeps none once delivered.
     push.init(appSettings().pushAppId, [](const engine::net::PushNotification& n) {
         DidReceiveRemoteNotification(n.content, n.data);

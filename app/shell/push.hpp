@@ -2,10 +2,9 @@
 // notifications and `sendFriendPush`.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace qv::shell {
 

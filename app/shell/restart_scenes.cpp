@@ -22,7 +22,7 @@ void removeRaceClock() {
 }
 
 class BlankScene : public engine::Scene {
-public:
+  public:
     BlankScene(std::string next, double waitMs, bool picture)
         : next_(std::move(next)), waitMs_(waitMs), picture_(picture) {
         removeRaceClock();
@@ -43,7 +43,8 @@ public:
 
     void show(engine::SceneEvent& e) override {
         if (e.phase != engine::ScenePhase::Did) return;
-        pending_ = performWithDelay(waitMs_, [next = next_](const engine::TimerEvent&) { gotoFade(next, 500); });
+        pending_ =
+            performWithDelay(waitMs_, [next = next_](const engine::TimerEvent&) { gotoFade(next, 500); });
         if (picture_) engine::composer::removeHidden();
     }
 
@@ -57,7 +58,7 @@ public:
         engine::transition::cancel(&view());
     }
 
-private:
+  private:
     std::string next_;
     double waitMs_;
     bool picture_;
@@ -68,9 +69,12 @@ private:
 
 void registerRestartScenes() {
     auto& scenes = engine::SceneManager::current();
-    scenes.registerScene("restart", [] { return std::make_unique<BlankScene>("game", kRestartWaitMs, true); });
-    scenes.registerScene("restart2", [] { return std::make_unique<BlankScene>("restart3", kRestartStepMs, false); });
-    scenes.registerScene("restart3", [] { return std::make_unique<BlankScene>("game", kRestartStepMs, false); });
+    scenes.registerScene("restart",
+                         [] { return std::make_unique<BlankScene>("game", kRestartWaitMs, true); });
+    scenes.registerScene("restart2",
+                         [] { return std::make_unique<BlankScene>("restart3", kRestartStepMs, false); });
+    scenes.registerScene("restart3",
+                         [] { return std::make_unique<BlankScene>("game", kRestartStepMs, false); });
 }
 
 }  // namespace qv::shell

@@ -62,16 +62,18 @@ void alertTitled(const std::string& text) {
 }
 
 void explainAndRequestStorage() {
-    const std::string text = std::string("Thanks for Playing Quorvex Racing!") + "\n\n\n" + "Visit " +
-                             appSettings().productWebAddress + " for more info." + "\n\n\n\n\n" +
-                             "Quorvex Racing will only use the Storage Permission for saving and recalling game "
-                             "progress.";
+    const std::string text =
+        std::string("Thanks for Playing Quorvex Racing!") + "\n\n\n" + "Visit " +
+        appSettings().productWebAddress + " for more info." + "\n\n\n\n\n" +
+        "Quorvex Racing will only use the Storage Permission for saving and recalling game "
+        "progress.";
     engine::native::showAlert(kGameTitle, text, {"Understood"}, [](const engine::native::AlertEvent&) {
         engine::native::PermissionRequest request;
         request.appPermission = {"Storage"};
         request.urgency = "Critical";
         request.rationaleTitle = "Quorvex Racing needs permissions!";
-        request.rationaleDescription = "Quorvex Racing needs Storage Permission to save and recall game progress.";
+        request.rationaleDescription =
+            "Quorvex Racing needs Storage Permission to save and recall game progress.";
         request.listener = [](const engine::native::PermissionResult&) { onPermissionResult(); };
         engine::native::requestAppPermission(request);
     });
@@ -136,8 +138,9 @@ void recheckStorage() {
     } else if (engine::native::canRequestPermissions()) {
         explainAndRequestStorage();
     } else {
-        alertTitled("Permission to use your Device Storage cannot be requested. Please go to Settings and grant this "
-                    "app access.");
+        alertTitled(
+            "Permission to use your Device Storage cannot be requested. Please go to Settings and grant this "
+            "app access.");
     }
     if (s.storageReady && s.storageStalled) {
         s.storageStalled = false;
@@ -166,8 +169,9 @@ void waitForStorage() {
     if (++gStoragePolls >= kStoragePollLimit) {
         s.storageStalled = true;
         engine::log::warn("storage is not usable; start-up waits for the next resume");
-        alertTitled("Quorvex Racing cannot use your Device Storage, so game progress cannot be saved or recalled. "
-                    "Please go to Settings and grant this app access, then return to the game.");
+        alertTitled(
+            "Quorvex Racing cannot use your Device Storage, so game progress cannot be saved or recalled. "
+            "Please go to Settings and grant this app access, then return to the game.");
         return;
     }
     after(kStoragePollMs, waitForStorage);
@@ -197,11 +201,12 @@ void signInAtStart() {
 }
 
 void showSaveAlert(const SaveAlert& alert) {
-    engine::native::showAlert(alert.title, alert.text, {alert.button}, [alert](const engine::native::AlertEvent&) {
-        if (!alert.toLogin) return;
-        if (alert.registrationOverlay) loadingScreenReg(1);
-        toScene("login", 400);
-    });
+    engine::native::showAlert(alert.title, alert.text, {alert.button},
+                              [alert](const engine::native::AlertEvent&) {
+                                  if (!alert.toLogin) return;
+                                  if (alert.registrationOverlay) loadingScreenReg(1);
+                                  toScene("login", 400);
+                              });
 }
 
 void main(const Settings& settings) {
@@ -251,7 +256,8 @@ void main(const Settings& settings) {
     engine::audio::setVolume(kTapChannel, static_cast<float>(g.collectTable.FXVolume.value_or(0.5)));
 
     ShellState& s = shellState();
-    s.random.seed(static_cast<std::mt19937::result_type>(std::floor(engine::Engine::current().clock().osTime())));
+    s.random.seed(
+        static_cast<std::mt19937::result_type>(std::floor(engine::Engine::current().clock().osTime())));
     s.W = engine::display::contentWidth();
     s.H = engine::display::contentHeight();
 

@@ -58,17 +58,17 @@ void dropSession() {
 void onSystemEvent(const engine::SystemEvent& event) {
     Globals& g = globals();
     switch (event.type) {
-    case engine::SystemEventType::ApplicationSuspend:
-        g.suspendTime = nowSeconds();
-        break;
-    case engine::SystemEventType::ApplicationResume:
-        recheckStorage();
-        g.afterSuspendTime = nowSeconds();
-        if (g.afterSuspendTime - g.suspendTime >= kSessionDropSeconds) dropSession();
-        break;
-    default:
-        // The save store keeps no file open between its operations.
-        break;
+        case engine::SystemEventType::ApplicationSuspend:
+            g.suspendTime = nowSeconds();
+            break;
+        case engine::SystemEventType::ApplicationResume:
+            recheckStorage();
+            g.afterSuspendTime = nowSeconds();
+            if (g.afterSuspendTime - g.suspendTime >= kSessionDropSeconds) dropSession();
+            break;
+        default:
+            // The save store keeps no file open between its operations.
+            break;
     }
 }
 
@@ -83,9 +83,9 @@ void onResize(const engine::ResizeEvent&) {
 
 BackAction backActionFor(const std::string& scene) {
     static const std::map<std::string, BackAction> table = {
-        {"register", BackAction::ToLogin},      {"forgotpassword", BackAction::ToLogin},
-        {"levelSelect", BackAction::ToMenu},    {"unlockables", BackAction::ToMenu},
-        {"garage", BackAction::SceneCancel},    {"gameSettings", BackAction::SceneCancel},
+        {"register", BackAction::ToLogin},   {"forgotpassword", BackAction::ToLogin},
+        {"levelSelect", BackAction::ToMenu}, {"unlockables", BackAction::ToMenu},
+        {"garage", BackAction::SceneCancel}, {"gameSettings", BackAction::SceneCancel},
     };
     auto it = table.find(scene);
     return it == table.end() ? BackAction::ConfirmExit : it->second;
@@ -104,32 +104,33 @@ bool onKeyEvent(const engine::KeyEvent& event) {
     if (event.keyName == "menu") return true;
     if (event.keyName != "back") return false;
     switch (backActionFor(scene)) {
-    case BackAction::ToLogin:
-        fadeTo("login");
-        break;
-    case BackAction::ToMenu:
-        fadeTo("menu");
-        break;
-    case BackAction::SceneCancel: {
-        auto it = cancelExits().find(scene);
-        if (it != cancelExits().end()) {
-            auto exit = it->second;  // the exit may remove itself
-            exit();
-        } else {
+        case BackAction::ToLogin:
+            fadeTo("login");
+            break;
+        case BackAction::ToMenu:
             fadeTo("menu");
+            break;
+        case BackAction::SceneCancel: {
+            auto it = cancelExits().find(scene);
+            if (it != cancelExits().end()) {
+                auto exit = it->second;  // the exit may remove itself
+                exit();
+            } else {
+                fadeTo("menu");
+            }
+            break;
         }
-        break;
-    }
-    case BackAction::ConfirmExit:
-        engine::native::showAlert("Confirmation", "Are you sure you want to exit?", {"Yes", "No"},
-                                  onExitAlertAction);
-        break;
+        case BackAction::ConfirmExit:
+            engine::native::showAlert("Confirmation", "Are you sure you want to exit?", {"Yes", "No"},
+                                      onExitAlertAction);
+            break;
     }
     return true;
 }
 
 void onExitAlertAction(const engine::native::AlertEvent& event) {
-    if (event.action == "clicked" && event.index == 1 && engine::Engine::exists()) engine::Engine::current().requestExit();
+    if (event.action == "clicked" && event.index == 1 && engine::Engine::exists())
+        engine::Engine::current().requestExit();
 }
 
 void installSystemListeners() {

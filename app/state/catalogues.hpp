@@ -25,7 +25,7 @@ std::vector<std::vector<std::string>> makeLetterTable2();
 
 struct Globals;
 // What the menu sets when it loads; the same values every time.
-void setPaintCatalogues(Globals& g);            // colorTable, wheelTable, decalTable
-void setRankAndLetterCatalogues(Globals& g);    // rankTable, letterTable, letterTable2
+void setPaintCatalogues(Globals& g);          // colorTable, wheelTable, decalTable
+void setRankAndLetterCatalogues(Globals& g);  // rankTable, letterTable, letterTable2
 
 }  // namespace qv

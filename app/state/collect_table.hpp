@@ -1,4 +1,5 @@
-// The progress record `collectTable`: unlocks, Grand Prix results, settings, counters and the device account list.
+// The progress record `collectTable`: unlocks, Grand Prix results, settings, counters and the device account
+// list.
 #pragma once
 
 #include <optional>
@@ -74,15 +75,15 @@ struct CollectTable {
         red18BossBattleFirst, blue9BossBattleFirst, blue18BossBattleFirst, white9BossBattleFirst,
         white18BossBattleFirst, blueFlameUnlocked, whiteFlameUnlocked, ghostedUnlocked;
     // Grand Prix: leg times a-d of the player, e-h of the boss ghost
-    std::optional<GrandPrixTimes> redGP1, redGP2, redGP3, redGP4, blueGP1, blueGP2, blueGP3, blueGP4, whiteGP1,
-        whiteGP2, whiteGP3, whiteGP4;
+    std::optional<GrandPrixTimes> redGP1, redGP2, redGP3, redGP4, blueGP1, blueGP2, blueGP3, blueGP4,
+        whiteGP1, whiteGP2, whiteGP3, whiteGP4;
     std::optional<bool> redGP1First, redGP2First, redGP3First, redGP4First, blueGP1First, blueGP2First,
-        blueGP3First, blueGP4First, whiteGP1First, whiteGP2First, whiteGP3First, whiteGP4First, red1GPComplete,
-        red2GPComplete, red3GPComplete, red4GPComplete, blue1GPComplete, blue2GPComplete, blue3GPComplete,
-        blue4GPComplete, white1GPComplete, white2GPComplete, white3GPComplete, white4GPComplete,
-        red1GPCompleteTemp, red2GPCompleteTemp, red3GPCompleteTemp, red4GPCompleteTemp, blue1GPCompleteTemp,
-        blue2GPCompleteTemp, blue3GPCompleteTemp, blue4GPCompleteTemp, white1GPCompleteTemp,
-        white2GPCompleteTemp, white3GPCompleteTemp, white4GPCompleteTemp;
+        blueGP3First, blueGP4First, whiteGP1First, whiteGP2First, whiteGP3First, whiteGP4First,
+        red1GPComplete, red2GPComplete, red3GPComplete, red4GPComplete, blue1GPComplete, blue2GPComplete,
+        blue3GPComplete, blue4GPComplete, white1GPComplete, white2GPComplete, white3GPComplete,
+        white4GPComplete, red1GPCompleteTemp, red2GPCompleteTemp, red3GPCompleteTemp, red4GPCompleteTemp,
+        blue1GPCompleteTemp, blue2GPCompleteTemp, blue3GPCompleteTemp, blue4GPCompleteTemp,
+        white1GPCompleteTemp, white2GPCompleteTemp, white3GPCompleteTemp, white4GPCompleteTemp;
     // customisation
     std::optional<int> colorsUnlocked, decalsUnlocked, wheelsUnlocked, permColors, permDecals, permWheels,
         car1Unlock, car2Unlock, car3Unlock, car4Unlock, car5Unlock;

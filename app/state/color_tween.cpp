@@ -5,7 +5,8 @@
 
 namespace qv {
 
-engine::TransitionHandle fromtocolor(const std::shared_ptr<engine::DisplayObject>& object, ColorTweenDef def) {
+engine::TransitionHandle fromtocolor(const std::shared_ptr<engine::DisplayObject>& object,
+                                     ColorTweenDef def) {
     engine::ValueTweenDef tween;
     tween.from = {0.0};
     tween.to = {1.0};
@@ -18,8 +19,8 @@ engine::TransitionHandle fromtocolor(const std::shared_ptr<engine::DisplayObject
         auto obj = weak.lock();
         if (!obj || obj->isRemoved() || v.empty()) return;
         double s = v[0];
-        obj->setFillColor(from.r + s * (to.r - from.r), from.g + s * (to.g - from.g), from.b + s * (to.b - from.b),
-                          obj->fill.color.a);
+        obj->setFillColor(from.r + s * (to.r - from.r), from.g + s * (to.g - from.g),
+                          from.b + s * (to.b - from.b), obj->fill.color.a);
     };
     return engine::transition::value(std::move(tween));
 }

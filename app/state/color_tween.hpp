@@ -19,6 +19,7 @@ struct ColorTweenDef {
 
 // Tweens the fill colour (a text's colour is its fill) and returns the tween's handle, which may be
 // cancelled like any transition. Removing the object ends the tween without touching it again.
-engine::TransitionHandle fromtocolor(const std::shared_ptr<engine::DisplayObject>& object, ColorTweenDef def = {});
+engine::TransitionHandle fromtocolor(const std::shared_ptr<engine::DisplayObject>& object,
+                                     ColorTweenDef def = {});
 
 }  // namespace qv

@@ -26,7 +26,8 @@ void refreshDevicePlayer(std::vector<PlayerEntry>& players, const std::string& e
     } else {
         p = std::move(verifierIfNew);
     }
-    players.push_back(PlayerEntry{email, std::move(p), name, onlineAccount ? "true" : "false", std::move(extra)});
+    players.push_back(
+        PlayerEntry{email, std::move(p), name, onlineAccount ? "true" : "false", std::move(extra)});
 }
 
 void mergeDevicePlayers(std::vector<PlayerEntry>& into, const std::vector<PlayerEntry>& from) {

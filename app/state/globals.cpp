@@ -10,11 +10,16 @@ namespace qv {
 
 CarStats& ProgressFields::carTable(int car) {
     switch (car) {
-        case 1: return car1Table;
-        case 3: return car3Table;
-        case 4: return car4Table;
-        case 5: return car5Table;
-        default: return car2Table;
+        case 1:
+            return car1Table;
+        case 3:
+            return car3Table;
+        case 4:
+            return car4Table;
+        case 5:
+            return car5Table;
+        default:
+            return car2Table;
     }
 }
 
@@ -24,9 +29,10 @@ CollectTable defaultCollectTable() {
     t.FXVolume = 0.5;
     t.currentControls = 2;
     t.choiceChecked = false;
-    for (auto* f : {&t.firstTimeChallenges, &t.firstTimeFriends, &t.firstTimeGarage, &t.firstTimeLevelSelect,
-                    &t.firstTimePractice, &t.firstTimeProfileMenu, &t.firstTimeRaceFinished, &t.firstTimeRecords,
-                    &t.firstTimeUnlocks, &t.firstRaceComplete, &t.tutorialComplete, &t.carChosen})
+    for (auto* f :
+         {&t.firstTimeChallenges, &t.firstTimeFriends, &t.firstTimeGarage, &t.firstTimeLevelSelect,
+          &t.firstTimePractice, &t.firstTimeProfileMenu, &t.firstTimeRaceFinished, &t.firstTimeRecords,
+          &t.firstTimeUnlocks, &t.firstRaceComplete, &t.tutorialComplete, &t.carChosen})
         *f = false;
     t.firstTimeDeveloper = true;
     // Every circuit flag, Grand Prix flag and extra starts false; only the first Red cup is open.
@@ -37,8 +43,8 @@ CollectTable defaultCollectTable() {
     t.trek1RedUnlock = true;
     GrandPrixTimes noLegs;
     GrandPrixTimes::fields(noLegs, [](const char*, auto& v) { v = 0.0; });
-    for (auto* gp : {&t.redGP1, &t.redGP2, &t.redGP3, &t.redGP4, &t.blueGP1, &t.blueGP2, &t.blueGP3, &t.blueGP4,
-                     &t.whiteGP1, &t.whiteGP2, &t.whiteGP3, &t.whiteGP4})
+    for (auto* gp : {&t.redGP1, &t.redGP2, &t.redGP3, &t.redGP4, &t.blueGP1, &t.blueGP2, &t.blueGP3,
+                     &t.blueGP4, &t.whiteGP1, &t.whiteGP2, &t.whiteGP3, &t.whiteGP4})
         *gp = noLegs;
     t.colorsUnlocked = t.decalsUnlocked = t.wheelsUnlocked = 2;
     t.permColors = t.permDecals = t.permWheels = 2;
@@ -74,15 +80,20 @@ std::vector<StarThresholds> defaultRecordStarTable() {
     // race of the player's drive (both starter cars, Normal and Mirror). Upgrades, surges and a racing line
     // earn the tighter ones.
     // Mode races read harder, so theirs are never tighter.
-    static const double kRaceSeconds[kLevelCount] = {69.0, 42.3, 97.7, 43.3, 78.8, 164.9, 57.7, 49.7, 142.8,
-                                                    104.6, 68.8, 93.5, 23.2, 105.1, 112.5, 115.2, 64.6, 106.9};
-    static const double kModeRaceSeconds[kLevelCount] = {69.0, 53.0, 97.7, 43.3, 83.4, 164.9, 57.7, 49.7, 351.1,
-                                                        164.6, 68.8, 120.0, 23.2, 147.6, 181.4, 118.3, 64.6, 125.7};
+    static const double kRaceSeconds[kLevelCount] = {69.0, 42.3,  97.7,  43.3,  78.8, 164.9,
+                                                     57.7, 49.7,  142.8, 104.6, 68.8, 93.5,
+                                                     23.2, 105.1, 112.5, 115.2, 64.6, 106.9};
+    static const double kModeRaceSeconds[kLevelCount] = {69.0, 53.0,  97.7,  43.3,  83.4, 164.9,
+                                                         57.7, 49.7,  351.1, 164.6, 68.8, 120.0,
+                                                         23.2, 147.6, 181.4, 118.3, 64.6, 125.7};
     std::vector<StarThresholds> out;
     for (int n = 0; n < kLevelCount; ++n) {
         const double t = kRaceSeconds[n], m = kModeRaceSeconds[n];
-        auto at = [](double ref, double share) { return std::ceil(ref * share * 2) / 2; };  // half seconds read well
-        out.push_back({at(t, 0.80), at(t, 0.90), at(t, 1.03), at(m, 0.88), at(m, 0.98), at(m, 1.10), Json::object()});
+        auto at = [](double ref, double share) {
+            return std::ceil(ref * share * 2) / 2;
+        };  // half seconds read well
+        out.push_back(
+            {at(t, 0.80), at(t, 0.90), at(t, 1.03), at(m, 0.88), at(m, 0.98), at(m, 1.10), Json::object()});
     }
     return out;
 }
@@ -122,8 +133,12 @@ std::vector<LockRecord> lockTable(bool withH, bool withFirstPlaces) {
 
 }  // namespace
 
-std::vector<LockRecord> defaultLevelLockTable() { return lockTable(false, false); }
-std::vector<LockRecord> defaultModeLockTable() { return lockTable(false, true); }
+std::vector<LockRecord> defaultLevelLockTable() {
+    return lockTable(false, false);
+}
+std::vector<LockRecord> defaultModeLockTable() {
+    return lockTable(false, true);
+}
 
 std::vector<LockRecord> defaultHoloLockTable() {
     auto t = lockTable(true, true);

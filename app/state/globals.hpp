@@ -93,7 +93,7 @@ struct ChallengeData {
     Json friendsGhostTable3 = Json::array();
     Json friendsGhostTable4 = Json::array();
     std::optional<Json> backup;
-    int challengeTable = 0;  // 1: settle the challenge after the race
+    int challengeTable = 0;                // 1: settle the challenge after the race
     std::optional<std::string> raceStyle;  // "Normal", "Mirror", "Invert" or "Rotation"
     bool recordChallenge = false;
 };
@@ -105,7 +105,8 @@ struct SingleChallenge {
 
 struct RaceSetupFields {
     int currentLevel = 1;
-    bool soloLevel = false, ghostLevel = false, mirrorLevel = false, invertLevel = false, rotationLevel = false;
+    bool soloLevel = false, ghostLevel = false, mirrorLevel = false, invertLevel = false,
+         rotationLevel = false;
     bool holoRace = false, redHolo = false, blueHolo = false, whiteHolo = false;
     bool bossLevel = false, bossBattle = false;
     int ghostBossLevel = 0;
@@ -137,7 +138,8 @@ struct RaceResultFields {
 
 struct HandOverFlags {
     bool cameFromMain = false, cameFromSettings = false, cameFromEndCredits = false;
-    bool justFinishedRed = false, justFinishedBlue = false, justFinishedWhite = false, justFinishedDeveloper = false;
+    bool justFinishedRed = false, justFinishedBlue = false, justFinishedWhite = false,
+         justFinishedDeveloper = false;
     bool returnToMenu = false, activateSuperColor = false, stopMenuMusic = false, goToChallenges = false;
 };
 
@@ -146,15 +148,16 @@ struct TutorialFields {
     bool sendAMess = false, sendAMess2 = false, sendAMess3 = false;
     ObjectRef tutorialGroup;
     bool firstSensorHit = false, secondSensorHit = false, thirdSensorHit = false, fourthSensorHit = false;
-    bool fourthSensorHitCert = false, fifthSensorHit = false, sixthSensorHit = false, seventhSensorHit = false;
+    bool fourthSensorHitCert = false, fifthSensorHit = false, sixthSensorHit = false,
+         seventhSensorHit = false;
     bool gravSensorHit = false;
     // The dialog functions the race installs: open a dialog (title, message), close it, the follow-ups.
     std::function<void(const std::string& title, const std::string& message)> displayTalk;
     std::function<void()> screenTouched, sendAnotherMessage, sendAnotherMessage2, sendAnotherMessage3;
     ObjectRef bgBlurTutorialTalk, tutorialTalkBg;
     bool gravityButtonHit = false;
-    std::optional<double> temp_JUMP_POWER, temp_NITRO_FILL, temp_TOP_SPEED, temp_WHEEL_STICKY, temp_CAR_WEIGHT,
-        temp_ACCEL_RATE;
+    std::optional<double> temp_JUMP_POWER, temp_NITRO_FILL, temp_TOP_SPEED, temp_WHEEL_STICKY,
+        temp_CAR_WEIGHT, temp_ACCEL_RATE;
 };
 
 struct SocialLists {

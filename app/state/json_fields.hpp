@@ -8,13 +8,12 @@
 
 #include <cmath>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/store/json_text.hpp"
 
@@ -70,7 +69,8 @@ struct Codec<int> {
     static std::optional<int> read(const Json& v) {
         if (v.is_number_integer()) {
             auto n = wholeNumber(v);
-            if (!n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max()) return std::nullopt;
+            if (!n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max())
+                return std::nullopt;
             return static_cast<int>(*n);
         }
         // Older writers store whole numbers as floats (2.0).
@@ -90,7 +90,8 @@ struct Codec<long long> {
         if (v.is_number_integer()) return wholeNumber(v);
         if (v.is_number_float()) {
             double d = v.get<double>();
-            if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9e15) return static_cast<long long>(d);
+            if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9e15)
+                return static_cast<long long>(d);
         }
         return std::nullopt;
     }
@@ -208,7 +209,8 @@ R recordFromJson(const Json& value) {
     R record;
     if (!value.is_object()) return record;
     record.extra = value;
-    R::fields(record, [&](const char* key, auto& field) { json_fields::readField(record.extra, key, field); });
+    R::fields(record,
+              [&](const char* key, auto& field) { json_fields::readField(record.extra, key, field); });
     return record;
 }
 

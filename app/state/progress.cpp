@@ -19,18 +19,23 @@ void holdCarStatRanges(CarStats& car) {
     for (auto* level : {&car.SPEED_MAX, &car.JUMP_MAX, &car.GRIP_MAX, &car.WEIGHT_MAX, &car.ACCEL_MAX})
         if (*level) *level = std::clamp(**level, kMinStatLevel, kMaxStatLevel);
     const std::pair<std::optional<double>*, StatBand> raws[] = {
-        {&car.TOP_SPEED, kTopSpeedBand},   {&car.JUMP_POWER, kJumpPowerBand},     {&car.CAR_WEIGHT, kCarWeightBand},
-        {&car.ACCEL_RATE, kAccelRateBand}, {&car.WHEEL_STICKY, kWheelStickyBand},
+        {&car.TOP_SPEED, kTopSpeedBand},       {&car.JUMP_POWER, kJumpPowerBand},
+        {&car.CAR_WEIGHT, kCarWeightBand},     {&car.ACCEL_RATE, kAccelRateBand},
+        {&car.WHEEL_STICKY, kWheelStickyBand},
     };
     for (auto [raw, band] : raws) {
         if (!*raw) continue;
-        if (!std::isfinite(**raw)) raw->reset();
-        else *raw = std::clamp(**raw, band.low, band.high);
+        if (!std::isfinite(**raw))
+            raw->reset();
+        else
+            *raw = std::clamp(**raw, band.low, band.high);
     }
     holdNitroRange(car);
 }
 
-long long holdCurrency(long long currency) { return std::clamp(currency, 0LL, kMaxCurrency); }
+long long holdCurrency(long long currency) {
+    return std::clamp(currency, 0LL, kMaxCurrency);
+}
 
 void fillTimePlaceholders(BestTimes& t) {
     auto fill = [](std::optional<double>& v, double placeholder) {
@@ -53,6 +58,8 @@ std::optional<std::vector<FriendEntry>> friendsFromJson(const Json& value) {
     return listFromJson<FriendEntry>(value);
 }
 
-int holdRank(int rank) { return std::clamp(rank, kMinRank, kMaxRank); }
+int holdRank(int rank) {
+    return std::clamp(rank, kMinRank, kMaxRank);
+}
 
 }  // namespace qv

@@ -5,10 +5,9 @@
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <utility>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/store/json_text.hpp"
 
@@ -134,7 +133,8 @@ engine::Result<> applyCommandLine(Settings& settings, const std::vector<std::str
             settings.appId2 = v;
         } else if (a == "--setting") {
             auto eq = v.find('=');
-            if (eq == std::string::npos || eq == 0) return engine::makeError("--setting wants key=value, not " + v);
+            if (eq == std::string::npos || eq == 0)
+                return engine::makeError("--setting wants key=value, not " + v);
             settings.set(v.substr(0, eq), v.substr(eq + 1));
         }
     }

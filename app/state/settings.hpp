@@ -26,13 +26,13 @@ struct Settings {
     std::string downloadAddress;
     std::string pushAppId;
     std::string tempAccountPassword;
-    std::string verifierCost;            // "interactive" (the game) or "min" (tests): Argon2id cost
-    std::string customerCountObjectId;   // the usage counter's record (the backend's --customer-count-id)
-    std::string localMailDomain;         // the mail domain of a New User account's made-up address
-    std::string supportWebAddress;       // named in the sign-up's error text
-    std::string ballSequence;            // the menu logo's hidden taps: 8 pieces (1 top, 2 bottom, 3 left, 4 right)
-    std::string musicSequence;           // and 7 for the music player
-    std::string archiveFolder;           // where ais.zip and ads.zip lie; empty: the resource folder
+    std::string verifierCost;           // "interactive" (the game) or "min" (tests): Argon2id cost
+    std::string customerCountObjectId;  // the usage counter's record (the backend's --customer-count-id)
+    std::string localMailDomain;        // the mail domain of a New User account's made-up address
+    std::string supportWebAddress;      // named in the sign-up's error text
+    std::string ballSequence;   // the menu logo's hidden taps: 8 pieces (1 top, 2 bottom, 3 left, 4 right)
+    std::string musicSequence;  // and 7 for the music player
+    std::string archiveFolder;  // where ais.zip and ads.zip lie; empty: the resource folder
     // Keys the file has that no field above names, for settings added later.
     std::map<std::string, std::string> other;
 
@@ -50,7 +50,8 @@ std::filesystem::path defaultSettingsFile();
 
 // Reads a settings file over `base`; a missing key keeps its value in `base`. A value that is not
 // text is refused (a number or list is an error, so a typo cannot pass unnoticed).
-engine::Result<Settings> loadSettingsFile(const std::filesystem::path& file, Settings base = defaultSettings());
+engine::Result<Settings> loadSettingsFile(const std::filesystem::path& file,
+                                          Settings base = defaultSettings());
 
 // QUORVEX_<KEY IN UPPER CASE>, e.g. QUORVEX_APPID2, overrides a key.
 using EnvLookup = std::function<std::optional<std::string>(const std::string& name)>;
@@ -66,6 +67,7 @@ Settings& appSettings();
 
 // The whole chain: defaults, the settings file (the one named on the command line, else the shipped
 // one when present), the environment, then the command line.
-engine::Result<Settings> loadSettings(const std::vector<std::string>& args, const EnvLookup& lookup = processEnvironment);
+engine::Result<Settings> loadSettings(const std::vector<std::string>& args,
+                                      const EnvLookup& lookup = processEnvironment);
 
 }  // namespace qv

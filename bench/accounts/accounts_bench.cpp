@@ -50,10 +50,18 @@ void buildScene(benchmark::State& state, const char* name) {
     }
 }
 
-void BM_Login(benchmark::State& state) { buildScene(state, "login"); }
-void BM_GameStore(benchmark::State& state) { buildScene(state, "gameStore"); }
-void BM_ForgotPassword(benchmark::State& state) { buildScene(state, "forgotpassword"); }
-void BM_Register(benchmark::State& state) { buildScene(state, "register"); }
+void BM_Login(benchmark::State& state) {
+    buildScene(state, "login");
+}
+void BM_GameStore(benchmark::State& state) {
+    buildScene(state, "gameStore");
+}
+void BM_ForgotPassword(benchmark::State& state) {
+    buildScene(state, "forgotpassword");
+}
+void BM_Register(benchmark::State& state) {
+    buildScene(state, "register");
+}
 
 BENCHMARK(BM_Login)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GameStore)->Unit(benchmark::kMillisecond);

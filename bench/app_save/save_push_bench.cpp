@@ -19,11 +19,17 @@ Json ghostRun(bool second) {
     for (int i = 0; i < 860; ++i) {
         double t = std::round(i * 10.5) / 100;
         if (second)
-            run.push_back({{"r", std::round(i * 3.7) / 10}, {"b", std::round(i * 71.3) / 10},
-                           {"f", std::round(i * 70.9) / 10}, {"a", 1}, {"m", i % 2}});
+            run.push_back({{"r", std::round(i * 3.7) / 10},
+                           {"b", std::round(i * 71.3) / 10},
+                           {"f", std::round(i * 70.9) / 10},
+                           {"a", 1},
+                           {"m", i % 2}});
         else
-            run.push_back({{"t", t}, {"x", std::round(i * 125.3) / 10}, {"y", -std::round((i % 40) * 35.1) / 10},
-                           {"j", 0}, {"g", false}});
+            run.push_back({{"t", t},
+                           {"x", std::round(i * 125.3) / 10},
+                           {"y", -std::round((i % 40) * 35.1) / 10},
+                           {"j", 0},
+                           {"g", false}});
     }
     return run;
 }
@@ -42,12 +48,14 @@ void BM_SaveAfterRecord(benchmark::State& state) {
     g.password = "bench password";
     std::vector<PlayerEntry> players;
     for (int i = 0; i < 5; ++i)
-        players.push_back({"player" + std::to_string(i) + "@example.com", "$argon2id$v=19$m=65536,t=2,p=1$abc$def",
-                           "Player" + std::to_string(i), "true", Json::object()});
+        players.push_back({"player" + std::to_string(i) + "@example.com",
+                           "$argon2id$v=19$m=65536,t=2,p=1$abc$def", "Player" + std::to_string(i), "true",
+                           Json::object()});
     g.collectTable.playerTable = players;
     for (auto& r : g.records) r.a = 42.5;
     SaveStore store(g, settings, dir);
-    if (!store.createDatabase()) state.SkipWithError("createDatabase failed");  // also makes the verifier once
+    if (!store.createDatabase())
+        state.SkipWithError("createDatabase failed");  // also makes the verifier once
     Json samples = ghostRun(false), samples2 = ghostRun(true), car = Json::array({2, 5, 3, 1});
     const RaceStyle styles[] = {RaceStyle::Mirror, RaceStyle::Invert, RaceStyle::Rotation};
     for (int i = 1; i < state.range(0); ++i) store.writeGhostRecord(7, styles[i - 1], samples, samples2, car);

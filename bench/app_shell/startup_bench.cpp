@@ -6,11 +6,11 @@
 
 #include "app/save/save_store.hpp"
 #include "app/scenes_min/placeholder_scenes.hpp"
-#include "menu/menu.hpp"
 #include "app/shell/startup.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/testing/closed_port.hpp"
 #include "engine/testing/harness.hpp"
+#include "menu/menu.hpp"
 
 namespace {
 

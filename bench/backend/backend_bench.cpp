@@ -1,26 +1,26 @@
 // Backend throughput over loopback: indexed object queries and the player search with 10,000 to
 // 1,000,000 userData records from 8 concurrent clients, and sign-ins at the default Argon2id cost.
-#include "bench/backend/seconds_arg.hpp"
-#include "backend/crypto.hpp"
-#include "backend/database.hpp"
-#include "backend/server.hpp"
-#include "tests/backend/loopback.hpp"
-
 #include <httplib.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cctype>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
+
+#include "backend/crypto.hpp"
+#include "backend/database.hpp"
+#include "backend/server.hpp"
+#include "bench/backend/seconds_arg.hpp"
+#include "tests/backend/loopback.hpp"
 
 namespace {
 
@@ -36,13 +36,17 @@ using backendtest::escape;
 
 // The running case's folder, so that main can remove it when a case stops early.
 std::filesystem::path currentDir;
-std::filesystem::path tempDir() { return currentDir = backendtest::makeTempDir("qv-backend-bench"); }
+std::filesystem::path tempDir() {
+    return currentDir = backendtest::makeTempDir("qv-backend-bench");
+}
 
 backend::Settings settings(const std::filesystem::path& dir, const char* cost) {
     return backendtest::loopbackSettings(dir, kAppId, kApiKey, cost);
 }
 
-httplib::Headers keys() { return backendtest::keyHeaders(kAppId, kApiKey); }
+httplib::Headers keys() {
+    return backendtest::keyHeaders(kAppId, kApiKey);
+}
 
 struct Figures {
     double perSecond, p50, p99;
@@ -79,15 +83,18 @@ Figures hammer(int port, double seconds, MakeRequest makeRequest) {
     if (failures.load() == static_cast<long>(all.size()))
         throw std::runtime_error("every one of the " + std::to_string(all.size()) + " requests failed");
     std::sort(all.begin(), all.end());
-    auto pct = [&](double p) { return all.empty() ? 0.0 : all[static_cast<std::size_t>(p * (all.size() - 1))]; };
+    auto pct = [&](double p) {
+        return all.empty() ? 0.0 : all[static_cast<std::size_t>(p * (all.size() - 1))];
+    };
     return {all.size() / elapsed, pct(0.5), pct(0.99), failures.load()};
 }
 
 void seedUserData(const std::filesystem::path& dbFile, int records = kRecords) {
     backend::Database db(dbFile);
     db.write([records](SQLite::Database& con) {
-        SQLite::Statement st(con, "INSERT INTO objects(class, object_id, owner, data, created_at, updated_at) "
-                                  "VALUES('userData', ?, ?, ?, ?, ?)");
+        SQLite::Statement st(con,
+                             "INSERT INTO objects(class, object_id, owner, data, created_at, updated_at) "
+                             "VALUES('userData', ?, ?, ?, ?, ?)");
         for (int i = 0; i < records; ++i) {
             std::string user = "user" + std::to_string(i);
             Json data = {{"myObjectId", user},
@@ -98,7 +105,8 @@ void seedUserData(const std::filesystem::path& dbFile, int records = kRecords) {
                          {"newLosses", 0},
                          {"rank", i % 19 + 1},
                          {"winLossRecord", "[0,0,0,0,0,0,0]"}};
-            SQLite::bind(st, backend::newObjectId(), user, data.dump(), static_cast<std::int64_t>(backend::nowMs() + i),
+            SQLite::bind(st, backend::newObjectId(), user, data.dump(),
+                         static_cast<std::int64_t>(backend::nowMs() + i),
                          static_cast<std::int64_t>(backend::nowMs() + i));
             st.exec();
             st.reset();
@@ -119,12 +127,15 @@ void searchBench(double seconds, int records) {
             for (char& c : name)
                 if (rng() & 1) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
             Json where = {{"name", {{"$regex", name}, {"$options", "i"}}}};
-            auto r = http.Get(("/1/objects/userData?where=" + escape(where.dump()) + "&limit=20").c_str(), keys());
+            auto r =
+                http.Get(("/1/objects/userData?where=" + escape(where.dump()) + "&limit=20").c_str(), keys());
             return r && r->status == 200 && r->body.find("\"result\":[{") != std::string::npos;
         });
-        std::printf("player search ($regex on name, escaped, \"i\", limit 20), %d records, %d clients: %.0f requests/s, "
-                    "p50 %.2f ms, p99 %.2f ms, %ld failures\n",
-                    records, kClients, q.perSecond, q.p50, q.p99, q.failures);
+        std::printf(
+            "player search ($regex on name, escaped, \"i\", limit 20), %d records, %d clients: %.0f "
+            "requests/s, "
+            "p50 %.2f ms, p99 %.2f ms, %ld failures\n",
+            records, kClients, q.perSecond, q.p50, q.p99, q.failures);
     }
     std::filesystem::remove_all(dir);
 }
@@ -145,7 +156,8 @@ void hostilePatternsBench() {
         std::string mixed(1 << 20, 'a');
         std::mt19937 rng(7);
         for (auto& c : mixed) c = "ab"[rng() & 1];
-        http.Post("/1/objects/Same", session, Json{{"s", std::string(1 << 20, 'a')}}.dump(), "application/json");
+        http.Post("/1/objects/Same", session, Json{{"s", std::string(1 << 20, 'a')}}.dump(),
+                  "application/json");
         http.Post("/1/objects/Mixed", session, Json{{"s", mixed}}.dump(), "application/json");
         struct Case {
             const char* what;
@@ -171,17 +183,19 @@ void hostilePatternsBench() {
                 auto r = http.Get(path.c_str(), keys());
                 ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
                 auto body = r ? Json::parse(r->body, nullptr, false) : Json();
-                outcome = !r ? "no answer" : body.contains("result") ? "answered" : "refused (" + body.value("error", "") + ")";
+                outcome = !r                        ? "no answer"
+                          : body.contains("result") ? "answered"
+                                                    : "refused (" + body.value("error", "") + ")";
             }
             std::sort(ms.begin(), ms.end());
-            std::printf("hostile pattern, %s, %s over 1 MB: %.2f ms, %s\n", c.what, c.pattern, ms[2], outcome.c_str());
+            std::printf("hostile pattern, %s, %s over 1 MB: %.2f ms, %s\n", c.what, c.pattern, ms[2],
+                        outcome.c_str());
         }
     }
     std::filesystem::remove_all(dir);
 }
 
 }  // namespace
-
 
 int run(double seconds) {
     auto dir = tempDir();
@@ -191,13 +205,15 @@ int run(double seconds) {
         seedUserData(dir / "backend.db3");
         Figures q = hammer(port, seconds, [](httplib::Client& http, std::mt19937& rng) {
             std::string id = "user" + std::to_string(rng() % kRecords);
-            std::string path = "/1/objects/userData?where=" + escape(Json{{"myObjectId", {{"$eq", id}}}}.dump());
+            std::string path =
+                "/1/objects/userData?where=" + escape(Json{{"myObjectId", {{"$eq", id}}}}.dump());
             auto r = http.Get(path.c_str(), keys());
             return r && r->status == 200 && r->body.find(id) != std::string::npos;
         });
-        std::printf("indexed userData query, %d records, %d clients: %.0f requests/s, p50 %.2f ms, p99 %.2f ms, "
-                    "%ld failures\n",
-                    kRecords, kClients, q.perSecond, q.p50, q.p99, q.failures);
+        std::printf(
+            "indexed userData query, %d records, %d clients: %.0f requests/s, p50 %.2f ms, p99 %.2f ms, "
+            "%ld failures\n",
+            kRecords, kClients, q.perSecond, q.p50, q.p99, q.failures);
     }
     std::filesystem::remove_all(dir);
     for (int records : {10000, 100000, 1000000}) searchBench(seconds, records);
@@ -208,16 +224,18 @@ int run(double seconds) {
         backend::Server server(settings(dir, "interactive"));
         int port = server.start();
         httplib::Client http("127.0.0.1", port);
-        Json account = {{"email", "bench@example.com"}, {"password", backend::base64Encode("bench password")}};
+        Json account = {{"email", "bench@example.com"},
+                        {"password", backend::base64Encode("bench password")}};
         http.Post("/1/users", keys(), account.dump(), "application/json");
         std::string body = account.dump();
         Figures l = hammer(port, seconds, [&body](httplib::Client& c, std::mt19937&) {
             auto r = c.Post("/1/login", keys(), body, "application/json");
             return r && r->body.find("sessionToken") != std::string::npos;
         });
-        std::printf("login at the default Argon2id cost (interactive), %d clients: %.1f logins/s, p50 %.1f ms, "
-                    "p99 %.1f ms, %ld failures\n",
-                    kClients, l.perSecond, l.p50, l.p99, l.failures);
+        std::printf(
+            "login at the default Argon2id cost (interactive), %d clients: %.1f logins/s, p50 %.1f ms, "
+            "p99 %.1f ms, %ld failures\n",
+            kClients, l.perSecond, l.p50, l.p99, l.failures);
     }
     std::filesystem::remove_all(dir);
     return 0;
@@ -226,7 +244,8 @@ int run(double seconds) {
 // Takes only [seconds]: anything else, a Google Benchmark flag among them, is refused, not read as 0 s.
 int main(int argc, char** argv) {
     double seconds = 3.0;
-    if (int code = benchsupport::secondsArgument(argc, argv, "bench_backend", "each case runs", seconds); code >= 0)
+    if (int code = benchsupport::secondsArgument(argc, argv, "bench_backend", "each case runs", seconds);
+        code >= 0)
         return code;
     try {
         return run(seconds);

@@ -2,14 +2,7 @@
 // challenges, merge into their userData and their account, and query and fetch records, over a store of
 // 10,000 userData records. Reports the throughput, p50 / p99 / worst latency, requests that timed out or
 // failed, and the write-ahead log's largest size (sampled from the file) and its size once idle.
-#include "bench/backend/seconds_arg.hpp"
-#include "backend/crypto.hpp"
-#include "backend/database.hpp"
-#include "backend/server.hpp"
-#include "tests/backend/loopback.hpp"
-
 #include <httplib.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <atomic>
@@ -18,11 +11,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "backend/crypto.hpp"
+#include "backend/database.hpp"
+#include "backend/server.hpp"
+#include "bench/backend/seconds_arg.hpp"
+#include "tests/backend/loopback.hpp"
 
 namespace {
 
@@ -35,7 +35,9 @@ constexpr int kTimeoutSeconds = 10;  // a request not answered by then counts as
 constexpr const char* kAppId = "load";
 constexpr const char* kApiKey = "load-key";
 
-httplib::Headers keys() { return backendtest::keyHeaders(kAppId, kApiKey); }
+httplib::Headers keys() {
+    return backendtest::keyHeaders(kAppId, kApiKey);
+}
 
 std::int64_t fileSize(const std::filesystem::path& p) {
     std::error_code ec;
@@ -46,13 +48,16 @@ std::int64_t fileSize(const std::filesystem::path& p) {
 void seedUserData(const std::filesystem::path& dbFile) {
     backend::Database db(dbFile);
     db.write([](SQLite::Database& con) {
-        SQLite::Statement st(con, "INSERT INTO objects(class, object_id, owner, data, created_at, updated_at) "
-                                  "VALUES('userData', ?, ?, ?, ?, ?)");
+        SQLite::Statement st(con,
+                             "INSERT INTO objects(class, object_id, owner, data, created_at, updated_at) "
+                             "VALUES('userData', ?, ?, ?, ?, ?)");
         for (int i = 0; i < kRecords; ++i) {
             std::string user = "seed" + std::to_string(i);
-            Json data = {{"myObjectId", user}, {"name", "Racer" + std::to_string(i)}, {"messages", "[]"},
-                         {"newWins", 0},       {"newLosses", 0},                     {"rank", i % 19 + 1}};
-            SQLite::bind(st, backend::newObjectId(), user, data.dump(), static_cast<std::int64_t>(backend::nowMs()),
+            Json data = {{"myObjectId", user}, {"name", "Racer" + std::to_string(i)},
+                         {"messages", "[]"},   {"newWins", 0},
+                         {"newLosses", 0},     {"rank", i % 19 + 1}};
+            SQLite::bind(st, backend::newObjectId(), user, data.dump(),
+                         static_cast<std::int64_t>(backend::nowMs()),
                          static_cast<std::int64_t>(backend::nowMs()));
             st.exec();
             st.reset();
@@ -76,11 +81,14 @@ bool oneRequest(httplib::Client& http, const httplib::Headers& session, const Pl
     const unsigned pick = rng() % 100;
     auto answered = [](const httplib::Result& r) { return r && r->status == 200; };
     if (pick < 30) {  // a challenge sent: a new record
-        Json c = {{"friendObjId", "seed" + std::to_string(rng() % kRecords)}, {"creatorObjId", me.user},
-                  {"level", static_cast<int>(rng() % 18 + 1)}, {"ghost", filler}};
+        Json c = {{"friendObjId", "seed" + std::to_string(rng() % kRecords)},
+                  {"creatorObjId", me.user},
+                  {"level", static_cast<int>(rng() % 18 + 1)},
+                  {"ghost", filler}};
         return answered(http.Post("/1/objects/Challenges", session, c.dump(), "application/json"));
     } else if (pick < 55) {  // a race's result merged into the player's record
-        Json u = {{"newWins", n}, {"winLossRecord", "[" + std::to_string(n % 7) + ",0,0]"}, {"notes", filler}};
+        Json u = {
+            {"newWins", n}, {"winLossRecord", "[" + std::to_string(n % 7) + ",0,0]"}, {"notes", filler}};
         const std::string path = "/1/objects/userData/" + me.record;
         return answered(http.Put(path.c_str(), session, u.dump(), "application/json"));
     } else if (pick < 62) {  // the account's own fields
@@ -116,7 +124,8 @@ int run(double seconds) {
             httplib::Headers session = keys();
             session.emplace("X-Nubix-Session-Token", players[c].token);
             auto made = http.Post("/1/objects/userData", session,
-                                  Json{{"myObjectId", players[c].user}, {"messages", "[]"}}.dump(), "application/json");
+                                  Json{{"myObjectId", players[c].user}, {"messages", "[]"}}.dump(),
+                                  "application/json");
             if (!made || made->status != 200) throw std::runtime_error("a bench player's record was refused");
             players[c].record = Json::parse(made->body)["result"]["objectId"];
         }
@@ -170,26 +179,29 @@ int run(double seconds) {
         }
         if (all.empty()) throw std::runtime_error("no request was made");
         std::sort(all.begin(), all.end());
-        auto pct = [&](double p) { return all[static_cast<std::size_t>(p * static_cast<double>(all.size() - 1))]; };
+        auto pct = [&](double p) {
+            return all[static_cast<std::size_t>(p * static_cast<double>(all.size() - 1))];
+        };
         const double mb = 1 << 20;
-        std::printf("mixed load, %d clients, %.0f s (30%% creates, 25%% record merges, 7%% account merges, 38%% "
-                    "reads): %.0f requests/s, p50 %.2f ms, p99 %.2f ms, worst %.0f ms, %ld timed out (%d s), "
-                    "%ld failed; WAL largest %.1f MB, %.1f MB after 3 s idle; store %.1f MB\n",
-                    kClients, elapsed, static_cast<double>(all.size()) / elapsed, pct(0.5), pct(0.99), all.back(),
-                    timedOut, kTimeoutSeconds, failed, static_cast<double>(walPeak.load()) / mb,
-                    static_cast<double>(fileSize(wal)) / mb, static_cast<double>(fileSize(dir / "backend.db3")) / mb);
+        std::printf(
+            "mixed load, %d clients, %.0f s (30%% creates, 25%% record merges, 7%% account merges, 38%% "
+            "reads): %.0f requests/s, p50 %.2f ms, p99 %.2f ms, worst %.0f ms, %ld timed out (%d s), "
+            "%ld failed; WAL largest %.1f MB, %.1f MB after 3 s idle; store %.1f MB\n",
+            kClients, elapsed, static_cast<double>(all.size()) / elapsed, pct(0.5), pct(0.99), all.back(),
+            timedOut, kTimeoutSeconds, failed, static_cast<double>(walPeak.load()) / mb,
+            static_cast<double>(fileSize(wal)) / mb, static_cast<double>(fileSize(dir / "backend.db3")) / mb);
     }
     std::filesystem::remove_all(dir);
     return 0;
 }
-
 
 }  // namespace
 
 // Takes only [seconds], the time the load runs (default 15; a few minutes, e.g. 180, for a soak).
 int main(int argc, char** argv) {
     double seconds = 15.0;
-    if (int code = benchsupport::secondsArgument(argc, argv, "bench_backend_load", "the load runs", seconds); code >= 0)
+    if (int code = benchsupport::secondsArgument(argc, argv, "bench_backend_load", "the load runs", seconds);
+        code >= 0)
         return code;
     try {
         return run(seconds);

@@ -25,8 +25,9 @@ inline int secondsArgument(int argc, char** argv, const char* name, const char* 
         return 0;
     }
     if (argc > 2 || (argc == 2 && !readSeconds(argv[1], seconds))) {
-        std::fprintf(stderr, "%s: takes one argument, the seconds %s (a positive number)\nusage: %s [seconds]\n", name,
-                     what, name);
+        std::fprintf(stderr,
+                     "%s: takes one argument, the seconds %s (a positive number)\nusage: %s [seconds]\n",
+                     name, what, name);
         return 2;
     }
     return -1;

@@ -6,6 +6,7 @@
 
 #include "app/save/save_store.hpp"
 #include "app/scenes_min/placeholder_scenes.hpp"
+#include "app/shell/shell_state.hpp"
 #include "app/shell/startup.hpp"
 #include "app/state/globals.hpp"
 #include "engine/native/alert.hpp"
@@ -14,7 +15,6 @@
 #include "engine/testing/harness.hpp"
 #include "menu/menu.hpp"
 #include "menu/menu_scene.hpp"
-#include "app/shell/shell_state.hpp"
 
 namespace {
 
@@ -52,7 +52,8 @@ struct Game {
         for (const auto& a : engine::native::openAlerts()) engine::native::answerAlert(a.handle, 1);
         h->frames(2);
         auto& gl = qv::globals();
-        gl.collectTable.firstTimeChallenges = gl.collectTable.firstTimeFriends = gl.collectTable.firstTimeRecords = true;
+        gl.collectTable.firstTimeChallenges = gl.collectTable.firstTimeFriends =
+            gl.collectTable.firstTimeRecords = true;
         gl.collectTable.musicUnlocked = true;
     }
     void reenter() {
@@ -64,9 +65,17 @@ struct Game {
 };
 
 qv::Json challenge(int i) {
-    return {{"objectId", "c" + std::to_string(i)}, {"creatorObjId", "other"}, {"creatorName", "  Rival " + std::to_string(i)},
-            {"creatorRank", 1 + i % 20}, {"creatorTime", 40.5}, {"friendObjId", "me"}, {"friendName", "  Bench"},
-            {"friendRank", 3}, {"friendTime", 0}, {"Level", 1 + i % 18}, {"raceStyle", "Mirror"},
+    return {{"objectId", "c" + std::to_string(i)},
+            {"creatorObjId", "other"},
+            {"creatorName", "  Rival " + std::to_string(i)},
+            {"creatorRank", 1 + i % 20},
+            {"creatorTime", 40.5},
+            {"friendObjId", "me"},
+            {"friendName", "  Bench"},
+            {"friendRank", 3},
+            {"friendTime", 0},
+            {"Level", 1 + i % 18},
+            {"raceStyle", "Mirror"},
             {"createdAtTime", 1.78e9 + i}};
 }
 
@@ -114,9 +123,13 @@ void BM_OpenRecords10(benchmark::State& state) {
         g.friendsRecords = qv::Json::array();
         for (int i = 0; i < 10; ++i) {
             qv::Json recs = qv::Json::array();
-            for (int L = 0; L < 18; ++L) recs.push_back({{"a", 30.0 + i + L}, {"b", 999.222}, {"c", 999.333}, {"d", 999.444}});
-            g.friendsRecords.push_back({{"name", numbered("Friend ", i)}, {"myObjectId", numbered("f", i)},
-                                        {"records", recs}, {"winLossRecord", "[1,0,2,3,0,1,40]"}, {"rank", 5}});
+            for (int L = 0; L < 18; ++L)
+                recs.push_back({{"a", 30.0 + i + L}, {"b", 999.222}, {"c", 999.333}, {"d", 999.444}});
+            g.friendsRecords.push_back({{"name", numbered("Friend ", i)},
+                                        {"myObjectId", numbered("f", i)},
+                                        {"records", recs},
+                                        {"winLossRecord", "[1,0,2,3,0,1,40]"},
+                                        {"rank", 5}});
         }
     });
 }

@@ -27,7 +27,8 @@ void build(benchmark::State& state, bool withFrame) {
         scenes.gotoScene(qv::minigame::kSceneName);
         if (withFrame) harness.frames(1);
         state.PauseTiming();
-        if (scenes.currentName() != qv::minigame::kSceneName) state.SkipWithError("the scene was not entered");
+        if (scenes.currentName() != qv::minigame::kSceneName)
+            state.SkipWithError("the scene was not entered");
         scenes.gotoScene("blank");
         scenes.removeScene(qv::minigame::kSceneName);  // the next entry loads the module afresh
         harness.frames(1);
@@ -36,8 +37,12 @@ void build(benchmark::State& state, bool withFrame) {
     qv::globals().email = std::string(1, '0');  // not a literal assignment: GCC 12 misreads it as an overlap
 }
 
-void BM_BuildMiniGame(benchmark::State& state) { build(state, false); }
-void BM_BuildMiniGameAndFirstFrame(benchmark::State& state) { build(state, true); }
+void BM_BuildMiniGame(benchmark::State& state) {
+    build(state, false);
+}
+void BM_BuildMiniGameAndFirstFrame(benchmark::State& state) {
+    build(state, true);
+}
 BENCHMARK(BM_BuildMiniGame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildMiniGameAndFirstFrame)->Unit(benchmark::kMillisecond);
 

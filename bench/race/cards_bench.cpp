@@ -36,6 +36,8 @@ void BM_TutorialDialogOpens(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_TutorialDialogOpens)->Unit(benchmark::kMillisecond)->Iterations(300);  // each round also runs 1.6 s of race
+BENCHMARK(BM_TutorialDialogOpens)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(300);  // each round also runs 1.6 s of race
 
 }  // namespace

@@ -25,15 +25,18 @@ std::unique_ptr<engine::testing::Harness> makeHarness() {
             a.push_back({{"t", 0.1 * i}, {"x", 10.0 * n + i}, {"y", -80}, {"j", 0}, {"g", 0}});
             b.push_back({{"r", 0}, {"b", i}, {"f", i}, {"a", 1}, {"m", 0}});
         }
-        std::ofstream(dir / (std::to_string(n) + ".txt"))
-            << qv::Json{{"ghostTable", a.dump()}, {"ghostTable2", b.dump()}, {"TimeComplete", 150 + n}}.dump();
+        std::ofstream(dir / (std::to_string(n) + ".txt")) << qv::Json{
+            {"ghostTable", a.dump()},
+            {"ghostTable2", b.dump()},
+            {"TimeComplete", 150 + n}}.dump();
     }
     return h;
 }
 
 // Enters the race and runs frames until the car's bodies are built (about 1000 ms of virtual time).
 bool buildRace(engine::testing::Harness& h) {
-    qv::race::applyRaceSetup({.level = 18, .kind = qv::race::RaceKind::Holo, .circuit = 1, .seed = 1}, qv::globals());
+    qv::race::applyRaceSetup({.level = 18, .kind = qv::race::RaceKind::Holo, .circuit = 1, .seed = 1},
+                             qv::globals());
     engine::composer::gotoScene("game");
     for (int i = 0; i < 120; ++i) {
         h.frames(1);
@@ -97,7 +100,8 @@ bool buildRunningRace(engine::testing::Harness& h, int level) {
 
 void BM_RaceFrameWithObjects(benchmark::State& state) {
     auto h = makeHarness();
-    if (!buildRunningRace(*h, static_cast<int>(state.range(0)))) state.SkipWithError("the race was not built");
+    if (!buildRunningRace(*h, static_cast<int>(state.range(0))))
+        state.SkipWithError("the race was not built");
     for (auto _ : state) h->frames(1);
     leaveRace(*h);
 }
@@ -106,7 +110,8 @@ BENCHMARK(BM_RaceFrameWithObjects)->Arg(15)->Arg(18)->Unit(benchmark::kMicroseco
 // The same frame drawn with the headless software renderer.
 void BM_RaceFrameDrawn(benchmark::State& state) {
     auto h = makeHarness();
-    if (!buildRunningRace(*h, static_cast<int>(state.range(0)))) state.SkipWithError("the race was not built");
+    if (!buildRunningRace(*h, static_cast<int>(state.range(0))))
+        state.SkipWithError("the race was not built");
     h->engine().render();  // textures and text rasters made once
     for (auto _ : state) {
         h->frames(1);
@@ -118,7 +123,8 @@ BENCHMARK(BM_RaceFrameDrawn)->Arg(15)->Arg(18)->Unit(benchmark::kMillisecond);
 
 // The level-18 boss battle: the same build in boss mode (boss, gold ball, ball doors, every monster).
 bool buildBattle(engine::testing::Harness& h) {
-    qv::race::applyRaceSetup({.level = 18, .kind = qv::race::RaceKind::Battle, .circuit = 1, .seed = 1}, qv::globals());
+    qv::race::applyRaceSetup({.level = 18, .kind = qv::race::RaceKind::Battle, .circuit = 1, .seed = 1},
+                             qv::globals());
     engine::composer::gotoScene("game");
     for (int i = 0; i < 120; ++i) {
         h.frames(1);

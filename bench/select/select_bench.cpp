@@ -12,8 +12,9 @@ namespace {
 void fullProgress(qv::Globals& g) {
     auto& t = g.collectTable;
     t.firstTimeLevelSelect = true;
-    for (auto* f : {&t.trek1BlueUnlock, &t.trek1WhiteUnlock, &t.trek2RedUnlock, &t.trek3RedUnlock, &t.trek4RedUnlock,
-                    &t.level9RedUnlock, &t.level18RedUnlock, &t.redGP1First, &t.red1GPComplete, &t.red1GPCompleteTemp})
+    for (auto* f :
+         {&t.trek1BlueUnlock, &t.trek1WhiteUnlock, &t.trek2RedUnlock, &t.trek3RedUnlock, &t.trek4RedUnlock,
+          &t.level9RedUnlock, &t.level18RedUnlock, &t.redGP1First, &t.red1GPComplete, &t.red1GPCompleteTemp})
         *f = true;
     for (auto* table : {&g.levelLockTable, &g.modeLockTable, &g.holoLockTable})
         for (auto& r : *table) r.a = r.b = r.c = r.d = r.e = r.f = r.g = r.h = r.i = r.j = r.k = true;

@@ -1,6 +1,6 @@
 // Building each scene of the settings area, from the scene change to its first drawn frame: create, show,
-// one frame and its headless drawing at 960 x 640. The trophy room is built with everything unlocked (65 tiles and five cars in
-// their finishes), its heaviest form.
+// one frame and its headless drawing at 960 x 640. The trophy room is built with everything unlocked (65
+// tiles and five cars in their finishes), its heaviest form.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -81,12 +81,24 @@ void buildSceneAgain(benchmark::State& state, const char* name) {
     }
 }
 
-void BM_BuildGameSettings(benchmark::State& state) { buildScene(state, "gameSettings"); }
-void BM_BuildUnlockables(benchmark::State& state) { buildScene(state, "unlockables"); }
-void BM_BuildEndCredits(benchmark::State& state) { buildScene(state, "endCredits"); }
-void BM_BuildGameSettingsAgain(benchmark::State& state) { buildSceneAgain(state, "gameSettings"); }
-void BM_BuildUnlockablesAgain(benchmark::State& state) { buildSceneAgain(state, "unlockables"); }
-void BM_BuildEndCreditsAgain(benchmark::State& state) { buildSceneAgain(state, "endCredits"); }
+void BM_BuildGameSettings(benchmark::State& state) {
+    buildScene(state, "gameSettings");
+}
+void BM_BuildUnlockables(benchmark::State& state) {
+    buildScene(state, "unlockables");
+}
+void BM_BuildEndCredits(benchmark::State& state) {
+    buildScene(state, "endCredits");
+}
+void BM_BuildGameSettingsAgain(benchmark::State& state) {
+    buildSceneAgain(state, "gameSettings");
+}
+void BM_BuildUnlockablesAgain(benchmark::State& state) {
+    buildSceneAgain(state, "unlockables");
+}
+void BM_BuildEndCreditsAgain(benchmark::State& state) {
+    buildSceneAgain(state, "endCredits");
+}
 
 BENCHMARK(BM_BuildGameSettings)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_BuildUnlockables)->Unit(benchmark::kMillisecond)->Iterations(20);

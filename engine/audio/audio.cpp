@@ -193,6 +193,8 @@ std::size_t loadedSounds() {
     return g_mixer ? g_mixer->loadedCount() : 0;
 }
 
-std::size_t liveSoundData() { return LiveCount<SoundData>::live(); }
+std::size_t liveSoundData() {
+    return LiveCount<SoundData>::live();
+}
 
 }  // namespace engine::audio

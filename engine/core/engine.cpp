@@ -28,7 +28,9 @@ namespace {
 Engine* gEngine = nullptr;
 volatile std::sig_atomic_t gExitSignal = 0;
 
-void noteExitSignal(int signal) { gExitSignal = signal; }
+void noteExitSignal(int signal) {
+    gExitSignal = signal;
+}
 }  // namespace
 
 void Engine::watchExitSignals() {

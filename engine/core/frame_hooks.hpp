@@ -24,7 +24,7 @@ enum class FramePhase {
 };
 
 class FrameHooks {
-public:
+  public:
     using Hook = std::function<void(double frameMs)>;
     using Id = std::uint64_t;
 
@@ -48,8 +48,9 @@ public:
             fn(frameMs);
         }
         if (--depth_ == 0)
-            hooks_.erase(std::remove_if(hooks_.begin(), hooks_.end(), [](const Entry& e) { return !e.alive; }),
-                         hooks_.end());
+            hooks_.erase(
+                std::remove_if(hooks_.begin(), hooks_.end(), [](const Entry& e) { return !e.alive; }),
+                hooks_.end());
     }
 
     static FrameHooks& instance() {
@@ -57,7 +58,7 @@ public:
         return hooks;
     }
 
-private:
+  private:
     struct Entry {
         Id id;
         FramePhase phase;

@@ -9,7 +9,7 @@
 namespace engine {
 
 class MainQueue {
-public:
+  public:
     // Safe from any thread.
     void post(std::function<void()> fn) {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -37,7 +37,7 @@ public:
         return q;
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<std::function<void()>> pending_;
 };

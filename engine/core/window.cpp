@@ -144,7 +144,8 @@ void Window::poll(Engine& engine) {
             }
             case SDL_WINDOWEVENT:
                 // A window uncovered or resized may have lost its picture, which only a drawn frame restores.
-                if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                if (ev.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                    ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                     if (auto* frames = engine.windowFrames()) frames->invalidate();
                 if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                     // A software window draws into a surface of its own and has no SDL renderer.

@@ -29,7 +29,8 @@ bool FrameSkipRenderer::Frame::operator==(const Frame& other) const {
     // Bit for bit: a vertex that compares equal but differs (-0, NaN) is drawn afresh, never wrongly kept.
     return (vertices.empty() ||
             std::memcmp(vertices.data(), other.vertices.data(), vertices.size() * sizeof(Vertex)) == 0) &&
-           (indices.empty() || std::memcmp(indices.data(), other.indices.data(), indices.size() * sizeof(int)) == 0);
+           (indices.empty() ||
+            std::memcmp(indices.data(), other.indices.data(), indices.size() * sizeof(int)) == 0);
 }
 
 void FrameSkipRenderer::resize(int pixelWidth, int pixelHeight) {

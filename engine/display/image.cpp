@@ -45,8 +45,8 @@ bool pngHeaderSize(const std::string& path, int& width, int& height) {
     static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (!read || SDL_memcmp(h, sig, 8) != 0 || SDL_memcmp(h + 12, "IHDR", 4) != 0) return false;
     auto be32 = [&](int at) {
-        return (std::uint32_t(h[at]) << 24) | (std::uint32_t(h[at + 1]) << 16) | (std::uint32_t(h[at + 2]) << 8) |
-               std::uint32_t(h[at + 3]);
+        return (std::uint32_t(h[at]) << 24) | (std::uint32_t(h[at + 1]) << 16) |
+               (std::uint32_t(h[at + 2]) << 8) | std::uint32_t(h[at + 3]);
     };
     const std::uint32_t w = be32(16), hh = be32(20);
     if (w == 0 || hh == 0 || w > kMaxPictureSide || hh > kMaxPictureSide) return false;  // left to the checks
@@ -107,7 +107,8 @@ PixelImage loadImagePixels(const std::string& path) {
         auto it = infoCache().find(path);
         if (it != infoCache().end() && it->second.ok) {
             it->second = FileInfo{it->second.width, it->second.height, false, true};
-            log::warn("image \"" + path + "\" cannot be loaded (" + lastLoadError() + "); drawing a placeholder");
+            log::warn("image \"" + path + "\" cannot be loaded (" + lastLoadError() +
+                      "); drawing a placeholder");
         }
         return {};
     }

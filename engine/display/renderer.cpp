@@ -1,9 +1,9 @@
 // The renderer's texture cache, shared by every backend.
 #include "engine/display/renderer.hpp"
 
-#include "engine/display/image.hpp"
-
 #include <atomic>
+
+#include "engine/display/image.hpp"
 
 namespace engine {
 
@@ -11,11 +11,17 @@ namespace {
 std::atomic<std::size_t> gLiveTextures{0};
 }
 
-Texture::Texture(int w, int h) : width_(w), height_(h) { gLiveTextures.fetch_add(1, std::memory_order_relaxed); }
+Texture::Texture(int w, int h) : width_(w), height_(h) {
+    gLiveTextures.fetch_add(1, std::memory_order_relaxed);
+}
 
-Texture::~Texture() { gLiveTextures.fetch_sub(1, std::memory_order_relaxed); }
+Texture::~Texture() {
+    gLiveTextures.fetch_sub(1, std::memory_order_relaxed);
+}
 
-std::size_t Renderer::liveTextures() { return gLiveTextures.load(std::memory_order_relaxed); }
+std::size_t Renderer::liveTextures() {
+    return gLiveTextures.load(std::memory_order_relaxed);
+}
 
 void Renderer::frameBegins() {
     // The frame before this one drew the scenes that stay; what it did not ask for (and nobody else

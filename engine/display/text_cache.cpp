@@ -90,7 +90,8 @@ bool TextCache::measureLine(const TextDef& def, double density, int& width, int&
     std::string path = Text::resolveFont(def.font);
     int px = std::max(1, static_cast<int>(std::lround(def.fontSize * density)));
     TTF_Font* f = path.empty() ? nullptr : font(path, px);
-    if (!f || TTF_SizeUTF8(f, def.text.c_str(), &width, &height) != 0 || width <= 0 || height <= 0) return false;
+    if (!f || TTF_SizeUTF8(f, def.text.c_str(), &width, &height) != 0 || width <= 0 || height <= 0)
+        return false;
     // A wrapped text that fits its width is one line, as tall as the line.
     const int wrap = def.width > 0 ? std::max(1, static_cast<int>(std::lround(def.width * density))) : 0;
     return wrap == 0 || width <= wrap;

@@ -15,7 +15,9 @@ namespace {
 
 constexpr float kDegToRad = static_cast<float>(M_PI / 180.0);
 
-float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+float clamp01(float v) {
+    return std::clamp(v, 0.0f, 1.0f);
+}
 
 }  // namespace
 
@@ -39,9 +41,13 @@ void Emitter::start() {
     state_ = State::Playing;
 }
 
-void Emitter::stop() { state_ = State::Stopped; }
+void Emitter::stop() {
+    state_ = State::Stopped;
+}
 
-void Emitter::pause() { state_ = State::Paused; }
+void Emitter::pause() {
+    state_ = State::Paused;
+}
 
 void Emitter::onRemoved() {
     particles_.clear();
@@ -76,19 +82,26 @@ void Emitter::emit() {
     p.angle = angle;
     p.radius = startRadius;
     p.deltaRadius = (endRadius - startRadius) / p.life;
-    p.degreesPerSecond = static_cast<float>(d.rotatePerSecond + d.rotatePerSecondVariance * spread()) * kDegToRad;
+    p.degreesPerSecond =
+        static_cast<float>(d.rotatePerSecond + d.rotatePerSecondVariance * spread()) * kDegToRad;
 
     auto channel = [&](float base, float var) { return clamp01(base + var * spread()); };
-    float sr = channel(d.startColor.r, d.startColorVariance.r), sg = channel(d.startColor.g, d.startColorVariance.g);
-    float sb = channel(d.startColor.b, d.startColorVariance.b), sa = channel(d.startColor.a, d.startColorVariance.a);
-    float er = channel(d.finishColor.r, d.finishColorVariance.r), eg = channel(d.finishColor.g, d.finishColorVariance.g);
-    float eb = channel(d.finishColor.b, d.finishColorVariance.b), ea = channel(d.finishColor.a, d.finishColorVariance.a);
+    float sr = channel(d.startColor.r, d.startColorVariance.r),
+          sg = channel(d.startColor.g, d.startColorVariance.g);
+    float sb = channel(d.startColor.b, d.startColorVariance.b),
+          sa = channel(d.startColor.a, d.startColorVariance.a);
+    float er = channel(d.finishColor.r, d.finishColorVariance.r),
+          eg = channel(d.finishColor.g, d.finishColorVariance.g);
+    float eb = channel(d.finishColor.b, d.finishColorVariance.b),
+          ea = channel(d.finishColor.a, d.finishColorVariance.a);
     p.r = sr, p.g = sg, p.b = sb, p.a = sa;
-    p.dr = (er - sr) / p.life, p.dg = (eg - sg) / p.life, p.db = (eb - sb) / p.life, p.da = (ea - sa) / p.life;
+    p.dr = (er - sr) / p.life, p.dg = (eg - sg) / p.life, p.db = (eb - sb) / p.life,
+    p.da = (ea - sa) / p.life;
 
     float startSize = std::max(0.0f, static_cast<float>(d.startSize + d.startSizeVariance * spread()));
-    float endSize = d.finishSize == -1 ? startSize
-                                       : std::max(0.0f, static_cast<float>(d.finishSize + d.finishSizeVariance * spread()));
+    float endSize = d.finishSize == -1
+                        ? startSize
+                        : std::max(0.0f, static_cast<float>(d.finishSize + d.finishSizeVariance * spread()));
     p.size = startSize;
     p.deltaSize = (endSize - startSize) / p.life;
 

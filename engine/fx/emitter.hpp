@@ -15,7 +15,7 @@ namespace engine {
 class Group;
 
 class Emitter : public DisplayObject {
-public:
+  public:
     enum class State { Playing, Stopped, Paused };
 
     // Playing from the start. A null definition (a file that failed to load) gives an emitter that never
@@ -41,11 +41,11 @@ public:
     const char* kind() const override { return "emitter"; }
     void describe(std::ostream& out) const override;
 
-protected:
+  protected:
     explicit Emitter(std::shared_ptr<const fx::EmitterDef> def);
     void onRemoved() override;
 
-private:
+  private:
     struct Particle {
         float x, y;    // in the file's axes (y up), relative to the emitter
         float vx, vy;  // gravity mode
@@ -74,8 +74,8 @@ namespace fx {
 // An emitter from a .pex resource file, placed in `parent` (the stage layer when null) at (x, y).
 // `texturePath` replaces the texture the file names. A file that cannot be loaded warns once and gives an
 // empty emitter.
-std::shared_ptr<Emitter> newEmitter(Group* parent, const std::string& pexPath, const std::string& texturePath = {},
-                                    double x = 0, double y = 0);
+std::shared_ptr<Emitter> newEmitter(Group* parent, const std::string& pexPath,
+                                    const std::string& texturePath = {}, double x = 0, double y = 0);
 
 }  // namespace fx
 }  // namespace engine

@@ -17,7 +17,9 @@ EmitterClock::EmitterClock() {
     FrameHooks::instance().add(FramePhase::Transitions, [this](double ms) { tick(ms); });
 }
 
-void EmitterClock::watch(const std::shared_ptr<Emitter>& emitter) { emitters_.push_back(emitter); }
+void EmitterClock::watch(const std::shared_ptr<Emitter>& emitter) {
+    emitters_.push_back(emitter);
+}
 
 std::uint32_t EmitterClock::nextSeed() {
     emitters_.erase(std::remove_if(emitters_.begin(), emitters_.end(),

@@ -10,7 +10,7 @@ namespace engine {
 class Emitter;
 
 class EmitterClock {
-public:
+  public:
     static EmitterClock& instance();
     // Emitters join when made and drop out once removed or freed.
     void watch(const std::shared_ptr<Emitter>& emitter);
@@ -20,7 +20,7 @@ public:
     void tick(double frameMs);
     std::size_t watched() const { return emitters_.size(); }
 
-private:
+  private:
     EmitterClock();
     std::vector<std::weak_ptr<Emitter>> emitters_;
     std::uint32_t made_ = 0;

@@ -2,8 +2,6 @@
 // disagree on it ("particleLifeSpan" / "particleLifespanVariance", "FinishParticleSizeVariance").
 #include "engine/fx/emitter_def.hpp"
 
-#include <pugixml.hpp>
-
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -11,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <pugixml.hpp>
 #include <sstream>
 #include <tuple>
 
@@ -26,12 +25,13 @@ constexpr int kMaxParticlesLimit = 10000;
 
 std::string lower(std::string_view s) {
     std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     return out;
 }
 
 class Fields {
-public:
+  public:
     explicit Fields(const pugi::xml_node& root) {
         for (pugi::xml_node n : root.children())
             if (n.type() == pugi::node_element) nodes_.emplace(lower(n.name()), n);
@@ -61,7 +61,7 @@ public:
                 float(std::clamp(get(name, "alpha", fallback.a), -1.0, 1.0))};
     }
 
-private:
+  private:
     std::map<std::string, pugi::xml_node> nodes_;
 };
 
@@ -131,8 +131,8 @@ std::optional<EmitterDef> parsePex(std::string_view xml, const std::string& base
             static std::atomic<std::uint64_t> next{0};
             d.embedded = std::make_shared<const PixelImage>(std::move(img));
             d.embeddedKey = "fx:pexTexture#" + std::to_string(++next);
-        }
-        else if (error) *error = why;  // not fatal: the named file, if any, is used instead
+        } else if (error)
+            *error = why;  // not fatal: the named file, if any, is used instead
     }
     if (!d.embedded) d.texturePath = resolveTexture(baseDir, d.textureName);
 
@@ -153,7 +153,8 @@ std::optional<EmitterDef> parsePex(std::string_view xml, const std::string& base
     d.startColorVariance = f.color("startColorVariance", d.startColorVariance);
     d.finishColor = f.color("finishColor", d.finishColor);
     d.finishColorVariance = f.color("finishColorVariance", d.finishColorVariance);
-    d.maxParticles = static_cast<int>(std::clamp(f.value("maxParticles", 100), 0.0, double(kMaxParticlesLimit)));
+    d.maxParticles =
+        static_cast<int>(std::clamp(f.value("maxParticles", 100), 0.0, double(kMaxParticlesLimit)));
     d.startSize = std::max(0.0, f.value("startParticleSize", 16));
     d.startSizeVariance = std::fabs(f.value("startParticleSizeVariance", 0));
     d.finishSize = f.value("finishParticleSize", d.startSize);
@@ -199,12 +200,16 @@ std::shared_ptr<const EmitterDef> loadPex(const std::string& path, const std::st
             result = std::make_shared<const EmitterDef>(std::move(*def));
         }
     }
-    if (!result) log::warn("particle emitter \"" + path + "\" is left empty: " + why);
-    else if (!why.empty()) log::warn("particle emitter \"" + path + "\": " + why);
+    if (!result)
+        log::warn("particle emitter \"" + path + "\" is left empty: " + why);
+    else if (!why.empty())
+        log::warn("particle emitter \"" + path + "\": " + why);
     cache().emplace(key, result);
     return result;
 }
 
-void forgetPexFiles() { cache().clear(); }
+void forgetPexFiles() {
+    cache().clear();
+}
 
 }  // namespace engine::fx

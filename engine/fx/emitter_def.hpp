@@ -19,12 +19,13 @@ struct EmitterDef {
     enum class Type { Gravity, Radial };
     Type type = Type::Gravity;
 
-    std::string textureName;                      // as the file names it
-    std::string texturePath;                      // resource path it resolves to (empty: none)
-    std::shared_ptr<const PixelImage> embedded;   // a texture carried in the file itself
-    std::string embeddedKey;                      // its renderer cache key, unique per parsed file
+    std::string textureName;                     // as the file names it
+    std::string texturePath;                     // resource path it resolves to (empty: none)
+    std::shared_ptr<const PixelImage> embedded;  // a texture carried in the file itself
+    std::string embeddedKey;                     // its renderer cache key, unique per parsed file
 
-    Vec2 sourcePosition, sourcePositionVariance;  // the emitter's (x, y) is the source; only the variance is used
+    Vec2 sourcePosition,
+        sourcePositionVariance;  // the emitter's (x, y) is the source; only the variance is used
     double speed = 0, speedVariance = 0;
     double lifespan = 1, lifespanVariance = 0;
     double angle = 0, angleVariance = 0;
@@ -59,7 +60,8 @@ struct EmitterDef {
 // Reads a .pex document. `baseDir` is the resource folder of the file (texture names are relative to it).
 // Returns nothing and sets `error` when the document is not an emitter; bad or missing values take defaults
 // and out-of-range ones are clamped.
-std::optional<EmitterDef> parsePex(std::string_view xml, const std::string& baseDir, std::string* error = nullptr);
+std::optional<EmitterDef> parsePex(std::string_view xml, const std::string& baseDir,
+                                   std::string* error = nullptr);
 
 // A .pex by resource path, parsed once per path and shared. A file that cannot be read or parsed warns once
 // and gives null. `texturePath` (when not empty) replaces the texture the file names.

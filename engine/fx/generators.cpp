@@ -7,7 +7,9 @@
 namespace engine::fx {
 namespace {
 
-std::uint8_t toByte(double v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)); }
+std::uint8_t toByte(double v) {
+    return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
+}
 
 PixelImage blank(int w, int h) {
     PixelImage img;
@@ -59,7 +61,8 @@ PixelImage radialGradient(int w, int h, const RadialGradientDef& def) {
             double dx = ((x + 0.5) / w - def.centerX) * def.aspectRatio, dy = (y + 0.5) / h - def.centerY;
             double d = std::sqrt(dx * dx + dy * dy);
             // Equal radii make a hard edge; a second radius above the first turns the gradient over.
-            double t = span == 0 ? (d >= def.outerRadius ? 1.0 : 0.0) : std::clamp((d - def.innerRadius) / span, 0.0, 1.0);
+            double t = span == 0 ? (d >= def.outerRadius ? 1.0 : 0.0)
+                                 : std::clamp((d - def.innerRadius) / span, 0.0, 1.0);
             std::uint8_t* p = &img.rgba[(static_cast<std::size_t>(y) * w + x) * 4];
             p[0] = toByte(c2.r + (c1.r - c2.r) * t);
             p[1] = toByte(c2.g + (c1.g - c2.g) * t);

@@ -1,4 +1,5 @@
-// The code-made fills and the calls that attach them; every texture is made once under a key naming its inputs.
+// The code-made fills and the calls that attach them; every texture is made once under a key naming its
+// inputs.
 #include "engine/fx/paints.hpp"
 
 #include <algorithm>
@@ -20,10 +21,14 @@ std::string num(double v) {
     return buf;
 }
 
-std::string colorKey(Color c) { return num(c.r) + "," + num(c.g) + "," + num(c.b) + "," + num(c.a); }
+std::string colorKey(Color c) {
+    return num(c.r) + "," + num(c.g) + "," + num(c.b) + "," + num(c.a);
+}
 
 // Generated fills are one texture pixel per content unit, within what any renderer can hold.
-int texSize(double contentSize) { return std::clamp(static_cast<int>(std::lround(contentSize)), 1, 2048); }
+int texSize(double contentSize) {
+    return std::clamp(static_cast<int>(std::lround(contentSize)), 1, 2048);
+}
 
 // The image an object shows: an image object's file, else a shape's image fill; empty when it has none.
 std::string imagePathOf(const DisplayObject& object) {
@@ -43,9 +48,15 @@ std::shared_ptr<Texture> FilteredImagePaint::texture(Renderer& renderer) {
     std::string key = "fx:filter:" + path_;
     for (const Filter& f : filters_) {
         switch (f.kind) {
-            case Filter::Kind::Invert: key += "|invert"; break;
-            case Filter::Kind::Greyscale: key += "|grey"; break;
-            case Filter::Kind::Tint: key += "|tint" + colorKey(f.color); break;
+            case Filter::Kind::Invert:
+                key += "|invert";
+                break;
+            case Filter::Kind::Greyscale:
+                key += "|grey";
+                break;
+            case Filter::Kind::Tint:
+                key += "|tint" + colorKey(f.color);
+                break;
             case Filter::Kind::Pixelate: {
                 double scale = drawnWidth_ > 0 ? w / drawnWidth_ : 1;
                 int block = std::max(1, static_cast<int>(std::lround(f.numPixels * scale)));
@@ -60,10 +71,18 @@ std::shared_ptr<Texture> FilteredImagePaint::texture(Renderer& renderer) {
         std::size_t nextBlock = 0;
         for (const Filter& f : filters_) {
             switch (f.kind) {
-                case Filter::Kind::Invert: img = invert(img); break;
-                case Filter::Kind::Greyscale: img = greyscale(img); break;
-                case Filter::Kind::Tint: img = tint(img, f.color); break;
-                case Filter::Kind::Pixelate: img = pixelate(img, blocks[nextBlock++]); break;
+                case Filter::Kind::Invert:
+                    img = invert(img);
+                    break;
+                case Filter::Kind::Greyscale:
+                    img = greyscale(img);
+                    break;
+                case Filter::Kind::Tint:
+                    img = tint(img, f.color);
+                    break;
+                case Filter::Kind::Pixelate:
+                    img = pixelate(img, blocks[nextBlock++]);
+                    break;
             }
         }
         return img;
@@ -79,7 +98,8 @@ std::shared_ptr<Texture> CompositePaint::texture(Renderer& renderer) {
     // A missing blend image warns (once, there) and leaves the base as it is.
     int bw = 0, bh = 0;
     bool hasBlend = imageFileSize(blend_, bw, bh);
-    std::string key = "fx:vividLight:" + base_ + "|" + (hasBlend ? blend_ : std::string()) + "|" + num(alpha_);
+    std::string key =
+        "fx:vividLight:" + base_ + "|" + (hasBlend ? blend_ : std::string()) + "|" + num(alpha_);
     return renderer.cached(key, [&] {
         PixelImage base = loadImagePixels(base_);
         return hasBlend ? vividLightComposite(base, loadImagePixels(blend_), alpha_) : base;
@@ -88,7 +108,8 @@ std::shared_ptr<Texture> CompositePaint::texture(Renderer& renderer) {
 
 std::shared_ptr<Texture> SunbeamsPaint::texture(Renderer& renderer) {
     std::string key = "fx:sunbeams:" + std::to_string(width_) + "x" + std::to_string(height_) + "|" +
-                      num(def_.posX) + "," + num(def_.posY) + "," + num(def_.aspectRatio) + "," + num(def_.seed);
+                      num(def_.posX) + "," + num(def_.posY) + "," + num(def_.aspectRatio) + "," +
+                      num(def_.seed);
     return renderer.cached(key, [&] { return sunbeams(width_, height_, def_); });
 }
 
@@ -99,8 +120,8 @@ RadialGradientPaint::RadialGradientPaint(int width, int height, const RadialGrad
 }
 
 std::string RadialGradientPaint::key() const {
-    return "fx:radial#" + std::to_string(id_) + ":" + colorKey(def_.color1) + "|" + colorKey(def_.color2) + "|" +
-           num(def_.centerX) + "," + num(def_.centerY) + "," + num(def_.outerRadius) + "," +
+    return "fx:radial#" + std::to_string(id_) + ":" + colorKey(def_.color1) + "|" + colorKey(def_.color2) +
+           "|" + num(def_.centerX) + "," + num(def_.centerY) + "," + num(def_.outerRadius) + "," +
            num(def_.innerRadius) + "," + num(def_.aspectRatio);
 }
 
@@ -114,7 +135,9 @@ RadialGradientPaint::~RadialGradientPaint() {
     if (!made_.empty()) orphanedGradients().push_back(made_);
 }
 
-void RadialGradientPaint::set(const RadialGradientDef& def) { def_ = def; }
+void RadialGradientPaint::set(const RadialGradientDef& def) {
+    def_ = def;
+}
 
 std::shared_ptr<Texture> RadialGradientPaint::texture(Renderer& renderer) {
     for (const std::string& orphan : orphanedGradients()) renderer.forget(orphan);
@@ -136,25 +159,32 @@ bool setFilter(DisplayObject& object, std::vector<Filter> filters) {
     return true;
 }
 
-bool setFilter(DisplayObject& object, Filter filter) { return setFilter(object, std::vector<Filter>{filter}); }
+bool setFilter(DisplayObject& object, Filter filter) {
+    return setFilter(object, std::vector<Filter>{filter});
+}
 
-void setComposite(DisplayObject& object, const std::string& basePath, const std::string& blendPath, double alpha) {
+void setComposite(DisplayObject& object, const std::string& basePath, const std::string& blendPath,
+                  double alpha) {
     object.fill.source = std::make_shared<CompositePaint>(basePath, blendPath, alpha);
     object.fill.visible = true;
 }
 
 void setSunbeams(DisplayObject& object, const SunbeamsDef& def) {
-    object.fill.source = std::make_shared<SunbeamsPaint>(texSize(object.width()), texSize(object.height()), def);
+    object.fill.source =
+        std::make_shared<SunbeamsPaint>(texSize(object.width()), texSize(object.height()), def);
     object.fill.visible = true;
 }
 
 std::shared_ptr<RadialGradientPaint> setRadialGradient(DisplayObject& object, const RadialGradientDef& def) {
-    auto paint = std::make_shared<RadialGradientPaint>(texSize(object.width()), texSize(object.height()), def);
+    auto paint =
+        std::make_shared<RadialGradientPaint>(texSize(object.width()), texSize(object.height()), def);
     object.fill.source = paint;
     object.fill.visible = true;
     return paint;
 }
 
-void clearEffect(DisplayObject& object) { object.fill.source.reset(); }
+void clearEffect(DisplayObject& object) {
+    object.fill.source.reset();
+}
 
 }  // namespace engine::fx

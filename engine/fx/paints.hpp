@@ -28,13 +28,13 @@ struct Filter {
 // An image file through filters, in order. `drawnWidth` (content units) turns a pixelate block into texture
 // pixels, so that the blocks have the asked size however large the file is.
 class FilteredImagePaint : public PaintSource {
-public:
+  public:
     FilteredImagePaint(std::string path, std::vector<Filter> filters, double drawnWidth);
     std::shared_ptr<Texture> texture(Renderer& renderer) override;
     const std::string& path() const { return path_; }
     const std::vector<Filter>& filters() const { return filters_; }
 
-private:
+  private:
     std::string path_;
     std::vector<Filter> filters_;
     double drawnWidth_;
@@ -42,25 +42,26 @@ private:
 
 // Two image files, the second laid over the first in vivid light at `alpha`.
 class CompositePaint : public PaintSource {
-public:
+  public:
     CompositePaint(std::string basePath, std::string blendPath, double alpha);
     std::shared_ptr<Texture> texture(Renderer& renderer) override;
     const std::string& basePath() const { return base_; }
     const std::string& blendPath() const { return blend_; }
     double alpha() const { return alpha_; }
 
-private:
+  private:
     std::string base_, blend_;
     double alpha_;
 };
 
 // Sunbeams of a fixed pixel size; equal settings share one texture.
 class SunbeamsPaint : public PaintSource {
-public:
-    SunbeamsPaint(int width, int height, const SunbeamsDef& def) : width_(width), height_(height), def_(def) {}
+  public:
+    SunbeamsPaint(int width, int height, const SunbeamsDef& def)
+        : width_(width), height_(height), def_(def) {}
     std::shared_ptr<Texture> texture(Renderer& renderer) override;
 
-private:
+  private:
     int width_, height_;
     SunbeamsDef def_;
 };
@@ -68,7 +69,7 @@ private:
 // A radial gradient that can change: set() redraws it at the next draw and lets the previous texture go,
 // so a gradient that pulses every few frames keeps one texture, and a scene made again does not add one.
 class RadialGradientPaint : public PaintSource {
-public:
+  public:
     RadialGradientPaint(int width, int height, const RadialGradientDef& def);
     // The texture outlives the paint in the renderer's cache until the next gradient is drawn, which lets
     // it go (a paint cannot hold the renderer, which may be gone by then).
@@ -77,7 +78,7 @@ public:
     void set(const RadialGradientDef& def);
     const RadialGradientDef& def() const { return def_; }
 
-private:
+  private:
     std::string key() const;
     int width_, height_;
     RadialGradientDef def_;
@@ -90,7 +91,8 @@ private:
 bool setFilter(DisplayObject& object, std::vector<Filter> filters);
 bool setFilter(DisplayObject& object, Filter filter);
 // Makes the object's fill the vivid-light composite of two image files at `alpha`.
-void setComposite(DisplayObject& object, const std::string& basePath, const std::string& blendPath, double alpha);
+void setComposite(DisplayObject& object, const std::string& basePath, const std::string& blendPath,
+                  double alpha);
 // Generated fills at the object's size (content units, one texture pixel each).
 void setSunbeams(DisplayObject& object, const SunbeamsDef& def);
 std::shared_ptr<RadialGradientPaint> setRadialGradient(DisplayObject& object, const RadialGradientDef& def);

@@ -7,7 +7,9 @@
 namespace engine::fx {
 namespace {
 
-std::uint8_t toByte(double v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)); }
+std::uint8_t toByte(double v) {
+    return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
+}
 
 // The same size as `image`, to be filled.
 PixelImage like(const PixelImage& image) {
@@ -29,7 +31,8 @@ PixelImage tint(const PixelImage& image, Color t) {
     if (!valid(image)) return {};
     PixelImage out = like(image);
     const double mul[4] = {t.r, t.g, t.b, t.a};
-    for (std::size_t i = 0; i < image.rgba.size(); ++i) out.rgba[i] = toByte(image.rgba[i] / 255.0 * mul[i % 4]);
+    for (std::size_t i = 0; i < image.rgba.size(); ++i)
+        out.rgba[i] = toByte(image.rgba[i] / 255.0 * mul[i % 4]);
     return out;
 }
 

@@ -19,7 +19,8 @@ PixelImage pixelate(const PixelImage& image, int block);
 // The vivid-light blend of one channel: a colour burn below one half of `blend`, a colour dodge above.
 double vividLight(double base, double blend);
 // `blend` laid over `base` in vivid light; `blend` is stretched to the base's size. Where the blend image is
-// transparent, or at `alpha` 0, the base shows unchanged; the result keeps the base's alpha (and so its outline).
+// transparent, or at `alpha` 0, the base shows unchanged; the result keeps the base's alpha (and so its
+// outline).
 PixelImage vividLightComposite(const PixelImage& base, const PixelImage& blend, double alpha);
 
 // `image` stretched to `w` by `h` by sampling pixel centres bilinearly (the same size gives the same pixels).

@@ -28,8 +28,9 @@ bool base64Decode(std::string_view text, std::string& out) {
         if (!std::isspace(static_cast<unsigned char>(c))) clean.push_back(c);
     if (clean.empty() || clean.size() % 4 != 0) return false;
     out.assign(clean.size() / 4 * 3, '\0');
-    int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                            reinterpret_cast<const unsigned char*>(clean.data()), static_cast<int>(clean.size()));
+    int n =
+        EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                        reinterpret_cast<const unsigned char*>(clean.data()), static_cast<int>(clean.size()));
     if (n < 0) return false;
     // EVP_DecodeBlock counts the padding as data.
     std::size_t pad = clean.back() == '=' ? (clean[clean.size() - 2] == '=' ? 2 : 1) : 0;
@@ -52,8 +53,10 @@ bool inflateBytes(const std::string& in, std::string& out, std::size_t limit) {
         rc = inflate(&zs, Z_NO_FLUSH);
         if (rc != Z_OK && rc != Z_STREAM_END) break;
         out.append(chunk, sizeof chunk - zs.avail_out);
-        if (out.size() > limit) rc = Z_MEM_ERROR;
-        else if (rc == Z_OK && zs.avail_in == 0 && zs.avail_out != 0) rc = Z_DATA_ERROR;  // cut short
+        if (out.size() > limit)
+            rc = Z_MEM_ERROR;
+        else if (rc == Z_OK && zs.avail_in == 0 && zs.avail_out != 0)
+            rc = Z_DATA_ERROR;  // cut short
     }
     inflateEnd(&zs);
     return rc == Z_STREAM_END;

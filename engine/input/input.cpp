@@ -47,7 +47,8 @@ void Input::removeTouchObserver(std::uint64_t id) {
     std::erase_if(list, [id](const auto& o) { return o.first == id; });
 }
 
-Input::Input(Stage& stage, RuntimeEvents& runtime, const Clock& clock) : stage_(stage), runtime_(runtime), clock_(clock) {}
+Input::Input(Stage& stage, RuntimeEvents& runtime, const Clock& clock)
+    : stage_(stage), runtime_(runtime), clock_(clock) {}
 
 std::vector<DisplayObjectPtr> Input::hitList(Vec2 p) const {
     std::vector<DisplayObjectPtr> out;
@@ -68,7 +69,8 @@ bool Input::dispatch(const Event& event) {
         return touch(*t);
     } else if (const auto* k = std::get_if<KeyEvent>(&event)) {
         bool handled = runtime_.dispatchKey(*k);
-        if (!handled && k->keyName == "back" && k->phase == KeyPhase::Up && onUnhandledBack) onUnhandledBack();
+        if (!handled && k->keyName == "back" && k->phase == KeyPhase::Up && onUnhandledBack)
+            onUnhandledBack();
         return handled;
     } else if (const auto* a = std::get_if<AccelerometerEvent>(&event)) {
         runtime_.dispatchAccelerometer(*a);
@@ -125,8 +127,10 @@ bool Input::touch(const RawTouch& t) {
 
 void Input::tap(double x, double y) {
     double now = clock_.nowMs();
-    if (now - lastTapTime_ <= tapDelayMs_ && std::hypot(x - lastTapX_, y - lastTapY_) <= 2 * kTapSlop) ++tapCount_;
-    else tapCount_ = 1;
+    if (now - lastTapTime_ <= tapDelayMs_ && std::hypot(x - lastTapX_, y - lastTapY_) <= 2 * kTapSlop)
+        ++tapCount_;
+    else
+        tapCount_ = 1;
     lastTapTime_ = now;
     lastTapX_ = x;
     lastTapY_ = y;

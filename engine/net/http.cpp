@@ -13,7 +13,7 @@ namespace engine::net {
 namespace {
 
 class Requests {
-public:
+  public:
     static Requests& instance() {
         static Requests requests;
         return requests;
@@ -43,9 +43,11 @@ public:
         return listeners_.size();
     }
 
-private:
+  private:
     // The queue is made first so that it outlives the worker that posts to it.
-    Requests() : queue_(MainQueue::instance()), worker_([this](HttpEvent e, bool last) { post(std::move(e), last); }) {}
+    Requests()
+        : queue_(MainQueue::instance()),
+          worker_([this](HttpEvent e, bool last) { post(std::move(e), last); }) {}
 
     void post(HttpEvent event, bool last) {
         queue_.post([this, event = std::move(event), last] { deliver(event, last); });
@@ -75,9 +77,12 @@ private:
 
 const char* phaseName(Phase phase) {
     switch (phase) {
-        case Phase::Began: return "began";
-        case Phase::Progress: return "progress";
-        case Phase::Ended: return "ended";
+        case Phase::Began:
+            return "began";
+        case Phase::Progress:
+            return "progress";
+        case Phase::Ended:
+            return "ended";
     }
     return "ended";
 }
@@ -96,7 +101,8 @@ RequestId download(std::string url, std::filesystem::path file, HttpListener lis
 }
 
 RequestId upload(std::string url, std::string method, std::filesystem::path file,
-                 std::vector<std::pair<std::string, std::string>> headers, HttpListener listener, int timeoutMs) {
+                 std::vector<std::pair<std::string, std::string>> headers, HttpListener listener,
+                 int timeoutMs) {
     RequestDef def;
     def.url = std::move(url);
     def.method = std::move(method);
@@ -107,8 +113,12 @@ RequestId upload(std::string url, std::string method, std::filesystem::path file
     return request(std::move(def), std::move(listener));
 }
 
-void cancel(RequestId id) { Requests::instance().cancel(id); }
+void cancel(RequestId id) {
+    Requests::instance().cancel(id);
+}
 
-std::size_t pendingRequests() { return Requests::instance().pending(); }
+std::size_t pendingRequests() {
+    return Requests::instance().pending();
+}
 
 }  // namespace engine::net

@@ -25,13 +25,13 @@ struct HttpEvent {
     // True only when no answer came (refused, timed out, bad address, certificate refused, file error).
     // An HTTP error status is an answer: isError stays false and `status` tells.
     bool isError = false;
-    int status = -1;                     // -1 without an answer
-    std::string response;                // the body; for a download only that of an error answer
+    int status = -1;       // -1 without an answer
+    std::string response;  // the body; for a download only that of an error answer
     std::optional<std::filesystem::path> responseFile;  // set when a download's file is in place
-    std::string errorMessage;            // why isError
+    std::string errorMessage;                           // why isError
     std::vector<std::pair<std::string, std::string>> responseHeaders;
-    std::int64_t bytesTransferred = 0;   // of the direction `progress` asked for
-    std::int64_t bytesEstimated = -1;    // -1 when unknown
+    std::int64_t bytesTransferred = 0;  // of the direction `progress` asked for
+    std::int64_t bytesEstimated = -1;   // -1 when unknown
 };
 using HttpListener = std::function<void(const HttpEvent&)>;
 

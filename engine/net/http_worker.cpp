@@ -91,13 +91,16 @@ int onProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTo
     return 0;
 }
 
-bool unsafeHeaderText(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+bool unsafeHeaderText(const std::string& s) {
+    return s.find_first_of("\r\n") != std::string::npos;
+}
 
 // Returns an error message, or "" when the transfer is ready to run.
 std::string setUp(Transfer& t) {
     const RequestDef& d = t.def;
     if (d.url.empty()) return "no URL given";
-    if (d.method.empty() || d.method.find_first_of(" \r\n\t") != std::string::npos) return "bad method \"" + d.method + "\"";
+    if (d.method.empty() || d.method.find_first_of(" \r\n\t") != std::string::npos)
+        return "bad method \"" + d.method + "\"";
     t.easy = curl_easy_init();
     if (!t.easy) return "cannot start a transfer";
     CURL* e = t.easy;
@@ -113,7 +116,8 @@ std::string setUp(Transfer& t) {
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
     if (d.timeoutMs > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(d.timeoutMs));
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, d.timeoutMs > 0 && d.timeoutMs < 30000 ? long(d.timeoutMs) : 30000L);
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
+                     d.timeoutMs > 0 && d.timeoutMs < 30000 ? long(d.timeoutMs) : 30000L);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
@@ -123,7 +127,8 @@ std::string setUp(Transfer& t) {
     curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
 
     for (const auto& [name, value] : d.headers) {
-        if (name.empty() || unsafeHeaderText(name) || unsafeHeaderText(value) || name.find(':') != std::string::npos)
+        if (name.empty() || unsafeHeaderText(name) || unsafeHeaderText(value) ||
+            name.find(':') != std::string::npos)
             return "refused header \"" + name + "\": names hold no ':' and neither holds a line break";
         std::string line = value.empty() ? name + ";" : name + ": " + value;
         t.headerList = curl_slist_append(t.headerList, line.c_str());
@@ -247,7 +252,8 @@ void HttpWorker::finish(Transfer* t, int curlCode) {
     if (curlCode != CURLE_OK) {
         e.isError = true;
         e.status = -1;
-        e.errorMessage = t->errorBuffer[0] ? t->errorBuffer : curl_easy_strerror(static_cast<CURLcode>(curlCode));
+        e.errorMessage =
+            t->errorBuffer[0] ? t->errorBuffer : curl_easy_strerror(static_cast<CURLcode>(curlCode));
     } else {
         e.status = status > 0 ? static_cast<int>(status) : -1;
         e.response = std::move(t->response);
@@ -262,7 +268,8 @@ void HttpWorker::finish(Transfer* t, int curlCode) {
             if (FILE* back = std::fopen(t->outTemp.c_str(), "rb")) {
                 char buffer[16 * 1024];
                 size_t n;
-                while (e.response.size() < kErrorBodyLimit && (n = std::fread(buffer, 1, sizeof buffer, back)) > 0)
+                while (e.response.size() < kErrorBodyLimit &&
+                       (n = std::fread(buffer, 1, sizeof buffer, back)) > 0)
                     e.response.append(buffer, n);
                 std::fclose(back);
             }

@@ -17,7 +17,7 @@ namespace engine::net::detail {
 struct Transfer;
 
 class HttpWorker {
-public:
+  public:
     // Every event of a request, on the worker thread; `last` marks the Ended event.
     using Sink = std::function<void(HttpEvent event, bool last)>;
 
@@ -27,7 +27,7 @@ public:
     void start(RequestId id, RequestDef def);
     void cancel(RequestId id);
 
-private:
+  private:
     void run();
     void admit(std::unique_ptr<Transfer> t);
     void finish(Transfer* t, int curlCode);

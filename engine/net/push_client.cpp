@@ -54,9 +54,13 @@ PushClient& PushClient::instance() {
     return client;
 }
 
-void PushClient::configure(PushRelayConfig config) { config_ = std::move(config); }
+void PushClient::configure(PushRelayConfig config) {
+    config_ = std::move(config);
+}
 
-void PushClient::setSessionToken(std::string token) { config_.sessionToken = std::move(token); }
+void PushClient::setSessionToken(std::string token) {
+    config_.sessionToken = std::move(token);
+}
 
 std::vector<std::pair<std::string, std::string>> PushClient::headers() const {
     std::vector<std::pair<std::string, std::string>> h = {{"X-Nubix-APP-ID", config_.backendAppId},
@@ -136,7 +140,8 @@ void PushClient::onPollAnswer(const HttpEvent& event) {
     for (const auto& item : *result) {
         if (!item.is_object()) continue;
         PushNotification n;
-        if (auto id = item.find("id"); id != item.end()) n.id = id->is_string() ? id->get<std::string>() : id->dump();
+        if (auto id = item.find("id"); id != item.end())
+            n.id = id->is_string() ? id->get<std::string>() : id->dump();
         n.heading = text(item.value("heading", json()));
         n.content = text(item.value("content", json()));
         // The relay stores "no additional data" as an empty record; the game tells the two cases apart.

@@ -4,10 +4,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/net/http.hpp"
 
@@ -24,15 +23,15 @@ struct PushNotification {
 // backend contract's headers.
 struct PushRelayConfig {
     std::string baseUrl;
-    std::string backendAppId;   // sent as X-Nubix-APP-ID
-    std::string apiKey;         // sent as X-Nubix-API-KEY
-    std::string sessionToken;   // sent as X-Nubix-Session-Token when not empty
+    std::string backendAppId;            // sent as X-Nubix-APP-ID
+    std::string apiKey;                  // sent as X-Nubix-API-KEY
+    std::string sessionToken;            // sent as X-Nubix-Session-Token when not empty
     std::filesystem::path playerIdFile;  // keeps this device's player id; default documents/"push-player-id"
     double pollIntervalMs = 5000;        // of frame time; 0 = only pollNow()
 };
 
 class PushClient {
-public:
+  public:
     using NotificationHandler = std::function<void(const PushNotification&)>;
     // pushToken is empty until the relay has answered once (the device counts as registered then).
     using IdsHandler = std::function<void(const std::string& playerId, const std::string& pushToken)>;
@@ -64,7 +63,7 @@ public:
     // Stops polling and forgets the handlers (tests, shut-down).
     void shutdown();
 
-private:
+  private:
     PushClient() = default;
     std::vector<std::pair<std::string, std::string>> headers() const;
     void onPollAnswer(const HttpEvent& event);

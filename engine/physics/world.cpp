@@ -257,7 +257,8 @@ bool findBroadBox(b2World& world, b2Fixture& f, float box[4]) {
     broad.Query(&finder, f.GetAABB(0));
     if (finder.found < 0) return false;
     const b2AABB& fat = broad.GetFatAABB(finder.found);
-    box[0] = fat.lowerBound.x, box[1] = fat.lowerBound.y, box[2] = fat.upperBound.x, box[3] = fat.upperBound.y;
+    box[0] = fat.lowerBound.x, box[1] = fat.lowerBound.y, box[2] = fat.upperBound.x,
+    box[3] = fat.upperBound.y;
     return true;
 }
 
@@ -291,7 +292,8 @@ void World::followObjects() {
         // circling coins) is teleported every frame or two anyway.
         constexpr double kSlowDrift = 1;  // pixels since the teleport
         if (!body.broadBoxKnown_) {
-            if (std::abs(object.x - body.lastX_) >= kSlowDrift || std::abs(object.y - body.lastY_) >= kSlowDrift)
+            if (std::abs(object.x - body.lastX_) >= kSlowDrift ||
+                std::abs(object.y - body.lastY_) >= kSlowDrift)
                 return false;
             body.broadBoxKnown_ = findBroadBox(*world_, *f, body.broadBox_);
             if (!body.broadBoxKnown_) return false;

@@ -18,14 +18,15 @@ constexpr int kRounds = 10000;
 using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
 bool deriveKeyIv(std::string_view phrase, const unsigned char* salt, unsigned char* keyIv) {
-    return PKCS5_PBKDF2_HMAC(phrase.data(), static_cast<int>(phrase.size()), salt, kSaltLen, kRounds, EVP_sha256(),
-                             kKeyLen + kIvLen, keyIv) == 1;
+    return PKCS5_PBKDF2_HMAC(phrase.data(), static_cast<int>(phrase.size()), salt, kSaltLen, kRounds,
+                             EVP_sha256(), kKeyLen + kIvLen, keyIv) == 1;
 }
 
 Result<std::string> runCipher(bool encrypt, std::string_view input, const unsigned char* keyIv) {
     CipherCtx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
     if (!ctx) return makeError("cannot create a cipher context");
-    if (EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, keyIv, keyIv + kKeyLen, encrypt ? 1 : 0) != 1)
+    if (EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, keyIv, keyIv + kKeyLen, encrypt ? 1 : 0) !=
+        1)
         return makeError("cannot start AES-256-CBC");
     std::string out(input.size() + EVP_MAX_BLOCK_LENGTH, '\0');
     int len = 0, tail = 0;
@@ -34,7 +35,8 @@ Result<std::string> runCipher(bool encrypt, std::string_view input, const unsign
                          static_cast<int>(input.size())) != 1)
         return makeError("AES-256-CBC failed");
     if (EVP_CipherFinal_ex(ctx.get(), outBytes + len, &tail) != 1)
-        return makeError(encrypt ? "AES-256-CBC failed" : "cannot decrypt: wrong pass phrase or damaged text");
+        return makeError(encrypt ? "AES-256-CBC failed"
+                                 : "cannot decrypt: wrong pass phrase or damaged text");
     out.resize(static_cast<std::size_t>(len + tail));
     return out;
 }
@@ -48,14 +50,17 @@ int base64Value(char c) {
     return -1;
 }
 
-bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+bool isSpace(char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
 
 }  // namespace
 
 std::string base64Encode(std::string_view bytes) {
     std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                            reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+    int n =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
     out.resize(static_cast<std::size_t>(n));
     return out;
 }
@@ -74,8 +79,9 @@ Result<std::string> base64Decode(std::string_view text) {
         }
     }
     std::string out(text.size() / 4 * 3, '\0');
-    int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                            reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    int n =
+        EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
     if (n < 0) return makeError("not Base64");
     out.resize(static_cast<std::size_t>(n) - padding);
     return out;

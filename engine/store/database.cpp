@@ -16,8 +16,10 @@ void bindAll(SQLite::Statement& st, const DbParams& params) {
         std::visit(
             [&](const auto& v) {
                 using V = std::decay_t<decltype(v)>;
-                if constexpr (std::is_same_v<V, std::nullptr_t>) st.bind(at);
-                else st.bind(at, v);
+                if constexpr (std::is_same_v<V, std::nullptr_t>)
+                    st.bind(at);
+                else
+                    st.bind(at, v);
             },
             params[i]);
     }
@@ -25,16 +27,22 @@ void bindAll(SQLite::Statement& st, const DbParams& params) {
 
 DbValue columnValue(const SQLite::Column& c) {
     switch (c.getType()) {
-        case SQLITE_INTEGER: return static_cast<std::int64_t>(c.getInt64());
-        case SQLITE_FLOAT: return c.getDouble();
-        case SQLITE_NULL: return nullptr;
-        default: return c.getString();  // text and blobs alike
+        case SQLITE_INTEGER:
+            return static_cast<std::int64_t>(c.getInt64());
+        case SQLITE_FLOAT:
+            return c.getDouble();
+        case SQLITE_NULL:
+            return nullptr;
+        default:
+            return c.getString();  // text and blobs alike
     }
 }
 
 }  // namespace
 
-bool DbRow::isNull(std::size_t i) const { return i >= values.size() || std::holds_alternative<std::nullptr_t>(values[i]); }
+bool DbRow::isNull(std::size_t i) const {
+    return i >= values.size() || std::holds_alternative<std::nullptr_t>(values[i]);
+}
 
 std::optional<std::string> DbRow::text(std::size_t i) const {
     if (i >= values.size()) return std::nullopt;
@@ -175,7 +183,9 @@ Result<> Database::transaction(const std::function<Result<>(Database&)>& body) {
     return {};
 }
 
-std::int64_t Database::lastInsertId() const { return db_->getLastInsertRowid(); }
+std::int64_t Database::lastInsertId() const {
+    return db_->getLastInsertRowid();
+}
 
 bool Database::tableExists(std::string_view table) const {
     try {

@@ -36,8 +36,9 @@ struct DbRow {
 enum class OpenMode { ReadOnly, ReadWrite, ReadWriteCreate };
 
 class Database {
-public:
-    static Result<Database> open(const std::filesystem::path& file, OpenMode mode = OpenMode::ReadWriteCreate);
+  public:
+    static Result<Database> open(const std::filesystem::path& file,
+                                 OpenMode mode = OpenMode::ReadWriteCreate);
 
     Database(Database&&) noexcept;
     Database& operator=(Database&&) noexcept;
@@ -64,7 +65,7 @@ public:
 
     const std::filesystem::path& file() const { return file_; }
 
-private:
+  private:
     Database(std::unique_ptr<SQLite::Database> db, std::filesystem::path file);
     Error fail(int code, std::string message);
     void succeed();

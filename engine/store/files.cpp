@@ -30,7 +30,8 @@ bool fileExists(const fs::path& path) {
 
 Result<std::string> readFile(const fs::path& path) {
     std::error_code ec;
-    if (fs::is_directory(path, ec)) return makeError("cannot read \"" + path.string() + "\": it is a folder", EISDIR);
+    if (fs::is_directory(path, ec))
+        return makeError("cannot read \"" + path.string() + "\": it is a folder", EISDIR);
     std::ifstream in(path, std::ios::binary);
     if (!in) return systemError("cannot open", path, errno ? errno : ENOENT);
     std::ostringstream out;
@@ -51,7 +52,8 @@ Result<> writeFileAtomic(const fs::path& path, std::string_view bytes) {
     fs::path parent = path.parent_path();
     if (!parent.empty())
         if (auto made = makeDirectories(parent); !made)
-            return makeError("cannot write \"" + path.string() + "\": " + made.error().message, made.error().code);
+            return makeError("cannot write \"" + path.string() + "\": " + made.error().message,
+                             made.error().code);
 
     std::string temp = (parent / ("." + path.filename().string() + ".XXXXXX")).string();
     int fd = ::mkstemp(temp.data());
@@ -91,7 +93,8 @@ Result<> writeFileAtomic(const fs::path& path, std::string_view bytes) {
 
 Result<bool> removeFile(const fs::path& path) {
     std::error_code ec;
-    if (fs::is_directory(path, ec)) return makeError("cannot remove \"" + path.string() + "\": it is a folder", EISDIR);
+    if (fs::is_directory(path, ec))
+        return makeError("cannot remove \"" + path.string() + "\": it is a folder", EISDIR);
     bool removed = fs::remove(path, ec);
     if (ec) return makeError("cannot remove \"" + path.string() + "\": " + ec.message(), ec.value());
     return removed;

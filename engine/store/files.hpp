@@ -13,7 +13,8 @@ namespace engine::store {
 bool fileExists(const std::filesystem::path& path);  // a regular file
 Result<std::string> readFile(const std::filesystem::path& path);
 
-// Writes a temporary file beside `path`, flushes it and renames it over `path`; creates missing parent folders.
+// Writes a temporary file beside `path`, flushes it and renames it over `path`; creates missing parent
+// folders.
 Result<> writeFileAtomic(const std::filesystem::path& path, std::string_view bytes);
 
 // True when a file was removed, false when there was none.

@@ -15,7 +15,8 @@ Result<Json> parseJson(std::string_view text, std::string_view source) {
 }
 
 Result<Json> parseJsonField(const Json& object, std::string_view key) {
-    if (!object.is_object()) return makeError("cannot read field \"" + std::string(key) + "\": not a JSON object");
+    if (!object.is_object())
+        return makeError("cannot read field \"" + std::string(key) + "\": not a JSON object");
     auto it = object.find(key);
     if (it == object.end()) return makeError("field \"" + std::string(key) + "\" is missing");
     if (it->is_object() || it->is_array()) return *it;
@@ -25,7 +26,9 @@ Result<Json> parseJsonField(const Json& object, std::string_view key) {
     return inner;
 }
 
-std::string dumpJson(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+std::string dumpJson(const Json& value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
 
 Result<Json> readJsonFile(const std::filesystem::path& path) {
     auto text = readFile(path);

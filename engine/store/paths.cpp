@@ -10,7 +10,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool badStep(std::string_view step) { return step.empty() || step == "." || step == ".."; }
+bool badStep(std::string_view step) {
+    return step.empty() || step == "." || step == "..";
+}
 
 bool badCharacters(std::string_view text) {
     return text.find('\\') != std::string_view::npos || text.find('\0') != std::string_view::npos;
@@ -32,13 +34,18 @@ void setDataDir(const fs::path& root) {
     Paths::current().ensureFolders();
 }
 
-void setResourceDir(const fs::path& dir) { Paths::current().resource = dir.string(); }
+void setResourceDir(const fs::path& dir) {
+    Paths::current().resource = dir.string();
+}
 
-void resetDirectories() { Paths::current() = Paths::defaults(); }
+void resetDirectories() {
+    Paths::current() = Paths::defaults();
+}
 
 Result<fs::path> safeJoin(const fs::path& folder, std::string_view name) {
     if (badStep(name) || badCharacters(name) || name.find('/') != std::string_view::npos)
-        return makeError("refused file name \"" + std::string(name) + "\": it must be a plain name inside its folder");
+        return makeError("refused file name \"" + std::string(name) +
+                         "\": it must be a plain name inside its folder");
     return folder / fs::path(std::string(name));
 }
 
@@ -60,6 +67,8 @@ Result<fs::path> safeJoinRelative(const fs::path& folder, std::string_view relat
     return out;
 }
 
-Result<fs::path> pathIn(Dir dir, std::string_view relative) { return safeJoinRelative(directory(dir), relative); }
+Result<fs::path> pathIn(Dir dir, std::string_view relative) {
+    return safeJoinRelative(directory(dir), relative);
+}
 
 }  // namespace engine::store

@@ -31,7 +31,8 @@ Result<std::filesystem::path> safeJoin(const std::filesystem::path& folder, std:
 
 // A relative path with sub-folders ("ais/3/normal/1.txt") inside `folder`.
 // Refused: empty, absolute, backslashes, NULs, or any "." / ".." / empty step.
-Result<std::filesystem::path> safeJoinRelative(const std::filesystem::path& folder, std::string_view relative);
+Result<std::filesystem::path> safeJoinRelative(const std::filesystem::path& folder,
+                                               std::string_view relative);
 
 // safeJoinRelative on one of the three folders.
 Result<std::filesystem::path> pathIn(Dir dir, std::string_view relative);

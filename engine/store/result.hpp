@@ -14,7 +14,7 @@ struct Error {
 
 template <class T = void>
 class Result {
-public:
+  public:
     Result(T value) : v_(std::move(value)) {}
     Result(Error error) : v_(std::move(error)) {}
 
@@ -29,13 +29,13 @@ public:
 
     T valueOr(T fallback) const { return ok() ? std::get<0>(v_) : std::move(fallback); }
 
-private:
+  private:
     std::variant<T, Error> v_;
 };
 
 template <>
 class Result<void> {
-public:
+  public:
     Result() = default;
     Result(Error error) : error_(std::move(error)), ok_(false) {}
 
@@ -43,11 +43,13 @@ public:
     explicit operator bool() const { return ok_; }
     const Error& error() const { return error_; }
 
-private:
+  private:
     Error error_;
     bool ok_ = true;
 };
 
-inline Error makeError(std::string message, int code = -1) { return Error{code, std::move(message)}; }
+inline Error makeError(std::string message, int code = -1) {
+    return Error{code, std::move(message)};
+}
 
 }  // namespace engine

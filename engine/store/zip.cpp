@@ -32,7 +32,9 @@ std::string libzipMessage(int code) {
     return text;
 }
 
-std::string archiveMessage(zip_t* za) { return zip_error_strerror(zip_get_error(za)); }
+std::string archiveMessage(zip_t* za) {
+    return zip_error_strerror(zip_get_error(za));
+}
 
 // A folder beside the final files, removed whatever happens.
 struct Staging {
@@ -46,8 +48,9 @@ struct Staging {
 Result<fs::path> makeStaging(const fs::path& destination) {
     std::string pattern = (destination / ".unzip-XXXXXX").string();
     if (!::mkdtemp(pattern.data()))
-        return makeError("cannot create a staging folder in \"" + destination.string() + "\": " + std::strerror(errno),
-                         errno);
+        return makeError(
+            "cannot create a staging folder in \"" + destination.string() + "\": " + std::strerror(errno),
+            errno);
     return fs::path(pattern);
 }
 
@@ -80,15 +83,18 @@ Result<std::vector<Entry>> pickEntries(zip_t* za, const UnzipDef& def) {
         bool isFolder = !name.empty() && name.back() == '/';
         if (isFolder) name.pop_back();
         if (!safeJoinRelative(fs::path("."), name))
-            return makeError("refused archive entry \"" + std::string(st.name) + "\": it would leave the target folder");
+            return makeError("refused archive entry \"" + std::string(st.name) +
+                             "\": it would leave the target folder");
         if (!def.folder.empty() && name != def.folder && name.rfind(def.folder + "/", 0) != 0)
-            return makeError("refused archive entry \"" + std::string(st.name) + "\": it lies outside \"" + def.folder + "/\"");
+            return makeError("refused archive entry \"" + std::string(st.name) + "\": it lies outside \"" +
+                             def.folder + "/\"");
         if (st.size > def.maxMemberBytes)
-            return makeError("refused archive entry \"" + name + "\": larger than " + std::to_string(def.maxMemberBytes) +
-                             " bytes");
+            return makeError("refused archive entry \"" + name + "\": larger than " +
+                             std::to_string(def.maxMemberBytes) + " bytes");
         total += st.size;
         if (total > def.maxTotalBytes)
-            return makeError("refused archive: more than " + std::to_string(def.maxTotalBytes) + " bytes unpacked");
+            return makeError("refused archive: more than " + std::to_string(def.maxTotalBytes) +
+                             " bytes unpacked");
         entries.push_back({i, name, isFolder, st.size});
     }
     return entries;
@@ -106,11 +112,12 @@ Result<> extract(zip_t* za, const Entry& entry, const fs::path& target, std::uin
     for (;;) {
         zip_int64_t n = zip_fread(file.get(), buffer, sizeof buffer);
         if (n < 0)
-            return makeError("the archive is damaged at \"" + entry.name + "\": " +
-                             zip_error_strerror(zip_file_get_error(file.get())));
+            return makeError("the archive is damaged at \"" + entry.name +
+                             "\": " + zip_error_strerror(zip_file_get_error(file.get())));
         if (n == 0) break;
         written += static_cast<std::uint64_t>(n);
-        if (written > limit) return makeError("refused archive entry \"" + entry.name + "\": larger than its limit");
+        if (written > limit)
+            return makeError("refused archive entry \"" + entry.name + "\": larger than its limit");
         out.write(buffer, n);
         if (!out) return makeError("cannot write \"" + target.string() + "\"");
     }
@@ -154,7 +161,9 @@ struct Staged {
 Result<Staged> extractToStaging(const UnzipDef& def, Staging& staging) {
     int code = 0;
     Archive za(zip_open(def.archive.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code), &zip_discard);
-    if (!za) return makeError("cannot open archive \"" + def.archive.string() + "\": " + libzipMessage(code), code);
+    if (!za)
+        return makeError("cannot open archive \"" + def.archive.string() + "\": " + libzipMessage(code),
+                         code);
     auto entries = pickEntries(za.get(), def);
     if (!entries) return entries.error();
     if (auto made = makeDirectories(def.destination); !made) return made.error();
@@ -192,7 +201,8 @@ Result<std::string> archiveStamp(const fs::path& archive) {
     std::ifstream in(archive, std::ios::binary);
     if (!in) return makeError("cannot read archive \"" + archive.string() + "\"");
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return makeError("no SHA-256 digest");
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1)
+        return makeError("no SHA-256 digest");
     char buffer[64 * 1024];
     std::uint64_t size = 0;
     while (in) {
@@ -246,7 +256,8 @@ void clearStaleStaging(const fs::path& folder) {
     for (const auto& path : stale) {
         std::error_code removed;
         fs::remove_all(path, removed);
-        if (removed) log::warn("cannot remove the unpack left over in " + path.string() + ": " + removed.message());
+        if (removed)
+            log::warn("cannot remove the unpack left over in " + path.string() + ": " + removed.message());
     }
 }
 
@@ -257,11 +268,14 @@ Result<> zipFiles(const ZipDef& def) {
     int code = 0;
     // libzip writes into a temporary file and renames it at zip_close, so a failure keeps the old archive.
     Archive za(zip_open(def.archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code), &zip_discard);
-    if (!za) return makeError("cannot create archive \"" + def.archive.string() + "\": " + libzipMessage(code), code);
+    if (!za)
+        return makeError("cannot create archive \"" + def.archive.string() + "\": " + libzipMessage(code),
+                         code);
     for (const auto& name : def.files) {
         auto source = safeJoinRelative(def.baseDir, name);
         if (!source) return source.error();
-        if (!fileExists(source.value())) return makeError("cannot add \"" + source.value().string() + "\": no such file");
+        if (!fileExists(source.value()))
+            return makeError("cannot add \"" + source.value().string() + "\": no such file");
         zip_source_t* src = zip_source_file_create(source.value().c_str(), 0, -1, nullptr);
         if (!src) return makeError("cannot read \"" + source.value().string() + "\"");
         if (zip_file_add(za.get(), name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
@@ -270,7 +284,8 @@ Result<> zipFiles(const ZipDef& def) {
         }
     }
     if (zip_close(za.get()) != 0)
-        return makeError("cannot write archive \"" + def.archive.string() + "\": " + archiveMessage(za.get()));
+        return makeError("cannot write archive \"" + def.archive.string() +
+                         "\": " + archiveMessage(za.get()));
     za.release();  // zip_close freed it
     return {};
 }

@@ -44,9 +44,9 @@ Result<std::string> archiveStamp(const std::filesystem::path& archive);
 void clearStaleStaging(const std::filesystem::path& folder);
 
 struct ZipDef {
-    std::filesystem::path archive;      // written atomically
-    std::filesystem::path baseDir;      // where the files are read from
-    std::vector<std::string> files;     // relative to baseDir; stored under these names
+    std::filesystem::path archive;   // written atomically
+    std::filesystem::path baseDir;   // where the files are read from
+    std::vector<std::string> files;  // relative to baseDir; stored under these names
 };
 
 Result<> zipFiles(const ZipDef& def);

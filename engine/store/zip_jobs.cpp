@@ -1,20 +1,19 @@
 // Zip work on a worker thread that lives while there is work; completions go to the loop through
 // engine::MainQueue.
-#include "engine/store/zip.hpp"
-
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
 
 #include "engine/core/main_queue.hpp"
+#include "engine/store/zip.hpp"
 
 namespace engine::store {
 
 namespace {
 
 class ZipWorker {
-public:
+  public:
     static ZipWorker& instance() {
         static ZipWorker worker;
         return worker;
@@ -46,7 +45,7 @@ public:
         if (thread_.joinable()) thread_.join();
     }
 
-private:
+  private:
     struct Job {
         std::function<ZipEvent()> run;
         ZipListener listener;
@@ -113,6 +112,8 @@ void zipFilesAsync(ZipDef def, ZipListener listener) {
         std::move(listener));
 }
 
-void waitForZipJobs() { ZipWorker::instance().waitIdle(); }
+void waitForZipJobs() {
+    ZipWorker::instance().waitIdle();
+}
 
 }  // namespace engine::store

@@ -27,7 +27,8 @@ std::string makeTempDir() {
 }  // namespace
 
 Harness::Harness(const HarnessOptions& options)
-    : dataDir_(options.dataDir.empty() ? makeTempDir() : options.dataDir), ownsDataDir_(options.dataDir.empty()) {
+    : dataDir_(options.dataDir.empty() ? makeTempDir() : options.dataDir),
+      ownsDataDir_(options.dataDir.empty()) {
     EngineConfig config;
     config.headless = true;
     config.pixelWidth = options.pixelWidth;

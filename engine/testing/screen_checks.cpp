@@ -20,7 +20,7 @@ namespace engine::testing {
 
 namespace {
 
-constexpr double kOpaque = 0.9;  // a drawn alpha at or above this hides what lies under it
+constexpr double kOpaque = 0.9;        // a drawn alpha at or above this hides what lies under it
 constexpr double kTapTolerance = 0.2;  // the share of a control's box another control may lie over
 
 // Depth first in drawing order (back to front), with the alpha each object is drawn at.
@@ -54,11 +54,14 @@ bool isAncestorOrSelf(const DisplayObject* maybeParent, const DisplayObject* o) 
     return false;
 }
 
-bool listens(const DisplayObject& o) { return o.hasTouchListeners() || o.hasTapListeners(); }
+bool listens(const DisplayObject& o) {
+    return o.hasTouchListeners() || o.hasTapListeners();
+}
 
 bool coversScreen(const DisplayObject& o, const Bounds& screen) {
     const Bounds b = clip(o.contentBounds(), screen);
-    return b.width() > 0 && b.height() > 0 && b.width() * b.height() >= 0.9 * screen.width() * screen.height();
+    return b.width() > 0 && b.height() > 0 &&
+           b.width() * b.height() >= 0.9 * screen.width() * screen.height();
 }
 
 // A popup's cover: a listening object over (nearly) the whole screen. What is drawn before the front-most
@@ -66,7 +69,8 @@ bool coversScreen(const DisplayObject& o, const Bounds& screen) {
 std::size_t frontCover(const std::vector<Drawn>& drawn, const Bounds& screen) {
     std::size_t front = 0;
     for (std::size_t i = 0; i < drawn.size(); ++i)
-        if (!drawn[i].object->asGroup() && listens(*drawn[i].object) && coversScreen(*drawn[i].object, screen))
+        if (!drawn[i].object->asGroup() && listens(*drawn[i].object) &&
+            coversScreen(*drawn[i].object, screen))
             front = i;
     return front;
 }
@@ -88,11 +92,14 @@ bool hides(const DisplayObject& o, double alpha, Vec2 p) {
     if (const auto* img = dynamic_cast<const Image*>(&o)) {
         if (!img->loaded() || alpha * img->fill.color.a < kOpaque) return false;
         const PixelImage& px = pixels(img->path());
-        if (px.width <= 0 || px.height <= 0 || px.rgba.size() < static_cast<std::size_t>(px.width) * px.height * 4)
+        if (px.width <= 0 || px.height <= 0 ||
+            px.rgba.size() < static_cast<std::size_t>(px.width) * px.height * 4)
             return true;  // no pixels to ask: the box counts
         const Bounds b = img->localBounds();
-        const int ix = std::clamp(static_cast<int>((local.x - b.xMin) / b.width() * px.width), 0, px.width - 1);
-        const int iy = std::clamp(static_cast<int>((local.y - b.yMin) / b.height() * px.height), 0, px.height - 1);
+        const int ix =
+            std::clamp(static_cast<int>((local.x - b.xMin) / b.width() * px.width), 0, px.width - 1);
+        const int iy =
+            std::clamp(static_cast<int>((local.y - b.yMin) / b.height() * px.height), 0, px.height - 1);
         return px.rgba[(static_cast<std::size_t>(iy) * px.width + ix) * 4 + 3] >= 255 * kOpaque;
     }
     const bool shape = dynamic_cast<const Rect*>(&o) || dynamic_cast<const RoundedRect*>(&o) ||
@@ -139,7 +146,8 @@ std::vector<ScreenFinding> unreachableTaps(Harness& h, const ScreenException& ex
         };
         const auto reaches = [&](const DisplayObject* first) {
             if (first && isAncestorOrSelf(&o, first)) return true;
-            // A child of a listening group (a button's picture) reached by its group's own touch is the group's.
+            // A child of a listening group (a button's picture) reached by its group's own touch is the
+            // group's.
             return first && isAncestorOrSelf(first, &o) && !button;
         };
         const DisplayObject* taker = takerAt({(b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2});
@@ -149,7 +157,8 @@ std::vector<ScreenFinding> unreachableTaps(Harness& h, const ScreenException& ex
             std::map<const DisplayObject*, int> others;
             for (int r = 0; r < kRows; ++r)
                 for (int c = 0; c < kCols; ++c) {
-                    const Vec2 p{b.xMin + (c + 0.5) * b.width() / kCols, b.yMin + (r + 0.5) * b.height() / kRows};
+                    const Vec2 p{b.xMin + (c + 0.5) * b.width() / kCols,
+                                 b.yMin + (r + 0.5) * b.height() / kRows};
                     if (!o.hitLocal(o.contentToLocal(p)) && !o.asGroup()) continue;
                     const DisplayObject* first = takerAt(p);
                     if (first && !reaches(first)) ++others[first];
@@ -160,7 +169,8 @@ std::vector<ScreenFinding> unreachableTaps(Harness& h, const ScreenException& ex
             share = static_cast<double>(most) / (kCols * kRows);
             if (share <= kTapTolerance) continue;
         }
-        const DisplayObject& over = taker ? *taker : static_cast<const DisplayObject&>(Stage::current().root());
+        const DisplayObject& over =
+            taker ? *taker : static_cast<const DisplayObject&>(Stage::current().root());
         if (share == 0 && expected && expected(o, over)) continue;
         out.push_back({screenLabel(o), taker ? screenLabel(*taker) : "nothing", share});
     }
@@ -201,10 +211,11 @@ std::vector<ScreenFinding> coveredTexts(Harness& h, double tolerance, const Scre
                                             [](const auto& a, const auto& b) { return a.second < b.second; });
         const Bounds wb = worst->first->contentBounds();
         std::ostringstream where;
-        where << screenLabel(*worst->first) << " [" << wb.xMin << "," << wb.yMin << " - " << wb.xMax << "," << wb.yMax
-              << "]";
+        where << screenLabel(*worst->first) << " [" << wb.xMin << "," << wb.yMin << " - " << wb.xMax << ","
+              << wb.yMax << "]";
         std::ostringstream what;
-        what << screenLabel(*text) << " [" << b.xMin << "," << b.yMin << " - " << b.xMax << "," << b.yMax << "]";
+        what << screenLabel(*text) << " [" << b.xMin << "," << b.yMin << " - " << b.xMax << "," << b.yMax
+             << "]";
         out.push_back({what.str(), where.str(), share});
     }
     return out;

@@ -8,8 +8,10 @@ namespace engine::testing {
 namespace {
 
 bool touchPhaseFrom(const std::string& s, TouchPhase& p) {
-    static const std::pair<const char*, TouchPhase> names[] = {
-        {"began", TouchPhase::Began}, {"moved", TouchPhase::Moved}, {"ended", TouchPhase::Ended}, {"cancelled", TouchPhase::Cancelled}};
+    static const std::pair<const char*, TouchPhase> names[] = {{"began", TouchPhase::Began},
+                                                               {"moved", TouchPhase::Moved},
+                                                               {"ended", TouchPhase::Ended},
+                                                               {"cancelled", TouchPhase::Cancelled}};
     for (const auto& [n, v] : names)
         if (s == n) return p = v, true;
     return false;
@@ -17,10 +19,14 @@ bool touchPhaseFrom(const std::string& s, TouchPhase& p) {
 
 const char* touchPhaseText(TouchPhase p) {
     switch (p) {
-    case TouchPhase::Began: return "began";
-    case TouchPhase::Moved: return "moved";
-    case TouchPhase::Ended: return "ended";
-    default: return "cancelled";
+        case TouchPhase::Began:
+            return "began";
+        case TouchPhase::Moved:
+            return "moved";
+        case TouchPhase::Ended:
+            return "ended";
+        default:
+            return "cancelled";
     }
 }
 
@@ -31,16 +37,23 @@ bool fail(std::string* error, int line, const std::string& why) {
 
 bool apply(Harness& h, const ScriptStep& s, std::string* error) {
     switch (s.kind) {
-    case ScriptStep::Kind::Touch:
-        if (!h.touch(s.name, s.phase, s.finger)) {
-            if (error) *error = "frame " + std::to_string(s.frame) + ": no object \"" + s.name + "\"";
-            return false;
-        }
-        return true;
-    case ScriptStep::Kind::TouchAt: h.touchAt(s.x, s.y, s.phase, s.finger); return true;
-    case ScriptStep::Kind::Key: h.key(s.name, s.keyPhase); return true;
-    case ScriptStep::Kind::Shake: h.shake(); return true;
-    case ScriptStep::Kind::End: return true;
+        case ScriptStep::Kind::Touch:
+            if (!h.touch(s.name, s.phase, s.finger)) {
+                if (error) *error = "frame " + std::to_string(s.frame) + ": no object \"" + s.name + "\"";
+                return false;
+            }
+            return true;
+        case ScriptStep::Kind::TouchAt:
+            h.touchAt(s.x, s.y, s.phase, s.finger);
+            return true;
+        case ScriptStep::Kind::Key:
+            h.key(s.name, s.keyPhase);
+            return true;
+        case ScriptStep::Kind::Shake:
+            h.shake();
+            return true;
+        case ScriptStep::Kind::End:
+            return true;
     }
     return true;
 }
@@ -64,13 +77,16 @@ bool parseScript(const std::string& text, std::vector<ScriptStep>& steps, std::s
         last = s.frame;
         if (kind == "touch") {
             s.kind = ScriptStep::Kind::Touch;
-            if (!(ls >> s.name >> phase >> s.finger) || !touchPhaseFrom(phase, s.phase)) return fail(error, n, "touch NAME PHASE FINGER");
+            if (!(ls >> s.name >> phase >> s.finger) || !touchPhaseFrom(phase, s.phase))
+                return fail(error, n, "touch NAME PHASE FINGER");
         } else if (kind == "touchAt") {
             s.kind = ScriptStep::Kind::TouchAt;
-            if (!(ls >> s.x >> s.y >> phase >> s.finger) || !touchPhaseFrom(phase, s.phase)) return fail(error, n, "touchAt X Y PHASE FINGER");
+            if (!(ls >> s.x >> s.y >> phase >> s.finger) || !touchPhaseFrom(phase, s.phase))
+                return fail(error, n, "touchAt X Y PHASE FINGER");
         } else if (kind == "key") {
             s.kind = ScriptStep::Kind::Key;
-            if (!(ls >> s.name >> phase) || (phase != "down" && phase != "up")) return fail(error, n, "key NAME down|up");
+            if (!(ls >> s.name >> phase) || (phase != "down" && phase != "up"))
+                return fail(error, n, "key NAME down|up");
             s.keyPhase = phase == "down" ? KeyPhase::Down : KeyPhase::Up;
         } else if (kind == "shake") {
             s.kind = ScriptStep::Kind::Shake;
@@ -90,13 +106,21 @@ std::string formatScript(const std::vector<ScriptStep>& steps) {
     for (const ScriptStep& s : steps) {
         out << s.frame << ' ';
         switch (s.kind) {
-        case ScriptStep::Kind::Touch: out << "touch " << s.name << ' ' << touchPhaseText(s.phase) << ' ' << s.finger; break;
-        case ScriptStep::Kind::TouchAt:
-            out << "touchAt " << s.x << ' ' << s.y << ' ' << touchPhaseText(s.phase) << ' ' << s.finger;
-            break;
-        case ScriptStep::Kind::Key: out << "key " << s.name << ' ' << (s.keyPhase == KeyPhase::Down ? "down" : "up"); break;
-        case ScriptStep::Kind::Shake: out << "shake"; break;
-        case ScriptStep::Kind::End: out << "end"; break;
+            case ScriptStep::Kind::Touch:
+                out << "touch " << s.name << ' ' << touchPhaseText(s.phase) << ' ' << s.finger;
+                break;
+            case ScriptStep::Kind::TouchAt:
+                out << "touchAt " << s.x << ' ' << s.y << ' ' << touchPhaseText(s.phase) << ' ' << s.finger;
+                break;
+            case ScriptStep::Kind::Key:
+                out << "key " << s.name << ' ' << (s.keyPhase == KeyPhase::Down ? "down" : "up");
+                break;
+            case ScriptStep::Kind::Shake:
+                out << "shake";
+                break;
+            case ScriptStep::Kind::End:
+                out << "end";
+                break;
         }
         out << '\n';
     }
@@ -124,7 +148,8 @@ bool ScriptRecorder::touch(const std::string& name, TouchPhase phase, int finger
 
 void ScriptRecorder::touchAt(double x, double y, TouchPhase phase, int finger) {
     ScriptStep s;
-    s.frame = frame_, s.kind = ScriptStep::Kind::TouchAt, s.x = x, s.y = y, s.phase = phase, s.finger = finger;
+    s.frame = frame_, s.kind = ScriptStep::Kind::TouchAt, s.x = x, s.y = y, s.phase = phase,
+    s.finger = finger;
     h_.touchAt(x, y, phase, finger);
     steps_.push_back(s);
 }

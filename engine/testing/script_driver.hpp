@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/input/events.hpp"
 #include "engine/display/touch_event.hpp"
+#include "engine/input/events.hpp"
 #include "engine/testing/harness.hpp"
 
 namespace engine::testing {
@@ -42,7 +42,7 @@ bool playScript(Harness& h, const std::string& script, std::string* error = null
 // Runs `perFrame` before each frame and writes what it did through the recorder as a script. The callback
 // returns false to stop; the script then ends with that frame.
 class ScriptRecorder {
-public:
+  public:
     explicit ScriptRecorder(Harness& h) : h_(h) {}
 
     bool touch(const std::string& name, TouchPhase phase, int finger = 0);
@@ -56,7 +56,7 @@ public:
     const std::vector<ScriptStep>& steps() const { return steps_; }
     int frame() const { return frame_; }
 
-private:
+  private:
     Harness& h_;
     std::vector<ScriptStep> steps_;
     int frame_ = 0;

@@ -51,7 +51,8 @@ ScrollEvent scrollEvent(const char* phase, DisplayObject* target, int limitX, in
 
 TransitionHandle easeOffsets(const std::shared_ptr<DisplayObject>& target, std::vector<double> from,
                              std::vector<double> to, double timeMs,
-                             std::function<void(const std::vector<double>&)> step, std::function<void()> done) {
+                             std::function<void(const std::vector<double>&)> step,
+                             std::function<void()> done) {
     ValueTweenDef def;
     def.from = std::move(from);
     def.to = std::move(to);

@@ -1,4 +1,5 @@
-// Pieces the scroll view and the table view share: their scroll bar's size, their events, their eased scrolls.
+// Pieces the scroll view and the table view share: their scroll bar's size, their events, their eased
+// scrolls.
 #pragma once
 
 #include <functional>
@@ -40,6 +41,7 @@ ScrollEvent scrollEvent(const char* phase, DisplayObject* target, int limitX, in
 // Eases offsets from `from` to `to` over `timeMs` with outQuad, tied to `target`; `step` gets each value.
 TransitionHandle easeOffsets(const std::shared_ptr<DisplayObject>& target, std::vector<double> from,
                              std::vector<double> to, double timeMs,
-                             std::function<void(const std::vector<double>&)> step, std::function<void()> done);
+                             std::function<void(const std::vector<double>&)> step,
+                             std::function<void()> done);
 
 }  // namespace engine::widget

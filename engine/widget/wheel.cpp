@@ -9,8 +9,8 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/display/stage.hpp"
-#include "engine/input/sdl_event_queue.hpp"
 #include "engine/input/input.hpp"
+#include "engine/input/sdl_event_queue.hpp"
 #include "engine/widget/scroller.hpp"
 
 namespace engine::widget {

@@ -13,7 +13,7 @@
 namespace qv::accountstest {
 
 class AccountsTest : public shelltest::ShellTest {
-protected:
+  protected:
     // storeAccount, then the account's entry gets a verifier of its password (as a sign-in leaves it) in
     // both files; the device file keeps the entries stored before it.
     void storeWithVerifier(const StoredAccount& account);

@@ -7,13 +7,13 @@
 #include <fstream>
 
 #include "accounts/accounts.hpp"
-#include "engine/scene/scene_manager.hpp"
 #include "app/state/settings.hpp"
+#include "engine/display/text.hpp"
+#include "engine/scene/scene_manager.hpp"
 #include "engine/store/json.hpp"
 #include "engine/store/zip.hpp"
 #include "menu/hub_names.hpp"
 #include "menu/menu.hpp"
-#include "engine/display/text.hpp"
 #include "race/race_context.hpp"
 #include "results/results_scene.hpp"
 #include "select/level_select.hpp"
@@ -28,7 +28,7 @@ using namespace accounts;
 namespace hn = menu::hubnames;
 
 class FirstRace : public AccountsTest {
-protected:
+  protected:
     FirstRace() {
         // The player's files in a folder of the test's own, so that a second start reads the same ones.
         h.reset();
@@ -71,8 +71,10 @@ protected:
             }
             const std::string name = "ais/1/normalRed/" + std::to_string(n) + ".txt";
             std::filesystem::create_directories((runs.path() / name).parent_path());
-            std::ofstream(runs.path() / name)
-                << Json{{"ghostTable", a.dump()}, {"ghostTable2", b.dump()}, {"TimeComplete", 60.0 + n}}.dump();
+            std::ofstream(runs.path() / name) << Json{
+                {"ghostTable", a.dump()},
+                {"ghostTable2", b.dump()},
+                {"TimeComplete", 60.0 + n}}.dump();
             names.push_back(name);
         }
         ASSERT_TRUE(engine::store::zipFiles({archives.path() / "ais.zip", runs.path(), names}));
@@ -111,7 +113,8 @@ TEST_F(FirstRace, ANewPlayersFirstHoloRaceKeepsItsRecordOverARestart) {
     ASSERT_TRUE(tapOn(select::kRedCircuitButton));
     ASSERT_TRUE(tapOn(select::stationId(1)));
     ASSERT_TRUE(tapOn("1h"));
-    ASSERT_TRUE(runUntil([&] { return scene() == "game" && race::currentRace() && race::currentRace()->carReady; }, 30000));
+    ASSERT_TRUE(runUntil(
+        [&] { return scene() == "game" && race::currentRace() && race::currentRace()->carReady; }, 30000));
     race::RaceContext* r = race::currentRace();
     ASSERT_TRUE(globals().holoRace && globals().redHolo);
     ASSERT_EQ(r->holoTimes.size(), 3u) << "three rivals race";

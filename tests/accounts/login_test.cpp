@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "accounts/accounts.hpp"
-#include "app/state/device_players.hpp"
 #include "app/save/credential.hpp"
+#include "app/state/device_players.hpp"
 #include "engine/display/display.hpp"
 #include "engine/native/alert.hpp"
 #include "engine/store/database.hpp"
@@ -19,7 +19,7 @@ using accounts::kPasswordField;
 using accounts::kSignInButton;
 
 class SignIn : public AccountsTest {
-protected:
+  protected:
     void signInAs(const std::string& email, const std::string& password) {
         typeField(kEmailField, email);
         typeField(kPasswordField, password);
@@ -45,7 +45,8 @@ struct Outcome {
 const Outcome kOutcomes[] = {
     {"NoFileOnline", true, true, false, false, "pw-1", nullptr},
     {"NoFileOffline", false, false, false, false, "pw-1",
-     "\nUser not found on local device.\n\nIf this is your first time logging with an existing Quorvex account into "
+     "\nUser not found on local device.\n\nIf this is your first time logging with an existing Quorvex "
+     "account into "
      "this device... you must have an internet connection."},
     {"LocalRightPasswordBackendUp", true, false, true, false, "pw-1", nullptr},
     {"LocalWrongPassword", true, false, true, false, "nope", "\nPassword incorrect."},
@@ -66,7 +67,9 @@ TEST_P(SignInOutcome, EndsAsTheTableSays) {
     signInAs("Ann@Example.COM", c.password);
     Globals& g = globals();
     if (!c.alert) {
-        ASSERT_TRUE(reachesMenu()) << (engine::native::openAlerts().empty() ? "" : engine::native::openAlerts()[0].message);
+        ASSERT_TRUE(reachesMenu()) << (engine::native::openAlerts().empty()
+                                           ? ""
+                                           : engine::native::openAlerts()[0].message);
         EXPECT_EQ(g.email, "ann@example.com");
         EXPECT_EQ(g.autoFBLogin, 1);
         if (c.storedFile && !c.onBackend) {
@@ -182,7 +185,8 @@ TEST_F(SignIn, ADamagedDeviceListEndsAtTheDatabaseAlert) {
     startBackend();
     storeWithVerifier({.autoFBLogin = 0});
     startAtLogin();
-    auto db = engine::store::Database::open(documents() + "/0-levelTimes.db3", engine::store::OpenMode::ReadWrite);
+    auto db =
+        engine::store::Database::open(documents() + "/0-levelTimes.db3", engine::store::OpenMode::ReadWrite);
     ASSERT_TRUE(db);
     ASSERT_TRUE(db.value().execute("UPDATE times SET fasttime = '{damaged' WHERE id = 60"));
     signInAs("ann@example.com", "pw-1");

@@ -4,8 +4,8 @@
 #include "accounts/accounts.hpp"
 #include "engine/display/image.hpp"
 #include "engine/display/renderer.hpp"
-#include "engine/display/text.hpp"
 #include "engine/display/stage.hpp"
+#include "engine/display/text.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "tests/accounts/accounts_fixture.hpp"
 
@@ -17,7 +17,7 @@ using namespace accounts;
 enum class Hue { Green, Red, Blue, Yellow };
 
 class Look : public AccountsTest {
-protected:
+  protected:
     void SetUp() override {
         startBackend();
         startAtLogin();
@@ -27,7 +27,8 @@ protected:
         auto* b = h->find(button);
         ASSERT_NE(b, nullptr) << button;
         auto bounds = b->localBounds();
-        auto point = b->localToContent({(bounds.xMin + bounds.xMax) / 2, bounds.yMin + 0.8 * bounds.height()});
+        auto point =
+            b->localToContent({(bounds.xMin + bounds.xMax) / 2, bounds.yMin + 0.8 * bounds.height()});
         h->engine().render();
         auto image = h->engine().renderer().readPixels();
         auto px = h->engine().stage().content().contentToScreen(point);
@@ -36,17 +37,21 @@ protected:
         const auto* p = &image.rgba[(static_cast<std::size_t>(y) * image.width + x) * 4];
         const int r = p[0], g = p[1], bl = p[2];
         switch (hue) {
-            case Hue::Green: EXPECT_TRUE(g > r + 30 && g > bl + 30) << button << " " << r << "," << g << "," << bl; break;
-            case Hue::Red: EXPECT_TRUE(r > g + 30 && r > bl + 30) << button << " " << r << "," << g << "," << bl; break;
-            case Hue::Blue: EXPECT_TRUE(bl > r + 30 && bl > g) << button << " " << r << "," << g << "," << bl; break;
+            case Hue::Green:
+                EXPECT_TRUE(g > r + 30 && g > bl + 30) << button << " " << r << "," << g << "," << bl;
+                break;
+            case Hue::Red:
+                EXPECT_TRUE(r > g + 30 && r > bl + 30) << button << " " << r << "," << g << "," << bl;
+                break;
+            case Hue::Blue:
+                EXPECT_TRUE(bl > r + 30 && bl > g) << button << " " << r << "," << g << "," << bl;
+                break;
             case Hue::Yellow:
                 EXPECT_TRUE(r > bl + 50 && g > bl + 50) << button << " " << r << "," << g << "," << bl;
                 break;
         }
     }
-    void expectAllPicturesLoaded() {
-        EXPECT_EQ(h->dump().find(" missing"), std::string::npos) << h->dump();
-    }
+    void expectAllPicturesLoaded() { EXPECT_EQ(h->dump().find(" missing"), std::string::npos) << h->dump(); }
     void go(const std::string& scene) {
         engine::composer::gotoScene(scene);
         ASSERT_TRUE(runUntil([&] { return this->scene() == scene; }));

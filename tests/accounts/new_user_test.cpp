@@ -5,8 +5,6 @@
 #include "accounts/word_lists.hpp"
 #include "app/nubix/mod_nubix.hpp"
 #include "app/save/credential.hpp"
-#include "menu/hub_names.hpp"
-#include "menu/menu.hpp"
 #include "app/shell/shell_state.hpp"
 #include "app/shell/startup.hpp"
 #include "app/state/device_players.hpp"
@@ -15,6 +13,8 @@
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/crypto.hpp"
 #include "engine/testing/ui_driver.hpp"
+#include "menu/hub_names.hpp"
+#include "menu/menu.hpp"
 #include "tests/accounts/accounts_fixture.hpp"
 
 namespace qv::accountstest {
@@ -24,7 +24,7 @@ namespace ui = engine::testing::ui;
 using namespace accounts;
 
 class NewUser : public AccountsTest {
-protected:
+  protected:
     // The names the next two draws give, without using them up.
     std::pair<std::string, std::string> nextTwoNames() {
         auto saved = shell::shellState().random;
@@ -54,8 +54,8 @@ protected:
     void logOut() {
         ASSERT_TRUE(runUntil([&] { return h->find(menu::hubnames::kLogoutButton) != nullptr; }));
         if (h->find(menu::hubnames::kCarChoice)) {
-            // A new account first picks its starter car and passes on the tutorial (which leads to the garage);
-            // back in the menu, the panel's log-out is free.
+            // A new account first picks its starter car and passes on the tutorial (which leads to the
+            // garage); back in the menu, the panel's log-out is free.
             namespace hn = menu::hubnames;
             ASSERT_TRUE(tapOn(hn::kPickMcQuor));
             ASSERT_TRUE(runUntil([&] { return h->find(hn::kFirstRunOkay) != nullptr; }));
@@ -108,7 +108,8 @@ TEST_F(NewUser, AStoredNameThatOnlyContainsTheDrawIsNoClash) {
     startAtLogin();
     shell::shellState().random.seed(7);
     auto first = nextTwoNames().first;
-    writeDeviceList("0", {PlayerEntry{"x@y.example", std::nullopt, "the" + first + "s", "false", Json::object()}});
+    writeDeviceList("0",
+                    {PlayerEntry{"x@y.example", std::nullopt, "the" + first + "s", "false", Json::object()}});
     openReadyDialog();
     EXPECT_EQ(offeredName(), first);
 }

@@ -21,7 +21,7 @@ namespace ui = engine::testing::ui;
 using namespace accounts;
 
 class Reset : public AccountsTest {
-protected:
+  protected:
     void atReset() {
         startBackend();
         // An online account as its sign-up left it: a user record and a userData object with the address.
@@ -37,9 +37,13 @@ protected:
             EXPECT_TRUE(waitReal([&] { return done; }));
             EXPECT_FALSE(got.failed()) << got.error.value_or("");
         };
-        call([&](auto cb) { c.registerUser({{"email", "ann@example.com"}, {"password", "pw-123456"}, {"name", "Ann"}}, cb); });
+        call([&](auto cb) {
+            c.registerUser({{"email", "ann@example.com"}, {"password", "pw-123456"}, {"name", "Ann"}}, cb);
+        });
         call([&](auto cb) { c.loginUser("ann@example.com", "pw-123456", cb); });
-        call([&](auto cb) { c.createObject("userData", {{"email", "ann@example.com"}, {"name", "Ann"}}, cb); });
+        call([&](auto cb) {
+            c.createObject("userData", {{"email", "ann@example.com"}, {"name", "Ann"}}, cb);
+        });
         startAtLogin();
         ASSERT_TRUE(h->find(kForgotPasswordButton)) << "offered: the connection test answered up";
         ASSERT_TRUE(tapOn(kForgotPasswordButton));
@@ -71,7 +75,8 @@ TEST_F(Reset, ThePopupsAndOneLinkInTheOutbox) {
     ASSERT_TRUE(tapOn(kSendRequestButton));
     ASSERT_TRUE(popupShows("Email Blank"));
     EXPECT_EQ(popupText(), "The email field cannot be left blank.");
-    EXPECT_DOUBLE_EQ(dynamic_cast<engine::Text*>(h->find(std::string(kResetPopup) + "Text"))->def().width, 340);
+    EXPECT_DOUBLE_EQ(dynamic_cast<engine::Text*>(h->find(std::string(kResetPopup) + "Text"))->def().width,
+                     340);
     EXPECT_EQ(h->find(kEmailField), nullptr);
     ASSERT_TRUE(tapOn(kPopupCloseButton));
     ASSERT_TRUE(h->find(kEmailField)) << "closing builds a new field";
@@ -88,7 +93,8 @@ TEST_F(Reset, ThePopupsAndOneLinkInTheOutbox) {
     ASSERT_TRUE(tapOn(kSendRequestButton)) << "a second tap while the first runs sends nothing more";
     ASSERT_TRUE(popupShows("Email Sent"));
     EXPECT_EQ(popupText(),
-              "Thank you!\n\nA password reset email has been sent to ann@example.com.\n\nIf you don't see it in your "
+              "Thank you!\n\nA password reset email has been sent to ann@example.com.\n\nIf you don't see it "
+              "in your "
               "inbox, please check your spam messages.")
         << "capitals find the account; no user name is told";
     {
@@ -125,7 +131,7 @@ TEST_F(Reset, AnAnswerAfterReturnChangesNothing) {
 }
 
 class Register : public AccountsTest {
-protected:
+  protected:
     void atRegister() {
         startAtLogin();
         engine::composer::gotoScene("register");
@@ -147,7 +153,8 @@ TEST_F(Register, AnUntouchedFormIsTooShortAndMissingFieldsAreRequired) {
     auto m = alertMessage();
     ASSERT_TRUE(m);
     EXPECT_EQ(*m, "Password is too short, minimum 8 characters.");
-    EXPECT_EQ(engine::native::openAlerts().front().buttons, (std::vector<std::string>{"Try Again", "Cancel"}));
+    EXPECT_EQ(engine::native::openAlerts().front().buttons,
+              (std::vector<std::string>{"Try Again", "Cancel"}));
     ASSERT_TRUE(press("Try Again"));
     ASSERT_TRUE(h->find(kEmailField));
     fill("", "", "12345678", "12345678");
@@ -155,7 +162,8 @@ TEST_F(Register, AnUntouchedFormIsTooShortAndMissingFieldsAreRequired) {
     ASSERT_TRUE(m);
     EXPECT_EQ(*m, "All fields required");
     EXPECT_EQ(engine::native::openAlerts().front().title, "Error");
-    EXPECT_EQ(engine::native::openAlerts().front().buttons, (std::vector<std::string>{"Try Again", "Return to login"}));
+    EXPECT_EQ(engine::native::openAlerts().front().buttons,
+              (std::vector<std::string>{"Try Again", "Return to login"}));
     ASSERT_TRUE(press("Return to login"));
     ASSERT_TRUE(runUntil([&] { return scene() == "login"; }));
 }

@@ -6,8 +6,8 @@
 
 #include "accounts/account_rules.hpp"
 #include "accounts/word_lists.hpp"
-#include "app/state/device_players.hpp"
 #include "app/shell/shell_state.hpp"
+#include "app/state/device_players.hpp"
 
 namespace qv::accounts {
 namespace {
@@ -55,10 +55,10 @@ TEST(WordLists, AGeneratedNameIsAnAdjectiveAndANounInLowerCase) {
     for (int i = 0; i < 200; ++i) {
         std::string name = generateUserName();
         EXPECT_TRUE(lettersOnly(name)) << name;
-        EXPECT_TRUE(std::any_of(adjectives().begin(), adjectives().end(),
-                                [&](const std::string& a) { return name.starts_with(a) &&
-                                    std::binary_search(nouns().begin(), nouns().end(), name.substr(a.size())); }))
-            << name;
+        EXPECT_TRUE(std::any_of(adjectives().begin(), adjectives().end(), [&](const std::string& a) {
+            return name.starts_with(a) &&
+                   std::binary_search(nouns().begin(), nouns().end(), name.substr(a.size()));
+        })) << name;
     }
 }
 
@@ -104,8 +104,9 @@ TEST(SignUpRules, UserNameTable) {
         {"three with a mark", "a.b", tooShort},
         {"a space", "ann smith", marks},
         {"non-ASCII", "ann\xC3\xA9", marks},
-        {"a listed word inside", "grassshitter", "That userName contains a word that is not allowed by our servers.  "
-                                                  "Please try a different userName."},
+        {"a listed word inside", "grassshitter",
+         "That userName contains a word that is not allowed by our servers.  "
+         "Please try a different userName."},
         {"digits", "racer2026", std::nullopt},
     };
     for (const auto& c : cases) {
@@ -160,8 +161,8 @@ TEST(DeviceList, AFilesListIsMergedByEmail) {
         return PlayerEntry{e, std::move(p), n, "false", Json::object()};
     };
     std::vector<PlayerEntry> memory = {entry("a@x.com", "v1", "Ann"), entry("b@x.com", "v2", "Bob")};
-    const std::vector<PlayerEntry> file = {entry("a@x.com", std::nullopt, "Annie"), entry("c@x.com", "v3", "Cy"),
-                                           entry("b@x.com", "v4", "Bob")};
+    const std::vector<PlayerEntry> file = {entry("a@x.com", std::nullopt, "Annie"),
+                                           entry("c@x.com", "v3", "Cy"), entry("b@x.com", "v4", "Bob")};
     mergeDevicePlayers(memory, file);
     ASSERT_EQ(memory.size(), 3u) << "no account loses its entry, none is doubled";
     EXPECT_EQ(memory[0].p, "v1") << "an entry without a verifier does not replace one with";

@@ -25,7 +25,7 @@ using namespace accounts;
 constexpr const char* kNewPassword = "fresh-pass-9";
 
 class Store : public AccountsTest {
-protected:
+  protected:
     // A New User account kept with the backend up, then the store: its opening dialog.
     void newUserAtStore() {
         startBackend();
@@ -93,13 +93,17 @@ protected:
     // A userData record as another player's sign-up left it.
     void otherPlayer(const std::string& email, const std::string& name) {
         ModNubix c = client();
-        call([&](ModNubix& n, NubixCallback cb) {
-            n.registerUser({{"email", email}, {"password", "other-pw-1"}, {"name", name}}, cb);
-        }, c);
+        call(
+            [&](ModNubix& n, NubixCallback cb) {
+                n.registerUser({{"email", email}, {"password", "other-pw-1"}, {"name", name}}, cb);
+            },
+            c);
         call([&](ModNubix& n, NubixCallback cb) { n.loginUser(email, "other-pw-1", cb); }, c);
-        auto made = call([&](ModNubix& n, NubixCallback cb) {
-            n.createObject("userData", {{"email", email}, {"name", name}, {"messages", "[]"}}, cb);
-        }, c);
+        auto made = call(
+            [&](ModNubix& n, NubixCallback cb) {
+                n.createObject("userData", {{"email", email}, {"name", name}, {"messages", "[]"}}, cb);
+            },
+            c);
         ASSERT_FALSE(made.failed());
     }
 
@@ -116,7 +120,8 @@ TEST_F(Store, KeepingTheAssignedValuesMakesTheOnlineAccountAndItsRecords) {
     EXPECT_EQ(globals().autoFBLogin, 0) << "registered: off until the chain's end";
     {
         ModNubix c = client();
-        auto in = call([&](ModNubix& n, NubixCallback cb) { n.loginUser(assignedEmail, kNewPassword, cb); }, c);
+        auto in =
+            call([&](ModNubix& n, NubixCallback cb) { n.loginUser(assignedEmail, kNewPassword, cb); }, c);
         ASSERT_FALSE(in.failed());
         EXPECT_EQ(in.result.value("userDataObjId", ""), "0") << "not linked yet";
     }
@@ -158,7 +163,8 @@ TEST_F(Store, KeepingTheAssignedValuesMakesTheOnlineAccountAndItsRecords) {
     EXPECT_EQ(entry->u, "true");
     ASSERT_TRUE(entry->p);
     EXPECT_TRUE(checkStoredPassword(*entry->p, kNewPassword, settings.passPhrase));
-    EXPECT_FALSE(checkStoredPassword(*entry->p, drawn, settings.passPhrase)) << "the drawn password no longer signs in";
+    EXPECT_FALSE(checkStoredPassword(*entry->p, drawn, settings.passPhrase))
+        << "the drawn password no longer signs in";
 
     // The next start signs in online.
     engine::composer::gotoScene("game");
@@ -196,13 +202,16 @@ TEST_F(Store, AfterCancelSubmitGoesOnFromTheFailedStep) {
     server->start();
     run(400);
     ASSERT_TRUE(tapOn(kSubmitButton)) << "the password step stays, without its fields";
-    ASSERT_TRUE(runUntil([&] { return scene() == "menu"; })) << (engine::native::openAlerts().empty() ? "" : engine::native::openAlerts()[0].message);
+    ASSERT_TRUE(runUntil([&] { return scene() == "menu"; }))
+        << (engine::native::openAlerts().empty() ? "" : engine::native::openAlerts()[0].message);
     ModNubix c = client();
     auto in = call([&](ModNubix& n, NubixCallback cb) { n.loginUser(assignedEmail, kNewPassword, cb); }, c);
     ASSERT_FALSE(in.failed());
-    auto data = call([&](ModNubix& n, NubixCallback cb) {
-        n.getObjects("userData", {{{"myObjectId", in.result.value("objectId", "")}}, "", 0}, cb);
-    }, c);
+    auto data = call(
+        [&](ModNubix& n, NubixCallback cb) {
+            n.getObjects("userData", {{{"myObjectId", in.result.value("objectId", "")}}, "", 0}, cb);
+        },
+        c);
     EXPECT_EQ(data.result.size(), 1u) << "one account, one userData";
 }
 
@@ -360,7 +369,8 @@ TEST_F(Store, ACheckThatFailsCanBeCancelledAndTheStoreStaysUsable) {
     ASSERT_TRUE(tapOn(kOkayButton));
     auto m = alertMessage();
     ASSERT_TRUE(m);
-    EXPECT_EQ(engine::native::openAlerts().front().buttons, (std::vector<std::string>{"Cancel", "Try Again"}));
+    EXPECT_EQ(engine::native::openAlerts().front().buttons,
+              (std::vector<std::string>{"Cancel", "Try Again"}));
     ASSERT_TRUE(press("Try Again"));
     ASSERT_TRUE(alertMessage()) << "the same check again, failing again";
     ASSERT_TRUE(press("Cancel"));

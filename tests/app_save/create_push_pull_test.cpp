@@ -1,7 +1,6 @@
 // Creating, pushing and pulling save files: the device file, account files and the row map.
-#include "save_fixture.hpp"
-
 #include "engine/store/paths.hpp"
+#include "save_fixture.hpp"
 
 namespace qv::testing {
 namespace {
@@ -64,7 +63,8 @@ TEST_F(SaveStoreTest, PushThenPullRestoresTheProgress) {
     g->records[4].a = 51.25;
     g->holoLockTable[6].k = true;
     g->winLossRecord[6] = 880;
-    g->collectTable.playerTable = std::vector<PlayerEntry>{{"ann@example.com", std::nullopt, "Ann", "false", Json::object()}};
+    g->collectTable.playerTable =
+        std::vector<PlayerEntry>{{"ann@example.com", std::nullopt, "Ann", "false", Json::object()}};
     g->autoFBLogin = 1;
     g->playedOffline = 1;
     ASSERT_TRUE(store->dbPush());
@@ -137,7 +137,8 @@ TEST_F(SaveStoreTest, PushSpecialWritesTheLastAccountToTheDeviceFile) {
     g->autoFBLogin = 1;
     g->playedOffline = 1;
     g->CURRENCY = 42;
-    g->collectTable.playerTable = std::vector<PlayerEntry>{{"bo@example.com", std::nullopt, "Bo", "true", Json::object()}};
+    g->collectTable.playerTable =
+        std::vector<PlayerEntry>{{"bo@example.com", std::nullopt, "Bo", "true", Json::object()}};
     ASSERT_TRUE(store->dbPushSpecial());
     EXPECT_EQ(row("0", 1), "bo@example.com");
     EXPECT_EQ(row("0", 4), "1");
@@ -194,7 +195,8 @@ TEST_F(SaveStoreTest, RangesAreHeldOnSaveAndLoad) {
 
 TEST_F(SaveStoreTest, FullPullKeepsTheDeviceAccountList) {
     g->email = "ann@example.com";
-    g->collectTable.playerTable = std::vector<PlayerEntry>{{"old@example.com", std::nullopt, "Old", "false", Json::object()}};
+    g->collectTable.playerTable =
+        std::vector<PlayerEntry>{{"old@example.com", std::nullopt, "Old", "false", Json::object()}};
     ASSERT_TRUE(store->createDatabase());  // its record carries the list of that time
     std::vector<PlayerEntry> device = {{"ann@example.com", std::nullopt, "Ann", "false", Json::object()},
                                        {"bo@example.com", std::nullopt, "Bo", "true", Json::object()}};
@@ -210,7 +212,8 @@ TEST_F(SaveStoreTest, PlaceholdersOfRecordsInANewFile) {
     ASSERT_TRUE(store->createDatabase());
     auto records = Json::parse(*row(g->email, 5))["records"];
     ASSERT_EQ(records.size(), 18u);
-    EXPECT_EQ(records[0], (Json{{"a", 999.111}, {"b", 999.222}, {"c", 999.333}, {"d", 999.444}, {"e", 999.555}}));
+    EXPECT_EQ(records[0],
+              (Json{{"a", 999.111}, {"b", 999.222}, {"c", 999.333}, {"d", 999.444}, {"e", 999.555}}));
 }
 
 }  // namespace

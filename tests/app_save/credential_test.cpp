@@ -1,11 +1,10 @@
 // Row 2 and the device entries never hold a password that can be turned back.
-#include "save_fixture.hpp"
+#include <chrono>
+#include <thread>
 
 #include "engine/core/main_queue.hpp"
 #include "engine/store/crypto.hpp"
-
-#include <chrono>
-#include <thread>
+#include "save_fixture.hpp"
 
 namespace qv::testing {
 namespace {
@@ -28,15 +27,17 @@ TEST(Credential, OnlyTheCostsTheGameWritesAreVerified) {
     const std::string good = makePasswordVerifier("pw", VerifierCost::Minimum).value();
     const auto from = good.find("$m="), to = good.find('$', from + 1);
     ASSERT_NE(to, std::string::npos);
-    auto withCost = [&](const std::string& cost) { return good.substr(0, from) + "$" + cost + good.substr(to); };
+    auto withCost = [&](const std::string& cost) {
+        return good.substr(0, from) + "$" + cost + good.substr(to);
+    };
     EXPECT_TRUE(hasWrittenVerifierCost(good));
     EXPECT_TRUE(verifyPassword(good, "pw"));
     const auto interactive = makePasswordVerifier("pw", VerifierCost::Interactive).value();
     EXPECT_TRUE(hasWrittenVerifierCost(interactive));
     EXPECT_TRUE(verifyPassword(interactive, "pw"));
-    for (const std::string cost : {"m=1048576,t=4294967295,p=1", "m=8,t=4294967295,p=1", "m=1048576,t=1,p=1",
-                                   "m=8,t=1,p=2", "m=8,t=1", "m=8,t=1,p=1,x=2", "m=,t=1,p=1", "m=8,t=-1,p=1",
-                                   "m=18446744073709551616,t=1,p=1"}) {
+    for (const std::string cost :
+         {"m=1048576,t=4294967295,p=1", "m=8,t=4294967295,p=1", "m=1048576,t=1,p=1", "m=8,t=1,p=2", "m=8,t=1",
+          "m=8,t=1,p=1,x=2", "m=,t=1,p=1", "m=8,t=-1,p=1", "m=18446744073709551616,t=1,p=1"}) {
         const std::string tampered = withCost(cost);
         EXPECT_FALSE(hasWrittenVerifierCost(tampered)) << cost;
         EXPECT_FALSE(verifyPassword(tampered, "pw")) << cost;

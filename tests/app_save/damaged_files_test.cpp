@@ -10,7 +10,8 @@ TEST_F(SaveStoreTest, MissingAccountFileIsReportedAndChangesNothing) {
     EXPECT_FALSE(store->dbPull());
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].title, "Error Geting User");
-    EXPECT_EQ(alerts[0].text, "Sorry, it appears as though the local database for this user has been deleted.");
+    EXPECT_EQ(alerts[0].text,
+              "Sorry, it appears as though the local database for this user has been deleted.");
     EXPECT_EQ(alerts[0].button, "OK");
     EXPECT_TRUE(alerts[0].registrationOverlay);
 
@@ -40,14 +41,15 @@ TEST_F(SaveStoreTest, BrokenRecordKeepsTheTableAndIsReported) {
 TEST_F(SaveStoreTest, PullTakesTheGoodRowsAndReportsTheBrokenOne) {
     g->email = "ann@example.com";
     g->playedOffline = 1;
-    g->collectTable.playerTable = std::vector<PlayerEntry>{{"ann@example.com", std::nullopt, "Ann", "false", Json::object()}};
+    g->collectTable.playerTable =
+        std::vector<PlayerEntry>{{"ann@example.com", std::nullopt, "Ann", "false", Json::object()}};
     ASSERT_TRUE(store->createDatabase());
     sql(g->email, "UPDATE times SET fasttime = '[{\"e\":' WHERE id = 60");
     restart();
     g->email = "ann@example.com";
     EXPECT_FALSE(store->dbPull());
-    EXPECT_EQ(g->playedOffline, 1);                      // row 4 read
-    EXPECT_TRUE(g->collectTable.playerTable->empty());   // row 60 left the list as it was
+    EXPECT_EQ(g->playedOffline, 1);                     // row 4 read
+    EXPECT_TRUE(g->collectTable.playerTable->empty());  // row 60 left the list as it was
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_NE(alerts[0].text.find("row 60"), std::string::npos);
 }
@@ -112,7 +114,8 @@ TEST_F(SaveStoreTest, AFailedWriteLeavesEveryRowAsItWas) {
     auto before = rows(g->email);
     // The last row of the push fails: the rows written before it in the same push must not stay.
     sql(g->email,
-        "CREATE TRIGGER refuse BEFORE UPDATE ON times WHEN NEW.id = 60 BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+        "CREATE TRIGGER refuse BEFORE UPDATE ON times WHEN NEW.id = 60 BEGIN SELECT RAISE(ABORT, 'disk "
+        "full'); END");
     g->CURRENCY = 999;
     g->playedOffline = 1;
     auto pushed = store->dbPush();
@@ -127,7 +130,12 @@ TEST_F(SaveStoreTest, RefusedAccountsAreNeitherSavedNorLoaded) {
     g->email = "ann@example.com";
     ASSERT_TRUE(store->createDatabase());
     auto before = rows(g->email);
-    struct Case { const char* userId; const char* dataId; const char* pushTitle; const char* pullTitle; };
+    struct Case {
+        const char* userId;
+        const char* dataId;
+        const char* pushTitle;
+        const char* pullTitle;
+    };
     for (Case c : {Case{"blockedUser0", "d1", "Error Updating User 1b", "Error Getting User 1a"},
                    Case{"u1", "blockedData0", "Error Updating User 2b", "Error Getting User 2a"}}) {
         alerts.clear();
@@ -139,7 +147,8 @@ TEST_F(SaveStoreTest, RefusedAccountsAreNeitherSavedNorLoaded) {
         EXPECT_EQ(rows(g->email), before);
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_EQ(alerts[0].title, c.pushTitle);
-        EXPECT_EQ(alerts[0].text, "Sorry, there was an error getting your data from the database, please login again.");
+        EXPECT_EQ(alerts[0].text,
+                  "Sorry, there was an error getting your data from the database, please login again.");
         EXPECT_TRUE(alerts[0].registrationOverlay);
 
         auto record = Json::parse(before.at(5));

@@ -1,9 +1,8 @@
 // Ghost rows 3L+3 to 3L+5: a value per race style, new rows holding the default as JSON text.
-#include "save_fixture.hpp"
-
 #include <algorithm>
 
 #include "engine/store/database.hpp"
+#include "save_fixture.hpp"
 
 namespace qv::testing {
 namespace {
@@ -66,8 +65,10 @@ TEST_F(SaveStoreTest, GhostRowsNeverWrittenOrBrokenReadAsNoGhost) {
     EXPECT_FALSE(store->readGhostRow(19, GhostPart::Samples));
 
     // Writing a record mends both rows.
-    ASSERT_TRUE(store->writeGhostRecord(2, RaceStyle::Invert, Json::array({1}), Json::array({2}), Json::array({3})));
-    EXPECT_EQ(ghostFor(store->readGhostRow(2, GhostPart::Samples2).value(), RaceStyle::Invert), Json::array({2}));
+    ASSERT_TRUE(
+        store->writeGhostRecord(2, RaceStyle::Invert, Json::array({1}), Json::array({2}), Json::array({3})));
+    EXPECT_EQ(ghostFor(store->readGhostRow(2, GhostPart::Samples2).value(), RaceStyle::Invert),
+              Json::array({2}));
 }
 
 }  // namespace
@@ -110,7 +111,8 @@ namespace {
 void putRow(const std::filesystem::path& file, int id, const std::string& text) {
     auto db = engine::store::Database::open(file, engine::store::OpenMode::ReadWrite);
     ASSERT_TRUE(db);
-    ASSERT_TRUE(db.value().execute("UPDATE times SET fasttime = ? WHERE id = ?", {text, static_cast<std::int64_t>(id)}));
+    ASSERT_TRUE(db.value().execute("UPDATE times SET fasttime = ? WHERE id = ?",
+                                   {text, static_cast<std::int64_t>(id)}));
 }
 
 // What the writer stores, the reader reads, whatever the row held before; the styles that could still be
@@ -118,7 +120,8 @@ void putRow(const std::filesystem::path& file, int id, const std::string& text) 
 TEST_F(SaveStoreTest, AGhostWrittenOverADamagedRowReadsBackWithTheOtherStyles) {
     using enum RaceStyle;
     const std::string normal = R"([{"t":0.1,"x":1}])";
-    const std::string good = R"({"normal":)" + normal + R"(,"mirror":"[]","invert":"[{\"t\":2}]","rotation":"[]"})";
+    const std::string good =
+        R"({"normal":)" + normal + R"(,"mirror":"[]","invert":"[{\"t\":2}]","rotation":"[]"})";
     std::string nulInside = good;
     nulInside.insert(nulInside.find(R"([{\"t\":2}])") + 1, 1, '\0');
     const struct {
@@ -132,11 +135,13 @@ TEST_F(SaveStoreTest, AGhostWrittenOverADamagedRowReadsBackWithTheOtherStyles) {
         {"junk for a value", R"({"normal":)" + normal + R"(,"invert":junk})", {Normal}},
         {"a bare NUL for a value", R"({"normal":)" + normal + std::string(",\"invert\":\0}", 12), {Normal}},
         {"truncated in the invert entry", good.substr(0, good.find("invert") + 14), {Normal}},
-        {"nested too deep", R"({"normal":)" + normal + R"(,"invert":)" + std::string(300, '[') +
-                                std::string(300, ']') + "}", {Normal}},
+        {"nested too deep",
+         R"({"normal":)" + normal + R"(,"invert":)" + std::string(300, '[') + std::string(300, ']') + "}",
+         {Normal}},
         // An entry as deep as a whole row may be cannot sit inside one.
         {"damaged, with an entry at the depth limit",
-         R"({"normal":)" + std::string(128, '[') + std::string(128, ']') + R"(,"invert":junk})", {}},
+         R"({"normal":)" + std::string(128, '[') + std::string(128, ']') + R"(,"invert":junk})",
+         {}},
         {"not an object", "oops", {}},
         {"empty", "", {}},
     };
@@ -152,13 +157,16 @@ TEST_F(SaveStoreTest, AGhostWrittenOverADamagedRowReadsBackWithTheOtherStyles) {
             ASSERT_TRUE(back) << c.what;
             for (auto style : {Normal, Invert, Rotation}) {
                 const bool kept = std::find(c.kept.begin(), c.kept.end(), style) != c.kept.end();
-                EXPECT_EQ(ghostFor(back.value(), style).has_value(), kept) << c.what << " " << ghostStyleKey(style);
+                EXPECT_EQ(ghostFor(back.value(), style).has_value(), kept)
+                    << c.what << " " << ghostStyleKey(style);
             }
             const Json written = part == GhostPart::Car ? Json::array({1, 2, 3, 4}) : mirror;
             EXPECT_EQ(ghostFor(back.value(), Mirror), written) << c.what;
         }
         if (std::find(c.kept.begin(), c.kept.end(), Normal) != c.kept.end()) {
-            EXPECT_EQ(ghostFor(store->readGhostRow(4, GhostPart::Samples).value(), Normal), Json::parse(normal)) << c.what;
+            EXPECT_EQ(ghostFor(store->readGhostRow(4, GhostPart::Samples).value(), Normal),
+                      Json::parse(normal))
+                << c.what;
         }
     }
     EXPECT_TRUE(alerts.empty());

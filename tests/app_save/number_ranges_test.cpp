@@ -27,10 +27,12 @@ TEST(NumberRanges, SaveRecordNumbersAreNeverWrappedAndAreHeldToTheirRanges) {
     } cases[] = {
         {R"("CURRENCY": 1500, "car1Table": {"SPEED_MAX": 7, "TOP_SPEED": 1730})", 1500, 7, 1730},
         // 2^64-1 once read as -1.
-        {R"("CURRENCY": 18446744073709551615, "car1Table": {"SPEED_MAX": 18446744073709551615})", 500, 1, 1490},
+        {R"("CURRENCY": 18446744073709551615, "car1Table": {"SPEED_MAX": 18446744073709551615})", 500, 1,
+         1490},
         {R"("CURRENCY": 9223372036854775808)", 500, 1, 1490},
         {R"("CURRENCY": 9223372036854775807)", kMaxCurrency, 1, 1490},
-        {R"("CURRENCY": -20, "car1Table": {"SPEED_MAX": -3, "TOP_SPEED": -1e300})", 0, kMinStatLevel, kTopSpeedBand.low},
+        {R"("CURRENCY": -20, "car1Table": {"SPEED_MAX": -3, "TOP_SPEED": -1e300})", 0, kMinStatLevel,
+         kTopSpeedBand.low},
         {R"("CURRENCY": 1e300, "car1Table": {"SPEED_MAX": 4000000000, "TOP_SPEED": 1e300})", 500, 1,
          kTopSpeedBand.high},
         {R"("CURRENCY": 2.5e9, "car1Table": {"SPEED_MAX": 40})", kMaxCurrency, kMaxStatLevel, 1490},

@@ -19,10 +19,13 @@ SaveStoreTest::~SaveStoreTest() = default;
 void SaveStoreTest::restart() {
     store.reset();
     g = std::make_unique<Globals>();
-    store = std::make_unique<SaveStore>(*g, settings, dir, [this](const SaveAlert& a) { alerts.push_back(a); });
+    store =
+        std::make_unique<SaveStore>(*g, settings, dir, [this](const SaveAlert& a) { alerts.push_back(a); });
 }
 
-std::filesystem::path SaveStoreTest::file(const std::string& email) const { return dir / (email + "-levelTimes.db3"); }
+std::filesystem::path SaveStoreTest::file(const std::string& email) const {
+    return dir / (email + "-levelTimes.db3");
+}
 
 std::map<int, std::string> SaveStoreTest::rows(const std::string& email) const {
     std::map<int, std::string> out;

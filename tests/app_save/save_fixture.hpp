@@ -16,7 +16,7 @@
 namespace qv::testing {
 
 class SaveStoreTest : public ::testing::Test {
-protected:
+  protected:
     SaveStoreTest();
     ~SaveStoreTest() override;
 

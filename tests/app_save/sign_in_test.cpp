@@ -1,8 +1,9 @@
-// The online sign-in against the real backend on loopback: the load, the offline merge, refusals and failures.
-#include "sync_fixture.hpp"
-
+// The online sign-in against the real backend on loopback: the load, the offline merge, refusals and
+// failures.
 #include "app/save/sign_in.hpp"
+
 #include "engine/store/database.hpp"
+#include "sync_fixture.hpp"
 #include "tests/support/log_capture.hpp"
 #include "tests/support/stored_object.hpp"
 
@@ -10,7 +11,7 @@ namespace qv::testing {
 namespace {
 
 class SignInTest : public SyncTest {
-protected:
+  protected:
     SignInTest() {
         social = std::make_unique<SocialSync>(*g, *store, client, *sync);
         SignInHooks hooks;
@@ -50,18 +51,33 @@ protected:
 
     // An account on the backend with progress and statistics of its own; the device knows nothing yet.
     void accountOnBackend() {
-        Json fields = {{"email", "ann@example.com"}, {"password", "secret pw"}, {"name", "Ann"},
-                       {"currency", 3000},           {"carSelection", 3},         {"rank", 5},
-                       {"collectibles", "{\"extremeLevel\":2,\"playerTable\":[{\"e\":\"stale@example.com\"}]}"},
-                       {"car3Table", "{\"WHEEL\":9}"}, {"FriendsList", "[]"},     {"authData", Json::object()}};
+        Json fields = {
+            {"email", "ann@example.com"},
+            {"password", "secret pw"},
+            {"name", "Ann"},
+            {"currency", 3000},
+            {"carSelection", 3},
+            {"rank", 5},
+            {"collectibles", "{\"extremeLevel\":2,\"playerTable\":[{\"e\":\"stale@example.com\"}]}"},
+            {"car3Table", "{\"WHEEL\":9}"},
+            {"FriendsList", "[]"},
+            {"authData", Json::object()}};
         ASSERT_FALSE(wait([&](auto cb) { client.registerUser(fields, cb); }).failed());
         auto in = wait([&](auto cb) { client.loginUser("ann@example.com", "secret pw", cb); });
         userId = in.result.value("objectId", "");
         Json records = Json::array();
-        for (int i = 0; i < 18; ++i) records.push_back({{"a", 40 + i}, {"b", 999.222}, {"c", 999.333}, {"d", 999.444}, {"e", 999.555}});
+        for (int i = 0; i < 18; ++i)
+            records.push_back(
+                {{"a", 40 + i}, {"b", 999.222}, {"c", 999.333}, {"d", 999.444}, {"e", 999.555}});
         auto data = wait([&](auto cb) {
-            client.createObject("userData", {{"records", records}, {"winLossRecord", "[1,2,3,4,5,6,7]"},
-                                             {"messages", "[]"}, {"newWins", 2}, {"newLosses", 1}, {"rank", 5}}, cb);
+            client.createObject("userData",
+                                {{"records", records},
+                                 {"winLossRecord", "[1,2,3,4,5,6,7]"},
+                                 {"messages", "[]"},
+                                 {"newWins", 2},
+                                 {"newLosses", 1},
+                                 {"rank", 5}},
+                                cb);
         });
         userDataId = data.result.value("objectId", "");
         ASSERT_FALSE(wait([&](auto cb) { client.updateUser({{"userDataObjId", userDataId}}, cb); }).failed());
@@ -82,7 +98,8 @@ TEST_F(SignInTest, OnlineSignInFillsTheTableFromTheBackend) {
     accountOnBackend();
     g->email = "ann@example.com";
     g->password = "secret pw";
-    g->collectTable.playerTable = std::vector<PlayerEntry>{{"bo@example.com", std::nullopt, "Bo", "false", Json::object()}};
+    g->collectTable.playerTable =
+        std::vector<PlayerEntry>{{"bo@example.com", std::nullopt, "Bo", "false", Json::object()}};
     run();
     EXPECT_EQ(scene, "menu");
     EXPECT_TRUE(alerts.empty()) << alerts[0].title << alerts[0].text;

@@ -1,22 +1,23 @@
 // Challenge lists, friend requests and the friends-list rebuild against the real backend on loopback.
-#include "sync_fixture.hpp"
+#include "app/save/social.hpp"
 
 #include <algorithm>
 
-#include "app/save/social.hpp"
+#include "sync_fixture.hpp"
 
 namespace qv::testing {
 namespace {
 
 class SocialTest : public SyncTest {
-protected:
+  protected:
     SocialTest() { social = std::make_unique<SocialSync>(*g, *store, client, *sync); }
     ~SocialTest() override { social.reset(); }
 
     // Another player with a client of their own; returns the user's objectId.
     std::string otherPlayer(ModNubix& c, const std::string& name, Json extra = Json::object()) {
         c.init({server->baseUrl(), kKey});
-        Json fields = {{"email", name + "@example.com"}, {"password", "pw"}, {"name", name}, {"FriendsList", "[]"}};
+        Json fields = {
+            {"email", name + "@example.com"}, {"password", "pw"}, {"name", name}, {"FriendsList", "[]"}};
         fields.update(extra);
         EXPECT_FALSE(wait([&](auto cb) { c.registerUser(fields, cb); }).failed());
         auto in = wait([&](auto cb) { c.loginUser(name + "@example.com", "pw", cb); });
@@ -47,11 +48,16 @@ TEST_F(SocialTest, ChallengeListsAndTheirCount) {
     ModNubix bo;
     std::string boId = otherPlayer(bo, "bo");
     const std::string self = *g->userId;
-    std::string received = create(bo, "Challenges", {{"friendObjId", self}, {"creatorTime", 30.5}, {"friendTime", 0}});
-    std::string doneByMe = create(bo, "Challenges", {{"friendObjId", self}, {"creatorTime", 30.5}, {"friendTime", 28}});
-    std::string sent = create(client, "Challenges", {{"friendObjId", boId}, {"creatorTime", 40}, {"friendTime", 0}});
-    create(client, "Challenges", {{"friendObjId", boId}, {"creatorTime", 0}, {"friendTime", 0}});  // not raced yet
-    std::string doneByBo = create(client, "Challenges", {{"friendObjId", boId}, {"creatorTime", 40}, {"friendTime", 41}});
+    std::string received =
+        create(bo, "Challenges", {{"friendObjId", self}, {"creatorTime", 30.5}, {"friendTime", 0}});
+    std::string doneByMe =
+        create(bo, "Challenges", {{"friendObjId", self}, {"creatorTime", 30.5}, {"friendTime", 28}});
+    std::string sent =
+        create(client, "Challenges", {{"friendObjId", boId}, {"creatorTime", 40}, {"friendTime", 0}});
+    create(client, "Challenges",
+           {{"friendObjId", boId}, {"creatorTime", 0}, {"friendTime", 0}});  // not raced yet
+    std::string doneByBo =
+        create(client, "Challenges", {{"friendObjId", boId}, {"creatorTime", 40}, {"friendTime", 41}});
     g->numChallenges = 9;
     g->completeChallenges = Json::array({{{"objectId", "stale"}}});
 
@@ -99,9 +105,13 @@ TEST_F(SocialTest, FriendRequestsAreSettled) {
     std::string diId = otherPlayer(di, "di");
     const std::string self = *g->userId;
     std::string toBo = create(client, "FriendRequests", {{"newFriendObjectId", boId}, {"status", "none"}});
-    ASSERT_FALSE(wait([&](auto cb) { bo.updateObject("FriendRequests", toBo, {{"status", "accepted"}}, cb); }).failed());
+    ASSERT_FALSE(wait([&](auto cb) {
+                     bo.updateObject("FriendRequests", toBo, {{"status", "accepted"}}, cb);
+                 }).failed());
     std::string toCy = create(client, "FriendRequests", {{"newFriendObjectId", cyId}, {"status", "none"}});
-    ASSERT_FALSE(wait([&](auto cb) { cy.updateObject("FriendRequests", toCy, {{"status", "declined"}}, cb); }).failed());
+    ASSERT_FALSE(wait([&](auto cb) {
+                     cy.updateObject("FriendRequests", toCy, {{"status", "declined"}}, cb);
+                 }).failed());
     std::string toDi = create(client, "FriendRequests", {{"newFriendObjectId", diId}, {"status", "none"}});
     std::string fromCy = create(cy, "FriendRequests", {{"newFriendObjectId", self}, {"status", "none"}});
     std::string fromDi = create(di, "FriendRequests", {{"newFriendObjectId", self}, {"status", "remove"}});

@@ -1,12 +1,11 @@
 // A save store and its sync with the real backend started in-process on a free loopback port.
 #pragma once
 
-#include "save_fixture.hpp"
-
 #include <functional>
 
 #include "app/save/progress_sync.hpp"
 #include "backend/server.hpp"
+#include "save_fixture.hpp"
 #include "tests/nubix/drain.hpp"
 
 namespace qv::testing {
@@ -14,7 +13,7 @@ namespace qv::testing {
 inline constexpr const char* kKey = "sync-test-key";
 
 class SyncTest : public SaveStoreTest {
-protected:
+  protected:
     SyncTest() {
         backend::Settings s;
         s.port = 0;
@@ -46,14 +45,18 @@ protected:
 
     // An online account with its userData object, signed in, and both save files in place.
     void signUp() {
-        Json fields = {{"email", "ann@example.com"}, {"password", "pw"},        {"name", "Ann"},
-                       {"FriendsList", "[]"},        {"authData", Json::object()}};
+        Json fields = {{"email", "ann@example.com"},
+                       {"password", "pw"},
+                       {"name", "Ann"},
+                       {"FriendsList", "[]"},
+                       {"authData", Json::object()}};
         ASSERT_FALSE(wait([&](auto cb) { client.registerUser(fields, cb); }).failed());
         auto in = wait([&](auto cb) { client.loginUser("ann@example.com", "pw", cb); });
         ASSERT_FALSE(in.failed()) << in.error.value_or("");
         g->userId = in.result.value("objectId", "");
         auto data = wait([&](auto cb) {
-            client.createObject("userData", {{"myObjectId", *g->userId}, {"messages", "[]"}, {"winLossRecord", "[]"}}, cb);
+            client.createObject(
+                "userData", {{"myObjectId", *g->userId}, {"messages", "[]"}, {"winLossRecord", "[]"}}, cb);
         });
         ASSERT_FALSE(data.failed()) << data.error.value_or("");
         g->userDataObjId = data.result.value("objectId", "");

@@ -15,8 +15,10 @@ TEST_F(SyncTest, PushWritesTheProgressAndThenTheStatistics) {
     g->collectTable.calcPercent = "12.50";
     g->car4Table.WHEEL = 11;
     g->pushplayerId = "push-1";
-    g->friendsList = {FriendEntry{"u9", "Bo", "bo@example.com", "p9", "t", std::nullopt, 3.0, 0.0, Json::object()}};
-    g->collectTable.playerTable = std::vector<PlayerEntry>{{"ann@example.com", "$argon2id$v", "Ann", "true", Json::object()}};
+    g->friendsList = {
+        FriendEntry{"u9", "Bo", "bo@example.com", "p9", "t", std::nullopt, 3.0, 0.0, Json::object()}};
+    g->collectTable.playerTable =
+        std::vector<PlayerEntry>{{"ann@example.com", "$argon2id$v", "Ann", "true", Json::object()}};
     ASSERT_TRUE(push());
 
     Json user = me();
@@ -91,7 +93,11 @@ TEST_F(SyncTest, SaveProgressOnlineAndOffline) {
     EXPECT_EQ(Json::parse(*row("ann@example.com", 5))["CURRENCY"], 1500);
     EXPECT_EQ(g->playedOffline, 0);
 
-    struct Case { int internet; bool localPlay; bool localPlayHard; };
+    struct Case {
+        int internet;
+        bool localPlay;
+        bool localPlayHard;
+    };
     for (Case c : {Case{0, false, false}, Case{1, true, false}, Case{1, false, true}}) {
         g->internetAvailable = c.internet;
         g->localPlay = c.localPlay;
@@ -130,7 +136,8 @@ TEST_F(SyncTest, PullReadsTheProgressBackAndKeepsTheDeviceList) {
     g->CURRENCY = 1;
     g->collectTable.extremeLevel = 0;
     g->holoLockTable[3].b = false;
-    g->collectTable.playerTable = std::vector<PlayerEntry>{{"x@example.com", std::nullopt, "X", "false", Json::object()}};
+    g->collectTable.playerTable =
+        std::vector<PlayerEntry>{{"x@example.com", std::nullopt, "X", "false", Json::object()}};
     std::optional<bool> pulled;
     sync->nubixPull([&](bool ok) { pulled = ok; });
     ASSERT_TRUE(drainUntil([&] { return pulled.has_value(); }));
@@ -153,16 +160,16 @@ TEST_F(SyncTest, PullReadsTheProgressBackAndKeepsTheDeviceList) {
 }
 
 TEST_F(SyncTest, ConnectionTestAgainstTheBackend) {
-    runConnectionTest(ConnectionAlerts::StartUp, [this](const SaveAlert& a) { alerts.push_back(a); }, client, *g,
-                      settings);
+    runConnectionTest(
+        ConnectionAlerts::StartUp, [this](const SaveAlert& a) { alerts.push_back(a); }, client, *g, settings);
     ASSERT_TRUE(drainUntil([&] { return client.pendingCount() == 0; }));
     EXPECT_EQ(g->internetAvailable, 1);
     EXPECT_FALSE(g->localPlayHard);
     EXPECT_TRUE(alerts.empty());
 
     settings.connectionTestObjectId = "noSuchRecord";
-    runConnectionTest(ConnectionAlerts::StartUp, [this](const SaveAlert& a) { alerts.push_back(a); }, client, *g,
-                      settings);
+    runConnectionTest(
+        ConnectionAlerts::StartUp, [this](const SaveAlert& a) { alerts.push_back(a); }, client, *g, settings);
     ASSERT_TRUE(drainUntil([&] { return client.pendingCount() == 0; }));
     EXPECT_EQ(g->internetAvailable, 0);
     EXPECT_TRUE(g->localPlayHard);
@@ -176,24 +183,32 @@ TEST_F(SyncTest, ConnectionTestAgainstTheBackend) {
 TEST(ConnectionAnswer, FlagsAndTextsOfEveryOutcome) {
     auto answer = [](std::optional<std::string> status, bool error = false) {
         NubixResponse r;
-        if (error) r.error = "Network error";
-        else r.result = status ? Json{{"status", *status}} : Json{{"other", 1}};
+        if (error)
+            r.error = "Network error";
+        else
+            r.result = status ? Json{{"status", *status}} : Json{{"other", 1}};
         return r;
     };
-    struct Case { NubixResponse r; std::string startUp, signIn; };
+    struct Case {
+        NubixResponse r;
+        std::string startUp, signIn;
+    };
     std::vector<Case> cases = {
-        {answer("down"), "Server under maintenance.\n\nPlaying Offline", "Server under maintenance.\n\nPlaying Offline"},
-        {answer("Up"), "Error Connecting to Server\n\nPlaying Offline", "Error Connecting to Server.\n\nPlaying Offline"},
-        {answer(""), "Error Connecting to Server\n\nPlaying Offline", "Error Connecting to Server.\n\nPlaying Offline"},
+        {answer("down"), "Server under maintenance.\n\nPlaying Offline",
+         "Server under maintenance.\n\nPlaying Offline"},
+        {answer("Up"), "Error Connecting to Server\n\nPlaying Offline",
+         "Error Connecting to Server.\n\nPlaying Offline"},
+        {answer(""), "Error Connecting to Server\n\nPlaying Offline",
+         "Error Connecting to Server.\n\nPlaying Offline"},
         {answer(std::nullopt), "Error Connecting to Server\n\nPlaying Offline",
          "Error Connecting to Server.\n\nPlaying Offline"},
         {answer(std::nullopt, true), "No Internet Connection Detected\n\nPlaying Offline",
          "No Internet Connection Detected.\n\nPlaying Offline"},
     };
     for (const auto& c : cases) {
-        for (auto [variant, want] : {std::pair{ConnectionAlerts::StartUp, c.startUp},
-                                     std::pair{ConnectionAlerts::SignIn, c.signIn},
-                                     std::pair{ConnectionAlerts::Silent, std::string()}}) {
+        for (auto [variant, want] :
+             {std::pair{ConnectionAlerts::StartUp, c.startUp}, std::pair{ConnectionAlerts::SignIn, c.signIn},
+              std::pair{ConnectionAlerts::Silent, std::string()}}) {
             Globals g;
             g.internetAvailable = 1;
             auto alert = applyConnectionAnswer(g, c.r, variant);

@@ -1,21 +1,19 @@
 // The quorvex executable: a window-less run reaches the sign-in scene, logs to its data folder, and
 // refuses a command line it does not know; a kill ends it cleanly.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <thread>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/temp_dir.hpp"
@@ -23,9 +21,10 @@
 namespace {
 
 class ShellExecutable : public ::testing::Test {
-protected:
+  protected:
     int run(const std::string& args) {
-        const std::string command = std::string(QUORVEX_EXE) + " " + args + " > " + (dir / "out.txt").string() + " 2>&1";
+        const std::string command =
+            std::string(QUORVEX_EXE) + " " + args + " > " + (dir / "out.txt").string() + " 2>&1";
         int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -42,14 +41,16 @@ protected:
 TEST_F(ShellExecutable, HeadlessRunReachesLoginAndLogsToTheDataFolder) {
     const std::string d = dir.string();
     // Port 9 on loopback refuses: the game goes on offline.
-    ASSERT_EQ(run("--headless --frames 70 --data-dir " + d + " --screenshot " + d + "/shot.png --backend "
+    ASSERT_EQ(run("--headless --frames 70 --data-dir " + d + " --screenshot " + d +
+                  "/shot.png --backend "
                   "http://127.0.0.1:9 --log-level info"),
               0)
         << read(dir / "out.txt");
     EXPECT_TRUE(std::filesystem::exists(dir / "documents" / "0-levelTimes.db3"));
     EXPECT_GT(std::filesystem::file_size(dir / "shot.png"), 0u);
     EXPECT_NE(read(dir / "quorvex.log").find("start-up: to the sign-in scene"), std::string::npos);
-    EXPECT_NE(read(dir / "out.txt").find("start-up: to the sign-in scene"), std::string::npos) << "and on stderr";
+    EXPECT_NE(read(dir / "out.txt").find("start-up: to the sign-in scene"), std::string::npos)
+        << "and on stderr";
 }
 
 TEST_F(ShellExecutable, DemoStillRunsAndUnknownOptionsAreRefused) {
@@ -57,15 +58,18 @@ TEST_F(ShellExecutable, DemoStillRunsAndUnknownOptionsAreRefused) {
     EXPECT_EQ(run("--no-such-option"), 2);
     EXPECT_NE(read(dir / "out.txt").find("usage: quorvex"), std::string::npos);
     EXPECT_EQ(run("--log-level loud --headless"), 2);
-    ASSERT_EQ(run("--headless --frames 70 --data-dir " + dir.string() + " --backend http://127.0.0.1:9 --log-level error"), 0);
+    ASSERT_EQ(run("--headless --frames 70 --data-dir " + dir.string() +
+                  " --backend http://127.0.0.1:9 --log-level error"),
+              0);
     EXPECT_EQ(read(dir / "out.txt").find("start-up:"), std::string::npos) << "below the chosen level";
 }
 
 // A kill asks the game to end: it leaves through the window-close path, exits 0 and its saves open.
 TEST_F(ShellExecutable, TermEndsAHeadlessRunCleanly) {
     const std::string d = dir.string(), out = (dir / "term.txt").string();
-    std::vector<std::string> args = {QUORVEX_EXE, "--headless", "--frames", "100000000", "--data-dir", d,
-                                     "--backend", "http://127.0.0.1:9", "--log-level", "info"};
+    std::vector<std::string> args = {
+        QUORVEX_EXE, "--headless", "--frames",           "100000000",   "--data-dir",
+        d,           "--backend",  "http://127.0.0.1:9", "--log-level", "info"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -84,7 +88,8 @@ TEST_F(ShellExecutable, TermEndsAHeadlessRunCleanly) {
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "\n"
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0)
+                                   << "\n"
                                    << read(out);
     EXPECT_EQ(WEXITSTATUS(status), 0) << read(out);
     EXPECT_NE(read(dir / "quorvex.log").find("ending on signal 15"), std::string::npos);

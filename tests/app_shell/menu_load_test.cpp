@@ -1,14 +1,14 @@
 // The menu module load: fill-ins, clamps and resets on a table of stored records, the device entry refresh,
 // the level gravity and the connection re-test.
-#include "tests/app_shell/shell_fixture.hpp"
+#include "app/shell/menu_load.hpp"
 
 #include "app/nubix/mod_nubix.hpp"
 #include "app/save/save_store.hpp"
-#include "app/shell/menu_load.hpp"
 #include "app/shell/shell_state.hpp"
 #include "app/state/catalogues.hpp"
 #include "app/state/device_players.hpp"
 #include "tests/app_shell/level_probe.hpp"
+#include "tests/app_shell/shell_fixture.hpp"
 
 namespace qv::shelltest {
 namespace {
@@ -46,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(t.permWheels, 2);
                       EXPECT_EQ(t.firstRaceComplete, false);
                   }},
-        ClampCase{"storedValuesKept", R"({"firstTimeGarage": true, "firstTimeDeveloper": false, "currentControls": 5,
+        ClampCase{"storedValuesKept",
+                  R"({"firstTimeGarage": true, "firstTimeDeveloper": false, "currentControls": 5,
                                           "AiLossRecord": 9})",
                   [](const CollectTable& t) {
                       EXPECT_EQ(t.firstTimeGarage, true);

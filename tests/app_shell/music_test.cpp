@@ -1,7 +1,8 @@
 // Music on channel 1: the looping menu music, the player's chain in turn or shuffled, volumes, scene changes.
+#include "app/shell/music.hpp"
+
 #include <gtest/gtest.h>
 
-#include "app/shell/music.hpp"
 #include "app/shell/shell_state.hpp"
 #include "app/state/globals.hpp"
 #include "engine/audio/audio.hpp"
@@ -15,7 +16,7 @@ using namespace qv::shell;
 namespace audio = engine::audio;
 
 class ShellMusic : public ::testing::Test {
-protected:
+  protected:
     ShellMusic() {
         globals() = Globals();
         resetShellState();

@@ -1,11 +1,13 @@
-// The loading overlays: touches blocked while they stand, the 100 ms close, pictures and tips, repeated opens.
+// The loading overlays: touches blocked while they stand, the 100 ms close, pictures and tips, repeated
+// opens.
+#include "app/shell/overlays.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <set>
 
-#include "app/shell/overlays.hpp"
 #include "app/shell/shell_state.hpp"
 #include "app/state/globals.hpp"
 #include "engine/display/display.hpp"
@@ -20,7 +22,7 @@ namespace {
 using namespace qv::shell;
 
 class ShellOverlay : public ::testing::Test {
-protected:
+  protected:
     ShellOverlay() {
         globals() = Globals();
         resetShellState();

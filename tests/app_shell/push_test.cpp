@@ -1,12 +1,13 @@
-// Push: incoming notifications with and without data, sendFriendPush through the real relay, once per message.
-#include "tests/app_shell/shell_fixture.hpp"
+// Push: incoming notifications with and without data, sendFriendPush through the real relay, once per
+// message.
+#include "app/shell/push.hpp"
 
 #include "app/nubix/mod_nubix.hpp"
-#include "app/shell/push.hpp"
 #include "app/shell/shell_state.hpp"
 #include "engine/native/device.hpp"
 #include "engine/net/http.hpp"
 #include "engine/net/push_client.hpp"
+#include "tests/app_shell/shell_fixture.hpp"
 
 namespace qv::shelltest {
 namespace {
@@ -40,7 +41,7 @@ TEST_F(ShellPushIncoming, ChallengeActionOpensTheListNextTimeWithoutAlert) {
 }
 
 class ShellPushRelay : public ShellTest {
-protected:
+  protected:
     void SetUp() override {
         startBackend();
         registerOnBackend(ann);

@@ -1,21 +1,20 @@
 // The restart scenes: the old race goes whole, the pause, a freshly built race, and a change away in between.
-#include "tests/app_shell/shell_fixture.hpp"
-
 #include "app/scenes_min/placeholder_scenes.hpp"
-#include "menu/menu.hpp"
 #include "app/shell/overlays.hpp"
 #include "app/shell/restart_scenes.hpp"
 #include "app/shell/shell_state.hpp"
 #include "engine/input/runtime_events.hpp"
 #include "engine/scene/scene_manager.hpp"
+#include "menu/menu.hpp"
 #include "race/race_context.hpp"
 #include "race/race_scene.hpp"
+#include "tests/app_shell/shell_fixture.hpp"
 
 namespace qv::shelltest {
 namespace {
 
 class ShellRestart : public ShellTest {
-protected:
+  protected:
     // Start-up into the placeholder menu, then its test race.
     void intoRace() {
         storeAccount({});

@@ -6,13 +6,13 @@
 #include "app/save/save_store.hpp"
 #include "app/scenes_min/placeholder_scenes.hpp"
 #include "app/shell/startup.hpp"
-#include "race/race_scene.hpp"
-#include "menu/menu.hpp"
 #include "engine/native/alert.hpp"
 #include "engine/net/push_client.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/database.hpp"
 #include "engine/testing/closed_port.hpp"
+#include "menu/menu.hpp"
+#include "race/race_scene.hpp"
 #include "tests/nubix/drain.hpp"
 
 namespace qv::shelltest {
@@ -62,7 +62,9 @@ void ShellTest::startGame() {
     t0 = h->now();
 }
 
-bool ShellTest::waitReal(const std::function<bool()>& done) { return nubixtest::drainUntil(done); }
+bool ShellTest::waitReal(const std::function<bool()>& done) {
+    return nubixtest::drainUntil(done);
+}
 
 bool ShellTest::waitForBackend() {
     return waitReal([] { return nubix.pendingCount() == 0; });
@@ -81,8 +83,11 @@ void ShellTest::storeAccount(const StoredAccount& a) {
     g.collectTable.onlineAccount = a.online;
     g.collectTable.carChosen = a.carChosen;
     if (!a.sessionToken.empty()) g.sessionToken = a.sessionToken;
-    g.collectTable.playerTable = std::vector<PlayerEntry>{
-        {.e = a.email, .p = std::nullopt, .n = a.name, .u = a.online ? "true" : "false", .extra = Json::object()}};
+    g.collectTable.playerTable = std::vector<PlayerEntry>{{.e = a.email,
+                                                           .p = std::nullopt,
+                                                           .n = a.name,
+                                                           .u = a.online ? "true" : "false",
+                                                           .extra = Json::object()}};
     ASSERT_TRUE(store.createDatabase());
     ASSERT_TRUE(store.dbPush());
     ASSERT_TRUE(store.dbPushSpecial());
@@ -102,13 +107,17 @@ std::string ShellTest::registerOnBackend(const StoredAccount& a) {
         EXPECT_FALSE(got.failed()) << got.error.value_or("");
         return got;
     };
-    Json fields = {{"email", a.email}, {"password", a.password}, {"name", a.name}, {"FriendsList", "[]"},
+    Json fields = {{"email", a.email},
+                   {"password", a.password},
+                   {"name", a.name},
+                   {"FriendsList", "[]"},
                    {"authData", Json::object()}};
     call([&](auto cb) { client.registerUser(fields, cb); });
     auto in = call([&](auto cb) { client.loginUser(a.email, a.password, cb); });
     const std::string userId = in.result.value("objectId", "");
     auto data = call([&](auto cb) {
-        client.createObject("userData", {{"myObjectId", userId}, {"messages", "[]"}, {"winLossRecord", "[]"}}, cb);
+        client.createObject("userData", {{"myObjectId", userId}, {"messages", "[]"}, {"winLossRecord", "[]"}},
+                            cb);
     });
     const std::string dataId = data.result.value("objectId", "");
     call([&](auto cb) { client.updateUser({{"userDataObjId", dataId}}, cb); });

@@ -17,7 +17,7 @@
 namespace qv::shelltest {
 
 class ShellTest : public ::testing::Test {
-protected:
+  protected:
     ShellTest();
     ~ShellTest() override;
 

@@ -1,16 +1,16 @@
 // Start-up's three exits with their timelines, and the storage gate.
-#include "tests/app_shell/shell_fixture.hpp"
+#include "app/shell/startup.hpp"
 
 #include "accounts/accounts.hpp"
 #include "app/scenes_min/placeholder_scenes.hpp"
 #include "app/shell/music.hpp"
 #include "app/shell/overlays.hpp"
 #include "app/shell/shell_state.hpp"
-#include "app/shell/startup.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/native/alert.hpp"
 #include "engine/native/permissions.hpp"
 #include "engine/testing/ui_driver.hpp"
+#include "tests/app_shell/shell_fixture.hpp"
 
 namespace qv::shelltest {
 namespace {
@@ -57,7 +57,9 @@ TEST_F(ShellStartup, SignInFromTheLoginSceneReachesMenu) {
         return scene() != "login" || !engine::native::openAlerts().empty();
     }));
     h->advance(600);
-    EXPECT_EQ(scene(), "menu") << (engine::native::openAlerts().empty() ? "" : engine::native::openAlerts()[0].message);
+    EXPECT_EQ(scene(), "menu") << (engine::native::openAlerts().empty()
+                                       ? ""
+                                       : engine::native::openAlerts()[0].message);
 }
 
 TEST_F(ShellStartup, StoredAccountWithoutAutomaticSignInGoesToLoginWithoutOverlay) {
@@ -118,7 +120,8 @@ TEST_F(ShellStartup, OnlineAccountWithBackendUpSignsInOnline300MsAfterTheDecisio
     ASSERT_TRUE(waitReal([&] {
         h->frames(1);
         return scene() == "menu" || scene() == "login";
-    })) << scene() << " " << (engine::native::openAlerts().empty() ? "" : engine::native::openAlerts()[0].message);
+    })) << scene()
+        << " " << (engine::native::openAlerts().empty() ? "" : engine::native::openAlerts()[0].message);
     EXPECT_EQ(scene(), "menu");
     EXPECT_FALSE(globals().localPlay);
     EXPECT_EQ(globals().email, ann.email);
@@ -135,7 +138,8 @@ TEST_F(ShellStartup, OnlineAccountSignsInThroughNubixLoginIntoMenu) {
     ASSERT_TRUE(waitReal([&] {
         h->frames(1);
         return scene() == "menu" || scene() == "login";
-    })) << scene() << " " << (engine::native::openAlerts().empty() ? "" : engine::native::openAlerts()[0].message);
+    })) << scene()
+        << " " << (engine::native::openAlerts().empty() ? "" : engine::native::openAlerts()[0].message);
     EXPECT_EQ(scene(), "menu") << h->dump();
     EXPECT_FALSE(globals().localPlay);
     EXPECT_FALSE(globals().localPlayHard);
@@ -201,9 +205,10 @@ TEST_F(ShellStartup, PermissionGrantedInTheRequestGoesOn) {
     startGame();
     h->frames(1);
     ASSERT_EQ(alertsTitled("Quorvex Racing"), 1);
-    EXPECT_TRUE(hasMessage("Thanks for Playing Quorvex Racing!\n\n\nVisit " + settings.productWebAddress +
-                           " for more info.\n\n\n\n\nQuorvex Racing will only use the Storage Permission for saving "
-                           "and recalling game progress."));
+    EXPECT_TRUE(
+        hasMessage("Thanks for Playing Quorvex Racing!\n\n\nVisit " + settings.productWebAddress +
+                   " for more info.\n\n\n\n\nQuorvex Racing will only use the Storage Permission for saving "
+                   "and recalling game progress."));
     ASSERT_TRUE(answer("Quorvex Racing", 1));
     h->advance(1500);
     EXPECT_TRUE(shell::shellState().storageReady);

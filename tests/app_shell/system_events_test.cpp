@@ -1,18 +1,18 @@
 // Suspend and resume (the session drop), the back key on each scene, the exit confirmation, letterbox bars.
-#include "tests/app_shell/shell_fixture.hpp"
+#include "app/shell/system_events.hpp"
 
 #include <csignal>
 
 #include "app/scenes_min/placeholder_scenes.hpp"
-#include "menu/menu.hpp"
 #include "app/shell/shell_state.hpp"
-#include "app/shell/system_events.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/display/display.hpp"
 #include "engine/input/runtime_events.hpp"
 #include "engine/native/alert.hpp"
 #include "engine/native/device.hpp"
 #include "engine/scene/scene_manager.hpp"
+#include "menu/menu.hpp"
+#include "tests/app_shell/shell_fixture.hpp"
 
 namespace qv::shelltest {
 namespace {
@@ -20,7 +20,7 @@ namespace {
 using engine::SystemEventType;
 
 class ShellSuspend : public ShellTest {
-protected:
+  protected:
     // Suspends, lets `seconds` of wall clock pass, resumes.
     void absent(double seconds) {
         h->system(SystemEventType::ApplicationSuspend);
@@ -52,13 +52,14 @@ TEST_F(ShellSuspend, AbsenceOf59SecondsKeepsTheSession60DropsItAndSaves) {
     EXPECT_FALSE(g.sessionToken);
     EXPECT_EQ(row(g.email, 4), "1");
     EXPECT_EQ(row("0", 4), "1");
-    EXPECT_NE(row(g.email, 5).value_or("").find("4321"), std::string::npos) << "the account file holds the progress";
+    EXPECT_NE(row(g.email, 5).value_or("").find("4321"), std::string::npos)
+        << "the account file holds the progress";
 }
 
 // SIGTERM and SIGINT go the way of a system exit: the next frame sends applicationExit and the run ends;
 // what was saved stays as it was.
 class ShellSignal : public ShellTest, public ::testing::WithParamInterface<int> {
-protected:
+  protected:
     ~ShellSignal() override {
         std::signal(SIGTERM, SIG_DFL);
         std::signal(SIGINT, SIG_DFL);
@@ -94,7 +95,7 @@ TEST_F(ShellSuspend, DropDuringARaceSavesTheRace) {
     storeAccount({});
     startGame();
     advanceTo(2000);
-    advanceTo(2600);  // the menu is on screen and its show closed the overlay
+    advanceTo(2600);                               // the menu is on screen and its show closed the overlay
     ASSERT_TRUE(answer("Network Connection", 1));  // the backend is down
     ASSERT_TRUE(h->tap(menu::names::kPlay));
     h->advance(2000);
@@ -130,8 +131,9 @@ class ShellBackKey : public ShellTest, public ::testing::WithParamInterface<Back
 
 TEST_P(ShellBackKey, TakesTheTablesExit) {
     auto& scenes = engine::SceneManager::current();
-    for (const char* name : {"register", "forgotpassword", "levelSelect", "garage", "gameSettings", "unlockables",
-                             "menu", "login", "game", "raceFinished", "miniGame", "endCredits", "restart"})
+    for (const char* name :
+         {"register", "forgotpassword", "levelSelect", "garage", "gameSettings", "unlockables", "menu",
+          "login", "game", "raceFinished", "miniGame", "endCredits", "restart"})
         scenes.registerScene(name, [] { return std::make_unique<engine::Scene>(); });
     shell::installSystemListeners();
     scenes.gotoScene(GetParam().scene);
@@ -164,7 +166,8 @@ INSTANTIATE_TEST_SUITE_P(Scenes, ShellBackKey,
 
 TEST_F(ShellTest, BackKeyOnAnEditingSceneTakesItsCancelExit) {
     auto& scenes = engine::SceneManager::current();
-    for (const char* name : {"garage", "menu"}) scenes.registerScene(name, [] { return std::make_unique<engine::Scene>(); });
+    for (const char* name : {"garage", "menu"})
+        scenes.registerScene(name, [] { return std::make_unique<engine::Scene>(); });
     shell::installSystemListeners();
     int cancelled = 0;
     shell::setSceneCancelExit("garage", [&] {

@@ -1,10 +1,10 @@
 // The time-zone table's shape and its telling rows.
+#include "app/shell/time_zone.hpp"
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <set>
-
-#include "app/shell/time_zone.hpp"
 
 namespace qv::shelltest {
 namespace {
@@ -27,10 +27,10 @@ TEST(ShellTimeZone, ShapeAndTellingRows) {
     EXPECT_EQ(table[2].abbreviation, "ACT");
     EXPECT_EQ(table[2].offset, -500);
     EXPECT_EQ(table[3].offset, 900);
-    const std::map<std::string, int> telling = {{"UTC", 0},     {"GMT", 0},     {"LINT", 1400}, {"BIT", -1200},
-                                                {"CHADT", 1345}, {"CHAST", 1245}, {"CWST", 845},  {"NPT", 545},
-                                                {"MART", -930}, {"NST", -330},  {"NDT", -230},  {"BST", 600},
-                                                {"IST", 530},   {"CST", -600},  {"SST", 800},   {"USZ1", 200}};
+    const std::map<std::string, int> telling = {
+        {"UTC", 0},    {"GMT", 0},    {"LINT", 1400}, {"BIT", -1200}, {"CHADT", 1345}, {"CHAST", 1245},
+        {"CWST", 845}, {"NPT", 545},  {"MART", -930}, {"NST", -330},  {"NDT", -230},   {"BST", 600},
+        {"IST", 530},  {"CST", -600}, {"SST", 800},   {"USZ1", 200}};
     for (const auto& [name, offset] : telling) {
         if (name == "USZ1") {
             EXPECT_TRUE(first.count(name));

@@ -15,9 +15,12 @@ TEST(Catalogues, SizesMatchTheCountsThatIndexThem) {
 
 TEST(Catalogues, ColourEntries) {
     auto c = makeColorTable();
-    struct Case { int entry; Rgb rgb; };
-    for (Case k : {Case{1, {1, 1, 1}}, Case{7, {0.039, 0.57, 0}}, Case{12, {0.83, 0.69, 0.22}}, Case{19, {0.72, 0.27, 0.07}},
-                   Case{21, {1, 0, 0}}, Case{22, {0, 0, 0.78}}})
+    struct Case {
+        int entry;
+        Rgb rgb;
+    };
+    for (Case k : {Case{1, {1, 1, 1}}, Case{7, {0.039, 0.57, 0}}, Case{12, {0.83, 0.69, 0.22}},
+                   Case{19, {0.72, 0.27, 0.07}}, Case{21, {1, 0, 0}}, Case{22, {0, 0, 0.78}}})
         EXPECT_EQ(c[k.entry - 1], k.rgb) << k.entry;
     // Finishes drawn specially start from white.
     for (int entry : {20, 23, 24, 25}) EXPECT_EQ(c[entry - 1], (Rgb{1, 1, 1})) << entry;

@@ -1,7 +1,8 @@
 // The colour tween: end colours, timing, delay, text objects and objects removed mid-tween.
+#include "app/state/color_tween.hpp"
+
 #include <gtest/gtest.h>
 
-#include "app/state/color_tween.hpp"
 #include "engine/display/display.hpp"
 #include "engine/display/text.hpp"
 #include "engine/testing/harness.hpp"

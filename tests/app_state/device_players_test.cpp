@@ -1,7 +1,7 @@
 // Refreshing one account's entry in the device account list.
-#include <gtest/gtest.h>
-
 #include "app/state/device_players.hpp"
+
+#include <gtest/gtest.h>
 
 namespace qv {
 namespace {

@@ -1,7 +1,8 @@
 // The shared table's visible defaults and the forms of its defaults block.
+#include "app/state/globals.hpp"
+
 #include <gtest/gtest.h>
 
-#include "app/state/globals.hpp"
 #include "app/state/settings.hpp"
 
 namespace qv {
@@ -43,7 +44,8 @@ TEST(Globals, DefaultsBlockHasTheFormsReadersNeed) {
     // Start-up sets channel volumes from these before any save file is read.
     ASSERT_TRUE(g.collectTable.musicVolume && g.collectTable.FXVolume);
     ASSERT_TRUE(g.collectTable.playerTable);
-    EXPECT_TRUE(g.collectTable.colorsUnlocked && g.collectTable.decalsUnlocked && g.collectTable.wheelsUnlocked);
+    EXPECT_TRUE(g.collectTable.colorsUnlocked && g.collectTable.decalsUnlocked &&
+                g.collectTable.wheelsUnlocked);
     EXPECT_GE(g.rank, 1);
     EXPECT_LE(g.rank, 20);
     EXPECT_EQ(g.records.size(), 18u);

@@ -1,14 +1,16 @@
 // Records keep exact key names, unknown keys and wrongly typed values, and write empty fields as absent.
+#include "app/state/json_fields.hpp"
+
 #include <gtest/gtest.h>
 
-#include "app/state/json_fields.hpp"
 #include "app/state/progress.hpp"
 
 namespace qv {
 namespace {
 
 TEST(JsonRecord, KeepsUnknownKeysAndWritesEmptyFieldsAsAbsent) {
-    Json stored = {{"TOP_SPEED", 310.5}, {"NITRO_TANK", 3}, {"futureStat", {{"x", 1}}}, {"CAR_COLOR", nullptr}};
+    Json stored = {
+        {"TOP_SPEED", 310.5}, {"NITRO_TANK", 3}, {"futureStat", {{"x", 1}}}, {"CAR_COLOR", nullptr}};
     auto car = recordFromJson<CarStats>(stored);
     EXPECT_EQ(car.TOP_SPEED, 310.5);
     EXPECT_EQ(car.NITRO_TANK, 3);

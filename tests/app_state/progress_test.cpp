@@ -9,13 +9,34 @@ namespace {
 TEST(CollectTable, DefaultsRoundTripWithExactKeys) {
     CollectTable t = defaultCollectTable();
     Json j = toJson(t);
-    for (const char* key : {"musicVolume", "FXVolume", "currentControls", "firstTimeDeveloper", "trek1RedUnlock",
-                            "trek4WhiteUnlock", "level18BlueUnlock", "red9AllComplete", "white18BossBattleFirst",
-                            "redGP1", "whiteGP4", "blueGP3First", "red1GPComplete", "white4GPCompleteTemp",
-                            "colorsUnlocked", "permWheels", "car5Unlock", "AiLossRecord", "extremeMode", "collectAll2",
-                            "quorBallUnlocked", "onlineAccount", "calcPercent", "recordStars", "playerTable"})
+    for (const char* key : {"musicVolume",
+                            "FXVolume",
+                            "currentControls",
+                            "firstTimeDeveloper",
+                            "trek1RedUnlock",
+                            "trek4WhiteUnlock",
+                            "level18BlueUnlock",
+                            "red9AllComplete",
+                            "white18BossBattleFirst",
+                            "redGP1",
+                            "whiteGP4",
+                            "blueGP3First",
+                            "red1GPComplete",
+                            "white4GPCompleteTemp",
+                            "colorsUnlocked",
+                            "permWheels",
+                            "car5Unlock",
+                            "AiLossRecord",
+                            "extremeMode",
+                            "collectAll2",
+                            "quorBallUnlocked",
+                            "onlineAccount",
+                            "calcPercent",
+                            "recordStars",
+                            "playerTable"})
         EXPECT_TRUE(j.contains(key)) << key;
-    EXPECT_EQ(j["redGP2"], (Json{{"a", 0}, {"b", 0}, {"c", 0}, {"d", 0}, {"e", 0}, {"f", 0}, {"g", 0}, {"h", 0}}));
+    EXPECT_EQ(j["redGP2"],
+              (Json{{"a", 0}, {"b", 0}, {"c", 0}, {"d", 0}, {"e", 0}, {"f", 0}, {"g", 0}, {"h", 0}}));
     EXPECT_EQ(j["recordStars"].size(), 18u);
     EXPECT_EQ(toJson(recordFromJson<CollectTable>(j)), j);
 }
@@ -29,7 +50,8 @@ TEST(CollectTable, OlderRecordLeavesNewerFieldsEmpty) {
 }
 
 TEST(CollectTable, DevicePlayerEntryKeepsItsForm) {
-    Json list = Json::array({{{"e", "a@b.c"}, {"p", "$argon2id$x"}, {"n", "Ann"}, {"u", "true"}}, {{"e", "d@e.f"}}});
+    Json list =
+        Json::array({{{"e", "a@b.c"}, {"p", "$argon2id$x"}, {"n", "Ann"}, {"u", "true"}}, {{"e", "d@e.f"}}});
     auto t = recordFromJson<CollectTable>(Json{{"playerTable", list}});
     ASSERT_TRUE(t.playerTable);
     ASSERT_EQ(t.playerTable->size(), 2u);
@@ -39,8 +61,11 @@ TEST(CollectTable, DevicePlayerEntryKeepsItsForm) {
 }
 
 TEST(NitroRange, FillNeverAboveTankTankAtMostSix) {
-    struct Case { int tank, fill, wantTank, wantFill; };
-    for (Case c : {Case{8, 7, 6, 6}, Case{3, 5, 3, 3}, Case{6, 6, 6, 6}, Case{2, 1, 2, 1}, Case{-1, -3, 0, 0}}) {
+    struct Case {
+        int tank, fill, wantTank, wantFill;
+    };
+    for (Case c :
+         {Case{8, 7, 6, 6}, Case{3, 5, 3, 3}, Case{6, 6, 6, 6}, Case{2, 1, 2, 1}, Case{-1, -3, 0, 0}}) {
         CarStats car;
         car.NITRO_TANK = c.tank;
         car.NITRO_FILL = c.fill;
@@ -78,7 +103,8 @@ TEST(FriendsList, TextAndEmptyListReadTheSame) {
     EXPECT_TRUE(fromText->empty());
     EXPECT_TRUE(fromList->empty());
 
-    auto one = friendsFromJson(Json("[{\"friendsObjectId\":\"u1\",\"name\":\"Bo\",\"rank\":4,\"xtremeLevel\":0}]"));
+    auto one =
+        friendsFromJson(Json("[{\"friendsObjectId\":\"u1\",\"name\":\"Bo\",\"rank\":4,\"xtremeLevel\":0}]"));
     ASSERT_TRUE(one);
     ASSERT_EQ(one->size(), 1u);
     EXPECT_EQ((*one)[0].name, "Bo");

@@ -1,10 +1,10 @@
 // Settings: the shipped file, the built-in defaults and the overrides, in their order.
+#include "app/state/settings.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <map>
-
-#include "app/state/settings.hpp"
 
 namespace qv {
 namespace {
@@ -29,11 +29,11 @@ TEST(Settings, ShippedFileHoldsTheBuiltInDefaults) {
     auto loaded = loadSettingsFile(defaultSettingsFile(), Settings{});
     ASSERT_TRUE(loaded) << loaded.error().message;
     Settings d = defaultSettings();
-    for (const char* key : {"appId", "apiKey", "appId2", "apiKey2", "passPhrase", "blockedUserId",
-                            "blockedUserDataObjId", "connectionTestObjectId", "productWebAddress", "downloadAddress",
-                            "pushAppId", "tempAccountPassword", "verifierCost", "customerCountObjectId",
-                            "localMailDomain", "supportWebAddress", "ballSequence", "musicSequence",
-                            "archiveFolder"})
+    for (const char* key :
+         {"appId", "apiKey", "appId2", "apiKey2", "passPhrase", "blockedUserId", "blockedUserDataObjId",
+          "connectionTestObjectId", "productWebAddress", "downloadAddress", "pushAppId",
+          "tempAccountPassword", "verifierCost", "customerCountObjectId", "localMailDomain",
+          "supportWebAddress", "ballSequence", "musicSequence", "archiveFolder"})
         EXPECT_EQ(loaded.value().value(key), d.value(key)) << key;
     EXPECT_TRUE(loaded.value().other.empty());
     EXPECT_EQ(d.appId.size(), 40u);
@@ -42,10 +42,12 @@ TEST(Settings, ShippedFileHoldsTheBuiltInDefaults) {
 }
 
 TEST(Settings, OverridesApplyFileThenEnvironmentThenCommandLine) {
-    auto file = writeTemp("qv-settings", R"({"appId2":"http://file:1","passPhrase":"fromFile00","newKey":"x"})");
+    auto file =
+        writeTemp("qv-settings", R"({"appId2":"http://file:1","passPhrase":"fromFile00","newKey":"x"})");
     auto s = loadSettings({"--settings-file", file.string(), "--backend", "http://cli:3", "--setting",
                            "blockedUserId=cliBlocked"},
-                          fakeEnv({{"QUORVEX_APPID2", "http://env:2"}, {"QUORVEX_PASSPHRASE", "fromEnv000"},
+                          fakeEnv({{"QUORVEX_APPID2", "http://env:2"},
+                                   {"QUORVEX_PASSPHRASE", "fromEnv000"},
                                    {"QUORVEX_NEWKEY", "y"}}));
     std::filesystem::remove(file);
     ASSERT_TRUE(s) << s.error().message;

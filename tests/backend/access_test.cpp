@@ -1,24 +1,25 @@
 // Who may write what: own records, challenge parties, friend requests and the shared counters.
-#include "tests/backend/fixture.hpp"
-
 #include <functional>
 #include <thread>
+
+#include "tests/backend/fixture.hpp"
 
 namespace backendtest {
 namespace {
 
 class Access : public BackendTest {
-protected:
+  protected:
     Access() {
         idA = a.signUp("a@example.com");
         idB = b.signUp("b@example.com");
         idC = c.signUp("c@example.com");
-        dataA = a.post("/1/objects/userData", {{"name", "A"}, {"messages", "[]"}, {"newWins", 0}, {"newLosses", 0},
-                                               {"rank", 4}})
+        dataA = a.post("/1/objects/userData",
+                       {{"name", "A"}, {"messages", "[]"}, {"newWins", 0}, {"newLosses", 0}, {"rank", 4}})
                     .result()["objectId"];
     }
     std::string challengeFromAto(const std::string& friendId) {
-        Answer r = a.post("/1/objects/Challenges", {{"friendObjId", friendId}, {"creatorTime", 31.5}, {"friendTime", 0}});
+        Answer r = a.post("/1/objects/Challenges",
+                          {{"friendObjId", friendId}, {"creatorTime", 31.5}, {"friendTime", 0}});
         EXPECT_TRUE(r.ok()) << r.body;
         return r.result()["objectId"];
     }
@@ -49,7 +50,9 @@ TEST_F(Access, OnlyTheChallengePartiesChangeOrDeleteIt) {
 TEST_F(Access, AChallengeCreatorIsTheSessionsUser) {
     Answer r = c.post("/1/objects/Challenges", {{"creatorObjId", idA}, {"friendObjId", idB}});
     ASSERT_TRUE(r.ok());
-    EXPECT_EQ(c.get("/1/objects/Challenges/" + r.result()["objectId"].get<std::string>()).result()["creatorObjId"], idC);
+    EXPECT_EQ(
+        c.get("/1/objects/Challenges/" + r.result()["objectId"].get<std::string>()).result()["creatorObjId"],
+        idC);
     EXPECT_EQ(c.post("/1/objects/Challenges", {{"creatorTime", 3}}).code(), 111);  // no friend named
 }
 
@@ -136,9 +139,15 @@ TEST_F(Access, OnlyTheFriendOfTheOwnersOpenChallengeWritesTheResults) {
         Api* writer;
         bool accepted;
     } steps[] = {
-        {"C names A as the friend of C's own challenge", [&] { c.post("/1/objects/Challenges", {{"friendObjId", idA}}); },
+        {"C names A as the friend of C's own challenge",
+         [&] {
+             c.post("/1/objects/Challenges", {{"friendObjId", idA}});
+         },
          &c, false},
-        {"C forges A as the creator", [&] { c.post("/1/objects/Challenges", {{"friendObjId", idC}, {"creatorObjId", idA}}); },
+        {"C forges A as the creator",
+         [&] {
+             c.post("/1/objects/Challenges", {{"friendObjId", idC}, {"creatorObjId", idA}});
+         },
          &c, false},
         {"A challenges C, still open", [&] { challengeFromAto(idC); }, &c, true},
         {"B is not that challenge's friend", [] {}, &b, false},

@@ -28,7 +28,8 @@ TEST_F(Accounts, SignUpSignInAndReadTheOwnRecord) {
 TEST_F(Accounts, LoginAnswerCarriesTheRecordAndAToken) {
     Api a = client();
     a.signUp("bo@example.com");
-    Answer in = a.post("/1/login", {{"email", "BO@example.com"}, {"password", backend::base64Encode("secret pass")}});
+    Answer in =
+        a.post("/1/login", {{"email", "BO@example.com"}, {"password", backend::base64Encode("secret pass")}});
     ASSERT_TRUE(in.ok()) << in.body;
     EXPECT_EQ(in.result()["email"], "bo@example.com");
     std::string token = in.result()["sessionToken"];
@@ -64,13 +65,15 @@ TEST_F(Accounts, RefusedSignIns) {
 TEST_F(Accounts, DuplicateAddressIsRefused) {
     Api a = client();
     a.signUp("dee@example.com");
-    Answer again = a.post("/1/users", {{"email", "Dee@Example.com"}, {"password", backend::base64Encode("x")}});
+    Answer again =
+        a.post("/1/users", {{"email", "Dee@Example.com"}, {"password", backend::base64Encode("x")}});
     EXPECT_EQ(again.code(), 203);
 }
 
 TEST_F(Accounts, GetUserAnswersAnotherRecordWithoutSecrets) {
     Api a = client(), b = client();
-    std::string ida = a.signUp("eve@example.com", "pw", {{"rank", 4}, {"collectibles", "{\"extremeLevel\":2}"}});
+    std::string ida =
+        a.signUp("eve@example.com", "pw", {{"rank", 4}, {"collectibles", "{\"extremeLevel\":2}"}});
     b.signUp("fay@example.com");
     Answer r = b.get("/1/users/" + ida);
     ASSERT_TRUE(r.ok()) << r.body;
@@ -123,9 +126,12 @@ TEST_F(Accounts, PasswordChangeEndsOtherSessions) {
     ASSERT_TRUE(a.put("/1/users/me", {{"password", backend::base64Encode("new")}}).ok());
     EXPECT_TRUE(a.get("/1/users/me").ok());
     EXPECT_EQ(other.get("/1/users/me").code(), 209);
-    Answer oldLogin = a.post("/1/login", {{"email", "kim@example.com"}, {"password", backend::base64Encode("old")}});
+    Answer oldLogin =
+        a.post("/1/login", {{"email", "kim@example.com"}, {"password", backend::base64Encode("old")}});
     EXPECT_EQ(oldLogin.code(), 101);
-    EXPECT_TRUE(other.post("/1/login", {{"email", "kim@example.com"}, {"password", backend::base64Encode("new")}}).ok());
+    EXPECT_TRUE(
+        other.post("/1/login", {{"email", "kim@example.com"}, {"password", backend::base64Encode("new")}})
+            .ok());
 }
 
 TEST_F(Accounts, TheServerRefusesTheConfiguredAccountAtLogin) {
@@ -134,7 +140,8 @@ TEST_F(Accounts, TheServerRefusesTheConfiguredAccountAtLogin) {
     adjust_ = [id](backend::Settings& s) { s.refusedUserId = id; };
     restartServer();
     Api again = client();
-    Answer r = again.post("/1/login", {{"email", "lou@example.com"}, {"password", backend::base64Encode("secret pass")}});
+    Answer r = again.post("/1/login",
+                          {{"email", "lou@example.com"}, {"password", backend::base64Encode("secret pass")}});
     EXPECT_EQ(r.code(), 119);
     EXPECT_FALSE(r.json.contains("result"));
 }
@@ -165,7 +172,8 @@ TEST_F(Accounts, PasswordResetWritesAMessageAndThePageSetsTheNewPassword) {
     EXPECT_EQ(form->status, 200);
     EXPECT_NE(form->body.find("<form"), std::string::npos);
 
-    auto mismatch = web.Post("/reset", "token=" + token + "&password=a&confirm=b", "application/x-www-form-urlencoded");
+    auto mismatch =
+        web.Post("/reset", "token=" + token + "&password=a&confirm=b", "application/x-www-form-urlencoded");
     EXPECT_EQ(mismatch->status, 400);
     auto set = web.Post("/reset", "token=" + token + "&password=brand+new&confirm=brand+new",
                         "application/x-www-form-urlencoded");
@@ -174,7 +182,8 @@ TEST_F(Accounts, PasswordResetWritesAMessageAndThePageSetsTheNewPassword) {
     a.signIn("max@example.com", "brand new");
     EXPECT_FALSE(a.token.empty());
 
-    auto reused = web.Post("/reset", "token=" + token + "&password=x&confirm=x", "application/x-www-form-urlencoded");
+    auto reused =
+        web.Post("/reset", "token=" + token + "&password=x&confirm=x", "application/x-www-form-urlencoded");
     EXPECT_EQ(reused->status, 400);  // one time only
 }
 

@@ -1,14 +1,14 @@
 // The quorvex-backend executable as the run command starts it, its settings, and a scan of its data
 // folder and log for secrets in the clear.
-#include "tests/backend/fixture.hpp"
-
-#include "backend/settings.hpp"
-
-#include <csignal>
-#include <map>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <map>
+
+#include "backend/settings.hpp"
+#include "tests/backend/fixture.hpp"
 
 extern char** environ;
 
@@ -17,7 +17,7 @@ namespace {
 
 // Starts the executable on a free port with stdout on a pipe (for the port) and stderr in a log file.
 class Process {
-public:
+  public:
     Process(const std::filesystem::path& dataDir, const std::filesystem::path& log) {
         int out[2];
         if (pipe(out) != 0) throw std::runtime_error("pipe");
@@ -25,9 +25,11 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        std::vector<std::string> args = {QUORVEX_BACKEND_EXE, "--port", "0", "--bind", "127.0.0.1",
-                                         "--data-dir", dataDir.string(), "--pwhash-cost", "min"};
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        std::vector<std::string> args = {
+            QUORVEX_BACKEND_EXE, "--port",        "0",  "--bind", "127.0.0.1", "--data-dir",
+            dataDir.string(),    "--pwhash-cost", "min"};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -55,17 +57,19 @@ public:
     std::string banner;
     int port = 0;
 
-private:
+  private:
     pid_t pid_ = -1;
     int status_ = 0;
 };
 
 // Requests as the game sends them, with the executable's default keys: the application id is the
 // host address and the key the built-in default.
-Answer call(int port, const std::string& method, const std::string& path, const Json& body, const std::string& token = "") {
+Answer call(int port, const std::string& method, const std::string& path, const Json& body,
+            const std::string& token = "") {
     httplib::Client http("127.0.0.1", port);
     backend::Settings defaults;
-    httplib::Headers h = {{"X-Nubix-APP-ID", "127.0.0.1:" + std::to_string(port)}, {"X-Nubix-API-KEY", defaults.apiKey}};
+    httplib::Headers h = {{"X-Nubix-APP-ID", "127.0.0.1:" + std::to_string(port)},
+                          {"X-Nubix-API-KEY", defaults.apiKey}};
     if (!token.empty()) h.emplace("X-Nubix-Session-Token", token);
     auto r = method == "GET"   ? http.Get(path.c_str(), h)
              : method == "PUT" ? http.Put(path.c_str(), h, body.dump(), "application/json")
@@ -81,14 +85,18 @@ TEST(Executable, ServesWithTheRunCommandsFlagsAndKeepsNoSecretInTheClear) {
         int port = backendProcess.port;
 
         const std::string password = "Pl4in-Secret+Pass", newPassword = "An0ther-Secret/Pass";
-        ASSERT_TRUE(call(port, "POST", "/1/users", {{"email", "scan@example.com"}, {"name", "Scan"},
-                                                     {"password", backend::base64Encode(password)}})
+        ASSERT_TRUE(call(port, "POST", "/1/users",
+                         {{"email", "scan@example.com"},
+                          {"name", "Scan"},
+                          {"password", backend::base64Encode(password)}})
                         .ok());
-        Answer in = call(port, "POST", "/1/login", {{"email", "scan@example.com"}, {"password", backend::base64Encode(password)}});
+        Answer in = call(port, "POST", "/1/login",
+                         {{"email", "scan@example.com"}, {"password", backend::base64Encode(password)}});
         ASSERT_TRUE(in.ok()) << in.body;
         std::string token = in.result()["sessionToken"];
         ASSERT_TRUE(call(port, "GET", "/1/users/me", {}, token).ok());
-        ASSERT_TRUE(call(port, "PUT", "/1/users/me", {{"password", backend::base64Encode(newPassword)}}, token).ok());
+        ASSERT_TRUE(
+            call(port, "PUT", "/1/users/me", {{"password", backend::base64Encode(newPassword)}}, token).ok());
         ASSERT_TRUE(call(port, "GET", "/1/requestPasswordReset?email=scan@example.com", {}).ok());
         ASSERT_TRUE(call(port, "GET", "/1/objects/connectionTest/connTest0001", {}).ok());
         // The old update path with the token in the address is refused, and the token not logged.
@@ -138,8 +146,10 @@ TEST(Settings, TheRefusedAccountDefaultIsOneForTheHelpTheServerAndTheGame) {
 
 TEST(Settings, FlagsWinOverEnvironmentOverDefaults) {
     auto s = parse({"--port", "9001", "--data-dir", "/tmp/x", "--api-key=flagkey"},
-                   {{"QUORVEX_API_KEY", "envkey"}, {"QUORVEX_REFUSED_USER_ID", "Blocked001"},
-                    {"QUORVEX_BACKEND_PORT", "7000"}, {"QUORVEX_PWHASH_COST", "min"}});
+                   {{"QUORVEX_API_KEY", "envkey"},
+                    {"QUORVEX_REFUSED_USER_ID", "Blocked001"},
+                    {"QUORVEX_BACKEND_PORT", "7000"},
+                    {"QUORVEX_PWHASH_COST", "min"}});
     ASSERT_TRUE(s);
     EXPECT_EQ(s->port, 9001);
     EXPECT_EQ(s->apiKey, "flagkey");

@@ -5,7 +5,7 @@ namespace backendtest {
 namespace {
 
 class Files : public BackendTest {
-protected:
+  protected:
     Answer upload(Api& who, const std::string& name, const std::string& type, const std::string& bytes,
                   const std::string& path = "/1/files") {
         return who.send("PUT", path, bytes, type, {{"filename", name}});
@@ -81,7 +81,8 @@ TEST_F(Files, DeleteChallengeKeepsItsSafeRules) {
         {{{"id", "1 OR 1=1"}}, 111},
         {{{"id", 999}}, 101},
     };
-    for (const auto& c : refused) EXPECT_EQ(a.post("/1/code/deleteChallenge", c.input).code(), c.code) << c.input.dump();
+    for (const auto& c : refused)
+        EXPECT_EQ(a.post("/1/code/deleteChallenge", c.input).code(), c.code) << c.input.dump();
     EXPECT_EQ(b.post("/1/code/deleteChallenge", {{"fileName", one}, {"baseDir", "files"}}).code(), 119);
     EXPECT_EQ(a.post("/1/code/noSuchRoutine", Json::object()).code(), 141);
 
@@ -98,9 +99,11 @@ TEST_F(Files, DeleteChallengeKeepsItsSafeRules) {
 }
 
 class Push : public BackendTest {
-protected:
+  protected:
     // A device signed in to `who` asks for what waits for it (and so takes it).
-    Answer fetch(Api& who, const std::string& playerId) { return who.get("/1/push/pending?playerId=" + playerId); }
+    Answer fetch(Api& who, const std::string& playerId) {
+        return who.get("/1/push/pending?playerId=" + playerId);
+    }
 };
 
 TEST_F(Push, NotificationsReachEachDeviceOfTheNamedAccountOnce) {
@@ -144,7 +147,8 @@ TEST_F(Push, PendingNotificationsGoOnlyToTheAccountTheyAreFor) {
     a.signUp("ada@example.com");
     std::string idB = b.signUp("ben@example.com", "pw", {{"pushplayerId", "ben-phone"}});
     c.signUp("cat@example.com");
-    ASSERT_TRUE(a.post("/1/push/notifications", {{"heading", "h"}, {"content", "for B"}, {"userIds", {idB}}}).ok());
+    ASSERT_TRUE(
+        a.post("/1/push/notifications", {{"heading", "h"}, {"content", "for B"}, {"userIds", {idB}}}).ok());
     struct Case {
         const char* who;
         Api* asker;
@@ -156,8 +160,10 @@ TEST_F(Push, PendingNotificationsGoOnlyToTheAccountTheyAreFor) {
     };
     for (const auto& r : refused) {
         Answer got = fetch(*r.asker, "ben-phone");
-        if (r.code) EXPECT_EQ(got.code(), r.code) << r.who;
-        else EXPECT_TRUE(got.ok() && got.result().empty()) << r.who << got.body;
+        if (r.code)
+            EXPECT_EQ(got.code(), r.code) << r.who;
+        else
+            EXPECT_TRUE(got.ok() && got.result().empty()) << r.who << got.body;
     }
     // Nothing was taken by those asks: B's own device still finds it.
     Answer mine = fetch(b, "ben-phone");

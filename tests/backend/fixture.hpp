@@ -2,21 +2,20 @@
 // small client that speaks its protocol.
 #pragma once
 
-#include "backend/crypto.hpp"
-#include "backend/server.hpp"
-#include "tests/backend/loopback.hpp"
-
-#include <httplib.h>
-#include <nlohmann/json.hpp>
-
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+
+#include "backend/crypto.hpp"
+#include "backend/server.hpp"
+#include "tests/backend/loopback.hpp"
 
 namespace backendtest {
 
@@ -60,7 +59,7 @@ inline Answer answerOf(const httplib::Result& r) {
 }
 
 class Api {
-public:
+  public:
     explicit Api(int port) : http_("127.0.0.1", port) { http_.set_read_timeout(30, 0); }
 
     std::string token;  // sent as the session header when set
@@ -99,13 +98,13 @@ public:
         return in.result().value("objectId", "");
     }
 
-private:
+  private:
     httplib::Client http_;
 };
 
 // The server starts in the constructor, so a derived fixture's members can already talk to it.
 class BackendTest : public ::testing::Test {
-protected:
+  protected:
     BackendTest() : dir_(makeTempDir()) { startServer(); }
     ~BackendTest() override {
         server_.reset();

@@ -1,13 +1,13 @@
 // Requests an attacker sends with the public keys or an ordinary session: hostile patterns, bodies past
 // the limit however framed, requests hidden behind an unread body, the password-change race, forged
 // log lines, and other players' private fields.
-#include "tests/backend/fixture.hpp"
-#include "tests/backend/wire.hpp"
-
 #include <iostream>
 #include <mutex>
 #include <optional>
 #include <thread>
+
+#include "tests/backend/fixture.hpp"
+#include "tests/backend/wire.hpp"
 
 namespace backendtest {
 namespace {
@@ -17,8 +17,8 @@ std::string keyLines() {
 }
 
 std::string request(const std::string& head, const std::string& body, const std::string& extra = "") {
-    return head + " HTTP/1.1\r\nHost: x\r\n" + keyLines() + extra + "Content-Length: " + std::to_string(body.size()) +
-           "\r\n\r\n" + body;
+    return head + " HTTP/1.1\r\nHost: x\r\n" + keyLines() + extra +
+           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 using Hostile = BackendTest;
@@ -36,7 +36,7 @@ TEST_F(Hostile, PatternsAreAnsweredOrRefusedAndTheServerStaysUp) {
         {"((a|b?){181}){181}", "", kRefused},  // nested repeats: crashed the POSIX compiler
         {"a{0,32767}", "", kRefused},          // a huge count: seconds and gigabytes to compile
         {"(((a{1,30}){1,30}){1,30})", "", kRefused},
-        {"(a|aa)*b", "", 1},                   // quadratic for a backtracking matcher
+        {"(a|aa)*b", "", 1},  // quadratic for a backtracking matcher
         {"(a*)*b", "", 1},
         {"(x+x+)+y", "", 0},
         {"(.*){1,1000}x", "", 0},
@@ -52,14 +52,16 @@ TEST_F(Hostile, PatternsAreAnsweredOrRefusedAndTheServerStaysUp) {
     for (const auto& c : cases) {
         Json cond = {{"$regex", c.pattern}};
         if (!c.options.empty()) cond["$options"] = c.options;
-        Answer r = anon.get("/1/objects/X?where=" + escape(Json{{"s", cond}}.dump(-1, ' ', false, Json::error_handler_t::replace)));
+        Answer r = anon.get("/1/objects/X?where=" +
+                            escape(Json{{"s", cond}}.dump(-1, ' ', false, Json::error_handler_t::replace)));
         if (c.matches == kRefused) {
             EXPECT_EQ(r.code(), 102) << c.pattern.substr(0, 40) << " -> " << r.body.substr(0, 200);
         } else {
             ASSERT_TRUE(r.ok()) << c.pattern << " -> " << r.body.substr(0, 200);
             EXPECT_EQ(r.result().size(), static_cast<std::size_t>(c.matches)) << c.pattern;
         }
-        EXPECT_TRUE(anon.get("/1/objects/connectionTest/connTest0001").ok()) << "after " << c.pattern.substr(0, 40);
+        EXPECT_TRUE(anon.get("/1/objects/connectionTest/connTest0001").ok())
+            << "after " << c.pattern.substr(0, 40);
     }
     // Each pattern may take the matcher's memory cap: a query holds at most eight.
     Json many = Json::array();
@@ -70,8 +72,11 @@ TEST_F(Hostile, PatternsAreAnsweredOrRefusedAndTheServerStaysUp) {
 
     // The request as it was first sent, braces and quotes unescaped in the address: refused one way or
     // the other, and the server goes on.
-    WireAnswer raw = converse(port_, "GET /1/objects/X?where={\"s\":{\"$regex\":\"((a|b?){181}){181}\"}} HTTP/1.1\r\n"
-                                     "Host: x\r\n" + keyLines() + "Connection: close\r\n\r\n");
+    WireAnswer raw =
+        converse(port_,
+                 "GET /1/objects/X?where={\"s\":{\"$regex\":\"((a|b?){181}){181}\"}} HTTP/1.1\r\n"
+                 "Host: x\r\n" +
+                     keyLines() + "Connection: close\r\n\r\n");
     EXPECT_EQ(raw.answers(), 1) << raw.bytes;
     EXPECT_EQ(raw.firstBody().find("\"result\""), std::string::npos) << raw.bytes;
     EXPECT_TRUE(anon.get("/1/objects/connectionTest/connTest0001").ok());
@@ -79,7 +84,7 @@ TEST_F(Hostile, PatternsAreAnsweredOrRefusedAndTheServerStaysUp) {
 
 // A small limit, so that bodies at it and past it stay quick to send.
 class Framing : public BackendTest {
-protected:
+  protected:
     static constexpr std::size_t kLimit = 64 * 1024;
     Framing() {
         adjust_ = [](backend::Settings& s) { s.bodyLimit = kLimit; };
@@ -89,7 +94,9 @@ protected:
     }
     std::string session() const { return "X-Nubix-Session-Token: " + me->token + "\r\n"; }
     // A JSON body of exactly `size` bytes.
-    static std::string jsonOfSize(std::size_t size) { return "{\"t\":\"" + std::string(size - 8, 'x') + "\"}"; }
+    static std::string jsonOfSize(std::size_t size) {
+        return "{\"t\":\"" + std::string(size - 8, 'x') + "\"}";
+    }
     int trials() { return client().get("/1/objects/customerCount/custCount1").result()["trial"]; }
 
     std::optional<Api> me;
@@ -103,22 +110,38 @@ TEST_F(Framing, EveryBodyIsHeldToTheLimit) {
         int status;
         int code;  // 0: a result
     } cases[] = {
-        {"length-framed, at the limit", request("POST /1/objects/BigNotes", jsonOfSize(kLimit), session()), 200, 0},
-        {"length-framed, one past", request("POST /1/objects/BigNotes", jsonOfSize(kLimit + 1), session()), 413, 413},
-        {"upload, one past", request("PUT /1/files", std::string(kLimit + 1, 'x'), session() + "Content-Type: text/plain\r\nfilename: a.txt\r\n"), 413, 413},
-        {"chunked, small", "POST /1/objects/BigNotes HTTP/1.1\r\nHost: x\r\n" + keyLines() + session() + chunkedHead +
-                               "\r\n7\r\n{\"a\":1}\r\n0\r\n\r\n", 411, 411},
-        {"chunked, 50 MB announced", "POST /1/objects/BigNotes HTTP/1.1\r\nHost: x\r\n" + keyLines() + session() +
-                                         chunkedHead + "\r\n2FAF080\r\n" + std::string(4096, 'x'), 411, 411},
-        {"chunked upload", "PUT /1/files HTTP/1.1\r\nHost: x\r\n" + keyLines() + session() + chunkedHead +
-                               "Content-Type: text/plain\r\nfilename: b.txt\r\n\r\n5\r\nhello\r\n0\r\n\r\n", 411, 411},
-        {"compressed", request("POST /1/objects/BigNotes", "\x1f\x8b", session() + "Content-Encoding: gzip\r\n"), 415, 415},
-        {"a length that is no number", "POST /1/objects/BigNotes HTTP/1.1\r\nHost: x\r\n" + keyLines() + session() +
-                                           "Content-Length: 12abc\r\n\r\n{}", 400, 107},
-        {"form-encoded, past 8 KiB, within the limit",
-         request("POST /1/objects/FormNotes", jsonOfSize(20000), session() + "Content-Type: application/x-www-form-urlencoded\r\n"),
+        {"length-framed, at the limit", request("POST /1/objects/BigNotes", jsonOfSize(kLimit), session()),
          200, 0},
-        {"no length: an empty body", "POST /1/logout HTTP/1.1\r\nHost: x\r\n" + keyLines() + session() + "\r\n", 200, 0},
+        {"length-framed, one past", request("POST /1/objects/BigNotes", jsonOfSize(kLimit + 1), session()),
+         413, 413},
+        {"upload, one past",
+         request("PUT /1/files", std::string(kLimit + 1, 'x'),
+                 session() + "Content-Type: text/plain\r\nfilename: a.txt\r\n"),
+         413, 413},
+        {"chunked, small",
+         "POST /1/objects/BigNotes HTTP/1.1\r\nHost: x\r\n" + keyLines() + session() + chunkedHead +
+             "\r\n7\r\n{\"a\":1}\r\n0\r\n\r\n",
+         411, 411},
+        {"chunked, 50 MB announced",
+         "POST /1/objects/BigNotes HTTP/1.1\r\nHost: x\r\n" + keyLines() + session() + chunkedHead +
+             "\r\n2FAF080\r\n" + std::string(4096, 'x'),
+         411, 411},
+        {"chunked upload",
+         "PUT /1/files HTTP/1.1\r\nHost: x\r\n" + keyLines() + session() + chunkedHead +
+             "Content-Type: text/plain\r\nfilename: b.txt\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+         411, 411},
+        {"compressed",
+         request("POST /1/objects/BigNotes", "\x1f\x8b", session() + "Content-Encoding: gzip\r\n"), 415, 415},
+        {"a length that is no number",
+         "POST /1/objects/BigNotes HTTP/1.1\r\nHost: x\r\n" + keyLines() + session() +
+             "Content-Length: 12abc\r\n\r\n{}",
+         400, 107},
+        {"form-encoded, past 8 KiB, within the limit",
+         request("POST /1/objects/FormNotes", jsonOfSize(20000),
+                 session() + "Content-Type: application/x-www-form-urlencoded\r\n"),
+         200, 0},
+        {"no length: an empty body",
+         "POST /1/logout HTTP/1.1\r\nHost: x\r\n" + keyLines() + session() + "\r\n", 200, 0},
     };
     for (const auto& c : cases) {
         WireAnswer got = converse(port_, c.bytes, 1500);
@@ -148,7 +171,8 @@ TEST_F(Framing, NothingAfterAnUnreadBodyIsServed) {
         std::string first;
     } cases[] = {
         {"a GET with a body by length", get + "Content-Length: 12\r\n\r\nwhere=%7B%7D"},
-        {"the same after Connection: close", get + "Connection: close\r\nContent-Length: 12\r\n\r\nwhere=%7B%7D"},
+        {"the same after Connection: close",
+         get + "Connection: close\r\nContent-Length: 12\r\n\r\nwhere=%7B%7D"},
         {"a GET with a chunked body", get + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n"},
         {"wrong keys with a body", "POST /1/objects/N HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\n{}"},
         {"an unknown path with a body", request("POST /1/nowhere", "{\"a\":1}")},
@@ -169,7 +193,7 @@ TEST_F(Framing, NothingAfterAnUnreadBodyIsServed) {
 
 // Argon2id slow enough (a few milliseconds) that a sign-in overlaps a change.
 class PasswordRace : public BackendTest {
-protected:
+  protected:
     PasswordRace() {
         adjust_ = [](backend::Settings& s) { s.passwordCost = {2, 4u << 20}; };
         restartServer();
@@ -202,7 +226,8 @@ TEST_F(PasswordRace, NoSessionMadeWithTheOldPasswordOutlivesAChangeOrAReset) {
                 std::string token = viaReset ? resetToken() : "";
                 std::thread change([&] {
                     if (!viaReset) {
-                        EXPECT_TRUE(owner->put("/1/users/me", {{"password", backend::base64Encode(newPw)}}).ok());
+                        EXPECT_TRUE(
+                            owner->put("/1/users/me", {{"password", backend::base64Encode(newPw)}}).ok());
                         return;
                     }
                     httplib::Client web("127.0.0.1", port_);
@@ -212,7 +237,8 @@ TEST_F(PasswordRace, NoSessionMadeWithTheOldPasswordOutlivesAChangeOrAReset) {
                 });
                 std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
                 Api late = client();
-                Answer in = late.post("/1/login", {{"email", kEmail}, {"password", backend::base64Encode(oldPw)}});
+                Answer in =
+                    late.post("/1/login", {{"email", kEmail}, {"password", backend::base64Encode(oldPw)}});
                 change.join();
                 if (in.ok()) {
                     ++oldLoginsInWindow;
@@ -230,19 +256,19 @@ TEST_F(PasswordRace, NoSessionMadeWithTheOldPasswordOutlivesAChangeOrAReset) {
     }
     Api fresh = client();
     EXPECT_FALSE(fresh.signIn(kEmail, password(round)).empty());
-    std::cout << "[ info ] sign-ins with the old password that came before the change: " << oldLoginsInWindow << " of "
-              << round << "\n";
+    std::cout << "[ info ] sign-ins with the old password that came before the change: " << oldLoginsInWindow
+              << " of " << round << "\n";
 }
 
 // A stream buffer the server's threads write the log into while the test reads it.
 class Capture : public std::streambuf {
-public:
+  public:
     std::string text() {
         std::lock_guard<std::mutex> lock(m_);
         return text_;
     }
 
-protected:
+  protected:
     int overflow(int c) override {
         std::lock_guard<std::mutex> lock(m_);
         if (c != EOF) text_.push_back(static_cast<char>(c));
@@ -254,13 +280,13 @@ protected:
         return n;
     }
 
-private:
+  private:
     std::mutex m_;
     std::string text_;
 };
 
 class Logging : public BackendTest {
-protected:
+  protected:
     Logging() {
         adjust_ = [](backend::Settings& s) { s.quiet = false; };
         restartServer();
@@ -275,7 +301,8 @@ protected:
         std::size_t before = capture_.text().size();
         converse(port_, bytes, 1000);
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-        while (capture_.text().find('\n', before) == std::string::npos && std::chrono::steady_clock::now() < deadline)
+        while (capture_.text().find('\n', before) == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         std::string text = capture_.text().substr(before);
         std::vector<std::string> lines;
@@ -289,7 +316,9 @@ protected:
 };
 
 TEST_F(Logging, LoggedPathsCannotStartALineOfTheirOwn) {
-    auto get = [](const std::string& path) { return "GET " + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"; };
+    auto get = [](const std::string& path) {
+        return "GET " + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    };
     struct Case {
         const char* what;
         std::string bytes;
@@ -312,15 +341,17 @@ TEST_F(Logging, LoggedPathsCannotStartALineOfTheirOwn) {
 }
 
 class Privacy : public BackendTest {
-protected:
+  protected:
     Privacy() {
         idA = a.signUp("ann@example.com", "pw",
                        {{"pushplayerId", "ann-phone"},
                         {"FriendsList", "[{\"friendsObjectId\":\"z\",\"email\":\"zed@example.com\"}]"}});
         b.signUp("bob@example.com");
-        dataA = a.post("/1/objects/userData", {{"name", "Ann"}, {"email", "ann@example.com"}, {"pushplayerId", "ann-phone"},
-                                               {"rank", 3}})
-                    .result()["objectId"];
+        dataA =
+            a.post(
+                 "/1/objects/userData",
+                 {{"name", "Ann"}, {"email", "ann@example.com"}, {"pushplayerId", "ann-phone"}, {"rank", 3}})
+                .result()["objectId"];
     }
     static bool leaks(const Answer& r) {
         for (const char* secret : {"ann@example.com", "ann-phone", "zed@example.com"})

@@ -2,9 +2,6 @@
 // scratch folder, quiet settings on a free port, the key headers and the client's query escaping.
 #pragma once
 
-#include "backend/crypto.hpp"
-#include "backend/server.hpp"
-
 #include <httplib.h>
 
 #include <cctype>
@@ -12,6 +9,9 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+
+#include "backend/crypto.hpp"
+#include "backend/server.hpp"
 
 namespace backendtest {
 
@@ -21,8 +21,8 @@ inline std::filesystem::path makeTempDir(const std::string& prefix = "qv-backend
     return pattern;
 }
 
-inline backend::Settings loopbackSettings(const std::filesystem::path& dir, const char* appId, const char* apiKey,
-                                          const char* cost) {
+inline backend::Settings loopbackSettings(const std::filesystem::path& dir, const char* appId,
+                                          const char* apiKey, const char* cost) {
     backend::Settings s;
     s.port = 0;
     s.dataDir = dir;

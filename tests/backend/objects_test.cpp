@@ -9,8 +9,9 @@ class Objects : public BackendTest {};
 TEST_F(Objects, CreateFetchMergeAndDelete) {
     Api a = client();
     std::string me = a.signUp("ola@example.com");
-    Answer made = a.post("/1/objects/userData", {{"name", "Ola"}, {"messages", "[]"}, {"newWins", 0},
-                                                 {"records", Json::array({{{"a", 12.5}}})}});
+    Answer made = a.post(
+        "/1/objects/userData",
+        {{"name", "Ola"}, {"messages", "[]"}, {"newWins", 0}, {"records", Json::array({{{"a", 12.5}}})}});
     ASSERT_TRUE(made.ok()) << made.body;
     std::string id = made.result()["objectId"];
     EXPECT_TRUE(made.result().contains("createdAt"));
@@ -51,7 +52,8 @@ TEST_F(Objects, ClassNamesAreLettersDigitsAndUnderscore) {
 TEST_F(Objects, ChallengeDateRecordsAreKept) {
     Api a = client();
     a.signUp("quin@example.com");
-    Json date = {{"year", 2026}, {"month", 12}, {"day", 1}, {"hour", 3}, {"min", 4}, {"sec", 5}, {"isdst", false}};
+    Json date = {{"year", 2026}, {"month", 12}, {"day", 1},      {"hour", 3},
+                 {"min", 4},     {"sec", 5},    {"isdst", false}};
     Answer made = a.post("/1/objects/Challenges", {{"friendObjId", "someone"}, {"createdAt", date}});
     ASSERT_TRUE(made.ok()) << made.body;
     Answer got = a.get("/1/objects/Challenges/" + made.result()["objectId"].get<std::string>());
@@ -59,7 +61,7 @@ TEST_F(Objects, ChallengeDateRecordsAreKept) {
 }
 
 class Queries : public BackendTest {
-protected:
+  protected:
     Queries() {
         // Each record comes from its own account, made in this order.
         const Json rows[] = {
@@ -134,7 +136,8 @@ TEST_F(Queries, PlainValuesAndRegexAreLiteralThroughEscaping) {
         {"a\\+b c", {"Alpha"}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(names(where({{"tag", {{"$regex", c.pattern}, {"$options", "i"}}}})), c.expected) << c.pattern;
+        EXPECT_EQ(names(where({{"tag", {{"$regex", c.pattern}, {"$options", "i"}}}})), c.expected)
+            << c.pattern;
     EXPECT_EQ(names(where({{"tag", "a+b c"}})), Names{"Alpha"});
 }
 
@@ -188,7 +191,8 @@ TEST_F(Queries, MalformedQueriesAnswerAnError) {
 TEST_F(Queries, ALongStoredValueIsMatchedSafely) {
     Api a = client();
     a.signUp("long@example.com");
-    ASSERT_TRUE(a.post("/1/objects/userData", {{"name", "Long"}, {"tag", std::string(300000, 'a') + "Z"}}).ok());
+    ASSERT_TRUE(
+        a.post("/1/objects/userData", {{"name", "Long"}, {"tag", std::string(300000, 'a') + "Z"}}).ok());
     EXPECT_EQ(names(where({{"tag", {{"$regex", "(a|b)*z"}, {"$options", "i"}}}})), Names{"Long"});
 }
 

@@ -1,17 +1,17 @@
 // Bad input, oversize bodies, broken connections, restarts and concurrent writers.
-#include "tests/backend/fixture.hpp"
-
 #include <arpa/inet.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <thread>
 
+#include "tests/backend/fixture.hpp"
+
 namespace backendtest {
 namespace {
 
 class Robustness : public BackendTest {
-protected:
+  protected:
     // Sends raw bytes on a fresh connection and reads one whole answer, unless `closeEarly` leaves
     // at once.
     std::string raw(const std::string& bytes, bool closeEarly = false) {
@@ -77,7 +77,8 @@ TEST_F(Robustness, KeysAreCheckedOnEveryRequest) {
         {{"X-Nubix-APP-ID", "other-app"}, {"X-Nubix-API-KEY", kApiKey}},
     };
     for (const auto& h : variants) {
-        for (const char* path : {"/1/objects/connectionTest/connTest0001", "/1/users/me", "/1/push/pending?playerId=x"}) {
+        for (const char* path :
+             {"/1/objects/connectionTest/connTest0001", "/1/users/me", "/1/push/pending?playerId=x"}) {
             auto r = http.Get(path, h);
             ASSERT_TRUE(r);
             Json j = Json::parse(r->body, nullptr, false);
@@ -86,14 +87,18 @@ TEST_F(Robustness, KeysAreCheckedOnEveryRequest) {
         }
     }
     // Header names are matched without regard to case.
-    auto ok = http.Get("/1/objects/connectionTest/connTest0001", {{"x-nubix-app-id", kAppId}, {"x-nubix-api-key", kApiKey}});
+    auto ok = http.Get("/1/objects/connectionTest/connTest0001",
+                       {{"x-nubix-app-id", kAppId}, {"x-nubix-api-key", kApiKey}});
     EXPECT_NE(ok->body.find("\"up\""), std::string::npos);
 }
 
 TEST_F(Robustness, UnknownPathsAndMethodsAnswerAnEnvelope) {
     Api a = client();
-    for (const auto& [method, path] : std::vector<std::pair<std::string, std::string>>{
-             {"GET", "/1/nothing"}, {"DELETE", "/1/users/me"}, {"GET", "/elsewhere"}, {"POST", "/1/objects/a/b"}}) {
+    for (const auto& [method, path] :
+         std::vector<std::pair<std::string, std::string>>{{"GET", "/1/nothing"},
+                                                          {"DELETE", "/1/users/me"},
+                                                          {"GET", "/elsewhere"},
+                                                          {"POST", "/1/objects/a/b"}}) {
         Answer r = a.send(method, path, "{}");
         EXPECT_EQ(r.status, 404) << method << ' ' << path;
         EXPECT_EQ(r.code(), 404) << r.body;
@@ -114,9 +119,10 @@ TEST_F(Robustness, AnOversizeBodyIsRefusedWithAnEnvelope) {
 
 TEST_F(Robustness, AGetWithABodyAndATrailingQuestionMarkIsServed) {
     std::string body = "where=%7B%7D";
-    std::string answer = raw("GET /1/objects/connectionTest? HTTP/1.1\r\nHost: x\r\n" + keys() +
-                             "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
-                             "\r\n\r\n" + body + "GET /1/objects/connectionTest HTTP/1.1\r\nHost: x\r\n\r\n");
+    std::string answer =
+        raw("GET /1/objects/connectionTest? HTTP/1.1\r\nHost: x\r\n" + keys() +
+            "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+            body + "GET /1/objects/connectionTest HTTP/1.1\r\nHost: x\r\n\r\n");
     // One answer, then the connection closes: the unread body is never taken for a request.
     EXPECT_NE(answer.find("HTTP/1.1 200"), std::string::npos);
     EXPECT_NE(answer.find("\"status\":\"up\""), std::string::npos);
@@ -125,7 +131,8 @@ TEST_F(Robustness, AGetWithABodyAndATrailingQuestionMarkIsServed) {
 }
 
 TEST_F(Robustness, TheServerSurvivesAClientThatLeavesMidRequest) {
-    raw("PUT /1/objects/userData/x HTTP/1.1\r\nHost: x\r\n" + keys() + "Content-Length: 5000\r\n\r\n{\"a\":", true);
+    raw("PUT /1/objects/userData/x HTTP/1.1\r\nHost: x\r\n" + keys() + "Content-Length: 5000\r\n\r\n{\"a\":",
+        true);
     raw("POST /1/users HTTP/1.1\r\nHost: x\r\n" + keys() + "Content-Le", true);
     Api a = client();
     EXPECT_TRUE(a.get("/1/objects/connectionTest/connTest0001").ok());
@@ -135,7 +142,8 @@ TEST_F(Robustness, ARestartKeepsEverything) {
     Api a = client();
     std::string id = a.signUp("pat@example.com", "keep me");
     std::string obj = a.post("/1/objects/userData", {{"name", "Pat"}, {"rank", 6}}).result()["objectId"];
-    std::string file = a.send("PUT", "/1/files", "zipbytes", "application/zip", {{"filename", "p.zip"}}).result()["file"];
+    std::string file =
+        a.send("PUT", "/1/files", "zipbytes", "application/zip", {{"filename", "p.zip"}}).result()["file"];
     ASSERT_TRUE(client().put("/1/objects/customerCount/custCount1", {{"trial", 1}}).ok());
     std::string token = a.token;
 
@@ -163,7 +171,8 @@ TEST_F(Robustness, TwoClientsWritingAtOnceLoseNothing) {
             mine.token = a.token;
             for (int r = 0; r < kRounds; ++r) {
                 EXPECT_TRUE(mine.put("/1/objects/userData/" + obj, {{"field" + std::to_string(w), r}}).ok());
-                EXPECT_TRUE(mine.post("/1/objects/Challenges", {{"friendObjId", "f"}, {"w", w}, {"r", r}}).ok());
+                EXPECT_TRUE(
+                    mine.post("/1/objects/Challenges", {{"friendObjId", "f"}, {"w", w}, {"r", r}}).ok());
             }
         });
     for (auto& t : writers) t.join();

@@ -23,15 +23,17 @@ std::string escapeTyped(const std::string& text) {
 // Accents, scripts with and without case, characters whose other case is outside ASCII (the Kelvin
 // sign, the long s) or a different length in UTF-8, pattern characters and quotes.
 const Names kNames = {
-    "Anna",        "ANNA-Lena",    "hannah",        "Jürgen",    "JÜRGEN",       "jurgen",   "Çelik",
-    "Ørjan",       "Élodie",       "éLODIE",        "Straße",    "STRASSE",      "\u212Aarl", "Karl",
-    "\u017Fam",    "Sam",          "ΣΊΣΥΦΟΣ",       "σίσυφος",   "\u2126mega",   "ωmega",    "İstanbul",
-    "istanbul",    "ıstanbul",     "王小明",        "a.b racer", "a+b c",        "axb",      "Delta \"D\"",
-    "(x) marks",   "ȿrun",         "\u2C7Erun",     "Zoë",       "zoe",          "🏎️ speedy", "ann ann",
+    "Anna",      "ANNA-Lena", "hannah",      "Jürgen",         "JÜRGEN",
+    "jurgen",    "Çelik",     "Ørjan",       "Élodie",         "éLODIE",
+    "Straße",    "STRASSE",   "\u212Aarl",   "Karl",           "\u017Fam",
+    "Sam",       "ΣΊΣΥΦΟΣ",   "σίσυφος",     "\u2126mega",     "ωmega",
+    "İstanbul",  "istanbul",  "ıstanbul",    "王小明",         "a.b racer",
+    "a+b c",     "axb",       "Delta \"D\"", "(x) marks",      "ȿrun",
+    "\u2C7Erun", "Zoë",       "zoe",         "🏎️ speedy", "ann ann",
 };
 
 class Search : public BackendTest {
-protected:
+  protected:
     Search() {
         Api a = client();
         a.signUp("names@example.com");
@@ -52,7 +54,8 @@ protected:
         EXPECT_TRUE(r.ok()) << typed << " -> " << r.body;
         Names out;
         if (r.ok())
-            for (const auto& o : r.result()) out.push_back(o["name"].is_string() ? o["name"].get<std::string>() : "?");
+            for (const auto& o : r.result())
+                out.push_back(o["name"].is_string() ? o["name"].get<std::string>() : "?");
         return out;
     }
 
@@ -63,19 +66,21 @@ protected:
         EXPECT_TRUE(pattern) << error;
         Names out;
         for (const auto& n : kNames)
-            if (out.size() < limit && pattern && backend::patternFinds(*pattern, n) == backend::PatternResult::Match)
+            if (out.size() < limit && pattern &&
+                backend::patternFinds(*pattern, n) == backend::PatternResult::Match)
                 out.push_back(n);
         return out;
     }
 };
 
 TEST_F(Search, AnswersAsALookAtEveryName) {
-    const Names typed = {"ann",    "ANNA",  "nna-l", "jür",   "JÜR",   "ürg",   "jurg",  "çel",   "ÇELIK",
-                         "ørj",    "ØRJAN", "élo",   "ÉLODIE", "straß", "STRASSE", "asse", "kar",   "\u212AAR",
-                         "sam",    "\u017FA", "ΣΊΣ",  "σίσυφοσ", "ίσυ",  "ωme",   "\u2126ME", "ΩMEGA", "ista",
-                         "İsta",   "ıst",   "王小",  "小明",  "王小明", "a.b",   "A+B",   "a+b c", "\"d\"",
-                         "ta \"",  "(x)",   "x) m",  "ȿru",   "\u2C7ERUN", "zoë",  "ZOË",   "oe",    "🏎️ s",
-                         "speedy", "n a",   "xyz",   "123",   "an",    "ö",     ""};
+    const Names typed = {
+        "ann",    "ANNA",    "nna-l", "jür",     "JÜR",       "ürg",     "jurg",     "çel",   "ÇELIK",
+        "ørj",    "ØRJAN",   "élo",   "ÉLODIE",  "straß",     "STRASSE", "asse",     "kar",   "\u212AAR",
+        "sam",    "\u017FA", "ΣΊΣ",   "σίσυφοσ", "ίσυ",       "ωme",     "\u2126ME", "ΩMEGA", "ista",
+        "İsta",   "ıst",     "王小",  "小明",    "王小明",    "a.b",     "A+B",      "a+b c", "\"d\"",
+        "ta \"",  "(x)",     "x) m",  "ȿru",     "\u2C7ERUN", "zoë",     "ZOË",      "oe",    "🏎️ s",
+        "speedy", "n a",     "xyz",   "123",     "an",        "ö",       ""};
     for (const auto& t : typed) {
         EXPECT_EQ(search(t), everyName(t)) << "any case: " << t;
         EXPECT_EQ(search(t, false), everyName(t, false)) << "exact case: " << t;
@@ -108,8 +113,9 @@ TEST_F(Search, TheIndexServesTheSearchAndIsRebuiltWhenItsFormChanges) {
         backend::Database db(dbFile);
         db.write([&](SQLite::Database& con) { con.exec(sql); });
     };
-    exec("DELETE FROM name_grams WHERE seq = (SELECT seq FROM objects WHERE class = 'userData' AND "
-         "json_extract(data, '$.name') = 'Jürgen')");
+    exec(
+        "DELETE FROM name_grams WHERE seq = (SELECT seq FROM objects WHERE class = 'userData' AND "
+        "json_extract(data, '$.name') = 'Jürgen')");
     EXPECT_EQ(search("jürgen"), Names{"JÜRGEN"});
     EXPECT_EQ(search("jü"), Names{"JÜRGEN"});
 

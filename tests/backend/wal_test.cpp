@@ -1,7 +1,5 @@
 // The store's write-ahead log under a burst of writes with readers running all the while: it stays bounded,
 // is emptied once the writes stop, and every acknowledged write is in the store after a restart.
-#include "tests/backend/fixture.hpp"
-
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
@@ -12,11 +10,13 @@
 #include <thread>
 #include <vector>
 
+#include "tests/backend/fixture.hpp"
+
 namespace backendtest {
 namespace {
 
 class WriteAheadLog : public BackendTest {
-protected:
+  protected:
     std::int64_t walSize() {
         std::error_code ec;
         auto size = std::filesystem::file_size(dir_ / "backend.db3-wal", ec);
@@ -91,7 +91,8 @@ TEST_F(WriteAheadLog, BurstOfWritesKeepsTheLogBoundedEmptiesItWhenIdleAndLosesNo
     while (rows.executeStep()) stored.insert(rows.getColumn(0).getString());
     // A busy machine may drop a connection now and then; such a write was never acknowledged.
     EXPECT_LE(unanswered, kWriters * kWritesEach / 100);
-    EXPECT_EQ(acked.size() + static_cast<std::size_t>(unanswered), static_cast<std::size_t>(kWriters * kWritesEach));
+    EXPECT_EQ(acked.size() + static_cast<std::size_t>(unanswered),
+              static_cast<std::size_t>(kWriters * kWritesEach));
     for (const auto& id : acked) EXPECT_TRUE(stored.count(id)) << "acknowledged, not stored: " << id;
     EXPECT_LE(stored.size(), acked.size() + static_cast<std::size_t>(unanswered));
 }

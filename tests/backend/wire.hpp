@@ -19,7 +19,9 @@ struct WireAnswer {
     // How many answers came back: each starts with a status line (no answer body here holds one).
     int answers() const {
         int n = 0;
-        for (std::size_t at = bytes.find("HTTP/1.1 "); at != std::string::npos; at = bytes.find("HTTP/1.1 ", at + 1)) ++n;
+        for (std::size_t at = bytes.find("HTTP/1.1 "); at != std::string::npos;
+             at = bytes.find("HTTP/1.1 ", at + 1))
+            ++n;
         return n;
     }
     int firstStatus() const { return bytes.size() > 12 ? std::stoi(bytes.substr(9, 3)) : -1; }
@@ -56,8 +58,10 @@ inline WireAnswer converse(int port, const std::string& bytes, int waitMs = 3000
             out.bytes.append(buf, static_cast<std::size_t>(n));
         } else if (p.revents & POLLOUT) {
             ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0) sent = bytes.size();  // the server stopped reading; take what it answers
-            else sent += static_cast<std::size_t>(n);
+            if (n <= 0)
+                sent = bytes.size();  // the server stopped reading; take what it answers
+            else
+                sent += static_cast<std::size_t>(n);
         } else {
             out.closedByServer = true;
             break;

@@ -25,7 +25,8 @@ namespace {
 // A sound PNG of w x h pixels, as SDL_image writes it (IHDR, IDAT, IEND), in memory.
 std::string soundPng(const engine::testing::Harness& h, int w, int hi) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, hi, 32, SDL_PIXELFORMAT_RGBA32);
-    for (int i = 0; i < w * hi; ++i) static_cast<Uint32*>(s->pixels)[i] = 0xff00ff00u + static_cast<Uint32>(i * 2654435761u % 255);
+    for (int i = 0; i < w * hi; ++i)
+        static_cast<Uint32*>(s->pixels)[i] = 0xff00ff00u + static_cast<Uint32>(i * 2654435761u % 255);
     const std::string file = h.dataDir() + "/sound.png";
     EXPECT_EQ(IMG_SavePNG(s, file.c_str()), 0);
     SDL_FreeSurface(s);
@@ -44,8 +45,9 @@ std::uint32_t get32(const std::string& b, std::size_t at) {
 // The chunk whose type starts at `typeAt` gets its CRC written anew, so only the damage meant is left.
 void fixCrc(std::string& b, std::size_t typeAt) {
     const std::uint32_t length = get32(b, typeAt - 4);
-    put32(b, typeAt + 4 + length, static_cast<std::uint32_t>(
-                                      crc32(0, reinterpret_cast<const Bytef*>(b.data() + typeAt), length + 4)));
+    put32(
+        b, typeAt + 4 + length,
+        static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(b.data() + typeAt), length + 4)));
 }
 
 struct Damage {
@@ -67,7 +69,8 @@ const Damage kDamages[] = {
          fixCrc(b, 12);
      },
      "outside"},
-    {"TooLittleDataForItsSize",  // a few bytes naming 8000 x 8000: the decoder would churn for a second a load
+    {"TooLittleDataForItsSize",  // a few bytes naming 8000 x 8000: the decoder would churn for a second a
+                                 // load
      [](std::string& b) {
          put32(b, 16, 8000);
          put32(b, 20, 8000);
@@ -86,8 +89,10 @@ const Damage kDamages[] = {
          fixCrc(b, 12);
      },
      "bit depth"},
-    {"ChunkLengthPastTheEnd", [](std::string& b) { put32(b, b.find("IDAT") - 4, 0x00fffff0u); }, "runs past the end"},
-    {"ChunkLengthOverTwoGiB", [](std::string& b) { put32(b, b.find("IDAT") - 4, 0xfffffff0u); }, "runs past the end"},
+    {"ChunkLengthPastTheEnd", [](std::string& b) { put32(b, b.find("IDAT") - 4, 0x00fffff0u); },
+     "runs past the end"},
+    {"ChunkLengthOverTwoGiB", [](std::string& b) { put32(b, b.find("IDAT") - 4, 0xfffffff0u); },
+     "runs past the end"},
     {"NotALetterType",
      [](std::string& b) {
          b[b.find("IEND")] = '\x01';

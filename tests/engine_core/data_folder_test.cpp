@@ -23,7 +23,8 @@ TEST(DataFolder, ALinkedParentSavesAndReloadsThroughTheEngine) {
         auto db = engine::store::Database::open(fs::path(eng.paths().documents) / "0-levelTimes.db3");
         ASSERT_TRUE(db) << db.error().message;
         ASSERT_TRUE(db.value().executeScript("CREATE TABLE times (id INTEGER PRIMARY KEY, fasttime)"));
-        ASSERT_TRUE(db.value().execute("INSERT INTO times (id, fasttime) VALUES (1, ?)", {std::string("ann")}))
+        ASSERT_TRUE(
+            db.value().execute("INSERT INTO times (id, fasttime) VALUES (1, ?)", {std::string("ann")}))
             << db.value().errorMessage();
     }
     engine::Engine again(config);

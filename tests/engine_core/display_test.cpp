@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "engine/core/log.hpp"
-#include "tests/support/log_capture.hpp"
 #include "engine/display/renderer.hpp"
 #include "engine/display/sdl/sdl_renderer.hpp"
 #include "engine/display/text_cache.hpp"
 #include "engine/input/input.hpp"
 #include "engine/testing/harness.hpp"
+#include "tests/support/log_capture.hpp"
 
 using namespace engine;
 
@@ -233,7 +233,9 @@ TEST(Texts, MeasuredLinesHaveTheSizeOfTheirRaster) {
     const double density = h.engine().stage().content().scale();
     for (const char* font : {"", "fonts/DejaVuSans-Bold.ttf", "fonts/DejaVuSansCondensed-BoldOblique.ttf"})
         for (double size : {7.0, 14.0, 23.5, 48.0})
-            for (const char* text : {"0:12.34", "Rezur: 1234", "W", " lead ", "   ", "gjpqy", "\xc3\x9c" "ber \xc3\x9f"}) {
+            for (const char* text : {"0:12.34", "Rezur: 1234", "W", " lead ", "   ", "gjpqy",
+                                     "\xc3\x9c"
+                                     "ber \xc3\x9f"}) {
                 // Unwrapped, and wrapped in a width it fits (the race clock) or does not fit.
                 for (double wrap : {0.0, 300.0, 20.0}) {
                     TextDef d;
@@ -244,8 +246,8 @@ TEST(Texts, MeasuredLinesHaveTheSizeOfTheirRaster) {
                     auto t = display::newText(nullptr, d);
                     const TextRaster* r = TextCache::instance().raster(d, density, d.color);
                     ASSERT_TRUE(r && r->font);
-                    const auto what = std::string(font) + " " + std::to_string(size) + " \"" + text + "\" in " +
-                                      std::to_string(wrap);
+                    const auto what = std::string(font) + " " + std::to_string(size) + " \"" + text +
+                                      "\" in " + std::to_string(wrap);
                     EXPECT_EQ(t->width(), wrap > 0 ? wrap : r->image.width / density) << what;
                     EXPECT_EQ(t->height(), r->image.height / density) << what;
                 }
@@ -380,7 +382,8 @@ std::vector<Vertex> quadVertices(const QuadCase& c) {
         const float vs[4] = {float(c.uv.yMin), float(c.uv.yMin), float(c.uv.yMax), float(c.uv.yMax)};
         for (int k = 0; k < 4; ++k) {
             double lx = corners[k][0] * c.w / 2, ly = corners[k][1] * c.h / 2;
-            out.push_back({float(cx + lx * cs - ly * sn), float(cy + lx * sn + ly * cs), c.tint, us[k], vs[k]});
+            out.push_back(
+                {float(cx + lx * cs - ly * sn), float(cy + lx * sn + ly * cs), c.tint, us[k], vs[k]});
         }
     }
     return out;
@@ -394,9 +397,11 @@ TEST(Drawing, QuadsDrawnStraightMatchSdlsGeometry) {
     PixelImage tex;
     tex.width = tex.height = 16;
     tex.rgba.resize(16 * 16 * 4);
-    const std::uint8_t quarter[4][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 128}, {255, 255, 0, 255}};
+    const std::uint8_t quarter[4][4] = {
+        {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 128}, {255, 255, 0, 255}};
     for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) std::memcpy(&tex.rgba[(y * 16 + x) * 4], quarter[(y / 8) * 2 + x / 8], 4);
+        for (int x = 0; x < 16; ++x)
+            std::memcpy(&tex.rgba[(y * 16 + x) * 4], quarter[(y / 8) * 2 + x / 8], 4);
     const Color back{0.3f, 0.4f, 0.5f, 1};
     const ClipRect clip{60, 50, 70, 40};
     const Bounds whole{0, 0, 1, 1};
@@ -425,8 +430,8 @@ TEST(Drawing, QuadsDrawnStraightMatchSdlsGeometry) {
             for (int k : {0, 1, 2, 0, 2, 3}) idx.push_back(q * 4 + k);
         for (const Vertex& p : v)
             sv.push_back({{p.x, p.y},
-                          {Uint8(p.color.r * 255 + 0.5f), Uint8(p.color.g * 255 + 0.5f), Uint8(p.color.b * 255 + 0.5f),
-                           Uint8(p.color.a * 255 + 0.5f)},
+                          {Uint8(p.color.r * 255 + 0.5f), Uint8(p.color.g * 255 + 0.5f),
+                           Uint8(p.color.b * 255 + 0.5f), Uint8(p.color.a * 255 + 0.5f)},
                           {p.u, p.v}});
         ours->setClip(nullptr);
         ours->clear(back);
@@ -445,13 +450,14 @@ TEST(Drawing, QuadsDrawnStraightMatchSdlsGeometry) {
         SDL_RenderGeometry(ref, refTex, sv.data(), int(sv.size()), idx.data(), int(idx.size()));
         SDL_RenderFlush(ref);
 
-        // Edges and the texture's inner borders (3 (w + h) of lines, each touching up to sqrt 2 pixels per unit
-        // when turned) may land a pixel apart; everything else must agree.
+        // Edges and the texture's inner borders (3 (w + h) of lines, each touching up to sqrt 2 pixels per
+        // unit when turned) may land a pixel apart; everything else must agree.
         int drawn = 0, apart = 0, outside = 0;
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x) {
                 auto a = pixelAt(got, x, y);
-                const auto* b = static_cast<const std::uint8_t*>(refSurface->pixels) + y * refSurface->pitch + x * 4;
+                const auto* b =
+                    static_cast<const std::uint8_t*>(refSurface->pixels) + y * refSurface->pitch + x * 4;
                 int diff = 0;
                 for (int k = 0; k < 4; ++k) diff = std::max(diff, std::abs(a[k] - b[k]));
                 bool changed = std::abs(a[0] - 77) + std::abs(a[1] - 102) + std::abs(a[2] - 128) > 6;
@@ -471,8 +477,9 @@ TEST(Drawing, QuadsDrawnStraightMatchSdlsGeometry) {
     SDL_FreeSurface(refSurface);
 }
 
-// Headless, upright untinted copies are blitted by our own run-skipping loop; it must give SDL's blit exactly:
-// whole-pixel placement, clipping, see-through pixels over see-through ones, and smoothly scaled copies.
+// Headless, upright untinted copies are blitted by our own run-skipping loop; it must give SDL's blit
+// exactly: whole-pixel placement, clipping, see-through pixels over see-through ones, and smoothly scaled
+// copies.
 TEST(Drawing, UprightCopiesBlittedStraightMatchSdlsBlitExactly) {
     constexpr int W = 160, H = 120, TW = 37, TH = 23;
     // Clear, solid and see-through runs in every row, and columns of every alpha.
@@ -493,9 +500,12 @@ TEST(Drawing, UprightCopiesBlittedStraightMatchSdlsBlitExactly) {
         bool clipped;
     };
     const Case cases[] = {
-        {"own size", 10.7f, 5.2f, TW, TH, false},     {"past the top left", -3.6f, -7.9f, TW, TH, false},
-        {"past the bottom right", 140.5f, 110.5f, TW, TH, false}, {"scaled up", 20.3f, 30.8f, 90, 61, false},
-        {"scaled down", 33.1f, 40.4f, 20, 12, false},  {"clipped", 45.2f, 35.6f, 80, 50, true},
+        {"own size", 10.7f, 5.2f, TW, TH, false},
+        {"past the top left", -3.6f, -7.9f, TW, TH, false},
+        {"past the bottom right", 140.5f, 110.5f, TW, TH, false},
+        {"scaled up", 20.3f, 30.8f, 90, 61, false},
+        {"scaled down", 33.1f, 40.4f, 20, 12, false},
+        {"clipped", 45.2f, 35.6f, 80, 50, true},
     };
     const ClipRect clip{60, 50, 30, 25};
     SDL_Surface* refSurface = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_RGBA32);
@@ -503,7 +513,8 @@ TEST(Drawing, UprightCopiesBlittedStraightMatchSdlsBlitExactly) {
     ASSERT_TRUE(ref);
     auto ours = SdlRenderer::headless(W, H);
     TexturePtr t = ours->cached("test:runs", [&] { return tex; });
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(tex.rgba.data(), TW, TH, 32, TW * 4, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* source =
+        SDL_CreateRGBSurfaceWithFormatFrom(tex.rgba.data(), TW, TH, 32, TW * 4, SDL_PIXELFORMAT_RGBA32);
     for (const Case& c : cases) {
         // The copy SDL would draw: the picture, or its smooth scaling to the drawn size.
         SDL_Surface* drawn = SDL_CreateRGBSurfaceWithFormat(0, c.w, c.h, 32, SDL_PIXELFORMAT_RGBA32);
@@ -540,7 +551,8 @@ TEST(Drawing, UprightCopiesBlittedStraightMatchSdlsBlitExactly) {
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x) {
                 auto a = pixelAt(got, x, y);
-                const auto* b = static_cast<const std::uint8_t*>(refSurface->pixels) + y * refSurface->pitch + x * 4;
+                const auto* b =
+                    static_cast<const std::uint8_t*>(refSurface->pixels) + y * refSurface->pitch + x * 4;
                 differ += a[0] != b[0] || a[1] != b[1] || a[2] != b[2] || a[3] != b[3];
                 changed += a[0] != 77 || a[1] != 102 || a[2] != 128 || a[3] != 153;
             }
@@ -601,8 +613,8 @@ TEST(Drawing, FlatTrianglesDrawnStraightMatchSdlsGeometry) {
         std::vector<SDL_Vertex> sv;
         for (const Vertex& p : v)
             sv.push_back({{p.x, p.y},
-                          {Uint8(p.color.r * 255 + 0.5f), Uint8(p.color.g * 255 + 0.5f), Uint8(p.color.b * 255 + 0.5f),
-                           Uint8(p.color.a * 255 + 0.5f)},
+                          {Uint8(p.color.r * 255 + 0.5f), Uint8(p.color.g * 255 + 0.5f),
+                           Uint8(p.color.b * 255 + 0.5f), Uint8(p.color.a * 255 + 0.5f)},
                           {0, 0}});
         ours->setClip(nullptr);
         ours->clear(Color{0.3f, 0.4f, 0.5f, 1});
@@ -616,9 +628,9 @@ TEST(Drawing, FlatTrianglesDrawnStraightMatchSdlsGeometry) {
         SDL_Rect rr{clip.x, clip.y, clip.w, clip.h};
         if (c.clipped) SDL_RenderSetClipRect(ref, &rr);
         bool opaque = c.blend == BlendMode::Normal && c.color.a >= 1;
-        SDL_SetRenderDrawBlendMode(ref, opaque                          ? SDL_BLENDMODE_NONE
-                                        : c.blend == BlendMode::Add    ? SDL_BLENDMODE_ADD
-                                                                       : SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawBlendMode(ref, opaque                      ? SDL_BLENDMODE_NONE
+                                        : c.blend == BlendMode::Add ? SDL_BLENDMODE_ADD
+                                                                    : SDL_BLENDMODE_BLEND);
         SDL_RenderGeometry(ref, nullptr, sv.data(), int(sv.size()), idx.data(), int(idx.size()));
         SDL_RenderFlush(ref);
 
@@ -627,7 +639,8 @@ TEST(Drawing, FlatTrianglesDrawnStraightMatchSdlsGeometry) {
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x) {
                 auto a = pixelAt(got, x, y);
-                const auto* b = static_cast<const std::uint8_t*>(refSurface->pixels) + y * refSurface->pitch + x * 4;
+                const auto* b =
+                    static_cast<const std::uint8_t*>(refSurface->pixels) + y * refSurface->pitch + x * 4;
                 int diff = 0;
                 for (int k = 0; k < 4; ++k) diff = std::max(diff, std::abs(a[k] - b[k]));
                 drawn += std::abs(a[0] - 77) + std::abs(a[1] - 102) + std::abs(a[2] - 128) > 6;

@@ -1,11 +1,10 @@
 // A window draws a frame only when its picture changed: what changed shows in the very next frame, and a
 // screen where nothing moved is neither drawn nor presented again.
-#include "engine/display/frame_skip_renderer.hpp"
-
 #include <gtest/gtest.h>
 
 #include "engine/core/engine.hpp"
 #include "engine/display/display.hpp"
+#include "engine/display/frame_skip_renderer.hpp"
 #include "engine/display/sdl/sdl_renderer.hpp"
 #include "engine/display/stage.hpp"
 #include "engine/testing/harness.hpp"

@@ -1,4 +1,5 @@
-// Transitions: exact end values, from, delay, tags, object and handle cancel, callbacks, value tweens and blink.
+// Transitions: exact end values, from, delay, tags, object and handle cancel, callbacks, value tweens and
+// blink.
 #include "engine/time/transition.hpp"
 
 #include <gtest/gtest.h>
@@ -203,9 +204,9 @@ TEST(Transitions, HandlesReachTheirOwnTweenAmongManyAfterOthersEnded) {
     h.advance(100);
     EXPECT_EQ(tr.cancel(handles[4]), 0);  // ended
     EXPECT_EQ(tr.pause(handles[33]), 1);
-    EXPECT_EQ(tr.pause(handles[33]), 0);  // already paused
+    EXPECT_EQ(tr.pause(handles[33]), 0);                                        // already paused
     for (int i = 39; i >= 1; i -= 2) EXPECT_EQ(tr.cancel(handles[i]), 1) << i;  // the paused one too
-    EXPECT_EQ(tr.cancel(handles[39]), 0);  // cancelled once only
+    EXPECT_EQ(tr.cancel(handles[39]), 0);                                       // cancelled once only
     EXPECT_EQ(tr.cancel(TransitionHandle{}), 0);
     EXPECT_EQ(tr.count(), 0u);
     const double stopped = rects[7]->x;

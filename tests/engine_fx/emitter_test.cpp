@@ -1,4 +1,5 @@
-// Emitters on the frame clock: bounded counts, start/stop/pause, removal, and where their particles are drawn.
+// Emitters on the frame clock: bounded counts, start/stop/pause, removal, and where their particles are
+// drawn.
 #include "engine/fx/emitter.hpp"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@ using fxtest::fixture;
 namespace {
 
 class FxEmitter : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { fx::forgetPexFiles(); }
     void TearDown() override { fx::forgetPexFiles(); }
 };
@@ -136,7 +137,7 @@ TEST_F(FxEmitter, GravityPullsDownTheFilesYAxis) {
     display::place(nullptr, e);
     h.advance(300);
     ASSERT_GT(e->particleCount(), 2u);
-    EXPECT_GT(e->localBounds().yMax, 5);     // fell below the source on screen
+    EXPECT_GT(e->localBounds().yMax, 5);      // fell below the source on screen
     EXPECT_GE(e->localBounds().yMin, -2.01);  // and nothing rose
 }
 
@@ -193,7 +194,7 @@ TEST_F(FxEmitter, OverlappingAddedParticlesSumAndTheObjectsBlendModeWins) {
     ASSERT_GE(e->particleCount(), 4u);
     int added = 0, multiplied = 0;
     litCentre(h, nullptr, &added);
-    EXPECT_GT(added, 200);  // four or more times 0.3 of white
+    EXPECT_GT(added, 200);               // four or more times 0.3 of white
     e->blendMode = BlendMode::Multiply;  // over the black background nothing shows
     litCentre(h, nullptr, &multiplied);
     EXPECT_LT(multiplied, 20);
@@ -222,7 +223,7 @@ TEST_F(FxEmitter, TheGamesFlamesRiseAndTheGhostCircles) {
     auto ghost = fx::newEmitter(nullptr, "emitters/jellyfish.pex", "emitters/jellyfish.png", 360, 160);
     h.advance(1000);
     Bounds f = flame->localBounds(), g = ghost->localBounds();
-    EXPECT_LT((f.yMin + f.yMax) / 2, -10);                // the flame's mass is above its source
+    EXPECT_LT((f.yMin + f.yMax) / 2, -10);                 // the flame's mass is above its source
     EXPECT_NEAR((g.xMin + g.xMax) / 2, 0, g.width() / 4);  // the ghost's is round it
     EXPECT_GT(g.width(), 20);
     int lit = 0;

@@ -13,7 +13,9 @@
 
 namespace fxtest {
 
-inline std::string fixture(const std::string& name) { return std::string(FX_FIXTURES) + "/" + name; }
+inline std::string fixture(const std::string& name) {
+    return std::string(FX_FIXTURES) + "/" + name;
+}
 
 // Collects warnings and errors while alive.
 struct Warnings : testsupport::LogCapture {

@@ -1,8 +1,5 @@
 // Reading .pex files: every setting, embedded textures, the game's own emitter files and broken files.
-#include "engine/fx/emitter_def.hpp"
-
 #include <gtest/gtest.h>
-
 #include <zlib.h>
 
 #include <fstream>
@@ -10,6 +7,7 @@
 
 #include "engine/display/display.hpp"
 #include "engine/fx/emitter.hpp"
+#include "engine/fx/emitter_def.hpp"
 #include "engine/fx/texture_data.hpp"
 #include "engine/testing/harness.hpp"
 #include "tests/engine_fx/fx_test_util.hpp"
@@ -20,7 +18,7 @@ using fxtest::fixture;
 namespace {
 
 class FxPex : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { fx::forgetPexFiles(); }
     void TearDown() override { fx::forgetPexFiles(); }
 };
@@ -119,15 +117,16 @@ TEST_F(FxPex, TheGamesEmitterFilesLoadWithTheirTextures) {
         const char* expectedTexture;
         fx::EmitterDef::Type type;
     };
-    for (const Case& c : {Case{"Fire1.pex", "", "emitters/fire.png", fx::EmitterDef::Type::Gravity},
-                          Case{"Fire2.pex", "", "emitters/fire.png", fx::EmitterDef::Type::Gravity},
-                          Case{"Fire3.pex", "", "emitters/fire.png", fx::EmitterDef::Type::Gravity},
-                          Case{"emitters/fire1.pex", "emitters/fire.png", "emitters/fire.png", fx::EmitterDef::Type::Gravity},
-                          Case{"emitters/fire1.pex", "", "emitters/fire.png", fx::EmitterDef::Type::Gravity},
-                          Case{"emitters/jellyfish.pex", "emitters/jellyfish.png", "emitters/jellyfish.png",
-                               fx::EmitterDef::Type::Radial},
-                          Case{"emitters/jellyfish2.pex", "emitters/jellyfish.png", "emitters/jellyfish.png",
-                               fx::EmitterDef::Type::Radial}}) {
+    for (const Case& c :
+         {Case{"Fire1.pex", "", "emitters/fire.png", fx::EmitterDef::Type::Gravity},
+          Case{"Fire2.pex", "", "emitters/fire.png", fx::EmitterDef::Type::Gravity},
+          Case{"Fire3.pex", "", "emitters/fire.png", fx::EmitterDef::Type::Gravity},
+          Case{"emitters/fire1.pex", "emitters/fire.png", "emitters/fire.png", fx::EmitterDef::Type::Gravity},
+          Case{"emitters/fire1.pex", "", "emitters/fire.png", fx::EmitterDef::Type::Gravity},
+          Case{"emitters/jellyfish.pex", "emitters/jellyfish.png", "emitters/jellyfish.png",
+               fx::EmitterDef::Type::Radial},
+          Case{"emitters/jellyfish2.pex", "emitters/jellyfish.png", "emitters/jellyfish.png",
+               fx::EmitterDef::Type::Radial}}) {
         auto d = fx::loadPex(c.pex, c.texture);
         ASSERT_TRUE(d) << c.pex;
         EXPECT_EQ(d->texturePath, c.expectedTexture) << c.pex;
@@ -213,7 +212,8 @@ TEST_F(FxPex, EveryCutOfAFileParsesOrFailsCleanly) {
     std::size_t from = whole.find("data=\"") + 6, to = whole.find('"', from);
     std::string data = whole.substr(from, to - from);
     for (std::size_t n = 0; n < data.size(); ++n) {
-        std::string doc = "<particleEmitterConfig><texture data=\"" + data.substr(0, n) + "\"/></particleEmitterConfig>";
+        std::string doc =
+            "<particleEmitterConfig><texture data=\"" + data.substr(0, n) + "\"/></particleEmitterConfig>";
         std::string why;
         auto d = fx::parsePex(doc, "", &why);
         ASSERT_TRUE(d);

@@ -32,11 +32,19 @@ TEST(FxPixels, TintMultipliesEveryChannel) {
 
 TEST(FxPixels, PixelateAveragesBlocksFromTheTopLeft) {
     // 3 x 3 in blocks of 2: a full block, two edge strips and a corner pixel.
-    PixelImage img = image(3, 3, {{0, 0, 0, 255}, {40, 0, 0, 255}, {90, 9, 9, 255},
-                                  {80, 0, 0, 255}, {120, 0, 0, 255}, {10, 9, 9, 255},
-                                  {0, 60, 0, 255}, {0, 20, 0, 255}, {7, 7, 7, 255}});
+    PixelImage img = image(3, 3,
+                           {{0, 0, 0, 255},
+                            {40, 0, 0, 255},
+                            {90, 9, 9, 255},
+                            {80, 0, 0, 255},
+                            {120, 0, 0, 255},
+                            {10, 9, 9, 255},
+                            {0, 60, 0, 255},
+                            {0, 20, 0, 255},
+                            {7, 7, 7, 255}});
     PixelImage out = fx::pixelate(img, 2);
-    for (auto [x, y] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}}) EXPECT_EQ(at(out, x, y), (Px{60, 0, 0, 255}));
+    for (auto [x, y] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}})
+        EXPECT_EQ(at(out, x, y), (Px{60, 0, 0, 255}));
     EXPECT_EQ(at(out, 2, 0), (Px{50, 9, 9, 255}));
     EXPECT_EQ(at(out, 2, 1), (Px{50, 9, 9, 255}));
     EXPECT_EQ(at(out, 0, 2), (Px{0, 40, 0, 255}));
@@ -46,7 +54,8 @@ TEST(FxPixels, PixelateAveragesBlocksFromTheTopLeft) {
 
 TEST(FxPixels, PixelateKeepsTransparentColourOutOfABlock) {
     // One opaque red pixel among transparent black ones stays red, at a quarter of the opacity.
-    PixelImage out = fx::pixelate(image(2, 2, {{255, 0, 0, 255}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}), 2);
+    PixelImage out =
+        fx::pixelate(image(2, 2, {{255, 0, 0, 255}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}), 2);
     EXPECT_EQ(at(out, 1, 1), (Px{255, 0, 0, 64}));
 }
 
@@ -61,8 +70,8 @@ TEST(FxPixels, VividLightBurnsBelowHalfAndDodgesAbove) {
     struct Case {
         double base, blend, expected;
     };
-    for (const Case& c : {Case{0.8, 0.4, 0.75}, Case{0.4, 0.8, 1.0}, Case{0.2, 0.6, 0.25}, Case{0.6, 0.3, 1.0 / 3},
-                          Case{0.5, 0.5, 0.5},  // one half is neutral
+    for (const Case& c : {Case{0.8, 0.4, 0.75}, Case{0.4, 0.8, 1.0}, Case{0.2, 0.6, 0.25},
+                          Case{0.6, 0.3, 1.0 / 3}, Case{0.5, 0.5, 0.5},  // one half is neutral
                           Case{1.0, 0.0, 1.0}, Case{0.3, 0.0, 0.0}, Case{0.0, 1.0, 0.0}, Case{0.3, 1.0, 1.0},
                           Case{0.1, 0.1, 0.0}})  // a burn past black stays black
         EXPECT_NEAR(fx::vividLight(c.base, c.blend), c.expected, 1e-9) << c.base << " / " << c.blend;
@@ -80,7 +89,8 @@ TEST(FxPixels, VividLightCompositeMixesAtAlphaAndKeepsTheBaseOutline) {
 }
 
 TEST(FxPixels, CompositeStretchesTheBlendAndIgnoresItsTransparentParts) {
-    PixelImage base = image(4, 1, {{204, 102, 51, 255}, {204, 102, 51, 255}, {204, 102, 51, 255}, {204, 102, 51, 255}});
+    PixelImage base =
+        image(4, 1, {{204, 102, 51, 255}, {204, 102, 51, 255}, {204, 102, 51, 255}, {204, 102, 51, 255}});
     // Left half transparent, right half opaque, stretched to four pixels.
     PixelImage blend = image(2, 1, {{102, 204, 153, 0}, {102, 204, 153, 255}});
     PixelImage out = fx::vividLightComposite(base, blend, 1.0);

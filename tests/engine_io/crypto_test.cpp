@@ -1,7 +1,7 @@
 // Pass-phrase encryption, Base64 and random bytes.
-#include <gtest/gtest.h>
-
 #include "engine/store/crypto.hpp"
+
+#include <gtest/gtest.h>
 
 using namespace engine::store;
 
@@ -10,9 +10,14 @@ const std::string kPhrase = "Qv!x.pass?";
 }
 
 TEST(IoBase64, Rfc4648Vectors) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
-        {"foobar", "Zm9vYmFy"}, {std::string("\0\xff\xfe", 3), "AP/+"}};
+    const std::pair<std::string, std::string> cases[] = {{"", ""},
+                                                         {"f", "Zg=="},
+                                                         {"fo", "Zm8="},
+                                                         {"foo", "Zm9v"},
+                                                         {"foob", "Zm9vYg=="},
+                                                         {"fooba", "Zm9vYmE="},
+                                                         {"foobar", "Zm9vYmFy"},
+                                                         {std::string("\0\xff\xfe", 3), "AP/+"}};
     for (const auto& [plain, encoded] : cases) {
         EXPECT_EQ(base64Encode(plain), encoded);
         auto decoded = base64Decode(encoded);
@@ -23,12 +28,13 @@ TEST(IoBase64, Rfc4648Vectors) {
 }
 
 TEST(IoBase64, RefusesTextOutsideTheAlphabet) {
-    for (std::string bad : {"Zm9", "Zm9v!A==", "Z=9v", "Zg==Zg==", "Zm-_", "===="}) EXPECT_FALSE(base64Decode(bad).ok()) << bad;
+    for (std::string bad : {"Zm9", "Zm9v!A==", "Z=9v", "Zg==Zg==", "Zm-_", "===="})
+        EXPECT_FALSE(base64Decode(bad).ok()) << bad;
 }
 
 TEST(IoPassPhrase, RoundTripsPasswords) {
-    for (std::string password : {"0", "12345678", "p@ss'w\"ord!\\;", "", "long password with spaces 0123456789abcdef",
-                                 "\xc3\xa9t\xc3\xa9"}) {
+    for (std::string password : {"0", "12345678", "p@ss'w\"ord!\\;", "",
+                                 "long password with spaces 0123456789abcdef", "\xc3\xa9t\xc3\xa9"}) {
         auto sealed = encryptWithPassPhrase(password, kPhrase);
         ASSERT_TRUE(sealed.ok());
         EXPECT_EQ(sealed.value().find('\n'), std::string::npos);
@@ -59,8 +65,9 @@ TEST(IoPassPhrase, WrongPhraseOrDamagedTextGivesNothingBack) {
     auto damaged = decryptWithPassPhrase(flipped, kPhrase);
     EXPECT_TRUE(!damaged.ok() || damaged.value() != "12345678");
 
-    for (std::string bad : std::vector<std::string>{"", "not base64!", base64Encode("short"), base64Encode("Salted__12345678"),
-                            base64Encode("NoSalt__12345678abcdefghijklmnop")})
+    for (std::string bad :
+         std::vector<std::string>{"", "not base64!", base64Encode("short"), base64Encode("Salted__12345678"),
+                                  base64Encode("NoSalt__12345678abcdefghijklmnop")})
         EXPECT_FALSE(decryptWithPassPhrase(bad, kPhrase).ok()) << bad;
 }
 

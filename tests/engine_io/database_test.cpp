@@ -1,7 +1,8 @@
 // SQLite wrapper: bound values, transactions and the error code and message of the last statement.
+#include "engine/store/database.hpp"
+
 #include <gtest/gtest.h>
 
-#include "engine/store/database.hpp"
 #include "engine/store/files.hpp"
 #include "engine/store/paths.hpp"
 #include "tests/engine_io/temp_dir.hpp"
@@ -14,9 +15,10 @@ Database openTimes(const std::filesystem::path& file) {
     auto db = Database::open(file);
     EXPECT_TRUE(db.ok());
     Database d = std::move(db).value();
-    EXPECT_TRUE(d.executeScript("CREATE TABLE IF NOT EXISTS times (id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL "
-                                "UNIQUE, fasttime)")
-                    .ok());
+    EXPECT_TRUE(
+        d.executeScript("CREATE TABLE IF NOT EXISTS times (id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL "
+                        "UNIQUE, fasttime)")
+            .ok());
     return d;
 }
 
@@ -29,7 +31,8 @@ TEST(IoDatabase, BoundValuesRoundTripTextThatLooksLikeSql) {
     const std::string json = R"({"name":"it's","list":[1,2]})";
     ASSERT_TRUE(db.execute("INSERT INTO times (id, fasttime) VALUES (?, ?)", {std::int64_t{1}, email}).ok());
     ASSERT_TRUE(db.execute("INSERT INTO times (id, fasttime) VALUES (?, ?)", {std::int64_t{5}, json}).ok());
-    ASSERT_TRUE(db.execute("INSERT INTO times (id, fasttime) VALUES (?, ?)", {std::int64_t{6}, nullptr}).ok());
+    ASSERT_TRUE(
+        db.execute("INSERT INTO times (id, fasttime) VALUES (?, ?)", {std::int64_t{6}, nullptr}).ok());
     ASSERT_TRUE(db.execute("INSERT INTO times (id, fasttime) VALUES (?, ?)", {std::int64_t{7}, 2.5}).ok());
 
     auto rows = db.query("SELECT id, fasttime FROM times ORDER BY id");
@@ -44,10 +47,12 @@ TEST(IoDatabase, BoundValuesRoundTripTextThatLooksLikeSql) {
     EXPECT_EQ(rows.value()[3].integer(0), 7);
     EXPECT_EQ(db.errorCode(), 0);
 
-    auto changed = db.execute("UPDATE times SET fasttime = ? WHERE id = ?", {std::string("1"), std::int64_t{1}});
+    auto changed =
+        db.execute("UPDATE times SET fasttime = ? WHERE id = ?", {std::string("1"), std::int64_t{1}});
     ASSERT_TRUE(changed.ok());
     EXPECT_EQ(changed.value(), 1);
-    EXPECT_EQ(db.query("SELECT fasttime FROM times WHERE id = ?", {std::int64_t{1}}).value()[0].integer(0), 1);
+    EXPECT_EQ(db.query("SELECT fasttime FROM times WHERE id = ?", {std::int64_t{1}}).value()[0].integer(0),
+              1);
 }
 
 TEST(IoDatabase, FailedStatementsGiveCodeAndMessageThenClear) {
@@ -99,7 +104,8 @@ TEST(IoDatabase, RolledBackTransactionLeavesTheFileUnchanged) {
 
     Database db = openTimes(file);
     auto committed = db.transaction([](Database& t) -> engine::Result<> {
-        if (auto r = t.execute("UPDATE times SET fasttime = ? WHERE id = 1", {std::string("b")}); !r) return r.error();
+        if (auto r = t.execute("UPDATE times SET fasttime = ? WHERE id = 1", {std::string("b")}); !r)
+            return r.error();
         return {};
     });
     ASSERT_TRUE(committed.ok());

@@ -1,10 +1,11 @@
 // HTTP against a loopback cpp-httplib server: methods, headers, bodies, files, progress, failures, cancel.
+#include "engine/net/http.hpp"
+
 #include <gtest/gtest.h>
 
 #include <condition_variable>
 #include <mutex>
 
-#include "engine/net/http.hpp"
 #include "engine/store/files.hpp"
 #include "engine/store/json.hpp"
 #include "tests/engine_io/loopback_server.hpp"
@@ -17,11 +18,14 @@ using engine::store::Json;
 namespace {
 
 class IoHttp : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         auto echo = [](const httplib::Request& req, httplib::Response& res) {
-            Json out = {{"method", req.method}, {"body", req.body}, {"path", req.path},
-                        {"x", req.get_header_value("X-Nubix-APP-ID")}, {"where", req.get_param_value("where")}};
+            Json out = {{"method", req.method},
+                        {"body", req.body},
+                        {"path", req.path},
+                        {"x", req.get_header_value("X-Nubix-APP-ID")},
+                        {"where", req.get_param_value("where")}};
             res.set_content(out.dump(), "application/json");
         };
         auto& s = server_.http();
@@ -37,18 +41,21 @@ protected:
         s.Get("/file", [this](const httplib::Request&, httplib::Response& res) {
             res.set_content(fileBody_, "application/zip");
         });
-        s.Get("/redirect", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/file"); });
+        s.Get("/redirect",
+              [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/file"); });
         s.Put("/upload", [](const httplib::Request& req, httplib::Response& res) {
-            res.set_content(std::to_string(req.body.size()) + ":" + req.get_header_value("filename"), "text/plain");
+            res.set_content(std::to_string(req.body.size()) + ":" + req.get_header_value("filename"),
+                            "text/plain");
         });
         // Promises more bytes than it sends, so the client sees the connection drop mid-body.
         s.Get("/broken", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content_provider(100000, "application/zip", [](size_t offset, size_t, httplib::DataSink& sink) {
-                if (offset > 0) return false;
-                std::string part(5000, 'p');
-                sink.write(part.data(), part.size());
-                return true;
-            });
+            res.set_content_provider(100000, "application/zip",
+                                     [](size_t offset, size_t, httplib::DataSink& sink) {
+                                         if (offset > 0) return false;
+                                         std::string part(5000, 'p');
+                                         sink.write(part.data(), part.size());
+                                         return true;
+                                     });
         });
         s.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
             std::unique_lock<std::mutex> lock(gateMutex_);
@@ -117,7 +124,8 @@ TEST_F(IoHttp, MethodsHeadersAndBodies) {
     auto plain = run(def("/echo"));
     EXPECT_EQ(Json::parse(plain.back().response)["body"], "");
     bool hasType = false;
-    for (auto& [k, v] : plain.back().responseHeaders) hasType |= (k == "Content-Type" && v == "application/json");
+    for (auto& [k, v] : plain.back().responseHeaders)
+        hasType |= (k == "Content-Type" && v == "application/json");
     EXPECT_TRUE(hasType);
 }
 

@@ -1,10 +1,11 @@
 // JSON helpers: bad text becomes an error, JSON text inside a field is decoded once more.
+#include "engine/store/json.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
-#include "engine/store/json.hpp"
 #include "tests/engine_io/temp_dir.hpp"
 #include "tests/support/log_capture.hpp"
 
@@ -67,15 +68,16 @@ TEST(IoJson, DepthPastTheLimitIsRefusedWithAWarning) {
         {"at the limit", nested(128), true, false},
         {"one past it", nested(129), false, true},
         {"objects count as arrays do", nestedObjects(129), false, true},
-        {"brackets inside strings do not count", "[\"" + std::string(500, '[') + "\\\"" + std::string(500, '{') + "\"]",
-         true, false},
+        {"brackets inside strings do not count",
+         "[\"" + std::string(500, '[') + "\\\"" + std::string(500, '{') + "\"]", true, false},
         {"unbalanced closers are only bad syntax", std::string(300, ']'), false, false},
     };
     for (const auto& c : cases) {
         testsupport::LogCapture log;
         const Json value = parseJsonText(c.text, "test text");
         EXPECT_EQ(!value.is_discarded(), c.read) << c.what;
-        EXPECT_EQ(log.count("JSON refused (test text): nested deeper than 128 levels"), c.warned ? 1 : 0) << c.what;
+        EXPECT_EQ(log.count("JSON refused (test text): nested deeper than 128 levels"), c.warned ? 1 : 0)
+            << c.what;
     }
 }
 

@@ -10,7 +10,7 @@
 namespace iotest {
 
 class LoopbackServer {
-public:
+  public:
     LoopbackServer() = default;
     ~LoopbackServer() { stop(); }
 
@@ -31,9 +31,11 @@ public:
     }
 
     int port() const { return port_; }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
 
-private:
+  private:
     httplib::Server server_;
     std::thread thread_;
     int port_ = 0;
@@ -41,12 +43,14 @@ private:
 
 // Answers one request on a raw socket with "<method> <body>", since cpp-httplib never reads a GET's body.
 class RawEchoServer {
-public:
+  public:
     RawEchoServer();
     ~RawEchoServer();
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
 
-private:
+  private:
     int listenFd_ = -1;
     int port_ = 0;
     std::thread thread_;

@@ -9,7 +9,8 @@ namespace fs = std::filesystem;
 using namespace engine::store;
 
 TEST(IoSafeJoin, KeepsPlainNamesInsideTheFolder) {
-    for (std::string name : {"a@b.com-levelTimes.db3", "o'neil@x.org", "a..b", "...", "-x", "name with spaces"}) {
+    for (std::string name :
+         {"a@b.com-levelTimes.db3", "o'neil@x.org", "a..b", "...", "-x", "name with spaces"}) {
         auto joined = safeJoin("/docs", name);
         ASSERT_TRUE(joined.ok()) << name;
         EXPECT_EQ(joined.value(), fs::path("/docs") / name);
@@ -17,7 +18,8 @@ TEST(IoSafeJoin, KeepsPlainNamesInsideTheFolder) {
 }
 
 TEST(IoSafeJoin, RefusesNamesThatLeaveOrNameNoFile) {
-    for (std::string name : std::vector<std::string>{"", ".", "..", "/etc/passwd", "a/b", "../up", "..\\up", "a\\b", std::string("a\0b", 3)}) {
+    for (std::string name : std::vector<std::string>{"", ".", "..", "/etc/passwd", "a/b", "../up", "..\\up",
+                                                     "a\\b", std::string("a\0b", 3)}) {
         auto joined = safeJoin("/docs", name);
         EXPECT_FALSE(joined.ok()) << name;
         if (!joined.ok()) {

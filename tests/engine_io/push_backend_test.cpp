@@ -13,7 +13,8 @@ using nlohmann::json;
 
 namespace {
 
-json call(const std::string& url, const std::string& method, const backend::Server& server, const json& body) {
+json call(const std::string& url, const std::string& method, const backend::Server& server,
+          const json& body) {
     RequestDef def;
     def.url = url;
     def.method = method;
@@ -51,7 +52,8 @@ TEST(IoPushBackend, NotificationTravelsThroughTheRelay) {
     ASSERT_TRUE(login["result"].contains("sessionToken")) << login.dump();
 
     PushClient& push = PushClient::instance();
-    push.configure({base, server.appId(), server.settings().apiKey, login["result"]["sessionToken"], dir / "id", 0});
+    push.configure(
+        {base, server.appId(), server.settings().apiKey, login["result"]["sessionToken"], dir / "id", 0});
     std::vector<PushNotification> got;
     push.init("8c0f0f0e-0000-4000-8000-000000000001", [&](const PushNotification& n) { got.push_back(n); });
 

@@ -1,11 +1,12 @@
 // Push client against a loopback relay that answers in the backend's envelope.
+#include "engine/net/push_client.hpp"
+
 #include <gtest/gtest.h>
 
 #include <mutex>
 
 #include "engine/core/frame_hooks.hpp"
 #include "engine/core/main_queue.hpp"
-#include "engine/net/push_client.hpp"
 #include "engine/store/files.hpp"
 #include "tests/engine_io/loopback_server.hpp"
 #include "tests/engine_io/temp_dir.hpp"
@@ -16,7 +17,7 @@ using nlohmann::json;
 namespace {
 
 class IoPush : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         auto& s = relay_.http();
         s.Get("/1/push/pending", [this](const httplib::Request& req, httplib::Response& res) {
@@ -40,7 +41,8 @@ protected:
             postHeaders_ = {req.get_header_value("X-Nubix-APP-ID"), req.get_header_value("X-Nubix-API-KEY"),
                             req.get_header_value("X-Nubix-Session-Token")};
             if (req.get_header_value("X-Nubix-Session-Token").empty())
-                res.set_content(R"({"error":"Session token required. Log in.","errorCode":209})", "application/json");
+                res.set_content(R"({"error":"Session token required. Log in.","errorCode":209})",
+                                "application/json");
             else
                 res.set_content(R"({"result":{"recipients":1}})", "application/json");
         });
@@ -86,7 +88,8 @@ protected:
 TEST_F(IoPush, PlayerIdIsKeptAndReportedWithATokenOnceTheRelayAnswers) {
     std::vector<std::pair<std::string, std::string>> reports;
     client().init("8c0f0f0e-0000-4000-8000-000000000001", nullptr);
-    client().setIdsHandler([&](const std::string& id, const std::string& token) { reports.emplace_back(id, token); });
+    client().setIdsHandler(
+        [&](const std::string& id, const std::string& token) { reports.emplace_back(id, token); });
     const std::string id = client().playerId();
     EXPECT_EQ(id.size(), 36u);
     EXPECT_EQ(engine::store::readFile(dir_ / "push-player-id").value(), id);
@@ -110,9 +113,13 @@ TEST_F(IoPush, IncomingNotificationsReachTheHandlerWithTheirData) {
     std::vector<PushNotification> got;
     client().init("app", [&](const PushNotification& n) { got.push_back(n); });
     const std::string me = client().playerId();
-    queue(me, {{"id", 1}, {"heading", "Quorvex Racing"}, {"content", " Ann has sent you a friend request."},
+    queue(me, {{"id", 1},
+               {"heading", "Quorvex Racing"},
+               {"content", " Ann has sent you a friend request."},
                {"data", json::object()}});
-    queue(me, {{"id", 2}, {"heading", {{"en", "Quorvex Racing"}}}, {"content", {{"en", "challenge"}}},
+    queue(me, {{"id", 2},
+               {"heading", {{"en", "Quorvex Racing"}}},
+               {"content", {{"en", "challenge"}}},
                {"data", {{"actionSelected", "id1"}}}});
     queue("someone-else", {{"id", 3}, {"heading", "x"}, {"content", "not mine"}});
     client().pollNow();
@@ -138,7 +145,8 @@ TEST_F(IoPush, FrameTimeDrivesThePolling) {
     client().configure(config_);
     client().init("app", nullptr);
     auto frames = [](int n) {
-        for (int i = 0; i < n; ++i) engine::FrameHooks::instance().run(engine::FramePhase::Async, 1000.0 / 60);
+        for (int i = 0; i < n; ++i)
+            engine::FrameHooks::instance().run(engine::FramePhase::Async, 1000.0 / 60);
     };
     frames(1);  // the first frame polls at once
     ASSERT_TRUE(iotest::drainUntil([&] { return client().registered(); }));

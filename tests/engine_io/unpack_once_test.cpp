@@ -60,7 +60,8 @@ TEST(IoUnpackOnce, SecondStartFindsTheStampAndWritesNothing) {
 
 TEST(IoUnpackOnce, AChangedArchiveReplacesTheFolderWhole) {
     iotest::TempDir dir;
-    makeArchive(dir, dir / "ais.zip", {{"ais/1/normal/1.txt", "old"}, {"ais/1/normal/2.txt", "dropped later"}});
+    makeArchive(dir, dir / "ais.zip",
+                {{"ais/1/normal/1.txt", "old"}, {"ais/1/normal/2.txt", "dropped later"}});
     ASSERT_TRUE(unpackFolderOnce(aisDef(dir)).ok());
     const std::string oldStamp = readFile(dir / "docs/ais" / kArchiveStampName).value();
 

@@ -1,4 +1,6 @@
 // Zip: real archives unpack, crafted and broken ones are refused and leave no file behind.
+#include "engine/store/zip.hpp"
+
 #include <gtest/gtest.h>
 #include <zip.h>
 
@@ -6,7 +8,6 @@
 
 #include "engine/core/main_queue.hpp"
 #include "engine/store/files.hpp"
-#include "engine/store/zip.hpp"
 #include "tests/engine_io/temp_dir.hpp"
 
 namespace fs = std::filesystem;
@@ -32,7 +33,8 @@ void craftArchive(const fs::path& file, const std::vector<std::pair<std::string,
 std::vector<std::string> tree(const fs::path& folder) {
     std::vector<std::string> names;
     if (!fs::exists(folder)) return names;
-    for (auto& e : fs::recursive_directory_iterator(folder)) names.push_back(fs::relative(e.path(), folder).string());
+    for (auto& e : fs::recursive_directory_iterator(folder))
+        names.push_back(fs::relative(e.path(), folder).string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -64,8 +66,8 @@ TEST(IoZip, ZipThenUnpackWholeArchiveKeepsFolders) {
     EXPECT_EQ(files.value(), (std::vector<std::string>{"ais/1/normal/1.txt", "top.txt"}));
     EXPECT_EQ(readFile(dir / "docs" / "ais" / "1" / "normal" / "1.txt").value(), "run one");
     EXPECT_EQ(readFile(dir / "docs" / "top.txt").value(), std::string(100000, 'q'));
-    EXPECT_EQ(tree(dir / "docs"), (std::vector<std::string>{"ais", "ais/1", "ais/1/normal", "ais/1/normal/1.txt",
-                                                            "top.txt"}));
+    EXPECT_EQ(tree(dir / "docs"),
+              (std::vector<std::string>{"ais", "ais/1", "ais/1/normal", "ais/1/normal/1.txt", "top.txt"}));
     // Unpacking again over earlier files replaces them.
     ASSERT_TRUE(writeFileAtomic(dir / "docs" / "top.txt", "old").ok());
     ASSERT_TRUE(unzip(def(dir / "ais.zip", dir / "docs")).ok());
@@ -85,7 +87,8 @@ TEST(IoZip, UnpacksOnlyTheNamedMember) {
 }
 
 TEST(IoZip, RefusesCraftedNamesWithoutWritingAnything) {
-    const std::vector<std::string> crafted = {"../evil.txt", "a/../../evil.txt", "/tmp/evil.txt", "a\\..\\evil.txt"};
+    const std::vector<std::string> crafted = {"../evil.txt", "a/../../evil.txt", "/tmp/evil.txt",
+                                              "a\\..\\evil.txt"};
     for (const auto& name : crafted) {
         iotest::TempDir dir;
         craftArchive(dir / "bad.zip", {{"fine.txt", "fine"}, {name, "evil"}});
@@ -100,8 +103,9 @@ TEST(IoZip, RefusesCraftedNamesWithoutWritingAnything) {
 TEST(IoZip, AFolderArchiveRefusesAnyMemberOutsideItsFolder) {
     // "ais.zip" unpacks into "ais/" only: a member beside the save files, or one that climbs out, takes
     // the whole archive down and writes nothing.
-    const std::vector<std::string> outside = {"0-levelTimes.db3", "aisle/1.txt", "../ais/1.txt", "/ais/1.txt",
-                                              "ais/../0-levelTimes.db3", "ais/1/../../x.txt", "x/ais/1.txt"};
+    const std::vector<std::string> outside = {
+        "0-levelTimes.db3",        "aisle/1.txt",       "../ais/1.txt", "/ais/1.txt",
+        "ais/../0-levelTimes.db3", "ais/1/../../x.txt", "x/ais/1.txt"};
     for (const auto& name : outside) {
         iotest::TempDir dir;
         craftArchive(dir / "ais.zip", {{"ais/1/normalRed/1.txt", "run"}, {name, "evil"}});
@@ -172,12 +176,14 @@ TEST(IoZipAsync, CompletionArrivesThroughTheMainQueue) {
     ASSERT_TRUE(writeFileAtomic(dir / "src" / "c.txt", "challenge").ok());
     bool zipped = false;
     ZipEvent zipEvent;
-    zipFilesAsync({dir / "c.zip", dir / "src", {"c.txt"}}, [&](const ZipEvent& e) { zipped = true, zipEvent = e; });
+    zipFilesAsync({dir / "c.zip", dir / "src", {"c.txt"}},
+                  [&](const ZipEvent& e) { zipped = true, zipEvent = e; });
     EXPECT_FALSE(waitForEvent(zipped, zipEvent).isError) << zipEvent.errorMessage;
 
     bool unzipped = false;
     ZipEvent unzipEvent;
-    unzipAsync(def(dir / "c.zip", dir / "docs", {"c.txt"}), [&](const ZipEvent& e) { unzipped = true, unzipEvent = e; });
+    unzipAsync(def(dir / "c.zip", dir / "docs", {"c.txt"}),
+               [&](const ZipEvent& e) { unzipped = true, unzipEvent = e; });
     auto e = waitForEvent(unzipped, unzipEvent);
     EXPECT_FALSE(e.isError);
     EXPECT_EQ(e.files, std::vector<std::string>{"c.txt"});
@@ -185,7 +191,8 @@ TEST(IoZipAsync, CompletionArrivesThroughTheMainQueue) {
 
     bool failed = false;
     ZipEvent failEvent;
-    unzipAsync(def(dir / "missing.zip", dir / "docs"), [&](const ZipEvent& ev) { failed = true, failEvent = ev; });
+    unzipAsync(def(dir / "missing.zip", dir / "docs"),
+               [&](const ZipEvent& ev) { failed = true, failEvent = ev; });
     auto f = waitForEvent(failed, failEvent);
     EXPECT_TRUE(f.isError);
     EXPECT_NE(f.errorMessage.find("missing.zip"), std::string::npos);

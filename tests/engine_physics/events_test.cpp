@@ -317,7 +317,8 @@ TEST_F(PhysicsTest, ABodyTeleportedOntoADriftingSensorMeetsItWhereItIsNow) {
         frames(w, 1);
     }
     ASSERT_EQ(began, 0);
-    box->x = sensor->x + 10 + 5 - 1;  // its left edge a pixel inside the sensor's right edge, ahead of its drift
+    box->x =
+        sensor->x + 10 + 5 - 1;  // its left edge a pixel inside the sensor's right edge, ahead of its drift
     frames(w, 1);
     EXPECT_EQ(began, 1);
 }

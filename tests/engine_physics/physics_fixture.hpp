@@ -53,7 +53,9 @@ class PhysicsTest : public ::testing::Test {
     }
 
     // A static strip 40 px deep centred at `y`, in the fixture's world or in another one.
-    std::shared_ptr<engine::Rect> ground(double y = 300, double friction = 0.3) { return ground(world, y, friction); }
+    std::shared_ptr<engine::Rect> ground(double y = 300, double friction = 0.3) {
+        return ground(world, y, friction);
+    }
     std::shared_ptr<engine::Rect> ground(physics::World& w, double y, double friction, double width = 4000) {
         auto g = rect(0, y, width, 40);
         physics::BodyDef def;

@@ -117,7 +117,8 @@ namespace {
 // A sequence whose frames are in another picture draws them from it, at that sheet's frame size.
 TEST_F(SpriteDrawTest, ASequenceWithASheetOfItsOwnDrawsFromIt) {
     ASSERT_NE(renderer, nullptr);
-    auto blue = engine::ImageSheet::create(files.write("blue.png", 1, 1, 30, 30, {kBlue}), engine::SheetLayout{30, 30, 1, 0, 0, {}});
+    auto blue = engine::ImageSheet::create(files.write("blue.png", 1, 1, 30, 30, {kBlue}),
+                                           engine::SheetLayout{30, 30, 1, 0, 0, {}});
     auto group = engine::Group::create();
     auto s = engine::display::newSprite(group.get(), sheet,
                                         {{"all", 1, 3, {}, 0, 0, engine::LoopDirection::Forward},

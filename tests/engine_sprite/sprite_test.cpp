@@ -87,46 +87,45 @@ TEST_P(SpritePlay, SendsItsEventsOnTheirFrames) {
     EXPECT_EQ(s->sheetFrame(), c.sheetFrameAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sequences, SpritePlay,
-    ::testing::Values(
-        // 4 frames in 200 ms (50 ms each), twice: changes at 50, 100, 150 ms; a run ends every 200 ms, and
-        // the last ends on the last frame.
-        PlayCase{"loopCountEndsOnTheLastFrame",
-                 {{"run", 3, 4, {}, 200, 2, LoopDirection::Forward}},
-                 "",
-                 30,
-                 {"0:began:1", "3:next:2", "6:next:3", "9:next:4", "12:loop:1", "15:next:2", "18:next:3",
-                  "21:next:4", "24:ended:4"},
-                 false,
-                 6},
-        // The switches: one frame of 10 ms, played once, ends at the next display frame.
-        PlayCase{"oneFramePlayedOnce",
-                 {{"switchOff", 1, 1, {}, 10, 1, LoopDirection::Forward},
-                  {"switchOn", 2, 1, {}, 10, 1, LoopDirection::Forward}},
-                 "switchOn",
-                 2,
-                 {"0:began:1", "1:ended:1"},
-                 false,
-                 2},
-        // Time zero: one sequence frame per display frame, for ever.
-        PlayCase{"timeZeroStepsEveryDisplayFrame",
-                 {{"stay", 1, 2, {}, 0, 0, LoopDirection::Forward}},
-                 "",
-                 3,
-                 {"0:began:1", "1:next:2", "2:loop:1", "3:next:2"},
-                 true,
-                 2},
-        // Bounce goes there and back, and ends on the first frame.
-        PlayCase{"bounceEndsOnTheFirstFrame",
-                 {{"swing", 1, 3, {}, 0, 2, LoopDirection::Bounce}},
-                 "",
-                 10,
-                 {"0:began:1", "1:next:2", "2:next:3", "3:bounce:2", "4:loop:1", "5:next:2", "6:next:3",
-                  "7:bounce:2", "8:ended:1"},
-                 false,
-                 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sequences, SpritePlay,
+                         ::testing::Values(
+                             // 4 frames in 200 ms (50 ms each), twice: changes at 50, 100, 150 ms; a run ends
+                             // every 200 ms, and the last ends on the last frame.
+                             PlayCase{"loopCountEndsOnTheLastFrame",
+                                      {{"run", 3, 4, {}, 200, 2, LoopDirection::Forward}},
+                                      "",
+                                      30,
+                                      {"0:began:1", "3:next:2", "6:next:3", "9:next:4", "12:loop:1",
+                                       "15:next:2", "18:next:3", "21:next:4", "24:ended:4"},
+                                      false,
+                                      6},
+                             // The switches: one frame of 10 ms, played once, ends at the next display frame.
+                             PlayCase{"oneFramePlayedOnce",
+                                      {{"switchOff", 1, 1, {}, 10, 1, LoopDirection::Forward},
+                                       {"switchOn", 2, 1, {}, 10, 1, LoopDirection::Forward}},
+                                      "switchOn",
+                                      2,
+                                      {"0:began:1", "1:ended:1"},
+                                      false,
+                                      2},
+                             // Time zero: one sequence frame per display frame, for ever.
+                             PlayCase{"timeZeroStepsEveryDisplayFrame",
+                                      {{"stay", 1, 2, {}, 0, 0, LoopDirection::Forward}},
+                                      "",
+                                      3,
+                                      {"0:began:1", "1:next:2", "2:loop:1", "3:next:2"},
+                                      true,
+                                      2},
+                             // Bounce goes there and back, and ends on the first frame.
+                             PlayCase{"bounceEndsOnTheFirstFrame",
+                                      {{"swing", 1, 3, {}, 0, 2, LoopDirection::Bounce}},
+                                      "",
+                                      10,
+                                      {"0:began:1", "1:next:2", "2:next:3", "3:bounce:2", "4:loop:1",
+                                       "5:next:2", "6:next:3", "7:bounce:2", "8:ended:1"},
+                                      false,
+                                      1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SpriteTest, AnEndedSequencePlaysAgainFromItsFirstFrame) {
     auto s = make({{"run", 3, 4, {}, 200, 2, LoopDirection::Forward}});

@@ -86,11 +86,21 @@ struct Rgb {
 std::ostream& operator<<(std::ostream& os, Rgb c) {
     return os << "rgb(" << c.r << ", " << c.g << ", " << c.b << ")";
 }
-bool blue(Rgb c) { return c.b > 180 && c.b > c.r + 80; }
-bool grey(Rgb c) { return c.r > 40 && std::abs(c.r - c.g) < 25 && std::abs(c.g - c.b) < 30; }
-bool light(Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; }
-bool black(Rgb c) { return c.r < 12 && c.g < 12 && c.b < 12; }
-int brightness(Rgb c) { return c.r + c.g + c.b; }
+bool blue(Rgb c) {
+    return c.b > 180 && c.b > c.r + 80;
+}
+bool grey(Rgb c) {
+    return c.r > 40 && std::abs(c.r - c.g) < 25 && std::abs(c.g - c.b) < 30;
+}
+bool light(Rgb c) {
+    return c.r > 200 && c.g > 200 && c.b > 200;
+}
+bool black(Rgb c) {
+    return c.r < 12 && c.g < 12 && c.b < 12;
+}
+int brightness(Rgb c) {
+    return c.r + c.g + c.b;
+}
 
 // The frame as drawn, read back, sampled at content points.
 class Drawn {

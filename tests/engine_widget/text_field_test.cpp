@@ -1,6 +1,5 @@
 // Text fields and boxes: focus by tap, typing, submit, focus hand-over, secure entry and bad input.
 #include "engine/native/text_field.hpp"
-#include "engine/widget/button.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +10,7 @@
 #include "engine/native/keyboard.hpp"
 #include "engine/testing/harness.hpp"
 #include "engine/testing/ui_driver.hpp"
+#include "engine/widget/button.hpp"
 
 using namespace engine;
 using namespace engine::native;

@@ -16,11 +16,13 @@ namespace fs = std::filesystem;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const auto quiet = engine::log::setSink([](engine::log::Level, std::string_view) {});
     (void)quiet;
-    static const fs::path root = fs::temp_directory_path() / ("quorvex-fuzz-archive-" + std::to_string(getpid()));
+    static const fs::path root =
+        fs::temp_directory_path() / ("quorvex-fuzz-archive-" + std::to_string(getpid()));
     fs::remove_all(root);
     fs::create_directories(root / "out");
     const fs::path archive = root / "ais.zip";
-    std::ofstream(archive, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    std::ofstream(archive, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 
     engine::store::UnzipDef def;
     def.archive = archive;

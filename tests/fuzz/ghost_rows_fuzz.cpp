@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string row(reinterpret_cast<const char*>(data), size);
     if (auto map = qv::parseGhostRow(row)) {
         const auto styles = qv::recordFromJson<qv::GhostStyleMap>(*map);
-        for (auto style : {qv::RaceStyle::Normal, qv::RaceStyle::Mirror, qv::RaceStyle::Invert, qv::RaceStyle::Rotation})
+        for (auto style :
+             {qv::RaceStyle::Normal, qv::RaceStyle::Mirror, qv::RaceStyle::Invert, qv::RaceStyle::Rotation})
             (void)qv::ghostFor(styles, style);
     }
     const qv::Json entry = qv::Json::array({{{"t", 0.5}, {"x", 1}}});

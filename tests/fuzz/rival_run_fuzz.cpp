@@ -23,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const qv::race::GhostResult got = qv::race::readAiGhostFile(1, "normalRed", 1, root.string());
     if (!got && got.error.empty()) std::abort();  // a refusal always says why
     if (got && got.run->timeComplete && !std::isfinite(*got.run->timeComplete)) std::abort();
-    if (got && got.run->samples.size() != got.run->samples2.size()) std::abort();  // the two lists pair row by row
+    if (got && got.run->samples.size() != got.run->samples2.size())
+        std::abort();  // the two lists pair row by row
     return 0;
 }

@@ -11,11 +11,11 @@
 namespace qv::garagetest {
 
 class GarageTest : public testsupport::SignedInTest {
-protected:
+  protected:
     // Start-up to the menu (a local account, so saving goes to the files), unless already there.
     void startAtMenu();
-    // Sets the shared state, enters the garage the way the menu does (or at once, with no effect) and lets its
-    // slides end unless `settle` is false. The tutorial is taken as seen unless the setup says otherwise.
+    // Sets the shared state, enters the garage the way the menu does (or at once, with no effect) and lets
+    // its slides end unless `settle` is false. The tutorial is taken as seen unless the setup says otherwise.
     void enter(const std::function<void(Globals&)>& setup = {}, bool settle = true,
                const std::string& effect = "slideRight");
     // Leaves with Cancel and lets the change end.

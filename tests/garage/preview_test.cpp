@@ -15,7 +15,7 @@ namespace {
 constexpr double kFx = 120, kFy = 120;  // the frame's centre on the 480 x 320 content
 
 class GaragePreview : public GarageTest {
-protected:
+  protected:
     engine::DisplayObject* obj(const std::string& name) { return h->find(name); }
     engine::Image* image(const std::string& name) { return dynamic_cast<engine::Image*>(h->find(name)); }
     bool pixelated(const std::string& name) {
@@ -69,8 +69,10 @@ TEST_F(GaragePreview, UpOrDownDuringASlideSendsTheCarToTheFixedTargets) {
         const char* second;
         double shift;
     };
-    const Case cases[] = {{"upButton", "upButton", -200}, {"downButton", "downButton", 300},
-                          {"upButton", "downButton", 300}, {"downButton", "upButton", -200}};
+    const Case cases[] = {{"upButton", "upButton", -200},
+                          {"downButton", "downButton", 300},
+                          {"upButton", "downButton", 300},
+                          {"downButton", "upButton", -200}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.first) + " then " + c.second);
         enter({}, false, "");
@@ -81,8 +83,10 @@ TEST_F(GaragePreview, UpOrDownDuringASlideSendsTheCarToTheFixedTargets) {
         const struct {
             const char* name;
             double rest;
-        } parts[] = {{"carDisplayBoxText", kFy - 40}, {"carDisplay", kFy + look.bodyDy},
-                     {"carDisplay3", kFy + look.rightDy}, {"carDisplay4", kFy + look.leftDy}};
+        } parts[] = {{"carDisplayBoxText", kFy - 40},
+                     {"carDisplay", kFy + look.bodyDy},
+                     {"carDisplay3", kFy + look.rightDy},
+                     {"carDisplay4", kFy + look.leftDy}};
         double startY[4];
         for (int i = 0; i < 4; ++i) {
             ASSERT_NE(obj(parts[i].name), nullptr) << parts[i].name;
@@ -219,10 +223,12 @@ TEST_F(GaragePreview, ACarStillSlidingInLeavesForTheFixedPlaces) {
 }
 
 TEST_F(GaragePreview, SwitchingAwayBeforeTheFlameStartsLeavesNoEmitter) {
-    enter([](Globals& g) {
-        styled(g, 21, 1, 1);
-        g.collectTable.car3Unlock = 1;
-    }, false, "");
+    enter(
+        [](Globals& g) {
+            styled(g, 21, 1, 1);
+            g.collectTable.car3Unlock = 1;
+        },
+        false, "");
     h->advance(100);
     ASSERT_TRUE(h->tap("upButton"));
     h->advance(100);
@@ -260,7 +266,8 @@ TEST_F(GaragePreview, DecalNineteenPixelatesBodyLayerAndWheels) {
     EXPECT_EQ(composite->blendPath(), "images/cars/decals/pattern18.png");
     EXPECT_DOUBLE_EQ(composite->alpha(), 0.8);
     h->tap("decalPlusButton");
-    for (const char* n : {"carDisplay", "carDisplay2", "carDisplay3", "carDisplay4"}) EXPECT_TRUE(pixelated(n)) << n;
+    for (const char* n : {"carDisplay", "carDisplay2", "carDisplay3", "carDisplay4"})
+        EXPECT_TRUE(pixelated(n)) << n;
     h->tap("wheelPlusButton");
     h->advance(20);
     EXPECT_TRUE(pixelated("carDisplay3")) << "new wheels keep the effect";
@@ -282,8 +289,10 @@ TEST_F(GaragePreview, PatternFollowsTheArtIntoAndOutOfGold) {
     h->tap("colorPlusButton");
     EXPECT_EQ(base(), "images/cars/tumblerBody1Gold.png + images/cars/decals/pattern5.png");
     auto* group = obj("carDisplay")->parent();
-    EXPECT_GT(group->indexOf(obj("carDisplay3")), group->indexOf(obj("carDisplay"))) << "wheels over the new art";
-    EXPECT_GT(group->indexOf(obj("flameWheel1")), group->indexOf(obj("carDisplay3"))) << "flames over the wheels";
+    EXPECT_GT(group->indexOf(obj("carDisplay3")), group->indexOf(obj("carDisplay")))
+        << "wheels over the new art";
+    EXPECT_GT(group->indexOf(obj("flameWheel1")), group->indexOf(obj("carDisplay3")))
+        << "flames over the wheels";
     h->tap("decalPlusButton");
     EXPECT_EQ(base(), "images/cars/tumblerBody1Gold.png + images/cars/decals/pattern6.png");
     h->tap("colorMinusButton");

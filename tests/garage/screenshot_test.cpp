@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "engine/display/renderer.hpp"
 #include "engine/display/image.hpp"
+#include "engine/display/renderer.hpp"
 #include "tests/garage/garage_fixture.hpp"
 
 namespace qv::garagetest {
@@ -16,7 +16,7 @@ struct Px {
 };
 
 class GarageScreenshot : public GarageTest {
-protected:
+  protected:
     engine::PixelImage shot(const std::string& name) {
         const std::string path = h->dataDir() + "/" + name + ".png";
         EXPECT_TRUE(h->screenshot(path));
@@ -35,7 +35,8 @@ protected:
     static double share(const engine::PixelImage& img, double x0, double y0, double x1, double y1, F test) {
         int n = 0, hits = 0;
         for (int y = static_cast<int>(2 * y0); y < static_cast<int>(2 * y1); ++y)
-            for (int x = static_cast<int>(2 * x0); x < static_cast<int>(2 * x1); ++x, ++n) hits += test(at(img, x, y));
+            for (int x = static_cast<int>(2 * x0); x < static_cast<int>(2 * x1); ++x, ++n)
+                hits += test(at(img, x, y));
         return n ? static_cast<double>(hits) / n : 0;
     }
 };
@@ -46,7 +47,8 @@ TEST_F(GarageScreenshot, RedCarBesideSixGreyBoxes) {
     auto img = shot("garage-car2-red");
     ASSERT_EQ(img.width, 960);
     // The body (63 x 32 at the frame's centre, 120, 120).
-    const double red = share(img, 100, 106, 140, 134, [](Px p) { return p.r > 0.45 && p.g < 0.25 && p.b < 0.25; });
+    const double red =
+        share(img, 100, 106, 140, 134, [](Px p) { return p.r > 0.45 && p.g < 0.25 && p.b < 0.25; });
     EXPECT_GT(red, 0.25) << "the plain art takes the paint";
     for (int box = 0; box < 6; ++box) {
         const double cy = 53.35 / 2 + box * 53.35;

@@ -6,12 +6,12 @@
 namespace qv::garagetest {
 namespace {
 
-using garage::Stat;
 using garage::kCarCount;
 using garage::kStatCount;
+using garage::Stat;
 
 class GarageStats : public GarageTest {
-protected:
+  protected:
     // Runs `fn` on every car from car 1 on, switching with Up.
     void forEachCarAndStat(const std::function<void(int car, Stat stat, const std::string& key)>& fn) {
         for (int car = 1; car <= kCarCount; ++car) {
@@ -132,8 +132,11 @@ TEST_F(GarageStats, TwentyFourStepsFromTheDefaultsReachLevel25OnTheGrid) {
         g.CAR_SELECTION = 1;
         g.CURRENCY = 4900 * kStatCount * kCarCount;  // 4 x 100 + 5 x (150 + 200 + 250 + 300) per stat
     });
-    const char* lbs[kCarCount][2] = {{"2500 lbs", "1300 lbs"}, {"2550 lbs", "1350 lbs"}, {"2600 lbs", "1400 lbs"},
-                                     {"2550 lbs", "1350 lbs"}, {"2650 lbs", "1450 lbs"}};
+    const char* lbs[kCarCount][2] = {{"2500 lbs", "1300 lbs"},
+                                     {"2550 lbs", "1350 lbs"},
+                                     {"2600 lbs", "1400 lbs"},
+                                     {"2550 lbs", "1350 lbs"},
+                                     {"2650 lbs", "1450 lbs"}};
     forEachCarAndStat([&](int car, Stat stat, const std::string& key) {
         EXPECT_EQ(textOf(key + "LevelText"), "1");
         if (stat == garage::Weight) {

@@ -17,7 +17,7 @@ Json carTables(const Globals& g) {
 }
 
 class GarageVisit : public GarageTest {
-protected:
+  protected:
     // Buys a level, fills a tank, sells one elsewhere and restyles a car.
     void spendAndStyle() {
         ASSERT_TRUE(h->tap("speedPlusButton"));
@@ -100,12 +100,14 @@ TEST_F(GarageVisit, SubmitSavesTheBalanceTheCarAndTheRecordsAndTheNextVisitStart
 }
 
 TEST_F(GarageVisit, SubmitBeforeTheConnectionTestAnswersSavesOffline) {
-    enter([](Globals& g) {
-        g.internetAvailable = 0;
-        g.localPlay = false;
-        g.localPlayHard = false;
-        g.playedOffline = 0;
-    }, false, "");
+    enter(
+        [](Globals& g) {
+            g.internetAvailable = 0;
+            g.localPlay = false;
+            g.localPlayHard = false;
+            g.playedOffline = 0;
+        },
+        false, "");
     // No frame has run since create, so the garage's connection test cannot have answered.
     ASSERT_EQ(scene(), "garage");
     ASSERT_TRUE(h->tap("submitButton"));
@@ -150,7 +152,8 @@ TEST_F(GarageTutorial, ShowsOnTheFirstVisitOnlyAndItsFlagIsStored) {
         auto* popup = h->find("infoPopup");
         auto* info = h->find("speedInfoButton");
         ASSERT_EQ(popup->parent(), info->parent());
-        EXPECT_GT(popup->parent()->indexOf(popup), popup->parent()->indexOf(info)) << "the popup covers everything";
+        EXPECT_GT(popup->parent()->indexOf(popup), popup->parent()->indexOf(info))
+            << "the popup covers everything";
     }
     EXPECT_EQ(textOf("infoPopupTitle"), "Tutorial");
     EXPECT_EQ(textOf("infoPopupText"), garage::kTutorialText);

@@ -36,7 +36,8 @@ TEST(AllLevels, EveryShapeAndLayoutLoads) {
         auto layout = library().lib.levelLoad(n);
         ASSERT_TRUE(layout) << layout.error->text();
         qv::LevelPhysics p = shape->physicsData(1);
-        for (const char* body : {"levelGround", "levelCeiling", "levelWalls"}) EXPECT_FALSE(p.get(body).empty()) << n << body;
+        for (const char* body : {"levelGround", "levelCeiling", "levelWalls"})
+            EXPECT_FALSE(p.get(body).empty()) << n << body;
     }
 }
 
@@ -120,8 +121,11 @@ namespace {
 std::array<unsigned, 2> pngSize(const std::string& relative) {
     std::ifstream in(std::filesystem::path(QUORVEX_RESOURCE_DIR) / relative, std::ios::binary);
     unsigned char h[24] = {};
-    if (!in.read(reinterpret_cast<char*>(h), sizeof h) || h[1] != 'P' || h[2] != 'N' || h[3] != 'G') return {0, 0};
-    auto be = [&](int at) { return (unsigned{h[at]} << 24) | (unsigned{h[at + 1]} << 16) | (unsigned{h[at + 2]} << 8) | h[at + 3]; };
+    if (!in.read(reinterpret_cast<char*>(h), sizeof h) || h[1] != 'P' || h[2] != 'N' || h[3] != 'G')
+        return {0, 0};
+    auto be = [&](int at) {
+        return (unsigned{h[at]} << 24) | (unsigned{h[at + 1]} << 16) | (unsigned{h[at + 2]} << 8) | h[at + 3];
+    };
     return {be(16), be(20)};
 }
 

@@ -1,7 +1,7 @@
 // The five car records and where their wheels sit.
-#include <gtest/gtest.h>
-
 #include "levels/cars.hpp"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -3,9 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "levels/level_library.hpp"
 #include "tests/support/case_name.hpp"
@@ -31,7 +30,8 @@ struct Fixture {
     TempDir dir;
     json doc = committed(1);
     qv::LayoutFile read(int level = 1, qv::ContentSize size = {}) {
-        return qv::readLayoutFile(dir.write("levelLoad" + std::to_string(level) + ".json", doc.dump()), level, size);
+        return qv::readLayoutFile(dir.write("levelLoad" + std::to_string(level) + ".json", doc.dump()), level,
+                                  size);
     }
 };
 
@@ -62,8 +62,10 @@ TEST_P(RejectsMissingField, NamingFileAndField) {
     EXPECT_NE(file.error->text().find(GetParam().field), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RejectsMissingField,
-    testing::Values(MissingField{"/bgSound", "bgSound"}, MissingField{"/finishLine/yadjust", "finishLine.yadjust"},
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RejectsMissingField,
+    testing::Values(MissingField{"/bgSound", "bgSound"},
+                    MissingField{"/finishLine/yadjust", "finishLine.yadjust"},
                     MissingField{"/coinTableHorz/1/n", "coinTableHorz[2].n"},
                     MissingField{"/ballPit", "ballPit"},  // an empty list is still required
                     MissingField{"/miniMapTable/xScale", "miniMapTable.xScale"},

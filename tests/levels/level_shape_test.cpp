@@ -1,8 +1,8 @@
 // Shape modules: fresh scaled records per call, body lookup, and rejection of broken polygons.
 #include <gtest/gtest.h>
 
-#include "levels/level_library.hpp"
 #include "levels/level_layout_read.hpp"
+#include "levels/level_library.hpp"
 #include "tests/support/case_name.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -97,8 +97,10 @@ class RejectsBrokenPolygon : public testing::TestWithParam<BrokenPolygon> {};
 
 TEST_P(RejectsBrokenPolygon, NamingFileAndField) {
     TempDir dir;
-    std::string text = std::string(R"({"bodies": [{"name": "levelGround", "density": 2, "friction": 3, "bounce": 0,
-        "filter": [1, 65535, 0], "polygons": [[0, 0, 10, 0, 10, 10], )") + GetParam().polygon + "]}]}";
+    std::string text =
+        std::string(R"({"bodies": [{"name": "levelGround", "density": 2, "friction": 3, "bounce": 0,
+        "filter": [1, 65535, 0], "polygons": [[0, 0, 10, 0, 10, 10], )") +
+        GetParam().polygon + "]}]}";
     auto file = qv::readShapeFile(dir.write("level7.json", text));
     ASSERT_FALSE(file.value) << GetParam().what;
     EXPECT_EQ(file.error->field, "bodies[1].polygons[2]");
@@ -106,9 +108,11 @@ TEST_P(RejectsBrokenPolygon, NamingFileAndField) {
     EXPECT_NE(file.error->message.find(GetParam().complaint), std::string::npos) << file.error->message;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RejectsBrokenPolygon,
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RejectsBrokenPolygon,
     testing::Values(BrokenPolygon{"two vertices", "[0, 0, 10, 0]", "vertices"},
-                    BrokenPolygon{"nine vertices", "[0,0, 1,0, 2,0.1, 3,0.3, 4,0.6, 5,1, 6,1.5, 7,2.1, 8,2.8]", "vertices"},
+                    BrokenPolygon{"nine vertices",
+                                  "[0,0, 1,0, 2,0.1, 3,0.3, 4,0.6, 5,1, 6,1.5, 7,2.1, 8,2.8]", "vertices"},
                     BrokenPolygon{"anticlockwise on screen", "[0, 0, 0, 10, 10, 10, 10, 0]", "clockwise"},
                     BrokenPolygon{"concave", "[0, 0, 10, 0, 5, 2, 10, 10, 0, 10]", "convex"},
                     BrokenPolygon{"repeated vertex", "[0, 0, 10, 0, 10, 0, 10, 10]", "edge"},
@@ -118,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, RejectsBrokenPolygon,
 
 TEST(LevelShape, RejectsBodyWithoutMaterialNamingIt) {
     TempDir dir;
-    auto file = qv::readShapeFile(dir.write("level2.json",
+    auto file = qv::readShapeFile(dir.write(
+        "level2.json",
         R"({"bodies": [{"name": "levelGround", "density": 2, "bounce": 0, "filter": [1, 65535, 0], "polygons": []}]})"));
     ASSERT_FALSE(file.value);
     EXPECT_EQ(file.error->field, "bodies[1].friction");

@@ -10,7 +10,8 @@
 namespace {
 
 levelgen::Track trackOf(int level) {
-    std::ifstream in(std::filesystem::path(QUORVEX_RESOURCE_DIR) / "levels" / "src" / ("level" + std::to_string(level) + ".jsonc"));
+    std::ifstream in(std::filesystem::path(QUORVEX_RESOURCE_DIR) / "levels" / "src" /
+                     ("level" + std::to_string(level) + ".jsonc"));
     std::stringstream text;
     text << in.rdbuf();
     return levelgen::buildTrack(nlohmann::json::parse(text.str(), nullptr, true, true));
@@ -31,7 +32,8 @@ TEST_P(LevelTrackPieces, NoSurfacePieceHasACornerInTheOpen) {
             for (levelgen::Vec v : p) c = c + v * (1.0 / p.size());
             for (levelgen::Vec v : p) {
                 const levelgen::Vec in = v + levelgen::unit(c - v);
-                EXPECT_FALSE(t.open(in)) << body << " piece corner (" << v.x << ", " << v.y << ") stands in the open";
+                EXPECT_FALSE(t.open(in))
+                    << body << " piece corner (" << v.x << ", " << v.y << ") stands in the open";
             }
         }
     }

@@ -21,10 +21,10 @@ namespace {
 namespace n = menu::names;
 
 class MenuChallenges : public MenuTest {
-protected:
+  protected:
     void SetUp() override {
         ann = remote("ann@example.com", "Sam");
-        bob = signInOnline("bob@example.com", "Sam");  // the device; the same name on purpose
+        bob = signInOnline("bob@example.com", "Sam");       // the device; the same name on purpose
         globals().collectTable.firstTimeChallenges = true;  // the tutorial has been seen
     }
     void openReceived() {
@@ -84,7 +84,9 @@ TEST_F(MenuChallenges, ListsEmptyRowsAndTheDetailBeforeAndAfterTheFriendsRace) {
     ASSERT_TRUE(h->tap(n::kCloseDetail));
 
     // Bob raced: the challenge is complete on both sides and both times show, told apart by account.
-    call([&](auto cb) { nubix.updateObject("Challenges", c["objectId"], {{"friendTime", 50.25}, {"status", "complete"}}, cb); });
+    call([&](auto cb) {
+        nubix.updateObject("Challenges", c["objectId"], {{"friendTime", 50.25}, {"status", "complete"}}, cb);
+    });
     tab(n::kCompleteTab);
     EXPECT_TRUE(h->showsText(" Challenge Complete"));
     EXPECT_TRUE(h->find((std::string(n::kRowAction) + "2").c_str()));
@@ -128,8 +130,9 @@ TEST_F(MenuChallenges, AcceptOfAMirrorChallengeOnLevel13AsksTheChoiceAndRaces) {
 TEST_F(MenuChallenges, AGonePackageIsReportedExpiredAndTheChallengeRemoved) {
     Json c = makeChallenge(ann, bob.userId, "Sam", packageFor(ann.userId, 5, "Normal", 42.5), 42.5);
     call([&](auto cb) {
-        ann.client->updateObject("Challenges", c["objectId"],
-                                 {{"downloadLink", settings.downloadAddress + "0123456789abcdef0123456789abcdef_gone.zip"}}, cb);
+        ann.client->updateObject(
+            "Challenges", c["objectId"],
+            {{"downloadLink", settings.downloadAddress + "0123456789abcdef0123456789abcdef_gone.zip"}}, cb);
     });
     const int before = globals().numChallenges = 3;
     openReceived();
@@ -169,7 +172,8 @@ TEST_F(MenuChallenges, BadPackagesAreUnavailableAndLeaveNoFiles) {
         {"foreign host", [](Json& p, Json&) { p["Host"] = "someoneElse"; }},
         {"unequal ghost lists", [](Json& p, Json&) { p["ghostTable2"] = "[{\"r\":1}]"; }},
         {"time not a number", [](Json& p, Json&) { p["TimeComplete"] = "NaN"; }},
-        {"link to another host", [](Json&, Json& r) { r["downloadLink"] = "http://198.51.100.7/files/x.zip"; }},
+        {"link to another host",
+         [](Json&, Json& r) { r["downloadLink"] = "http://198.51.100.7/files/x.zip"; }},
         {"nested 2,000,000 deep", [](Json& p, Json&) { p["hostName"] = "<<nested>>"; }},
         {"ghost list text nested deep",
          [](Json& p, Json&) { p["ghostTable"] = std::string(100000, '[') + std::string(100000, ']'); }},
@@ -182,7 +186,8 @@ TEST_F(MenuChallenges, BadPackagesAreUnavailableAndLeaveNoFiles) {
         Json record = makeChallenge(ann, bob.userId, "Sam", package, 42.5);
         Json changes = Json::object();
         for (const auto& [k, v] : dummy.items()) changes[k] = v;
-        if (!changes.empty()) call([&](auto cb) { ann.client->updateObject("Challenges", record["objectId"], changes, cb); });
+        if (!changes.empty())
+            call([&](auto cb) { ann.client->updateObject("Challenges", record["objectId"], changes, cb); });
         openReceived();
         accept();
         ASSERT_TRUE(pump([&] { return alertsTitled("Challenge Unavailable") == 1; })) << h->dump();
@@ -241,7 +246,9 @@ TEST_F(MenuChallenges, CancelAndDeleteFromTheCreatorsSide) {
     EXPECT_TRUE(h->showsText(" No Completed challenges. "));
     EXPECT_EQ(globals().numChallenges, 0);
     // Ann's side no longer finds either.
-    auto left = call([&](auto cb) { ann.client->getObjects("Challenges", {{{"friendObjId", ann.userId}}, "", 0}, cb); });
+    auto left = call([&](auto cb) {
+        ann.client->getObjects("Challenges", {{{"friendObjId", ann.userId}}, "", 0}, cb);
+    });
     EXPECT_TRUE(left.result.empty());
 }
 

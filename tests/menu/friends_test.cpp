@@ -19,7 +19,7 @@ namespace n = menu::names;
 namespace ui = engine::testing::ui;
 
 class MenuFriends : public MenuTest {
-protected:
+  protected:
     void seenTutorials() {
         globals().collectTable.firstTimeFriends = true;
         globals().collectTable.firstTimeRecords = true;
@@ -77,14 +77,16 @@ TEST_F(MenuFriends, SearchFindsByExactAddressOrByNameAndLeavesTheRightPlayersOut
 
     openSearch();
     EXPECT_EQ(search("a.b"), Names{"a.b"});  // a full stop matches only itself
-    EXPECT_EQ(search("ROB"), Names{"robert"});  // capitals find small letters; friend, pending, refused left out
+    EXPECT_EQ(search("ROB"),
+              Names{"robert"});  // capitals find small letters; friend, pending, refused left out
     EXPECT_EQ(search("kim@example.com"), Names{"kim@example.com"});  // address and name match once
     EXPECT_EQ(search("DOT@example.com"), Names{"a.b"});  // an exact address, whatever its letters' case
-    EXPECT_EQ(search("dot@"), Names{});  // addresses are never matched in part
+    EXPECT_EQ(search("dot@"), Names{});                  // addresses are never matched in part
     EXPECT_TRUE(h->showsText("No users found"));
     EXPECT_EQ(search("Ann"), Names{});  // not the player
     EXPECT_EQ(search("(a+"), Names{});
-    EXPECT_EQ(search(""), (Names{"a.b", "axb", "kim@example.com", "robert"}));  // everyone else by name, sorted
+    EXPECT_EQ(search(""),
+              (Names{"a.b", "axb", "kim@example.com", "robert"}));  // everyone else by name, sorted
     (void)dot;
 }
 
@@ -134,7 +136,9 @@ TEST_F(MenuFriends, ARequestIsSentOnceItsRecordExistsAndTheFriendAcceptsIt) {
     EXPECT_EQ(search("bob"), Names{});
 
     // Bob's game accepts; Ann's next sign-in settles it and Bob becomes her friend.
-    call([&](auto cb) { bob.client->updateObject("FriendRequests", records[0]["objectId"], {{"status", "accepted"}}, cb); });
+    call([&](auto cb) {
+        bob.client->updateObject("FriendRequests", records[0]["objectId"], {{"status", "accepted"}}, cb);
+    });
     bool done = false;
     socialSync().updateFriendRequests([&] { done = true; });
     ASSERT_TRUE(pump([&] { return done && !globals().friendsList.empty(); }));
@@ -168,9 +172,15 @@ TEST_F(MenuFriends, AReceivedRequestIsAcceptedStatusFirstAndTheBadgesFollow) {
     // Ann and Cat ask the device's player (Bob) before he signs in.
     auto ask = [&](Remote& from, const std::string& to) {
         return call([&](auto cb) {
-            from.client->createObject("FriendRequests", {{"requesterObjectId", from.userId}, {"requesterName", from.name},
-                                                         {"newFriendObjectId", to}, {"newFriendName", "Bob"},
-                                                         {"status", "none"}, {"requesterRank", 3}, {"newFriendRank", 5}}, cb);
+            from.client->createObject("FriendRequests",
+                                      {{"requesterObjectId", from.userId},
+                                       {"requesterName", from.name},
+                                       {"newFriendObjectId", to},
+                                       {"newFriendName", "Bob"},
+                                       {"status", "none"},
+                                       {"requesterRank", 3},
+                                       {"newFriendRank", 5}},
+                                      cb);
         });
     };
     Remote bob = remote("bob@example.com", "Bob", 5, "pw-b");
@@ -262,7 +272,9 @@ TEST_F(MenuFriends, ARemovalIsRecordedFirstAndReachesTheFriend) {
     EXPECT_EQ(globals().friendsList.size(), 1u);
     EXPECT_TRUE(h->find(n::kRemoveConfirm));
     EXPECT_FALSE(h->find(n::kYesRemove));
-    EXPECT_TRUE(h->showsText("The friend could not be removed right now.\n\nYour friends list is unchanged; please try again later."));
+    EXPECT_TRUE(
+        h->showsText("The friend could not be removed right now.\n\nYour friends list is unchanged; please "
+                     "try again later."));
     ASSERT_TRUE(h->tap(n::kNevermind));
     EXPECT_FALSE(menu()->menuBusy);
 }

@@ -1,9 +1,10 @@
 // The hub's screen-free rules: checked challenge results, the progress percentage, the name cut, the status
 // states, the log-out notice and reset.
+#include "menu/hub_rules.hpp"
+
 #include <gtest/gtest.h>
 
 #include "app/shell/menu_load.hpp"
-#include "menu/hub_rules.hpp"
 
 namespace qv::menu {
 namespace {
@@ -12,18 +13,21 @@ TEST(HubRules, ResultCountsAreWholeNumbersFrom0To20) {
     const struct {
         Json value;
         int expect;
-    } cases[] = {{2, 2}, {0, 0}, {20, 20}, {21, 0}, {1000000000, 0}, {-3, 0}, {"x", 0}, {"2", 0}, {2.5, 0},
-                 {nullptr, 0}, {Json::array({1}), 0}, {true, 0}};
+    } cases[] = {{2, 2},   {0, 0},   {20, 20}, {21, 0},      {1000000000, 0},       {-3, 0},
+                 {"x", 0}, {"2", 0}, {2.5, 0}, {nullptr, 0}, {Json::array({1}), 0}, {true, 0}};
     for (const auto& c : cases) EXPECT_EQ(checkedResultCount(c.value), c.expect) << c.value.dump();
 }
 
 TEST(HubRules, MessagesAreAShortListOfPlainTexts) {
     EXPECT_EQ(checkedMessages(Json("[\"a\",\"b\"]")), (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(checkedMessages(Json::array({"a", 3, nullptr, Json::object(), "b"})), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(checkedMessages(Json::array({"a", 3, nullptr, Json::object(), "b"})),
+              (std::vector<std::string>{"a", "b"}));
     EXPECT_TRUE(checkedMessages(Json("not json")).empty());
     EXPECT_TRUE(checkedMessages(Json("{\"a\":1}")).empty());
     EXPECT_TRUE(checkedMessages(Json(12)).empty());
-    EXPECT_EQ(checkedMessages(Json::array({"a\x01\nb\x7f" "c"})), (std::vector<std::string>{"abc"}));
+    EXPECT_EQ(checkedMessages(Json::array({"a\x01\nb\x7f"
+                                           "c"})),
+              (std::vector<std::string>{"abc"}));
 
     Json many = Json::array();
     for (int i = 0; i < 500; ++i) many.push_back("m" + std::to_string(i));
@@ -39,7 +43,7 @@ TEST(HubRules, MessagesAreAShortListOfPlainTexts) {
 }
 
 class Progress : public ::testing::Test {
-protected:
+  protected:
     Progress() { shell::fillAndClampProgress(g); }
     Globals g;
     void everything() {
@@ -120,8 +124,10 @@ TEST(HubRules, TheFirstStatusStateThatHoldsIsShown) {
         int internet;
         bool localPlay, online;
         OnlineStatus expect;
-    } cases[] = {{1, false, true, OnlineStatus::Connected},    {0, false, true, OnlineStatus::NoNetwork},
-                 {0, true, false, OnlineStatus::NoNetwork},    {1, true, false, OnlineStatus::LocalAccount},
+    } cases[] = {{1, false, true, OnlineStatus::Connected},
+                 {0, false, true, OnlineStatus::NoNetwork},
+                 {0, true, false, OnlineStatus::NoNetwork},
+                 {1, true, false, OnlineStatus::LocalAccount},
                  {1, true, true, OnlineStatus::Disconnected}};
     for (const auto& c : cases) {
         Globals g;
@@ -137,12 +143,15 @@ TEST(HubRules, TheNoticeNamesOnlyTheAccountsOwnDrawnPassword) {
     g.email = "guest42@quorvex.local";
     g.password = "Zq81kd02";
     g.generatedPassword = true;
-    EXPECT_NE(logoutNotice(g).find("email  -  guest42@quorvex.local\npassword  -  Zq81kd02\n"), std::string::npos);
+    EXPECT_NE(logoutNotice(g).find("email  -  guest42@quorvex.local\npassword  -  Zq81kd02\n"),
+              std::string::npos);
     g.generatedPassword = false;
     const auto chosen = logoutNotice(g);
     EXPECT_EQ(chosen.find("Zq81kd02"), std::string::npos);
     EXPECT_NE(chosen.find("password  -  the password you chose"), std::string::npos);
-    g.email = "a\nb\x01" "c";
+    g.email =
+        "a\nb\x01"
+        "c";
     EXPECT_NE(logoutNotice(g).find("email  -  abc\n"), std::string::npos);
 }
 
@@ -156,7 +165,8 @@ TEST(HubRules, TheResetGivesNewAccountProgressAndKeepsTheDevice) {
     g.CAR_SELECTION = 4;
     g.collectTable.extremeLevel = 3;
     g.collectTable.winRecord = 5;
-    g.collectTable.playerTable = std::vector<PlayerEntry>{{.e = "ann@example.com", .p = std::nullopt, .n = "Ann", .u = std::nullopt, .extra = Json::object()}};
+    g.collectTable.playerTable = std::vector<PlayerEntry>{
+        {.e = "ann@example.com", .p = std::nullopt, .n = "Ann", .u = std::nullopt, .extra = Json::object()}};
     g.car3Table.SPEED_MAX = 20;
     g.records[0].a = 12.5;
     g.levelLockTable[5].a = true;

@@ -1,4 +1,5 @@
-// The hub through the harness: badges, the profile panel, log-out, the first-run flow and the reconnect scene.
+// The hub through the harness: badges, the profile panel, log-out, the first-run flow and the reconnect
+// scene.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,7 +26,7 @@ namespace n = menu::names;
 namespace hn = menu::hubnames;
 
 class MenuHub : public MenuTest {
-protected:
+  protected:
     std::string textOf(const char* name) {
         auto* t = dynamic_cast<engine::Text*>(h->find(name));
         return t ? t->text() : "";
@@ -36,7 +37,8 @@ protected:
     }
     void stub(const char* scene) {
         if (!engine::SceneManager::current().isRegistered(scene))
-            engine::SceneManager::current().registerScene(scene, [] { return std::make_unique<engine::Scene>(); });
+            engine::SceneManager::current().registerScene(scene,
+                                                          [] { return std::make_unique<engine::Scene>(); });
     }
     // The panel's strip: the only part of its box on screen while it is closed.
     void tapStrip() {
@@ -108,8 +110,9 @@ TEST_F(MenuHub, ANewAccountShowsNoProgressAndTheFirstTapOpensWithTheTutorial) {
     EXPECT_TRUE(h->find(hn::kHandPointer));
     tapStrip();
     h->advance(400);
-    EXPECT_TRUE(h->showsText("This is your Profile Menu.\n\nYou can see your current game progress and\nWin-Loss records "
-                             "here.\n\nYou can also log out and view your server connection status."));
+    EXPECT_TRUE(h->showsText(
+        "This is your Profile Menu.\n\nYou can see your current game progress and\nWin-Loss records "
+        "here.\n\nYou can also log out and view your server connection status."));
     EXPECT_FALSE(h->find(hn::kHandPointer));
     EXPECT_NEAR(h->find(hn::kProfilePanel)->y, 0.3 * shell::shellState().H, 0.01);
     EXPECT_TRUE(menu()->hub().profilePanelOpen());
@@ -143,7 +146,9 @@ TEST_F(MenuHub, TheNavigationButtonsLeadToTheirScenes) {
     const struct {
         const char* button;
         const char* scene;
-    } cases[] = {{n::kStore, "gameStore"}, {n::kSettings, "gameSettings"}, {n::kUnlocks, "unlockables"},
+    } cases[] = {{n::kStore, "gameStore"},
+                 {n::kSettings, "gameSettings"},
+                 {n::kUnlocks, "unlockables"},
                  {n::kGarage, "garage"}};
     seenProfile();
     for (const auto& c : cases) stub(c.scene);
@@ -294,8 +299,9 @@ TEST_F(MenuHub, ALocalAccountIsToldHowToSignInAgainAndCancelKeepsItSignedIn) {
     globals().password = "Zq81kd02";
     globals().generatedPassword = true;
     ASSERT_TRUE(h->tap(hn::kLogoutButton));
-    EXPECT_TRUE(h->showsText("This is a temporary account\n\nTo Log Back In to this account, you will need:\n\nemail  -  "
-                             "ann@example.com\npassword  -  Zq81kd02\n\nYou might want to screenshot this."));
+    EXPECT_TRUE(h->showsText(
+        "This is a temporary account\n\nTo Log Back In to this account, you will need:\n\nemail  -  "
+        "ann@example.com\npassword  -  Zq81kd02\n\nYou might want to screenshot this."));
     ASSERT_TRUE(h->tap(n::kGotIt));
     EXPECT_TRUE(h->find(hn::kLogoutPopup));
     ASSERT_TRUE(h->tap(hn::kLogoutCancel));
@@ -306,8 +312,9 @@ TEST_F(MenuHub, ALocalAccountIsToldHowToSignInAgainAndCancelKeepsItSignedIn) {
     // A password the player chose is never shown.
     globals().generatedPassword = false;
     ASSERT_TRUE(h->tap(hn::kLogoutButton));
-    EXPECT_TRUE(h->showsText("This is a temporary account\n\nTo Log Back In to this account, you will need:\n\nemail  -  "
-                             "ann@example.com\npassword  -  the password you chose\n\nYou might want to screenshot this."));
+    EXPECT_TRUE(h->showsText(
+        "This is a temporary account\n\nTo Log Back In to this account, you will need:\n\nemail  -  "
+        "ann@example.com\npassword  -  the password you chose\n\nYou might want to screenshot this."));
     ASSERT_TRUE(h->tap(n::kGotIt));
     ASSERT_TRUE(h->tap(hn::kLogoutYes));
     h->advance(1900);
@@ -380,7 +387,9 @@ TEST_F(MenuHub, NoLeadsToTheGarageAndAChoiceLeftOpenComesBack) {
     ASSERT_TRUE(h->tap(hn::kFirstRunOkay));
     ASSERT_TRUE(h->tap(hn::kTutorialNo));
     EXPECT_TRUE(globals().collectTable.carChosen.value_or(false));
-    EXPECT_TRUE(h->showsText("Okay, but before you start racing, let's go spend some of that Rezur upgrading your car in Garage."));
+    EXPECT_TRUE(
+        h->showsText("Okay, but before you start racing, let's go spend some of that Rezur upgrading your "
+                     "car in Garage."));
     EXPECT_FALSE(h->find(hn::kTutorialYes));
     stub("garage");
     ASSERT_TRUE(h->tap(hn::kFirstRunOkay));
@@ -497,8 +506,8 @@ TEST_F(MenuHub, ThePanelClosedAndOpenAResultAndTheCarChoiceRender) {
     globals().collectTable.firstTimeProfileMenu = true;
     reenterMenu();
     auto closed = shot("menu");
-    EXPECT_TRUE(at(closed, 0.45, 0.035).grey());    // the strip's band at the top
-    EXPECT_FALSE(at(closed, 0.45, 0.33).grey());    // nothing of the panel lower down
+    EXPECT_TRUE(at(closed, 0.45, 0.035).grey());  // the strip's band at the top
+    EXPECT_FALSE(at(closed, 0.45, 0.33).grey());  // nothing of the panel lower down
     const Rgb8 coin = at(closed, 0.4, 0.96);
     EXPECT_GT(coin.r, 150);
     EXPECT_LT(coin.b, 120);  // the gold coin

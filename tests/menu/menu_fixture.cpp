@@ -40,19 +40,29 @@ MenuTest::Remote MenuTest::remote(const std::string& email, const std::string& n
     r.email = email;
     auto& c = *r.client;
     call([&](auto cb) {
-        c.registerUser({{"email", email}, {"password", password}, {"name", name}, {"FriendsList", "[]"}, {"rank", rank}}, cb);
+        c.registerUser(
+            {{"email", email}, {"password", password}, {"name", name}, {"FriendsList", "[]"}, {"rank", rank}},
+            cb);
     });
     auto in = call([&](auto cb) { c.loginUser(email, password, cb); });
     r.userId = in.result.value("objectId", "");
     auto data = call([&](auto cb) {
-        c.createObject("userData", {{"myObjectId", r.userId}, {"name", name}, {"email", email}, {"rank", rank},
-                                    {"messages", "[]"}, {"winLossRecord", "[]"}}, cb);
+        c.createObject("userData",
+                       {{"myObjectId", r.userId},
+                        {"name", name},
+                        {"email", email},
+                        {"rank", rank},
+                        {"messages", "[]"},
+                        {"winLossRecord", "[]"}},
+                       cb);
     });
     r.dataId = data.result.value("objectId", "");
     // An account that chose its starter car in an earlier session.
     CollectTable progress = defaultCollectTable();
     progress.carChosen = true;
-    call([&](auto cb) { c.updateUser({{"userDataObjId", r.dataId}, {"collectibles", toJson(progress).dump()}}, cb); });
+    call([&](auto cb) {
+        c.updateUser({{"userDataObjId", r.dataId}, {"collectibles", toJson(progress).dump()}}, cb);
+    });
     return r;
 }
 
@@ -114,9 +124,18 @@ Json MenuTest::packageFor(const std::string& host, int level, const std::string&
         samples.push_back({{"t", 0.1 * i}, {"x", 10.0 * i}, {"y", 5.0}, {"j", 0}, {"g", 1}});
         samples2.push_back({{"r", 0.0}, {"b", 0.1 * i}, {"f", 0.1 * i}, {"a", 1}, {"m", 1}});
     }
-    return {{"prize", 500},         {"Level", level},     {"ghostTable", samples.dump()}, {"ghostTable2", samples2.dump()},
-            {"TimeComplete", time}, {"carSelection", 2},  {"carColor", 3},                {"carWheel", 2},
-            {"carDecal", 1},        {"Host", host},       {"hostName", "Challenger"},     {"hostpushplayerId", ""},
+    return {{"prize", 500},
+            {"Level", level},
+            {"ghostTable", samples.dump()},
+            {"ghostTable2", samples2.dump()},
+            {"TimeComplete", time},
+            {"carSelection", 2},
+            {"carColor", 3},
+            {"carWheel", 2},
+            {"carDecal", 1},
+            {"Host", host},
+            {"hostName", "Challenger"},
+            {"hostpushplayerId", ""},
             {"raceStyle", style}};
 }
 

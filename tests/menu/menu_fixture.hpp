@@ -14,7 +14,7 @@
 namespace qv::menutest {
 
 class MenuTest : public shelltest::ShellTest {
-protected:
+  protected:
     MenuTest();
 
     // Another player's game: a signed-in client of its own.
@@ -23,7 +23,8 @@ protected:
         std::string userId, dataId, name, email;
     };
     // Registers the account with its user record and userData (name, e-mail, rank) and signs it in.
-    Remote remote(const std::string& email, const std::string& name, int rank = 5, const std::string& password = "pw-r");
+    Remote remote(const std::string& email, const std::string& name, int rank = 5,
+                  const std::string& password = "pw-r");
     // Runs one client call to its answer.
     NubixResponse call(const std::function<void(NubixCallback)>& start);
 
@@ -42,8 +43,8 @@ protected:
 
     // A challenge from `creator` to `friendId`, its package uploaded as the results scene does it.
     Json packageFor(const std::string& host, int level, const std::string& style, double time);
-    Json makeChallenge(Remote& creator, const std::string& friendId, const std::string& friendName, const Json& package,
-                       double creatorTime, double friendTime = 0);
+    Json makeChallenge(Remote& creator, const std::string& friendId, const std::string& friendName,
+                       const Json& package, double creatorTime, double friendTime = 0);
 
     testsupport::TempDir archives{"quorvex-menu-archives"};
 };

@@ -18,7 +18,7 @@ namespace {
 namespace n = menu::names;
 
 class MenuOpening : public MenuTest {
-protected:
+  protected:
     void shipRivalArchive() {
         testsupport::TempDir src{"quorvex-ais"};
         ASSERT_TRUE(engine::store::makeDirectories(src / "ais/1/normalRed"));
@@ -111,7 +111,8 @@ TEST_F(MenuOpening, OwedUsageCountIsRetriedAtCreation) {
         EXPECT_EQ(globals().collectTable.gotNumberOffline.value_or(false), c.owedAfter) << c.name;
         EXPECT_EQ(owedCount(), before + added) << c.name;
         // The owed flag reaches the account file either way.
-        EXPECT_NE(row(StoredAccount{}.email, 5)->find(c.owedAfter ? "\"gotNumberOffline\":true" : "\"gotNumberOffline\":false"),
+        EXPECT_NE(row(StoredAccount{}.email, 5)
+                      ->find(c.owedAfter ? "\"gotNumberOffline\":true" : "\"gotNumberOffline\":false"),
                   std::string::npos)
             << c.name;
     }
@@ -132,7 +133,8 @@ TEST_F(MenuOpening, AddCurrencyShowsTheWholeBalanceAndSaves) {
     h->frames(3);
     EXPECT_EQ(globals().CURRENCY, start + 750);
     EXPECT_TRUE(h->showsText(" " + std::to_string(start + 750))) << h->dump();
-    EXPECT_NE(row(StoredAccount{}.email, 5)->find("\"CURRENCY\":" + std::to_string(start + 750)), std::string::npos);
+    EXPECT_NE(row(StoredAccount{}.email, 5)->find("\"CURRENCY\":" + std::to_string(start + 750)),
+              std::string::npos);
 }
 
 TEST_F(MenuOpening, HiddenLogoSequencesBringTheBallAndTheMusicButtons) {
@@ -176,7 +178,8 @@ TEST_F(MenuOpening, XtremeMarkOnlyAtRank19) {
 TEST_F(MenuOpening, PlayGoesToTheStandInRaceWhileNoLevelSelectExists) {
     enterMenuLocal();
     ASSERT_FALSE(engine::SceneManager::current().isRegistered("levelSelect"));
-    // Buttons whose scenes are not registered (none of the settings scenes is linked here) leave the menu free.
+    // Buttons whose scenes are not registered (none of the settings scenes is linked here) leave the menu
+    // free.
     ASSERT_FALSE(engine::SceneManager::current().isRegistered("gameSettings"));
     ASSERT_TRUE(h->tap(n::kSettings));
     EXPECT_FALSE(menu()->menuBusy);
@@ -187,7 +190,8 @@ TEST_F(MenuOpening, PlayGoesToTheStandInRaceWhileNoLevelSelectExists) {
 }
 
 TEST_F(MenuOpening, PlayGoesToTheLevelSelectOnceItIsRegistered) {
-    engine::SceneManager::current().registerScene("levelSelect", [] { return std::make_unique<engine::Scene>(); });
+    engine::SceneManager::current().registerScene("levelSelect",
+                                                  [] { return std::make_unique<engine::Scene>(); });
     enterMenuLocal();
     ASSERT_TRUE(h->tap(n::kPlay));
     h->advance(700);

@@ -18,11 +18,12 @@ namespace n = menu::names;
 namespace hn = menu::hubnames;
 
 class MenuPayout : public MenuTest {
-protected:
+  protected:
     MenuPayout() : ann(remote("ann@example.com", "Ann", 5, "pw-1")), bob(remote("bob@example.com", "Bob")) {
         // Ann challenged Bob; that record lets Bob's game write her results as the results scene does.
         auto made = call([&](auto cb) {
-            ann.client->createObject("Challenges", {{"friendObjId", bob.userId}, {"status", "new"}, {"Level", 1}}, cb);
+            ann.client->createObject("Challenges",
+                                     {{"friendObjId", bob.userId}, {"status", "new"}, {"Level", 1}}, cb);
         });
         EXPECT_FALSE(made.failed()) << made.error.value_or("");
     }
@@ -137,7 +138,8 @@ TEST_F(MenuPayout, LocalPlayPaysNothingAndKeepsTheCounters) {
 
 TEST_F(MenuPayout, LeavingWithin500msPaysAtTheNextOnlineShowingOnce) {
     leave({{"messages", sentences(2).dump()}, {"newWins", 2}});
-    engine::SceneManager::current().registerScene("levelSelect", [] { return std::make_unique<engine::Scene>(); });
+    engine::SceneManager::current().registerScene("levelSelect",
+                                                  [] { return std::make_unique<engine::Scene>(); });
     signInAnn();
     settle(100);
     ASSERT_TRUE(h->tap(n::kPlay));
@@ -184,7 +186,10 @@ TEST_F(MenuPayout, HostileOrDamagedResultsAreHeldToWhatASettleWrites) {
         long long pay;
         int popups;
     } cases[] = {
-        {"huge and negative", {{"messages", sentences(1).dump()}, {"newWins", 1000000000}, {"newLosses", -3}}, 0, 1},
+        {"huge and negative",
+         {{"messages", sentences(1).dump()}, {"newWins", 1000000000}, {"newLosses", -3}},
+         0,
+         1},
         {"text counters", {{"messages", sentences(1).dump()}, {"newWins", "x"}, {"newLosses", 1}}, 250, 1},
         {"not a list", {{"messages", "{\"a\":1}"}, {"newWins", 1}}, 0, 0},
     };

@@ -14,7 +14,7 @@ namespace {
 namespace n = menu::names;
 
 class MenuRecords : public MenuTest {
-protected:
+  protected:
     std::string nameAt(int row) {
         auto* t = dynamic_cast<engine::Text*>(h->find("recordName" + std::to_string(row)));
         return t ? t->text() : "<none>";
@@ -30,9 +30,11 @@ protected:
 TEST_F(MenuRecords, FriendsAndThePlayerSortByTimeThenNameWithMissingPartsShownPlainly) {
     Remote bob = remote("bob@example.com", "Ann");  // the player's own name on purpose
     Json records = Json::array();
-    for (int i = 0; i < 18; ++i) records.push_back({{"a", i == 0 ? 30.0 : 999.111}, {"b", 999.222}, {"c", 999.333}, {"d", 999.444}});
+    for (int i = 0; i < 18; ++i)
+        records.push_back({{"a", i == 0 ? 30.0 : 999.111}, {"b", 999.222}, {"c", 999.333}, {"d", 999.444}});
     call([&](auto cb) {
-        bob.client->updateObject("userData", bob.dataId, {{"records", records}, {"winLossRecord", "[3,0,1,4,0,2]"}}, cb);
+        bob.client->updateObject("userData", bob.dataId,
+                                 {{"records", records}, {"winLossRecord", "[3,0,1,4,0,2]"}}, cb);
     });
     signInOnline("ann@example.com", "Ann");
     globals().collectTable.firstTimeRecords = true;
@@ -94,7 +96,7 @@ TEST_F(MenuRecords, OfflineShowsTheOwnRowAndSaysWhyFriendsAreMissing) {
 }
 
 class MenuMusic : public MenuTest {
-protected:
+  protected:
     void open() {
         globals().collectTable.musicUnlocked = true;
         reenterMenu();
@@ -115,7 +117,8 @@ TEST_F(MenuMusic, PressAndScrollOnlySelectsAndATapPlays) {
     h->drag(c, {c.x, c.y - 60}, 6);
     EXPECT_EQ(shell::musicState().songSelected, 3);
     EXPECT_NE(before, 3);
-    EXPECT_EQ(engine::audio::channelInfo(shell::kMusicChannel).path, shell::musicTable()[0].file);  // still the menu's loop
+    EXPECT_EQ(engine::audio::channelInfo(shell::kMusicChannel).path,
+              shell::musicTable()[0].file);  // still the menu's loop
     h->advance(1500);
     // A track in view after the scroll, other than the selected one.
     int k = 0;
@@ -174,8 +177,9 @@ TEST_F(MenuScreens, TheMenuAndEachPopupRenderWithTheirTitlesButtonsAndRows) {
         ASSERT_TRUE(h->screenshot(file.string()));
         EXPECT_GT(std::filesystem::file_size(file), 1000u) << name;
     };
-    for (const char* b : {menu::names::kPlay, menu::names::kRecords, menu::names::kFriends, menu::names::kChallenges,
-                          menu::names::kGarage, menu::names::kUnlocks, menu::names::kStore, menu::names::kSettings})
+    for (const char* b :
+         {menu::names::kPlay, menu::names::kRecords, menu::names::kFriends, menu::names::kChallenges,
+          menu::names::kGarage, menu::names::kUnlocks, menu::names::kStore, menu::names::kSettings})
         EXPECT_TRUE(h->isShown(b)) << b;
     EXPECT_TRUE(h->showsText("Records"));
     EXPECT_TRUE(h->showsText("Play"));

@@ -22,14 +22,10 @@ TEST(MenuRules, ChallengeAgeTexts) {
         double age;
         const char* text;
     } cases[] = {
-        {8 * 86400 + 1, "is expired"},
-        {7 * 86400 + 23 * 3600, "was created 7 days ago"},
-        {86400, "was created 1 day ago"},
-        {3600 * 5, "was created 5 hours ago"},
-        {3600, "was created 1 hour ago"},
-        {60, "was created 1 minute ago"},
-        {59, "was created 0 minutes ago"},
-        {-500, "was created 0 minutes ago"},
+        {8 * 86400 + 1, "is expired"},     {7 * 86400 + 23 * 3600, "was created 7 days ago"},
+        {86400, "was created 1 day ago"},  {3600 * 5, "was created 5 hours ago"},
+        {3600, "was created 1 hour ago"},  {60, "was created 1 minute ago"},
+        {59, "was created 0 minutes ago"}, {-500, "was created 0 minutes ago"},
     };
     for (const auto& c : cases) EXPECT_EQ(challengeAgeText(c.age), c.text) << c.age;
 }
@@ -38,9 +34,9 @@ TEST(MenuRules, FriendSpanTexts) {
     const struct {
         double elapsed;
         const char* text;
-    } cases[] = {{0, "0 minutes"},    {59, "0 minutes"},     {-3600, "0 minutes"}, {60, "1 minute"},
-                 {119, "1 minute"},   {25 * 3600, "1 day"}, {47 * 3600, "1 day"}, {48 * 3600, "2 days"},
-                 {2 * 3600, "2 hours"}};
+    } cases[] = {{0, "0 minutes"},     {59, "0 minutes"},     {-3600, "0 minutes"},
+                 {60, "1 minute"},     {119, "1 minute"},     {25 * 3600, "1 day"},
+                 {47 * 3600, "1 day"}, {48 * 3600, "2 days"}, {2 * 3600, "2 hours"}};
     for (const auto& c : cases) EXPECT_EQ(friendSpanText(c.elapsed), c.text) << c.elapsed;
 }
 
@@ -69,8 +65,12 @@ TEST(MenuRules, StarsAreStrictlyBelowTheThresholdsOfTheNormalTime) {
 }
 
 TEST(MenuRules, ChallengesSortByTheirWholeCreationInstant) {
-    Json march = {{"objectId", "march"}, {"createdAt", {{"year", 2026}, {"month", 3}, {"day", 30}, {"hour", 12}, {"min", 0}, {"sec", 0}}}};
-    Json april = {{"objectId", "april"}, {"createdAt", {{"year", 2026}, {"month", 4}, {"day", 2}, {"hour", 1}, {"min", 0}, {"sec", 0}}}};
+    Json march = {
+        {"objectId", "march"},
+        {"createdAt", {{"year", 2026}, {"month", 3}, {"day", 30}, {"hour", 12}, {"min", 0}, {"sec", 0}}}};
+    Json april = {
+        {"objectId", "april"},
+        {"createdAt", {{"year", 2026}, {"month", 4}, {"day", 2}, {"hour", 1}, {"min", 0}, {"sec", 0}}}};
     Json stamped = {{"objectId", "stamped"}, {"createdAtTime", 100.0}, {"createdAt", april["createdAt"]}};
     Json none = {{"objectId", "none"}};
     Json list = Json::array({none, april, march, stamped});
@@ -99,7 +99,8 @@ TEST(MenuRules, OtherPlayersFieldsAreShownAsCutText) {
     EXPECT_EQ(shownText(Json("äöüäöü"), 4), "äöüä");
     EXPECT_EQ(shownText(Json("a\nb")), "a b");
     EXPECT_EQ(shownRank(Json(7)), 7);
-    for (const Json& bad : {Json(0), Json(21), Json(3.5), Json("7"), Json()}) EXPECT_EQ(shownRank(bad), 1) << bad;
+    for (const Json& bad : {Json(0), Json(21), Json(3.5), Json("7"), Json()})
+        EXPECT_EQ(shownRank(bad), 1) << bad;
     EXPECT_EQ(shownCount(Json(-3)), 0);
     EXPECT_EQ(shownCount(Json("2")), 0);
     EXPECT_EQ(timeText(12.345), "12.35");
@@ -109,7 +110,8 @@ TEST(MenuRules, OtherPlayersFieldsAreShownAsCutText) {
 
 TEST(MenuRules, PackageReferenceMustBeTheDownloadAddressAndSingleNames) {
     const std::string base = "http://127.0.0.1:8787/files/";
-    Json good = {{"downloadLink", base + "abc_pkg.zip"}, {"fileName", "u1u2001.zip"}, {"txtFileName", "u1u2001.txt"}};
+    Json good = {
+        {"downloadLink", base + "abc_pkg.zip"}, {"fileName", "u1u2001.zip"}, {"txtFileName", "u1u2001.txt"}};
     auto ref = packageRef(good, base);
     ASSERT_TRUE(ref);
     EXPECT_EQ(ref->url, base + "abc_pkg.zip");
@@ -142,9 +144,18 @@ Json goodPackage() {
                                 {{"t", 0.2}, {"x", 1.5}, {"y", 2.0}, {"j", 0}, {"g", 1}}});
     Json samples2 = Json::array({{{"r", 0.0}, {"b", 0.1}, {"f", 0.1}, {"a", 1}, {"m", true}},
                                  {{"r", 0.1}, {"b", 0.2}, {"f", 0.2}, {"a", 1}, {"m", true}}});
-    return {{"prize", 500},        {"Level", 13},          {"ghostTable", samples.dump()}, {"ghostTable2", samples2.dump()},
-            {"TimeComplete", 42.5}, {"carSelection", 2},    {"carColor", 3},                {"carWheel", 4},
-            {"carDecal", 5},       {"Host", "creatorA"},   {"hostName", "Ann"},            {"hostpushplayerId", "p"},
+    return {{"prize", 500},
+            {"Level", 13},
+            {"ghostTable", samples.dump()},
+            {"ghostTable2", samples2.dump()},
+            {"TimeComplete", 42.5},
+            {"carSelection", 2},
+            {"carColor", 3},
+            {"carWheel", 4},
+            {"carDecal", 5},
+            {"Host", "creatorA"},
+            {"hostName", "Ann"},
+            {"hostpushplayerId", "p"},
             {"raceStyle", "Mirror"}};
 }
 
@@ -230,8 +241,9 @@ TEST(MenuRules, RecordRowsSortByTimeThenNameWithNoTimeLast) {
         for (int i = 0; i < 18; ++i) recs.push_back({{"a", i == 2 ? t : 999.111}});
         return Json{{"name", name}, {"records", recs}};
     };
-    std::vector<Json> rows = {row("zed", 999.111), row("bob", 40), row("Amy", 40), row("al", 30), row("amy", 999.111),
-                              Json{{"name", "broken"}, {"records", "x"}}};
+    std::vector<Json> rows = {row("zed", 999.111), row("bob", 40),
+                              row("Amy", 40),      row("al", 30),
+                              row("amy", 999.111), Json{{"name", "broken"}, {"records", "x"}}};
     sortRecordRows(rows, 3);
     std::vector<std::string> names;
     for (const auto& r : rows) names.push_back(r["name"]);

@@ -1,10 +1,10 @@
 // Quor Ball's rules: sub-steps, edges, hits, the magnet and the paddle's drag.
+#include "minigame/ball_loop.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
-
-#include "minigame/ball_loop.hpp"
 
 namespace qv::minigame {
 namespace {

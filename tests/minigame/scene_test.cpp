@@ -25,7 +25,7 @@ namespace {
 constexpr double kFree[2] = {420, 280};  // a point of the screen with no button on it, overlays included
 
 class QuorBallScene : public shelltest::ShellTest {
-protected:
+  protected:
     // Start-up from a stored local account (1234 Rezur) into the menu, then into the mini-game.
     void SetUp() override {
         miniGameUtilities().resetValues();
@@ -125,7 +125,8 @@ TEST_F(QuorBallScene, EveryPictureLoads) {
     EXPECT_TRUE(ball->isPlaying());
     miniGameMenus().showMenu("settings", {});
     check(*miniGameMenus().overlay(), check);
-    miniGameMenus().showMenu("gameOver", {.from = std::nullopt, .onComplete = nullptr, .score = 3, .highscore = 9});
+    miniGameMenus().showMenu("gameOver",
+                             {.from = std::nullopt, .onComplete = nullptr, .score = 3, .highscore = 9});
     check(*miniGameMenus().overlay(), check);
     EXPECT_EQ(text(kGameOverScore), "3");
     EXPECT_EQ(text(kGameOverBest), "9");
@@ -276,8 +277,10 @@ TEST_F(QuorBallScene, TheBestIsTheHigherOfTheAccountsCopyAndTheScore) {
     enter();
     for (const auto& c : {Case{25, 12, 25}, Case{25, 30, 30}}) {
         globals().winLossRecord[6] = c.stored;
-        if (h->find(kPlayButton)) ASSERT_TRUE(h->tap(kPlayButton));
-        else ASSERT_TRUE(h->tap(kPlayAgainButton));
+        if (h->find(kPlayButton))
+            ASSERT_TRUE(h->tap(kPlayButton));
+        else
+            ASSERT_TRUE(h->tap(kPlayAgainButton));
         tapFree();
         loseWith(c.score);
         h->advance(2600);
@@ -330,9 +333,11 @@ TEST_F(QuorBallScene, LeavingBeforeThePayoutPaysAtOnce) {
 
 TEST_F(QuorBallScene, ClosingOrSuspendingTheAppBeforeThePayoutPaysAtOnce) {
     enter();
-    for (auto event : {engine::SystemEventType::ApplicationSuspend, engine::SystemEventType::ApplicationExit}) {
+    for (auto event :
+         {engine::SystemEventType::ApplicationSuspend, engine::SystemEventType::ApplicationExit}) {
         globals().CURRENCY = startRezur;
-        if (h->find(kPlayButton)) playAndLaunch();
+        if (h->find(kPlayButton))
+            playAndLaunch();
         else {
             ASSERT_TRUE(h->tap(kPlayAgainButton));
             tapFree();
@@ -462,7 +467,7 @@ TEST_F(QuorBallScene, PlayAgainStartsANewGame) {
 // Reached before any sign-in (the e-mail is still "0"), a game keeps its best and options in memory and
 // leaves no "0-quorBallScores.db3" behind for an account nobody made.
 class QuorBallBeforeSignIn : public QuorBallScene {
-protected:
+  protected:
     void SetUp() override {
         miniGameUtilities().resetValues();
         startBackend();

@@ -18,7 +18,7 @@ namespace {
 using engine::store::Database;
 
 class MiniGameStore : public ::testing::Test {
-protected:
+  protected:
     MiniGameStore() : store(dir.path()) { globals().email = "ann@example.com"; }
     ~MiniGameStore() override { globals().email = "0"; }
 
@@ -29,14 +29,16 @@ protected:
         return std::move(db).value();
     }
     // Every row of a table as text, in id order.
-    std::vector<std::vector<std::string>> rows(const std::string& table, const std::string& email = "ann@example.com") {
+    std::vector<std::vector<std::string>> rows(const std::string& table,
+                                               const std::string& email = "ann@example.com") {
         auto db = open(email);
         auto r = db.query("SELECT * FROM " + table + " ORDER BY id");
         EXPECT_TRUE(r) << r.error().message;
         std::vector<std::vector<std::string>> out;
         for (const auto& row : r.value()) {
             std::vector<std::string> values;
-            for (std::size_t i = 0; i < row.values.size(); ++i) values.push_back(row.text(i).value_or("<null>"));
+            for (std::size_t i = 0; i < row.values.size(); ++i)
+                values.push_back(row.text(i).value_or("<null>"));
             out.push_back(values);
         }
         return out;
@@ -107,8 +109,10 @@ TEST_F(MiniGameStore, ATableWithoutItsRowGetsRowOneBack) {
     {
         auto db = open();
         ASSERT_TRUE(db.executeScript(
-            "CREATE TABLE playerInfo (id INTEGER PRIMARY KEY AUTOINCREMENT, highscore, gems, power1, power2, power3);"
-            "INSERT INTO playerInfo (id, highscore, gems, power1, power2, power3) VALUES (2, '40', '0', '1', '1', '1');"
+            "CREATE TABLE playerInfo (id INTEGER PRIMARY KEY AUTOINCREMENT, highscore, gems, power1, power2, "
+            "power3);"
+            "INSERT INTO playerInfo (id, highscore, gems, power1, power2, power3) VALUES (2, '40', '0', '1', "
+            "'1', '1');"
             "CREATE TABLE optionsInfo (id INTEGER PRIMARY KEY AUTOINCREMENT, sensitivity, soundOn);"));
     }
     store.highscore = 9;
@@ -128,13 +132,14 @@ TEST_F(MiniGameStore, StoredValuesThatAreNotWholeNumbersTakeTheirFirstValues) {
         const char* stored;
         int highscore;  // 7 stands for "read as stored"
     };
-    const std::vector<Case> cases = {{"7", 7},   {"abc", 0}, {"-3", 0},  {"1.5", 0}, {"", 0},
-                                     {" 7", 0},  {"7x", 0},  {"99999999999", 0}};
+    const std::vector<Case> cases = {{"7", 7}, {"abc", 0}, {"-3", 0}, {"1.5", 0},
+                                     {"", 0},  {" 7", 0},  {"7x", 0}, {"99999999999", 0}};
     store.loadPlayerInfo();
     for (const auto& c : cases) {
         {
             auto db = open();
-            ASSERT_TRUE(db.execute("UPDATE playerInfo SET highscore = ?1, power2 = ?1 WHERE id = 1", {std::string(c.stored)}));
+            ASSERT_TRUE(db.execute("UPDATE playerInfo SET highscore = ?1, power2 = ?1 WHERE id = 1",
+                                   {std::string(c.stored)}));
         }
         store.loadPlayerInfo();
         EXPECT_EQ(store.highscore, c.highscore) << c.stored;
@@ -153,7 +158,8 @@ TEST_F(MiniGameStore, UnknownOptionWordsAreKeptOrFallBack) {
     store.loadOptionsInfo();
     {
         auto db = open();
-        ASSERT_TRUE(db.execute("UPDATE optionsInfo SET sensitivity = 'turbo', soundOn = 'maybe' WHERE id = 1"));
+        ASSERT_TRUE(
+            db.execute("UPDATE optionsInfo SET sensitivity = 'turbo', soundOn = 'maybe' WHERE id = 1"));
     }
     store.soundOn = false;
     store.loadOptionsInfo();
@@ -170,7 +176,8 @@ TEST_F(MiniGameStore, DragFactorsBySensitivity) {
 }
 
 TEST_F(MiniGameStore, AnEmailThatNamesAnotherPlaceIsRefusedAndTheGameStaysPlayable) {
-    for (const std::string& email : {std::string("../escape"), std::string("a/b"), std::string("nul\0x", 5)}) {
+    for (const std::string& email :
+         {std::string("../escape"), std::string("a/b"), std::string("nul\0x", 5)}) {
         globals().email = email;
         testsupport::LogCapture log;
         store.highscore = 9;

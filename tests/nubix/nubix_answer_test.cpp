@@ -1,16 +1,14 @@
 // The answer table, upload media types and the endpoint, against a tiny loopback server that
 // misbehaves on purpose, and without a network where none is needed.
-#include "app/nubix/mod_nubix.hpp"
-
-#include "tests/nubix/drain.hpp"
-
-#include <httplib.h>
-
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <thread>
+
+#include "app/nubix/mod_nubix.hpp"
+#include "tests/nubix/drain.hpp"
 
 namespace {
 
@@ -21,7 +19,7 @@ using nubixtest::drainUntil;
 
 // Answers GET /1/objects/Row/<case> in the way the case names.
 class Misbehaving : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         http_.Get(R"(/1/objects/Row/(\w+))", [this](const httplib::Request& req, httplib::Response& res) {
             std::string c = req.matches[1];
@@ -37,8 +35,10 @@ protected:
             if (c == "empty") res.set_content("", "application/json");
             if (c == "null") res.set_content("null", "application/json");
             if (c == "html") res.set_content("<html>oops</html>", "text/html");
-            if (c == "error") res.set_content(R"({"error":"Object not found.","errorCode":101})", "application/json");
-            if (c == "fine") res.set_content(R"({"result":{"objectId":"fine","status":"up"}})", "application/json");
+            if (c == "error")
+                res.set_content(R"({"error":"Object not found.","errorCode":101})", "application/json");
+            if (c == "fine")
+                res.set_content(R"({"result":{"objectId":"fine","status":"up"}})", "application/json");
             if (c == "deep")
                 res.set_content("{\"result\":" + std::string(500000, '[') + std::string(500000, ']') + "}",
                                 "application/json");
@@ -63,7 +63,8 @@ protected:
     }
     NubixResponse fetch(const std::string& c) {
         std::optional<NubixResponse> got;
-        (c == "silent" ? quick_ : client_).getObject("Row", c, [&](const NubixResponse& r, const engine::net::HttpEvent&) { got = r; });
+        (c == "silent" ? quick_ : client_)
+            .getObject("Row", c, [&](const NubixResponse& r, const engine::net::HttpEvent&) { got = r; });
         EXPECT_TRUE(drainUntil([&] { return got.has_value(); })) << c;
         return got.value_or(NubixResponse{});
     }
@@ -115,11 +116,11 @@ TEST(NubixAnswer, UploadMediaTypesInOrderAndAnyCase) {
         const char* name;
         std::optional<std::string> type;
     } cases[] = {
-        {"a.txt", "text/plain"},      {"A.JPG", "image/jpeg"},       {"b.jpeg", "image/jpeg"},
-        {"c.Png", "image/png"},       {"d.mov", "video/quicktime"},  {"e.mp4", "video/mp4"},
-        {"f.m4v", "video/x-m4v"},     {"abc123.zip", "application/zip"}, {"g.docx", "application/msword"},
-        {"h.xlsx", "application/excel"}, {"i.pdf", "application/pdf"}, {"notes.txt.zip", "text/plain"},
-        {"run.exe", std::nullopt},    {"archive.tar.gz", std::nullopt}, {"", std::nullopt},
+        {"a.txt", "text/plain"},         {"A.JPG", "image/jpeg"},           {"b.jpeg", "image/jpeg"},
+        {"c.Png", "image/png"},          {"d.mov", "video/quicktime"},      {"e.mp4", "video/mp4"},
+        {"f.m4v", "video/x-m4v"},        {"abc123.zip", "application/zip"}, {"g.docx", "application/msword"},
+        {"h.xlsx", "application/excel"}, {"i.pdf", "application/pdf"},      {"notes.txt.zip", "text/plain"},
+        {"run.exe", std::nullopt},       {"archive.tar.gz", std::nullopt},  {"", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(qv::uploadMediaType(c.name), c.type) << c.name;
 }

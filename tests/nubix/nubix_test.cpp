@@ -1,17 +1,15 @@
 // Every operation of the backend client against the real backend on a free loopback port: sign-up,
 // sign-in, save, query, files, routines and the session rules.
-#include "app/nubix/mod_nubix.hpp"
+#include <gtest/gtest.h>
+#include <httplib.h>
 
+#include <fstream>
+
+#include "app/nubix/mod_nubix.hpp"
 #include "backend/server.hpp"
 #include "engine/store/paths.hpp"
 #include "tests/backend/loopback.hpp"
 #include "tests/nubix/drain.hpp"
-
-#include <gtest/gtest.h>
-
-#include <httplib.h>
-
-#include <fstream>
 
 namespace {
 
@@ -25,7 +23,7 @@ qv::NubixQuery filter(json where) {
 }
 
 class Nubix : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = backendtest::makeTempDir("qv-nubix");
         // No application id: the server then expects its host address, which is what the game sends.
@@ -50,9 +48,13 @@ protected:
     }
 
     // Registers and signs in; returns the user's objectId.
-    std::string signUp(qv::ModNubix& c, const std::string& email, const std::string& password = "pa+ss word") {
-        json fields = {{"email", email}, {"password", password}, {"name", email.substr(0, email.find('@'))},
-                       {"FriendsList", "[]"}, {"authData", json::object()}};
+    std::string signUp(qv::ModNubix& c, const std::string& email,
+                       const std::string& password = "pa+ss word") {
+        json fields = {{"email", email},
+                       {"password", password},
+                       {"name", email.substr(0, email.find('@'))},
+                       {"FriendsList", "[]"},
+                       {"authData", json::object()}};
         NubixResponse reg = wait([&](auto cb) { c.registerUser(fields, cb); });
         EXPECT_FALSE(reg.failed()) << reg.error.value_or("");
         NubixResponse in = wait([&](auto cb) { c.loginUser(email, password, cb); });
@@ -77,11 +79,14 @@ TEST_F(Nubix, SignUpSignInSaveAndQuery) {
     EXPECT_EQ(me.result["FriendsList"], "[]");
 
     NubixResponse made = wait([&](auto cb) {
-        client_.createObject("userData", {{"myObjectId", id}, {"name", "ann"}, {"messages", "[]"}, {"newWins", 0}}, cb);
+        client_.createObject("userData",
+                             {{"myObjectId", id}, {"name", "ann"}, {"messages", "[]"}, {"newWins", 0}}, cb);
     });
     ASSERT_FALSE(made.failed()) << made.error.value_or("");
     std::string dataId = made.result["objectId"];
-    NubixResponse linked = wait([&](auto cb) { client_.updateUser({{"userDataObjId", dataId}, {"currency", 40}}, cb); });
+    NubixResponse linked = wait([&](auto cb) {
+        client_.updateUser({{"userDataObjId", dataId}, {"currency", 40}}, cb);
+    });
     ASSERT_FALSE(linked.failed()) << linked.error.value_or("");
     NubixResponse saved = wait([&](auto cb) { client_.updateObject("userData", dataId, {{"rank", 5}}, cb); });
     ASSERT_FALSE(saved.failed());
@@ -109,7 +114,9 @@ TEST_F(Nubix, AFilterWithQuotesSpacesAndTypedTextArrivesIntact) {
     signUp(client_, "bo@example.com");
     for (const char* name : {"Bo \"the\" Racer", "a+b & c=d", "dot.name"})
         ASSERT_FALSE(wait([&](auto cb) { client_.createObject("userData", {{"name", name}}, cb); }).failed());
-    NubixResponse exact = wait([&](auto cb) { client_.getObjects("userData", filter({{"name", "Bo \"the\" Racer"}}), cb); });
+    NubixResponse exact = wait([&](auto cb) {
+        client_.getObjects("userData", filter({{"name", "Bo \"the\" Racer"}}), cb);
+    });
     ASSERT_EQ(exact.result.size(), 1u);
     NubixResponse typed = wait([&](auto cb) {
         json where = {{"name", {{"$regex", qv::ModNubix::escapePattern("A+B")}, {"$options", "i"}}}};
@@ -118,7 +125,8 @@ TEST_F(Nubix, AFilterWithQuotesSpacesAndTypedTextArrivesIntact) {
     ASSERT_EQ(typed.result.size(), 1u) << typed.result.dump();
     EXPECT_EQ(typed.result[0]["name"], "a+b & c=d");
     NubixResponse dot = wait([&](auto cb) {
-        client_.getObjects("userData", filter({{"name", {{"$regex", qv::ModNubix::escapePattern(".")}}}}), cb);
+        client_.getObjects("userData", filter({{"name", {{"$regex", qv::ModNubix::escapePattern(".")}}}}),
+                           cb);
     });
     EXPECT_EQ(dot.result.size(), 1u);
 }
@@ -196,8 +204,9 @@ TEST_F(Nubix, UploadRunsAndAnUnlistedTypeAnswersAnError) {
 
     std::int64_t lastProgress = 0;
     NubixResponse up = wait([&](auto cb) {
-        client_.uploadFile({"u1u2123456789.zip", folder, ""}, cb,
-                           [&](const qv::NubixProgress& p) { lastProgress = std::max(lastProgress, p.bytesTransferred); });
+        client_.uploadFile({"u1u2123456789.zip", folder, ""}, cb, [&](const qv::NubixProgress& p) {
+            lastProgress = std::max(lastProgress, p.bytesTransferred);
+        });
     });
     ASSERT_FALSE(up.failed()) << up.error.value_or("");
     EXPECT_EQ(up.requestType, "files");
@@ -243,7 +252,9 @@ TEST_F(Nubix, TheConnectionTestRecordAndAnotherPlayersRecord) {
 TEST_F(Nubix, APushNamesTheFriendsAccountAndReachesTheFriendsDevice) {
     std::vector<std::string> tokens;
     client_.setSessionListener([&](const std::string& token) { tokens.push_back(token); });
-    NubixResponse refused = wait([&](auto cb) { client_.sendPush({"Quorvex Racing", "hi", {"someone"}, nullptr}, cb); });
+    NubixResponse refused = wait([&](auto cb) {
+        client_.sendPush({"Quorvex Racing", "hi", {"someone"}, nullptr}, cb);
+    });
     EXPECT_EQ(refused.errorCode, qv::kNubixRefused);
 
     std::string ann = signUp(client_, "hal@example.com");
@@ -252,10 +263,13 @@ TEST_F(Nubix, APushNamesTheFriendsAccountAndReachesTheFriendsDevice) {
     qv::ModNubix friendClient;
     friendClient.init({server_->baseUrl(), "nubix-test-key"});
     std::string ivy = signUp(friendClient, "ivy@example.com");
-    ASSERT_FALSE(wait([&](auto cb) { friendClient.updateUser({{"pushplayerId", "ivy-device"}}, cb); }).failed());
+    ASSERT_FALSE(wait([&](auto cb) {
+                     friendClient.updateUser({{"pushplayerId", "ivy-device"}}, cb);
+                 }).failed());
 
     NubixResponse sent = wait([&](auto cb) {
-        client_.sendPush({"Quorvex Racing", "Hal has sent you a friend request.", {ivy}, {{"actionSelected", "id1"}}}, cb);
+        client_.sendPush(
+            {"Quorvex Racing", "Hal has sent you a friend request.", {ivy}, {{"actionSelected", "id1"}}}, cb);
     });
     ASSERT_FALSE(sent.failed()) << sent.error.value_or("");
     EXPECT_EQ(sent.result["recipients"], 1);

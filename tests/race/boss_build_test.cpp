@@ -12,15 +12,17 @@ namespace {
 class StubResults : public engine::Scene {};
 
 class BossBuildOrder : public RaceTest {
-protected:
+  protected:
     BossBuildOrder() {
-        engine::SceneManager::current().registerScene("raceFinished", [] { return std::make_unique<StubResults>(); });
+        engine::SceneManager::current().registerScene("raceFinished",
+                                                      [] { return std::make_unique<StubResults>(); });
     }
 };
 
 // What stood when the level objects' last build step ran, just before the ghost car and the rivals.
 struct Seen {
-    bool run = false, pig = false, enemies = false, textSensors = false, characters = false, caged = false, holo = false;
+    bool run = false, pig = false, enemies = false, textSensors = false, characters = false, caged = false,
+         holo = false;
 };
 
 int indexIn(const engine::Group& g, const engine::DisplayObject* o) {
@@ -46,7 +48,9 @@ TEST_F(BossBuildOrder, BossMonstersAndTextSensorsStandBeforeTheRivals) {
             seen->holo = r.holo[0].body != nullptr;
         });
     });
-    struct Drop { ~Drop() { race::removeRaceExtension("buildOrderProbe"); } } drop;
+    struct Drop {
+        ~Drop() { race::removeRaceExtension("buildOrderProbe"); }
+    } drop;
     for (int level : {9, 18}) {
         SCOPED_TRACE(level);
         *seen = Seen{};

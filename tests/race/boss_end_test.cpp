@@ -14,11 +14,13 @@ using race::RaceStyleKind;
 class StubResults : public engine::Scene {};
 
 class BossEndTest : public RaceTest {
-protected:
+  protected:
     BossEndTest() {
-        engine::SceneManager::current().registerScene("raceFinished", [] { return std::make_unique<StubResults>(); });
+        engine::SceneManager::current().registerScene("raceFinished",
+                                                      [] { return std::make_unique<StubResults>(); });
     }
-    // A battle (mirrored: the flip counter runs from the fight on), its fight started as the fight start does.
+    // A battle (mirrored: the flip counter runs from the fight on), its fight started as the fight start
+    // does.
     race::BossBattle& mirroredFight(int level, RaceStyleKind style = RaceStyleKind::Mirror) {
         enter({.level = level, .style = style, .kind = RaceKind::Battle, .seed = 7});
         h->advance(1100);
@@ -44,7 +46,10 @@ protected:
 // Hits 1-4 on level 9 and on level 18's first form: the punch, the hit pose (level 9's shows), a fresh
 // squeal on channel 24 (the one still running stopped first), the boss hidden and locked for 1000 ms.
 TEST_F(BossEndTest, WheelHitsSquealAndShowTheHitPose) {
-    struct Case { int level; const char* pose; };
+    struct Case {
+        int level;
+        const char* pose;
+    };
     for (const Case c : {Case{9, "getHit"}, Case{18, "hurt"}}) {
         auto& b = mirroredFight(c.level, RaceStyleKind::Normal);
         for (int hit = 1; hit <= 4; ++hit) {
@@ -57,7 +62,8 @@ TEST_F(BossEndTest, WheelHitsSquealAndShowTheHitPose) {
             }
             const auto squeal = engine::audio::channelInfo(24);
             EXPECT_TRUE(squeal.active) << c.level << " hit " << hit;
-            EXPECT_TRUE(squeal.sound == race().sounds.pigSquealSound) << c.level << " hit " << hit << ": the squeal";
+            EXPECT_TRUE(squeal.sound == race().sounds.pigSquealSound)
+                << c.level << " hit " << hit << ": the squeal";
             EXPECT_TRUE(engine::audio::channelInfo(30).active) << "the punch";
             EXPECT_DOUBLE_EQ(b.pig->alpha, 0);
             race::bossWheelHit(b, nullptr);
@@ -73,7 +79,8 @@ TEST_F(BossEndTest, WheelHitsSquealAndShowTheHitPose) {
 TEST_F(BossEndTest, TheSecondFormBouncesEveryWheelContact) {
     auto& b = mirroredFight(18, RaceStyleKind::Normal);
     hits(b, &race::bossWheelHit);
-    for (int i = 0; i < 60 * 10 && (globals().bossForm != 2 || globals().gameIsActive != 1); ++i) h->frames(1);
+    for (int i = 0; i < 60 * 10 && (globals().bossForm != 2 || globals().gameIsActive != 1); ++i)
+        h->frames(1);
     ASSERT_EQ(globals().bossForm, 2);
     for (bool open : {true, false}) {
         engine::audio::stop(20);
@@ -146,7 +153,8 @@ TEST_F(BossEndTest, TheDefeatSilencesTheFlipCounter) {
         EXPECT_GT(engine::audio::getVolume(25), 0) << level;
         if (level == 18) {
             hits(b, &race::bossWheelHit);  // the first form
-            for (int i = 0; i < 60 * 10 && (globals().bossForm != 2 || globals().gameIsActive != 1); ++i) h->frames(1);
+            for (int i = 0; i < 60 * 10 && (globals().bossForm != 2 || globals().gameIsActive != 1); ++i)
+                h->frames(1);
             ASSERT_EQ(globals().bossForm, 2);
             hits(b, &race::goldBallHit);
         } else {

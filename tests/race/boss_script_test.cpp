@@ -18,8 +18,8 @@
 namespace qv::racetest {
 namespace {
 
-using engine::testing::ScriptRecorder;
 using engine::TouchPhase;
+using engine::testing::ScriptRecorder;
 using race::RaceKind;
 
 class StubResults : public engine::Scene {};
@@ -28,7 +28,7 @@ class StubResults : public engine::Scene {};
 // that way. Under thrust the wheels trail, so the pilot turns the car round before it arrives and coasts
 // in wheels first.
 class Pilot {
-public:
+  public:
     explicit Pilot(race::RaceContext& r) : r_(r) {}
 
     // Flies at `target` to touch it with the wheels; `reach` is about where contact happens.
@@ -81,7 +81,7 @@ public:
     engine::Vec2 pos() const { return {r_.bodyGroup->x, r_.bodyGroup->y}; }
     engine::Vec2 vel() const { return r_.bodyPhys ? r_.bodyPhys->linearVelocity() : engine::Vec2{0, 0}; }
 
-private:
+  private:
     static constexpr int kStick = 3, kGas = 4, kJump = 5;
 
     engine::Vec2 stick() const {
@@ -118,9 +118,10 @@ private:
 };
 
 class ScriptedBattleTest : public RaceTest {
-protected:
+  protected:
     ScriptedBattleTest() {
-        engine::SceneManager::current().registerScene("raceFinished", [] { return std::make_unique<StubResults>(); });
+        engine::SceneManager::current().registerScene("raceFinished",
+                                                      [] { return std::make_unique<StubResults>(); });
         race::startFightOnceTheCarStands(true);
     }
     ~ScriptedBattleTest() override { race::startFightOnceTheCarStands(false); }
@@ -130,7 +131,8 @@ protected:
         enter({.level = level, .kind = RaceKind::Battle, .circuit = circuit, .seed = 11});
         for (int i = 0; i < 60 * 30; ++i) {
             h->frames(1);
-            if (globals().bossFightStarted && globals().gameIsActive == 1 && !globals().MyStick.expired()) break;
+            if (globals().bossFightStarted && globals().gameIsActive == 1 && !globals().MyStick.expired())
+                break;
         }
         auto* b = race::bossBattle();
         if (!b || !globals().bossFightStarted) throw std::runtime_error("no fight");
@@ -140,7 +142,8 @@ protected:
     // Sets the car down at a point, turned to `rotation` (0: wheels down), moving at `velocity`.
     void setDown(engine::Vec2 at, double rotation = 0, engine::Vec2 velocity = {0, 0}) {
         auto& r = race();
-        const double turn = (rotation - r.bodyGroup->rotation) * M_PI / 180, c = std::cos(turn), sn = std::sin(turn);
+        const double turn = (rotation - r.bodyGroup->rotation) * M_PI / 180, c = std::cos(turn),
+                     sn = std::sin(turn);
         for (const race::GroupPtr& wheel : {r.backWheel, r.frontWheel}) {
             const double ox = wheel->x - r.bodyGroup->x, oy = wheel->y - r.bodyGroup->y;
             wheel->x = at.x + c * ox - sn * oy;
@@ -193,24 +196,30 @@ protected:
 constexpr engine::Vec2 kGravitySwitch{0, -2857};
 
 // Where the car waits in each arena while the boss is hidden.
-engine::Vec2 arena(int level) { return level == 9 ? engine::Vec2{-3790, -2650} : engine::Vec2{0, -3300}; }
+engine::Vec2 arena(int level) {
+    return level == 9 ? engine::Vec2{-3790, -2650} : engine::Vec2{0, -3300};
+}
 
 // Wheel hits on the boss until `hitsWanted` are counted in the current form (or the frames run out): when
 // the boss lands on a spot the car is set down 140 px above it coasting down at it wheels first; the pilot
 // keeps the wheels leading and the pace, and waits in the arena while the boss is hidden.
-int ScriptedBattleTest::wheelHits(race::BossBattle& b, Pilot& pilot, ScriptRecorder& rec, int hitsWanted, int frames) {
+int ScriptedBattleTest::wheelHits(race::BossBattle& b, Pilot& pilot, ScriptRecorder& rec, int hitsWanted,
+                                  int frames) {
     int spot = -1, setDowns = 0;
     const int level = race().level;
     rec.run(frames, [&](int f, ScriptRecorder& r) {
         trace(b, pilot, f);
-        if (globals().pigHit >= hitsWanted || globals().bossBattleWon || globals().bossTransforming) return false;
+        if (globals().pigHit >= hitsWanted || globals().bossBattleWon || globals().bossTransforming)
+            return false;
         if (b.pig && globals().enemyContact && b.bossSpot != spot) {
             spot = b.bossSpot;
             setDown({b.pig->x, b.pig->y - (level == 9 ? 140 : 190)}, 0, {0, 350});
             ++setDowns;
         }
-        if (b.pig && globals().enemyContact) pilot.ram(r, {b.pig->x, b.pig->y + (level == 9 ? 0 : 15)}, 60);
-        else pilot.hover(r, arena(level));
+        if (b.pig && globals().enemyContact)
+            pilot.ram(r, {b.pig->x, b.pig->y + (level == 9 ? 0 : 15)}, 60);
+        else
+            pilot.hover(r, arena(level));
         return true;
     });
     pilot.letGo(rec);
@@ -220,10 +229,11 @@ int ScriptedBattleTest::wheelHits(race::BossBattle& b, Pilot& pilot, ScriptRecor
 void ScriptedBattleTest::trace(race::BossBattle& b, Pilot& pilot, int f) {
     if (f % 30 || !std::getenv("PILOT_TRACE")) return;
     auto v = pilot.vel();
-    std::printf("f%d car %.0f,%.0f v %.0f,%.0f rot %.0f boss %.0f,%.0f spot %d c%d a%d hit%d form%d rez%d %s\n", f,
-                pilot.pos().x, pilot.pos().y, v.x, v.y, race().bodyGroup->rotation, b.pig ? b.pig->x : 0,
-                b.pig ? b.pig->y : 0, b.bossSpot, globals().enemyContact, globals().gameIsActive, globals().pigHit,
-                globals().bossForm, globals().coinsCollected, countText().c_str());
+    std::printf(
+        "f%d car %.0f,%.0f v %.0f,%.0f rot %.0f boss %.0f,%.0f spot %d c%d a%d hit%d form%d rez%d %s\n", f,
+        pilot.pos().x, pilot.pos().y, v.x, v.y, race().bodyGroup->rotation, b.pig ? b.pig->x : 0,
+        b.pig ? b.pig->y : 0, b.bossSpot, globals().enemyContact, globals().gameIsActive, globals().pigHit,
+        globals().bossForm, globals().coinsCollected, countText().c_str());
 }
 
 // After a won battle the race goes on: the car is set down on checkpoint 1, checkpoint 2 and the finish,
@@ -245,7 +255,7 @@ void ScriptedBattleTest::driveToTheFinish() {
 
 // The door of each arena: the block the fight slammed shut, and the way out past it.
 struct ArenaDoor {
-    engine::Vec2 shut, open;  // the block's places: closed by the fight, opened by the win
+    engine::Vec2 shut, open;       // the block's places: closed by the fight, opened by the win
     engine::Vec2 inside, outside;  // where the car starts and where it flies to
 };
 ArenaDoor doorOf(int level) {
@@ -286,8 +296,9 @@ void ScriptedBattleTest::closingLine() {
     auto* typed = race::typedTextGroup();
     ASSERT_TRUE(typed);
     const std::size_t before = typed->numChildren();
-    const std::string line = level == 9 ? "Quor, she is in another castle. We were too late. Please help find and rescue her!"
-                                        : "Son?!?";
+    const std::string line =
+        level == 9 ? "Quor, she is in another castle. We were too late. Please help find and rescue her!"
+                   : "Son?!?";
     const double x = race().bodyGroup->x + (level == 9 ? -400 : 20), y = race().bodyGroup->y - 100;
     if (level == 18) {
         h->advance(2900);
@@ -400,7 +411,8 @@ TEST_F(ScriptedBattleTest, LevelEighteenWonWithTheGoldBall) {
     Pilot pilot(race());
     ScriptRecorder rec(*h);
     const int setDowns = wheelHits(b, pilot, rec, 5, 60 * 120);
-    ASSERT_TRUE(globals().bossTransforming) << globals().pigHit << " first-form hits, " << setDowns << " set-downs";
+    ASSERT_TRUE(globals().bossTransforming)
+        << globals().pigHit << " first-form hits, " << setDowns << " set-downs";
     for (int i = 0; i < 60 * 8 && (globals().bossForm != 2 || globals().gameIsActive != 1); ++i) h->frames(1);
     ASSERT_EQ(globals().bossForm, 2);
     int ropes = 0, spot = -1, ropedFor = 0, switchRuns = 0;

@@ -18,9 +18,10 @@ using race::RaceKind;
 class StubResults : public engine::Scene {};
 
 class BattleShotTest : public RaceTest {
-protected:
+  protected:
     BattleShotTest() {
-        engine::SceneManager::current().registerScene("raceFinished", [] { return std::make_unique<StubResults>(); });
+        engine::SceneManager::current().registerScene("raceFinished",
+                                                      [] { return std::make_unique<StubResults>(); });
     }
 
     ~BattleShotTest() override {
@@ -99,11 +100,13 @@ protected:
         EXPECT_NEAR(b.pig->y, spot.y, 1e-6);
         const auto r = b.pig->contentBounds();
         const engine::Vec2 c = b.pig->localToContent({0, 0});
-        EXPECT_TRUE(c.x > 0 && c.x < race().W && c.y > 0 && c.y < race().H) << "on screen at " << c.x << ", " << c.y;
+        EXPECT_TRUE(c.x > 0 && c.x < race().W && c.y > 0 && c.y < race().H)
+            << "on screen at " << c.x << ", " << c.y;
         b.pig->alpha = 0;
         const Shot without = shoot("noBoss.png");
         b.pig->alpha = 1;
-        EXPECT_GT(differing(withBoss, without, r), r.width() * r.height() / 10) << "the boss is drawn where it stands";
+        EXPECT_GT(differing(withBoss, without, r), r.width() * r.height() / 10)
+            << "the boss is drawn where it stands";
     }
 
     void expectMonstersInTheirBoxes() {

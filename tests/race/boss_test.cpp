@@ -6,9 +6,9 @@
 #include "engine/physics/world.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "race/boss_battle.hpp"
-#include "race/text_sensors.hpp"
 #include "race/boss_walls.hpp"
 #include "race/level_objects.hpp"
+#include "race/text_sensors.hpp"
 #include "tests/race/race_fixture.hpp"
 
 namespace qv::racetest {
@@ -19,9 +19,10 @@ using race::RaceKind;
 class StubResults : public engine::Scene {};
 
 class BossBattleTest : public RaceTest {
-protected:
+  protected:
     BossBattleTest() {
-        engine::SceneManager::current().registerScene("raceFinished", [] { return std::make_unique<StubResults>(); });
+        engine::SceneManager::current().registerScene("raceFinished",
+                                                      [] { return std::make_unique<StubResults>(); });
     }
     // Enters the battle, waits for the car and starts the fight as the fight start does.
     race::BossBattle& fight(int level, int circuit = 1, int coins = 100000) {
@@ -44,7 +45,11 @@ protected:
 };
 
 TEST_F(BossBattleTest, CountdownStartsByLevelAndCircuit) {
-    struct Case { int level, circuit; const char* start; const char* second; };
+    struct Case {
+        int level, circuit;
+        const char* start;
+        const char* second;
+    };
     for (const Case& c : {Case{9, 1, "90", "89"}, Case{9, 2, "60", "59"}, Case{9, 3, "35", "34"},
                           Case{18, 1, "240", "239"}, Case{18, 2, "180", "179"}, Case{18, 3, "144", "143"}}) {
         fight(c.level, c.circuit);
@@ -216,7 +221,10 @@ void BossBattleTest::onTheBodyOnly(engine::DisplayObject& o, double radius) {
 }
 
 TEST_F(BossBattleTest, TheCarBodyMeetsMonstersThroughRealContacts) {
-    struct Case { const char* type; int damage; };
+    struct Case {
+        const char* type;
+        int damage;
+    };
     // White, Xtreme 2.
     for (const Case& c : {Case{"enemySkull", 64}, Case{"enemyGhost", 88}, Case{"enemyBats", 40}}) {
         fight(9, 3, 1000);
@@ -228,7 +236,8 @@ TEST_F(BossBattleTest, TheCarBodyMeetsMonstersThroughRealContacts) {
         const int buzzes = engine::native::deviceState().vibrations;
         onTheBodyOnly(*m, 20);
         EXPECT_EQ(globals().coinsCollected, 1000 - c.damage) << c.type;
-        EXPECT_EQ(engine::native::deviceState().vibrations, buzzes + 1) << c.type << ": the phone buzzes with the hit";
+        EXPECT_EQ(engine::native::deviceState().vibrations, buzzes + 1)
+            << c.type << ": the phone buzzes with the hit";
         EXPECT_TRUE(globals().carContact) << c.type;
         const std::string type = c.type;
         if (type == "enemySkull") {
@@ -411,7 +420,9 @@ TEST_F(BossBattleTest, ALostBattleClosesTheRunAndHandsOver) {
 }
 
 TEST_F(BossBattleTest, ClosingRowsRoundHalvesUpward) {
-    struct Case { double in, out; };
+    struct Case {
+        double in, out;
+    };
     for (const Case& c : {Case{12.25, 12.3}, Case{-12.25, -12.2}, Case{-0.04, 0}, Case{3.14159, 3.1}})
         EXPECT_DOUBLE_EQ(race::roundClosing(c.in), c.out) << c.in;
 }
@@ -611,8 +622,10 @@ TEST_F(BossBattleTest, TextSensorsTypeTheirLineBesideTheirCharacter) {
     const auto* first = dynamic_cast<const engine::Text*>(group->children()[0].get());
     ASSERT_TRUE(first);
     EXPECT_NEAR(first->def().color.g, n == 1 ? 0.3 : 1.0, 1e-6) << "on level 18 speaker 1 is grey";
-    EXPECT_TRUE(n == 1 ? globals().textSensor1Hit : n == 2 ? globals().textSensor2Hit
-                : n == 3 ? globals().textSensor3Hit : globals().textSensor4Hit);
+    EXPECT_TRUE(n == 1   ? globals().textSensor1Hit
+                : n == 2 ? globals().textSensor2Hit
+                : n == 3 ? globals().textSensor3Hit
+                         : globals().textSensor4Hit);
     EXPECT_TRUE(engine::Stage::current().find("character"));
 }
 
@@ -631,7 +644,8 @@ TEST_F(BossBattleTest, LevelEighteensCageStandsOverTheGauntletsWithItsSwitchBefo
     EXPECT_NEAR(L.lockBlockTable[0].x, L.checkPoints[1].x, 1);
     EXPECT_NEAR(L.lockBlockTable[0].y, L.checkPoints[1].y, 1);
     ASSERT_EQ(L.secretSwitch.size(), 1u);
-    EXPECT_GT(L.secretSwitch[0].x, L.checkPoints[1].x) << "the ceiling is driven towards -x: the switch comes first";
+    EXPECT_GT(L.secretSwitch[0].x, L.checkPoints[1].x)
+        << "the ceiling is driven towards -x: the switch comes first";
 }
 
 TEST_F(BossBattleTest, LevelNineLinesAreWhite) {
@@ -689,7 +703,8 @@ TEST_F(BossBattleTest, LevelNinesPortalLocksCoverTheirPortalEntries) {
         auto* o = engine::Stage::current().find(lock);
         ASSERT_TRUE(o) << lock;
         const auto& p = in[entry - 1];
-        EXPECT_LE(std::hypot(p.x - o->x, p.y - o->y) + 70, 118) << lock << " leaves portal entry " << entry << " open";
+        EXPECT_LE(std::hypot(p.x - o->x, p.y - o->y) + 70, 118)
+            << lock << " leaves portal entry " << entry << " open";
     }
 }
 

@@ -17,7 +17,7 @@ using race::RaceKind;
 using race::RaceStyleKind;
 
 class CardScreens : public RaceTest {
-protected:
+  protected:
     CardScreens() { placeholder::registerPlaceholderScenes(); }
     std::string shot(const std::string& name) {
         const std::string file = h->dataDir() + "/" + name + ".png";
@@ -31,7 +31,8 @@ protected:
         long n = 0;
         for (int y = 0; y < p.height / 10; ++y)
             for (int x = 0; x < p.width; ++x, ++n)
-                for (int c = 0; c < 3; ++c) sum += p.rgba[static_cast<std::size_t>(4 * (y * p.width + x) + c)] / 3.0;
+                for (int c = 0; c < 3; ++c)
+                    sum += p.rgba[static_cast<std::size_t>(4 * (y * p.width + x) + c)] / 3.0;
         return n ? sum / static_cast<double>(n) : 0;
     }
     // Distinct colours in the picture: a drawn frame, not an empty one.
@@ -40,7 +41,8 @@ protected:
         std::set<std::uint32_t> seen;
         for (int i = 0; i < p.width * p.height && seen.size() < 64; i += 7) {
             const auto* q = &p.rgba[static_cast<std::size_t>(4 * i)];
-            seen.insert(static_cast<std::uint32_t>(q[0]) << 16 | static_cast<std::uint32_t>(q[1]) << 8 | q[2]);
+            seen.insert(static_cast<std::uint32_t>(q[0]) << 16 | static_cast<std::uint32_t>(q[1]) << 8 |
+                        q[2]);
         }
         return seen.size();
     }
@@ -63,7 +65,8 @@ TEST_F(CardScreens, PauseMenuAndTheChoiceDarkenTheRace) {
     h->shake();
     h->frames(1);
     const std::string menuFile = shot("race-pause-menu");
-    for (const char* text : {"Pause Menu", "Resume", "Restart", "Main Menu"}) EXPECT_TRUE(h->showsText(text)) << text;
+    for (const char* text : {"Pause Menu", "Resume", "Restart", "Main Menu"})
+        EXPECT_TRUE(h->showsText(text)) << text;
     const double menu = topBand(menuFile);
     EXPECT_LT(menu, 0.6 * race);
     ASSERT_TRUE(h->tap(race::kRestartButton));

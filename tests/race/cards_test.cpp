@@ -1,9 +1,10 @@
 // The race's opening: the preview, the title cards and the tutorial's intro dialogs.
+#include "race/cards.hpp"
+
 #include "app/scenes_min/placeholder_scenes.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/fx/emitter.hpp"
 #include "engine/physics/world.hpp"
-#include "race/cards.hpp"
 #include "race/driving.hpp"
 #include "tests/race/race_fixture.hpp"
 
@@ -15,7 +16,7 @@ using race::RaceKind;
 using race::RaceStyleKind;
 
 class Cards : public RaceTest {
-protected:
+  protected:
     Cards() { placeholder::registerPlaceholderScenes(); }
     // Enters a race whose set-up `tweak` may change after the launcher wrote it.
     void enterWith(const race::RaceSetup& s, const std::function<void(Globals&)>& tweak) {
@@ -53,7 +54,8 @@ TEST_F(Cards, LevelNinePreviewZoomsOutThenPansToItsEnd) {
 
 TEST_F(Cards, PreviewTable) {
     // Spot checks of the table on a 960 x 640 screen (D = 320, kW = 1.5, kH = 16/9).
-    const auto one = race::previewPose(1, 960, 640), two = race::previewPose(2, 960, 640), eighteen = race::previewPose(18, 960, 640);
+    const auto one = race::previewPose(1, 960, 640), two = race::previewPose(2, 960, 640),
+               eighteen = race::previewPose(18, 960, 640);
     EXPECT_NEAR(one.scale, 0.15 * 640 / 360, 1e-12);
     EXPECT_NEAR(one.startX, 0.9 * 320 - 523, 1e-9);
     EXPECT_NEAR(one.endX, -0.08 * 320 - 15, 1e-9);
@@ -72,12 +74,21 @@ TEST_F(Cards, RaceKindTexts) {
     const Case cases[] = {
         {"plain", [](Globals&) {}, " "},
         {"practice run", [](Globals& g) { g.soloLevel = true; }, "Practice Run"},
-        {"ghost race", [](Globals& g) { g.ghostLevel = true; g.holoRace = true; }, "Ghost Race"},
-        {"mirror challenge", [](Globals& g) { g.challengeRace = g.mirrorLevel = true; }, "Mirror Challenge Race"},
-        {"invert challenge", [](Globals& g) { g.challengeRace = g.invertLevel = true; }, "Invert Challenge Race"},
-        {"rotation challenge", [](Globals& g) { g.challengeRace = g.rotationLevel = true; }, "Rotation Challenge Race"},
+        {"ghost race",
+         [](Globals& g) {
+             g.ghostLevel = true;
+             g.holoRace = true;
+         },
+         "Ghost Race"},
+        {"mirror challenge", [](Globals& g) { g.challengeRace = g.mirrorLevel = true; },
+         "Mirror Challenge Race"},
+        {"invert challenge", [](Globals& g) { g.challengeRace = g.invertLevel = true; },
+         "Invert Challenge Race"},
+        {"rotation challenge", [](Globals& g) { g.challengeRace = g.rotationLevel = true; },
+         "Rotation Challenge Race"},
         {"challenge", [](Globals& g) { g.challengeRace = true; }, "Challenge Race"},
-        {"record challenge", [](Globals& g) { g.challengeData.recordChallenge = true; }, "Friend Record Challenge Race"},
+        {"record challenge", [](Globals& g) { g.challengeData.recordChallenge = true; },
+         "Friend Record Challenge Race"},
         {"red holo", [](Globals& g) { g.holoRace = g.redHolo = true; }, "Red Holo Race"},
         {"blue holo", [](Globals& g) { g.holoRace = g.blueHolo = true; }, "Blue Holo Race"},
         {"white holo", [](Globals& g) { g.holoRace = g.whiteHolo = true; }, "White Holo Race"},
@@ -148,7 +159,8 @@ TEST_F(Cards, BlueGrandPrixLegOnLevelSix) {
     ASSERT_TRUE(race().emitter3());
     EXPECT_EQ(race().emitter3()->alpha, 0) << "the boss ghost's flame is out until its card";
     until(6100);
-    for (const char* line : {"Blue Flame", "Mediocre Cup", "Grand Prix", "Track 2"}) EXPECT_TRUE(h->showsText(line)) << line;
+    for (const char* line : {"Blue Flame", "Mediocre Cup", "Grand Prix", "Track 2"})
+        EXPECT_TRUE(h->showsText(line)) << line;
     EXPECT_TRUE(h->isShown("bossCardEmitter"));
     EXPECT_NE(globals().bossSoundChannel, 0);
     EXPECT_GT(globals().bossSoundChannel, 20);
@@ -230,7 +242,8 @@ TEST_F(Cards, RotationRaceCardTurns) {
 
 TEST_F(Cards, TutorialWelcomesAfterTheHudAndIgnoresEarlyTaps) {
     const std::string welcome = "Welcome to the Quorvex Racing tutorial!\n\n\nTap to get started.";
-    const std::string second = "Press and hold the Arrow on the right side of the screen to move your car over to the right.";
+    const std::string second =
+        "Press and hold the Arrow on the right side of the screen to move your car over to the right.";
     enter({.level = 1, .kind = RaceKind::Tutorial});
     markShow();
     until(750);

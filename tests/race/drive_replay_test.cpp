@@ -8,8 +8,8 @@
 #include "engine/display/display.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/testing/script_driver.hpp"
-#include "race/race_scene.hpp"
 #include "race/driving.hpp"
+#include "race/race_scene.hpp"
 #include "tests/race/race_fixture.hpp"
 #include "tests/support/level_one_driver.hpp"
 
@@ -20,7 +20,9 @@ namespace {
 using engine::testing::ScriptRecorder;
 using testsupport::LevelOneDriver;
 
-void newCarStats() { testsupport::newCarStats(globals().CAR_SELECTION); }
+void newCarStats() {
+    testsupport::newCarStats(globals().CAR_SELECTION);
+}
 
 struct Outcome {
     double clock = 0;
@@ -29,14 +31,14 @@ struct Outcome {
 };
 
 Outcome outcome(race::Drive& d) {
-    return {globals().roundedTime, race::ghostTableJson(d.ghost.rows).dump(), race::ghostTable2Json(d.ghost.rows2).dump(),
-            globals().lapCount};
+    return {globals().roundedTime, race::ghostTableJson(d.ghost.rows).dump(),
+            race::ghostTable2Json(d.ghost.rows2).dump(), globals().lapCount};
 }
 
 }  // namespace
 
 class ReplayTest : public RaceTest {
-protected:
+  protected:
     // What the fixture does, again: a new engine, shell state and shared table.
     void freshHarness() {
         h.reset();
@@ -80,7 +82,9 @@ TEST_F(ReplayTest, RecordedScriptReplaysToTheLastGhostDigit) {
 
 TEST(ScriptDriver, ReadsWritesAndRefuses) {
     std::vector<engine::testing::ScriptStep> steps;
-    const std::string text = "# a comment\n3 touch gasButton began 1\n3 touchAt 240.5 160 ended 2\n9 key right down\n10 shake\n12 end\n";
+    const std::string text =
+        "# a comment\n3 touch gasButton began 1\n3 touchAt 240.5 160 ended 2\n9 key right down\n10 shake\n12 "
+        "end\n";
     ASSERT_TRUE(engine::testing::parseScript(text, steps));
     ASSERT_EQ(steps.size(), 5u);
     EXPECT_EQ(engine::testing::formatScript(steps), text.substr(text.find('\n') + 1));

@@ -9,9 +9,9 @@
 #include "app/scenes_min/placeholder_scenes.hpp"
 #include "app/shell/shell_state.hpp"
 #include "engine/audio/audio.hpp"
-#include "engine/time/transition.hpp"
 #include "engine/input/runtime_events.hpp"
 #include "engine/physics/world.hpp"
+#include "engine/time/transition.hpp"
 #include "race/driving.hpp"
 #include "race/ghost_sample.hpp"
 #include "tests/race/race_fixture.hpp"
@@ -23,7 +23,7 @@ namespace {
 using engine::TouchPhase;
 
 class DriveTest : public RaceTest {
-protected:
+  protected:
     DriveTest() { placeholder::registerPlaceholderScenes(); }
     race::Drive& drive() {
         auto* d = race::currentDrive();
@@ -58,8 +58,11 @@ protected:
 }  // namespace
 
 TEST_F(DriveTest, GhostRoundingsAndRowFormat) {
-    struct Case { double v, two, one; };
-    for (const Case& c : {Case{2.125, 2.13, 2.1}, Case{-2.125, -2.12, -2.1}, Case{2.25, 2.25, 2.3}, Case{-2.25, -2.25, -2.2}}) {
+    struct Case {
+        double v, two, one;
+    };
+    for (const Case& c : {Case{2.125, 2.13, 2.1}, Case{-2.125, -2.12, -2.1}, Case{2.25, 2.25, 2.3},
+                          Case{-2.25, -2.25, -2.2}}) {
         EXPECT_DOUBLE_EQ(race::roundTwo(c.v), c.two) << c.v;
         EXPECT_DOUBLE_EQ(race::roundOne(c.v), c.one) << c.v;
     }
@@ -100,8 +103,11 @@ TEST_F(DriveTest, ReplayTiming) {
     EXPECT_DOUBLE_EQ(race::replayTarget(10, 350, turns), -10);
     turns = 0;
     EXPECT_DOUBLE_EQ(race::replayTarget(350, 10, turns), 370);
-    struct Fold { double in, out; };
-    for (const Fold& f : {Fold{725, 5}, Fold{-30, 330}, Fold{-360, 0}, Fold{720, 0}, Fold{360, 360}, Fold{-361, 359}})
+    struct Fold {
+        double in, out;
+    };
+    for (const Fold& f :
+         {Fold{725, 5}, Fold{-30, 330}, Fold{-360, 0}, Fold{720, 0}, Fold{360, 360}, Fold{-361, 359}})
         EXPECT_DOUBLE_EQ(race::foldCarRotation(f.in), f.out) << f.in;
 }
 
@@ -178,7 +184,8 @@ TEST_F(DriveTest, StartLightVerdicts) {
     };
     for (const StartCase& c : cases) {
         SCOPED_TRACE(c.name);
-        enter(race::RaceSetup{.level = c.level, .style = c.mirror ? race::RaceStyleKind::Mirror : race::RaceStyleKind::Normal});
+        enter(race::RaceSetup{.level = c.level,
+                              .style = c.mirror ? race::RaceStyleKind::Mirror : race::RaceStyleKind::Normal});
         toCountdown(c.pressAt);
         h->touch(c.zone, TouchPhase::Began, 1);
         toCountdown(c.releaseAt);
@@ -241,7 +248,11 @@ TEST_F(DriveTest, TutorialRampSteps) {
 }
 
 TEST_F(DriveTest, SurgeNeedsAQuickPairAndAFill) {
-    struct Case { double gapMs; int fills; int left; };
+    struct Case {
+        double gapMs;
+        int fills;
+        int left;
+    };
     for (const Case& c : {Case{200, 3, 2}, Case{400, 3, 3}, Case{200, 0, 0}}) {
         SCOPED_TRACE(c.gapMs);
         globals().carTable(globals().CAR_SELECTION).NITRO_FILL = c.fills;
@@ -260,7 +271,12 @@ TEST_F(DriveTest, SurgeNeedsAQuickPairAndAFill) {
 
 TEST_F(DriveTest, SchemeLayouts) {
     const double W = 480, H = 270;
-    struct Case { int scheme; double ratio; double gravityW, gravityX, gravityY; double gasW, gasY; };
+    struct Case {
+        int scheme;
+        double ratio;
+        double gravityW, gravityX, gravityY;
+        double gasW, gasY;
+    };
     const Case cases[] = {
         {1, 0.5625, 0.671875 * W, 0.5 * W, 0.505556 * H / 2, 0.23125 * W, 0.5 * H},
         {1, 0.75, 0.734 * W, 0.5 * W, 0.505556 * H / 2, 0.2 * W, 0.5 * H},
@@ -268,7 +284,8 @@ TEST_F(DriveTest, SchemeLayouts) {
         {3, 0.5625, 0.23125 * W, W - 0.23125 * W / 2, 0.3 * H, 0.23125 * W, 0.75 * H},
         {3, 0.75, 0.2 * W, W - 0.1 * W, 0.3 * H, 0.2 * W, 0.75 * H},
         {4, 0.5625, 0.23125 * W, 0.23125 * W / 2, 0.3 * H, 0.23125 * W, 0.75 * H},
-        {5, 0.5625, 0.3359375 * W, 0.5 * W + 0.3359375 * W / 2, H - 0.49 * 0.505556 * H, 0.23125 * W, 0.5 * H},
+        {5, 0.5625, 0.3359375 * W, 0.5 * W + 0.3359375 * W / 2, H - 0.49 * 0.505556 * H, 0.23125 * W,
+         0.5 * H},
         {6, 0.75, 0.367 * W, 0.5 * W - 0.367 * W / 2, H - 0.49 * 0.505556 * H, 0.2 * W, 0.5 * H},
     };
     for (const Case& c : cases) {
@@ -334,7 +351,11 @@ TEST_F(DriveTest, Level17FlagsCountInAnyOrderAndOnlyWhenBuilt) {
 }
 
 TEST_F(DriveTest, RaceEndHandsOverAndLeavesNothingRunning) {
-    struct Case { bool holo; std::optional<double> bossTime; int fills, used; };
+    struct Case {
+        bool holo;
+        std::optional<double> bossTime;
+        int fills, used;
+    };
     for (const Case& c : {Case{false, 1.0, 3, 2}, Case{true, std::nullopt, 3, 0}}) {
         globals().carTable(globals().CAR_SELECTION).NITRO_FILL = c.fills;
         enter(3);
@@ -451,7 +472,8 @@ TEST_F(DriveTest, GhostRowsHoldThePoseTheBodyStoodIn) {
     toGo();
     auto pose = [&] {
         const auto& b = *race().bodyPhys;
-        return std::array<double, 3>{race::roundTwo(b.position().x), race::roundTwo(b.position().y), race::roundTwo(b.angle())};
+        return std::array<double, 3>{race::roundTwo(b.position().x), race::roundTwo(b.position().y),
+                                     race::roundTwo(b.angle())};
     };
     std::set<std::array<double, 3>> stood{pose()};
     h->key("right", engine::KeyPhase::Down);
@@ -466,8 +488,8 @@ TEST_F(DriveTest, GhostRowsHoldThePoseTheBodyStoodIn) {
     bool turned = false;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         turned = turned || rows2[i].r != 0;
-        EXPECT_TRUE(stood.count({rows[i].x, rows[i].y, rows2[i].r})) << "row " << i + 1 << " (" << rows[i].x << ", "
-                                                                     << rows[i].y << ", " << rows2[i].r << ")";
+        EXPECT_TRUE(stood.count({rows[i].x, rows[i].y, rows2[i].r}))
+            << "row " << i + 1 << " (" << rows[i].x << ", " << rows[i].y << ", " << rows2[i].r << ")";
     }
     EXPECT_TRUE(turned) << "the stick turned the body";
 }
@@ -497,9 +519,12 @@ TEST_F(DriveTest, StickDragAndSnapBack) {
 namespace qv::racetest {
 
 TEST_F(DriveTest, RotationLevelsTurnGravityAndTheSurgePair) {
-    struct Case { double r, gx, gy, px, py; };
-    for (const Case& c : {Case{0, 0, 15, 0, -10}, Case{90, 15.003, -0.003, 10, 0}, Case{180, -0.006, -15.006, 0, 10},
-                          Case{270, -15.009, 0.009, -10, 0}, Case{45, 7.5015, 7.4985, 5, -5}}) {
+    struct Case {
+        double r, gx, gy, px, py;
+    };
+    for (const Case& c :
+         {Case{0, 0, 15, 0, -10}, Case{90, 15.003, -0.003, 10, 0}, Case{180, -0.006, -15.006, 0, 10},
+          Case{270, -15.009, 0.009, -10, 0}, Case{45, 7.5015, 7.4985, 5, -5}}) {
         const auto g = race::rotationGravity(c.r);
         const auto p = race::rotationPair(c.r);
         EXPECT_NEAR(g.x, c.gx, 1e-9) << c.r;
@@ -604,7 +629,9 @@ TEST_F(DriveTest, ExtremeModeScalesHoloRowsNotTheLeadNorAChallengeGhost) {
     for (int n = 1; n <= 6; ++n) writeRun(3, "normalRed", n, runText(10.0 * n, -80, 40, 30));
     // The factor the load takes from the Xtreme level, set straight after it.
     race::addRaceExtension("xtreme", [](race::RaceContext&) { globals().collectTable.extremeMode = 0.9; });
-    struct Drop { ~Drop() { race::removeRaceExtension("xtreme"); } } drop;
+    struct Drop {
+        ~Drop() { race::removeRaceExtension("xtreme"); }
+    } drop;
     race::applyRaceSetup({.level = 3, .kind = race::RaceKind::Holo, .circuit = 1}, globals());
     engine::composer::gotoScene("game");
     h->frames(1);
@@ -642,10 +669,12 @@ TEST_F(DriveTest, ExtremeModeScalesHoloRowsNotTheLeadNorAChallengeGhost) {
 TEST_F(DriveTest, ARefusedGhostListIsNotReplayed) {
     race::applyRaceSetup({.level = 3}, globals());
     // `t` falls: the list is refused as a whole.
-    globals().challengeData.friendsGhostTable = Json::array({{{"t", 1}, {"x", 0}, {"y", 0}, {"j", 0}, {"g", 0}},
-                                                              {{"t", 0.5}, {"x", 5}, {"y", 0}, {"j", 0}, {"g", 0}}});
-    globals().challengeData.friendsGhostTable2 = Json::array({{{"r", 0}, {"b", 0}, {"f", 0}, {"a", 1}, {"m", 0}},
-                                                               {{"r", 0}, {"b", 0}, {"f", 0}, {"a", 1}, {"m", 0}}});
+    globals().challengeData.friendsGhostTable =
+        Json::array({{{"t", 1}, {"x", 0}, {"y", 0}, {"j", 0}, {"g", 0}},
+                     {{"t", 0.5}, {"x", 5}, {"y", 0}, {"j", 0}, {"g", 0}}});
+    globals().challengeData.friendsGhostTable2 =
+        Json::array({{{"r", 0}, {"b", 0}, {"f", 0}, {"a", 1}, {"m", 0}},
+                     {{"r", 0}, {"b", 0}, {"f", 0}, {"a", 1}, {"m", 0}}});
     engine::composer::gotoScene("game");
     h->frames(1);
     toGo();
@@ -669,7 +698,7 @@ TEST_F(DriveTest, ObstaclesMoveOnlyWhileTheClockCounts) {
     const double x0 = boulder->x;
     for (int i = 0; i < 2000 && globals().gameIsActive != 1; ++i) h->frames(1);
     EXPECT_DOUBLE_EQ(boulder->x, x0);  // still before GO
-    h->frames(11);  // ten counted frames after the first
+    h->frames(11);                     // ten counted frames after the first
     EXPECT_NEAR(boulder->x, x0 + 2 * 11, 1e-6);
     globals().gameIsActive = 0;
     h->frames(30);

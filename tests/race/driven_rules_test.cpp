@@ -13,7 +13,7 @@ namespace qv::racetest {
 namespace {
 
 class DrivenRules : public RaceTest {
-protected:
+  protected:
     DrivenRules() { placeholder::registerPlaceholderScenes(); }
     void toGo() {
         for (int i = 0; i < 2000 && globals().gameIsActive != 1; ++i) h->frames(1);
@@ -37,14 +37,18 @@ protected:
     void drive(double x, double y, int frames = 6) {
         setCarDown(x, y);
         std::string error;
-        const std::string script = "1 touch gasButton began 1\n" + std::to_string(frames) + " touch gasButton ended 1\n";
+        const std::string script =
+            "1 touch gasButton began 1\n" + std::to_string(frames) + " touch gasButton ended 1\n";
         ASSERT_TRUE(engine::testing::playScript(*h, script, &error)) << error;
     }
     void over(const SensorBox& s, int frames = 6) { drive(s.x, s.y, frames); }
     // The car set down, still, in a cannon's push zone: whether the cannon sounds on its channel (15 for a
     // right push, 16 for a left) and the car's sideways speed 600 ms later, when a live cannon's 11 pulses
     // have landed. The car then leaves the zone, so the next set-down meets it afresh.
-    struct Push { bool sounded; double vx; };
+    struct Push {
+        bool sounded;
+        double vx;
+    };
     Push pushIn(const race::ObjPtr& zone, int channel) {
         setCarDown(zone->x, zone->y);
         h->frames(2);
@@ -275,8 +279,14 @@ namespace qv::racetest {
 // Each activation sensor, met by the driven car on its own lap, turns its cannons from grey to blinking
 // and their zones from dead to pushing (to the right for the "Right" cannons, to the left for "Left").
 TEST_F(DrivenRules, ActivationSensorsSwitchTheGreyCannonsOn) {
-    struct Sensor { const char* tag; std::vector<std::size_t> cannons; };
-    struct Level { int level; std::vector<Sensor> sensors; };
+    struct Sensor {
+        const char* tag;
+        std::vector<std::size_t> cannons;
+    };
+    struct Level {
+        int level;
+        std::vector<Sensor> sensors;
+    };
     const Level levels[] = {{6, {{"canonSensor1", {0}}, {"canonSensor3", {2}}}},
                             {12, {{"canonSensor1", {0, 1, 2}}, {"canonSensor3", {3, 4}}}}};
     for (const Level& lv : levels) {
@@ -292,7 +302,8 @@ TEST_F(DrivenRules, ActivationSensorsSwitchTheGreyCannonsOn) {
             EXPECT_DOUBLE_EQ(sensor->alpha, 0);
             const race::ObjPtr zone = o.canonZones.at(s.cannons.front());
             const bool right = race::objType(zone.get()).find("Right") != std::string::npos;
-            for (std::size_t i : s.cannons) EXPECT_EQ(o.canonStates.at(i), "grey") << lv.level << " cannon " << i + 1;
+            for (std::size_t i : s.cannons)
+                EXPECT_EQ(o.canonStates.at(i), "grey") << lv.level << " cannon " << i + 1;
             const int channel = right ? 15 : 16;
             const Push dead = pushIn(zone, channel);
             EXPECT_FALSE(dead.sounded) << lv.level << " " << s.tag << ": a grey cannon is silent";
@@ -304,12 +315,14 @@ TEST_F(DrivenRules, ActivationSensorsSwitchTheGreyCannonsOn) {
                 ASSERT_EQ(globals().lapCount, 2);
             }
             drive(sensor->x, sensor->y);
-            for (std::size_t i : s.cannons) EXPECT_EQ(o.canonStates.at(i), "blink") << lv.level << " cannon " << i + 1;
+            for (std::size_t i : s.cannons)
+                EXPECT_EQ(o.canonStates.at(i), "blink") << lv.level << " cannon " << i + 1;
             // The same set-down again: only the push differs.
             const Push live = pushIn(zone, channel);
             EXPECT_TRUE(live.sounded) << lv.level << " " << s.tag;
             const double gained = right ? live.vx - dead.vx : dead.vx - live.vx;
-            EXPECT_GT(gained, 5) << lv.level << " " << s.tag << ": the live cannon pushes, vx " << dead.vx << " then " << live.vx;
+            EXPECT_GT(gained, 5) << lv.level << " " << s.tag << ": the live cannon pushes, vx " << dead.vx
+                                 << " then " << live.vx;
         }
         leave();
     }

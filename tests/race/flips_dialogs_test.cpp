@@ -16,7 +16,7 @@ using race::RaceStyleKind;
 constexpr double kCardDone = 9950;
 
 class RaceFlips : public RaceTest {
-protected:
+  protected:
     race::LevelObjects& objects() { return *race::levelObjects(race()); }
     // "GO": the race runs from here on.
     void go() {
@@ -26,7 +26,7 @@ protected:
     double counterMs() { return engine::audio::getDuration(race().sounds.counterSound); }
 };
 
-TEST_F(RaceFlips, CounterLastsTheBarsTime) { 
+TEST_F(RaceFlips, CounterLastsTheBarsTime) {
     enter({.level = 2, .style = RaceStyleKind::Mirror});
     EXPECT_NEAR(counterMs(), 19750, 30);
 }
@@ -154,7 +154,8 @@ std::array<double, 3> meanColour(const std::string& file) {
     std::array<double, 3> m{};
     const double n = static_cast<double>(p.width) * p.height;
     for (int i = 0; i < p.width * p.height; ++i)
-        for (int c = 0; c < 3; ++c) m[static_cast<std::size_t>(c)] += p.rgba[static_cast<std::size_t>(4 * i + c)] / n;
+        for (int c = 0; c < 3; ++c)
+            m[static_cast<std::size_t>(c)] += p.rgba[static_cast<std::size_t>(4 * i + c)] / n;
     return m;
 }
 
@@ -183,7 +184,7 @@ TEST_F(RaceFlips, InvertedRaceLooksLikeTheInverse) {
 // ---- tutorial dialogs
 
 class RaceDialogs : public RaceFlips {
-protected:
+  protected:
     void SetUp() override {
         enter({.level = 1, .kind = RaceKind::Tutorial});
         passTutorialIntro();
@@ -221,13 +222,14 @@ TEST_F(RaceDialogs, TheReleaseOfAKeyHeldFromBeforeLeavesTheHintUp) {
     h->key("right", engine::KeyPhase::Down);
     for (int i = 0; i < 60 * 30 && !open(); ++i) h->frames(1);
     ASSERT_TRUE(open()) << "the gas held never reached a lesson";
-    EXPECT_TRUE(h->showsText("Nice Job!\n\n\nNow press and hold the Arrow on the left side of the screen to go back over to "
-                             "the left."));
+    EXPECT_TRUE(h->showsText(
+        "Nice Job!\n\n\nNow press and hold the Arrow on the left side of the screen to go back over to "
+        "the left."));
     h->advance(1600);  // past the wait before a tap counts
     h->key("right", engine::KeyPhase::Up);
     h->frames(2);
     EXPECT_TRUE(open());
-    EXPECT_EQ(globals().gasPressed1, 0);  // the gas itself let go
+    EXPECT_EQ(globals().gasPressed1, 0);      // the gas itself let go
     h->key("right", engine::KeyPhase::Down);  // a new press
     h->frames(1);
     h->key("right", engine::KeyPhase::Up);
@@ -277,16 +279,18 @@ TEST_F(RaceDialogs, FollowUpsInOrderEachWithItsSurge) {
     globals().displayTalk("Tutorial", "gravity lesson");
     race().nitroLeft = 0;
     tapAway();
-    EXPECT_TRUE(h->showsText("You now have a Surge.\nThese things will give you a burst of speed left or right, even if "
-                             "you're airborn.\n\nDouble Tap the Right or Left arrow to activate them."));
+    EXPECT_TRUE(h->showsText(
+        "You now have a Surge.\nThese things will give you a burst of speed left or right, even if "
+        "you're airborn.\n\nDouble Tap the Right or Left arrow to activate them."));
     EXPECT_EQ(race().nitroLeft, 1);
     EXPECT_EQ(race().nitroText->text(), "= 1");
     race().nitroLeft = 0;  // spent
     race().nitroText->setText("= 0");
     tapAway();
-    EXPECT_TRUE(h->showsText("\n\nNote that Surge is still available in this mode.\n\nBoost around until you're "
-                             "comfortable with the controls.\n\n\nWhen you're ready, exit the Zero Gravity area on the "
-                             "left to continue."));
+    EXPECT_TRUE(h->showsText(
+        "\n\nNote that Surge is still available in this mode.\n\nBoost around until you're "
+        "comfortable with the controls.\n\n\nWhen you're ready, exit the Zero Gravity area on the "
+        "left to continue."));
     EXPECT_EQ(race().nitroLeft, 1);
     EXPECT_EQ(race().nitroText->text(), "= 1");
     tapAway();

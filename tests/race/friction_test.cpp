@@ -55,7 +55,7 @@ TEST(SurfaceFriction, ByGravityViewAndWheels) {
 }
 
 class BallPit : public RaceTest {
-protected:
+  protected:
     BallPit() { placeholder::registerPlaceholderScenes(); }
 };
 

@@ -1,5 +1,7 @@
 // The level objects' contact rules: the switch family, the lap-end reset, loops, the back wheel's portals,
 // the mirror zone, and the items and switches of the boss levels.
+#include "race/level_rules.hpp"
+
 #include "app/scenes_min/placeholder_scenes.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/display/display.hpp"
@@ -8,7 +10,6 @@
 #include "race/boss_battle.hpp"
 #include "race/driving.hpp"
 #include "race/level_objects.hpp"
-#include "race/level_rules.hpp"
 #include "tests/race/race_fixture.hpp"
 
 namespace qv::racetest {
@@ -19,7 +20,7 @@ using race::ContactPart;
 using Phase = engine::physics::CollisionPhase;
 
 class LevelRules : public RaceTest {
-public:  // the case tables' actions use these too
+  public:  // the case tables' actions use these too
     using RaceTest::object;
     using RaceTest::touch;
     LevelRules() { placeholder::registerPlaceholderScenes(); }
@@ -108,13 +109,15 @@ TEST_F(LevelRules, SecretSwitchByLevelAndPart) {
         touch(c.part, sw.get());
         h->advance(600);  // the longest block move of these levels is 500 ms
         EXPECT_EQ(race::objType(sw.get()), c.typeAfter) << c.name;
-        EXPECT_EQ(sequence(sw), std::string(c.typeAfter) == "secretSwitchOff" ? "switchOff" : "switchOn") << c.name;
+        EXPECT_EQ(sequence(sw), std::string(c.typeAfter) == "secretSwitchOff" ? "switchOff" : "switchOn")
+            << c.name;
         if (o.lockBlock) {
             const auto& r = race().levelLoad->lockBlockTable.front();
             EXPECT_DOUBLE_EQ(o.lockBlock->y, c.blockOpens ? r.blockTransY : y0) << c.name;
         }
         if (c.level == 10) {
-            EXPECT_EQ(race::objType(o.secretSwitches[1].get()), "secretSwitch2") << "the second one still works";
+            EXPECT_EQ(race::objType(o.secretSwitches[1].get()), "secretSwitch2")
+                << "the second one still works";
         }
         if (c.level == 11) {
             EXPECT_TRUE(globals().level11PortalsMet);
@@ -206,7 +209,8 @@ TEST_F(LevelRules, NumberedSwitches) {
     toGo();
     auto& o17 = objects();
     ASSERT_EQ(o17.secretSwitches.size(), 2u);
-    ASSERT_TRUE(race().blueFlagColl && race().blueFlagSensor && race().yellowFlagColl && race().yellowFlagSensor);
+    ASSERT_TRUE(race().blueFlagColl && race().blueFlagSensor && race().yellowFlagColl &&
+                race().yellowFlagSensor);
     body(o17.secretSwitches[0].get());
     wheel(false, o17.secretSwitches[1].get());
     h->advance(1100);
@@ -514,8 +518,9 @@ TEST_F(LevelRules, LevelEighteenItemsAndSwitches) {
          "Chain Wheel acquired... The way forward is open"},
         {"wheel switch", [](LevelRules& t) { t.body(t.objects().wheelSwitchSprite.get()); }, "doorLock3",
          "The path to the Chain Wheel is open"},
-        {"super switch, by a wheel", [](LevelRules& t) { t.wheel(true, t.objects().superSecretSwitchSprite.get()); },
-         "doorLock4", "The way forward is unlocked"},
+        {"super switch, by a wheel",
+         [](LevelRules& t) { t.wheel(true, t.objects().superSecretSwitchSprite.get()); }, "doorLock4",
+         "The way forward is unlocked"},
         {"super-duper switch", [](LevelRules& t) { t.body(t.objects().superDuperSecretSwitchSprite.get()); },
          "hiddenPathWall", "A hidden Path is open"},
         {"super switch, then the chain wheel",
@@ -527,7 +532,8 @@ TEST_F(LevelRules, LevelEighteenItemsAndSwitches) {
     };
     for (const Case& c : cases) {
         battle(18);
-        ASSERT_TRUE(objects().wheelSwitchSprite && objects().superSecretSwitchSprite && objects().superDuperSecretSwitchSprite)
+        ASSERT_TRUE(objects().wheelSwitchSprite && objects().superSecretSwitchSprite &&
+                    objects().superDuperSecretSwitchSprite)
             << c.name;
         auto blocker = race::namedObject(race(), c.opened);
         ASSERT_TRUE(blocker) << c.name;
@@ -538,7 +544,8 @@ TEST_F(LevelRules, LevelEighteenItemsAndSwitches) {
         h->advance(50);
         EXPECT_TRUE(blocker->x != x0 || blocker->y != y0) << c.name;
         EXPECT_LE(std::abs(blocker->x) + std::abs(blocker->y), 9000 + 9000) << c.name;
-        EXPECT_TRUE(std::abs(blocker->x) >= 9000 || std::abs(blocker->y) >= 7000) << c.name << ": out of play";
+        EXPECT_TRUE(std::abs(blocker->x) >= 9000 || std::abs(blocker->y) >= 7000)
+            << c.name << ": out of play";
         EXPECT_TRUE(noticed(c.notice)) << c.name;
         if (std::string(c.name) == "chain wheel") {
             EXPECT_DOUBLE_EQ(door2->x, door2x) << "doorLock2 waits for the super switch";

@@ -17,8 +17,9 @@ struct XtremeCase {
 
 TEST(RaceXtreme, FactorByLevelAndTier) {
     const XtremeCase cases[] = {
-        {0, 1, 1.0},      {0, 3, 1.0},  {3, 2, 0.965},  {10, 3, 0.90},        {1, 1, 0.98},
-        {2, 2, 0.97},     {11, 1, 0.80}, {25, 3, 0.90}, {std::nullopt, 2, 1.0}, {-1, 1, 1.0}, {4, 0, std::nullopt},
+        {0, 1, 1.0},          {0, 3, 1.0},   {3, 2, 0.965}, {10, 3, 0.90},          {1, 1, 0.98},
+        {2, 2, 0.97},         {11, 1, 0.80}, {25, 3, 0.90}, {std::nullopt, 2, 1.0}, {-1, 1, 1.0},
+        {4, 0, std::nullopt},
     };
     for (const auto& c : cases) {
         auto f = race::raceXtremeFactor(c.level, c.tier);
@@ -134,8 +135,10 @@ TEST(RaceDefaults, NewCarsStartAtLevelOneOfTheirGrids) {
     struct Row {
         int car;
         double speed, jump, grip, weight, accel;
-    } rows[] = {{1, 1490, 1.306, 0.0406, 0.4, 1.49},   {2, 1370, 1.271, 0.0604, 0.408, 1.62},
-                {3, 1530, 1.295, 0.1, 0.416, 1.51},    {4, 1370, 1.271, 0.0604, 0.408, 1.62},
+    } rows[] = {{1, 1490, 1.306, 0.0406, 0.4, 1.49},
+                {2, 1370, 1.271, 0.0604, 0.408, 1.62},
+                {3, 1530, 1.295, 0.1, 0.416, 1.51},
+                {4, 1370, 1.271, 0.0604, 0.408, 1.62},
                 {5, 1410, 1.283, 0.0802, 0.424, 1.54}};
     for (const auto& r : rows) {
         const CarStats c = defaultCarTable(r.car);
@@ -161,7 +164,8 @@ TEST(RaceArgs, ParsesLevelStyleAndKind) {
     auto c = race::parseRaceArg("4:invert:mode");
     ASSERT_TRUE(c);
     EXPECT_EQ(c->circuit, 2);
-    for (const char* bad : {"", "0", "19", "x", "1:sideways", "1:normal:race", "4::battle", "2::tutorial", "1:a:b:c"}) {
+    for (const char* bad :
+         {"", "0", "19", "x", "1:sideways", "1:normal:race", "4::battle", "2::tutorial", "1:a:b:c"}) {
         std::string why;
         EXPECT_FALSE(race::parseRaceArg(bad, &why)) << bad;
         EXPECT_FALSE(why.empty()) << bad;

@@ -41,7 +41,7 @@ std::ostream& operator<<(std::ostream& out, const Held& h) {
 }
 
 class RaceMemory : public RaceTest {
-protected:
+  protected:
     Held held() {
         return {engine::Renderer::liveTextures(),   h->engine().renderer().cachedCount(),
                 engine::DisplayObject::liveCount(), engine::physics::Body::liveCount(),
@@ -116,7 +116,8 @@ TEST_F(RaceMemory, TwentyRacesOnDifferentLevelsEachGiveBackWhatTheyTook) {
 // A texture the next scene draws too stays cached (no second decode); one only the race drew goes.
 TEST_F(RaceMemory, LeavingKeepsWhatTheNextSceneDrawsAndDropsTheRest) {
     auto& renderer = h->engine().renderer();
-    auto kept = engine::display::newImage(nullptr, "images/coin.png", 40, 40);  // the stage layer: drawn always
+    auto kept =
+        engine::display::newImage(nullptr, "images/coin.png", 40, 40);  // the stage layer: drawn always
     enter(1);
     h->frames(1);
     h->engine().render();

@@ -15,7 +15,7 @@ using race::RaceKind;
 using race::RaceStyleKind;
 
 class RaceObjects : public RaceTest {
-protected:
+  protected:
     ~RaceObjects() override {
         race::removeRaceExtension("layoutFixture");
         if (saved_ && layout_) *layout_ = *saved_;
@@ -40,7 +40,9 @@ protected:
         engine::composer::gotoScene("menu");
         h->frames(2);
     }
-    static bool hasBody(const race::ObjPtr& o) { return o && engine::physics::World::current().bodyOf(*o) != nullptr; }
+    static bool hasBody(const race::ObjPtr& o) {
+        return o && engine::physics::World::current().bodyOf(*o) != nullptr;
+    }
 
     std::unique_ptr<LevelLoad> saved_;
     LevelLoad* layout_ = nullptr;
@@ -62,7 +64,8 @@ TEST_F(RaceObjects, SecretSwitchTagsByLevel) {
         enter(level);
         const auto& sw = objects().secretSwitches;
         ASSERT_EQ(sw.size(), tags.size()) << level;
-        for (std::size_t k = 0; k < tags.size(); ++k) EXPECT_EQ(race::objType(sw[k].get()), tags[k]) << level << " " << k;
+        for (std::size_t k = 0; k < tags.size(); ++k)
+            EXPECT_EQ(race::objType(sw[k].get()), tags[k]) << level << " " << k;
         EXPECT_EQ(globals().secretSwitch.lock(), sw.back()) << level;
         // Level 10's switches sit in front of its clock.
         if (level == 10) {
@@ -96,7 +99,8 @@ TEST_F(RaceObjects, LevelEighteenLockBlockAndSuperSwitchesByMode) {
         auto& o = objects();
         auto cage = std::any_cast<ObjectRef>(race().levelLoad->lockBlockTable.at(0).name).lock();
         ASSERT_TRUE(cage);
-        EXPECT_EQ(engine::physics::World::current().bodyOf(*cage) != nullptr, c.solidCage) << static_cast<int>(c.kind);
+        EXPECT_EQ(engine::physics::World::current().bodyOf(*cage) != nullptr, c.solidCage)
+            << static_cast<int>(c.kind);
         EXPECT_EQ(o.superSecretSwitchSprite != nullptr, c.superSwitches);
         EXPECT_EQ(o.superDuperSecretSwitchSprite != nullptr, c.superSwitches);
         EXPECT_TRUE(o.gravitySwitchSprite);
@@ -132,9 +136,10 @@ TEST_F(RaceObjects, GravityGatesAndPortalsByRace) {
         std::size_t gates;
         bool portals;
     };
-    for (const Case& c : {Case{1, RaceKind::Tutorial, false, 2, true}, Case{1, RaceKind::Tutorial, true, 2, true},
-                          Case{1, RaceKind::Plain, false, 0, false}, Case{1, RaceKind::Plain, true, 0, false},
-                          Case{11, RaceKind::Plain, false, 0, true}}) {
+    for (const Case& c :
+         {Case{1, RaceKind::Tutorial, false, 2, true}, Case{1, RaceKind::Tutorial, true, 2, true},
+          Case{1, RaceKind::Plain, false, 0, false}, Case{1, RaceKind::Plain, true, 0, false},
+          Case{11, RaceKind::Plain, false, 0, true}}) {
         enterWith({.level = c.level, .kind = c.kind}, [&](Globals& g) { g.playingOpp = c.playingOpp; });
         auto& o = objects();
         EXPECT_EQ(o.gravityGates.size(), c.gates) << c.level;
@@ -151,14 +156,16 @@ TEST_F(RaceObjects, GravityGatesAndPortalsByRace) {
 }
 
 TEST_F(RaceObjects, EnterFromLeftGateLowersItsZeroSensor) {
-    enterWith({.level = 4}, [](Globals& g) { g.playingOpp = true; },
-              [](LevelLoad& L) {
-                  GravSensor s;
-                  s.name = "enterFromLeft";
-                  s.image = "images/gravityGate.png";
-                  s.imageW = 120, s.imageH = 300, s.x = 500, s.y = -200, s.width = 30, s.height = 300, s.imageYOffset = 40;
-                  L.gravSensors = {s};
-              });
+    enterWith(
+        {.level = 4}, [](Globals& g) { g.playingOpp = true; },
+        [](LevelLoad& L) {
+            GravSensor s;
+            s.name = "enterFromLeft";
+            s.image = "images/gravityGate.png";
+            s.imageW = 120, s.imageH = 300, s.x = 500, s.y = -200, s.width = 30, s.height = 300,
+            s.imageYOffset = 40;
+            L.gravSensors = {s};
+        });
     auto& o = objects();
     ASSERT_EQ(o.gravitySensors.size(), 2u);
     const auto &norm = o.gravitySensors[0], &zero = o.gravitySensors[1];
@@ -183,7 +190,8 @@ TEST_F(RaceObjects, TimerGateLineIsTheStopGates) {
     for (std::size_t i = 0; i < race().levelObjectsBack->numChildren(); ++i)
         if (race().levelObjectsBack->child(i)->name == "timerGateLine") ++lines;
     EXPECT_EQ(lines, 2);
-    const auto line = objects().timerGateLine->contentBounds(), stop = objects().timerGates[1]->contentBounds();
+    const auto line = objects().timerGateLine->contentBounds(),
+               stop = objects().timerGates[1]->contentBounds();
     EXPECT_NEAR((line.xMin + line.xMax) / 2, (stop.xMin + stop.xMax) / 2, 1);
 }
 
@@ -234,7 +242,8 @@ TEST_F(RaceObjects, FewerThanEightBubblesKeepPolling) {
 
 TEST_F(RaceObjects, ClockShowsLocalTimeAndStopsAtNine) {
     std::tm t{};
-    t.tm_year = 126, t.tm_mon = 5, t.tm_mday = 3, t.tm_hour = 14, t.tm_min = 35, t.tm_sec = 20, t.tm_isdst = -1;
+    t.tm_year = 126, t.tm_mon = 5, t.tm_mday = 3, t.tm_hour = 14, t.tm_min = 35, t.tm_sec = 20,
+    t.tm_isdst = -1;
     h->setOsTime(static_cast<double>(std::mktime(&t)));
     enter(10);
     auto& o = objects();
@@ -257,7 +266,8 @@ TEST_F(RaceObjects, FlamesTintByCircuitAndAreSolidOnEighteenOnly) {
         int circuit;
         engine::Color tint;
     };
-    for (const Case& c : {Case{RaceKind::Plain, 1, engine::Color::rgb(1, 1, 1)}, Case{RaceKind::Holo, 1, engine::Color::rgb(0.9, 0.1, 0.1)},
+    for (const Case& c : {Case{RaceKind::Plain, 1, engine::Color::rgb(1, 1, 1)},
+                          Case{RaceKind::Holo, 1, engine::Color::rgb(0.9, 0.1, 0.1)},
                           Case{RaceKind::Holo, 2, engine::Color::rgb(0.1, 0.1, 0.8)}}) {
         enter({.level = 18, .kind = c.kind, .circuit = c.circuit});
         ASSERT_FALSE(objects().flames.empty());
@@ -297,7 +307,8 @@ TEST_F(RaceObjects, RopeBridgesPlanksAnchorsAndJoints) {
         Bridge two;
         two.x = 1000, two.y = -300, two.width = 40, two.height = 10, two.count = 2, two.gravityScale = 0;
         Bridge three;
-        three.x = 0, three.y = 0, three.width = 40, three.height = 10, three.count = 3, three.gravityScale = 0;
+        three.x = 0, three.y = 0, three.width = 40, three.height = 10, three.count = 3,
+        three.gravityScale = 0;
         L.bridges = {two, three};
     });
     auto& o = objects();
@@ -321,7 +332,8 @@ TEST_F(RaceObjects, ReleasedBridgeEndsOfLevelFifteen) {
     ASSERT_TRUE(bridges[0].release && bridges[3].release);
     ASSERT_TRUE(o.bridgeRelease1 && o.bridgeRelease4);
     EXPECT_EQ(race::objType(o.bridgeRelease1.get()), "");
-    EXPECT_EQ(engine::physics::World::current().bodyOf(*o.bridgeRelease1)->type(), engine::physics::BodyType::Static);
+    EXPECT_EQ(engine::physics::World::current().bodyOf(*o.bridgeRelease1)->type(),
+              engine::physics::BodyType::Static);
     EXPECT_EQ(race::objType(o.bridgePlanks[0].get()), "ground");
     EXPECT_TRUE(globals().bridgePost.lock());
     EXPECT_TRUE(o.mirrorReflect1);
@@ -355,7 +367,8 @@ TEST_F(RaceObjects, PitBallsComeAfterFiveSecondsWithTheirReturnSensors) {
 TEST_F(RaceObjects, APitOnAnotherLevelGetsItsReturnSensorsToo) {
     enterWith({.level = 4}, nullptr, [](LevelLoad& L) {
         BallPit p;
-        p.x = 800, p.y = -200, p.width = p.height = 40, p.count = 3, p.radius = 20, p.density = 0.5, p.sensorSpace = 300;
+        p.x = 800, p.y = -200, p.width = p.height = 40, p.count = 3, p.radius = 20, p.density = 0.5,
+        p.sensorSpace = 300;
         L.ballPit = {p};
     });
     auto& o = objects();
@@ -376,7 +389,9 @@ TEST_F(RaceObjects, MirrorCopyGoldAndSwappedWheels) {
     const auto& r = *race().carRecord;
     bool gold = false;
     for (std::size_t i = 0; i < copy->numChildren(); ++i)
-        if (auto* img = dynamic_cast<engine::Image*>(copy->child(i)); img && img->path() == r.carBodyImageGold) gold = true;
+        if (auto* img = dynamic_cast<engine::Image*>(copy->child(i));
+            img && img->path() == r.carBodyImageGold)
+            gold = true;
     EXPECT_TRUE(gold);
     auto* back = dynamic_cast<engine::Image*>(copy->child(3));
     auto* front = dynamic_cast<engine::Image*>(copy->child(4));
@@ -427,7 +442,8 @@ TEST_F(RaceObjects, LevelSixRedrawAfterCannonOne) {
     h->advance(500);
     EXPECT_DOUBLE_EQ(o.canonArrows[2][0]->alpha, 1);
     EXPECT_LT(o.canonArrows[0][0]->alpha, 1);
-    EXPECT_TRUE(std::any_cast<ObjectRef>(race().levelLoad->boostCanonTable[0].name1).lock() == o.canonArrows[0][0]);
+    EXPECT_TRUE(std::any_cast<ObjectRef>(race().levelLoad->boostCanonTable[0].name1).lock() ==
+                o.canonArrows[0][0]);
 }
 
 TEST_F(RaceObjects, LevelTwelveGroupOne) {

@@ -21,7 +21,7 @@ namespace {
 using engine::TouchPhase;
 
 class PauseTest : public RaceTest {
-protected:
+  protected:
     PauseTest() { placeholder::registerPlaceholderScenes(); }
     void toGo() {
         for (int i = 0; i < 2000 && globals().gameIsActive != 1; ++i) h->frames(1);
@@ -67,8 +67,10 @@ TEST_F(PauseTest, ShakeOutsideTheRunningRaceDoesNothing) {
     };
     for (const Case& c : cases) {
         enter(3);
-        if (c.toGo) toGo();
-        else h->frames(60);
+        if (c.toGo)
+            toGo();
+        else
+            h->frames(60);
         c.set();
         h->shake();
         h->frames(1);

@@ -1,9 +1,10 @@
 // The shared pickup rules (coins, the letter tile, cannons, the timed gate) and the wheels' contact rules.
+#include "race/pickups.hpp"
+
 #include "app/scenes_min/placeholder_scenes.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/display/display.hpp"
 #include "race/driving.hpp"
-#include "race/pickups.hpp"
 #include "tests/race/race_fixture.hpp"
 
 namespace qv::racetest {
@@ -14,7 +15,7 @@ using race::ContactPart;
 using Phase = engine::physics::CollisionPhase;
 
 class Pickups : public RaceTest {
-protected:
+  protected:
     Pickups() { placeholder::registerPlaceholderScenes(); }
     void toGo() {
         for (int i = 0; i < 2000 && globals().gameIsActive != 1; ++i) h->frames(1);
@@ -58,7 +59,8 @@ TEST_F(Pickups, ACoinOverBodyAndWheelsAtOnceCountsOnce) {
     toGo();
     h->frames(5);
     // A coin big enough to meet the body and both wheels in the same physics step.
-    auto coin = engine::display::newRect(race().levelObjectsMiddle.get(), race().bodyGroup->x, race().bodyGroup->y, 400, 300);
+    auto coin = engine::display::newRect(race().levelObjectsMiddle.get(), race().bodyGroup->x,
+                                         race().bodyGroup->y, 400, 300);
     race::addStaticSensor(*coin, "coin");
     h->advance(1000);
     EXPECT_TRUE(coin->isRemoved());
@@ -177,7 +179,8 @@ TEST_F(Pickups, LevelThirteenSwitchesMovePortalOneOnlyInOrder) {
             switches.push_back(object("secretSwitch" + std::to_string(n)));
             touch(ContactPart::Body, switches.back().get());
             touch(ContactPart::Body, switches.back().get(), Phase::Ended);
-            EXPECT_EQ(race::objType(switches.back().get()), "secretSwitch" + std::to_string(n + 4)) << "spent";
+            EXPECT_EQ(race::objType(switches.back().get()), "secretSwitch" + std::to_string(n + 4))
+                << "spent";
         }
         h->advance(1100);
         if (inOrder) {

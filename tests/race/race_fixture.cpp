@@ -19,7 +19,9 @@ RaceTest::RaceTest() {
     shell::registerRestartScenes();
 }
 
-RaceTest::~RaceTest() { h.reset(); }
+RaceTest::~RaceTest() {
+    h.reset();
+}
 
 void RaceTest::enter(const race::RaceSetup& setup) {
     race::applyRaceSetup(setup, globals());
@@ -34,7 +36,8 @@ race::RaceContext& RaceTest::race() {
 }
 
 void RaceTest::passTutorialIntro() {
-    for (int i = 0; i < 600 && !h->showsText("Welcome to the Quorvex Racing tutorial!\n\n\nTap to get started."); ++i)
+    for (int i = 0;
+         i < 600 && !h->showsText("Welcome to the Quorvex Racing tutorial!\n\n\nTap to get started."); ++i)
         h->frames(1);
     h->advance(600);
     h->tap("bgBlurTutorialTalk");
@@ -43,7 +46,9 @@ void RaceTest::passTutorialIntro() {
     h->frames(1);
 }
 
-std::string RaceTest::documents() const { return engine::Paths::current().documents; }
+std::string RaceTest::documents() const {
+    return engine::Paths::current().documents;
+}
 
 void RaceTest::writeRun(int level, const std::string& kind, int n, const std::string& text) {
     const auto dir = std::filesystem::path(documents()) / "ais" / std::to_string(level) / kind;
@@ -74,7 +79,8 @@ std::shared_ptr<engine::Rect> RaceTest::object(const std::string& type) {
     return o;
 }
 
-void RaceTest::touch(race::ContactPart part, engine::DisplayObject* other, engine::physics::CollisionPhase phase) {
+void RaceTest::touch(race::ContactPart part, engine::DisplayObject* other,
+                     engine::physics::CollisionPhase phase) {
     engine::physics::CollisionEvent e;
     e.phase = phase;
     e.other = other;

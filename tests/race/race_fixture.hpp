@@ -7,10 +7,10 @@
 #include <string>
 
 #include "app/state/globals.hpp"
-#include "engine/scene/scene_manager.hpp"
-#include "engine/testing/harness.hpp"
 #include "engine/display/display.hpp"
 #include "engine/physics/contact.hpp"
+#include "engine/scene/scene_manager.hpp"
+#include "engine/testing/harness.hpp"
 #include "race/pickups.hpp"
 #include "race/race_context.hpp"
 #include "race/race_harness.hpp"
@@ -19,7 +19,7 @@
 namespace qv::racetest {
 
 class RaceTest : public ::testing::Test {
-protected:
+  protected:
     RaceTest();
     ~RaceTest() override;
 

@@ -17,7 +17,7 @@ using engine::TouchPhase;
 using race::RaceStyleKind;
 
 class RaceLoop : public RaceTest {
-protected:
+  protected:
     RaceLoop() { placeholder::registerPlaceholderScenes(); }
     void toGo() {
         for (int i = 0; i < 2000 && globals().gameIsActive != 1; ++i) h->frames(1);
@@ -32,7 +32,8 @@ protected:
 // Sets the Xtreme factor straight after the race's load works it out.
 struct Xtreme {
     explicit Xtreme(double f) {
-        race::addRaceExtension("xtremeProbe", [f](race::RaceContext&) { globals().collectTable.extremeMode = f; });
+        race::addRaceExtension("xtremeProbe",
+                               [f](race::RaceContext&) { globals().collectTable.extremeMode = f; });
     }
     ~Xtreme() { race::removeRaceExtension("xtremeProbe"); }
 };
@@ -48,8 +49,10 @@ TEST_F(RaceLoop, ObstaclesMoveTheirAmountAndXtremeSpeedsThemUp) {
         double (*read)(race::LevelObjects&);
     };
     const Case cases[] = {
-        {"level 3's spin block turns", 3, 1, [](race::LevelObjects& o) { return o.spinBlock.at(0)->rotation; }},
-        {"level 10's spinner turns", 10, 0.2, [](race::LevelObjects& o) { return o.spinner.at(0)->rotation; }},
+        {"level 3's spin block turns", 3, 1,
+         [](race::LevelObjects& o) { return o.spinBlock.at(0)->rotation; }},
+        {"level 10's spinner turns", 10, 0.2,
+         [](race::LevelObjects& o) { return o.spinner.at(0)->rotation; }},
         {"level 15's spinner turns", 15, 3, [](race::LevelObjects& o) { return o.spinner.at(0)->rotation; }},
         {"level 7's platform rises", 7, -0.4, [](race::LevelObjects& o) { return o.upDown.at(0)->y; }},
     };
@@ -83,8 +86,10 @@ TEST_F(RaceLoop, BackgroundLayersFollowTheCarByTheirFactors) {
         auto& r = race();
         // The car's place the camera followed this frame.
         const double bx = 0.5 * r.W - r.camera->x, by = 0.5 * r.H - r.camera->y;
-        const std::pair<race::GroupPtr, double> layers[] = {
-            {r.backgroundGroup, 0.75}, {r.midgroundGroup, 0.73}, {r.midground2Group, 0.71}, {r.midground3Group, 0.61}};
+        const std::pair<race::GroupPtr, double> layers[] = {{r.backgroundGroup, 0.75},
+                                                            {r.midgroundGroup, 0.73},
+                                                            {r.midground2Group, 0.71},
+                                                            {r.midground3Group, 0.61}};
         for (const auto& [layer, p] : layers) {
             EXPECT_NEAR(layer->x, p * bx - 0.5 * r.H, 1e-6) << p;
             EXPECT_NEAR(layer->y, p * by - 0.5 * r.H, 1e-6) << p;
@@ -106,8 +111,10 @@ TEST_F(RaceLoop, RivalDotsFollowTheirCarsInEachView) {
         const double w = r.miniMap->width(), hgt = r.miniMap->height();
         const double L = r.miniMapX - w / 2, R = r.miniMapX + w / 2, C = r.miniMapY - hgt / 2;
         auto expected = [&](double X, double Y) {
-            if (style == RaceStyleKind::Mirror) return engine::Vec2{R + m.xStart - X * m.xScale, C + m.yStart + Y * m.yScale};
-            if (style == RaceStyleKind::Invert) return engine::Vec2{L - m.xStart + X * m.xScale, C - m.yStart - Y * m.yScale};
+            if (style == RaceStyleKind::Mirror)
+                return engine::Vec2{R + m.xStart - X * m.xScale, C + m.yStart + Y * m.yScale};
+            if (style == RaceStyleKind::Invert)
+                return engine::Vec2{L - m.xStart + X * m.xScale, C - m.yStart - Y * m.yScale};
             return engine::Vec2{L - m.xStart + X * m.xScale, C + m.yStart + Y * m.yScale};
         };
         for (int k = 1; k <= 3; ++k) {
@@ -154,8 +161,12 @@ TEST_F(RaceLoop, ALeftOutRivalHasNoDot) {
 // The motors turn by pedal, gravity side and view: mirrored with gravity flipped the gas turns them
 // forward again; with both pedals held the brake's speed stands.
 TEST_F(RaceLoop, MotorSignsByViewGravityAndPedal) {
-    struct Case { bool mirror, flipped; int gasSign, brakeSign; };
-    const Case cases[] = {{false, false, 1, -1}, {false, true, -1, 1}, {true, false, -1, 1}, {true, true, 1, -1}};
+    struct Case {
+        bool mirror, flipped;
+        int gasSign, brakeSign;
+    };
+    const Case cases[] = {
+        {false, false, 1, -1}, {false, true, -1, 1}, {true, false, -1, 1}, {true, true, 1, -1}};
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.mirror ? "mirrored" : "plain") + (k.flipped ? ", ceiling" : ", floor"));
         enter({.level = 3, .style = k.mirror ? RaceStyleKind::Mirror : RaceStyleKind::Normal});
@@ -180,9 +191,13 @@ TEST_F(RaceLoop, MotorSignsByViewGravityAndPedal) {
 // Level 17 tells the player about its tokens from 1000 to 4000 ms after GO; no other level does.
 TEST_F(RaceLoop, LevelSeventeenNoticeAfterGo) {
     const std::string notice = "Collect the 4 Colored Tokens to build the Finish Line.";
-    struct Case { int level; double atMs; bool shown; };
-    for (const Case& k : {Case{17, 900, false}, Case{17, 1100, true}, Case{17, 3900, true}, Case{17, 4100, false},
-                          Case{16, 1100, false}}) {
+    struct Case {
+        int level;
+        double atMs;
+        bool shown;
+    };
+    for (const Case& k : {Case{17, 900, false}, Case{17, 1100, true}, Case{17, 3900, true},
+                          Case{17, 4100, false}, Case{16, 1100, false}}) {
         SCOPED_TRACE(std::to_string(k.level) + " at " + std::to_string(k.atMs));
         enter(k.level);
         toGo();
@@ -192,7 +207,8 @@ TEST_F(RaceLoop, LevelSeventeenNoticeAfterGo) {
         if (k.shown) {
             engine::Vec2 at;
             for (std::size_t i = 0; i < race().hudGroup->numChildren(); ++i)
-                if (auto* t = dynamic_cast<engine::Text*>(race().hudGroup->child(i)); t && t->text() == notice)
+                if (auto* t = dynamic_cast<engine::Text*>(race().hudGroup->child(i));
+                    t && t->text() == notice)
                     at = t->localToContent({0, 0});
             EXPECT_NEAR(at.x, 0.5 * race().W, 1);
             EXPECT_NEAR(at.y, 0.325 * race().H, 1);

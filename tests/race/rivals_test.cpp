@@ -17,7 +17,8 @@ using race::RaceKind;
 TEST(RaceRuns, RunNumbersMoveOnPastRepeats) {
     struct Case {
         std::array<int, 3> draws, runs;
-    } cases[] = {{{6, 6, 6}, {6, 1, 2}}, {{3, 3, 3}, {3, 4, 5}}, {{5, 6, 5}, {5, 6, 1}}, {{4, 2, 2}, {4, 2, 3}}};
+    } cases[] = {
+        {{6, 6, 6}, {6, 1, 2}}, {{3, 3, 3}, {3, 4, 5}}, {{5, 6, 5}, {5, 6, 1}}, {{4, 2, 2}, {4, 2, 3}}};
     for (const auto& c : cases) EXPECT_EQ(race::pickRunNumbers(c.draws), c.runs);
 }
 
@@ -42,7 +43,9 @@ TEST(RaceRuns, PathsOnlyFromLevelKindAndNumber) {
 class RaceRunFiles : public RaceTest {};
 
 TEST_F(RaceRunFiles, DamagedFilesAreRefusedWithTheirReason) {
-    auto lists = [](const Json& a, const Json& b) { return Json{{"ghostTable", a.dump()}, {"ghostTable2", b.dump()}}; };
+    auto lists = [](const Json& a, const Json& b) {
+        return Json{{"ghostTable", a.dump()}, {"ghostTable2", b.dump()}};
+    };
     const Json row = {{"t", 0}, {"x", 1}, {"y", 2}, {"j", 0}, {"g", 0}};
     const Json row2 = {{"r", 0}, {"b", 0}, {"f", 0}, {"a", 1}, {"m", 0}};
     auto with = [&](Json doc, const char* key, Json v) {
@@ -60,12 +63,52 @@ TEST_F(RaceRunFiles, DamagedFilesAreRefusedWithTheirReason) {
         {"no lists", Json{{"TimeComplete", 4}}.dump(), "missing"},
         {"list not text", with(good, "ghostTable", Json::array({row, row})), "JSON text"},
         {"list text not JSON", with(good, "ghostTable", "[{"), "not JSON text"},
-        {"no rows", [&] { Json d = lists(Json::array(), Json::array()); d["TimeComplete"] = 4; return d.dump(); }(), "no rows"},
-        {"unequal", [&] { Json d = lists(Json::array({row, row}), Json::array({row2})); d["TimeComplete"] = 4; return d.dump(); }(), "rows"},
-        {"text key", [&] { Json r = row; r["x"] = "1"; Json d = lists(Json::array({r}), Json::array({row2})); d["TimeComplete"] = 4; return d.dump(); }(), "finite"},
-        {"missing key", [&] { Json r = row2; r.erase("m"); Json d = lists(Json::array({row}), Json::array({r})); d["TimeComplete"] = 4; return d.dump(); }(), "finite"},
-        {"t falls", [&] { Json d = lists(Json::array({late, row}), Json::array({row2, row2})); d["TimeComplete"] = 4; return d.dump(); }(), "t falls"},
-        {"no time", [&] { Json d = good; d.erase("TimeComplete"); return d.dump(); }(), "TimeComplete"},
+        {"no rows",
+         [&] {
+             Json d = lists(Json::array(), Json::array());
+             d["TimeComplete"] = 4;
+             return d.dump();
+         }(),
+         "no rows"},
+        {"unequal",
+         [&] {
+             Json d = lists(Json::array({row, row}), Json::array({row2}));
+             d["TimeComplete"] = 4;
+             return d.dump();
+         }(),
+         "rows"},
+        {"text key",
+         [&] {
+             Json r = row;
+             r["x"] = "1";
+             Json d = lists(Json::array({r}), Json::array({row2}));
+             d["TimeComplete"] = 4;
+             return d.dump();
+         }(),
+         "finite"},
+        {"missing key",
+         [&] {
+             Json r = row2;
+             r.erase("m");
+             Json d = lists(Json::array({row}), Json::array({r}));
+             d["TimeComplete"] = 4;
+             return d.dump();
+         }(),
+         "finite"},
+        {"t falls",
+         [&] {
+             Json d = lists(Json::array({late, row}), Json::array({row2, row2}));
+             d["TimeComplete"] = 4;
+             return d.dump();
+         }(),
+         "t falls"},
+        {"no time",
+         [&] {
+             Json d = good;
+             d.erase("TimeComplete");
+             return d.dump();
+         }(),
+         "TimeComplete"},
         {"zero time", with(good, "TimeComplete", 0), "TimeComplete"},
         {"time text", with(good, "TimeComplete", "40"), "TimeComplete"},
         {"too large", std::string(race::kMaxRunFileBytes + 1, ' '), "4 MiB"},
@@ -78,7 +121,8 @@ TEST_F(RaceRunFiles, DamagedFilesAreRefusedWithTheirReason) {
         auto r = race::readAiGhostFile(level, "normalRed", 1);
         EXPECT_FALSE(r) << c.name;
         EXPECT_NE(r.error.find(c.reason), std::string::npos) << c.name << ": " << r.error;
-        EXPECT_NE(r.error.find("ais/" + std::to_string(level) + "/normalRed/1.txt"), std::string::npos) << c.name;
+        EXPECT_NE(r.error.find("ais/" + std::to_string(level) + "/normalRed/1.txt"), std::string::npos)
+            << c.name;
     }
     auto missing = race::readAiGhostFile(5, "mirror", 4);
     EXPECT_FALSE(missing);
@@ -194,8 +238,10 @@ TEST_F(RaceRunFiles, GhostCarAlphaByRaceAndNoneInABattleOrWithoutRows) {
 
 TEST_F(RaceRunFiles, ADamagedGhostListRacesWithoutAGhost) {
     race::applyRaceSetup({.level = 3}, globals());
-    globals().challengeData.friendsGhostTable = Json::array({{{"t", 0}, {"x", "far"}, {"y", 0}, {"j", 0}, {"g", 0}}});
-    globals().challengeData.friendsGhostTable2 = Json::array({{{"r", 0}, {"b", 0}, {"f", 0}, {"a", 1}, {"m", 0}}});
+    globals().challengeData.friendsGhostTable =
+        Json::array({{{"t", 0}, {"x", "far"}, {"y", 0}, {"j", 0}, {"g", 0}}});
+    globals().challengeData.friendsGhostTable2 =
+        Json::array({{{"r", 0}, {"b", 0}, {"f", 0}, {"a", 1}, {"m", 0}}});
     globals().ghostCarSelection = 9;  // out of range as well
     engine::composer::gotoScene("game");
     h->frames(1);
@@ -217,7 +263,8 @@ TEST_F(RaceRunFiles, GhostLooksOutOfRangeTakeEntryOne) {
     ASSERT_TRUE(race().ghostRun);
     EXPECT_EQ(race().ghostCarRecord, &car(1));
     EXPECT_EQ(race().ghostCar.backWheel->name, "ghostBackWheel");
-    EXPECT_EQ(std::static_pointer_cast<engine::Image>(race().ghostCar.backWheel)->path(), globals().wheelTable[0]);
+    EXPECT_EQ(std::static_pointer_cast<engine::Image>(race().ghostCar.backWheel)->path(),
+              globals().wheelTable[0]);
     EXPECT_FALSE(race().ghostCar.body->fill.source) << "decal 1: no composite";
 }
 
@@ -244,8 +291,9 @@ TEST_F(RaceRunFiles, PracticeRacesTheOwnRecordFromTheSaveFile) {
     auto& store = saveStore();
     ASSERT_TRUE(store.createDatabase());
     const Json run = Json::parse(runText(250, -80, 40));
-    ASSERT_TRUE(store.writeGhostRecord(5, RaceStyle::Normal, Json::parse(run["ghostTable"].get<std::string>()),
-                                       Json::parse(run["ghostTable2"].get<std::string>()), Json::array({4, 3, 2, 1})));
+    ASSERT_TRUE(store.writeGhostRecord(
+        5, RaceStyle::Normal, Json::parse(run["ghostTable"].get<std::string>()),
+        Json::parse(run["ghostTable2"].get<std::string>()), Json::array({4, 3, 2, 1})));
     enter({.level = 5, .kind = RaceKind::Practice});
     ASSERT_TRUE(race().ghostRun);
     EXPECT_EQ(race().ghostCarGroup->x, 250);

@@ -1,8 +1,8 @@
 // The race scene's life: every level in every style builds, the same seed gives the same race, the pause
 // stand-in's exits, and a fresh race after each.
-#include "app/shell/shell_state.hpp"
 #include <cmath>
 
+#include "app/shell/shell_state.hpp"
 #include "engine/display/image.hpp"
 #include "engine/display/renderer.hpp"
 #include "engine/scene/scene_manager.hpp"
@@ -18,7 +18,7 @@ using race::RaceKind;
 using race::RaceStyleKind;
 
 class RaceScene : public RaceTest {
-protected:
+  protected:
     void leave() {
         engine::composer::gotoScene("menu");
         h->frames(2);
@@ -28,7 +28,8 @@ protected:
 TEST_F(RaceScene, EveryLevelBuildsInEveryStyleAndTheBattlesAndTheTutorial) {
     std::vector<race::RaceSetup> setups;
     for (int level = 1; level <= 18; ++level)
-        for (auto style : {RaceStyleKind::Normal, RaceStyleKind::Mirror, RaceStyleKind::Invert, RaceStyleKind::Rotation})
+        for (auto style :
+             {RaceStyleKind::Normal, RaceStyleKind::Mirror, RaceStyleKind::Invert, RaceStyleKind::Rotation})
             setups.push_back({.level = level, .style = style});
     setups.push_back({.level = 9, .kind = RaceKind::Battle});
     setups.push_back({.level = 18, .kind = RaceKind::Battle, .circuit = 3});
@@ -156,14 +157,12 @@ TEST_F(RaceScene, ExtensionsInstallTheirHooksOnEveryFreshRace) {
     race::addRaceExtension("probe", [&](race::RaceContext& c) {
         c.hooks.afterWorld.push_back([&](race::RaceContext&) { seen.push_back("world"); });
         c.hooks.showDid.push_back([&](race::RaceContext&) { seen.push_back("shown"); });
-        c.hooks.carBuilt.push_back([&](race::RaceContext& r) {
-            seen.push_back(r.setSpeed ? "car" : "car without motor");
-        });
+        c.hooks.carBuilt.push_back(
+            [&](race::RaceContext& r) { seen.push_back(r.setSpeed ? "car" : "car without motor"); });
         c.hooks.hide.push_back([&](race::RaceContext&) { seen.push_back("hide"); });
         c.hooks.destroy.push_back([&](race::RaceContext&) { seen.push_back("destroy"); });
-        c.hooks.afterWorld.push_back([](race::RaceContext& r) {
-            r.addFrameListener([](const engine::FrameEvent&) {});
-        });
+        c.hooks.afterWorld.push_back(
+            [](race::RaceContext& r) { r.addFrameListener([](const engine::FrameEvent&) {}); });
     });
     enter(4);
     h->advance(1100);
@@ -171,7 +170,6 @@ TEST_F(RaceScene, ExtensionsInstallTheirHooksOnEveryFreshRace) {
     race::removeRaceExtension("probe");
     EXPECT_EQ(seen, (std::vector<std::string>{"world", "shown", "car", "hide", "destroy"}));
 }
-
 
 TEST_F(RaceScene, GolemWaitsWhileTheRaceIsNotRunningThenWalksOn) {
     race::removeRaceExtension("driving");  // no countdown: the race stays stopped until the test starts it

@@ -1,5 +1,7 @@
 // The sensor rules: the tutorial's lessons, the story lines, the level-6 ice bridge, map, compass, sound
 // sensors and the boss fight's start.
+#include "race/sensor_rules.hpp"
+
 #include "app/save/save_store.hpp"
 #include "app/scenes_min/placeholder_scenes.hpp"
 #include "app/state/settings.hpp"
@@ -9,7 +11,6 @@
 #include "race/driving.hpp"
 #include "race/level_objects.hpp"
 #include "race/pause_menu.hpp"
-#include "race/sensor_rules.hpp"
 #include "race/text_sensors.hpp"
 #include "tests/race/race_fixture.hpp"
 
@@ -21,7 +22,7 @@ using Phase = engine::physics::CollisionPhase;
 using race::RaceKind;
 
 class SensorRules : public RaceTest {
-protected:
+  protected:
     SensorRules() { placeholder::registerPlaceholderScenes(); }
     void toGo() {
         for (int i = 0; i < 2000 && globals().gameIsActive != 1; ++i) h->frames(1);
@@ -80,7 +81,9 @@ TEST_F(SensorRules, GravityLessonOpensAfterOneTwoOne) {
     // The car itself drives onto sensor 1: the body's listener answers ahead of the lap rules.
     setCarAt(s1->x, s1->y + 60);
     for (int i = 0; i < 30 && !talking(); ++i) h->frames(1);
-    ASSERT_TRUE(h->showsText("Nice Job!\n\n\nNow press and hold the Arrow on the left side of the screen to go back over to the left."));
+    ASSERT_TRUE(
+        h->showsText("Nice Job!\n\n\nNow press and hold the Arrow on the left side of the screen to go back "
+                     "over to the left."));
     tapAway();
     touch(s1, Phase::Ended);
     EXPECT_TRUE(globals().firstSensorHit);
@@ -92,8 +95,9 @@ TEST_F(SensorRules, GravityLessonOpensAfterOneTwoOne) {
     touch(s1);
     EXPECT_TRUE(globals().gravityButtonHit);
     EXPECT_TRUE(gone("pathBlock1"));
-    EXPECT_TRUE(h->showsText("\n\nGood! Now for the Important Part!!!\n\n\nYour Gravity Button has been activated.\n\nTap the "
-                             "Gravity Button to invert gravity.  Tap again to invert back."));
+    EXPECT_TRUE(h->showsText(
+        "\n\nGood! Now for the Important Part!!!\n\n\nYour Gravity Button has been activated.\n\nTap the "
+        "Gravity Button to invert gravity.  Tap again to invert back."));
     tapAway();
     pass(s1);  // a third visit
     EXPECT_FALSE(talking());
@@ -140,12 +144,21 @@ TEST_F(SensorRules, LessonsOfSensorsThreeToSevenShowOnce) {
     Globals& g = globals();
     const Case cases[] = {
         {"tutSense3", "Great Job!\n\n\nLearning to control Gravity is key.", &g.sendAMess},
-        {"tutSense5", "\n\n\nJust in front of you sits a Secret Switch.\n\nThere is some sort of shortcut in every level.\n\nSome are "
-                      "obvious, some aren't, but all of them help improve your time.", &g.sendAMess2},
-        {"tutSense6", "\n\n\nYou found a portal.\n\nThis thing will teleport you to another place on the map.  Some levels "
-                      "have multiple portals.", nullptr},
-        {"tutSense7", "\n\n\nFind and locate your Boost Button.\n\nTap it to Jump and double tap it to Double Jump.\n\nWhen "
-                      "mastered, it will help maximize your control.", nullptr},
+        {"tutSense5",
+         "\n\n\nJust in front of you sits a Secret Switch.\n\nThere is some sort of shortcut in every "
+         "level.\n\nSome are "
+         "obvious, some aren't, but all of them help improve your time.",
+         &g.sendAMess2},
+        {"tutSense6",
+         "\n\n\nYou found a portal.\n\nThis thing will teleport you to another place on the map.  Some "
+         "levels "
+         "have multiple portals.",
+         nullptr},
+        {"tutSense7",
+         "\n\n\nFind and locate your Boost Button.\n\nTap it to Jump and double tap it to Double "
+         "Jump.\n\nWhen "
+         "mastered, it will help maximize your control.",
+         nullptr},
     };
     for (const Case& c : cases) {
         touch(sensor(c.sensor));
@@ -177,9 +190,10 @@ TEST_F(SensorRules, TutorialZeroGravityGateSwitchesAtOnceAndTalksOnce) {
     EXPECT_FALSE(globals().boostSoundActive);
     touch(zero);
     h->advance(200);
-    ASSERT_TRUE(h->showsText("\n\n\nYou just entered a Zero Gravity Area.\n\nCertain levels have no gravity and a different "
-                             "Controls Setup.\n\nThese levels have an Analog Stick on the left for direction and the Boost "
-                             "Button on the right to move."));
+    ASSERT_TRUE(h->showsText(
+        "\n\n\nYou just entered a Zero Gravity Area.\n\nCertain levels have no gravity and a different "
+        "Controls Setup.\n\nThese levels have an Analog Stick on the left for direction and the Boost "
+        "Button on the right to move."));
     EXPECT_TRUE(globals().sendAMess3);
     tapAway();  // and its follow-up with the surge
     EXPECT_EQ(race().nitroLeft, 1);
@@ -246,7 +260,8 @@ TEST_F(SensorRules, TutorialFinishTakesNoLapTimeAndLeavesTheStoredCarAsItWas) {
 }
 
 TEST_F(SensorRules, TutorialFlagsStartFreshInEveryRace) {
-    globals().firstSensorHit = globals().secondSensorHit = globals().fourthSensorHitCert = globals().gravSensorHit = true;
+    globals().firstSensorHit = globals().secondSensorHit = globals().fourthSensorHitCert =
+        globals().gravSensorHit = true;
     enter({.level = 1, .kind = RaceKind::Tutorial});
     EXPECT_FALSE(globals().firstSensorHit);
     EXPECT_FALSE(globals().secondSensorHit);
@@ -329,7 +344,9 @@ TEST_F(SensorRules, IceBridgeDropsABlockEveryStepAndStandsAgainAfterLapOne) {
     auto& o = *race::levelObjects(race());
     ASSERT_EQ(o.bridgeTable.size(), 12u);
     auto& world = engine::physics::World::current();
-    auto dynamic = [&](const race::ObjPtr& b) { return world.bodyOf(*b)->type() == engine::physics::BodyType::Dynamic; };
+    auto dynamic = [&](const race::ObjPtr& b) {
+        return world.bodyOf(*b)->type() == engine::physics::BodyType::Dynamic;
+    };
     auto released = [&](const std::vector<race::ObjPtr>& row) {
         int n = 0;
         for (const auto& b : row) n += dynamic(b);
@@ -340,7 +357,9 @@ TEST_F(SensorRules, IceBridgeDropsABlockEveryStepAndStandsAgainAfterLapOne) {
     for (int i = 0; i < 10 && !globals().bridgeDestroyed; ++i) h->frames(1);
     ASSERT_TRUE(globals().bridgeDestroyed);
     const double t0 = h->now();
-    auto until = [&](double ms) { while (h->now() < t0 + ms) h->frames(1); };
+    auto until = [&](double ms) {
+        while (h->now() < t0 + ms) h->frames(1);
+    };
     until(80);
     EXPECT_EQ(released(o.bridgeTable), 0);
     until(120);
@@ -438,7 +457,9 @@ TEST_F(SensorRules, LevelNineFightStartsOnceAfterItsCutScene) {
     EXPECT_FALSE(engine::physics::World::current().isRunning());
     touch(o.soundSensor.get(), Phase::Ended);  // once
     const double t0 = h->now();
-    auto until = [&](double ms) { while (h->now() < t0 + ms) h->frames(1); };
+    auto until = [&](double ms) {
+        while (h->now() < t0 + ms) h->frames(1);
+    };
     h->frames(1);
     EXPECT_NEAR(race().bodyGroup->rotation, 740, 1e-9) << "one step of 360 per 10 ms";
     until(45);

@@ -1,5 +1,6 @@
 // The race world: view and zoom, HUD, terrain and blocks, finish and checkpoints, letter tile and coins.
 #include "engine/physics/world.hpp"
+
 #include "race/world.hpp"
 #include "tests/race/race_fixture.hpp"
 
@@ -196,9 +197,9 @@ TEST_F(RaceWorld, LetterProgressIsClampedBeforeTheDraw) {
     const auto& t2 = globals().letterTable2;
     const int n1 = static_cast<int>(t1.size()), n2 = static_cast<int>(t2.size());
     const Case cases[] = {
-        {n1 + 1, 1, 1, 1, false, n1, 1, 1, 1, t1.back()[0]},    // one past the last word: its first letter
-        {1, 99, 1, 1, false, 1, 1, 1, 1, t1[0][0]},             // beyond the word: its first letter, stored 1
-        {n1 + 5, 2, 2, 3, true, n1, 2, 2, 3, t2[1][2]},         // the second list, the first still clamped
+        {n1 + 1, 1, 1, 1, false, n1, 1, 1, 1, t1.back()[0]},  // one past the last word: its first letter
+        {1, 99, 1, 1, false, 1, 1, 1, 1, t1[0][0]},           // beyond the word: its first letter, stored 1
+        {n1 + 5, 2, 2, 3, true, n1, 2, 2, 3, t2[1][2]},       // the second list, the first still clamped
         {1, 1, n2 + 1, 1, true, 1, 1, n2, 1, t2.back()[0]},
     };
     const auto seed = seedForFirstDraw(5);

@@ -17,7 +17,7 @@ using engine::TouchPhase;
 constexpr int kStick = 7, kBoost = 8;
 
 class ZeroGravityTest : public RaceTest {
-protected:
+  protected:
     ZeroGravityTest() { placeholder::registerPlaceholderScenes(); }
     race::Drive& drive() {
         auto* d = race::currentDrive();
@@ -47,7 +47,9 @@ protected:
         for (int i = 0; i < 20 && drive().stick->getPercent() > 0; ++i) h->frames(1);
         ASSERT_EQ(drive().stick->getPercent(), 0);
     }
-    void boost(bool down) { ASSERT_TRUE(h->touch("gasButton", down ? TouchPhase::Began : TouchPhase::Ended, kBoost)); }
+    void boost(bool down) {
+        ASSERT_TRUE(h->touch("gasButton", down ? TouchPhase::Began : TouchPhase::Ended, kBoost));
+    }
     engine::Vec2 velocity() const { return race::currentRace()->bodyPhys->linearVelocity(); }
     double bodyRotation() { return race().bodyGroup->rotation; }
     double arrowRotation() { return drive().gasBoost->rotation; }
@@ -68,9 +70,9 @@ engine::Vec2 along(double deg) {
 TEST_F(ZeroGravityTest, BoostTurnsAndPushesByTheView) {
     struct Case {
         race::RaceStyleKind style;
-        double stick;  // the stick's direction
-        double body;   // the body's rotation it gives (rotation levels: before the view's turn is taken off)
-        double waitMs; // after GO, for the rotating view to turn
+        double stick;   // the stick's direction
+        double body;    // the body's rotation it gives (rotation levels: before the view's turn is taken off)
+        double waitMs;  // after GO, for the rotating view to turn
     };
     const Case cases[] = {
         {race::RaceStyleKind::Normal, 90, 90, 0},
@@ -140,14 +142,15 @@ TEST_F(ZeroGravityTest, NoPushBeforeGo) {
 TEST_F(ZeroGravityTest, AimWithoutBoostAndTheAimFollowingTheCar) {
     struct Case {
         race::RaceStyleKind style;
-        double body;   // body rotation for the stick at 90
+        double body;                      // body rotation for the stick at 90
         double angleOf(double r) const {  // the shared aim for a body at rest at r
             if (style == race::RaceStyleKind::Mirror) return -r;
             if (style == race::RaceStyleKind::Invert) return 180 - r;
             return r;
         }
     };
-    const Case cases[] = {{race::RaceStyleKind::Normal, 90}, {race::RaceStyleKind::Mirror, -90},
+    const Case cases[] = {{race::RaceStyleKind::Normal, 90},
+                          {race::RaceStyleKind::Mirror, -90},
                           {race::RaceStyleKind::Invert, 90}};
     for (const Case& k : cases) {
         SCOPED_TRACE(static_cast<int>(k.style));
@@ -198,7 +201,10 @@ TEST_F(ZeroGravityTest, RotatingViewKeepsTheTurnSinceTheLastAim) {
 
 // A start verdict is spent on the frame after it is raised, even when the boost was let go meanwhile.
 TEST_F(ZeroGravityTest, StartVerdictsDoNotWaitForTheBoost) {
-    struct Case { double pressAt; bool perfect; };
+    struct Case {
+        double pressAt;
+        bool perfect;
+    };
     for (const Case& k : {Case{2500, true}, Case{500, false}}) {
         SCOPED_TRACE(k.perfect);
         enter(4);

@@ -9,7 +9,7 @@ namespace {
 using results::Visit;
 
 class BossTest : public ResultsTest {
-protected:
+  protected:
     void developer(int level, double seconds, double ghost) {
         g().bossLevel = g().developerRace = g().selfGhostRace = true;
         handOver(level, seconds);
@@ -34,7 +34,8 @@ TEST_F(BossTest, ADeveloperGhostEqualledIsALoss) {
     Visit v = judge();
     EXPECT_EQ(v.bonusRezur, 150);
     EXPECT_EQ(g().collectTable.AiLossRecord.value_or(0), losses + 1);
-    EXPECT_EQ(v.message, "Sorry!!!\n\nThe Level 3 Developer Ghost beat you with a time of 70.00\n\nPlease try again.");
+    EXPECT_EQ(v.message,
+              "Sorry!!!\n\nThe Level 3 Developer Ghost beat you with a time of 70.00\n\nPlease try again.");
     EXPECT_FALSE(holo(3).h.value_or(false));
 }
 
@@ -49,7 +50,8 @@ TEST_F(BossTest, TheFifthDeveloperGhostOpensBlueFlameAndARepeatOnlyPays) {
     EXPECT_TRUE(g().collectTable.blueFlameUnlocked.value_or(false));
     EXPECT_FALSE(v.creditsNext);  // no credits after a developer milestone
     EXPECT_EQ(v.message,
-              "Extremely Impressive!!!\n\nYou beat the Level 7\nDeveloper Ghosts time of 61.00!\n\nYou've now beat 5 "
+              "Extremely Impressive!!!\n\nYou beat the Level 7\nDeveloper Ghosts time of 61.00!\n\nYou've "
+              "now beat 5 "
               "Developer Ghosts!\n\n13 more to go!\n\nRare Blue Flame Color Unlocked!");
 
     developer(7, 60, 61);
@@ -151,7 +153,8 @@ TEST_F(BossTest, GrandPrixFinalsAreDecidedByTracksThenTotals) {
         globals() = Globals();
         g().collectTable.extremeMode = 1;
         auto& r = g().collectTable.redGP3;
-        r = GrandPrixTimes{c.mine[0], c.mine[1], c.mine[2], 0, c.boss[0], c.boss[1], c.boss[2], 0, Json::object()};
+        r = GrandPrixTimes{c.mine[0], c.mine[1], c.mine[2],     0, c.boss[0], c.boss[1],
+                           c.boss[2], 0,         Json::object()};
         leg(1, 13, c.mine[3], c.boss[3]);
         const int wheels = g().collectTable.wheelsUnlocked.value_or(0);
         Visit v = judge();
@@ -164,10 +167,13 @@ TEST_F(BossTest, GrandPrixFinalsAreDecidedByTracksThenTotals) {
             EXPECT_TRUE(holo(14).a.value_or(false)) << c.name;
             for (int l = 10; l <= 13; ++l) EXPECT_TRUE(gp(l).d.value_or(false)) << c.name << l;
             EXPECT_EQ(g().collectTable.wheelsUnlocked.value_or(0), wheels + 1) << c.name;
-            EXPECT_EQ(v.message, "Congratulations!!!\n\nYou won the Red Flame Pro Cup Grand Prix and unlocked the Pwn Cup!");
+            EXPECT_EQ(
+                v.message,
+                "Congratulations!!!\n\nYou won the Red Flame Pro Cup Grand Prix and unlocked the Pwn Cup!");
         } else {
-            EXPECT_EQ(v.message, "That's a rough go of it...\n\nYou lost the Red Flame Pro Cup Grand Prix.\n\nGive it "
-                                 "another try to unlock the Pwn Cup!")
+            EXPECT_EQ(v.message,
+                      "That's a rough go of it...\n\nYou lost the Red Flame Pro Cup Grand Prix.\n\nGive it "
+                      "another try to unlock the Pwn Cup!")
                 << c.name;
         }
     }
@@ -182,8 +188,9 @@ TEST_F(BossTest, AGrandPrixLegRecordsBothTimesAndOpensTheNextTrack) {
     EXPECT_EQ(r.f, 70);
     EXPECT_TRUE(gp(7).b.value_or(false));
     EXPECT_EQ(g().collectTable.AiLossRecord.value_or(0), losses + 1);
-    EXPECT_EQ(v.message, "\n\n\nToo Bad!!!\n\nYou lost to the Mediocre Cup\nBlue Flame Boss\n\nBut the Grand Prix isn't "
-                         "over yet.  You can still catch up on round 3!");
+    EXPECT_EQ(v.message,
+              "\n\n\nToo Bad!!!\n\nYou lost to the Mediocre Cup\nBlue Flame Boss\n\nBut the Grand Prix isn't "
+              "over yet.  You can still catch up on round 3!");
     EXPECT_EQ(v.nextRaceState, 2);
     EXPECT_EQ(v.tryAgainState, 0);
 }

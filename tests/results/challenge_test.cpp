@@ -26,7 +26,7 @@ struct Account {
 };
 
 class ChallengeTest : public ResultsTest {
-protected:
+  protected:
     ChallengeTest() {
         backend::Settings s;
         s.port = 0;
@@ -63,7 +63,8 @@ protected:
         a.id = in.result.value("objectId", "");
         a.token = nubix.sessionToken();
         auto data = wait([&](auto cb) {
-            nubix.createObject("userData", {{"myObjectId", a.id}, {"messages", "[]"}, {"newWins", 0}, {"newLosses", 0}}, cb);
+            nubix.createObject(
+                "userData", {{"myObjectId", a.id}, {"messages", "[]"}, {"newWins", 0}, {"newLosses", 0}}, cb);
         });
         a.dataId = data.result.value("objectId", "");
         return a;
@@ -99,7 +100,9 @@ protected:
         issueChallenge(g(), g().friendsList[0], [&](const IssueResult& r) { got = r; });
         EXPECT_TRUE(nubixtest::drainUntil([&] { return got.has_value(); }));
         EXPECT_TRUE(got && got->issued);
-        auto list = wait([&](auto cb) { nubix.getObjects("Challenges", {{{"creatorObjId", ann.id}}, "", 0}, cb); });
+        auto list = wait([&](auto cb) {
+            nubix.getObjects("Challenges", {{{"creatorObjId", ann.id}}, "", 0}, cb);
+        });
         return list.result.is_array() && !list.result.empty() ? list.result.back().value("objectId", "") : "";
     }
 
@@ -124,7 +127,9 @@ protected:
     Json challenge(const std::string& id) {
         return wait([&](auto cb) { nubix.getObject("Challenges", id, cb); }).result;
     }
-    Json userDataOf(const Account& a) { return wait([&](auto cb) { nubix.getObject("userData", a.dataId, cb); }).result; }
+    Json userDataOf(const Account& a) {
+        return wait([&](auto cb) { nubix.getObject("userData", a.dataId, cb); }).result;
+    }
 
     std::unique_ptr<backend::Server> server;
     Account ann, bob;
@@ -142,7 +147,8 @@ TEST_F(ChallengeTest, TheSentRunBecomesARecordAndItsPackageWithNoFilesLeftBehind
     EXPECT_EQ(c["status"], "new");
     EXPECT_EQ(c["raceStyle"], "Mirror");
     EXPECT_EQ(g().numChallenges, 1);
-    for (const char* f : {"downloadLink", "fileName", "txtFileName", "fileToDelete", "createdAt", "timeZone", "createdAtTime"})
+    for (const char* f : {"downloadLink", "fileName", "txtFileName", "fileToDelete", "createdAt", "timeZone",
+                          "createdAtTime"})
         EXPECT_TRUE(c.contains(f)) << f;
     const std::string base = c["txtFileName"].get<std::string>();
     EXPECT_EQ(base.substr(0, ann.id.size() + bob.id.size()), ann.id + bob.id);
@@ -215,7 +221,9 @@ TEST_F(ChallengeTest, ARefusedUploadLeavesNoRecordAndNoFile) {
     EXPECT_EQ(got->title, "Challenge Not Sent");
     EXPECT_EQ(g().numChallenges, 0);
     nubix.setSessionToken(ann.token);
-    auto list = wait([&](auto cb) { nubix.getObjects("Challenges", {{{"creatorObjId", ann.id}}, "", 0}, cb); });
+    auto list = wait([&](auto cb) {
+        nubix.getObjects("Challenges", {{{"creatorObjId", ann.id}}, "", 0}, cb);
+    });
     EXPECT_TRUE(list.result.empty());
     for (const auto& e : std::filesystem::directory_iterator(documents()))
         EXPECT_FALSE(e.path().extension() == ".zip" || e.path().extension() == ".txt") << e.path();
@@ -230,7 +238,8 @@ TEST_F(ChallengeTest, SettlingAWinCompletesTheChallengeAndTellsTheChallengerOnce
     g().car2Table.NITRO_FILL = 1;
     const long long before = g().CURRENCY;
     enterAndSettle();
-    EXPECT_EQ(text(kMessageText), "Congratulations!!!\n\nYou beat Ann's time of 60.00!!!\n\nReturning Surge used.");
+    EXPECT_EQ(text(kMessageText),
+              "Congratulations!!!\n\nYou beat Ann's time of 60.00!!!\n\nReturning Surge used.");
     EXPECT_EQ(g().car2Table.NITRO_FILL, 4);
     EXPECT_EQ(g().CURRENCY, before + 500 + 50);  // the challenge bonus and the Mirror record
     ASSERT_TRUE(nubixtest::drainUntil([&] { return pendingSettles(g()).empty(); }));
@@ -240,13 +249,16 @@ TEST_F(ChallengeTest, SettlingAWinCompletesTheChallengeAndTellsTheChallengerOnce
     const Json data = userDataOf(ann);
     const Json messages = Json::parse(data["messages"].get<std::string>());
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "Your time of 60.00 lost to Bob's time of 55.00 on a Level 2 Mirror Challenge, but you still "
-                           "earned 250 Rezur!");
+    EXPECT_EQ(messages[0],
+              "Your time of 60.00 lost to Bob's time of 55.00 on a Level 2 Mirror Challenge, but you still "
+              "earned 250 Rezur!");
     EXPECT_EQ(data["newLosses"], 1);
     EXPECT_EQ(data["newWins"], 0);
 
     // The same challenge again: refused by the backend, and not paid again here.
-    auto again = wait([&](auto cb) { nubix.run("settleChallenge", {{"challengeId", id}, {"friendTime", 1}}, cb); });
+    auto again = wait([&](auto cb) {
+        nubix.run("settleChallenge", {{"challengeId", id}, {"friendTime", 1}}, cb);
+    });
     EXPECT_TRUE(again.failed());
     Visit v = moduleLoad(g());
     v.levelTime = 50;
@@ -276,7 +288,9 @@ TEST_F(ChallengeTest, ASettleOverDeepStoredMessagesLeavesOnlyItsOwnResult) {
 TEST_F(ChallengeTest, OnlyTheChallengedFriendMaySettleAndOnlyOnce) {
     const std::string id = issueFromAnn(60);
     as(ann, "Ann");  // the challenger herself
-    auto own = wait([&](auto cb) { nubix.run("settleChallenge", {{"challengeId", id}, {"friendTime", 1}}, cb); });
+    auto own = wait([&](auto cb) {
+        nubix.run("settleChallenge", {{"challengeId", id}, {"friendTime", 1}}, cb);
+    });
     EXPECT_TRUE(own.failed());
     EXPECT_EQ(challenge(id)["status"], "new");
 
@@ -285,9 +299,8 @@ TEST_F(ChallengeTest, OnlyTheChallengedFriendMaySettleAndOnlyOnce) {
     for (auto& slot : got)
         nubix.run("settleChallenge", {{"challengeId", id}, {"friendTime", 60}},
                   [&slot](const NubixResponse& r, const engine::net::HttpEvent&) { slot = r; });
-    ASSERT_TRUE(nubixtest::drainUntil([&] {
-        return std::all_of(got.begin(), got.end(), [](const auto& s) { return s.has_value(); });
-    }));
+    ASSERT_TRUE(nubixtest::drainUntil(
+        [&] { return std::all_of(got.begin(), got.end(), [](const auto& s) { return s.has_value(); }); }));
     EXPECT_EQ(std::count_if(got.begin(), got.end(), [](const auto& s) { return !s->failed(); }), 1);
     const Json data = userDataOf(ann);
     EXPECT_EQ(data["newLosses"], 1);  // a tie counts as the challenger's loss

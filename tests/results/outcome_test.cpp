@@ -1,5 +1,6 @@
 // The verdict, the holo places and the unlock chain, the rank and the refill, on the shared table.
 #include "results/outcome.hpp"
+
 #include "tests/results/results_fixture.hpp"
 
 namespace qv::resultstest {
@@ -8,7 +9,7 @@ namespace {
 using results::Visit;
 
 class OutcomeTest : public ResultsTest {
-protected:
+  protected:
     LockRecord& mode(int level) { return g().modeLockTable[static_cast<std::size_t>(level - 1)]; }
     void setAllDone(bool on) {
         for (auto* t : {&g().levelLockTable, &g().modeLockTable, &g().holoLockTable})
@@ -55,7 +56,9 @@ TEST_F(OutcomeTest, MirrorRaceOnACupsLastLevelOpensItsGrandPrixAtTheFirstTrackOn
     EXPECT_EQ(g().collectTable.decalsUnlocked.value_or(0), decals + 1);
     EXPECT_TRUE(v.decalUnlocked);
     EXPECT_EQ(v.nextRaceState, 0);  // the Grand Prix starts from the circuit screen
-    EXPECT_EQ(v.message, "Very Nice!!!\n\nYou took second place\nand unlocked the Noob Cup Grand Prix.\n\nKeep up the good work!");
+    EXPECT_EQ(v.message,
+              "Very Nice!!!\n\nYou took second place\nand unlocked the Noob Cup Grand Prix.\n\nKeep up the "
+              "good work!");
 }
 
 TEST_F(OutcomeTest, LowerPlacesPayByKindAndCountOneLoss) {
@@ -120,12 +123,25 @@ TEST_F(OutcomeTest, VerdictByRaceKind) {
     const Case cases[] = {
         {"practice 17", [](Globals& x) { x.soloLevel = true; }, 17, 2, 1, "Training", "Practice Run"},
         {"practice 18", [](Globals& x) { x.soloLevel = true; }, 18, 0, 1, "Training", "Practice Run"},
-        {"mirror practice", [](Globals& x) { x.soloLevel = x.mirrorLevel = true; }, 3, 2, 1, "Training", "Mirror Race"},
-        {"gp track 2", [](Globals& x) { x.bossLevel = true; x.ghostBossLevel = 2; }, 6, 2, 0, "Blue Flame Circuit", "Grand Prix"},
-        {"gp track 4", [](Globals& x) { x.bossLevel = true; x.ghostBossLevel = 1; }, 13, 0, 0, "Red Flame Circuit", "Grand Prix"},
+        {"mirror practice", [](Globals& x) { x.soloLevel = x.mirrorLevel = true; }, 3, 2, 1, "Training",
+         "Mirror Race"},
+        {"gp track 2",
+         [](Globals& x) {
+             x.bossLevel = true;
+             x.ghostBossLevel = 2;
+         },
+         6, 2, 0, "Blue Flame Circuit", "Grand Prix"},
+        {"gp track 4",
+         [](Globals& x) {
+             x.bossLevel = true;
+             x.ghostBossLevel = 1;
+         },
+         13, 0, 0, "Red Flame Circuit", "Grand Prix"},
         {"battle", [](Globals& x) { x.bossLevel = x.bossBattle = true; }, 9, 0, 1, "Battle", "Boss Battle"},
-        {"developer 18", [](Globals& x) { x.bossLevel = x.developerRace = true; }, 18, 0, 1, "Developer Circuit", "Developer Race"},
-        {"challenge", [](Globals& x) { x.challengeRace = true; }, 5, 0, 0, "Challenge Circuit", "Practice Run"},
+        {"developer 18", [](Globals& x) { x.bossLevel = x.developerRace = true; }, 18, 0, 1,
+         "Developer Circuit", "Developer Race"},
+        {"challenge", [](Globals& x) { x.challengeRace = true; }, 5, 0, 0, "Challenge Circuit",
+         "Practice Run"},
     };
     for (const auto& c : cases) {
         globals() = Globals();
@@ -168,10 +184,10 @@ TEST_F(OutcomeTest, RankCountsCompletedStagesAndTheChoiceCountsEveryRibbon) {
     for (auto* t : {&g().holoLockTable, &g().modeLockTable})
         for (auto& r : *t) r.i = r.j = r.k = true;
     auto& c = g().collectTable;
-    for (auto* f : {&c.redGP1First, &c.redGP2First, &c.redGP3First, &c.redGP4First, &c.blueGP1First, &c.blueGP2First,
-                    &c.blueGP3First, &c.blueGP4First, &c.whiteGP1First, &c.whiteGP2First, &c.whiteGP3First,
-                    &c.whiteGP4First, &c.red9BossBattleFirst, &c.red18BossBattleFirst, &c.blue9BossBattleFirst,
-                    &c.blue18BossBattleFirst, &c.white9BossBattleFirst})
+    for (auto* f : {&c.redGP1First, &c.redGP2First, &c.redGP3First, &c.redGP4First, &c.blueGP1First,
+                    &c.blueGP2First, &c.blueGP3First, &c.blueGP4First, &c.whiteGP1First, &c.whiteGP2First,
+                    &c.whiteGP3First, &c.whiteGP4First, &c.red9BossBattleFirst, &c.red18BossBattleFirst,
+                    &c.blue9BossBattleFirst, &c.blue18BossBattleFirst, &c.white9BossBattleFirst})
         *f = true;
     EXPECT_EQ(results::firstPlaceCount(g()), 125);
     c.white18BossBattleFirst = true;
@@ -187,8 +203,10 @@ TEST_F(OutcomeTest, RefillOffers) {
         long long cost;
         int after;
     };
-    for (const Case c : {Case{100, 3, 2, false, "Refill Surge", 100, 3}, Case{250, 3, 0, true, "Refill Surge\n  Cost: 200 ", 200, 2},
-                         Case{1000, 4, 2, true, "Refill Surge\n  Cost: 200 ", 200, 4}, Case{1000, 3, 3, false, "Surge Full", 0, 3}}) {
+    for (const Case c : {Case{100, 3, 2, false, "Refill Surge", 100, 3},
+                         Case{250, 3, 0, true, "Refill Surge\n  Cost: 200 ", 200, 2},
+                         Case{1000, 4, 2, true, "Refill Surge\n  Cost: 200 ", 200, 4},
+                         Case{1000, 3, 3, false, "Surge Full", 0, 3}}) {
         g().CURRENCY = c.currency;
         g().CAR_SELECTION = 2;
         g().car2Table.NITRO_TANK = c.tank;

@@ -83,7 +83,8 @@ void ResultsTest::handOver(int level, double seconds) {
     if (!gl.challengeData.raceStyle) gl.challengeData.raceStyle = "Normal";
 }
 
-void ResultsTest::holoRace(int circuit, bool mode, int level, double seconds, double r1, double r2, double r3) {
+void ResultsTest::holoRace(int circuit, bool mode, int level, double seconds, double r1, double r2,
+                           double r3) {
     Globals& gl = globals();
     gl.holoRace = true;
     gl.redHolo = circuit == 1;
@@ -129,17 +130,22 @@ std::string ResultsTest::text(const std::string& name) const {
 }
 
 std::optional<std::string> ResultsTest::row(int id) const {
-    auto db = engine::store::Database::open(std::filesystem::path(documents()) / (std::string(kEmail) + "-levelTimes.db3"),
-                                            engine::store::OpenMode::ReadOnly);
+    auto db = engine::store::Database::open(
+        std::filesystem::path(documents()) / (std::string(kEmail) + "-levelTimes.db3"),
+        engine::store::OpenMode::ReadOnly);
     if (!db) return std::nullopt;
     auto rows = db.value().query("SELECT fasttime FROM times WHERE id = ?1", {static_cast<std::int64_t>(id)});
     if (!rows || rows.value().empty()) return std::nullopt;
     return rows.value().front().text(0);
 }
 
-std::string ResultsTest::scene() const { return engine::composer::currentName(); }
+std::string ResultsTest::scene() const {
+    return engine::composer::currentName();
+}
 
-std::string ResultsTest::documents() const { return engine::Paths::current().documents; }
+std::string ResultsTest::documents() const {
+    return engine::Paths::current().documents;
+}
 
 void ResultsTest::writeRun(int level, const std::string& kind, int n, double time, int rows) {
     Json a = Json::array(), b = Json::array();

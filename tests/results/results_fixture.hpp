@@ -9,16 +9,16 @@
 #include <string>
 
 #include "app/state/globals.hpp"
-#include "results/outcome.hpp"
 #include "engine/testing/harness.hpp"
 #include "engine/widget/button.hpp"
+#include "results/outcome.hpp"
 
 namespace qv::resultstest {
 
 inline constexpr const char* kEmail = "ann@example.com";
 
 class ResultsTest : public ::testing::Test {
-protected:
+  protected:
     ResultsTest();
     ~ResultsTest() override;
 

@@ -17,10 +17,12 @@ namespace {
 
 using namespace qv::results;
 
-Json parsed(const std::optional<std::string>& text) { return text ? Json::parse(*text, nullptr, false) : Json(); }
+Json parsed(const std::optional<std::string>& text) {
+    return text ? Json::parse(*text, nullptr, false) : Json();
+}
 
 class SceneTest : public ResultsTest {
-protected:
+  protected:
     void practice(int level, double seconds) {
         g().soloLevel = true;
         handOver(level, seconds);
@@ -103,10 +105,12 @@ TEST_F(SceneTest, ATimeEqualToTheRecordStoresNothing) {
 
 TEST_F(SceneTest, AFailedSaveKeepsTheOldRecordAndGhostAndAlerts) {
     practice(1, 55);
-    saveStore().setAlertSink([](const SaveAlert& a) { engine::native::showAlert(a.title, a.text, {a.button}); });
+    saveStore().setAlertSink(
+        [](const SaveAlert& a) { engine::native::showAlert(a.title, a.text, {a.button}); });
     const auto record = row(5), ghost = row(6);
-    auto lock = engine::store::Database::open(std::filesystem::path(documents()) / (std::string(kEmail) + "-levelTimes.db3"),
-                                              engine::store::OpenMode::ReadWrite);
+    auto lock = engine::store::Database::open(
+        std::filesystem::path(documents()) / (std::string(kEmail) + "-levelTimes.db3"),
+        engine::store::OpenMode::ReadWrite);
     ASSERT_TRUE(lock);
     ASSERT_TRUE(lock.value().execute("BEGIN EXCLUSIVE"));
     enterAndSettle();
@@ -204,10 +208,11 @@ TEST_F(SceneTest, TheOneHundredTwentySixthRibbonOpensTheChoiceOnce) {
         for (auto& r : *t) r.i = r.j = r.k = true;
     g().holoLockTable[2].i = false;
     auto& c = g().collectTable;
-    for (auto* f : {&c.redGP1First, &c.redGP2First, &c.redGP3First, &c.redGP4First, &c.blueGP1First, &c.blueGP2First,
-                    &c.blueGP3First, &c.blueGP4First, &c.whiteGP1First, &c.whiteGP2First, &c.whiteGP3First,
-                    &c.whiteGP4First, &c.red9BossBattleFirst, &c.red18BossBattleFirst, &c.blue9BossBattleFirst,
-                    &c.blue18BossBattleFirst, &c.white9BossBattleFirst, &c.white18BossBattleFirst})
+    for (auto* f :
+         {&c.redGP1First, &c.redGP2First, &c.redGP3First, &c.redGP4First, &c.blueGP1First, &c.blueGP2First,
+          &c.blueGP3First, &c.blueGP4First, &c.whiteGP1First, &c.whiteGP2First, &c.whiteGP3First,
+          &c.whiteGP4First, &c.red9BossBattleFirst, &c.red18BossBattleFirst, &c.blue9BossBattleFirst,
+          &c.blue18BossBattleFirst, &c.white9BossBattleFirst, &c.white18BossBattleFirst})
         *f = true;
     holoRace(1, false, 3, 50, 60, 70, 80);
     enterAndSettle();
@@ -327,7 +332,8 @@ TEST_F(SceneTest, NextOwnGhostRunTakesTheNextLevelsStoredGhostOfTheStyle) {
 TEST_F(SceneTest, NextOwnGhostRunWithoutAGhostSaysNoGhostData) {
     g().soloLevel = g().ghostLevel = true;
     handOver(6, 70);
-    ASSERT_TRUE(saveStore().writeGhostRecord(7, RaceStyle::Normal, Json::array(), Json::array(), Json::array({9, 1, 1})));
+    ASSERT_TRUE(saveStore().writeGhostRecord(7, RaceStyle::Normal, Json::array(), Json::array(),
+                                             Json::array({9, 1, 1})));
     enterAndSettle();
     ASSERT_TRUE(tap(kNextRaceButton));
     EXPECT_TRUE(engine::testing::ui::hasAlert(*h, "No Ghost Data"));
@@ -453,11 +459,11 @@ TEST_F(SceneTest, AFlameWheelUnlockedBurns) {
 
 TEST_F(SceneTest, ARankUpToNineteenIsSavedWithItsXtremeMark) {
     auto& t = g().collectTable;
-    for (auto* f : {&t.red1GPComplete, &t.red2GPComplete, &t.red3GPComplete, &t.red4GPComplete, &t.red9AllComplete,
-                    &t.red18AllComplete, &t.blue1GPComplete, &t.blue2GPComplete, &t.blue3GPComplete,
-                    &t.blue4GPComplete, &t.blue9AllComplete, &t.blue18AllComplete, &t.white1GPComplete,
-                    &t.white2GPComplete, &t.white3GPComplete, &t.white4GPComplete, &t.white9AllComplete,
-                    &t.white18AllComplete})
+    for (auto* f :
+         {&t.red1GPComplete, &t.red2GPComplete, &t.red3GPComplete, &t.red4GPComplete, &t.red9AllComplete,
+          &t.red18AllComplete, &t.blue1GPComplete, &t.blue2GPComplete, &t.blue3GPComplete, &t.blue4GPComplete,
+          &t.blue9AllComplete, &t.blue18AllComplete, &t.white1GPComplete, &t.white2GPComplete,
+          &t.white3GPComplete, &t.white4GPComplete, &t.white9AllComplete, &t.white18AllComplete})
         *f = true;
     for (auto* table : {&g().holoLockTable, &g().modeLockTable})
         for (auto& r : *table) r.d = r.e = r.f = true;
@@ -468,7 +474,8 @@ TEST_F(SceneTest, ARankUpToNineteenIsSavedWithItsXtremeMark) {
     EXPECT_TRUE(h->showsText("Rank Up!"));
     const Json record = parsed(row(5));
     EXPECT_EQ(record["rank"], 19);
-    EXPECT_EQ(record["collectTable"]["extremePermanent"], true) << record["collectTable"].dump().substr(0, 100);
+    EXPECT_EQ(record["collectTable"]["extremePermanent"], true)
+        << record["collectTable"].dump().substr(0, 100);
 }
 
 TEST_F(SceneTest, StandInsNameTheFinaleAndLeadToTheMenu) {

@@ -11,7 +11,7 @@ namespace {
 using namespace qv::results;
 
 class SettleTest : public ResultsTest {
-protected:
+  protected:
     void challengeOf(double time, const char* style = "Normal") {
         auto& c = g().challengeData;
         c.challengeType = "PRC";
@@ -36,7 +36,8 @@ TEST_F(SettleTest, WinTieAndLoss) {
     const Case cases[] = {
         {50, "Congratulations!!!\n\nYou beat Ann's time of 60.00!!!\n\nReturning Surge used.", 500, 5, 0},
         {60, "Nice job!!!\n\nYou tied Ann's time of 60.00!!!\n\nReturning Surge used.", 500, 5, 1},
-        {70, "Sorry...\n\nYou lost your challenge. Ann's time of 60.00 was faster.\n\nSurge lost.", 250, 2, 2},
+        {70, "Sorry...\n\nYou lost your challenge. Ann's time of 60.00 was faster.\n\nSurge lost.", 250, 2,
+         2},
     };
     for (const auto& c : cases) {
         challengeOf(60);
@@ -127,8 +128,9 @@ TEST_F(SettleTest, ThePackageHoldsItsThirteenKeys) {
     g().pushplayerId = "pp";
     Json p = challengePackage(g());
     EXPECT_EQ(p.size(), 13u);
-    for (const char* k : {"prize", "Level", "ghostTable", "ghostTable2", "TimeComplete", "carSelection", "carColor",
-                          "carWheel", "carDecal", "Host", "hostName", "hostpushplayerId", "raceStyle"})
+    for (const char* k :
+         {"prize", "Level", "ghostTable", "ghostTable2", "TimeComplete", "carSelection", "carColor",
+          "carWheel", "carDecal", "Host", "hostName", "hostpushplayerId", "raceStyle"})
         EXPECT_TRUE(p.contains(k)) << k;
     EXPECT_EQ(Json::parse(p["ghostTable"].get<std::string>()), g().ghostTable);
     EXPECT_EQ(p["TimeComplete"], 42.5);

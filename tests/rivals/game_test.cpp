@@ -3,7 +3,6 @@
 // developer race play their ghost over the finish line at the run's time, and without the archive the
 // race goes on with its rivals left out.
 #include <cmath>
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -21,7 +20,7 @@ namespace qv::rivaltest {
 namespace {
 
 class RivalsInTheRace : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         run_ = &levelOneRun();
         ASSERT_GT(run_->levelTime, 0);
@@ -61,7 +60,9 @@ protected:
     std::unique_ptr<engine::testing::Harness> h;
 };
 
-double closingTime(const std::string& text) { return Json::parse(text)["TimeComplete"].get<double>(); }
+double closingTime(const std::string& text) {
+    return Json::parse(text)["TimeComplete"].get<double>();
+}
 
 TEST_F(RivalsInTheRace, ARedHoloRaceOnLevelOneRacesThreeDifferentRunsAndTheirMiddleTime) {
     std::map<std::string, std::string> members;
@@ -98,7 +99,8 @@ TEST_F(RivalsInTheRace, ARedHoloRaceOnLevelOneRacesThreeDifferentRunsAndTheirMid
     ASSERT_TRUE(untilClock(0.5));
     for (int k = 1; k <= 3; ++k) EXPECT_TRUE(h->isShown("holo" + std::to_string(k) + "Body")) << k;
     const char* dir = std::getenv("QUORVEX_RIVALS_SHOTS");
-    const std::string shot = (dir ? std::filesystem::path(dir) : std::filesystem::path(h->dataDir())) / "race-holo-rivals.png";
+    const std::string shot =
+        (dir ? std::filesystem::path(dir) : std::filesystem::path(h->dataDir())) / "race-holo-rivals.png";
     ASSERT_TRUE(h->screenshot(shot));
     EXPECT_GT(std::filesystem::file_size(shot), 1000u);
     ASSERT_TRUE(untilClock(3));
@@ -131,7 +133,8 @@ TEST_F(RivalsInTheRace, AGrandPrixLegAndADeveloperRacePlayTheirGhostOverTheFinis
         const auto& finish = *race().finishSensor;
         const auto onFinish = [&] {
             const auto& g = *race().ghostCarGroup;
-            return std::abs(g.x - finish.x) <= finish.width() / 2 + 60 && std::abs(g.y - finish.y) <= finish.height() / 2 + 60;
+            return std::abs(g.x - finish.x) <= finish.width() / 2 + 60 &&
+                   std::abs(g.y - finish.y) <= finish.height() / 2 + 60;
         };
         ASSERT_TRUE(untilClock(T - 1));
         EXPECT_FALSE(onFinish());
@@ -143,7 +146,8 @@ TEST_F(RivalsInTheRace, AGrandPrixLegAndADeveloperRacePlayTheirGhostOverTheFinis
         const auto& last = rows.back();
         std::size_t k = rows.size() - 1;
         while (k > 0 && rows[k].t >= last.t) --k;
-        const double frameTravel = std::hypot(last.x - rows[k].x, last.y - rows[k].y) / std::max(last.t - rows[k].t, 0.01) / 60;
+        const double frameTravel =
+            std::hypot(last.x - rows[k].x, last.y - rows[k].y) / std::max(last.t - rows[k].t, 0.01) / 60;
         EXPECT_NEAR(race().ghostCarGroup->x, last.x, std::max(1.0, frameTravel));
         EXPECT_NEAR(race().ghostCarGroup->y, last.y, std::max(1.0, frameTravel));
         engine::composer::gotoScene("menu");

@@ -9,11 +9,11 @@
 #include "engine/display/display.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/testing/script_driver.hpp"
+#include "member.hpp"
 #include "race/driving.hpp"
 #include "race/race_context.hpp"
-#include "race/race_scene.hpp"
-#include "member.hpp"
 #include "race/race_harness.hpp"
+#include "race/race_scene.hpp"
 #include "tests/support/level_one_driver.hpp"
 
 namespace qv::rivaltest {
@@ -45,7 +45,9 @@ Recorded record() {
 
 }  // namespace
 
-std::unique_ptr<engine::testing::Harness> raceHarness() { return race::newRaceHarness(); }
+std::unique_ptr<engine::testing::Harness> raceHarness() {
+    return race::newRaceHarness();
+}
 
 const Recorded& levelOneRun() {
     static const Recorded run = record();

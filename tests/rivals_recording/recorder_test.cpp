@@ -1,23 +1,24 @@
 // The recorder on the real race: a finished practice run becomes a member the race's run reader takes; a
 // run that does not finish, or was paused or restarted on the way, is never written.
-#include <cmath>
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include "recorder.hpp"
 
+#include <gtest/gtest.h>
+
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "app/state/globals.hpp"
 #include "bands.hpp"
 #include "commands.hpp"
+#include "engine/scene/scene_manager.hpp"
+#include "engine/store/zip.hpp"
 #include "levers.hpp"
 #include "member.hpp"
 #include "race/ghost_file.hpp"
-#include "engine/scene/scene_manager.hpp"
-#include "engine/store/zip.hpp"
 #include "race/race_context.hpp"
-#include "recorder.hpp"
 
 namespace rivals {
 namespace {
@@ -27,7 +28,8 @@ namespace fs = std::filesystem;
 const fs::path kRoot = QUORVEX_RESOURCE_DIR;
 
 fs::path scratch(const std::string& name) {
-    const fs::path p = fs::temp_directory_path() / ("rivals_recording_" + name + "_" + std::to_string(::getpid()));
+    const fs::path p =
+        fs::temp_directory_path() / ("rivals_recording_" + name + "_" + std::to_string(::getpid()));
     fs::remove_all(p);
     fs::create_directories(p);
     return p;
@@ -161,7 +163,8 @@ TEST(PlayerDriver, FinishesLevelOneWithAStarterCarAtAPersonsPace) {
         int lastChange = -1000, lastGravity = -1000, gravityTaps = 0;
         for (const auto& st : steps) {
             EXPECT_EQ(st.kind, engine::testing::ScriptStep::Kind::Touch) << st.frame;
-            EXPECT_TRUE(st.name == "gasButton" || st.name == "brakeButton" || st.name == "jumpButton" || st.name == "gravity")
+            EXPECT_TRUE(st.name == "gasButton" || st.name == "brakeButton" || st.name == "jumpButton" ||
+                        st.name == "gravity")
                 << st.name;
             if (st.frame != lastChange) {
                 EXPECT_GE(st.frame - lastChange, 12) << "at frame " << st.frame;
@@ -188,23 +191,23 @@ TEST_P(RecorderRefuses, ARunThatWasNotRacedWholeIsNotOk) {
 // 900 frames: the race is running (GO comes about 13 s after the race is entered).
 INSTANTIATE_TEST_SUITE_P(
     Cases, RecorderRefuses,
-    ::testing::Values(
-        Spoiled{"Paused",
-                [](RaceOrder& o) {
-                    o.meddle = [](int frame, engine::testing::ScriptRecorder& rec) {
-                        if (frame == 900) rec.shake();
-                    };
-                },
-                "paused"},
-        Spoiled{"Restarted",
-                [](RaceOrder& o) {
-                    // The race entered again, as the pause menu's Restart and the results' retry do.
-                    o.meddle = [](int frame, engine::testing::ScriptRecorder&) {
-                        if (frame == 900) engine::composer::gotoScene("restart");
-                    };
-                },
-                "restarted"},
-        Spoiled{"OutOfTime", [](RaceOrder& o) { o.framesPerLap = 60; }, "did not finish"}),
+    ::testing::Values(Spoiled{"Paused",
+                              [](RaceOrder& o) {
+                                  o.meddle = [](int frame, engine::testing::ScriptRecorder& rec) {
+                                      if (frame == 900) rec.shake();
+                                  };
+                              },
+                              "paused"},
+                      Spoiled{"Restarted",
+                              [](RaceOrder& o) {
+                                  // The race entered again, as the pause menu's Restart and the results'
+                                  // retry do.
+                                  o.meddle = [](int frame, engine::testing::ScriptRecorder&) {
+                                      if (frame == 900) engine::composer::gotoScene("restart");
+                                  };
+                              },
+                              "restarted"},
+                      Spoiled{"OutOfTime", [](RaceOrder& o) { o.framesPerLap = 60; }, "did not finish"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RecordArchive, OneFailedRunWritesNothingAndNamesTheRun) {
@@ -223,14 +226,16 @@ TEST(RecordArchive, OneFailedRunWritesNothingAndNamesTheRun) {
     std::string summary;
     const auto problems = recordArchive(job, summary);
     ASSERT_FALSE(problems.empty());
-    EXPECT_NE(problems.front().find("level 13, kind normalBlue, run 1: not recorded: did not finish"), std::string::npos)
+    EXPECT_NE(problems.front().find("level 13, kind normalBlue, run 1: not recorded: did not finish"),
+              std::string::npos)
         << problems.front();
     EXPECT_EQ(readFile(out), "the archive before");
     EXPECT_FALSE(fs::exists(dir / "ais.zip.part"));
     fs::remove_all(dir);
 }
 
-// The build's last resort: the runs that finished are the archive, the one that did not is named and left out.
+// The build's last resort: the runs that finished are the archive, the one that did not is named and left
+// out.
 TEST(RecordArchive, APartialRecordingWritesTheRunsThatFinishedAndNamesTheOneLeftOut) {
     const fs::path dir = scratch("partial");
     const fs::path out = dir / "ais.zip";
@@ -247,7 +252,8 @@ TEST(RecordArchive, APartialRecordingWritesTheRunsThatFinishedAndNamesTheOneLeft
     std::string summary;
     const auto problems = recordArchive(job, summary);
     ASSERT_EQ(problems.size(), 1u);
-    EXPECT_NE(problems.front().find("level 13, kind normalBlue, run 1: not recorded: did not finish"), std::string::npos)
+    EXPECT_NE(problems.front().find("level 13, kind normalBlue, run 1: not recorded: did not finish"),
+              std::string::npos)
         << problems.front();
     EXPECT_NE(summary.find("1 left out"), std::string::npos) << summary;
     engine::store::UnzipDef unpack;
@@ -309,11 +315,12 @@ TEST(Bands, LaddersStepEvenlyAndTheBossesSitInsideTheirSpans) {
 TEST(LeversTable, RoundTripsAndRefusesWhatIsOutOfRange) {
     const fs::path dir = scratch("levers");
     std::map<std::string, Levers> table;
-    for (const RunId& id : {RunId{1, "normalRed", 1}, RunId{18, "developer", 1}}) table[memberName(id)] = startingLevers(id);
+    for (const RunId& id : {RunId{1, "normalRed", 1}, RunId{18, "developer", 1}})
+        table[memberName(id)] = startingLevers(id);
     table["ais/2/normalRed/1.txt"] = leversForSkill(-5);  // a slowed driver: the speed cap goes in the table
     table["ais/2/normalRed/1.txt"].driving.startDelay = 1.25;  // and its late start
     table["ais/1/normalRed/1.txt"].driving.finishDelay = 3.5;  // a wait after the last checkpoint
-    table["ais/18/developer/1.txt"].driving.finishDelay = 2;    // a wait after the last lap's checkpoint 1
+    table["ais/18/developer/1.txt"].driving.finishDelay = 2;   // a wait after the last lap's checkpoint 1
     table["ais/18/developer/1.txt"].driving.finishWaitAfter = 1;
     std::ofstream(dir / "runs.json") << leversTableText(table);
     const auto back = readLeversTable(dir / "runs.json");
@@ -328,13 +335,14 @@ TEST(LeversTable, RoundTripsAndRefusesWhatIsOutOfRange) {
     EXPECT_EQ(back.at("ais/18/developer/1.txt").stats, table.at("ais/18/developer/1.txt").stats);
     EXPECT_EQ(back.at("ais/1/normalRed/1.txt").surges, table.at("ais/1/normalRed/1.txt").surges);
 
-    for (const char* bad : {R"({"runs": {"ais/1/normalRed/1.txt": {"stats": [1, 2, 3, 4, 26]}}})",
-                            R"({"runs": {"ais/1/normalRed/1.txt": {"stats": [1, 2, 3, 4]}}})",
-                            R"({"runs": {"ais/1/normalRed/1.txt": {"stats": [1, 2, 3, 4, 5], "surges": 7}}})",
-                            R"({"runs": {"ais/1/normalRed/1.txt": {"stats": [1, 2, 3, 4, 5], "speedCap": 50}}})",
-                            R"({"runs": {"ais/1/normalRed/1.txt": {"stats": [1, 2, 3, 4, 5], "startDelay": -1}}})",
-                            R"({"runs": {"ais/1/normalRed/1.txt": {"stats": [1, 2, 3, 4, 5], "finishDelay": 601}}})",
-                            R"({"runs": {"ais/1/normalRed/1.txt": {"stats": [1, 2, 3, 4, 5], "finishWaitAfter": 3}}})", "{"}) {
+    for (const char* bad :
+         {R"({"runs": {"ais/1/normalRed/1.txt": {"stats": [1, 2, 3, 4, 26]}}})",
+          R"({"runs": {"ais/1/normalRed/1.txt": {"stats": [1, 2, 3, 4]}}})",
+          R"({"runs": {"ais/1/normalRed/1.txt": {"stats": [1, 2, 3, 4, 5], "surges": 7}}})",
+          R"({"runs": {"ais/1/normalRed/1.txt": {"stats": [1, 2, 3, 4, 5], "speedCap": 50}}})",
+          R"({"runs": {"ais/1/normalRed/1.txt": {"stats": [1, 2, 3, 4, 5], "startDelay": -1}}})",
+          R"({"runs": {"ais/1/normalRed/1.txt": {"stats": [1, 2, 3, 4, 5], "finishDelay": 601}}})",
+          R"({"runs": {"ais/1/normalRed/1.txt": {"stats": [1, 2, 3, 4, 5], "finishWaitAfter": 3}}})", "{"}) {
         std::ofstream(dir / "bad.json") << bad;
         EXPECT_THROW(readLeversTable(dir / "bad.json"), std::runtime_error) << bad;
     }

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -80,12 +79,18 @@ struct Expected {
     bool (*when)(const DisplayObject& over) = nullptr;  // only in this state
 };
 const Expected kExpected[] = {
-    {"", "letterboxTop", "the bars frame the content, reaching 1.6 units in: what they cover is off the screen"},
-    {"", "letterboxBottom", "the bars frame the content, reaching 1.6 units in: what they cover is off the screen"},
-    {"", "letterboxLeft", "the bars frame the content, reaching 1.6 units in: what they cover is off the screen"},
-    {"", "letterboxRight", "the bars frame the content, reaching 1.6 units in: what they cover is off the screen"},
-    {"legsRow", "boss", "a cup's Grand Prix button lies over the row of its legs, which only show its progress"},
-    {"", "profilePanel", "the open profile panel hangs over the menu's top until a tap closes it", profilePanelOpen},
+    {"", "letterboxTop",
+     "the bars frame the content, reaching 1.6 units in: what they cover is off the screen"},
+    {"", "letterboxBottom",
+     "the bars frame the content, reaching 1.6 units in: what they cover is off the screen"},
+    {"", "letterboxLeft",
+     "the bars frame the content, reaching 1.6 units in: what they cover is off the screen"},
+    {"", "letterboxRight",
+     "the bars frame the content, reaching 1.6 units in: what they cover is off the screen"},
+    {"legsRow", "boss",
+     "a cup's Grand Prix button lies over the row of its legs, which only show its progress"},
+    {"", "profilePanel", "the open profile panel hangs over the menu's top until a tap closes it",
+     profilePanelOpen},
     {"profileButton", "profilePanel", "the panel's box is the backdrop of the panel's own buttons"},
 };
 
@@ -103,7 +108,7 @@ bool expected(const DisplayObject& object, const DisplayObject& over) {
 }
 
 class Screens : public ::testing::TestWithParam<Shot> {
-protected:
+  protected:
     void SetUp() override {
         engine::testing::HarnessOptions o;
         h = std::make_unique<engine::testing::Harness>(o);
@@ -135,18 +140,26 @@ protected:
         server = std::make_unique<backend::Server>(b);
         server->start();
 
-        std::vector<std::string> settingArgs = {"--backend", server->baseUrl(), "--setting", "verifierCost=min"};
+        std::vector<std::string> settingArgs = {"--backend", server->baseUrl(), "--setting",
+                                                "verifierCost=min"};
         qv::game::StartSteps steps;
         for (std::size_t i = 0; i < shot.args.size(); ++i) {
             const std::string& a = shot.args[i];
             const std::string v = i + 1 < shot.args.size() ? shot.args[i + 1] : "";
-            if (a == "--scene") steps.scene = v, ++i;
-            else if (a == "--tap") steps.taps.push_back(v), ++i;
-            else if (a == "--setting") settingArgs.insert(settingArgs.end(), {a, v}), ++i;
-            else if (a == "--select-popup") steps.selectPopup = v, ++i;
-            else if (a == "--race") steps.race = qv::race::parseRaceArg(v), ++i;
-            else if (a == "--quorball-over") qv::minigame::endFirstGameOnShow(std::stoi(v)), ++i;
-            else if (a == "--boss-fight") qv::race::startFightOnceTheCarStands(true);
+            if (a == "--scene")
+                steps.scene = v, ++i;
+            else if (a == "--tap")
+                steps.taps.push_back(v), ++i;
+            else if (a == "--setting")
+                settingArgs.insert(settingArgs.end(), {a, v}), ++i;
+            else if (a == "--select-popup")
+                steps.selectPopup = v, ++i;
+            else if (a == "--race")
+                steps.race = qv::race::parseRaceArg(v), ++i;
+            else if (a == "--quorball-over")
+                qv::minigame::endFirstGameOnShow(std::stoi(v)), ++i;
+            else if (a == "--boss-fight")
+                qv::race::startFightOnceTheCarStands(true);
             else if (a == "--boss-second-form") {
                 qv::race::startFightOnceTheCarStands(true);
                 qv::race::startInTheSecondForm(true);
@@ -158,17 +171,21 @@ protected:
                 ASSERT_EQ(std::sscanf(v.c_str(), "%lf,%lf", &x, &y), 2) << "--car-at " << v;
                 steps.carSetDowns.push_back({x, y});
                 ++i;
-            } else if (a == "--the-choice") qv::race::earnTheChoiceForTheStartRace(true);
-            else FAIL() << "the screen checks do not know " << a;
+            } else if (a == "--the-choice")
+                qv::race::earnTheChoiceForTheStartRace(true);
+            else
+                FAIL() << "the screen checks do not know " << a;
         }
-        auto settings = qv::loadSettings(settingArgs, [](const std::string&) { return std::optional<std::string>(); });
+        auto settings =
+            qv::loadSettings(settingArgs, [](const std::string&) { return std::optional<std::string>(); });
         ASSERT_TRUE(settings) << settings.error().message;
 
         std::string why;
         ASSERT_TRUE(qv::game::startGame(settings.value(), steps, &why)) << why;
         for (int f = 0; f < shot.frames; ++f) {
             h->frames(1);
-            if (qv::nubix.pendingCount() > 0) nubixtest::drainUntil([] { return qv::nubix.pendingCount() == 0; });
+            if (qv::nubix.pendingCount() > 0)
+                nubixtest::drainUntil([] { return qv::nubix.pendingCount() == 0; });
         }
     }
 
@@ -187,10 +204,12 @@ TEST_P(Screens, EveryTapReachesItsObjectAndNoTextIsCovered) {
     run(shot);
     if (HasFatalFailure()) return;
     const auto taps = engine::testing::unreachableTaps(*h, expected);
-    EXPECT_TRUE(taps.empty()) << shot.file << ": touched at their centre, these reach another object:" << list(taps);
+    EXPECT_TRUE(taps.empty()) << shot.file
+                              << ": touched at their centre, these reach another object:" << list(taps);
     const auto texts = engine::testing::coveredTexts(*h, kTextTolerance, expected);
     EXPECT_TRUE(texts.empty()) << shot.file << ": texts under an opaque picture or shape:" << list(texts);
-    if (std::getenv("QUORVEX_SCREEN_SHOTS")) h->screenshot(std::string(std::getenv("QUORVEX_SCREEN_SHOTS")) + "/" + shot.file);
+    if (std::getenv("QUORVEX_SCREEN_SHOTS"))
+        h->screenshot(std::string(std::getenv("QUORVEX_SCREEN_SHOTS")) + "/" + shot.file);
 }
 
 std::string shotName(const ::testing::TestParamInfo<Shot>& info) {

@@ -8,7 +8,7 @@ namespace qv::selecttest {
 namespace {
 
 class GrandPrix : public SelectTest {
-protected:
+  protected:
     void open(const GrandPrixTimes& record, int circuit = 1) {
         globals().collectTable.redGP1 = record;
         globals().collectTable.blueGP1 = record;
@@ -71,10 +71,11 @@ TEST_F(GrandPrix, OutcomesAndLabels) {
              Case{times(1, 0, 0, 0, 5, 0, 0, 0), "Start Grand Prix"},  // a time of exactly 1 is not recorded
              Case{times(20, 30, 1, 0, 21, 31, 0, 0), "Continue Grand Prix"},
              Case{times(20, 30, 40, 0, 21, 31, 41, 0), "Finish Grand Prix"},
-             Case{times(20, 30, 25, 25, 21, 31, 24, 24), "Grand Prix Lost"},      // 2-2, totals 100.00 / 100.00
-             Case{times(20, 30, 25, 24.99, 21, 31, 24, 24), "Grand Prix Won"},    // 2-2, 99.99 / 100.00
-             Case{times(20, 30, 40, 90, 21, 31, 41, 10), "Grand Prix Won"},       // 3-1 with the higher total
-             Case{times(20, 30, 40, 50, 20, 30, 40, 50), "Grand Prix Lost"},      // all equal: no legs, equal totals
+             Case{times(20, 30, 25, 25, 21, 31, 24, 24), "Grand Prix Lost"},    // 2-2, totals 100.00 / 100.00
+             Case{times(20, 30, 25, 24.99, 21, 31, 24, 24), "Grand Prix Won"},  // 2-2, 99.99 / 100.00
+             Case{times(20, 30, 40, 90, 21, 31, 41, 10), "Grand Prix Won"},     // 3-1 with the higher total
+             Case{times(20, 30, 40, 50, 20, 30, 40, 50),
+                  "Grand Prix Lost"},  // all equal: no legs, equal totals
          }) {
         open(c.record);
         EXPECT_EQ(mainLabel(), c.label);

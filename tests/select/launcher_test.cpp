@@ -19,7 +19,7 @@ namespace qv::selecttest {
 namespace {
 
 class Launch : public SelectTest {
-protected:
+  protected:
     Launch() { globals().filesUnzipped = true; }
     bool overlayUp() const { return h->find(shell::kRaceCoverName) != nullptr; }
 };
@@ -85,7 +85,7 @@ TEST_F(Launch, WaitsForTheArchiveAndTestsTheFlagEverySecond) {
     globals().filesUnzipped = true;  // the menu's unpack reports success
     h->advance(1400);                // the poll at 3 s sees it
     EXPECT_EQ(current(), "levelSelect");
-    h->advance(200);                 // 4 s
+    h->advance(200);  // 4 s
     EXPECT_EQ(current(), "game");
 }
 
@@ -148,15 +148,18 @@ TEST_F(Launch, AHoloRaceWithAnUnreadableRivalRunDoesNotStart) {
         int run;
         std::string text;  // empty: the file is missing
     };
-    const Case cases[] = {{"missing", 4, ""}, {"damaged", 2, "{\"ghostTable\": \"[\""}, {"no time", 6, runText(0)}};
+    const Case cases[] = {
+        {"missing", 4, ""}, {"damaged", 2, "{\"ghostTable\": \"[\""}, {"no time", 6, runText(0)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(std::filesystem::path(engine::Paths::current().documents) / "ais");
         writeRivals(3, "mirror");
         const auto file = std::filesystem::path(engine::Paths::current().documents) / "ais/3/mirror" /
                           (std::to_string(c.run) + ".txt");
-        if (c.text.empty()) std::filesystem::remove(file);
-        else writeRun(3, "mirror", c.run, c.text);
+        if (c.text.empty())
+            std::filesystem::remove(file);
+        else
+            writeRun(3, "mirror", c.run, c.text);
         globals().currentLevel = 3;
         enter();
         scene().startCircuitRace(1, 2);
@@ -185,7 +188,8 @@ TEST_F(Launch, GrandPrixLegThreeTakesABossRunTimesTheLaunchedRacesXtremeFactor) 
     enter();
     scene().grandPrixPopup(1, 1);
     h->frames(1);
-    EXPECT_EQ(dynamic_cast<engine::widget::Button*>(h->find(select::kGpMainButton))->label(), "Continue Grand Prix");
+    EXPECT_EQ(dynamic_cast<engine::widget::Button*>(h->find(select::kGpMainButton))->label(),
+              "Continue Grand Prix");
     ASSERT_TRUE(h->tap(select::kGpMainButton));
     ASSERT_TRUE(untilGame());
     EXPECT_EQ(g.currentLevel, 3);
@@ -204,15 +208,15 @@ TEST_F(Launch, ARunThatCannotBeReadStopsTheLaunchAndSetsNothing) {
         const char* what;
         std::string text;  // empty: no file
     };
-    for (const Case& c : {Case{"missing", ""}, Case{"not JSON", "{oops"}, Case{"no time", R"({"ghostTable":"[]"})"},
-                          Case{"time 0", runText(0)}}) {
+    for (const Case& c : {Case{"missing", ""}, Case{"not JSON", "{oops"},
+                          Case{"no time", R"({"ghostTable":"[]"})"}, Case{"time 0", runText(0)}}) {
         SCOPED_TRACE(c.what);
         Globals& g = globals();
         g.levelLockTable[0].a = true;
         g.bossTime.reset();
         for (int run = 1; run <= 4; ++run) {
-            std::filesystem::remove(std::filesystem::path(engine::Paths::current().documents) / "ais/1/bossRed" /
-                                    (std::to_string(run) + ".txt"));
+            std::filesystem::remove(std::filesystem::path(engine::Paths::current().documents) /
+                                    "ais/1/bossRed" / (std::to_string(run) + ".txt"));
             if (!c.text.empty()) writeRun(1, "bossRed", run, c.text);
         }
         enter();
@@ -234,7 +238,8 @@ TEST_F(Launch, ARunThatCannotBeReadStopsTheLaunchAndSetsNothing) {
 
 TEST_F(Launch, DeveloperRaceTakesTheFilesCarOrRefusesOneOutOfRange) {
     Globals& g = globals();
-    writeRun(7, "developer", 1, runText(70, 3, R"({"carSelection":2,"carColor":25,"carWheel":6,"carDecal":7})"));
+    writeRun(7, "developer", 1,
+             runText(70, 3, R"({"carSelection":2,"carColor":25,"carWheel":6,"carDecal":7})"));
     g.collectTable.extremeLevel = 5;
     enter();
     scene().startDeveloper(7);
@@ -246,7 +251,8 @@ TEST_F(Launch, DeveloperRaceTakesTheFilesCarOrRefusesOneOutOfRange) {
 
     engine::composer::gotoScene("menu");
     h->frames(2);
-    writeRun(8, "developer", 1, runText(70, 3, R"({"carSelection":2,"carColor":26,"carWheel":6,"carDecal":7})"));
+    writeRun(8, "developer", 1,
+             runText(70, 3, R"({"carSelection":2,"carColor":26,"carWheel":6,"carDecal":7})"));
     enter();
     scene().startDeveloper(8);
     h->frames(2);
@@ -267,8 +273,9 @@ TEST_F(Launch, TheChoicePicksGravityAndPlayingOpposite) {
         bool playingOpp;
         const char* gravity;
     };
-    for (const Case& c : {Case{17, select::kChoiceNormal, true, "norm"}, Case{17, select::kChoiceZero, false, "zero"},
-                          Case{3, select::kChoiceNormal, false, "norm"}, Case{3, select::kChoiceZero, true, "zero"}}) {
+    for (const Case& c :
+         {Case{17, select::kChoiceNormal, true, "norm"}, Case{17, select::kChoiceZero, false, "zero"},
+          Case{3, select::kChoiceNormal, false, "norm"}, Case{3, select::kChoiceZero, true, "zero"}}) {
         SCOPED_TRACE(std::to_string(c.level) + c.button);
         g.currentLevel = c.level;
         enter();
@@ -320,7 +327,8 @@ TEST_F(Launch, PracticeWithTheOwnGhostOrWithout) {
         samples.push_back({{"t", 0.2 * i}, {"x", 10.0 * i}, {"y", 5}, {"j", 0}, {"g", 0}});
         samples2.push_back({{"r", 0}, {"b", 0}, {"f", 0}, {"a", 1}, {"m", 1}});
     }
-    ASSERT_TRUE(saveStore().writeGhostRecord(6, RaceStyle::Mirror, samples, samples2, Json::array({4, 12, 3})));
+    ASSERT_TRUE(
+        saveStore().writeGhostRecord(6, RaceStyle::Mirror, samples, samples2, Json::array({4, 12, 3})));
     g.records[5].b = 48.5;
     enter();
     ASSERT_TRUE(scene().startPractice(6, RaceStyle::Mirror, true));
@@ -342,7 +350,8 @@ TEST_F(Launch, PracticeWithTheOwnGhostOrWithout) {
     EXPECT_FALSE(g.ghostLevel);
     engine::testing::ui::answerAlert(*h, 1);
     // A stored car out of the catalogues counts as no ghost too.
-    ASSERT_TRUE(saveStore().writeGhostRecord(6, RaceStyle::Normal, samples, samples2, Json::array({9, 1, 1, 1})));
+    ASSERT_TRUE(
+        saveStore().writeGhostRecord(6, RaceStyle::Normal, samples, samples2, Json::array({9, 1, 1, 1})));
     EXPECT_FALSE(scene().startPractice(6, RaceStyle::Normal, true));
     engine::testing::ui::answerAlert(*h, 1);
 

@@ -34,9 +34,9 @@ TEST_F(SelectTest, PracticeOpensByTheHoloRaceThatStartsEachBlock) {
         int holoOpen;
         std::vector<int> practice;
     };
-    for (const Case& c : {Case{5, {1, 2, 3, 4, 5, 6, 7, 8}}, Case{9, {1, 2, 3, 4, 9}},
-                          Case{10, {1, 2, 3, 4, 10, 11, 12, 13}}, Case{14, {1, 2, 3, 4, 14, 15, 16, 17}},
-                          Case{18, {1, 2, 3, 4, 18}}}) {
+    for (const Case& c :
+         {Case{5, {1, 2, 3, 4, 5, 6, 7, 8}}, Case{9, {1, 2, 3, 4, 9}}, Case{10, {1, 2, 3, 4, 10, 11, 12, 13}},
+          Case{14, {1, 2, 3, 4, 14, 15, 16, 17}}, Case{18, {1, 2, 3, 4, 18}}}) {
         globals().levelLockTable = defaultLevelLockTable();
         globals().holoLockTable = defaultHoloLockTable();
         globals().holoLockTable[c.holoOpen - 1].a = true;
@@ -56,7 +56,8 @@ TEST_F(SelectTest, WhiteApexDoneOpensEveryDeveloperRaceAndNothingIsClosed) {
 
 TEST_F(SelectTest, InfoPopupButtonByKindAndItsTapSavesOnce) {
     enter();
-    for (auto [kind, label] : {std::pair<std::optional<int>, const char*>{5, "Game On!"}, {std::nullopt, "Got It"},
+    for (auto [kind, label] : {std::pair<std::optional<int>, const char*>{5, "Game On!"},
+                               {std::nullopt, "Got It"},
                                {3, "Got It"}}) {
         scene().showInfoPopup("Title", "Text", kind);
         h->frames(1);
@@ -130,7 +131,8 @@ TEST_F(SelectTest, EnteringClearsTheLastRacesFieldsButKeepsTheLevelAndStyle) {
     g.challengeData.raceStyle = "Mirror";
     g.bossTime = 33;
     enter();
-    EXPECT_FALSE(g.holoRace || g.redHolo || g.bossLevel || g.grandPrixLevel || g.selfGhostRace || g.developerRace);
+    EXPECT_FALSE(g.holoRace || g.redHolo || g.bossLevel || g.grandPrixLevel || g.selfGhostRace ||
+                 g.developerRace);
     EXPECT_TRUE(g.challengeData.friendsGhostTable.empty());
     EXPECT_EQ(g.ghostCarSelection, 0);
     EXPECT_EQ(g.currentLevel, 7);

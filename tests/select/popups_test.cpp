@@ -11,7 +11,7 @@ namespace qv::selecttest {
 namespace {
 
 class Popups : public SelectTest {
-protected:
+  protected:
     Popups() { globals().filesUnzipped = true; }
     // Line colour: true when white.
     bool lineWhite(const std::string& name) const {
@@ -106,7 +106,7 @@ TEST_F(Popups, ModeRowRunsRightToLeftAndItsFirstLineLightsByModeLevelOne) {
 TEST_F(Popups, MarksDoNotDependOnTheButtonAndTheRibbonWins) {
     Globals& g = globals();
     g.holoLockTable[1].d = g.holoLockTable[1].i = true;  // holo 2: first and done, still locked
-    g.modeLockTable[2].d = true;                          // mode 3: done only
+    g.modeLockTable[2].d = true;                         // mode 3: done only
     g.collectTable.redGP1First = g.collectTable.red1GPComplete = true;
     enter();
     openCircuit(1);
@@ -345,7 +345,8 @@ TEST_F(Popups, DuringTheBossWaitThePopupTakesNoTouchAndTheLaunchIsItsOwn) {
         ASSERT_TRUE(h->tap(select::kBossButton));
         h->advance(600);
         // The close button, the holo button and the Boss button are all under the launch's shield.
-        for (const char* name : {select::kBossClose, select::kBossHoloButton, select::kBossButton}) h->tap(name);
+        for (const char* name : {select::kBossClose, select::kBossHoloButton, select::kBossButton})
+            h->tap(name);
         h->frames(2);
         EXPECT_TRUE(shown(select::kBossPopup));
         EXPECT_FALSE(g.holoRace);

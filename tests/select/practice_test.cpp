@@ -17,7 +17,7 @@ using select::practiceCellId;
 using select::soloStyleId;
 
 class Practice : public SelectTest {
-protected:
+  protected:
     Practice() {
         globals().filesUnzipped = true;
         globals().collectTable.firstTimePractice = true;
@@ -43,7 +43,8 @@ protected:
     }
     static Json samples() {
         Json a = Json::array();
-        for (int i = 0; i < 4; ++i) a.push_back({{"t", 0.2 * i}, {"x", 10.0 * i}, {"y", 5}, {"j", 0}, {"g", 0}});
+        for (int i = 0; i < 4; ++i)
+            a.push_back({{"t", 0.2 * i}, {"x", 10.0 * i}, {"y", 5}, {"j", 0}, {"g", 0}});
         return a;
     }
     static Json samples2() {
@@ -62,9 +63,9 @@ TEST_F(Practice, EmblemsByThresholdAndTheRecordText) {
         std::array<bool, 3> emblems;  // right (under a), middle (under b), left (under c)
     };
     const Case cases[] = {
-        {1, 29.99, "29.99", {true, true, true}},  {2, 30, "30.00", {false, true, true}},
-        {3, 39.5, "39.50", {false, true, true}},  {4, 40, "40.00", {false, false, true}},
-        {5, 49.999, "50.00", {false, false, true}}, {6, 50, "50.00", {false, false, false}},
+        {1, 29.99, "29.99", {true, true, true}},       {2, 30, "30.00", {false, true, true}},
+        {3, 39.5, "39.50", {false, true, true}},       {4, 40, "40.00", {false, false, true}},
+        {5, 49.999, "50.00", {false, false, true}},    {6, 50, "50.00", {false, false, false}},
         {7, std::nullopt, "-", {false, false, false}},
     };
     for (const Case& c : cases) {
@@ -80,10 +81,12 @@ TEST_F(Practice, EmblemsByThresholdAndTheRecordText) {
         SCOPED_TRACE(c.level);
         EXPECT_EQ(text("practiceTime" + std::to_string(c.level)), c.shownTime);
         for (int k = 0; k < 3; ++k)
-            EXPECT_EQ(shown("emblem" + std::to_string(c.level) + "_" + std::to_string(k + 1)), c.emblems[k]) << k;
+            EXPECT_EQ(shown("emblem" + std::to_string(c.level) + "_" + std::to_string(k + 1)), c.emblems[k])
+                << k;
         for (int k = 0; k < 3; ++k) {
             if (!c.emblems[k]) continue;  // the large copy shines with sunbeams
-            EXPECT_TRUE(h->find("emblem" + std::to_string(c.level) + "_" + std::to_string(k + 1))->fill.source);
+            EXPECT_TRUE(
+                h->find("emblem" + std::to_string(c.level) + "_" + std::to_string(k + 1))->fill.source);
         }
     }
     EXPECT_TRUE(shown("practiceTrack3"));
@@ -134,7 +137,8 @@ TEST_F(Practice, CellTextsSitOnTheirButtonsAndTheFirstRowClearsTheTitle) {
         }
         if (grid.cellId == &select::practiceCellId) {
             const double titleBottom = bounds(select::kPracticeTitle).yMax;
-            for (int L = 1; L <= 6; ++L) EXPECT_GE(bounds("practiceStrip" + std::to_string(L)).yMin, titleBottom) << L;
+            for (int L = 1; L <= 6; ++L)
+                EXPECT_GE(bounds("practiceStrip" + std::to_string(L)).yMin, titleBottom) << L;
             for (int k = 1; k <= 3; ++k) {
                 auto* glow = h->find("emblem1_" + std::to_string(k));
                 ASSERT_NE(glow, nullptr) << k;
@@ -199,7 +203,8 @@ TEST_F(Practice, NoGhostDataTurnsTheSwitchBackAndTheNextTapRacesAlone) {
 
 TEST_F(Practice, TheStoredInvertGhostRacesWithItsCarAndRecord) {
     Globals& g = globals();
-    ASSERT_TRUE(saveStore().writeGhostRecord(4, RaceStyle::Invert, samples(), samples2(), Json::array({2, 5, 7})));
+    ASSERT_TRUE(
+        saveStore().writeGhostRecord(4, RaceStyle::Invert, samples(), samples2(), Json::array({2, 5, 7})));
     g.modeLockTable[3].b = true;
     g.records[3].c = 41.25;
     g.records[3].a = 39.0;
@@ -252,8 +257,9 @@ TEST_F(Practice, DamagedOrOutOfRangeRowsAreNoGhostData) {
         Json a, car;
     };
     const Case cases[] = {
-        {"samples without times", Json::array({Json::object({{"x", 1}}), Json::object({{"x", 2}}),
-                                               Json::object({{"x", 3}}), Json::object({{"x", 4}})}),
+        {"samples without times",
+         Json::array({Json::object({{"x", 1}}), Json::object({{"x", 2}}), Json::object({{"x", 3}}),
+                      Json::object({{"x", 4}})}),
          Json::array({1, 1, 1, 1})},
         {"samples not objects", Json::array({"junk", 3, 4, 5}), Json::array({1, 1, 1, 1})},
         {"lists of unequal length", Json::array({samples()[0]}), Json::array({1, 1, 1, 1})},
@@ -392,8 +398,8 @@ TEST_F(Practice, TheDeveloperButtonByTheFirstLevelsFlagAndItsRibbonByAll18) {
         int beaten;
         bool button, ribbon;
     };
-    for (const Case& c : {Case{false, 18, false, false}, Case{true, 0, true, false}, Case{true, 17, true, false},
-                          Case{true, 18, true, true}}) {
+    for (const Case& c : {Case{false, 18, false, false}, Case{true, 0, true, false},
+                          Case{true, 17, true, false}, Case{true, 18, true, true}}) {
         SCOPED_TRACE(std::to_string(c.firstG) + "/" + std::to_string(c.beaten));
         g.holoLockTable = defaultHoloLockTable();
         g.holoLockTable[0].g = c.firstG;
@@ -414,11 +420,20 @@ TEST_F(Practice, TheScreenByProgress) {
         std::array<bool, 3> fire;
     };
     const Case cases[] = {
-        {"fresh", false, false, {"images/ovalBtnRed.png", "images/ovalBtnGrey.png", "images/ovalBtnGrey.png"},
+        {"fresh",
+         false,
+         false,
+         {"images/ovalBtnRed.png", "images/ovalBtnGrey.png", "images/ovalBtnGrey.png"},
          {true, false, false}},
-        {"Blue open", true, false, {"images/ovalBtnRed.png", "images/ovalBtnBlue.png", "images/ovalBtnGrey.png"},
+        {"Blue open",
+         true,
+         false,
+         {"images/ovalBtnRed.png", "images/ovalBtnBlue.png", "images/ovalBtnGrey.png"},
          {true, true, false}},
-        {"all open", true, true, {"images/ovalBtnRed.png", "images/ovalBtnBlue.png", "images/ovalBtnWhite.png"},
+        {"all open",
+         true,
+         true,
+         {"images/ovalBtnRed.png", "images/ovalBtnBlue.png", "images/ovalBtnWhite.png"},
          {true, true, true}},
     };
     const char* ids[] = {select::kRedCircuitButton, select::kBlueCircuitButton, select::kWhiteCircuitButton};

@@ -13,8 +13,8 @@
 #include "engine/display/image.hpp"
 #include "engine/display/text.hpp"
 #include "engine/native/alert.hpp"
-#include "engine/testing/closed_port.hpp"
 #include "engine/scene/scene_manager.hpp"
+#include "engine/testing/closed_port.hpp"
 #include "race/race_scene.hpp"
 
 namespace qv::selecttest {
@@ -43,7 +43,9 @@ SelectTest::SelectTest() {
     (void)saveStore().createDatabase();
 }
 
-SelectTest::~SelectTest() { h.reset(); }
+SelectTest::~SelectTest() {
+    h.reset();
+}
 
 void SelectTest::enter(bool firstVisit) {
     if (!firstVisit) globals().collectTable.firstTimeLevelSelect = true;
@@ -64,10 +66,13 @@ select::LevelSelect& SelectTest::scene() {
     return *s;
 }
 
-std::string SelectTest::current() const { return engine::composer::currentName(); }
+std::string SelectTest::current() const {
+    return engine::composer::currentName();
+}
 
 void SelectTest::writeRun(int level, const std::string& kind, int n, const std::string& text) {
-    const auto dir = std::filesystem::path(engine::Paths::current().documents) / "ais" / std::to_string(level) / kind;
+    const auto dir =
+        std::filesystem::path(engine::Paths::current().documents) / "ais" / std::to_string(level) / kind;
     std::filesystem::create_directories(dir);
     std::ofstream(dir / (std::to_string(n) + ".txt")) << text;
 }

@@ -14,7 +14,7 @@
 namespace qv::selecttest {
 
 class SelectTest : public ::testing::Test {
-protected:
+  protected:
     SelectTest();
     ~SelectTest() override;
 

@@ -12,7 +12,7 @@ namespace {
 namespace n = settings::names;
 
 class Carousel : public SettingsTest {
-protected:
+  protected:
     void open(int scheme) {
         startOffline();
         globals().collectTable.currentControls = scheme;

@@ -18,8 +18,9 @@ struct KindCase {
     bool fromSettings, red, blue, white, developer;
     int level, kind;
 };
-void PrintTo(const KindCase& c, std::ostream* os) { *os << c.what; }
-
+void PrintTo(const KindCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class CreditsKind : public ::testing::TestWithParam<KindCase> {};
 
@@ -36,7 +37,8 @@ TEST_P(CreditsKind, TheFirstFlagThatHoldsDecides) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CreditsKind,
-                         ::testing::Values(KindCase{"settingsOverLeftoverRed", true, true, false, false, false, 0, 1},
+                         ::testing::Values(KindCase{"settingsOverLeftoverRed", true, true, false, false,
+                                                    false, 0, 1},
                                            KindCase{"noFlag", false, false, false, false, false, 0, 1},
                                            KindCase{"redAndWhite", false, true, false, true, false, 0, 2},
                                            KindCase{"blue", false, false, true, false, false, 0, 3},
@@ -51,12 +53,14 @@ TEST(CreditLines, KeepTheirCountsOrderAndClosingLine) {
     int blank = 0, headings = 0;
     for (const auto& l : lines) {
         blank += l.empty();
-        headings += l.rfind("**********  ", 0) == 0 && l.size() > 24 && l.substr(l.size() - 12) == "  **********";
+        headings +=
+            l.rfind("**********  ", 0) == 0 && l.size() > 24 && l.substr(l.size() - 12) == "  **********";
     }
     EXPECT_EQ(blank, 36);
     EXPECT_EQ(headings, 10);
     EXPECT_EQ(122 - blank - headings - 1, 75) << "lines that carry text";
-    for (int i : {13, 16, 21, 26, 29, 33, 42, 60, 86, 96}) EXPECT_EQ(lines[i - 1].rfind("**********  ", 0), 0u) << i;
+    for (int i : {13, 16, 21, 26, 29, 33, 42, 60, 86, 96})
+        EXPECT_EQ(lines[i - 1].rfind("**********  ", 0), 0u) << i;
     EXPECT_EQ(lines[12], "**********  Original Game Design by  **********");
     EXPECT_EQ(lines[95], "**********  Special Thanks to  **********");
     for (int i = 4; i <= 12; ++i) EXPECT_TRUE(lines[i - 1].empty());
@@ -66,7 +70,7 @@ TEST(CreditLines, KeepTheirCountsOrderAndClosingLine) {
 }
 
 class Credits : public SettingsTest {
-protected:
+  protected:
     // Into the credits at once (no fade), so they are shown at `shownAt`.
     void roll(const std::function<void(Globals&)>& set = {}) {
         startOffline();
@@ -130,7 +134,7 @@ TEST_F(Credits, ExitBeforeTheFirstLineShowsTheKindsClosingWordsAndLeavesOnce) {
     ASSERT_TRUE(tapOn(n::kExit));
     const double tapped = h->now();
     ASSERT_TRUE(tapOn(n::kExit));
-    EXPECT_EQ(h->dump().find("exitText") , h->dump().rfind("exitText")) << "one Exit sequence";
+    EXPECT_EQ(h->dump().find("exitText"), h->dump().rfind("exitText")) << "one Exit sequence";
     auto since = [&](double ms) { h->advance(tapped + ms - h->now()); };
     since(1480);
     EXPECT_FALSE(h->isShown(n::kExitText));
@@ -147,7 +151,10 @@ TEST_F(Credits, ExitBeforeTheFirstLineShowsTheKindsClosingWordsAndLeavesOnce) {
 }
 
 TEST_F(Credits, ExitAfterABossAnnouncesTheChallenge) {
-    roll([](Globals& g) { g.justFinishedWhite = true; g.collectTable.extremeLevel = 2; });
+    roll([](Globals& g) {
+        g.justFinishedWhite = true;
+        g.collectTable.extremeLevel = 2;
+    });
     at(5000);
     tapOn(n::kExit);
     h->advance(2600);
@@ -165,7 +172,8 @@ TEST_F(Credits, ExitDuringTheFinaleLeavesOnceOnTheFinalesSchedule) {
     at(134000);
     EXPECT_EQ(scene(), "endCredits");
     at(134300);
-    EXPECT_EQ(engine::composer::currentName(), "gameSettings") << "the finale's leave, not Exit's 9.5 s later";
+    EXPECT_EQ(engine::composer::currentName(), "gameSettings")
+        << "the finale's leave, not Exit's 9.5 s later";
     at(140000);
     EXPECT_EQ(scene(), "gameSettings");
 }

@@ -23,8 +23,9 @@ struct SliderCase {
     const char* number;
     int value;
 };
-void PrintTo(const SliderCase& c, std::ostream* os) { *os << c.slider << " at " << c.value; }
-
+void PrintTo(const SliderCase& c, std::ostream* os) {
+    *os << c.slider << " at " << c.value;
+}
 
 class SettingsSliders : public SettingsTest, public ::testing::WithParamInterface<SliderCase> {};
 
@@ -63,8 +64,8 @@ INSTANTIATE_TEST_SUITE_P(Ends, SettingsSliders,
                          });
 
 // Each slider's handle (64 high, the tallest part drawn; the slider's box adds 4 units of touch margin
-// above and below) stays clear of what lies beneath it: the music handle of the "FX Volume" header, the effects handle of "Controls Setup";
-// and the music header stays on the screen.
+// above and below) stays clear of what lies beneath it: the music handle of the "FX Volume" header, the
+// effects handle of "Controls Setup"; and the music header stays on the screen.
 TEST_F(SettingsScene, TheSliderHandlesKeepClearOfTheHeaderAndButtonBelow) {
     startOffline();
     enter("gameSettings");

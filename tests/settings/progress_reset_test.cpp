@@ -1,8 +1,9 @@
 // What each reset keeps and what starts over, on the shared table alone.
+#include "settings/progress_reset.hpp"
+
 #include <gtest/gtest.h>
 
 #include "app/state/xtreme.hpp"
-#include "settings/progress_reset.hpp"
 
 namespace qv::settings {
 namespace {
@@ -88,8 +89,8 @@ TEST(ProgressReset, ResetAllStartsUnlocksOverAndKeepsRezurRecordsStatsAndSetting
     for (int i = 0; i < 18; ++i) EXPECT_EQ(toJson(g.holoLockTable[i]), toJson(fresh.holoLockTable[i]));
 
     for (auto f : {c.firstTimeFriends, c.firstTimeUnlocks, c.firstTimeGarage, c.firstTimeRecords,
-                   c.firstTimeChallenges, c.firstTimeLevelSelect, c.firstTimeRaceFinished, c.firstTimePractice,
-                   c.firstTimeProfileMenu})
+                   c.firstTimeChallenges, c.firstTimeLevelSelect, c.firstTimeRaceFinished,
+                   c.firstTimePractice, c.firstTimeProfileMenu})
         EXPECT_EQ(f, false);
     EXPECT_EQ(c.firstTimeDeveloper, true);
 }
@@ -115,7 +116,6 @@ void PrintTo(const PermanentCase& c, std::ostream* os) {
     *os << "rank " << c.rank << ", level " << c.level << (c.permanentBefore ? ", permanent" : "");
 }
 
-
 class ResetAllPermanent : public ::testing::TestWithParam<PermanentCase> {};
 
 TEST_P(ResetAllPermanent, KeepsTheRightToXtremeEarnedByRankOrLevel) {
@@ -130,8 +130,10 @@ TEST_P(ResetAllPermanent, KeepsTheRightToXtremeEarnedByRankOrLevel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ResetAllPermanent,
-                         ::testing::Values(PermanentCase{19, 0, false, true}, PermanentCase{5, 3, false, true},
-                                           PermanentCase{5, 0, false, false}, PermanentCase{5, 0, true, true}));
+                         ::testing::Values(PermanentCase{19, 0, false, true},
+                                           PermanentCase{5, 3, false, true},
+                                           PermanentCase{5, 0, false, false},
+                                           PermanentCase{5, 0, true, true}));
 
 TEST(XtremeFactor, LevelsAboveTenKeepLevelTensFactors) {
     EXPECT_DOUBLE_EQ(xtremeFactor(0, XtremeCircuit::Red), 1.0);

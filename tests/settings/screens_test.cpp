@@ -16,7 +16,7 @@ namespace {
 namespace n = settings::names;
 
 class Screens : public SettingsTest {
-protected:
+  protected:
     void shot(const std::string& file) {
         const std::string path = h->dataDir() + "/" + file;
         ASSERT_TRUE(h->screenshot(path));

@@ -9,7 +9,7 @@
 namespace qv::settingstest {
 
 class SettingsTest : public testsupport::SignedInTest {
-protected:
+  protected:
     // A stored local account started offline into the menu.
     void startOffline(const StoredAccount& account = {});
     // An online account on the backend, signed in at start-up into the menu.

@@ -14,7 +14,7 @@ namespace {
 namespace n = settings::names;
 
 class TrophyRoom : public SettingsTest {
-protected:
+  protected:
     // Starts offline; `set` changes the progress before the trophy room's module loads.
     void open(const std::function<void(Globals&)>& set = {}) {
         startOffline();
@@ -50,8 +50,9 @@ struct ColourCase {
     int unlocked, heldTo;
     bool ghosted;
 };
-void PrintTo(const ColourCase& c, std::ostream* os) { *os << "colorsUnlocked " << c.unlocked; }
-
+void PrintTo(const ColourCase& c, std::ostream* os) {
+    *os << "colorsUnlocked " << c.unlocked;
+}
 
 class TrophyColours : public TrophyRoom, public ::testing::WithParamInterface<ColourCase> {};
 
@@ -62,7 +63,8 @@ TEST_P(TrophyColours, OwnedTilesShowTheirNamesTheRestAreBlanks) {
     for (int i = 1; i <= 25; ++i) {
         const std::string id = std::to_string(i);
         if (i <= c.heldTo) {
-            EXPECT_EQ(path("colorTile" + id), i == 20 ? "images/colorSampleGold.png" : "images/colorSample.png");
+            EXPECT_EQ(path("colorTile" + id),
+                      i == 20 ? "images/colorSampleGold.png" : "images/colorSample.png");
             EXPECT_NE(textOf("colorName" + id), "???") << i;
         } else {
             EXPECT_EQ(path("colorTile" + id), "images/colorBlank.png") << i;
@@ -95,8 +97,10 @@ TEST_F(TrophyRoom, DecalAndWheelTilesByTheirCounts) {
         EXPECT_EQ(path("decalTile" + std::to_string(i)), "images/cars/wheels/wheelBlank.png");
         EXPECT_EQ(textOf("decalNumber" + std::to_string(i)), std::to_string(i));
     }
-    for (int i = 1; i <= 14; ++i) EXPECT_EQ(path("wheelTile" + std::to_string(i)), globals().wheelTable[i - 1]);
-    for (int i = 15; i <= 20; ++i) EXPECT_EQ(path("wheelTile" + std::to_string(i)), "images/cars/wheels/wheelBlank.png");
+    for (int i = 1; i <= 14; ++i)
+        EXPECT_EQ(path("wheelTile" + std::to_string(i)), globals().wheelTable[i - 1]);
+    for (int i = 15; i <= 20; ++i)
+        EXPECT_EQ(path("wheelTile" + std::to_string(i)), "images/cars/wheels/wheelBlank.png");
     EXPECT_TRUE(isA("wheelFlame8", "sprite"));
     EXPECT_TRUE(isA("wheelFlame14", "sprite"));
     EXPECT_EQ(h->find("wheelFlame20"), nullptr);
@@ -120,8 +124,9 @@ struct LetterCase {
     int firstShown, secondShown;
     const char* completions;
 };
-void PrintTo(const LetterCase& c, std::ostream* os) { *os << c.what; }
-
+void PrintTo(const LetterCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class TrophyLetters : public TrophyRoom, public ::testing::WithParamInterface<LetterCase> {};
 
@@ -147,14 +152,13 @@ TEST_P(TrophyLetters, ShowTheFoundLettersOfBothWords) {
     EXPECT_TRUE(*globals().collectTable.firstTileCollected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, TrophyLetters,
-    ::testing::Values(LetterCase{"none", 1, 1, false, 1, 1, 0, 0, "0"},
-                      LetterCase{"four", 5, 1, false, 5, 1, 4, 4, "0"},
-                      LetterCase{"prizeOwned", 2, 1, true, 1, 3, 8, 0, "2"},
-                      LetterCase{"secondGroup", 1, 2, false, 10, 1, 8, 9, "0"},
-                      LetterCase{"pastTheWords", 40, 1, false, 99, 1, 8, 9, "0"}),
-    [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Table, TrophyLetters,
+                         ::testing::Values(LetterCase{"none", 1, 1, false, 1, 1, 0, 0, "0"},
+                                           LetterCase{"four", 5, 1, false, 5, 1, 4, 4, "0"},
+                                           LetterCase{"prizeOwned", 2, 1, true, 1, 3, 8, 0, "2"},
+                                           LetterCase{"secondGroup", 1, 2, false, 10, 1, 8, 9, "0"},
+                                           LetterCase{"pastTheWords", 40, 1, false, 99, 1, 8, 9, "0"}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(TrophyRoom, LockedCarsAreSilhouettesWhateverTheirRecordHolds) {
     open([](Globals& g) {
@@ -213,7 +217,8 @@ TEST_F(TrophyRoom, PixelateDecalWithFlameWheelsLeavesTheFlamesSharp) {
         g.car4Table.DECAL = 19;
         g.car4Table.WHEEL = 14;
     });
-    for (const char* part : {"car4Body1", "car4Body2", "car4Wheel1", "car4Wheel2"}) EXPECT_TRUE(pixelated(part)) << part;
+    for (const char* part : {"car4Body1", "car4Body2", "car4Wheel1", "car4Wheel2"})
+        EXPECT_TRUE(pixelated(part)) << part;
     EXPECT_EQ(path("car4Wheel1"), "images/cars/wheels/wheel14.png");
     EXPECT_TRUE(isA("car4Flame1", "sprite"));
     EXPECT_TRUE(isA("car4Flame2", "sprite"));

@@ -21,8 +21,9 @@ struct XtremeCase {
     const char* button;
     const char* levelLine;
 };
-void PrintTo(const XtremeCase& c, std::ostream* os) { *os << c.what; }
-
+void PrintTo(const XtremeCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class SettingsXtreme : public SettingsTest, public ::testing::WithParamInterface<XtremeCase> {};
 
@@ -44,7 +45,8 @@ TEST_P(SettingsXtreme, ChainActsAfterTwoConfirmationsAndRebuildsThePanel) {
     ASSERT_TRUE(h->find(n::kSecondDialog));
     ASSERT_TRUE(tapOn(n::kDialogRed2));
     EXPECT_TRUE(h->isShown(shell::kBackgroundBlur2Name)) << "the Please wait cover";
-    EXPECT_EQ(textOf(n::kDialogText2), c.resetAll ? "All Data Reset" : "All Data Reset\n\nAI Difficulty Increased");
+    EXPECT_EQ(textOf(n::kDialogText2),
+              c.resetAll ? "All Data Reset" : "All Data Reset\n\nAI Difficulty Increased");
 
     EXPECT_EQ(*g.collectTable.extremeLevel, c.levelAfter);
     EXPECT_EQ(*g.collectTable.extremePermanent, c.permanentAfter);
@@ -75,14 +77,16 @@ TEST_P(SettingsXtreme, ChainActsAfterTwoConfirmationsAndRebuildsThePanel) {
     EXPECT_EQ(scene(), "endCredits");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SettingsXtreme,
-    ::testing::Values(XtremeCase{"rank19ResetAll", 19, 0, false, true, 0, true, "Enter Xtreme 1", "Current Xtreme Level:  0"},
-                      XtremeCase{"level3ResetAll", 5, 3, true, true, 0, true, "Enter Xtreme 1", "Current Xtreme Level:  0"},
-                      XtremeCase{"enterLevel1", 19, 0, true, false, 1, true, "Enter Xtreme 2", "Current Xtreme Level:  1"},
-                      XtremeCase{"enterLevel11", 3, 10, true, false, 11, true, "Enter Xtreme 12",
-                                 "Current Xtreme Level:  11"}),
-    [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Table, SettingsXtreme,
+                         ::testing::Values(XtremeCase{"rank19ResetAll", 19, 0, false, true, 0, true,
+                                                      "Enter Xtreme 1", "Current Xtreme Level:  0"},
+                                           XtremeCase{"level3ResetAll", 5, 3, true, true, 0, true,
+                                                      "Enter Xtreme 1", "Current Xtreme Level:  0"},
+                                           XtremeCase{"enterLevel1", 19, 0, true, false, 1, true,
+                                                      "Enter Xtreme 2", "Current Xtreme Level:  1"},
+                                           XtremeCase{"enterLevel11", 3, 10, true, false, 11, true,
+                                                      "Enter Xtreme 12", "Current Xtreme Level:  11"}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(SettingsTest, LockedXtremeIsAGreyButtonThatDoesNothing) {
     startOffline();

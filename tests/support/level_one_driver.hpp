@@ -17,7 +17,8 @@ namespace qv::testsupport {
 // The stats of a new car, which the course was laid out for.
 inline void newCarStats(int car) {
     auto& t = globals().carTable(car);
-    t.TOP_SPEED = 1930, t.JUMP_POWER = 1.439, t.WHEEL_STICKY = 0.3376, t.CAR_WEIGHT = 0.296, t.ACCEL_RATE = 1.06;
+    t.TOP_SPEED = 1930, t.JUMP_POWER = 1.439, t.WHEEL_STICKY = 0.3376, t.CAR_WEIGHT = 0.296,
+    t.ACCEL_RATE = 1.06;
 }
 
 struct LevelOneDriver {
@@ -34,7 +35,8 @@ struct LevelOneDriver {
         const double vx = r.bodyPhys->linearVelocity().x, vy = r.bodyPhys->linearVelocity().y;
         auto in = [&](const char* t) {
             for (const auto& b : r.levelLoad->levelBlockSensors)
-                if (b.objType == t && std::abs(x - b.x) < b.width / 2 + 25 && std::abs(r.bodyGroup->y - b.y) < b.height / 2 + 25)
+                if (b.objType == t && std::abs(x - b.x) < b.width / 2 + 25 &&
+                    std::abs(r.bodyGroup->y - b.y) < b.height / 2 + 25)
                     return true;
             return false;
         };
@@ -83,7 +85,8 @@ struct LevelOneKeyDriver {
         const double vx = r.bodyPhys->linearVelocity().x, vy = r.bodyPhys->linearVelocity().y;
         auto in = [&](const char* t) {
             for (const auto& b : r.levelLoad->levelBlockSensors)
-                if (b.objType == t && std::abs(x - b.x) < b.width / 2 + 25 && std::abs(r.bodyGroup->y - b.y) < b.height / 2 + 25)
+                if (b.objType == t && std::abs(x - b.x) < b.width / 2 + 25 &&
+                    std::abs(r.bodyGroup->y - b.y) < b.height / 2 + 25)
                     return true;
             return false;
         };

@@ -1,5 +1,5 @@
-// The shell fixture with an online account: registered on the loopback backend, signed in at start-up into the
-// menu, and its user record read back from the backend with its session token.
+// The shell fixture with an online account: registered on the loopback backend, signed in at start-up into
+// the menu, and its user record read back from the backend with its session token.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 namespace testsupport {
 
 class SignedInTest : public qv::shelltest::ShellTest {
-protected:
+  protected:
     // A backend on loopback, `account` registered on it as online and stored with its session token, then the
     // game's start-up signed in into the menu with the backend's answers in. Scenes are registered before.
     void startSignedIn(StoredAccount account) {

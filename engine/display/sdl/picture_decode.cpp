@@ -14,20 +14,27 @@ namespace {
 constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
 std::uint32_t be32(const unsigned char* p) {
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | std::uint32_t(p[3]);
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) |
+           std::uint32_t(p[3]);
 }
 
-bool isLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isLetter(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 // The bit depths each colour type allows.
 bool depthFits(unsigned depth, unsigned colourType) {
     switch (colourType) {
-        case 0: return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
-        case 3: return depth == 1 || depth == 2 || depth == 4 || depth == 8;
+        case 0:
+            return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+        case 3:
+            return depth == 1 || depth == 2 || depth == 4 || depth == 8;
         case 2:
         case 4:
-        case 6: return depth == 8 || depth == 16;
-        default: return false;
+        case 6:
+            return depth == 8 || depth == 16;
+        default:
+            return false;
     }
 }
 
@@ -123,7 +130,8 @@ SDL_Surface* decodePictureFile(const std::string& fullPath, std::string& error) 
     std::string bytes;
     if (size < 0 || static_cast<std::uint64_t>(size) > kMaxPictureFileBytes) {
         SDL_RWclose(f);
-        error = size < 0 ? std::string("its size cannot be read") : "larger than " + std::to_string(kMaxPictureFileBytes) + " bytes";
+        error = size < 0 ? std::string("its size cannot be read")
+                         : "larger than " + std::to_string(kMaxPictureFileBytes) + " bytes";
         return nullptr;
     }
     bytes.resize(static_cast<std::size_t>(size));

@@ -30,13 +30,15 @@ struct CopyRuns {
         out.rowStart.reserve(static_cast<std::size_t>(s->h) + 1);
         for (int y = 0; y < s->h; ++y) {
             out.rowStart.push_back(static_cast<std::uint32_t>(out.runs.size()));
-            const auto* row = static_cast<const std::uint8_t*>(s->pixels) + static_cast<std::size_t>(y) * s->pitch;
+            const auto* row =
+                static_cast<const std::uint8_t*>(s->pixels) + static_cast<std::size_t>(y) * s->pitch;
             for (int x = 0; x < s->w;) {
                 const Kind k = kindOf(row[x * 4 + 3]);
                 int end = x + 1;
                 while (end < s->w && end - x < 65535 && kindOf(row[end * 4 + 3]) == k) ++end;
                 if (k != Clear)
-                    out.runs.push_back({static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(end - x), k});
+                    out.runs.push_back(
+                        {static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(end - x), k});
                 x = end;
             }
         }
@@ -98,7 +100,8 @@ class SdlTexture : public Texture {
         }
         for (auto& s : sized_)
             if (s.w == w && s.h == h) return &s;
-        if (!source_ || sized_.size() >= kMaxSizes || w <= 0 || h <= 0 || w > 4096 || h > 4096) return nullptr;
+        if (!source_ || sized_.size() >= kMaxSizes || w <= 0 || h <= 0 || w > 4096 || h > 4096)
+            return nullptr;
         SDL_Surface* scaled = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
         SDL_Texture* tex = nullptr;
         if (scaled && SDL_SoftStretchLinear(source_, nullptr, scaled, nullptr) == 0) {
@@ -146,7 +149,6 @@ SDL_BlendMode toSdl(BlendMode mode) {
 Uint8 byte(float v) {
     return static_cast<Uint8>(v <= 0 ? 0 : v >= 1 ? 255 : v * 255.0f + 0.5f);
 }
-
 
 // (a * b) / 255, rounded, for bytes.
 inline unsigned mul255(unsigned a, unsigned b) {
@@ -231,9 +233,12 @@ void rasterQuad(SDL_Surface* dst, const SDL_Rect& clip, const Vertex* q, const S
         if (a >= b) continue;
         const double sa0 = s0 + a * dsdx, ta0 = t0 + a * dtdx;
         // 16.16 fixed point along the span; the clamp guards the last bit of rounding at the edges.
-        std::int64_t u = static_cast<std::int64_t>(std::floor((q[0].u * tw + sa0 * du_ds + ta0 * du_dt) * kOne + 0.5));
-        std::int64_t v = static_cast<std::int64_t>(std::floor((q[0].v * th + sa0 * dv_ds + ta0 * dv_dt) * kOne + 0.5));
-        std::uint8_t* out = base + static_cast<std::size_t>(y) * dst->pitch + static_cast<std::size_t>(x0 + a) * 4;
+        std::int64_t u =
+            static_cast<std::int64_t>(std::floor((q[0].u * tw + sa0 * du_ds + ta0 * du_dt) * kOne + 0.5));
+        std::int64_t v =
+            static_cast<std::int64_t>(std::floor((q[0].v * th + sa0 * dv_ds + ta0 * dv_dt) * kOne + 0.5));
+        std::uint8_t* out =
+            base + static_cast<std::size_t>(y) * dst->pitch + static_cast<std::size_t>(x0 + a) * 4;
         // One texel over one pixel.
         auto shade = [&](std::uint8_t* out, const std::uint8_t* in) {
             if (untinted) {
@@ -290,7 +295,8 @@ void rasterQuad(SDL_Surface* dst, const SDL_Rect& clip, const Vertex* q, const S
                     if (u >= 0 && ((u + du * (n - 1)) >> 16) <= maxU) {
                         for (int k = 0; k < n; ++k, u += du) to[k] = solid[u >> 16];
                     } else {
-                        for (int k = 0; k < n; ++k, u += du) to[k] = solid[std::clamp(static_cast<int>(u >> 16), 0, maxU)];
+                        for (int k = 0; k < n; ++k, u += du)
+                            to[k] = solid[std::clamp(static_cast<int>(u >> 16), 0, maxU)];
                     }
                 } else {
                     for (int k = 0; k < n; ++k, u += du)
@@ -310,7 +316,8 @@ void rasterQuad(SDL_Surface* dst, const SDL_Rect& clip, const Vertex* q, const S
 
 // An unscaled copy of `src` (cut into `runs`) with its top left at (dx, dy), clipped to `clip`, by the
 // formula of SDL's blitter for one RGBA32 surface over another: each term rounded down on its own.
-void blitRuns(SDL_Surface* dst, const SDL_Rect& clip, const SDL_Surface* src, const CopyRuns& runs, int dx, int dy) {
+void blitRuns(SDL_Surface* dst, const SDL_Rect& clip, const SDL_Surface* src, const CopyRuns& runs, int dx,
+              int dy) {
     const int y0 = std::max(dy, clip.y), y1 = std::min(dy + src->h, clip.y + clip.h);
     const int left = std::max(dx, clip.x), right = std::min(dx + src->w, clip.x + clip.w);
     if (y0 >= y1 || left >= right) return;
@@ -347,8 +354,8 @@ void blitRuns(SDL_Surface* dst, const SDL_Rect& clip, const SDL_Surface* src, co
 // A flat-coloured triangle straight into an RGBA32 surface: pixels whose centres fall inside, each once
 // along edges shared with a neighbour (left edges in, right ones out, as SDL's fill does within a pixel).
 template <SDL_BlendMode Mode>
-void rasterTriangle(SDL_Surface* dst, const SDL_Rect& clip, const Vertex& p0, const Vertex& p1, const Vertex& p2,
-                    const std::uint8_t rgba[4]) {
+void rasterTriangle(SDL_Surface* dst, const SDL_Rect& clip, const Vertex& p0, const Vertex& p1,
+                    const Vertex& p2, const std::uint8_t rgba[4]) {
     const double area = (p1.x - p0.x) * double(p2.y - p0.y) - (p1.y - p0.y) * double(p2.x - p0.x);
     if (std::fabs(area) < 1e-9) return;
     const Vertex* v[3] = {&p0, &p1, &p2};
@@ -646,8 +653,8 @@ bool SdlRenderer::rasterQuads(const std::vector<Vertex>& v, const std::vector<in
         // An untinted whole image keeps the smoothly scaled copy at its drawn size, as SDL's turned copies
         // of it did; tinted ones sample the texture itself, as SDL's geometry did.
         const float fx = p[3].x - p[0].x, fy = p[3].y - p[0].y;
-        const bool whole = isWhiteOpaque(p[0].color) && near(p[0].u, 0) && near(p[0].v, 0) && near(p[1].u, 1) && near(p[1].v, 0) &&
-                           near(p[3].u, 0) && near(p[3].v, 1);
+        const bool whole = isWhiteOpaque(p[0].color) && near(p[0].u, 0) && near(p[0].v, 0) &&
+                           near(p[1].u, 1) && near(p[1].v, 0) && near(p[3].u, 0) && near(p[3].v, 1);
         if (whole) {
             int iw = static_cast<int>(std::lround(std::sqrt(ex * ex + ey * ey)));
             int ih = static_cast<int>(std::lround(std::sqrt(fx * fx + fy * fy)));

@@ -44,8 +44,8 @@ class SdlRenderer : public Renderer {
     bool outsideOutput(const std::vector<Vertex>& vertices) const;
     bool blitQuad(const std::vector<Vertex>& vertices, const std::vector<int>& indices, SdlTexture& texture);
     // Headless: textured quads drawn straight into the surface; false when the batch is not all such quads.
-    bool rasterQuads(const std::vector<Vertex>& vertices, const std::vector<int>& indices, SdlTexture& texture,
-                     BlendMode blend);
+    bool rasterQuads(const std::vector<Vertex>& vertices, const std::vector<int>& indices,
+                     SdlTexture& texture, BlendMode blend);
     // Headless: triangles of one flat colour drawn straight into the surface; false when colours differ.
     bool rasterFlat(const std::vector<Vertex>& vertices, const std::vector<int>& indices, BlendMode blend);
     SDL_Window* window_ = nullptr;

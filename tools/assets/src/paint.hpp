@@ -12,7 +12,7 @@
 namespace assets {
 
 struct Rgba {
-  double r = 0, g = 0, b = 0, a = 1;
+    double r = 0, g = 0, b = 0, a = 1;
 };
 
 // "#rrggbb" or "#rrggbbaa".
@@ -43,12 +43,12 @@ inline const Rgba sky{0.45, 0.75, 1.0, 1};
 }  // namespace ink
 
 struct Stop {
-  double at;
-  Rgba colour;
+    double at;
+    Rgba colour;
 };
 
 struct Pt {
-  double x, y;
+    double x, y;
 };
 
 // Paths (they replace the current path).
@@ -68,19 +68,19 @@ void flatShape(cairo_t* cr, Rgba c, double outlineWidth, Rgba outline = ink::out
 
 enum class Align { left, centre, right };
 // Bold text with its middle at (x, y); an outline width of 0 draws none.
-void text(cairo_t* cr, const std::string& s, double x, double y, double size, Rgba c, Align align = Align::centre,
-          double outlineWidth = 0, Rgba outline = ink::outline);
+void text(cairo_t* cr, const std::string& s, double x, double y, double size, Rgba c,
+          Align align = Align::centre, double outlineWidth = 0, Rgba outline = ink::outline);
 
 // A small deterministic generator so that every run draws the same pictures.
 class Rng {
- public:
-  explicit Rng(uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 1) {}
-  uint64_t next();
-  double uniform(double lo = 0, double hi = 1);
-  int below(int n) { return static_cast<int>(next() % static_cast<uint64_t>(n)); }
+  public:
+    explicit Rng(uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 1) {}
+    uint64_t next();
+    double uniform(double lo = 0, double hi = 1);
+    int below(int n) { return static_cast<int>(next() % static_cast<uint64_t>(n)); }
 
- private:
-  uint64_t state_;
+  private:
+    uint64_t state_;
 };
 
 uint64_t hashName(const std::string& s);

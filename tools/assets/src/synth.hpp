@@ -13,14 +13,14 @@ enum class Wave { sine, square, saw, triangle, noise };
 // One note: a wave whose pitch glides exponentially from `hz` to `toHz` over the note,
 // shaped by an attack-decay-sustain-release envelope (times in seconds, sustain as a level).
 struct Voice {
-  Wave wave = Wave::sine;
-  double hz = 440, toHz = 0;  // 0: no glide
-  double seconds = 0.2;
-  double attack = 0.005, decay = 0.05, sustain = 0.7, release = 0.05;
-  double amp = 0.5;
-  double vibratoHz = 0, vibratoDepth = 0;  // depth in semitones
-  double duty = 0.5;                       // square waves only
-  uint64_t seed = 1;                       // noise only
+    Wave wave = Wave::sine;
+    double hz = 440, toHz = 0;  // 0: no glide
+    double seconds = 0.2;
+    double attack = 0.005, decay = 0.05, sustain = 0.7, release = 0.05;
+    double amp = 0.5;
+    double vibratoHz = 0, vibratoDepth = 0;  // depth in semitones
+    double duty = 0.5;                       // square waves only
+    uint64_t seed = 1;                       // noise only
 };
 
 Buffer silence(int rate, double seconds);

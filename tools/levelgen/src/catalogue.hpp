@@ -18,7 +18,7 @@ struct CatalogueEntry {
     std::optional<double> lapCounterAlpha, zoomLevel;
     std::optional<double> startX, startY;
     std::optional<Tiles> ground, background;  // background count 0: none
-    double miniMap[5] = {0, 0, 0, 0, 0};       // height, xStart, yStart, xScale, yScale
+    double miniMap[5] = {0, 0, 0, 0, 0};      // height, xStart, yStart, xScale, yScale
     std::optional<int> horzRows, horzCoins, vertRows, vertCoins;
     std::optional<int> loopSensorsMin, checkPoints, portalPairsMin, portalEntriesMin, switches, cannonsMin,
         boulders, tileSpots;

@@ -11,7 +11,9 @@ namespace {
 
 using nlohmann::json;
 
-double round2(double v) { return std::round(v * 100) / 100; }
+double round2(double v) {
+    return std::round(v * 100) / 100;
+}
 
 json polyJson(const Polygon& p, Vec origin) {
     json out = json::array();
@@ -23,11 +25,13 @@ json polyJson(const Polygon& p, Vec origin) {
 }
 
 json sensor(Vec at, double w, double h, const std::string& tag, double rotation = 0) {
-    return {{"x", round2(at.x)}, {"y", round2(at.y)}, {"width", w}, {"height", h}, {"objType", tag},
-            {"rotation", rotation}};
+    return {{"x", round2(at.x)}, {"y", round2(at.y)}, {"width", w},
+            {"height", h},       {"objType", tag},    {"rotation", rotation}};
 }
 
-std::string dir(const Track& t) { return "levels/level" + std::to_string(t.level) + "/"; }
+std::string dir(const Track& t) {
+    return "levels/level" + std::to_string(t.level) + "/";
+}
 
 json tileGrid(const std::string& prefix, int count, double w, double h, int cols, Vec centre,
               const json* alpha = nullptr, bool midground = false) {
@@ -127,12 +131,41 @@ void resolveAnchors(const Track& t, json& node) {
     }
 }
 
-const char* kCommonLists[] = {"bgTable", "mgTable", "mg2Table", "mg3Table", "ground", "ground2", "coinTableHorz",
-    "coinTableVert", "collTable", "levelBlockSensors", "checkPoints", "timerTable", "gravSensors", "textSensors",
-    "portalsIn", "portalsOut", "transitionToTable", "transitionBackTable", "secretSwitch", "levelBlockGround",
-    "levelBlockCeiling", "levelBlockImageBlue", "levelBlockImageYellow", "lockBlockTable", "spinBlock",
-    "levelBoulder", "spinner", "upDown", "downUp", "bridges", "ballPit", "bubbles", "flames", "boostCanonTable",
-    "characterLoad"};
+const char* kCommonLists[] = {"bgTable",
+                              "mgTable",
+                              "mg2Table",
+                              "mg3Table",
+                              "ground",
+                              "ground2",
+                              "coinTableHorz",
+                              "coinTableVert",
+                              "collTable",
+                              "levelBlockSensors",
+                              "checkPoints",
+                              "timerTable",
+                              "gravSensors",
+                              "textSensors",
+                              "portalsIn",
+                              "portalsOut",
+                              "transitionToTable",
+                              "transitionBackTable",
+                              "secretSwitch",
+                              "levelBlockGround",
+                              "levelBlockCeiling",
+                              "levelBlockImageBlue",
+                              "levelBlockImageYellow",
+                              "lockBlockTable",
+                              "spinBlock",
+                              "levelBoulder",
+                              "spinner",
+                              "upDown",
+                              "downUp",
+                              "bridges",
+                              "ballPit",
+                              "bubbles",
+                              "flames",
+                              "boostCanonTable",
+                              "characterLoad"};
 
 // The height at which a horizontal row from x0 of `len` pixels clears the surface under it.
 double rowHeight(const Surface& s, double x0, double len, double nearY) {
@@ -179,7 +212,8 @@ void coinRows(const Track& t, json& layout, const json& coins) {
                     mid = s.above(0.5, 120 + 40 * (tries % 40));
                 } else {
                     int k = tries - 80;
-                    mid = t.floor.above(0.05 + 0.9 * (k % 40) / 40.0, 60.0 * counts[i] / 2 + 60 + 40 * (k / 40));
+                    mid = t.floor.above(0.05 + 0.9 * (k % 40) / 40.0,
+                                        60.0 * counts[i] / 2 + 60 + 40 * (k / 40));
                 }
                 double y = mid.y - 30.0 * counts[i];
                 if (!fits({mid.x, y}, counts[i], {0, 60})) continue;
@@ -187,7 +221,8 @@ void coinRows(const Track& t, json& layout, const json& coins) {
                 vert.push_back({{"x", round2(mid.x)}, {"y", round2(y)}, {"n", counts[i]}});
                 done = true;
             }
-            if (!done) throw std::runtime_error("no room for a column of " + std::to_string(counts[i]) + " coins");
+            if (!done)
+                throw std::runtime_error("no room for a column of " + std::to_string(counts[i]) + " coins");
         }
     }
     if (coins.contains("horz")) {
@@ -207,7 +242,8 @@ void coinRows(const Track& t, json& layout, const json& coins) {
             // Try the ideal spot first, then spots further and further from it, on either surface.
             for (int tries = 0; tries < 1200 && !done; ++tries) {
                 const Surface& s = ((i + tries / 60) % 2 == 0) ? t.floor : t.ceiling;
-                const double lift = 90.0 * (tries / 120);  // higher above the surface once the low spots are taken
+                const double lift =
+                    90.0 * (tries / 120);  // higher above the surface once the low spots are taken
                 int k = tries % 60;
                 double f = ideal + (k % 2 ? 1 : -1) * (k / 2) / 60.0;
                 if (f < 0.02 || f > 0.98) continue;
@@ -216,10 +252,13 @@ void coinRows(const Track& t, json& layout, const json& coins) {
                 double y = rowHeight(s, x0, len, at.y) + (s.ceiling ? lift : -lift);
                 if (!fits({x0, y}, counts[static_cast<std::size_t>(i)], {60, 0})) continue;
                 keep({x0, y}, counts[static_cast<std::size_t>(i)], {60, 0});
-                horz.push_back({{"x", round2(x0)}, {"y", round2(y)}, {"n", counts[static_cast<std::size_t>(i)]}});
+                horz.push_back(
+                    {{"x", round2(x0)}, {"y", round2(y)}, {"n", counts[static_cast<std::size_t>(i)]}});
                 done = true;
             }
-            if (!done) throw std::runtime_error("no room for a row of " + std::to_string(counts[static_cast<std::size_t>(i)]) + " coins");
+            if (!done)
+                throw std::runtime_error("no room for a row of " +
+                                         std::to_string(counts[static_cast<std::size_t>(i)]) + " coins");
         }
     }
     layout["coinTableHorz"] = horz;
@@ -258,7 +297,8 @@ json shapeJson(const Track& t) {
         BodyData body;
         for (const auto& flat : polys) {
             Polygon p;
-            for (std::size_t i = 0; i + 1 < flat.size(); i += 2) p.push_back({flat[i].get<double>(), flat[i + 1].get<double>()});
+            for (std::size_t i = 0; i + 1 < flat.size(); i += 2)
+                p.push_back({flat[i].get<double>(), flat[i + 1].get<double>()});
             if (!normalise(p)) throw std::runtime_error("local body " + name + " has a piece without area");
             body.polys.push_back(p);
         }
@@ -276,7 +316,8 @@ json layoutJson(const Track& t) {
     // Pictures.
     if (s.contains("bg")) {
         const auto& bg = s["bg"];
-        L["bgTable"] = tileGrid(dir(t) + "bg", bg[0], bg[1], bg[2], bg.size() > 3 ? bg[3].get<int>() : 4, {0, 0});
+        L["bgTable"] =
+            tileGrid(dir(t) + "bg", bg[0], bg[1], bg[2], bg.size() > 3 ? bg[3].get<int>() : 4, {0, 0});
     }
     const char* mgKeys[] = {"mgTable", "mg2Table", "mg3Table"};
     const auto& mg = s.value("mg", json::array());
@@ -284,7 +325,8 @@ json layoutJson(const Track& t) {
         const auto& m = mg[i];
         json alpha = m.size() > 3 ? m[3] : json();
         int cols = m.size() > 4 ? m[4].get<int>() : std::max(1, m[0].get<int>());
-        L[mgKeys[i]] = tileGrid(dir(t) + "mg" + std::to_string(i + 1) + "_", m[0], m[1], m[2], cols, {0, 0}, &alpha, true);
+        L[mgKeys[i]] = tileGrid(dir(t) + "mg" + std::to_string(i + 1) + "_", m[0], m[1], m[2], cols, {0, 0},
+                                &alpha, true);
     }
     L["ground"] = tileGrid(dir(t) + "ground", t.tileCols * t.tileRows, t.tileW, t.tileH, t.tileCols, {0, 0});
     if (s.contains("ground2")) {
@@ -292,7 +334,8 @@ json layoutJson(const Track& t) {
         int count = g2.at("count"), blank = g2.value("blank", 0);
         json tiles = tileGrid(dir(t) + "path", count, t.tileW, t.tileH, t.tileCols, {0, 0});
         // The blank tiles stand where the second layer has nothing to show.
-        for (int i = count - blank; i < count; ++i) tiles[static_cast<std::size_t>(i)]["image"] = "levels/levelBlank.png";
+        for (int i = count - blank; i < count; ++i)
+            tiles[static_cast<std::size_t>(i)]["image"] = "levels/levelBlank.png";
         L["ground2"] = tiles;
     }
     L["bgSound"] = "sounds/level" + std::to_string(n) + "BgSound.ogg";
@@ -326,7 +369,8 @@ json layoutJson(const Track& t) {
             Vec p = surf.above((i / 2 + 0.7) / ((spots + 1) / 2 + 0.4), 60);
             L["collTable"].push_back({round2(p.x), round2(p.y)});
         }
-        for (int i = 0; i < s.value("tileSpotsRepeat", 0); ++i) L["collTable"].push_back(L["collTable"][static_cast<std::size_t>(i)]);
+        for (int i = 0; i < s.value("tileSpotsRepeat", 0); ++i)
+            L["collTable"].push_back(L["collTable"][static_cast<std::size_t>(i)]);
     }
 
     // Loops: sensors, the swapped faces as path blocks, and the moves that swap them.
@@ -334,7 +378,8 @@ json layoutJson(const Track& t) {
         for (const Loop& lp : t.loops) {
             const char* tags[] = {"loopSensor1Box", "loopSensor2Box", "loopSensor3Box", "loopSensorCloseBox"};
             for (int i = 0; i < 4; ++i)
-                L["levelBlockSensors"].push_back(sensor(lp.sensors[i], i == 3 ? 40 : 70, i == 3 ? 140 : 70, tags[i]));
+                L["levelBlockSensors"].push_back(
+                    sensor(lp.sensors[i], i == 3 ? 40 : 70, i == 3 ? 140 : 70, tags[i]));
         }
         const auto& lb = s.value("loopBodies", json::object());
         const double park = s.value("park", 4500.0);
@@ -350,7 +395,9 @@ json layoutJson(const Track& t) {
                         {"objType", tag},
                         {"physBody", body}};
         };
-        auto move = [](Vec at) { return json{{"time", 0.05}, {"rotation", 0}, {"x", round2(at.x)}, {"y", round2(at.y)}}; };
+        auto move = [](Vec at) {
+            return json{{"time", 0.05}, {"rotation", 0}, {"x", round2(at.x)}, {"y", round2(at.y)}};
+        };
         if (s.value("loopGates", "") == "squares") {
             // Square blocks with box bodies of their own, one face laid on each swapped loop face.
             const Loop& lp = t.loops.front();
@@ -364,12 +411,20 @@ json layoutJson(const Track& t) {
             Vec aParked{a.x, a.y - park}, bParked{b.x, b.y - park};
             json params = {{"density", 2}, {"bounce", 0}, {"friction", 3}};
             auto sq = [&](Vec at) {
-                return json{{"image", "levels/levelBlank.png"}, {"width", edge}, {"height", edge}, {"x", round2(at.x)},
-                            {"y", round2(at.y)}, {"rotation", 46}, {"alpha", 0}, {"objType", "ground"},
+                return json{{"image", "levels/levelBlank.png"},
+                            {"width", edge},
+                            {"height", edge},
+                            {"x", round2(at.x)},
+                            {"y", round2(at.y)},
+                            {"rotation", 46},
+                            {"alpha", 0},
+                            {"objType", "ground"},
                             {"physBody", params}};
             };
             L["levelBlockGround"] = {sq(aParked), sq(b)};
-            auto mv = [](Vec at) { return json{{"time", 0.05}, {"rotation", 46}, {"x", round2(at.x)}, {"y", round2(at.y)}}; };
+            auto mv = [](Vec at) {
+                return json{{"time", 0.05}, {"rotation", 46}, {"x", round2(at.x)}, {"y", round2(at.y)}};
+            };
             L["transitionToTable"] = {mv(a), mv(bParked)};
             L["transitionBackTable"] = {mv(aParked), mv(b)};
         } else {
@@ -377,12 +432,16 @@ json layoutJson(const Track& t) {
             for (const Loop& lp : t.loops) (lp.onCeiling ? ceilingLoops : floorLoops) = true;
             const json images = s.value("loopImages", json::object());
             if (floorLoops || lb.value("ceilingIn", "bluePathCeiling") == lb.value("in", "bluePath"))
-                L["levelBlockGround"] = {block(lb.value("in", "bluePath"), home, "ground", images.value("in", json::object())),
-                                         block(lb.value("out", "yellowPath"), parked, "ground", images.value("out", json::object()))};
+                L["levelBlockGround"] = {
+                    block(lb.value("in", "bluePath"), home, "ground", images.value("in", json::object())),
+                    block(lb.value("out", "yellowPath"), parked, "ground",
+                          images.value("out", json::object()))};
             // A level may keep its ceiling loops' faces in the same two path bodies as its floor loops.
             if (ceilingLoops && lb.value("ceilingIn", "bluePathCeiling") != lb.value("in", "bluePath"))
-                L["levelBlockCeiling"] = {block(lb.value("ceilingIn", "bluePathCeiling"), home, "ceiling", images.value("in", json::object())),
-                                          block(lb.value("ceilingOut", "yellowPathCeiling"), parked, "ceiling", images.value("out", json::object()))};
+                L["levelBlockCeiling"] = {block(lb.value("ceilingIn", "bluePathCeiling"), home, "ceiling",
+                                                images.value("in", json::object())),
+                                          block(lb.value("ceilingOut", "yellowPathCeiling"), parked,
+                                                "ceiling", images.value("out", json::object()))};
             L["transitionToTable"] = {move(parked), move(home)};
             L["transitionBackTable"] = {move(home), move(parked)};
         }
@@ -437,11 +496,13 @@ std::vector<PictureJob> pictureJobs(const Track& t, const json& layout) {
     std::vector<PictureJob> jobs;
     int i = 0;
     for (const auto& g : layout["ground"])
-        jobs.push_back({g["image"], g["width"], g["height"], t.startCoord + Vec{g["x"], g["y"]}, PictureJob::Ground, "", 0, i++});
+        jobs.push_back({g["image"], g["width"], g["height"], t.startCoord + Vec{g["x"], g["y"]},
+                        PictureJob::Ground, "", 0, i++});
     i = 0;
     for (const auto& g : layout["ground2"]) {
         if (g["image"] != "levels/levelBlank.png")
-            jobs.push_back({g["image"], g["width"], g["height"], t.startCoord + Vec{g["x"], g["y"]}, PictureJob::Path,
+            jobs.push_back({g["image"], g["width"], g["height"], t.startCoord + Vec{g["x"], g["y"]},
+                            PictureJob::Path,
                             t.src.value("loopBodies", json::object()).value("out", "yellowPath"), 0, i});
         ++i;
     }
@@ -449,24 +510,34 @@ std::vector<PictureJob> pictureJobs(const Track& t, const json& layout) {
     for (const char* key : {"mgTable", "mg2Table", "mg3Table"}) {
         i = 0;
         for (const auto& g : layout[key])
-            jobs.push_back({g["image"], g["width"], g["height"], Vec{g["x"], g["y"]}, PictureJob::Midground, "", layer, i++});
+            jobs.push_back({g["image"], g["width"], g["height"], Vec{g["x"], g["y"]}, PictureJob::Midground,
+                            "", layer, i++});
         ++layer;
     }
     for (const auto& key : {"levelBlockGround", "levelBlockCeiling"})
         for (const auto& b : layout[key])
             if (b["physBody"].is_string() && b["image"] != "levels/levelBlank.png")
-                jobs.push_back({b["image"], b["width"], b["height"], t.startCoord, PictureJob::Path, b["physBody"], 0, 0});
+                jobs.push_back({b["image"], b["width"], b["height"], t.startCoord, PictureJob::Path,
+                                b["physBody"], 0, 0});
     const auto& mm = layout["miniMapTable"];
     jobs.push_back({mm["image"], 300, mm["height"], {}, PictureJob::MiniMap, "", 0, 0});
     if (mm.contains("image2"))
-        jobs.push_back({mm["image2"], mm.value("image2W", 80.0), mm.value("image2H", 80.0), {}, PictureJob::Thumbnail, "", 0, 0});
+        jobs.push_back({mm["image2"],
+                        mm.value("image2W", 80.0),
+                        mm.value("image2H", 80.0),
+                        {},
+                        PictureJob::Thumbnail,
+                        "",
+                        0,
+                        0});
     // The boss levels' path overlay lies over the minimap at its size; level 5's two backdrops cover its
     // ground tile grid, centred on the start point.
     if (t.level == 9 || t.level == 18)
         jobs.push_back({racePictures(t.level)[0], 300, mm["height"], {}, PictureJob::MiniMapPath, "", 0, 0});
     if (t.level == 5)
         for (int i = 1; i <= 2; ++i)
-            jobs.push_back({racePictures(5)[static_cast<std::size_t>(i - 1)], 5600, 3200, t.startCoord, PictureJob::Backdrop, "", 0, i});
+            jobs.push_back({racePictures(5)[static_cast<std::size_t>(i - 1)], 5600, 3200, t.startCoord,
+                            PictureJob::Backdrop, "", 0, i});
     return jobs;
 }
 

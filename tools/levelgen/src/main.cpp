@@ -34,11 +34,14 @@ std::string readText(const fs::path& p) {
 std::string shapeText(const json& shape) {
     std::string out = "{\"bodies\": [\n";
     const auto& bodies = shape["bodies"];
-    for (std::size_t i = 0; i < bodies.size(); ++i) out += bodies[i].dump() + (i + 1 < bodies.size() ? ",\n" : "\n");
+    for (std::size_t i = 0; i < bodies.size(); ++i)
+        out += bodies[i].dump() + (i + 1 < bodies.size() ? ",\n" : "\n");
     return out + "]}\n";
 }
 
-std::string layoutText(const json& layout) { return layout.dump(1) + "\n"; }
+std::string layoutText(const json& layout) {
+    return layout.dump(1) + "\n";
+}
 
 void writeText(const fs::path& p, const std::string& text) {
     fs::create_directories(p.parent_path());
@@ -55,9 +58,12 @@ int main(int argc, char** argv) {
     int only = 0;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--root" && i + 1 < argc) root = argv[++i];
-        else if (a == "--level" && i + 1 < argc) only = std::stoi(argv[++i]);
-        else if (a == "--check") check = true;
+        if (a == "--root" && i + 1 < argc)
+            root = argv[++i];
+        else if (a == "--level" && i + 1 < argc)
+            only = std::stoi(argv[++i]);
+        else if (a == "--check")
+            check = true;
         else if (a == "--drive") {
             // The drive check races the real game: its contact rules, surface grip and level objects.
             std::cerr << "quorvex_levelgen: the drive check is quorvex_rivals --drive [--level N]\n";
@@ -81,20 +87,24 @@ int main(int argc, char** argv) {
             const fs::path shapeFile = data / ("level" + std::to_string(n) + ".json");
             const fs::path layoutFile = data / ("levelLoad" + std::to_string(n) + ".json");
             if (check) {
-                if (!fs::exists(shapeFile) || readText(shapeFile) != shape || !fs::exists(layoutFile) || readText(layoutFile) != lay) {
+                if (!fs::exists(shapeFile) || readText(shapeFile) != shape || !fs::exists(layoutFile) ||
+                    readText(layoutFile) != lay) {
                     std::cout << "level " << n << ": data is stale; run quorvex_levelgen\n";
                     ++failures;
                 }
             } else {
                 writeText(shapeFile, shape);
                 writeText(layoutFile, lay);
-                for (const auto& job : levelgen::pictureJobs(track, layout)) levelgen::drawPicture(track, layout, job, root);
-                levelgen::drawOverview(track, layout, root / "levels" / "overview" / ("level" + std::to_string(n) + ".png"));
+                for (const auto& job : levelgen::pictureJobs(track, layout))
+                    levelgen::drawPicture(track, layout, job, root);
+                levelgen::drawOverview(track, layout,
+                                       root / "levels" / "overview" / ("level" + std::to_string(n) + ".png"));
             }
             levelgen::CheckReport rep = levelgen::checkLevel(n, root, &track);
             std::size_t pieces = 0;
             for (const auto& [name, body] : track.bodies) pieces += body.polys.size();
-            std::cout << "level " << n << ": " << pieces << " pieces, " << (rep.errors.empty() ? "checks pass" : "CHECKS FAIL") << "\n";
+            std::cout << "level " << n << ": " << pieces << " pieces, "
+                      << (rep.errors.empty() ? "checks pass" : "CHECKS FAIL") << "\n";
             for (const auto& e : rep.errors) std::cout << "  " << e << "\n";
             failures += static_cast<int>(rep.errors.size());
             notes += static_cast<int>(rep.notes.size());

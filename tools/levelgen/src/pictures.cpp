@@ -51,7 +51,9 @@ void path(cairo_t* cr, const Polygon& p) {
     cairo_close_path(cr);
 }
 
-void rgb(cairo_t* cr, const double c[3], double a = 1) { cairo_set_source_rgba(cr, c[0], c[1], c[2], a); }
+void rgb(cairo_t* cr, const double c[3], double a = 1) {
+    cairo_set_source_rgba(cr, c[0], c[1], c[2], a);
+}
 
 // A layout number, including sizes written against the reference content size.
 double value(const nlohmann::json& v) {
@@ -65,7 +67,8 @@ void drawTerrain(cairo_t* cr, const Track& t, bool withBlocks) {
     Palette pal = palette(t.level);
     const double pad = 4000;
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-    cairo_rectangle(cr, t.minX() - pad, t.minY() - pad, t.maxX() - t.minX() + 2 * pad, t.maxY() - t.minY() + 2 * pad);
+    cairo_rectangle(cr, t.minX() - pad, t.minY() - pad, t.maxX() - t.minX() + 2 * pad,
+                    t.maxY() - t.minY() + 2 * pad);
     path(cr, t.room);
     rgb(cr, pal.rock);
     cairo_fill(cr);
@@ -98,7 +101,8 @@ void drawMidground(const Track& t, const PictureJob& job, cairo_t* cr, int w, in
     std::mt19937 rng(static_cast<unsigned>(t.level * 1000 + job.layer * 100 + job.index));
     std::uniform_real_distribution<double> u(0, 1);
     const double shade = 0.35 + 0.2 * job.layer;
-    cairo_set_source_rgba(cr, pal.rock[0] * shade + pal.sky[0] * (1 - shade), pal.rock[1] * shade + pal.sky[1] * (1 - shade),
+    cairo_set_source_rgba(cr, pal.rock[0] * shade + pal.sky[0] * (1 - shade),
+                          pal.rock[1] * shade + pal.sky[1] * (1 - shade),
                           pal.rock[2] * shade + pal.sky[2] * (1 - shade), 1);
     // A ridge of hills whose ends meet the neighbouring tiles' at mid height.
     cairo_move_to(cr, 0, h);
@@ -107,7 +111,8 @@ void drawMidground(const Track& t, const PictureJob& job, cairo_t* cr, int w, in
     double phase = u(rng) * 6.28;
     for (int x = 0; x <= w; x += 4) {
         double k = static_cast<double>(x) / w;
-        double y = h * (0.6 - 0.25 * std::sin(3.14159 * k) * (0.6 + 0.4 * std::sin(bumps * 6.28 * k + phase)));
+        double y =
+            h * (0.6 - 0.25 * std::sin(3.14159 * k) * (0.6 + 0.4 * std::sin(bumps * 6.28 * k + phase)));
         cairo_line_to(cr, x, y);
     }
     cairo_line_to(cr, w, h);
@@ -133,8 +138,10 @@ void coursePath(cairo_t* cr, const Track& t) {
         if (s->pts.size() < 2) continue;
         for (int i = 0; i <= 200; ++i) {
             const Vec p = s->above(i / 200.0, 100);
-            if (first) cairo_move_to(cr, p.x, p.y), first = false;
-            else cairo_line_to(cr, p.x, p.y);
+            if (first)
+                cairo_move_to(cr, p.x, p.y), first = false;
+            else
+                cairo_line_to(cr, p.x, p.y);
         }
     }
     cairo_close_path(cr);
@@ -208,47 +215,50 @@ void drawBackdrop(cairo_t* cr, const Track& t, const nlohmann::json& L, bool ope
 
 }  // namespace
 
-void drawPicture(const Track& t, const nlohmann::json& layout, const PictureJob& job, const std::filesystem::path& root) {
-    const bool small = job.kind == PictureJob::MiniMap || job.kind == PictureJob::MiniMapPath || job.kind == PictureJob::Thumbnail;
+void drawPicture(const Track& t, const nlohmann::json& layout, const PictureJob& job,
+                 const std::filesystem::path& root) {
+    const bool small = job.kind == PictureJob::MiniMap || job.kind == PictureJob::MiniMapPath ||
+                       job.kind == PictureJob::Thumbnail;
     const double scale = small ? 1 : kPictureScale;
     const int w = std::max(1, static_cast<int>(std::lround(job.width * scale)));
     const int h = std::max(1, static_cast<int>(std::lround(job.height * scale)));
     Surf surf(w, h);
     cairo_t* cr = surf.cr;
     switch (job.kind) {
-    case PictureJob::Ground:
-        cairo_scale(cr, scale, scale);
-        cairo_translate(cr, job.width / 2 - job.centre.x, job.height / 2 - job.centre.y);
-        drawTerrain(cr, t, false);
-        break;
-    case PictureJob::Path: {
-        cairo_scale(cr, scale, scale);
-        cairo_translate(cr, job.width / 2 - job.centre.x, job.height / 2 - job.centre.y);
-        auto it = t.bodies.find(job.body);
-        Palette pal = palette(t.level);
-        if (it != t.bodies.end())
-            for (const auto& p : it->second.polys) path(cr, p);
-        rgb(cr, pal.edge, 0.9);
-        cairo_fill(cr);
-        break;
-    }
-    case PictureJob::Midground:
-        drawMidground(t, job, cr, w, h);
-        break;
-    case PictureJob::MiniMapPath:
-        drawMiniMapPath(cr, t);
-        break;
-    case PictureJob::Thumbnail:
-        drawThumbnail(cr, t, w, h);
-        break;
-    case PictureJob::Backdrop:
-        cairo_scale(cr, scale, scale);
-        cairo_translate(cr, job.width / 2 - job.centre.x, job.height / 2 - job.centre.y);
-        drawBackdrop(cr, t, layout, job.index == 2);
-        break;
-    case PictureJob::MiniMap:
-        drawRoom(cr, t, [&] { miniMapTransform(cr, t); }, 2);
-        break;
+        case PictureJob::Ground:
+            cairo_scale(cr, scale, scale);
+            cairo_translate(cr, job.width / 2 - job.centre.x, job.height / 2 - job.centre.y);
+            drawTerrain(cr, t, false);
+            break;
+        case PictureJob::Path: {
+            cairo_scale(cr, scale, scale);
+            cairo_translate(cr, job.width / 2 - job.centre.x, job.height / 2 - job.centre.y);
+            auto it = t.bodies.find(job.body);
+            Palette pal = palette(t.level);
+            if (it != t.bodies.end())
+                for (const auto& p : it->second.polys) path(cr, p);
+            rgb(cr, pal.edge, 0.9);
+            cairo_fill(cr);
+            break;
+        }
+        case PictureJob::Midground:
+            drawMidground(t, job, cr, w, h);
+            break;
+        case PictureJob::MiniMapPath:
+            drawMiniMapPath(cr, t);
+            break;
+        case PictureJob::Thumbnail:
+            drawThumbnail(cr, t, w, h);
+            break;
+        case PictureJob::Backdrop:
+            cairo_scale(cr, scale, scale);
+            cairo_translate(cr, job.width / 2 - job.centre.x, job.height / 2 - job.centre.y);
+            drawBackdrop(cr, t, layout, job.index == 2);
+            break;
+        case PictureJob::MiniMap:
+            drawRoom(
+                cr, t, [&] { miniMapTransform(cr, t); }, 2);
+            break;
     }
     surf.save(root / job.file);
 }
@@ -300,9 +310,11 @@ void drawOverview(const Track& t, const nlohmann::json& L, const std::filesystem
     for (const auto& s : L["boostCanonTable"]) box(s, 1, 0.5, 0);
     box(L["finishLine"], 1, 0.1, 0.1);
     for (const auto& row : L["coinTableHorz"])
-        for (int i = 1; i <= row["n"].get<int>(); ++i) dot(row["x"].get<double>() + 60 * i, row["y"], 12, 1, 0.85, 0);
+        for (int i = 1; i <= row["n"].get<int>(); ++i)
+            dot(row["x"].get<double>() + 60 * i, row["y"], 12, 1, 0.85, 0);
     for (const auto& row : L["coinTableVert"])
-        for (int i = 1; i <= row["n"].get<int>(); ++i) dot(row["x"], row["y"].get<double>() + 60 * i, 12, 1, 0.85, 0);
+        for (int i = 1; i <= row["n"].get<int>(); ++i)
+            dot(row["x"], row["y"].get<double>() + 60 * i, 12, 1, 0.85, 0);
     for (const auto& sp : L["collTable"]) dot(sp[0], sp[1], 30, 1, 0.3, 0.8);
     for (std::size_t i = 0; i < L["portalsIn"].size(); ++i) {
         const auto& a = L["portalsIn"][i];

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <filesystem>
-
 #include <nlohmann/json.hpp>
 
 #include "generate.hpp"
@@ -11,7 +10,8 @@
 namespace levelgen {
 
 // Draws one of the level's pictures into `root` / job.file.
-void drawPicture(const Track& t, const nlohmann::json& layout, const PictureJob& job, const std::filesystem::path& root);
+void drawPicture(const Track& t, const nlohmann::json& layout, const PictureJob& job,
+                 const std::filesystem::path& root);
 // The whole level with its sensors, portals, coins, start and finish, for a person to look at.
 void drawOverview(const Track& t, const nlohmann::json& layout, const std::filesystem::path& file);
 

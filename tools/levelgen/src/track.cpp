@@ -12,16 +12,22 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kStep = 40;  // sampling of curved profile pieces, pixels
 
-double deg(double d) { return d * kPi / 180; }
+double deg(double d) {
+    return d * kPi / 180;
+}
 
-[[noreturn]] void bad(const std::string& what) { throw std::runtime_error(what); }
+[[noreturn]] void bad(const std::string& what) {
+    throw std::runtime_error(what);
+}
 
 // Travel frame: `a` along the direction of travel, `b` up as the car on that surface sees it. The floor
 // maps to (a, -b) on screen; the ceiling, driven upside down the other way, to (-a, b).
 struct Frame {
     Vec origin;
     bool ceiling;
-    Vec map(double a, double b) const { return ceiling ? Vec{origin.x - a, origin.y + b} : Vec{origin.x + a, origin.y - b}; }
+    Vec map(double a, double b) const {
+        return ceiling ? Vec{origin.x - a, origin.y + b} : Vec{origin.x + a, origin.y - b};
+    }
 };
 
 Polygon octagonFace(const Frame& f, double R, int k, double thick) {
@@ -68,10 +74,12 @@ struct Builder {
             s.pts.push_back(f.map(a, b));
         };
         for (const auto& seg : path) {
-            if (!seg.is_array() || seg.empty() || !seg[0].is_string()) bad("profile piece must be [\"kind\", ...]");
+            if (!seg.is_array() || seg.empty() || !seg[0].is_string())
+                bad("profile piece must be [\"kind\", ...]");
             const std::string kind = seg[0];
             auto arg = [&](std::size_t i) {
-                if (i >= seg.size() || !seg[i].is_number()) bad("profile piece \"" + kind + "\" lacks argument " + std::to_string(i));
+                if (i >= seg.size() || !seg[i].is_number())
+                    bad("profile piece \"" + kind + "\" lacks argument " + std::to_string(i));
                 return seg[i].get<double>();
             };
             if (kind == "flat") {
@@ -99,7 +107,8 @@ struct Builder {
                 double len = arg(1), h = arg(2);
                 lineTo(a + len, b + h);
                 lineTo(a, b - h);
-            } else if (kind == "pit") {  // a trench: a sheer drop, a flat bottom and a way out (30 degrees unless given)
+            } else if (kind == "pit") {  // a trench: a sheer drop, a flat bottom and a way out (30 degrees
+                                         // unless given)
                 double w = arg(1), d = arg(2), out = seg.size() > 3 ? arg(3) : 30;
                 if (out <= 0 || out >= 90) bad("a pit's way out must climb between 0 and 90 degrees");
                 lineTo(a, b - d);
@@ -119,7 +128,8 @@ struct Builder {
         s.finish();
     }
 
-    void addLoop(const Frame& f, double centreA, double baseB, double side, bool ceiling, const std::string& body) {
+    void addLoop(const Frame& f, double centreA, double baseB, double side, bool ceiling,
+                 const std::string& body) {
         Frame lf{f.map(centreA, baseB), ceiling};
         Loop L;
         L.side = side;
@@ -178,7 +188,8 @@ struct Builder {
             // At a corner that turns into the solid by more than a right angle (a kicker's lip) the
             // square-cut piece would stand out of its neighbour's surface: an invisible step. Trim it there.
             if (i > 0 && sharpSolidCorner(pts[i - 1], a, b)) quad = solidSideOf(quad, a, a - pts[i - 1]);
-            if (i + 2 < pts.size() && sharpSolidCorner(a, b, pts[i + 2])) quad = solidSideOf(quad, b, pts[i + 2] - b);
+            if (i + 2 < pts.size() && sharpSolidCorner(a, b, pts[i + 2]))
+                quad = solidSideOf(quad, b, pts[i + 2] - b);
             if (!normalise(quad)) continue;
             t.addPiece(bodyFor(n), quad);
             if (keep) keep->push_back(quad);
@@ -251,7 +262,8 @@ bool Track::open(Vec p) const {
     bool inside = false;
     for (std::size_t i = 0, j = room.size() - 1; i < room.size(); j = i++) {
         const Vec a = room[i], b = room[j];
-        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
+        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x)
+            inside = !inside;
     }
     if (!inside) return false;
     for (const auto& poly : platforms)
@@ -264,8 +276,11 @@ Vec Track::anchor(const std::string& where, double up) const {
     if (colon == std::string::npos) bad("anchor \"" + where + "\" must be surface:fraction");
     const std::string name = where.substr(0, colon);
     const double f = std::stod(where.substr(colon + 1));
-    const Surface* s = name == "floor" ? &floor : name == "ceiling" ? &ceiling : name == "bendRight" ? &bendRight
-                     : name == "bendLeft" ? &bendLeft : nullptr;
+    const Surface* s = name == "floor"       ? &floor
+                       : name == "ceiling"   ? &ceiling
+                       : name == "bendRight" ? &bendRight
+                       : name == "bendLeft"  ? &bendLeft
+                                             : nullptr;
     if (!s) bad("anchor \"" + where + "\" names no surface");
     return s->above(f, up);
 }
@@ -297,10 +312,13 @@ Track buildTrack(const nlohmann::json& src) {
     auto cs = src.at("ceiling").at("start");
     Frame ceilFrame{{t.floor.pts.back().x, cs.get<double>()}, true};
     b.profile(t.ceiling, ceilFrame, src.at("ceiling").at("path"), "levelCeiling");
-    if (t.ceiling.pts.front().y >= t.floor.pts.back().y - 100) bad("the ceiling must start above the floor's end");
+    if (t.ceiling.pts.front().y >= t.floor.pts.back().y - 100)
+        bad("the ceiling must start above the floor's end");
     const auto& bends = src.value("bend", nlohmann::json::object());
-    b.bend(t.bendRight, t.floor.pts.back(), {1, 0}, t.ceiling.pts.front(), {-1, 0}, bends.value("right", 400.0));
-    b.bend(t.bendLeft, t.ceiling.pts.back(), {-1, 0}, t.floor.pts.front(), {1, 0}, bends.value("left", 150.0));
+    b.bend(t.bendRight, t.floor.pts.back(), {1, 0}, t.ceiling.pts.front(), {-1, 0},
+           bends.value("right", 400.0));
+    b.bend(t.bendLeft, t.ceiling.pts.back(), {-1, 0}, t.floor.pts.front(), {1, 0},
+           bends.value("left", 150.0));
 
     auto tagBy = [](const char* surfaceBody) {
         return [surfaceBody](Vec n) -> std::string {
@@ -325,14 +343,18 @@ Track buildTrack(const nlohmann::json& src) {
 
     for (const auto& p : src.value("platforms", nlohmann::json::array())) {
         std::string body = p.value("body", "levelGround");
-        b.extrude(points(p.at("points")), p.value("thick", 60.0), [body](Vec) { return body; }, &t.platforms);
+        b.extrude(
+            points(p.at("points")), p.value("thick", 60.0), [body](Vec) { return body; }, &t.platforms);
     }
     for (const auto& blk : src.value("blocks", nlohmann::json::array())) {
         Polygon poly;
         if (blk.contains("rect")) {
             auto r = blk.at("rect");
             double x = r[0], y = r[1], w = r[2], h = r[3];
-            poly = {{x - w / 2, y - h / 2}, {x + w / 2, y - h / 2}, {x + w / 2, y + h / 2}, {x - w / 2, y + h / 2}};
+            poly = {{x - w / 2, y - h / 2},
+                    {x + w / 2, y - h / 2},
+                    {x + w / 2, y + h / 2},
+                    {x - w / 2, y + h / 2}};
         } else {
             poly = hull(points(blk.at("poly")));
         }
@@ -391,7 +413,8 @@ Track buildTrack(const nlohmann::json& src) {
             if (i == 0 && j == t.room.size() - 1) continue;
             const Vec a = t.room[i], b = t.room[(i + 1) % t.room.size()];
             const Vec c = t.room[j], d = t.room[(j + 1) % t.room.size()];
-            const double d1 = cross(b - a, c - a), d2 = cross(b - a, d - a), d3 = cross(d - c, a - c), d4 = cross(d - c, b - c);
+            const double d1 = cross(b - a, c - a), d2 = cross(b - a, d - a), d3 = cross(d - c, a - c),
+                         d4 = cross(d - c, b - c);
             if (((d1 > 0) != (d2 > 0)) && ((d3 > 0) != (d4 > 0)) && d1 != 0 && d2 != 0 && d3 != 0 && d4 != 0)
                 bad("the floor and the ceiling cross near (" + std::to_string(static_cast<int>(a.x)) + ", " +
                     std::to_string(static_cast<int>(a.y)) + ") (world)");

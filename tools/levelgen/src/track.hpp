@@ -2,10 +2,9 @@
 #pragma once
 
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "geom.hpp"
 
@@ -32,10 +31,10 @@ struct Loop {
     Vec centre;
     double inradius = 0, side = 0;
     bool onCeiling = false;
-    Polygon in, out;          // the two swapped faces, world coordinates
-    Vec inFaceMid, outFaceMid;  // mid-points of those faces, on the driven side
+    Polygon in, out;                   // the two swapped faces, world coordinates
+    Vec inFaceMid, outFaceMid;         // mid-points of those faces, on the driven side
     double inAngle = 0, outAngle = 0;  // the faces' screen angles, degrees
-    Vec sensors[4];           // right side, top, left side, closing sensor (travel frame)
+    Vec sensors[4];                    // right side, top, left side, closing sensor (travel frame)
 };
 
 struct BodyData {
@@ -54,10 +53,10 @@ struct Track {
     double friction = 3;
 
     Surface floor, ceiling, bendRight, bendLeft;
-    Polygon room;                                   // the open space's outline
+    Polygon room;  // the open space's outline
     std::vector<std::string> bodyOrder;
-    std::map<std::string, BodyData> bodies;         // world coordinates
-    std::vector<Polygon> platforms;                 // solid islands, for drawing and the open-space test
+    std::map<std::string, BodyData> bodies;  // world coordinates
+    std::vector<Polygon> platforms;          // solid islands, for drawing and the open-space test
     std::vector<Loop> loops;
 
     // Left, top, right, bottom of the ground tile grid, world coordinates.

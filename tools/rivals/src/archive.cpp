@@ -13,12 +13,14 @@ namespace {
 // Every member carries this time stamp (2020-01-01 00:00 UTC) and full deflate.
 constexpr std::time_t kStamp = 1577836800;
 
-std::string archiveError(zip_t* za) { return za ? zip_strerror(za) : "unknown error"; }
+std::string archiveError(zip_t* za) {
+    return za ? zip_strerror(za) : "unknown error";
+}
 
 }  // namespace
 
-bool writeArchive(const std::filesystem::path& target, const std::vector<std::pair<std::string, std::string>>& members,
-                  std::string& error) {
+bool writeArchive(const std::filesystem::path& target,
+                  const std::vector<std::pair<std::string, std::string>>& members, std::string& error) {
     // The zip's DOS time stamps are local time: the tool writes them in UTC so every machine agrees.
     setenv("TZ", "UTC", 1);
     tzset();

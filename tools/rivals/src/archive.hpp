@@ -10,7 +10,7 @@
 namespace rivals {
 
 // False with the reason in `error`; the target is then left as it was.
-bool writeArchive(const std::filesystem::path& target, const std::vector<std::pair<std::string, std::string>>& members,
-                  std::string& error);
+bool writeArchive(const std::filesystem::path& target,
+                  const std::vector<std::pair<std::string, std::string>>& members, std::string& error);
 
 }  // namespace rivals

@@ -1,7 +1,5 @@
 #include "autopilot.hpp"
 
-#include "course.hpp"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +7,7 @@
 #include <sstream>
 
 #include "app/state/globals.hpp"
+#include "course.hpp"
 #include "engine/physics/world.hpp"
 #include "race/driving.hpp"
 #include "race/race_context.hpp"
@@ -52,7 +51,8 @@ constexpr double kStallReach = 80, kStallJumpGap = 1.5;
 // over and falls onto the next surface.
 constexpr double kNextSurfaceReach = 1500;
 // Along a bend's wall the fall is slowed above this speed (px/s), until this close to the end of the wall.
-// Only walls taller than 3000 px need it (course.cpp); a car that has come off the wall falls within kWallReach.
+// Only walls taller than 3000 px need it (course.cpp); a car that has come off the wall falls within
+// kWallReach.
 constexpr double kWallFall = 900, kWallBrakeClear = 400, kWallReach = 500;
 // Slower than this (px/s) on a loop's entry face, the car has stopped climbing it.
 constexpr double kStopOnFace = 120;
@@ -77,10 +77,13 @@ constexpr double kExitReach = 250;
 // Fingers: one per control, as two thumbs and a spare would.
 constexpr int kPedalFinger = 1, kGravityFinger = 2, kStickFinger = 3, kTapFinger = 4;
 
-bool near(const levelgen::Surface& s, Vec p, double reach = 150) { return nearSurface(s, p, reach); }
+bool near(const levelgen::Surface& s, Vec p, double reach = 150) {
+    return nearSurface(s, p, reach);
+}
 
 // Where the car is over the surface it drives: the surface's nearest point and the steepest climb on it
-// (degrees, a fall negative) from `behind` px back to `ahead` px on along it (its points run the course's way).
+// (degrees, a fall negative) from `behind` px back to `ahead` px on along it (its points run the course's
+// way).
 struct Over {
     Vec at;
     double climb = -90;
@@ -93,7 +96,8 @@ Over overSurface(const levelgen::Surface& s, Vec p, double behind, double ahead,
         const double l2 = ab.x * ab.x + ab.y * ab.y;
         const double u = l2 > 0 ? std::clamp(((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / l2, 0.0, 1.0) : 0;
         const Vec q = a + ab * u;
-        if (best < 0 || length(q - p) < best) best = length(q - p), o.at = q, here = s.cum[i - 1] + u * (s.cum[i] - s.cum[i - 1]);
+        if (best < 0 || length(q - p) < best)
+            best = length(q - p), o.at = q, here = s.cum[i - 1] + u * (s.cum[i] - s.cum[i - 1]);
     }
     for (std::size_t i = 1; i < s.pts.size() && i < s.cum.size(); ++i) {
         if (s.cum[i] < here - behind || s.cum[i - 1] > here + ahead) continue;
@@ -115,7 +119,8 @@ bool inBox(Vec p, double x, double y, double w, double h, double rotationDeg, do
 
 Autopilot::Autopilot(const levelgen::Track& t, DrivingChoices choices) : t_(t), choices_(choices) {
     // A line a second on stderr (QUORVEX_DRIVE_TRACE=1), or every N frames (=N, N > 1).
-    if (const char* e = std::getenv("QUORVEX_DRIVE_TRACE")) trace_ = true, traceEvery_ = std::max(std::atoi(e) > 1 ? std::atoi(e) : 60, 1);
+    if (const char* e = std::getenv("QUORVEX_DRIVE_TRACE"))
+        trace_ = true, traceEvery_ = std::max(std::atoi(e) > 1 ? std::atoi(e) : 60, 1);
     // Where the course goes: the floor in the race direction, the right bend, the ceiling back, the left
     // bend, each point with the way out of its surface (course.hpp).
     const DriveCourse c = readCourse(t);
@@ -124,7 +129,8 @@ Autopilot::Autopilot(const levelgen::Track& t, DrivingChoices choices) : t_(t), 
     ceilingFrom_ = c.ceilingFrom, ceilingTo_ = c.ceilingTo;
     cursor_ = progressAt_ = c.start;
     rightMid_ = c.rightMid, leftMid_ = c.leftMid, rightX_ = c.rightX, leftX_ = c.leftX;
-    floorEndY_ = c.floorEndY, ceilingEndY_ = c.ceilingEndY, floorStartY_ = c.floorStartY, ceilingStartY_ = c.ceilingStartY;
+    floorEndY_ = c.floorEndY, ceilingEndY_ = c.ceilingEndY, floorStartY_ = c.floorStartY,
+    ceilingStartY_ = c.ceilingStartY;
     trackFriction_ = c.friction;
     tallWalls_ = c.tallWalls;
 }
@@ -134,7 +140,8 @@ std::size_t Autopilot::nearest(Vec p) {
     std::size_t best = cursor_;
     for (std::size_t k = 0; k < 12; ++k) {
         // Driving back for a sensor (a rotation race), it looks behind.
-        const std::size_t i = backFor_ >= 0 ? (cursor_ + course_.size() - k) % course_.size() : (cursor_ + k) % course_.size();
+        const std::size_t i =
+            backFor_ >= 0 ? (cursor_ + course_.size() - k) % course_.size() : (cursor_ + k) % course_.size();
         if (length(course_[i] - p) < length(course_[best] - p)) best = i;
     }
     return cursor_ = best;
@@ -143,12 +150,16 @@ std::size_t Autopilot::nearest(Vec p) {
 bool Autopilot::watchProgress(Vec p, double clock) {
     const std::size_t now = nearest(p);
     if (now != progressAt_) progressAt_ = now, lastProgress_ = clock;
-    if (clock - lastProgress_ <= (qv::globals().rotationLevel ? kRotationStuckAfter : kStuckAfter)) return true;
+    if (clock - lastProgress_ <= (qv::globals().rotationLevel ? kRotationStuckAfter : kStuckAfter))
+        return true;
     const qv::Globals& g = qv::globals();
     std::ostringstream s;
     s << "stuck near (" << static_cast<int>(p.x) << ", " << static_cast<int>(p.y) << ") in lap " << g.lapCount
-      << " after checkpoint " << (g.checkPoint2Count > 0 ? 2 : g.checkPoint1Count > 0 ? 1 : 0) << " at "
-      << static_cast<int>(clock) << " s";
+      << " after checkpoint "
+      << (g.checkPoint2Count > 0   ? 2
+          : g.checkPoint1Count > 0 ? 1
+                                   : 0)
+      << " at " << static_cast<int>(clock) << " s";
     why_ = s.str();
     return false;
 }
@@ -157,7 +168,8 @@ void Autopilot::start(ScriptRecorder& rec, qv::race::Drive& d) {
     const qv::Globals& g = qv::globals();
     // A perfect start: a press in yellow's first half second (yellow comes 2,400 ms into the countdown),
     // and the pedal again once GO has come.
-    if (choices_.perfectStart && choices_.startDelay <= 0 && !yellowTapped_ && d.countdownStartedAt >= 0 && g.gameIsActive == 0) {
+    if (choices_.perfectStart && choices_.startDelay <= 0 && !yellowTapped_ && d.countdownStartedAt >= 0 &&
+        g.gameIsActive == 0) {
         const double since = d.now() - d.countdownStartedAt;
         if (since >= 2500 && since <= 2800) {
             rec.tap("gasButton", kTapFinger);
@@ -167,12 +179,16 @@ void Autopilot::start(ScriptRecorder& rec, qv::race::Drive& d) {
     if (g.gameIsActive == 1 && !going_ && g.roundedTime >= choices_.startDelay) {
         going_ = true;
         lastProgress_ = g.roundedTime;
-        if (!zeroG_) holdPedal(rec, false);
-        else rec.touch("gasButton", TouchPhase::Began, kPedalFinger), pedal_ = 1;
+        if (!zeroG_)
+            holdPedal(rec, false);
+        else
+            rec.touch("gasButton", TouchPhase::Began, kPedalFinger), pedal_ = 1;
     }
 }
 
-void Autopilot::holdPedal(ScriptRecorder& rec, bool brake) { setPedal(rec, brake ? 2 : 1); }
+void Autopilot::holdPedal(ScriptRecorder& rec, bool brake) {
+    setPedal(rec, brake ? 2 : 1);
+}
 
 void Autopilot::setPedal(ScriptRecorder& rec, int want) {
     if (pedal_ == want) return;
@@ -195,14 +211,18 @@ bool Autopilot::step(ScriptRecorder& rec) {
     if (!going_ || g.gameIsActive != 1 || !r->carReady || !r->bodyPhys || !r->bodyGroup) return true;
     if (trace_ && rec.frame() % traceEvery_ == 0) {
         const auto v = r->bodyPhys->linearVelocity();
-        std::fprintf(stderr, "t %.2f car (%.0f, %.0f) angle %.0f v (%.0f, %.0f) cursor %zu lap %d cp %d/%d flipped %d pedal %d motor %.0f ground %d%d\n",
-                     g.roundedTime, r->bodyGroup->x, r->bodyGroup->y, r->bodyGroup->rotation, v.x, v.y, cursor_, g.lapCount,
-                     g.checkPoint1Count, g.checkPoint2Count, r->gravityFlipped, pedal_,
-                     r->backWheelJoint ? r->backWheelJoint->motorSpeed() : 0.0, r->backCanJump, r->frontCanJump);
+        std::fprintf(stderr,
+                     "t %.2f car (%.0f, %.0f) angle %.0f v (%.0f, %.0f) cursor %zu lap %d cp %d/%d flipped "
+                     "%d pedal %d motor %.0f ground %d%d\n",
+                     g.roundedTime, r->bodyGroup->x, r->bodyGroup->y, r->bodyGroup->rotation, v.x, v.y,
+                     cursor_, g.lapCount, g.checkPoint1Count, g.checkPoint2Count, r->gravityFlipped, pedal_,
+                     r->backWheelJoint ? r->backWheelJoint->motorSpeed() : 0.0, r->backCanJump,
+                     r->frontCanJump);
     }
     // A portal carries the car elsewhere on the course: once it lets go, the autopilot finds where it is
     // anew, and drives on the surface it came out over.
-    if (g.inPortal) wasInPortal_ = true;
+    if (g.inPortal)
+        wasInPortal_ = true;
     else if (wasInPortal_) {
         wasInPortal_ = false;
         // An exit far from every surface (level 18's high ledge) leaves the side and the cursor as they were.
@@ -214,15 +234,18 @@ bool Autopilot::step(ScriptRecorder& rec) {
             cursor_ = best;
             wantFlipped_ = cursor_ >= ceilingFrom_ && cursor_ < ceilingTo_;
         }
-        if (trace_) std::fprintf(stderr, "  out of a portal at (%.0f, %.0f): cursor %zu\n", p.x, p.y, cursor_);
+        if (trace_)
+            std::fprintf(stderr, "  out of a portal at (%.0f, %.0f): cursor %zu\n", p.x, p.y, cursor_);
     }
     if (finishWait(rec, *r)) {
         lastProgress_ = g.roundedTime;  // standing still on purpose
         return true;
     }
     if (g.rotationLevel && r->gravityMode == "norm") watchSensors(*r);
-    if (r->gravityMode == "norm") gravityDrive(rec, *r, *d);
-    else zeroGDrive(rec, *r, *d);
+    if (r->gravityMode == "norm")
+        gravityDrive(rec, *r, *d);
+    else
+        zeroGDrive(rec, *r, *d);
     return watchProgress({r->bodyGroup->x, r->bodyGroup->y}, g.roundedTime);
 }
 
@@ -238,20 +261,21 @@ bool Autopilot::finishWait(ScriptRecorder& rec, qv::race::RaceContext& r) {
         // (A rotation race picks its side by the turning view, and bounces more: a wheel on the floor or the
         // ceiling will do. Its jump flags follow the gravity button, not the surface under the wheels, so on
         // a ceiling driven with the pull unflipped they stay down, and the wait came too late to be had.)
-        const bool onRoad = r.gravityMode != "norm" ||
-                            (g.rotationLevel ? (g.bwgroundTouch || g.fwgroundTouch || g.bwceilingTouch || g.fwceilingTouch)
-                                             : (r.backCanJump && r.frontCanJump && (r.gravityFlipped != 0) == wantFlipped_));
+        const bool onRoad =
+            r.gravityMode != "norm" ||
+            (g.rotationLevel ? (g.bwgroundTouch || g.fwgroundTouch || g.bwceilingTouch || g.fwceilingTouch)
+                             : (r.backCanJump && r.frontCanJump && (r.gravityFlipped != 0) == wantFlipped_));
         // From the last checkpoint of the last lap on, far enough from the line to stand before it.
-        const int lastLap = std::min(r.levelLoad->numLaps, 3);  // the race ends at lap 3 whatever the level says
+        const int lastLap =
+            std::min(r.levelLoad->numLaps, 3);  // the race ends at lap 3 whatever the level says
         const bool past = g.checkPoint1Count > 0 && (choices_.finishWaitAfter < 2 || g.checkPoint2Count > 0);
-        if (g.lapCount < lastLap || !past || g.inPortal || !onRoad ||
-            length(p - f) < kFinishWaitClear)
+        if (g.lapCount < lastLap || !past || g.inPortal || !onRoad || length(p - f) < kFinishWaitClear)
             return false;
         finishWaitPhase_ = 1, finishWaitFrom_ = g.roundedTime;
         finishDrive_ = pedal_ ? pedal_ : 1, finishBrake_ = finishDrive_ == 2 ? 1 : 2;
         if (trace_)
-            std::fprintf(stderr, "  waiting %.2f s after the last lap's checkpoint %d at (%.0f, %.0f)\n", choices_.finishDelay,
-                         choices_.finishWaitAfter < 2 ? 1 : 2, p.x, p.y);
+            std::fprintf(stderr, "  waiting %.2f s after the last lap's checkpoint %d at (%.0f, %.0f)\n",
+                         choices_.finishDelay, choices_.finishWaitAfter < 2 ? 1 : 2, p.x, p.y);
     }
     if (g.roundedTime - finishWaitFrom_ >= choices_.finishDelay) {
         finishWaitPhase_ = 2, recentCount_ = 0, spunFrom_ = 0;
@@ -261,7 +285,8 @@ bool Autopilot::finishWait(ScriptRecorder& rec, qv::race::RaceContext& r) {
     // Held back while it rolls, let go once it stands; in zero gravity the stick thrusts against the drift.
     const auto v = r.bodyPhys->linearVelocity();
     const bool zeroG = r.gravityMode != "norm";
-    const bool rolling = std::hypot(v.x, v.y) > (zeroG ? 8 : 40);  // nothing holds a car afloat: thrust it to a stop
+    const bool rolling =
+        std::hypot(v.x, v.y) > (zeroG ? 8 : 40);  // nothing holds a car afloat: thrust it to a stop
     if (zeroG) {
         qv::race::Drive* d = qv::race::currentDrive();
         if (rolling && d && d->stick && d->stick->group()) {
@@ -284,14 +309,16 @@ void Autopilot::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
     // Flip to the ceiling half way up the far bend, back to the floor half way down the near one, or as
     // soon as the climb stalls: the car then stands on the wall and gravity carries it on.
     const double ahead = (p.x - rightX_) * carScale, behind = (p.x - leftX_) * carScale;
-    if (!wantFlipped_ && (ahead > -60 || near(t_.bendRight, p)) && (p.y < rightMid_ || (vy > -20 && p.y < floorEndY_ - 60)))
+    if (!wantFlipped_ && (ahead > -60 || near(t_.bendRight, p)) &&
+        (p.y < rightMid_ || (vy > -20 && p.y < floorEndY_ - 60)))
         wantFlipped_ = true;
     // A car thrown at the near wall through the air (level 12's ceiling cannons) is not stalling on it: it
     // hits the wall high up and bounces off, and turned down there it would fall across the floor's start,
     // over the finish. It keeps the ceiling's pull, lands on the ceiling and drives into the bend again.
     // (Its speed across the wall passes zero in the frame it hits, hence the hold. A rotation race takes its
     // side from the turning pull instead.)
-    if (std::abs(r.bodyPhys->linearVelocity().x) > kFlyingAtWall && !g.rotationLevel) acrossWallAt_ = g.roundedTime;
+    if (std::abs(r.bodyPhys->linearVelocity().x) > kFlyingAtWall && !g.rotationLevel)
+        acrossWallAt_ = g.roundedTime;
     const bool flying = g.roundedTime - acrossWallAt_ < kFlyingHold;
     if (wantFlipped_ && (behind < 60 || near(t_.bendLeft, p)) &&
         (p.y > leftMid_ || (vy < 20 && p.y > ceilingEndY_ + 60 && !flying)))
@@ -303,13 +330,18 @@ void Autopilot::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
         const auto& s = sensors[si];
         if (!inBox(p, s.x, s.y, s.width, s.height, s.rotation, 25)) continue;
         const bool ceilingLoop = si / 4 < t_.loops.size() && t_.loops[si / 4].onCeiling;
-        if (s.objType == "loopSensor1Box" && !loopMarks_[0] && wantFlipped_ == ceilingLoop) wantFlipped_ = !ceilingLoop;
+        if (s.objType == "loopSensor1Box" && !loopMarks_[0] && wantFlipped_ == ceilingLoop)
+            wantFlipped_ = !ceilingLoop;
         if (s.objType == "loopSensor3Box" && loopMarks_[1] && !loopMarks_[2] && wantFlipped_ != ceilingLoop)
             wantFlipped_ = ceilingLoop;
-        if (s.objType == "loopSensor1Box") loopMarks_[0] = true;
-        else if (s.objType == "loopSensor2Box" && loopMarks_[0]) loopMarks_[1] = true;
-        else if (s.objType == "loopSensor3Box" && loopMarks_[1] && !loopMarks_[2]) loopMarks_[2] = true;
-        else if (s.objType == "loopSensorCloseBox" && loopMarks_[2]) loopMarks_ = {false, false, false};
+        if (s.objType == "loopSensor1Box")
+            loopMarks_[0] = true;
+        else if (s.objType == "loopSensor2Box" && loopMarks_[0])
+            loopMarks_[1] = true;
+        else if (s.objType == "loopSensor3Box" && loopMarks_[1] && !loopMarks_[2])
+            loopMarks_[2] = true;
+        else if (s.objType == "loopSensorCloseBox" && loopMarks_[2])
+            loopMarks_ = {false, false, false};
     }
     // A car with little grip (a new player's) stops on a loop's steep entry face before its first sensor:
     // like a player, the autopilot turns gravity to the loop's top as soon as it stops rising, and the car
@@ -318,10 +350,13 @@ void Autopilot::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
     if (!loopMarks_[0])
         for (const levelgen::Loop& lp : t_.loops) {
             const double rising = lp.onCeiling ? vy : -vy;
-            if (length(p - lp.inFaceMid) < lp.side / 2 + 40 && rising <= 0 && speed < kStopOnFace && (r.backCanJump || r.frontCanJump) &&
-                wantFlipped_ == lp.onCeiling) {
+            if (length(p - lp.inFaceMid) < lp.side / 2 + 40 && rising <= 0 && speed < kStopOnFace &&
+                (r.backCanJump || r.frontCanJump) && wantFlipped_ == lp.onCeiling) {
                 wantFlipped_ = !lp.onCeiling;
-                if (trace_) std::fprintf(stderr, "  gravity to the loop's top at (%.0f, %.0f), stopped on its entry face\n", p.x, p.y);
+                if (trace_)
+                    std::fprintf(stderr,
+                                 "  gravity to the loop's top at (%.0f, %.0f), stopped on its entry face\n",
+                                 p.x, p.y);
             }
         }
     // Over the top of the loop with gravity turned to it, a car with little grip (on ice) stops on the face
@@ -330,17 +365,23 @@ void Autopilot::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
     if (loopMarks_[1] && !loopMarks_[2] && r.playerCarTable.WHEEL_STICKY.value_or(0) < kLowGrip)
         for (const levelgen::Loop& lp : t_.loops) {
             const double climbing = lp.onCeiling ? -vy : vy;  // away from the loop's top
-            if (length(p - lp.sensors[2]) < lp.side && climbing <= 0 && speed < kStopOnFace && wantFlipped_ != lp.onCeiling) {
+            if (length(p - lp.sensors[2]) < lp.side && climbing <= 0 && speed < kStopOnFace &&
+                wantFlipped_ != lp.onCeiling) {
                 wantFlipped_ = lp.onCeiling, loopMarks_ = {false, false, false};
-                if (trace_) std::fprintf(stderr, "  gravity back at (%.0f, %.0f), stopped over the loop's third sensor\n", p.x, p.y);
+                if (trace_)
+                    std::fprintf(stderr,
+                                 "  gravity back at (%.0f, %.0f), stopped over the loop's third sensor\n",
+                                 p.x, p.y);
             }
         }
     // On a tall cave's walls the car would fall the whole height and hit the turn at the end faster than it
     // can follow it; the autopilot holds gravity the other way to slow it.
     bool side = wantFlipped_;
-    if (tallWalls_ && wantFlipped_ && vy < -kWallFall && near(t_.bendRight, p, kWallReach) && p.y > ceilingStartY_ + kWallBrakeClear)
+    if (tallWalls_ && wantFlipped_ && vy < -kWallFall && near(t_.bendRight, p, kWallReach) &&
+        p.y > ceilingStartY_ + kWallBrakeClear)
         side = false;
-    if (tallWalls_ && !wantFlipped_ && vy > kWallFall && near(t_.bendLeft, p, kWallReach) && p.y < floorStartY_ - kWallBrakeClear)
+    if (tallWalls_ && !wantFlipped_ && vy > kWallFall && near(t_.bendLeft, p, kWallReach) &&
+        p.y < floorStartY_ - kWallBrakeClear)
         side = true;
     // In a rotation race gravity turns with the view: the autopilot keeps it pulling the car onto the
     // surface it follows and on along the course (see rotationSide).
@@ -354,7 +395,8 @@ void Autopilot::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
     if (!g.rotationLevel) {
         const auto v = r.bodyPhys->linearVelocity();
         const double along = (r.gravityFlipped ? -v.x : v.x) * carScale;
-        // The steepest slope the tyres hold (the physics mixes the two frictions as the root of their product).
+        // The steepest slope the tyres hold (the physics mixes the two frictions as the root of their
+        // product).
         const double grip = std::max(r.playerCarTable.WHEEL_STICKY.value_or(0), 0.0);
         const double hold = std::atan(std::sqrt(grip * trackFriction_)) * 180 / kPi;
         const bool lowGrip = grip < kLowGrip;
@@ -362,22 +404,30 @@ void Autopilot::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
         for (const levelgen::Loop& lp : t_.loops) byLoop = byLoop || length(p - lp.centre) < lp.inradius * 2;
         // The climb under the car, not the body's pitch: a car turned over in a fall drives on as well, and
         // the body is level on the top of a hump it cannot get over.
-        const double climb = lowGrip ? overSurface(wantFlipped_ ? t_.ceiling : t_.floor, p, kGlideBehind, kHopUnder, wantFlipped_).climb : 0;
-        if (lowGrip && hopUntil_ < 0 && !byLoop && (r.backCanJump || r.frontCanJump) && climb > hold + kHopPitch &&
-            std::hypot(v.x, v.y) < kHopSpeed && along > kHopMoving && !near(t_.bendRight, p, kBendReach) &&
-            !near(t_.bendLeft, p, kBendReach) && (r.gravityFlipped != 0) == wantFlipped_) {
+        const double climb = lowGrip ? overSurface(wantFlipped_ ? t_.ceiling : t_.floor, p, kGlideBehind,
+                                                   kHopUnder, wantFlipped_)
+                                           .climb
+                                     : 0;
+        if (lowGrip && hopUntil_ < 0 && !byLoop && (r.backCanJump || r.frontCanJump) &&
+            climb > hold + kHopPitch && std::hypot(v.x, v.y) < kHopSpeed && along > kHopMoving &&
+            !near(t_.bendRight, p, kBendReach) && !near(t_.bendLeft, p, kBendReach) &&
+            (r.gravityFlipped != 0) == wantFlipped_) {
             hopUntil_ = g.roundedTime + kGlideLongest, hopSide_ = !wantFlipped_;
-            if (trace_) std::fprintf(stderr, "  gravity hop at (%.0f, %.0f), stalling on a climb\n", p.x, p.y);
+            if (trace_)
+                std::fprintf(stderr, "  gravity hop at (%.0f, %.0f), stalling on a climb\n", p.x, p.y);
         }
         if (hopUntil_ >= 0 && g.roundedTime < hopUntil_) {
-            const Over o = overSurface(wantFlipped_ ? t_.ceiling : t_.floor, p, kGlideBehind, kGlideAhead, wantFlipped_);
+            const Over o =
+                overSurface(wantFlipped_ ? t_.ceiling : t_.floor, p, kGlideBehind, kGlideAhead, wantFlipped_);
             const Vec n = unit(p - o.at);
             const double height = length(p - o.at) + (v.x * n.x + v.y * n.y) * kGlideLead;
             if (o.climb < hold * kGlideLand) {
                 hopUntil_ = g.roundedTime;
                 if (trace_) std::fprintf(stderr, "  glide over at (%.0f, %.0f)\n", p.x, p.y);
-            } else side = height < kGlideHeight ? hopSide_ : wantFlipped_;
-        } else if (hopUntil_ >= 0 && g.roundedTime > hopUntil_ + 0.3 && (r.backCanJump || r.frontCanJump || g.roundedTime > hopUntil_ + 3))
+            } else
+                side = height < kGlideHeight ? hopSide_ : wantFlipped_;
+        } else if (hopUntil_ >= 0 && g.roundedTime > hopUntil_ + 0.3 &&
+                   (r.backCanJump || r.frontCanJump || g.roundedTime > hopUntil_ + 3))
             hopUntil_ = -1;
     }
     setSide(rec, r, side);
@@ -386,22 +436,28 @@ void Autopilot::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
     if (r.backWheelJoint) {
         const double speed = r.backWheelJoint->motorSpeed();
         const bool forward = (speed > 0) == (carScale > 0);
-        if (speed != 0 && g.gasPressed1 + g.brakePressed1 == 1 && forward == (backFor_ >= 0)) holdPedal(rec, pedal_ == 1);
+        if (speed != 0 && g.gasPressed1 + g.brakePressed1 == 1 && forward == (backFor_ >= 0))
+            holdPedal(rec, pedal_ == 1);
     }
     // Over a crest the motors' torque spins the body back (nose up) until it lands on its roof: like a
     // player, the autopilot lets go of the pedal while the car turns back fast, away from loops and bends
     // (where it turns back as it should), and presses again once the turn has slowed.
     {
         const double spin = r.bodyPhys->angularVelocity() * carScale;
-        const bool free = !loopMarks_[0] && !near(t_.bendRight, p, kBendReach) && !near(t_.bendLeft, p, kBendReach);
-        if (!spinning_ && free && spin < -kSpinAt) spinning_ = true;
-        else if (spinning_ && (spin > -kSpinAt / 3 || !free)) spinning_ = false;
+        const bool free =
+            !loopMarks_[0] && !near(t_.bendRight, p, kBendReach) && !near(t_.bendLeft, p, kBendReach);
+        if (!spinning_ && free && spin < -kSpinAt)
+            spinning_ = true;
+        else if (spinning_ && (spin > -kSpinAt / 3 || !free))
+            spinning_ = false;
         // A slower driver (the ladders' slow runs) also lets go above its speed cap, until 15 % below it.
         if (choices_.speedCap > 0) {
             const auto v = r.bodyPhys->linearVelocity();
             const double speed = std::hypot(v.x, v.y);
-            if (!capped_ && speed > choices_.speedCap) capped_ = true;
-            else if (capped_ && speed < 0.85 * choices_.speedCap) capped_ = false;
+            if (!capped_ && speed > choices_.speedCap)
+                capped_ = true;
+            else if (capped_ && speed < 0.85 * choices_.speedCap)
+                capped_ = false;
         }
         const bool letGo = spinning_ || capped_;
         if (letGo && pedal_) {
@@ -426,7 +482,8 @@ void Autopilot::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
         if (g.inPortal) recentCount_ = 0;
         recent_[static_cast<std::size_t>(rec.frame()) % recent_.size()] = p;
         // (A slow glide over a climb is no stall: a jump or gravity over there would throw the car off it.)
-        if (++recentCount_ > static_cast<int>(recent_.size()) && g.roundedTime - lastJump_ > kStallJumpGap && hopUntil_ < 0) {
+        if (++recentCount_ > static_cast<int>(recent_.size()) && g.roundedTime - lastJump_ > kStallJumpGap &&
+            hopUntil_ < 0) {
             const Vec then = recent_[static_cast<std::size_t>(rec.frame() + 1) % recent_.size()];
             if (length(p - then) < kStallReach && (r.backCanJump || r.frontCanJump)) {
                 rec.tap("jumpButton", kTapFinger), lastJump_ = g.roundedTime;
@@ -435,22 +492,29 @@ void Autopilot::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
                 // Stalled in a loop with gravity turned to its top (too slow to go round): gravity back,
                 // the car falls to the loop's foot and tries again.
                 wantFlipped_ = !wantFlipped_, loopMarks_ = {false, false, false}, lastJump_ = g.roundedTime;
-                if (trace_) std::fprintf(stderr, "  gravity back at (%.0f, %.0f), stalled in a loop\n", p.x, p.y);
-            } else if (length(p - then) < kStallReach && !r.backCanJump && !r.frontCanJump && !loopMarks_[0] &&
+                if (trace_)
+                    std::fprintf(stderr, "  gravity back at (%.0f, %.0f), stalled in a loop\n", p.x, p.y);
+            } else if (length(p - then) < kStallReach && !r.backCanJump && !r.frontCanJump &&
+                       !loopMarks_[0] &&
                        (wantFlipped_ ? behind < kNextSurfaceReach : ahead > -kNextSurfaceReach)) {
                 // Stalled on loose things (level 15's ball pit): the wheels touch no surface, so a jump spent
                 // there never comes back. It jumps while it can; then, as the surface the course turns to
                 // next lies beyond, gravity over: the car falls onto it.
                 const bool canJump = g.singleJump < 2;
-                if (canJump) rec.tap("jumpButton", kTapFinger);
-                else wantFlipped_ = !wantFlipped_;
+                if (canJump)
+                    rec.tap("jumpButton", kTapFinger);
+                else
+                    wantFlipped_ = !wantFlipped_;
                 lastJump_ = g.roundedTime;
-                if (trace_) std::fprintf(stderr, "  %s at (%.0f, %.0f), stalled off the surface\n", canJump ? "jump" : "gravity over", p.x, p.y);
+                if (trace_)
+                    std::fprintf(stderr, "  %s at (%.0f, %.0f), stalled off the surface\n",
+                                 canJump ? "jump" : "gravity over", p.x, p.y);
             }
         }
         if (still > 0.5) {
             const int f = rec.frame();
-            if (f % 30 == 0) rec.tap("jumpButton", kTapFinger);
+            if (f % 30 == 0)
+                rec.tap("jumpButton", kTapFinger);
             else if (f % 8 == 0 && pedal_) {
                 const int held = pedal_;
                 rec.touch(held == 1 ? "gasButton" : "brakeButton", TouchPhase::Ended, kPedalFinger);
@@ -468,7 +532,9 @@ void Autopilot::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
             const bool screenRight = (v.x > 0) != (g.currentMirror != 0);
             const char* button = screenRight ? "gasButton" : "brakeButton";
             const int held = pedal_;
-            if (held) rec.touch(held == 1 ? "gasButton" : "brakeButton", TouchPhase::Ended, kPedalFinger), pedal_ = 0;
+            if (held)
+                rec.touch(held == 1 ? "gasButton" : "brakeButton", TouchPhase::Ended, kPedalFinger),
+                    pedal_ = 0;
             rec.tap(button, kTapFinger);
             rec.tap(button, kTapFinger);
             holdPedal(rec, held == 2);
@@ -487,7 +553,8 @@ bool Autopilot::rotationSide(qv::race::RaceContext& r, int frame) {
     const double gl = std::hypot(G.x, G.y);
     if (gl <= 0) return r.gravityFlipped != 0;
     const Vec n = normals_[cursor_];
-    const Vec ahead = unit(course_[(cursor_ + (backFor_ >= 0 ? course_.size() - 1 : 1)) % course_.size()] - course_[cursor_]);
+    const Vec ahead = unit(course_[(cursor_ + (backFor_ >= 0 ? course_.size() - 1 : 1)) % course_.size()] -
+                           course_[cursor_]);
     Vec want = unit(ahead * kRotationRoadAlong - n);
     // Inside a loop the pull that carries the car round points out from the loop's centre and on round it
     // (the loop is driven anticlockwise on screen, clockwise on a mirrored level).
@@ -497,7 +564,8 @@ bool Autopilot::rotationSide(qv::race::RaceContext& r, int frame) {
     // for a while: gravity takes it back to the road and the loop is tried again.
     bool inLoop = false;
     for (const levelgen::Loop& l : t_.loops)
-        if (length(p - l.centre) < l.inradius * kRotationLoopReach && clock >= loopSkipUntil_ && backFor_ < 0) {
+        if (length(p - l.centre) < l.inradius * kRotationLoopReach && clock >= loopSkipUntil_ &&
+            backFor_ < 0) {
             const Vec out = unit(p - l.centre);
             want = unit(out + Vec{out.y, -out.x} * (kRotationAlong * t_.carScale));
             inLoop = true;
@@ -507,7 +575,8 @@ bool Autopilot::rotationSide(qv::race::RaceContext& r, int frame) {
     if (inLoop && recentCount_ > static_cast<int>(recent_.size()) && length(p - then) < kStallReach &&
         clock - loopSkipUntil_ > 1) {
         loopSkipUntil_ = clock + kRotationLoopSkip, want = unit(ahead * kRotationRoadAlong - n);
-        if (trace_) std::fprintf(stderr, "  loop left at (%.0f, %.0f), stalled in a rotation race\n", p.x, p.y);
+        if (trace_)
+            std::fprintf(stderr, "  loop left at (%.0f, %.0f), stalled in a rotation race\n", p.x, p.y);
     }
     // The unflipped pull's worth; the flipped one's is its negative.
     const double worth = (G.x * want.x + G.y * want.y) / gl;
@@ -515,7 +584,8 @@ bool Autopilot::rotationSide(qv::race::RaceContext& r, int frame) {
     const double now = flipped ? -worth : worth;
     if (trace_ && qv::globals().roundedTime - lastRotationTrace_ >= 1) {
         lastRotationTrace_ = qv::globals().roundedTime;
-        std::fprintf(stderr, "  rotation %.0f gravity (%.1f, %.1f) worth %.2f\n", qv::globals().rotation, G.x, G.y, now);
+        std::fprintf(stderr, "  rotation %.0f gravity (%.1f, %.1f) worth %.2f\n", qv::globals().rotation, G.x,
+                     G.y, now);
     }
     return now < -kRotationTurn ? !flipped : flipped;
 }
@@ -528,7 +598,9 @@ void Autopilot::watchSensors(qv::race::RaceContext& r) {
     const qv::Globals& g = qv::globals();
     if (!sensorsRead_) {
         sensorsRead_ = true;
-        if (!r.levelLoad || !r.levelLoad->portalsIn.empty() || r.checkPointSensors.size() != 2 || !r.finishSensor) return;
+        if (!r.levelLoad || !r.levelLoad->portalsIn.empty() || r.checkPointSensors.size() != 2 ||
+            !r.finishSensor)
+            return;
         std::vector<Vec> at;
         for (const auto& c : r.checkPointSensors) at.push_back({c->x, c->y});
         at.push_back({r.finishSensor->x, r.finishSensor->y});
@@ -544,17 +616,25 @@ void Autopilot::watchSensors(qv::race::RaceContext& r) {
     if (backGaveUp_ != next) backGaveUp_ = -1;
     // How many course points the car is past the sensor (negative: before it).
     const int n = static_cast<int>(course_.size());
-    const int past = (static_cast<int>(cursor_) - static_cast<int>(sensorAt_[static_cast<std::size_t>(next)]) + n + n / 2) % n - n / 2;
+    const int past = (static_cast<int>(cursor_) -
+                      static_cast<int>(sensorAt_[static_cast<std::size_t>(next)]) + n + n / 2) %
+                         n -
+                     n / 2;
     if (backFor_ >= 0) {
         // Counted (on again), back beyond it without (given up), or too long about it.
-        if (backFor_ != next) backFor_ = -1;
-        else if (past < -kBackPast || g.roundedTime - backFrom_ > kBackFor) backFor_ = -1, backGaveUp_ = next;
-        if (backFor_ < 0 && trace_) std::fprintf(stderr, "  on again at (%.0f, %.0f)\n", r.bodyGroup->x, r.bodyGroup->y);
+        if (backFor_ != next)
+            backFor_ = -1;
+        else if (past < -kBackPast || g.roundedTime - backFrom_ > kBackFor)
+            backFor_ = -1, backGaveUp_ = next;
+        if (backFor_ < 0 && trace_)
+            std::fprintf(stderr, "  on again at (%.0f, %.0f)\n", r.bodyGroup->x, r.bodyGroup->y);
         return;
     }
     if (backGaveUp_ != next && past >= kBackPast && past <= kBackReach) {
         backFor_ = next, backFrom_ = g.roundedTime;
-        if (trace_) std::fprintf(stderr, "  back for sensor %d at (%.0f, %.0f)\n", next + 1, r.bodyGroup->x, r.bodyGroup->y);
+        if (trace_)
+            std::fprintf(stderr, "  back for sensor %d at (%.0f, %.0f)\n", next + 1, r.bodyGroup->x,
+                         r.bodyGroup->y);
     }
 }
 
@@ -595,12 +675,15 @@ void Autopilot::pushStick(ScriptRecorder& rec, qv::race::Drive& d, Vec aim, Vec 
     const qv::Globals& g = qv::globals();
     // The world direction as the stick's angle (clockwise from up), through the view the stick reads.
     double a = std::atan2(aim.x, -aim.y) * 180 / kPi;
-    if (g.currentMirror) a = -a;
-    else if (g.currentInvert) a = 180 - a;
-    else if (g.rotationLevel) a += g.rotation;
+    if (g.currentMirror)
+        a = -a;
+    else if (g.currentInvert)
+        a = 180 - a;
+    else if (g.rotationLevel)
+        a += g.rotation;
     if (trace_ && rec.frame() % 60 == 30)
-        std::fprintf(stderr, "  target (%.0f, %.0f) aim %.0f deg stick %.1f rot %.0f\n", target.x, target.y, a, d.stick->angle(),
-                     bodyRotation);
+        std::fprintf(stderr, "  target (%.0f, %.0f) aim %.0f deg stick %.1f rot %.0f\n", target.x, target.y,
+                     a, d.stick->angle(), bodyRotation);
     a *= kPi / 180;
     const engine::Vec2 c = d.stick->group()->localToContent({0, 0});
     if (!stickHeld_) rec.touchAt(c.x, c.y, TouchPhase::Began, kStickFinger), stickHeld_ = true;

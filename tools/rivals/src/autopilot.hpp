@@ -32,21 +32,21 @@ struct DrivingChoices {
 };
 
 class Autopilot {
-public:
+  public:
     Autopilot(const levelgen::Track& track, DrivingChoices choices);
 
     // Acts for one frame through the recorder; false once it gives up (stuck), with the reason in why().
     bool step(engine::testing::ScriptRecorder& rec);
     const std::string& why() const { return why_; }
 
-private:
+  private:
     void start(engine::testing::ScriptRecorder& rec, qv::race::Drive& d);
     void gravityDrive(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r, qv::race::Drive& d);
     void zeroGDrive(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r, qv::race::Drive& d);
     bool finishWait(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r);
     // Thrusts the zero-gravity stick towards `aim` (a world direction), through the view the stick reads.
-    void pushStick(engine::testing::ScriptRecorder& rec, qv::race::Drive& d, levelgen::Vec aim, levelgen::Vec target,
-                   double bodyRotation);
+    void pushStick(engine::testing::ScriptRecorder& rec, qv::race::Drive& d, levelgen::Vec aim,
+                   levelgen::Vec target, double bodyRotation);
     void setSide(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r, bool flipped);
     bool rotationSide(qv::race::RaceContext& r, int frame);
     void watchSensors(qv::race::RaceContext& r);
@@ -89,7 +89,8 @@ private:
     double lastSurge_ = 0;
     double lastRotationTrace_ = -100;
     double loopSkipUntil_ = -100;  // a rotation race ignores loops until then, after a stall in one
-    double hopUntil_ = -1;  // a glide over a steep climb lasts until then at most (race seconds); -1 once down
+    double hopUntil_ =
+        -1;  // a glide over a steep climb lasts until then at most (race seconds); -1 once down
     bool hopSide_ = false;
     double trackFriction_ = 3;  // the level's track friction
     // A rotation race: the course points nearest checkpoint 1, 2 and the finish, and the one of them the

@@ -30,7 +30,8 @@ std::optional<Band> bandFor(const RunId& id, const qv::StarThresholds& s) {
 }
 
 bool isLadderKind(const std::string& k) {
-    return k == "normalRed" || k == "normalBlue" || k == "normalWhite" || k == "mirror" || k == "invert" || k == "rotation";
+    return k == "normalRed" || k == "normalBlue" || k == "normalWhite" || k == "mirror" || k == "invert" ||
+           k == "rotation";
 }
 
 }  // namespace rivals

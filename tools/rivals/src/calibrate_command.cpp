@@ -26,14 +26,14 @@ struct Demand {
     double share;
 };
 constexpr Demand kDemands[] = {
-    {"developer", 1, false, 0.79},   // under the tightest star (0.80)
-    {"bossWhite", 4, false, 0.84},   // between the tightest and halfway to the middle (0.80-0.85)
+    {"developer", 1, false, 0.79},     // under the tightest star (0.80)
+    {"bossWhite", 4, false, 0.84},     // between the tightest and halfway to the middle (0.80-0.85)
     {"normalWhite", 6, false, 0.845},  // the White ladder's last step (0.85)
     // Rotation's last step sits halfway between the mode stars' tightest and middle (0.93), but the view
     // turning with the clock makes every wait a new race: the driver's best is kept well under it.
     {"rotation", 6, true, 0.85},
-    {"invert", 6, true, 0.975},      // the middle mode star (0.98)
-    {"mirror", 6, true, 1.095},      // the loosest mode star (1.10)
+    {"invert", 6, true, 0.975},  // the middle mode star (0.98)
+    {"mirror", 6, true, 1.095},  // the loosest mode star (1.10)
 };
 // Level 6 in rotation: its last checkpoint leads into the drop to the line, its ice lets no car stand, and
 // the pull turning with the clock lets a rotation run home only in windows some 23 s apart (108-109 s,
@@ -86,7 +86,8 @@ int runCalibrateCommand(const std::vector<std::string>& args) {
     for (int n = 1; n <= 18; ++n) {
         if (!levels.empty() && !levels.count(n)) continue;
         for (int k = 0; k < static_cast<int>(std::size(kDemands)); ++k) {
-            if (runsOf(kDemands[k].kind) == 4 && (n == 9 || n == 18)) continue;  // boss battles have no boss runs
+            if (runsOf(kDemands[k].kind) == 4 && (n == 9 || n == 18))
+                continue;  // boss battles have no boss runs
             if (std::string(kDemands[k].kind) == "developer")
                 for (int s : kQuickSkills) items.push_back({n, k, s});
             else
@@ -103,13 +104,14 @@ int runCalibrateCommand(const std::vector<std::string>& args) {
         const Item& it = items[i];
         RaceOrder o;
         o.level = it.level;
-        if (it.demand == kCourseDrive) o.rawStats = kCourseStats;
-        else if (it.demand == kNewCarDrive) o.car = 2;  // level-1 stats and no surges are an order's defaults
+        if (it.demand == kCourseDrive)
+            o.rawStats = kCourseStats;
+        else if (it.demand == kNewCarDrive)
+            o.car = 2;  // level-1 stats and no surges are an order's defaults
         else if (it.demand == kPlayerNormal || it.demand == kPlayerMirror) {
             o.car = it.car, o.player = true, o.playerSeed = static_cast<std::uint32_t>(it.seed);
             if (it.demand == kPlayerMirror) o.style = Style::Mirror;
-        }
-        else {
+        } else {
             o = orderFor(RunId{it.level, kDemands[it.demand].kind, kDemands[it.demand].run});
             const Levers l = leversForSkill(it.skill);
             o.stats = l.stats, o.surges = l.surges, o.driving = l.driving;
@@ -140,19 +142,27 @@ int runCalibrateCommand(const std::vector<std::string>& args) {
                     quickest = std::min(quickest, t), slowest = std::max(slowest, t);
                 }
             if (!any) continue;
-            const char* name = k == kCourseDrive ? "course stats" : k == kNewCarDrive ? "new car" : k == kPlayerNormal ? "player"
-                             : k == kPlayerMirror ? "player mirror" : kDemands[k].kind;
+            const char* name = k == kCourseDrive    ? "course stats"
+                               : k == kNewCarDrive  ? "new car"
+                               : k == kPlayerNormal ? "player"
+                               : k == kPlayerMirror ? "player mirror"
+                                                    : kDemands[k].kind;
             if (!std::isfinite(quickest) || (player && !all)) {
                 std::printf(" %s DOES NOT FINISH;", name);
                 ++failures;
                 continue;
             }
             std::printf(" %s %.2f;", name, player ? slowest : quickest);
-            if (k == kPlayerNormal) plain = std::max(plain, slowest / kPlayerShare);
-            else if (k == kPlayerMirror) mode = std::max(mode, slowest / kPlayerModeShare);
-            else if (k < 0) plain = std::max(plain, quickest / kCourseShare);
-            else if (kDemands[k].mode) mode = std::max(mode, quickest / shareOf(n, kDemands[k]));
-            else plain = std::max(plain, quickest / shareOf(n, kDemands[k]));
+            if (k == kPlayerNormal)
+                plain = std::max(plain, slowest / kPlayerShare);
+            else if (k == kPlayerMirror)
+                mode = std::max(mode, slowest / kPlayerModeShare);
+            else if (k < 0)
+                plain = std::max(plain, quickest / kCourseShare);
+            else if (kDemands[k].mode)
+                mode = std::max(mode, quickest / shareOf(n, kDemands[k]));
+            else
+                plain = std::max(plain, quickest / shareOf(n, kDemands[k]));
         }
         mode = std::max(mode, plain);  // mode races read harder: their stars are never tighter
         // Tenths rounded up, so the reference never falls under what a demand needs.
@@ -169,8 +179,11 @@ int runCalibrateCommand(const std::vector<std::string>& args) {
         }
         return out;
     };
-    std::printf("kRaceSeconds     = {%s}\nkModeRaceSeconds = {%s}\n", list(false).c_str(), list(true).c_str());
-    if (failures) std::fprintf(stderr, "quorvex_rivals: %d demands do not finish; their levels' references are short\n", failures);
+    std::printf("kRaceSeconds     = {%s}\nkModeRaceSeconds = {%s}\n", list(false).c_str(),
+                list(true).c_str());
+    if (failures)
+        std::fprintf(stderr, "quorvex_rivals: %d demands do not finish; their levels' references are short\n",
+                     failures);
     return failures ? 1 : 0;
 }
 

@@ -41,10 +41,12 @@ std::vector<int> parseLevelList(const std::string& text, std::string& error) {
         if (!(p >> lo)) return error = "not a level list: \"" + text + "\"", std::vector<int>{};
         hi = lo;
         if (p >> dash) {
-            if (dash != '-' || !(p >> hi)) return error = "not a level list: \"" + text + "\"", std::vector<int>{};
+            if (dash != '-' || !(p >> hi))
+                return error = "not a level list: \"" + text + "\"", std::vector<int>{};
         }
         std::string rest;
-        if (p >> rest || lo < 1 || hi > 18 || lo > hi) return error = "levels are 1 to 18: \"" + text + "\"", std::vector<int>{};
+        if (p >> rest || lo < 1 || hi > 18 || lo > hi)
+            return error = "levels are 1 to 18: \"" + text + "\"", std::vector<int>{};
         for (int l = lo; l <= hi; ++l) out.insert(l);
     }
     if (out.empty()) error = "no levels in \"" + text + "\"";
@@ -66,7 +68,9 @@ std::string CheckFailure::line() const {
     return "level " + std::to_string(level) + " " + kind + " " + std::to_string(run) + ": " + why;
 }
 
-fs::path defaultArchive() { return fs::path(QUORVEX_RESOURCE_DIR) / "ais.zip"; }
+fs::path defaultArchive() {
+    return fs::path(QUORVEX_RESOURCE_DIR) / "ais.zip";
+}
 
 std::vector<CheckFailure> checkBands(const LevelTimes& times, const qv::StarThresholds& stars) {
     std::vector<CheckFailure> out;
@@ -81,7 +85,8 @@ std::vector<CheckFailure> checkBands(const LevelTimes& times, const qv::StarThre
     for (const auto& [kind, list] : times.kinds)
         if (kind != "developer")
             for (std::size_t i = 0; i < list.size(); ++i)
-                if (list[i] && *list[i] < fastestOther) fastestOther = *list[i], fastestName = kind + " " + std::to_string(i + 1);
+                if (list[i] && *list[i] < fastestOther)
+                    fastestOther = *list[i], fastestName = kind + " " + std::to_string(i + 1);
 
     for (const auto& [kind, list] : times.kinds) {
         if (isLadderKind(kind)) {
@@ -92,29 +97,34 @@ std::vector<CheckFailure> checkBands(const LevelTimes& times, const qv::StarThre
                 const double t = *list[i];
                 const auto band = bandFor({L, kind, i + 1}, stars);
                 if (band && !band->holds(t))
-                    out.push_back({L, kind, i + 1, "time " + num(t) + " is not within 3 % of its step " + num(band->target) +
-                                                       " (the ladder runs from " + num(first->target) + " to " +
-                                                       num(last->target) + ")"});
+                    out.push_back({L, kind, i + 1,
+                                   "time " + num(t) + " is not within 3 % of its step " + num(band->target) +
+                                       " (the ladder runs from " + num(first->target) + " to " +
+                                       num(last->target) + ")"});
                 if (i > 0 && list[i - 1] && !(t < *list[i - 1]))
-                    out.push_back({L, kind, i + 1, "time " + num(t) + " is not faster than run " + std::to_string(i) + "'s " +
-                                                       num(*list[i - 1])});
+                    out.push_back({L, kind, i + 1,
+                                   "time " + num(t) + " is not faster than run " + std::to_string(i) + "'s " +
+                                       num(*list[i - 1])});
             }
         } else if (kind.rfind("boss", 0) == 0) {
             for (std::size_t i = 0; i < list.size(); ++i) {
                 const auto band = bandFor({L, kind, static_cast<int>(i + 1)}, stars);
                 if (list[i] && band && !band->holds(*list[i]))
                     out.push_back({L, kind, static_cast<int>(i + 1),
-                                   "time " + num(*list[i]) + " is outside its band " + num(band->low) + " to " + num(band->high)});
+                                   "time " + num(*list[i]) + " is outside its band " + num(band->low) +
+                                       " to " + num(band->high)});
             }
         } else if (kind == "developer") {
             for (std::size_t i = 0; i < list.size(); ++i) {
                 if (!list[i]) continue;
                 const double t = *list[i];
                 if (!(t < *stars.a))
-                    out.push_back({L, kind, static_cast<int>(i + 1), "time " + num(t) + " is not under the tightest star " + num(*stars.a)});
+                    out.push_back({L, kind, static_cast<int>(i + 1),
+                                   "time " + num(t) + " is not under the tightest star " + num(*stars.a)});
                 if (!(t < fastestOther))
                     out.push_back({L, kind, static_cast<int>(i + 1),
-                                   "time " + num(t) + " is not the level's fastest (" + fastestName + " takes " + num(fastestOther) + ")"});
+                                   "time " + num(t) + " is not the level's fastest (" + fastestName +
+                                       " takes " + num(fastestOther) + ")"});
             }
         }
     }
@@ -165,7 +175,9 @@ CheckReport checkArchive(const fs::path& zip, const CheckOptions& options) {
     // Every member of those levels through the race's own reader.
     std::map<int, std::vector<std::pair<RunId, qv::race::GhostRun>>> runs;
     for (const RunId& id : allRuns()) {
-        if (std::find(levels.begin(), levels.end(), id.level) == levels.end() || !members.count(memberName(id))) continue;
+        if (std::find(levels.begin(), levels.end(), id.level) == levels.end() ||
+            !members.count(memberName(id)))
+            continue;
         auto r = qv::race::readAiGhostFile(id.level, id.kind, id.run, temp.dir.string());
         if (!r) {
             fail(id.level, id.kind, id.run, r.error);
@@ -183,7 +195,8 @@ CheckReport checkArchive(const fs::path& zip, const CheckOptions& options) {
         if (!runs.count(course.level)) continue;
         LevelTimes times{course.level, {}};
         for (const std::string& kind : runKinds())
-            if (hasRuns(course.level, kind)) times.kinds.push_back({kind, std::vector<std::optional<double>>(runsOf(kind))});
+            if (hasRuns(course.level, kind))
+                times.kinds.push_back({kind, std::vector<std::optional<double>>(runsOf(kind))});
         for (const auto& [id, run] : runs[course.level]) {
             ++report.runsChecked;
             const auto problems = replayRun(course, carOfKind(id.kind, run), run);
@@ -206,7 +219,8 @@ int runCheckCommand(const std::vector<std::string>& args) {
     CheckOptions options;
     fs::path archive = defaultArchive();
     auto usage = [](const std::string& why) {
-        std::cerr << "quorvex_rivals: " << why << "\nusage: quorvex_rivals --check [--archive PATH] [--levels 1,4-6 [--part]]\n";
+        std::cerr << "quorvex_rivals: " << why
+                  << "\nusage: quorvex_rivals --check [--archive PATH] [--levels 1,4-6 [--part]]\n";
         return 2;
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -229,13 +243,15 @@ int runCheckCommand(const std::vector<std::string>& args) {
     }
     std::error_code ec;
     if (!fs::is_regular_file(archive, ec)) {
-        std::cout << "archive: " << archive.string() << " is not there (the build writes it from tools/rivals/runs.json)\n";
+        std::cout << "archive: " << archive.string()
+                  << " is not there (the build writes it from tools/rivals/runs.json)\n";
         return 1;
     }
     if (options.part && options.levels.empty()) return usage("--part needs --levels");
     const CheckReport report = checkArchive(archive, options);
     for (const CheckFailure& f : report.failures) std::cout << f.line() << "\n";
-    std::cout << "rivals check: " << report.runsChecked << " runs replayed, " << report.failures.size() << " failures\n";
+    std::cout << "rivals check: " << report.runsChecked << " runs replayed, " << report.failures.size()
+              << " failures\n";
     return report.ok() ? 0 : 1;
 }
 

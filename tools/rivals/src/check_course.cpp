@@ -15,8 +15,8 @@
 #include "race/race_context.hpp"
 #include "race/race_harness.hpp"
 #include "race/race_scene.hpp"
-#include "race/world.hpp"
 #include "race/race_setup.hpp"
+#include "race/world.hpp"
 #include "select/circuits.hpp"
 
 namespace rivals {
@@ -45,16 +45,20 @@ void addRock(Course& c, const qv::FixtureList& fixtures, Point at) {
         std::vector<Point> piece;
         if (f.radius) {
             for (int i = 0; i < 24; ++i)
-                piece.push_back({at.x + *f.radius * std::cos(2 * kPi * i / 24), at.y + *f.radius * std::sin(2 * kPi * i / 24)});
+                piece.push_back({at.x + *f.radius * std::cos(2 * kPi * i / 24),
+                                 at.y + *f.radius * std::sin(2 * kPi * i / 24)});
         } else {
-            for (std::size_t i = 0; i + 1 < f.shape.size(); i += 2) piece.push_back({at.x + f.shape[i], at.y + f.shape[i + 1]});
+            for (std::size_t i = 0; i + 1 < f.shape.size(); i += 2)
+                piece.push_back({at.x + f.shape[i], at.y + f.shape[i + 1]});
         }
         if (piece.size() >= 3) c.rock.push_back(std::move(piece));
     }
 }
 
 // One headless engine with the race registered, as the game starts it.
-std::unique_ptr<engine::testing::Harness> raceEngine() { return qv::race::newRaceHarness(); }
+std::unique_ptr<engine::testing::Harness> raceEngine() {
+    return qv::race::newRaceHarness();
+}
 
 void leave(engine::testing::Harness& h) {
     engine::composer::gotoScene("menu");
@@ -80,7 +84,9 @@ std::vector<Course> buildCourses(const std::vector<int>& levels) {
     auto h = raceEngine();
     auto placed = std::make_shared<Point>();
     qv::race::addRaceExtension("rivalsCheck", [placed](qv::race::RaceContext& c) {
-        c.hooks.carBuilt.push_back([placed](qv::race::RaceContext& r) { *placed = {r.bodyGroup->x, r.bodyGroup->y}; });
+        c.hooks.carBuilt.push_back([placed](qv::race::RaceContext& r) {
+            *placed = {r.bodyGroup->x, r.bodyGroup->y};
+        });
     });
     for (int level : levels) {
         Course c;
@@ -95,7 +101,8 @@ std::vector<Course> buildCourses(const std::vector<int>& levels) {
             c.laps = r->levelLoad->numLaps;
             c.zeroGravity = r->gravityMode == "zeroGravity";
             c.finish = sensorOf(*r->finishSensor, "finishBox");
-            for (const auto& box : r->checkPointSensors) c.checkpoints.push_back(sensorOf(*box, qv::race::objType(box.get())));
+            for (const auto& box : r->checkPointSensors)
+                c.checkpoints.push_back(sensorOf(*box, qv::race::objType(box.get())));
             addRock(c, r->levelPhysics.get("levelGround"), {r->groundGroup->x, r->groundGroup->y});
             addRock(c, r->levelPhysics.get("levelCeiling"), {r->ceilingBody->x, r->ceilingBody->y});
             addRock(c, r->levelPhysics.get("levelWalls"), {r->walls->x, r->walls->y});
@@ -103,7 +110,8 @@ std::vector<Course> buildCourses(const std::vector<int>& levels) {
                 if (const qv::race::LevelObjects* o = qv::race::levelObjects(*r))
                     for (const auto& sw : o->secretSwitches) {
                         const std::string tag = qv::race::objType(sw.get());
-                        if (tag.size() == 13 && tag.rfind("secretSwitch", 0) == 0) c.switchChain.push_back(sensorOf(*sw, tag));
+                        if (tag.size() == 13 && tag.rfind("secretSwitch", 0) == 0)
+                            c.switchChain.push_back(sensorOf(*sw, tag));
                     }
             const auto& in = r->levelLoad->portalsIn;
             const auto& outs = r->levelLoad->portalsOut;
@@ -117,7 +125,8 @@ std::vector<Course> buildCourses(const std::vector<int>& levels) {
             for (int car = 1; car <= 5; ++car) {
                 const auto hull = qv::carHullShape(qv::car(car));
                 std::vector<Point> outline;
-                for (std::size_t i = 0; i + 1 < hull.size(); i += 2) outline.push_back({hull[i], hull[i + 1]});
+                for (std::size_t i = 0; i + 1 < hull.size(); i += 2)
+                    outline.push_back({hull[i], hull[i + 1]});
                 c.hullOfCar[car] = outline;
                 if (std::isfinite(placed->x))
                     c.startOfCar[car] = {placed->x + qv::race::carStartX(0, car) - qv::race::carStartX(0, 1),

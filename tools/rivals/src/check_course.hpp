@@ -24,14 +24,15 @@ struct SensorRect {
 struct Course {
     int level = 0;
     int laps = 1;
-    bool zeroGravity = false;                  // the race drives it with the stick
+    bool zeroGravity = false;  // the race drives it with the stick
     SensorRect finish;
-    std::vector<SensorRect> checkpoints;       // "checkPoint1Box" .. "checkPoint4Box"
-    std::vector<SensorRect> switchChain;       // level 13: "secretSwitch1" .. 4, taken in order, count checkpoint 2
-    std::vector<std::vector<Point>> rock;      // every convex piece of levelGround, levelCeiling, levelWalls
+    std::vector<SensorRect> checkpoints;  // "checkPoint1Box" .. "checkPoint4Box"
+    std::vector<SensorRect>
+        switchChain;  // level 13: "secretSwitch1" .. 4, taken in order, count checkpoint 2
+    std::vector<std::vector<Point>> rock;  // every convex piece of levelGround, levelCeiling, levelWalls
     std::vector<std::pair<Point, Point>> portals;  // entry and exit
-    std::map<int, Point> startOfCar;           // car 1-5: the body where the race places it
-    std::map<int, std::vector<Point>> hullOfCar;  // the car body's physics outline about its centre
+    std::map<int, Point> startOfCar;               // car 1-5: the body where the race places it
+    std::map<int, std::vector<Point>> hullOfCar;   // the car body's physics outline about its centre
 };
 
 // Builds the courses of the given levels in a headless engine of their own: each level is loaded as the

@@ -56,8 +56,8 @@ std::vector<Point> placed(const std::vector<Point>& hull, Point at, double rotat
 }
 
 std::vector<Point> rectOf(const SensorRect& r) {
-    return placed({{-r.halfW, -r.halfH}, {r.halfW, -r.halfH}, {r.halfW, r.halfH}, {-r.halfW, r.halfH}}, r.centre,
-                  r.rotation);
+    return placed({{-r.halfW, -r.halfH}, {r.halfW, -r.halfH}, {r.halfW, r.halfH}, {-r.halfW, r.halfH}},
+                  r.centre, r.rotation);
 }
 
 // How far two convex outlines overlap along their best separating axis: above 0 they overlap by that
@@ -73,8 +73,10 @@ double overlap(const std::vector<Point>& a, const std::vector<Point>& b, double 
             if (len == 0) continue;
             nx /= len, ny /= len;
             double minA = INFINITY, maxA = -INFINITY, minB = INFINITY, maxB = -INFINITY;
-            for (const Point& v : a) minA = std::min(minA, v.x * nx + v.y * ny), maxA = std::max(maxA, v.x * nx + v.y * ny);
-            for (const Point& v : b) minB = std::min(minB, v.x * nx + v.y * ny), maxB = std::max(maxB, v.x * nx + v.y * ny);
+            for (const Point& v : a)
+                minA = std::min(minA, v.x * nx + v.y * ny), maxA = std::max(maxA, v.x * nx + v.y * ny);
+            for (const Point& v : b)
+                minB = std::min(minB, v.x * nx + v.y * ny), maxB = std::max(maxB, v.x * nx + v.y * ny);
             depth = std::min(depth, std::min(maxA, maxB) - std::max(minA, minB));
             if (depth <= enough) return depth;
         }
@@ -88,11 +90,14 @@ struct Box {
 
 Box boxOf(const std::vector<Point>& poly) {
     Box b{INFINITY, INFINITY, -INFINITY, -INFINITY};
-    for (const Point& p : poly) b = {std::min(b.x0, p.x), std::min(b.y0, p.y), std::max(b.x1, p.x), std::max(b.y1, p.y)};
+    for (const Point& p : poly)
+        b = {std::min(b.x0, p.x), std::min(b.y0, p.y), std::max(b.x1, p.x), std::max(b.y1, p.y)};
     return b;
 }
 
-bool apart(const Box& a, const Box& b) { return a.x1 < b.x0 || b.x1 < a.x0 || a.y1 < b.y0 || b.y1 < a.y0; }
+bool apart(const Box& a, const Box& b) {
+    return a.x1 < b.x0 || b.x1 < a.x0 || a.y1 < b.y0 || b.y1 < a.y0;
+}
 
 // The race's lap rules, fed with the sensors the body touches.
 struct Laps {
@@ -103,12 +108,13 @@ struct Laps {
     int lap = 1;
     bool cp[5] = {false, false, false, false, false};
     bool finished = false;
-    int chain = 0;                                      // level 13: switches taken in order so far
+    int chain = 0;                                             // level 13: switches taken in order so far
     bool switchUsed[5] = {false, false, false, false, false};  // each works once
 
     void touch(const std::string& type) {
         if (finished) return;
-        if (trace && type != lastTouched) std::fprintf(stderr, "  row %zu, lap %d: meets %s\n", row + 1, lap, type.c_str());
+        if (trace && type != lastTouched)
+            std::fprintf(stderr, "  row %zu, lap %d: meets %s\n", row + 1, lap, type.c_str());
         lastTouched = type;
         if (type == "finishBox") return finishRule();
         if (level == 13 && type.size() == 13 && type.rfind("secretSwitch", 0) == 0) {
@@ -117,13 +123,18 @@ struct Laps {
             switchUsed[n] = true;
             if (chain != n - 1) return;
             chain = n;
-            if (n == 4) cp[2] = true;  // the race counts it a second later, with the portal the shortcut needs
+            if (n == 4)
+                cp[2] = true;  // the race counts it a second later, with the portal the shortcut needs
             return;
         }
-        if (type == "checkPoint1Box") cp[1] = true;
-        else if (type == "checkPoint2Box" && (cp[1] || (level == 17 && lap == 1))) cp[2] = true;
-        else if (level == 17 && lap == 1 && (type == "checkPoint3Box" || type == "blueFlag")) cp[3] = true;
-        else if (level == 17 && lap == 1 && (type == "checkPoint4Box" || type == "yellowFlag")) cp[4] = true;
+        if (type == "checkPoint1Box")
+            cp[1] = true;
+        else if (type == "checkPoint2Box" && (cp[1] || (level == 17 && lap == 1)))
+            cp[2] = true;
+        else if (level == 17 && lap == 1 && (type == "checkPoint3Box" || type == "blueFlag"))
+            cp[3] = true;
+        else if (level == 17 && lap == 1 && (type == "checkPoint4Box" || type == "yellowFlag"))
+            cp[4] = true;
     }
     void finishRule() {
         if (!cp[1] || !cp[2]) return;
@@ -153,7 +164,8 @@ std::vector<bool> portalPassages(const Course& c, const std::vector<qv::race::Gh
     const auto onOneOf = [&](std::size_t i, bool entry) {
         for (const auto& [in, exit] : c.portals) {
             const Point p = entry ? in : exit;
-            if (std::abs(rows[i].x - p.x) <= kPortalSpot && std::abs(rows[i].y - p.y) <= kPortalSpot) return true;
+            if (std::abs(rows[i].x - p.x) <= kPortalSpot && std::abs(rows[i].y - p.y) <= kPortalSpot)
+                return true;
         }
         return false;
     };
@@ -172,7 +184,8 @@ std::vector<bool> portalPassages(const Course& c, const std::vector<qv::race::Gh
 
 bool portalJump(const Course& c, Point a, Point b) {
     for (const auto& [in, out] : c.portals)
-        if (std::hypot(a.x - in.x, a.y - in.y) <= kPortalReach && std::hypot(b.x - out.x, b.y - out.y) <= kPortalReach)
+        if (std::hypot(a.x - in.x, a.y - in.y) <= kPortalReach &&
+            std::hypot(b.x - out.x, b.y - out.y) <= kPortalReach)
             return true;
     return false;
 }
@@ -217,7 +230,8 @@ std::vector<std::string> replayRun(const Course& course, int car, const qv::race
     const Point start = startIt->second;
 
     // Where and when it starts.
-    if (rows.front().t != 0) out.push_back("its first row is at t " + num(rows.front().t) + ", not at GO (0)");
+    if (rows.front().t != 0)
+        out.push_back("its first row is at t " + num(rows.front().t) + ", not at GO (0)");
     if (std::abs(rows.front().x - start.x) > kStartReach || std::abs(rows.front().y - start.y) > kStartReach)
         out.push_back("it starts at (" + num(rows.front().x) + ", " + num(rows.front().y) +
                       "), not where the race places the car (" + num(start.x) + ", " + num(start.y) + ")");
@@ -229,7 +243,8 @@ std::vector<std::string> replayRun(const Course& course, int car, const qv::race
             break;
         }
     if (run.timeComplete && std::abs(rows.back().t - *run.timeComplete) > 1e-9)
-        out.push_back("its closing row's t " + num(rows.back().t) + " is not its TimeComplete " + num(*run.timeComplete));
+        out.push_back("its closing row's t " + num(rows.back().t) + " is not its TimeComplete " +
+                      num(*run.timeComplete));
     // The body never stands inside the track bodies.
     const auto boxes = rockBoxes(course);
     const double skin = course.zeroGravity ? kStickSink : kRockSkin;
@@ -240,7 +255,9 @@ std::vector<std::string> replayRun(const Course& course, int car, const qv::race
     // slows down, so the row of the impact lies no farther on than the body went the row before.
     const auto anImpact = [&](std::size_t i, double depth) {
         if (i < 2 || i + 1 >= rows.size()) return false;
-        const auto apart = [&](std::size_t a) { return std::hypot(rows[a + 1].x - rows[a].x, rows[a + 1].y - rows[a].y); };
+        const auto apart = [&](std::size_t a) {
+            return std::hypot(rows[a + 1].x - rows[a].x, rows[a + 1].y - rows[a].y);
+        };
         const double dt = rows[i - 1].t - rows[i - 2].t;
         const double travel = dt > 0 ? apart(i - 2) / dt / 60 : 0;
         return depth <= skin + travel && apart(i - 1) <= 1.5 * apart(i - 2) + 1 &&
@@ -250,8 +267,8 @@ std::vector<std::string> replayRun(const Course& course, int car, const qv::race
         if (passage[i]) continue;
         const double depth = depthIn(course, boxes, hull, {rows[i].x, rows[i].y}, rows2[i].r, skin);
         if (depth > skin && !anImpact(i, depth)) {
-            out.push_back("row " + std::to_string(i + 1) + " (t " + num(rows[i].t) + ") stands " + num(std::round(depth * 10) / 10) +
-                          " px inside the track");
+            out.push_back("row " + std::to_string(i + 1) + " (t " + num(rows[i].t) + ") stands " +
+                          num(std::round(depth * 10) / 10) + " px inside the track");
             break;
         }
     }
@@ -264,7 +281,8 @@ std::vector<std::string> replayRun(const Course& course, int car, const qv::race
     for (const auto& s : sensors) {
         shapes.push_back(rectOf(s));
         const Box b = boxOf(shapes.back());
-        sensorBoxes.push_back({b.x0 - kSensorSlack, b.y0 - kSensorSlack, b.x1 + kSensorSlack, b.y1 + kSensorSlack});
+        sensorBoxes.push_back(
+            {b.x0 - kSensorSlack, b.y0 - kSensorSlack, b.x1 + kSensorSlack, b.y1 + kSensorSlack});
     }
     double reach = 0;  // the hull's farthest point from the body's centre
     for (const Point& p : hull) reach = std::max(reach, std::hypot(p.x, p.y));
@@ -275,8 +293,8 @@ std::vector<std::string> replayRun(const Course& course, int car, const qv::race
     Laps laps{course.level, course.laps, std::getenv("QUORVEX_CHECK_TRACE") != nullptr};
     if (laps.trace)
         for (const SensorRect& r : sensors)
-            std::fprintf(stderr, "  %s at (%.0f, %.0f), %.0f x %.0f, turned %.0f\n", r.objType.c_str(), r.centre.x, r.centre.y,
-                         2 * r.halfW, 2 * r.halfH, r.rotation);
+            std::fprintf(stderr, "  %s at (%.0f, %.0f), %.0f x %.0f, turned %.0f\n", r.objType.c_str(),
+                         r.centre.x, r.centre.y, 2 * r.halfW, 2 * r.halfH, r.rotation);
     std::size_t finishedAt = 0;
     for (std::size_t i = 0; i < rows.size() && !laps.finished; ++i) {
         const Point b{rows[i].x, rows[i].y};
@@ -286,9 +304,10 @@ std::vector<std::string> replayRun(const Course& course, int car, const qv::race
         if (i > 0 && passage[i] && passage[i - 1] && i + 1 < rows.size() && passage[i + 1]) continue;
         laps.row = i;
         const bool leavesPassage = i > 0 && passage[i] && passage[i - 1];
-        const int steps = i == 0 || leavesPassage || portalJump(course, a, b)
-                              ? 1
-                              : std::max(1, static_cast<int>(std::ceil(std::hypot(b.x - a.x, b.y - a.y) / kSweepStep)));
+        const int steps =
+            i == 0 || leavesPassage || portalJump(course, a, b)
+                ? 1
+                : std::max(1, static_cast<int>(std::ceil(std::hypot(b.x - a.x, b.y - a.y) / kSweepStep)));
         // Only the sensors the swept path comes near are looked at along it.
         const Box swept{std::min(a.x, b.x) - reach, std::min(a.y, b.y) - reach, std::max(a.x, b.x) + reach,
                         std::max(a.y, b.y) + reach};
@@ -307,8 +326,8 @@ std::vector<std::string> replayRun(const Course& course, int car, const qv::race
     if (!laps.finished) {
         out.push_back(laps.missing());
     } else if (finishedAt + 2 < rows.size()) {
-        out.push_back("it crosses the finish line of its last lap at row " + std::to_string(finishedAt + 1) + " of " +
-                      std::to_string(rows.size()) + ", before its closing row");
+        out.push_back("it crosses the finish line of its last lap at row " + std::to_string(finishedAt + 1) +
+                      " of " + std::to_string(rows.size()) + ", before its closing row");
     } else if (!touching({rows.back().x, rows.back().y}, rows2.back().r, sensors.size() - 1)) {
         out.push_back("its closing row is not on the finish line");
     }

@@ -23,8 +23,10 @@ std::set<int> levelsOption(const std::vector<std::string>& args);
 // The levers table the value after `option` names (the tree's tools/rivals/runs.json without one), with
 // its path in `file`; nothing, and the reason printed, when it cannot be read or, unless `mayBeMissing`
 // (a table being written anew), is not there.
-std::optional<std::map<std::string, Levers>> leversOption(const std::vector<std::string>& args, const std::string& option,
-                                                           std::filesystem::path& file, bool mayBeMissing = false);
+std::optional<std::map<std::string, Levers>> leversOption(const std::vector<std::string>& args,
+                                                          const std::string& option,
+                                                          std::filesystem::path& file,
+                                                          bool mayBeMissing = false);
 
 // The drive check: every level (or --level N) raced through the driver with car 1, default stats and the
 // pedal held; fails when a level does not finish. Prints each level's time and star verdict.

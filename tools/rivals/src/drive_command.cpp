@@ -14,7 +14,8 @@ namespace rivals {
 
 std::optional<std::string> optionValue(const std::vector<std::string>& args, const std::string& name) {
     for (std::size_t i = 0; i + 1 < args.size(); ++i)
-        if (args[i] == name) return args[i + 1].rfind("--", 0) == 0 ? std::nullopt : std::optional<std::string>(args[i + 1]);
+        if (args[i] == name)
+            return args[i + 1].rfind("--", 0) == 0 ? std::nullopt : std::optional<std::string>(args[i + 1]);
     return std::nullopt;
 }
 
@@ -37,8 +38,9 @@ std::set<int> levelsOption(const std::vector<std::string>& args) {
     return out;
 }
 
-std::optional<std::map<std::string, Levers>> leversOption(const std::vector<std::string>& args, const std::string& option,
-                                                           std::filesystem::path& file, bool mayBeMissing) {
+std::optional<std::map<std::string, Levers>> leversOption(const std::vector<std::string>& args,
+                                                          const std::string& option,
+                                                          std::filesystem::path& file, bool mayBeMissing) {
     file = optionValue(args, option).value_or((rootOption(args) / "tools" / "rivals" / "runs.json").string());
     if (!mayBeMissing && !std::filesystem::exists(file)) {
         std::cerr << "quorvex_rivals: no levers table at " << file.string() << "\n";
@@ -65,9 +67,12 @@ int runDriveCommand(const std::vector<std::string>& args) {
     // --style mirror|invert|rotation: the same check in a mode race's style.
     Style style = Style::Normal;
     if (auto st = optionValue(args, "--style")) {
-        if (*st == "mirror") style = Style::Mirror;
-        else if (*st == "invert") style = Style::Invert;
-        else if (*st == "rotation") style = Style::Rotation;
+        if (*st == "mirror")
+            style = Style::Mirror;
+        else if (*st == "invert")
+            style = Style::Invert;
+        else if (*st == "rotation")
+            style = Style::Rotation;
         else if (*st != "normal") {
             std::fprintf(stderr, "quorvex_rivals: --style is normal, mirror, invert or rotation\n");
             return 2;
@@ -84,25 +89,30 @@ int runDriveCommand(const std::vector<std::string>& args) {
         RaceOrder o;  // car 1, the stats the courses were laid out for, no surges, pedal held
         o.level = n;
         o.style = style;
-        if (newCar) o.car = 2;  // a new player's car on its level-1 stats
+        if (newCar)
+            o.car = 2;  // a new player's car on its level-1 stats
         else if (skill) {
             // --skill N: the Red rivals' car with the levers of that skill (the star times' calibration)
             o.car = 2;
             const Levers l = leversForSkill(*skill);
             o.stats = l.stats, o.surges = l.surges, o.driving = l.driving;
-        } else o.rawStats = kCourseStats;
+        } else
+            o.rawStats = kCourseStats;
         const Recording r = record(o, root);
         if (r.ok) {
-            std::printf("level %d: finished in %.2f s; stars: %s\n", n, r.levelTime, levelgen::starVerdict(n, r.levelTime).c_str());
+            std::printf("level %d: finished in %.2f s; stars: %s\n", n, r.levelTime,
+                        levelgen::starVerdict(n, r.levelTime).c_str());
         } else {
             std::printf("level %d: NOT FINISHED: %s\n", n, r.why.c_str());
             ++failures;
         }
         std::fflush(stdout);
     }
-    std::printf("drive check: the plain run (car 1, the course stats, no surges, pedal held, gravity turned at the bends)\n"
-                "is a check that each level can be driven round, not a racer: a time over the star times is\n"
-                "reported and fails nothing\n");
+    std::printf(
+        "drive check: the plain run (car 1, the course stats, no surges, pedal held, gravity turned at the "
+        "bends)\n"
+        "is a check that each level can be driven round, not a racer: a time over the star times is\n"
+        "reported and fails nothing\n");
     return failures ? 1 : 0;
 }
 

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
-
-#include <nlohmann/json.hpp>
 
 namespace rivals {
 
@@ -65,18 +64,22 @@ std::map<std::string, Levers> readLeversTable(const std::filesystem::path& file)
         l.driving.perfectStart = v.value("perfectStart", false);
         l.driving.surgeEverySeconds = v.value("surgeEvery", 0);
         l.driving.cruise = v.value("cruise", 500.0);
-        if (!(l.driving.cruise >= 100 && l.driving.cruise <= 2000)) throw std::runtime_error(where + "cruise is 100-2000 px/s");
+        if (!(l.driving.cruise >= 100 && l.driving.cruise <= 2000))
+            throw std::runtime_error(where + "cruise is 100-2000 px/s");
         l.driving.speedCap = v.value("speedCap", 0.0);
         if (!(l.driving.speedCap == 0 || (l.driving.speedCap >= 100 && l.driving.speedCap <= 3000)))
             throw std::runtime_error(where + "speedCap is 0 (none) or 100-3000 px/s");
         l.driving.startDelay = v.value("startDelay", 0.0);
-        if (!(l.driving.startDelay >= 0 && l.driving.startDelay <= 600)) throw std::runtime_error(where + "startDelay is 0-600 s");
+        if (!(l.driving.startDelay >= 0 && l.driving.startDelay <= 600))
+            throw std::runtime_error(where + "startDelay is 0-600 s");
         l.driving.finishDelay = v.value("finishDelay", 0.0);
-        if (!(l.driving.finishDelay >= 0 && l.driving.finishDelay <= 600)) throw std::runtime_error(where + "finishDelay is 0-600 s");
+        if (!(l.driving.finishDelay >= 0 && l.driving.finishDelay <= 600))
+            throw std::runtime_error(where + "finishDelay is 0-600 s");
         l.driving.finishWaitAfter = v.value("finishWaitAfter", 2);
         if (l.driving.finishWaitAfter != 1 && l.driving.finishWaitAfter != 2)
             throw std::runtime_error(where + "finishWaitAfter is checkpoint 1 or 2");
-        if (l.driving.surgeEverySeconds < 0) throw std::runtime_error(where + "surgeEvery is 0 or more seconds");
+        if (l.driving.surgeEverySeconds < 0)
+            throw std::runtime_error(where + "surgeEvery is 0 or more seconds");
         out[name] = l;
     }
     return out;
@@ -92,7 +95,8 @@ std::string leversText(const Levers& l) {
     if (l.driving.speedCap > 0) v["speedCap"] = l.driving.speedCap;
     if (l.driving.startDelay > 0) v["startDelay"] = l.driving.startDelay;
     if (l.driving.finishDelay > 0) v["finishDelay"] = l.driving.finishDelay;
-    if (l.driving.finishDelay > 0 && l.driving.finishWaitAfter != 2) v["finishWaitAfter"] = l.driving.finishWaitAfter;
+    if (l.driving.finishDelay > 0 && l.driving.finishWaitAfter != 2)
+        v["finishWaitAfter"] = l.driving.finishWaitAfter;
     return v.dump();
 }
 

@@ -14,7 +14,7 @@ namespace rivals {
 
 struct Levers {
     std::array<int, 5> stats{12, 12, 12, 12, 16};  // Speed, Boost, Weight, Accel, Grip levels 1-25
-    int surges = 0;                                 // 0-6
+    int surges = 0;                                // 0-6
     DrivingChoices driving;
 };
 

@@ -7,11 +7,14 @@
 //                                                 finds each run's levers for its band (runs.json)
 //   quorvex_rivals --write-levers [FILE]           completes the levers table (tools/rivals/runs.json)
 //   quorvex_rivals --check [--archive PATH] [--levels A,B [--part]]
-//                                                 checks an archive: its members, each run over its level, the bands
+//                                                 checks an archive: its members, each run over its level,
+//                                                 the bands
 //   quorvex_rivals --check --rerecord [--archive PATH] [--levels A,B [--part]] [--jobs N]
-//                                                 the check, then the runs recorded afresh and compared byte for byte
+//                                                 the check, then the runs recorded afresh and compared byte
+//                                                 for byte
 //   quorvex_rivals --calibrate [--jobs N] [--levels A,B]
-//                                                 the star table's reference times from the driver's quickest runs
+//                                                 the star table's reference times from the driver's quickest
+//                                                 runs
 //   quorvex_rivals --root DIR ...                 where levels/ and the resources lie (default: the tree)
 #include <algorithm>
 #include <cstdio>
@@ -42,11 +45,14 @@ int main(int argc, char** argv) {
         if (it != commands.end()) return it->second(args);
     }
     std::cerr << "usage: quorvex_rivals --drive [--level N] [--root DIR]\n"
-                 "       quorvex_rivals --out PATH [--jobs N] [--levels A,B] [--kinds K,L] [--runs N] [--levers FILE] [--root DIR]\n"
-                 "       quorvex_rivals --search [--jobs N] [--levels A,B] [--kinds K,L] [--runs N] [--levers FILE] [--root DIR]\n"
+                 "       quorvex_rivals --out PATH [--jobs N] [--levels A,B] [--kinds K,L] [--runs N] "
+                 "[--levers FILE] [--root DIR]\n"
+                 "       quorvex_rivals --search [--jobs N] [--levels A,B] [--kinds K,L] [--runs N] "
+                 "[--levers FILE] [--root DIR]\n"
                  "       quorvex_rivals --write-levers [FILE] [--root DIR]\n"
                  "       quorvex_rivals --check [--archive PATH] [--levels A,B [--part]]\n"
-                 "       quorvex_rivals --check --rerecord [--archive PATH] [--levels A,B [--part]] [--jobs N] [--levers FILE]\n"
+                 "       quorvex_rivals --check --rerecord [--archive PATH] [--levels A,B [--part]] [--jobs "
+                 "N] [--levers FILE]\n"
                  "       quorvex_rivals --calibrate [--jobs N] [--levels A,B] [--root DIR]\n";
     return 2;
 }

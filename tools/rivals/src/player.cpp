@@ -42,10 +42,12 @@ constexpr int kPedalFinger = 1, kGravityFinger = 2, kStickFinger = 3, kTapFinger
 
 }  // namespace
 
-PlayerDriver::PlayerDriver(const levelgen::Track& t, std::uint32_t seed) : t_(t), c_(readCourse(t)), rng_(seed * 2654435761u + 1) {
+PlayerDriver::PlayerDriver(const levelgen::Track& t, std::uint32_t seed)
+    : t_(t), c_(readCourse(t)), rng_(seed * 2654435761u + 1) {
     cursor_ = progressAt_ = c_.start;
     // What it sees, on stderr: QUORVEX_DRIVE_TRACE=1 a line a second, =N every N tenths of a second.
-    if (const char* e = std::getenv("QUORVEX_DRIVE_TRACE")) trace_ = true, traceEvery_ = std::atoi(e) > 1 ? std::atoi(e) / 10.0 : 1.0;
+    if (const char* e = std::getenv("QUORVEX_DRIVE_TRACE"))
+        trace_ = true, traceEvery_ = std::atoi(e) > 1 ? std::atoi(e) / 10.0 : 1.0;
 }
 
 double PlayerDriver::nextGlance() {
@@ -103,30 +105,41 @@ bool PlayerDriver::step(ScriptRecorder& rec) {
     if (trace_ && now_ - lastTrace_ >= traceEvery_) {
         lastTrace_ = now_;
         const auto v = r->bodyPhys->linearVelocity();
-        std::fprintf(stderr, "t %.2f car (%.0f, %.0f) angle %.0f v (%.0f, %.0f) cursor %zu lap %d cp %d/%d flipped %d pedal %d ground %d%d\n",
-                     g.roundedTime, p.x, p.y, r->bodyGroup->rotation, v.x, v.y, cursor_, g.lapCount, g.checkPoint1Count,
-                     g.checkPoint2Count, r->gravityFlipped, pedal_, r->backCanJump, r->frontCanJump);
+        std::fprintf(stderr,
+                     "t %.2f car (%.0f, %.0f) angle %.0f v (%.0f, %.0f) cursor %zu lap %d cp %d/%d flipped "
+                     "%d pedal %d ground %d%d\n",
+                     g.roundedTime, p.x, p.y, r->bodyGroup->rotation, v.x, v.y, cursor_, g.lapCount,
+                     g.checkPoint1Count, g.checkPoint2Count, r->gravityFlipped, pedal_, r->backCanJump,
+                     r->frontCanJump);
     }
     // Out of a portal: where is the car now, and on which surface.
-    if (g.inPortal) wasInPortal_ = true, seen_.clear(), seenAt_.clear();
+    if (g.inPortal)
+        wasInPortal_ = true, seen_.clear(), seenAt_.clear();
     else if (wasInPortal_) {
         wasInPortal_ = false;
         std::size_t best = cursor_;
         for (std::size_t i = 0; i < c_.pts.size(); ++i)
             if (length(c_.pts[i] - p) < length(c_.pts[best] - p)) best = i;
-        if (length(c_.pts[best] - p) < 250) cursor_ = best, wantFlipped_ = best >= c_.ceilingFrom && best < c_.ceilingTo;
+        if (length(c_.pts[best] - p) < 250)
+            cursor_ = best, wantFlipped_ = best >= c_.ceilingFrom && best < c_.ceilingTo;
     }
     seen_.push_back(p), seenAt_.push_back(now_);
-    while (seenAt_.size() > 1 && now_ - seenAt_[1] >= 1.0) seen_.erase(seen_.begin()), seenAt_.erase(seenAt_.begin());
-    if (r->gravityMode == "norm") gravityDrive(rec, *r);
-    else zeroGDrive(rec, *r, *d);
+    while (seenAt_.size() > 1 && now_ - seenAt_[1] >= 1.0)
+        seen_.erase(seen_.begin()), seenAt_.erase(seenAt_.begin());
+    if (r->gravityMode == "norm")
+        gravityDrive(rec, *r);
+    else
+        zeroGDrive(rec, *r, *d);
     const std::size_t at = nearest(p);
     if (at != progressAt_ || g.inPortal) progressAt_ = at, lastProgress_ = now_;
     if (now_ - lastProgress_ <= kStuckAfter) return true;
     std::ostringstream s;
     s << "stuck near (" << static_cast<int>(p.x) << ", " << static_cast<int>(p.y) << ") in lap " << g.lapCount
-      << " after checkpoint " << (g.checkPoint2Count > 0 ? 2 : g.checkPoint1Count > 0 ? 1 : 0) << " at "
-      << static_cast<int>(g.roundedTime) << " s";
+      << " after checkpoint "
+      << (g.checkPoint2Count > 0   ? 2
+          : g.checkPoint1Count > 0 ? 1
+                                   : 0)
+      << " at " << static_cast<int>(g.roundedTime) << " s";
     why_ = s.str();
     return false;
 }
@@ -142,9 +155,11 @@ void PlayerDriver::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r) {
     const double ahead = (p.x - c_.rightX) * carScale, behind = (p.x - c_.leftX) * carScale;
     // (A climb has stalled when the car no longer rises; a car still coming down fast onto the floor's end
     // is not climbing yet.)
-    if (!wantFlipped_ && (ahead > -60 || nearSurface(t_.bendRight, p)) && (p.y < c_.rightMid || (v.y > -20 && v.y < kFallingOnto && p.y < c_.floorEndY - 60)))
+    if (!wantFlipped_ && (ahead > -60 || nearSurface(t_.bendRight, p)) &&
+        (p.y < c_.rightMid || (v.y > -20 && v.y < kFallingOnto && p.y < c_.floorEndY - 60)))
         wantFlipped_ = true;
-    if (wantFlipped_ && (behind < 60 || nearSurface(t_.bendLeft, p)) && (p.y > c_.leftMid || (v.y < 20 && v.y > -kFallingOnto && p.y > c_.ceilingEndY + 60)))
+    if (wantFlipped_ && (behind < 60 || nearSurface(t_.bendLeft, p)) &&
+        (p.y > c_.leftMid || (v.y < 20 && v.y > -kFallingOnto && p.y > c_.ceilingEndY + 60)))
         wantFlipped_ = false;
     // A loop: gravity over to its top once the car is up its near side (by its first sensor), back once it
     // is over the top and above the far side's sensor. The player glances now and then, so it looks a
@@ -161,15 +176,19 @@ void PlayerDriver::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r) {
         // Stopped climbing the entry face short of the first sensor (on ice): gravity over at once, and the
         // car falls up across the loop onto its top, past that sensor.
         const double rising = lp.onCeiling ? v.y : -v.y;
-        const bool stoppedOnFace = length(p - lp.inFaceMid) < lp.side / 2 + 40 && rising <= 0 && std::hypot(v.x, v.y) < kStopOnFace && down;
-        if ((by(0) || stoppedOnFace) && !loopMarks_[0] && !loopRetry_) loopMarks_[0] = true, wantFlipped_ = !lp.onCeiling;
-        else if (loopMarks_[0] && (by(1) || g.loopSensor2Count == 1)) loopMarks_[1] = true;
+        const bool stoppedOnFace = length(p - lp.inFaceMid) < lp.side / 2 + 40 && rising <= 0 &&
+                                   std::hypot(v.x, v.y) < kStopOnFace && down;
+        if ((by(0) || stoppedOnFace) && !loopMarks_[0] && !loopRetry_)
+            loopMarks_[0] = true, wantFlipped_ = !lp.onCeiling;
+        else if (loopMarks_[0] && (by(1) || g.loopSensor2Count == 1))
+            loopMarks_[1] = true;
         // Over the top and above the far side's sensor (or past it): gravity back, and the car comes down
         // the far side through that sensor; the loop's gates swap once it has.
         if (loopMarks_[1] && !loopMarks_[2] && (along < farSide + 30 || g.loopSensor3Count == 1))
             loopMarks_[2] = true, wantFlipped_ = lp.onCeiling, loopBackAt_ = now_;
         // Came down inside the loop without its gates swapping (thrown back off the far wall): round again.
-        if (loopMarks_[2] && g.loopSensor3Count == 0 && now_ - loopBackAt_ > 1.5) loopMarks_ = {false, false, false};
+        if (loopMarks_[2] && g.loopSensor3Count == 0 && now_ - loopBackAt_ > 1.5)
+            loopMarks_ = {false, false, false};
     }
     if (!byLoop) loopMarks_ = {false, false, false};
     const double moved = seen_.size() > 1 && now_ - seenAt_.front() > 0.8 ? length(p - seen_.front()) : 1e9;
@@ -195,15 +214,19 @@ void PlayerDriver::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r) {
     if (r.backWheelJoint && pedal_) {
         const double speed = r.backWheelJoint->motorSpeed();
         const bool forward = (speed > 0) == (carScale > 0);
-        if (speed != 0 && g.gasPressed1 + g.brakePressed1 == 1 && !forward) setPedal(rec, pedal_ == 1 ? 2 : 1);
+        if (speed != 0 && g.gasPressed1 + g.brakePressed1 == 1 && !forward)
+            setPedal(rec, pedal_ == 1 ? 2 : 1);
     }
     // Over a crest the wheels' torque turns the body back onto its roof: let go while it turns back fast,
     // away from loops and bends, and press again once the turn has slowed.
     {
         const double spin = r.bodyPhys->angularVelocity() * carScale;
-        const bool free = !byLoop && !nearSurface(t_.bendRight, p, kBendReach) && !nearSurface(t_.bendLeft, p, kBendReach);
-        if (!spinning_ && free && spin < -kSpinAt) spinning_ = true;
-        else if (spinning_ && (spin > -kSpinAt / 3 || !free)) spinning_ = false;
+        const bool free =
+            !byLoop && !nearSurface(t_.bendRight, p, kBendReach) && !nearSurface(t_.bendLeft, p, kBendReach);
+        if (!spinning_ && free && spin < -kSpinAt)
+            spinning_ = true;
+        else if (spinning_ && (spin > -kSpinAt / 3 || !free))
+            spinning_ = false;
         if (spinning_ && pedal_) {
             const int held = pedal_;
             if (setPedal(rec, 0)) letGoOf_ = held;
@@ -217,7 +240,8 @@ void PlayerDriver::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r) {
     if (moved < kStallReach && down && now_ - lastJump_ > kStallJumpGap && !loopMarks_[0]) {
         if (tap(rec, "jumpButton")) lastJump_ = now_;
     } else if (now_ - stillSince_ > 0.5) {
-        if (now_ - lastJump_ > kStillJumpGap && tap(rec, "jumpButton")) lastJump_ = now_;
+        if (now_ - lastJump_ > kStillJumpGap && tap(rec, "jumpButton"))
+            lastJump_ = now_;
         else if (pedal_ && now_ - lastRepress_ > 0.6) {
             const int held = pedal_;
             if (setPedal(rec, 0)) letGoOf_ = held, lastRepress_ = now_;
@@ -241,17 +265,22 @@ void PlayerDriver::zeroGDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv:
     // Wedged against something the course does not know (a platform's end): after a second with hardly
     // any speed it backs off to one side for a moment, the other side the next time.
     if (length(v) > 60) zeroSlowSince_ = now_;
-    if (now_ - zeroSlowSince_ > 1.0 && now_ >= dodgeUntil_) dodgeUntil_ = now_ + 0.8, dodgeSide_ = -dodgeSide_, zeroSlowSince_ = now_;
+    if (now_ - zeroSlowSince_ > 1.0 && now_ >= dodgeUntil_)
+        dodgeUntil_ = now_ + 0.8, dodgeSide_ = -dodgeSide_, zeroSlowSince_ = now_;
     if (now_ < dodgeUntil_) {
         const Vec u = unit(target - p);
         want = unit(Vec{-u.x - dodgeSide_ * u.y, -u.y + dodgeSide_ * u.x}) * kCruise;
     }
     const Vec aim = want - v;
     if (length(aim) < 1) return;
-    double a = std::atan2(aim.x, -aim.y) * 180 / kPi;  // the stick's angle, clockwise from up, as the view shows it
-    if (g.currentMirror) a = -a;
-    else if (g.currentInvert) a = 180 - a;
-    else if (g.rotationLevel) a += g.rotation;
+    double a =
+        std::atan2(aim.x, -aim.y) * 180 / kPi;  // the stick's angle, clockwise from up, as the view shows it
+    if (g.currentMirror)
+        a = -a;
+    else if (g.currentInvert)
+        a = 180 - a;
+    else if (g.rotationLevel)
+        a += g.rotation;
     a *= kPi / 180;
     const engine::Vec2 c = d.stick->group()->localToContent({0, 0});
     if (!stickHeld_) rec.touchAt(c.x, c.y, TouchPhase::Began, kStickFinger), stickHeld_ = true;

@@ -23,7 +23,7 @@ struct Drive;
 namespace rivals {
 
 class PlayerDriver {
-public:
+  public:
     static constexpr double kInputGap = 0.2, kGravityGap = 0.5;  // seconds
 
     PlayerDriver(const levelgen::Track& track, std::uint32_t seed);
@@ -32,7 +32,7 @@ public:
     bool step(engine::testing::ScriptRecorder& rec);
     const std::string& why() const { return why_; }
 
-private:
+  private:
     void glance(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r, qv::race::Drive& d);
     void gravityDrive(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r);
     void zeroGDrive(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r, qv::race::Drive& d);

@@ -25,20 +25,28 @@ std::vector<int> numbers(const std::string& list) {
 
 const char* styleName(Style s) {
     switch (s) {
-    case Style::Mirror: return "mirror";
-    case Style::Invert: return "invert";
-    case Style::Rotation: return "rotation";
-    default: return "normal";
+        case Style::Mirror:
+            return "mirror";
+        case Style::Invert:
+            return "invert";
+        case Style::Rotation:
+            return "rotation";
+        default:
+            return "normal";
     }
 }
 
 // The circuit's mode style beside Normal: Mirror on the first (levels 1-6), Invert on the second,
 // Rotation on the third.
-Style circuitMode(int level) { return level <= 6 ? Style::Mirror : level <= 12 ? Style::Invert : Style::Rotation; }
+Style circuitMode(int level) {
+    return level <= 6 ? Style::Mirror : level <= 12 ? Style::Invert : Style::Rotation;
+}
 
 // The rivals a race of this style meets on the first circuit: the Red holo ladder (Normal) or the mode
 // ladder; their slowest (run 1) lands no quicker than the low edge of its band.
-const char* rivalKind(Style s) { return s == Style::Normal ? "normalRed" : styleName(s); }
+const char* rivalKind(Style s) {
+    return s == Style::Normal ? "normalRed" : styleName(s);
+}
 
 }  // namespace
 
@@ -58,7 +66,8 @@ int runPlayerDriveCommand(const std::vector<std::string>& args) {
     if (auto sv = optionValue(args, "--stats")) {
         const std::vector<int> v = numbers(*sv);
         if (v.size() != 5) {
-            std::fprintf(stderr, "quorvex_rivals: --stats takes five stat levels: Speed,Boost,Weight,Accel,Grip\n");
+            std::fprintf(stderr,
+                         "quorvex_rivals: --stats takes five stat levels: Speed,Boost,Weight,Accel,Grip\n");
             return 2;
         }
         stats = std::array<int, 5>{};
@@ -66,41 +75,50 @@ int runPlayerDriveCommand(const std::vector<std::string>& args) {
     }
     const auto stars = qv::defaultRecordStarTable();
     int failures = 0;
-    std::printf("%-5s %-8s %-8s %-4s %9s %9s %13s %5s  %s\n", "level", "style", "car", "seed", "time", "loosest", "slowest rival",
-                "coins", "verdict");
+    std::printf("%-5s %-8s %-8s %-4s %9s %9s %13s %5s  %s\n", "level", "style", "car", "seed", "time",
+                "loosest", "slowest rival", "coins", "verdict");
     for (const int level : levels) {
         if (level < 1 || level > static_cast<int>(stars.size())) continue;
         const qv::StarThresholds& st = stars[static_cast<std::size_t>(level - 1)];
         std::vector<Style> styles = {Style::Normal, circuitMode(level)};
-        if (only) styles = {*only == "mirror" ? Style::Mirror : *only == "invert" ? Style::Invert : *only == "rotation" ? Style::Rotation : Style::Normal};
+        if (only)
+            styles = {*only == "mirror"     ? Style::Mirror
+                      : *only == "invert"   ? Style::Invert
+                      : *only == "rotation" ? Style::Rotation
+                                            : Style::Normal};
         for (const Style style : styles)
             for (const int car : tutorial ? std::vector<int>{2} : cars)
                 for (const int seed : seeds) {
                     RaceOrder o;
                     o.level = level, o.style = style, o.car = car, o.color = 1;
                     o.player = true, o.playerSeed = static_cast<std::uint32_t>(seed);
-                    if (tutorial) o.rawStats = kCourseStats;  // else every stat at level 1, no surges
-                    else if (stats) o.stats = stats;
+                    if (tutorial)
+                        o.rawStats = kCourseStats;  // else every stat at level 1, no surges
+                    else if (stats)
+                        o.stats = stats;
                     const bool mode = style != Style::Normal;
                     const double loosest = (mode ? st.f : st.c).value_or(0);
                     const auto band = bandFor(RunId{level, rivalKind(style), 1}, st);
                     const double rival = band ? band->low : 0;
                     const Recording r = record(o, root);
                     std::string verdict = "ok";
-                    if (!r.ok) verdict = "NOT FINISHED: " + r.why;
-                    else if (!(r.levelTime <= loosest)) verdict = "OVER THE LOOSEST STAR";
-                    else if (!(r.levelTime < rival)) verdict = "SLOWER THAN THE SLOWEST RIVAL";
+                    if (!r.ok)
+                        verdict = "NOT FINISHED: " + r.why;
+                    else if (!(r.levelTime <= loosest))
+                        verdict = "OVER THE LOOSEST STAR";
+                    else if (!(r.levelTime < rival))
+                        verdict = "SLOWER THAN THE SLOWEST RIVAL";
                     if (verdict != "ok") ++failures;
                     char time[32];
                     std::snprintf(time, sizeof time, r.ok ? "%.2f s" : "-", r.levelTime);
                     std::printf("%-5d %-8s %-8s %-4d %9s %7.1f s %11.1f s %5d  %s\n", level, styleName(style),
-                                tutorial ? "tutorial" : ("car " + std::to_string(car)).c_str(), seed, time, loosest, rival,
-                                r.coins, verdict.c_str());
+                                tutorial ? "tutorial" : ("car " + std::to_string(car)).c_str(), seed, time,
+                                loosest, rival, r.coins, verdict.c_str());
                     std::fflush(stdout);
                 }
     }
-    std::printf("player's drive: %d race%s not within the loosest star%s\n", failures, failures == 1 ? "" : "s",
-                failures ? "" : " (every one finished in time)");
+    std::printf("player's drive: %d race%s not within the loosest star%s\n", failures,
+                failures == 1 ? "" : "s", failures ? "" : " (every one finished in time)");
     return failures ? 1 : 0;
 }
 

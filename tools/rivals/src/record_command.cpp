@@ -9,14 +9,14 @@
 #include <set>
 #include <sstream>
 
+#include "app/state/globals.hpp"
 #include "archive.hpp"
 #include "bands.hpp"
-#include "workers.hpp"
-#include "app/state/globals.hpp"
 #include "commands.hpp"
 #include "levers.hpp"
 #include "member.hpp"
 #include "recorder.hpp"
+#include "workers.hpp"
 
 namespace rivals {
 
@@ -125,7 +125,8 @@ std::vector<std::string> recordArchive(const RecordJob& job, std::string& summar
         const WorkResult& w = results[i];
         if (!w.ok) {
             if (!job.partial) ++failures;
-            problems.push_back(runLabel(runs[i]) + ": not recorded: " + (w.done ? w.text : "its worker stopped before recording it") +
+            problems.push_back(runLabel(runs[i]) + ": not recorded: " +
+                               (w.done ? w.text : "its worker stopped before recording it") +
                                (job.partial ? " (left out of the archive)" : ""));
             continue;
         }
@@ -134,31 +135,37 @@ std::vector<std::string> recordArchive(const RecordJob& job, std::string& summar
         members.emplace_back(memberName(runs[i]), w.text.substr(nl + 1));
         if (!job.checkBands) continue;
         const int level = runs[i].level;
-        if (runs[i].kind == "developer") developer[level] = {t, runLabel(runs[i])};
-        else if (!fastestOther.count(level) || t < fastestOther[level].first) fastestOther[level] = {t, runLabel(runs[i])};
-        if (auto band = bandFor(runs[i], stars[static_cast<std::size_t>(level - 1)]); band && !band->holds(t)) {
+        if (runs[i].kind == "developer")
+            developer[level] = {t, runLabel(runs[i])};
+        else if (!fastestOther.count(level) || t < fastestOther[level].first)
+            fastestOther[level] = {t, runLabel(runs[i])};
+        if (auto band = bandFor(runs[i], stars[static_cast<std::size_t>(level - 1)]);
+            band && !band->holds(t)) {
             ++failures;
             char line[256];
-            std::snprintf(line, sizeof line, ": %.2f s is outside its band %.2f-%.2f s (target %.2f s)", t, band->low, band->high,
-                          band->target);
+            std::snprintf(line, sizeof line, ": %.2f s is outside its band %.2f-%.2f s (target %.2f s)", t,
+                          band->low, band->high, band->target);
             problems.push_back(runLabel(runs[i]) + line);
         }
     }
     for (const auto& [level, dev] : developer)
         if (fastestOther.count(level) && fastestOther[level].first <= dev.first) {
             ++failures;
-            problems.push_back(dev.second + ": not the fastest run of its level (" + fastestOther[level].second + " is as fast)");
+            problems.push_back(dev.second + ": not the fastest run of its level (" +
+                               fastestOther[level].second + " is as fast)");
         }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (failures) {
         problems.push_back(std::to_string(failures) + " of " + std::to_string(runs.size()) +
-                           " runs not recorded or out of their band; " + out->string() + " is left as it was");
+                           " runs not recorded or out of their band; " + out->string() +
+                           " is left as it was");
         return problems;
     }
     std::string error;
     if (!writeArchive(*out, members, error)) return {error};
     char line[512];
-    std::snprintf(line, sizeof line, "quorvex_rivals: %zu runs recorded in %.1f s with %d worker%s into %s (%ju bytes)",
+    std::snprintf(line, sizeof line,
+                  "quorvex_rivals: %zu runs recorded in %.1f s with %d worker%s into %s (%ju bytes)",
                   members.size(), seconds, jobs, jobs == 1 ? "" : "s", out->c_str(),
                   static_cast<std::uintmax_t>(std::filesystem::file_size(*out)));
     summary = line;
@@ -177,7 +184,8 @@ int runWriteLeversCommand(const std::vector<std::string>& args) {
     for (const RunId& id : allRuns())
         if (table.emplace(memberName(id), startingLevers(id)).second) ++added;
     writeFile(file, leversTableText(table));
-    std::printf("quorvex_rivals: %s holds %zu runs (%d added from their starting levers)\n", file.c_str(), table.size(), added);
+    std::printf("quorvex_rivals: %s holds %zu runs (%d added from their starting levers)\n", file.c_str(),
+                table.size(), added);
     return 0;
 }
 

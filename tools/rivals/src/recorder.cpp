@@ -7,12 +7,12 @@
 #include "app/shell/restart_scenes.hpp"
 #include "app/shell/shell_state.hpp"
 #include "app/state/globals.hpp"
-#include "player.hpp"
 #include "engine/core/log.hpp"
 #include "engine/display/display.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/testing/harness.hpp"
 #include "garage/stat_rules.hpp"
+#include "player.hpp"
 #include "race/race_context.hpp"
 #include "race/race_harness.hpp"
 #include "race/race_scene.hpp"
@@ -33,7 +33,7 @@ struct HandOver {
 
 // Stands in for the results scene: takes the hand-over as the results scene would read it.
 class HandOverScene : public engine::Scene {
-public:
+  public:
     explicit HandOverScene(std::shared_ptr<HandOver> out) : out_(std::move(out)) {}
     void create(engine::SceneEvent&) override {
         const qv::Globals& g = qv::globals();
@@ -44,10 +44,9 @@ public:
         out_->coins = g.coinsCollected;
     }
 
-private:
+  private:
     std::shared_ptr<HandOver> out_;
 };
-
 
 std::string readText(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -59,10 +58,14 @@ std::string readText(const std::filesystem::path& p) {
 
 qv::race::RaceStyleKind styleKind(Style s) {
     switch (s) {
-    case Style::Mirror: return qv::race::RaceStyleKind::Mirror;
-    case Style::Invert: return qv::race::RaceStyleKind::Invert;
-    case Style::Rotation: return qv::race::RaceStyleKind::Rotation;
-    default: return qv::race::RaceStyleKind::Normal;
+        case Style::Mirror:
+            return qv::race::RaceStyleKind::Mirror;
+        case Style::Invert:
+            return qv::race::RaceStyleKind::Invert;
+        case Style::Rotation:
+            return qv::race::RaceStyleKind::Rotation;
+        default:
+            return qv::race::RaceStyleKind::Normal;
     }
 }
 
@@ -81,7 +84,8 @@ void equipCar(const RaceOrder& o) {
         }
     if (o.rawStats) {
         const auto& v = *o.rawStats;
-        car.TOP_SPEED = v[0], car.JUMP_POWER = v[1], car.WHEEL_STICKY = v[2], car.CAR_WEIGHT = v[3], car.ACCEL_RATE = v[4];
+        car.TOP_SPEED = v[0], car.JUMP_POWER = v[1], car.WHEEL_STICKY = v[2], car.CAR_WEIGHT = v[3],
+        car.ACCEL_RATE = v[4];
     }
     car.NITRO_TANK = std::max(1, o.surges);
     car.NITRO_FILL = o.surges;
@@ -93,17 +97,23 @@ RaceOrder orderFor(const RunId& id) {
     RaceOrder o;
     o.level = id.level;
     const std::string& k = id.kind;
-    if (k == "mirror") o.style = Style::Mirror;
-    else if (k == "invert") o.style = Style::Invert;
-    else if (k == "rotation") o.style = Style::Rotation;
+    if (k == "mirror")
+        o.style = Style::Mirror;
+    else if (k == "invert")
+        o.style = Style::Invert;
+    else if (k == "rotation")
+        o.style = Style::Rotation;
     auto circuitCar = [&](int circuit) {
         static const int cars[] = {2, 4, 5};
         o.car = cars[circuit - 1];
         o.color = circuit;
     };
-    if (k == "normalRed" || k == "mirror") circuitCar(1);
-    else if (k == "normalBlue" || k == "invert") circuitCar(2);
-    else if (k == "normalWhite" || k == "rotation") circuitCar(3);
+    if (k == "normalRed" || k == "mirror")
+        circuitCar(1);
+    else if (k == "normalBlue" || k == "invert")
+        circuitCar(2);
+    else if (k == "normalWhite" || k == "rotation")
+        circuitCar(3);
     else if (k.rfind("boss", 0) == 0) {
         const int circuit = k == "bossRed" ? 1 : k == "bossBlue" ? 2 : 3;
         const auto& car = qv::select::flameCircuit(circuit).bossGhostCar;
@@ -117,7 +127,8 @@ RaceOrder orderFor(const RunId& id) {
 
 Recording record(const RaceOrder& o, const std::filesystem::path& root) {
     Recording out;
-    const std::filesystem::path src = root / "levels" / "src" / ("level" + std::to_string(o.level) + ".jsonc");
+    const std::filesystem::path src =
+        root / "levels" / "src" / ("level" + std::to_string(o.level) + ".jsonc");
     levelgen::Track track;
     try {
         track = levelgen::buildTrack(nlohmann::json::parse(readText(src), nullptr, true, true));
@@ -175,11 +186,16 @@ Recording record(const RaceOrder& o, const std::filesystem::path& root) {
         return true;
     });
     out.frames = rec.frame();
-    if (paused) out.why = "the race was paused on the way";
-    else if (restarted) out.why = "the race was restarted on the way";
-    else if (gaveUp) out.why = o.player ? player.why() : pilot.why();
-    else if (!handOver->reached) out.why = "did not finish within " + std::to_string(limit / 60) + " s";
-    else if (!handOver->levelTime || !(*handOver->levelTime > 0)) out.why = "the race handed over no time";
+    if (paused)
+        out.why = "the race was paused on the way";
+    else if (restarted)
+        out.why = "the race was restarted on the way";
+    else if (gaveUp)
+        out.why = o.player ? player.why() : pilot.why();
+    else if (!handOver->reached)
+        out.why = "did not finish within " + std::to_string(limit / 60) + " s";
+    else if (!handOver->levelTime || !(*handOver->levelTime > 0))
+        out.why = "the race handed over no time";
     else {
         out.ok = true;
         out.levelTime = *handOver->levelTime;

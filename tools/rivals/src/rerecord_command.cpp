@@ -38,7 +38,8 @@ bool unpack(const std::filesystem::path& zip, const std::filesystem::path& into,
 int runRerecordCheck(const std::vector<std::string>& args) {
     auto usage = [](const std::string& why) {
         std::cerr << "quorvex_rivals: " << why
-                  << "\nusage: quorvex_rivals --check --rerecord [--archive PATH] [--levels 1,4-6 [--part]] [--jobs N] [--levers FILE]\n";
+                  << "\nusage: quorvex_rivals --check --rerecord [--archive PATH] [--levels 1,4-6 [--part]] "
+                     "[--jobs N] [--levers FILE]\n";
         return 2;
     };
     std::filesystem::path archive = defaultArchive();
@@ -55,28 +56,33 @@ int runRerecordCheck(const std::vector<std::string>& args) {
     if (!table) return 1;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(archive, ec)) {
-        std::cout << "archive: " << archive.string() << " is not there (the build writes it from tools/rivals/runs.json)\n";
+        std::cout << "archive: " << archive.string()
+                  << " is not there (the build writes it from tools/rivals/runs.json)\n";
         return 1;
     }
 
     // --part: the archive holds just the levels named (a recording of a part).
     const bool part = std::find(args.begin(), args.end(), "--part") != args.end();
     if (part && levels.empty()) return usage("--part needs --levels");
-    CheckReport report = checkArchive(archive, {.levels = levels, .part = part, .starTable = {}, .courses = nullptr});
+    CheckReport report =
+        checkArchive(archive, {.levels = levels, .part = part, .starTable = {}, .courses = nullptr});
     int differing = 0;
     TempFolder temp;
     RecordJob job;
     for (const RunId& id : allRuns())
-        if (levels.empty() || std::find(levels.begin(), levels.end(), id.level) != levels.end()) job.runs.push_back(id);
+        if (levels.empty() || std::find(levels.begin(), levels.end(), id.level) != levels.end())
+            job.runs.push_back(id);
     job.table = std::move(*table);
     job.jobs = jobs;
     job.root = rootOption(args);
     job.out = temp.dir / "fresh.zip";
     job.checkBands = false;  // the bands are the check's; here only the bytes count
     std::string summary, error;
-    const auto problems = temp.dir.empty() ? std::vector<std::string>{"cannot make a temporary folder"} : recordArchive(job, summary);
+    const auto problems = temp.dir.empty() ? std::vector<std::string>{"cannot make a temporary folder"}
+                                           : recordArchive(job, summary);
     if (!problems.empty()) {
-        for (const auto& p : problems) report.failures.push_back({0, "", 0, "the fresh recording failed: " + p});
+        for (const auto& p : problems)
+            report.failures.push_back({0, "", 0, "the fresh recording failed: " + p});
     } else if (!unpack(archive, temp.dir / "built", error) || !unpack(job.out, temp.dir / "fresh", error)) {
         report.failures.push_back({0, "", 0, "cannot be unpacked for the comparison: " + error});
     } else {
@@ -86,12 +92,13 @@ int runRerecordCheck(const std::vector<std::string>& args) {
             if (built && fresh && *built == *fresh) continue;
             ++differing;
             if (built)  // a missing member the check has named already
-                report.failures.push_back({id.level, id.kind, id.run, "differs from a fresh recording of its levers"});
+                report.failures.push_back(
+                    {id.level, id.kind, id.run, "differs from a fresh recording of its levers"});
         }
     }
     for (const CheckFailure& f : report.failures) std::cout << f.line() << "\n";
-    std::cout << "rivals check: " << report.runsChecked << " runs replayed, " << job.runs.size() << " recorded afresh ("
-              << differing << " differ), " << report.failures.size() << " failures\n";
+    std::cout << "rivals check: " << report.runsChecked << " runs replayed, " << job.runs.size()
+              << " recorded afresh (" << differing << " differ), " << report.failures.size() << " failures\n";
     return report.ok() ? 0 : 1;
 }
 

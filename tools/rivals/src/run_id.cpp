@@ -3,8 +3,9 @@
 namespace rivals {
 
 const std::vector<std::string>& runKinds() {
-    static const std::vector<std::string> kinds = {"normalRed", "normalBlue", "normalWhite", "mirror",    "invert",
-                                                   "rotation",  "bossRed",    "bossBlue",    "bossWhite", "developer"};
+    static const std::vector<std::string> kinds = {"normalRed", "normalBlue", "normalWhite", "mirror",
+                                                   "invert",    "rotation",   "bossRed",     "bossBlue",
+                                                   "bossWhite", "developer"};
     return kinds;
 }
 

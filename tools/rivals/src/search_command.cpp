@@ -1,18 +1,18 @@
 // The levers search: for each run, the skill (stat levels, surges, start) whose recorded time comes
 // nearest its band's target, found by a bisection over the skill (faster with more skill), so the same
 // build always finds the same levers. The table it writes is what recording reads.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <optional>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
-
-#include <unistd.h>
 
 #include "app/state/globals.hpp"
 #include "bands.hpp"
@@ -79,8 +79,8 @@ struct RaceMemo {
     // of the table would be (a file name: the levers' JSON holds no slash).
     static std::string keyOf(const RaceOrder& o, const Levers& l) {
         char race[128];
-        std::snprintf(race, sizeof race, "%d_%d_%d_%d_%d_%d_%d ", o.level, static_cast<int>(o.style), o.car, o.color, o.wheel,
-                      o.decal, o.framesPerLap);
+        std::snprintf(race, sizeof race, "%d_%d_%d_%d_%d_%d_%d ", o.level, static_cast<int>(o.style), o.car,
+                      o.color, o.wheel, o.decal, o.framesPerLap);
         return race + leversText(l);
     }
     // The race's time (nullopt: it did not finish), if some worker has run it.
@@ -117,14 +117,15 @@ Found search(const RunId& id, const Band& band, const std::filesystem::path& roo
         const bool trace = std::getenv("QUORVEX_SEARCH_TRACE") != nullptr;
         if (auto known = memo.find(key)) {
             if (trace)
-                std::fprintf(stderr, "  %s skill %d wait %.2f%s: %s %.2f (raced before)\n", memberName(id).c_str(), s, delay,
-                             waitLabel(waitAt), *known ? "ok" : "did not finish", known->value_or(0.0));
+                std::fprintf(stderr, "  %s skill %d wait %.2f%s: %s %.2f (raced before)\n",
+                             memberName(id).c_str(), s, delay, waitLabel(waitAt),
+                             *known ? "ok" : "did not finish", known->value_or(0.0));
             return *known;
         }
         const Recording r = record(o, root);
         if (trace)
-            std::fprintf(stderr, "  %s skill %d wait %.2f%s: %s %.2f\n", memberName(id).c_str(), s, delay, waitLabel(waitAt),
-                         r.ok ? "ok" : r.why.c_str(), r.levelTime);
+            std::fprintf(stderr, "  %s skill %d wait %.2f%s: %s %.2f\n", memberName(id).c_str(), s, delay,
+                         waitLabel(waitAt), r.ok ? "ok" : r.why.c_str(), r.levelTime);
         const std::optional<double> t = r.ok ? std::optional<double>(r.levelTime) : std::nullopt;
         memo.keep(key, t);
         return t;
@@ -143,12 +144,15 @@ Found search(const RunId& id, const Band& band, const std::filesystem::path& roo
         while (lo <= hi) {
             const int mid = (lo + hi) / 2;
             const auto t = timeAt(mid);
-            if (!t || *t > band.target) lo = mid + 1;
-            else hi = mid - 1;
+            if (!t || *t > band.target)
+                lo = mid + 1;
+            else
+                hi = mid - 1;
         }
         // The most skill is not always the quickest (a car too fast for a turn loses time there): near the
         // band's fast end, where the bisection found nothing quick enough, the other high skills are tried.
-        if (std::none_of(times.begin(), times.end(), [&](const auto& st) { return st.second <= band.target; }))
+        if (std::none_of(times.begin(), times.end(),
+                         [&](const auto& st) { return st.second <= band.target; }))
             for (int s : {22, 19, 16})
                 if (!times.count(s)) timeAt(s);
     }
@@ -159,8 +163,9 @@ Found search(const RunId& id, const Band& band, const std::filesystem::path& roo
             continue;
         }
         const bool in = band.holds(t);
-        const bool better = !best.finished || (in && !best.inBand) ||
-                            (in == best.inBand && std::abs(t - band.target) < std::abs(best.time - band.target));
+        const bool better =
+            !best.finished || (in && !best.inBand) ||
+            (in == best.inBand && std::abs(t - band.target) < std::abs(best.time - band.target));
         if (better) best = {s, t, 0, true, in};
     }
     if (id.kind == "developer" || !best.finished) return best;
@@ -182,17 +187,20 @@ Found search(const RunId& id, const Band& band, const std::filesystem::path& roo
             for (int attempt = 0; attempt < 6 && !done(); ++attempt) {
                 double wait = std::max(0.0, std::round(delay * 100) / 100);
                 for (double w : tried)
-                    if (std::abs(w - wait) < 0.05) wait = std::max(0.0, std::round((wait + 0.61 * (attempt + 1)) * 100) / 100);
+                    if (std::abs(w - wait) < 0.05)
+                        wait = std::max(0.0, std::round((wait + 0.61 * (attempt + 1)) * 100) / 100);
                 tried.push_back(wait);
                 const auto got = raced(s, wait, waitAt);
                 if (!got) {
-                    delay = wait + (attempt % 2 ? -0.37 : 0.29);  // a wait that strands the car: try beside it
+                    delay =
+                        wait + (attempt % 2 ? -0.37 : 0.29);  // a wait that strands the car: try beside it
                     continue;
                 }
                 const double t = *got;
                 delay = wait + band.target - t;
                 const bool in = band.holds(t);
-                if ((in && !best.inBand) || (in == best.inBand && std::abs(t - band.target) < std::abs(best.time - band.target)))
+                if ((in && !best.inBand) ||
+                    (in == best.inBand && std::abs(t - band.target) < std::abs(best.time - band.target)))
                     best = {s, t, wait, true, in, waitAt};
             }
         }
@@ -210,12 +218,15 @@ Found search(const RunId& id, const Band& band, const std::filesystem::path& roo
         std::vector<int> rest;
         for (int s = kMinSkill; s <= 25; ++s)
             if (!times.count(s)) rest.push_back(s);
-        std::sort(rest.begin(), rest.end(), [&](int a, int b) { return std::abs(a - best.skill) < std::abs(b - best.skill); });
+        std::sort(rest.begin(), rest.end(),
+                  [&](int a, int b) { return std::abs(a - best.skill) < std::abs(b - best.skill); });
         for (int s : rest) {
             if (best.inBand) break;
             const auto t = timeAt(s);
-            if (t && band.holds(*t)) best = {s, *t, 0, true, true, 0};
-            else if (t && *t <= band.target) fine(s);
+            if (t && band.holds(*t))
+                best = {s, *t, 0, true, true, 0};
+            else if (t && *t <= band.target)
+                fine(s);
         }
     }
     // Still outside: where a wait does not move the time by about the wait (level 6 in rotation, whose runs
@@ -224,7 +235,8 @@ Found search(const RunId& id, const Band& band, const std::filesystem::path& roo
         const int s = best.skill;
         for (int waitAt : {1, 2})
             for (int k = 1; k <= 40 && !best.inBand; ++k)
-                if (const auto t = raced(s, k * 0.5, waitAt); t && band.holds(*t)) best = {s, *t, k * 0.5, true, true, waitAt};
+                if (const auto t = raced(s, k * 0.5, waitAt); t && band.holds(*t))
+                    best = {s, *t, k * 0.5, true, true, waitAt};
     }
     return best;
 }
@@ -239,11 +251,15 @@ struct Searched {
 // further from its step, its band narrowed to lie strictly between its neighbours' times.
 std::vector<std::size_t> outOfOrder(const std::vector<RunId>& runs, const std::vector<Searched>& found,
                                     std::vector<std::optional<Band>>& bands) {
-    std::map<std::pair<int, std::string>, std::map<int, std::size_t>> ladders;  // (level, kind) -> run -> index
+    std::map<std::pair<int, std::string>, std::map<int, std::size_t>>
+        ladders;  // (level, kind) -> run -> index
     for (std::size_t i = 0; i < runs.size(); ++i)
-        if (isLadderKind(runs[i].kind) && found[i].ok && bands[i]) ladders[{runs[i].level, runs[i].kind}][runs[i].run] = i;
+        if (isLadderKind(runs[i].kind) && found[i].ok && bands[i])
+            ladders[{runs[i].level, runs[i].kind}][runs[i].run] = i;
     const auto timeOf = [&](std::size_t i) { return found[i].found.time; };
-    const auto offStep = [&](std::size_t i) { return std::abs(timeOf(i) - bands[i]->target) / bands[i]->target; };
+    const auto offStep = [&](std::size_t i) {
+        return std::abs(timeOf(i) - bands[i]->target) / bands[i]->target;
+    };
     std::set<std::size_t> again;
     for (const auto& [key, ladder] : ladders)
         for (auto it = std::next(ladder.begin(), ladder.empty() ? 0 : 1); it != ladder.end(); ++it) {
@@ -255,9 +271,11 @@ std::vector<std::size_t> outOfOrder(const std::vector<RunId>& runs, const std::v
     for (std::size_t i : again) {
         const auto& ladder = ladders[{runs[i].level, runs[i].kind}];
         Band& b = *bands[i];
-        if (auto slower = ladder.find(runs[i].run - 1); slower != ladder.end() && !again.count(slower->second))
+        if (auto slower = ladder.find(runs[i].run - 1);
+            slower != ladder.end() && !again.count(slower->second))
             b.high = std::min(b.high, timeOf(slower->second) - kApart);
-        if (auto quicker = ladder.find(runs[i].run + 1); quicker != ladder.end() && !again.count(quicker->second))
+        if (auto quicker = ladder.find(runs[i].run + 1);
+            quicker != ladder.end() && !again.count(quicker->second))
             b.low = std::max(b.low, timeOf(quicker->second) + kApart);
         if (b.target > b.high || b.target < b.low) b.target = (b.low + b.high) / 2;
     }
@@ -279,7 +297,8 @@ int runSearchCommand(const std::vector<std::string>& args) {
     if (auto r = optionValue(args, "--runs")) maxRun = std::atoi(r->c_str());
     std::vector<RunId> runs;
     for (const RunId& id : allRuns())
-        if ((levels.empty() || levels.count(id.level)) && (kinds.empty() || kinds.count(id.kind)) && (maxRun <= 0 || id.run <= maxRun))
+        if ((levels.empty() || levels.count(id.level)) && (kinds.empty() || kinds.count(id.kind)) &&
+            (maxRun <= 0 || id.run <= maxRun))
             runs.push_back(id);
     std::filesystem::path file;
     auto levers = leversOption(args, "--levers", file);
@@ -301,13 +320,15 @@ int runSearchCommand(const std::vector<std::string>& args) {
     auto searchAll = [&](std::vector<std::size_t> which) {
         // Every run 1 first, then every run 2, and so on: a ladder's next run then mostly starts once the one
         // before it has run the races they share, rather than beside it.
-        std::stable_sort(which.begin(), which.end(), [&](std::size_t a, std::size_t b) { return runs[a].run < runs[b].run; });
+        std::stable_sort(which.begin(), which.end(),
+                         [&](std::size_t a, std::size_t b) { return runs[a].run < runs[b].run; });
         const auto results = inWorkers(which.size(), jobs, [&](std::size_t k) {
             const std::size_t i = which[k];
             if (!bands[i]) return WorkResult{true, false, "no star times for its level"};
             const Found f = search(runs[i], *bands[i], root, memo);
             char line[128];
-            std::snprintf(line, sizeof line, "%d %d %.2f %.2f %d", f.skill, f.inBand ? 1 : 0, f.time, f.delay, f.waitAt);
+            std::snprintf(line, sizeof line, "%d %d %.2f %.2f %d", f.skill, f.inBand ? 1 : 0, f.time, f.delay,
+                          f.waitAt);
             return WorkResult{true, f.finished, f.finished ? line : "no skill level finishes the race"};
         });
         for (std::size_t k = 0; k < which.size(); ++k) {
@@ -320,7 +341,8 @@ int runSearchCommand(const std::vector<std::string>& args) {
                 continue;
             }
             int in = 0;
-            std::sscanf(w.text.c_str(), "%d %d %lf %lf %d", &s.found.skill, &in, &s.found.time, &s.found.delay, &s.found.waitAt);
+            std::sscanf(w.text.c_str(), "%d %d %lf %lf %d", &s.found.skill, &in, &s.found.time,
+                        &s.found.delay, &s.found.waitAt);
             s.found.finished = true, s.found.inBand = in != 0;
         }
     };
@@ -341,8 +363,8 @@ int runSearchCommand(const std::vector<std::string>& args) {
     if (!memo.dir.empty()) std::filesystem::remove_all(memo.dir, memoError);
     int failures = 0;
     for (std::size_t i = 0; i < runs.size(); ++i) {
-        const std::string label =
-            "level " + std::to_string(runs[i].level) + ", kind " + runs[i].kind + ", run " + std::to_string(runs[i].run);
+        const std::string label = "level " + std::to_string(runs[i].level) + ", kind " + runs[i].kind +
+                                  ", run " + std::to_string(runs[i].run);
         if (!found[i].ok) {
             ++failures;
             std::cerr << "quorvex_rivals: " << label << ": " << found[i].why << "\n";
@@ -351,16 +373,18 @@ int runSearchCommand(const std::vector<std::string>& args) {
         const Found& f = found[i].found;
         const Band& band = *bands[i];
         table[memberName(runs[i])] = withDelay(leversForSkill(f.skill), f.delay, f.waitAt);
-        std::printf("%s: skill %d, wait %.2f s%s, %.2f s (band %.2f-%.2f s, target %.2f s)%s\n", label.c_str(), f.skill, f.delay,
-                    waitLabel(f.waitAt), f.time, band.low, band.high, band.target, f.inBand ? "" : "  OUT OF BAND");
+        std::printf("%s: skill %d, wait %.2f s%s, %.2f s (band %.2f-%.2f s, target %.2f s)%s\n",
+                    label.c_str(), f.skill, f.delay, waitLabel(f.waitAt), f.time, band.low, band.high,
+                    band.target, f.inBand ? "" : "  OUT OF BAND");
         if (!f.inBand) {
             ++failures;
-            std::cerr << "quorvex_rivals: " << label << ": cannot reach its band: best " << f.time << " s at skill " << f.skill << "\n";
+            std::cerr << "quorvex_rivals: " << label << ": cannot reach its band: best " << f.time
+                      << " s at skill " << f.skill << "\n";
         }
     }
     std::ofstream(file, std::ios::binary) << leversTableText(table);
-    std::printf("quorvex_rivals: levers of %zu runs written to %s; %d cannot reach their band\n", runs.size(), file.c_str(),
-                failures);
+    std::printf("quorvex_rivals: levers of %zu runs written to %s; %d cannot reach their band\n", runs.size(),
+                file.c_str(), failures);
     return failures ? 1 : 0;
 }
 

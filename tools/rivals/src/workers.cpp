@@ -27,15 +27,18 @@ std::string readFile(const std::filesystem::path& p) {
 
 }  // namespace
 
-std::vector<WorkResult> inWorkers(std::size_t count, int jobs, const std::function<WorkResult(std::size_t)>& fn) {
+std::vector<WorkResult> inWorkers(std::size_t count, int jobs,
+                                  const std::function<WorkResult(std::size_t)>& fn) {
     std::vector<WorkResult> out(count);
     std::error_code ec;
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("quorvex_rivals." + std::to_string(getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("quorvex_rivals." + std::to_string(getpid()));
     std::filesystem::remove_all(dir, ec);
     std::filesystem::create_directories(dir);
     // The next item to take, shared by the workers: each takes one when it is free, so a worker that drew
     // long races does not hold up the end while the others sit idle.
-    void* shared = mmap(nullptr, sizeof(std::atomic<std::size_t>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    void* shared = mmap(nullptr, sizeof(std::atomic<std::size_t>), PROT_READ | PROT_WRITE,
+                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (shared == MAP_FAILED) return out;  // every item reported missing
     auto* next = new (shared) std::atomic<std::size_t>(0);
     std::fflush(nullptr);
@@ -45,7 +48,8 @@ std::vector<WorkResult> inWorkers(std::size_t count, int jobs, const std::functi
         if (pid == 0) {
             for (std::size_t i = next->fetch_add(1); i < count; i = next->fetch_add(1)) {
                 const WorkResult r = fn(i);
-                std::ofstream((dir / (std::to_string(i) + (r.ok ? ".ok" : ".fail"))), std::ios::binary) << r.text;
+                std::ofstream((dir / (std::to_string(i) + (r.ok ? ".ok" : ".fail"))), std::ios::binary)
+                    << r.text;
             }
             std::fflush(nullptr);
             _exit(0);

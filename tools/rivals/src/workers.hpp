@@ -12,9 +12,10 @@ namespace rivals {
 struct WorkResult {
     bool done = false;  // false: the worker stopped before it (a crash)
     bool ok = false;
-    std::string text;   // the item's result, or why it failed
+    std::string text;  // the item's result, or why it failed
 };
 
-std::vector<WorkResult> inWorkers(std::size_t count, int jobs, const std::function<WorkResult(std::size_t)>& fn);
+std::vector<WorkResult> inWorkers(std::size_t count, int jobs,
+                                  const std::function<WorkResult(std::size_t)>& fn);
 
 }  // namespace rivals
