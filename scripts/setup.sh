@@ -5,6 +5,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   build-essential cmake ninja-build ccache pkg-config git
+  # the formatting check
+  clang-format
   # window, input, rendering, text
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev fonts-dejavu-core
   # sound

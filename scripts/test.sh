@@ -10,6 +10,7 @@ for arg in "$@"; do
   esac
 done
 bash scripts/setup.sh
+bash scripts/check_format.sh
 jobs=$(nproc)
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "$jobs"
