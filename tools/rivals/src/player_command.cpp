@@ -48,6 +48,15 @@ const char* rivalKind(Style s) {
     return s == Style::Normal ? "normalRed" : styleName(s);
 }
 
+// The car a player brings to a circuit when --stats does not say: the first circuit's starter cars at level
+// 1 of every stat; on the later circuits the stats that circuit's earnings buy (Speed, Boost, Weight,
+// Accel, Grip; the reckoning is in docs/garage.md).
+std::optional<std::array<int, 5>> circuitCar(int level) {
+    if (level <= 6) return std::nullopt;
+    if (level <= 12) return std::array<int, 5>{5, 1, 1, 3, 5};
+    return std::array<int, 5>{7, 1, 1, 5, 8};
+}
+
 }  // namespace
 
 int runPlayerDriveCommand(const std::vector<std::string>& args) {
@@ -94,8 +103,8 @@ int runPlayerDriveCommand(const std::vector<std::string>& args) {
                     o.player = true, o.playerSeed = static_cast<std::uint32_t>(seed);
                     if (tutorial)
                         o.rawStats = kCourseStats;  // else every stat at level 1, no surges
-                    else if (stats)
-                        o.stats = stats;
+                    else
+                        o.stats = stats ? stats : circuitCar(level);
                     const bool mode = style != Style::Normal;
                     const double loosest = (mode ? st.f : st.c).value_or(0);
                     const auto band = bandFor(RunId{level, rivalKind(style), 1}, st);
