@@ -72,10 +72,19 @@ class PitAndRope : public RaceTest {
     static double length(engine::Vec2 v) { return std::hypot(v.x, v.y); }
 };
 
+// Left alone, the pit comes to rest and sleeps, though the coins over it bob without end: Box2D steps no
+// ball of it until something touches it.
+TEST_F(PitAndRope, APitLeftAloneSleepsUnderItsBobbingCoins) {
+    pitRace(40000);
+    int awake = 0;
+    for (const auto& b : objects().pitBalls) awake += world().bodyOf(*b)->isAwake();
+    EXPECT_EQ(awake, 0);
+}
+
 // The car dropped onto the middle of the settled pit rests on the balls, not on the floor beneath them,
 // and the balls under it give way: they move, sleeping or not.
 TEST_F(PitAndRope, TheSettledPitTakesTheCarsWeight) {
-    pitRace(20000);
+    pitRace(40000);
     const auto& pit = race().levelLoad->ballPit.front();
     std::vector<engine::Vec2> before;
     for (const auto& b : objects().pitBalls) before.push_back({b->x, b->y});
