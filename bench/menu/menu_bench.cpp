@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "app/save/save_store.hpp"
-#include "app/scenes_min/placeholder_scenes.hpp"
+#include "tests/support/placeholder/placeholder_scenes.hpp"
 #include "app/shell/shell_state.hpp"
 #include "app/shell/startup.hpp"
 #include "app/state/globals.hpp"

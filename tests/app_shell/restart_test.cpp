@@ -1,5 +1,5 @@
 // The restart scenes: the old race goes whole, the pause, a freshly built race, and a change away in between.
-#include "app/scenes_min/placeholder_scenes.hpp"
+#include "tests/support/placeholder/placeholder_scenes.hpp"
 #include "app/shell/overlays.hpp"
 #include "app/shell/restart_scenes.hpp"
 #include "app/shell/shell_state.hpp"

@@ -4,7 +4,7 @@
 #include "accounts/accounts.hpp"
 #include "app/nubix/mod_nubix.hpp"
 #include "app/save/save_store.hpp"
-#include "app/scenes_min/placeholder_scenes.hpp"
+#include "tests/support/placeholder/placeholder_scenes.hpp"
 #include "app/shell/startup.hpp"
 #include "engine/native/alert.hpp"
 #include "engine/net/push_client.hpp"

@@ -2,7 +2,7 @@
 #include "app/shell/startup.hpp"
 
 #include "accounts/accounts.hpp"
-#include "app/scenes_min/placeholder_scenes.hpp"
+#include "tests/support/placeholder/placeholder_scenes.hpp"
 #include "app/shell/music.hpp"
 #include "app/shell/overlays.hpp"
 #include "app/shell/shell_state.hpp"

@@ -3,7 +3,7 @@
 
 #include <csignal>
 
-#include "app/scenes_min/placeholder_scenes.hpp"
+#include "tests/support/placeholder/placeholder_scenes.hpp"
 #include "app/shell/shell_state.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/display/display.hpp"

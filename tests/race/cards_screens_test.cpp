@@ -2,7 +2,7 @@
 // welcome dialog: their texts, and the darkening cover of the menus and dialogs.
 #include <set>
 
-#include "app/scenes_min/placeholder_scenes.hpp"
+#include "tests/support/placeholder/placeholder_scenes.hpp"
 #include "engine/display/image.hpp"
 #include "race/cards.hpp"
 #include "race/pause_menu.hpp"

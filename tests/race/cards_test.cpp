@@ -1,7 +1,7 @@
 // The race's opening: the preview, the title cards and the tutorial's intro dialogs.
 #include "race/cards.hpp"
 
-#include "app/scenes_min/placeholder_scenes.hpp"
+#include "tests/support/placeholder/placeholder_scenes.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/fx/emitter.hpp"
 #include "engine/physics/world.hpp"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <set>
 
-#include "app/scenes_min/placeholder_scenes.hpp"
+#include "tests/support/placeholder/placeholder_scenes.hpp"
 #include "app/shell/shell_state.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/input/runtime_events.hpp"

@@ -1,5 +1,5 @@
 // Surface grip by gravity, view rotation and split wheels; the ball pit's return.
-#include "app/scenes_min/placeholder_scenes.hpp"
+#include "tests/support/placeholder/placeholder_scenes.hpp"
 #include "engine/display/display.hpp"
 #include "engine/time/transition.hpp"
 #include "race/level_objects.hpp"

@@ -2,7 +2,7 @@
 // the mirror zone, and the items and switches of the boss levels.
 #include "race/level_rules.hpp"
 
-#include "app/scenes_min/placeholder_scenes.hpp"
+#include "tests/support/placeholder/placeholder_scenes.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/display/display.hpp"
 #include "engine/physics/world.hpp"

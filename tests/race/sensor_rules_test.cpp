@@ -3,7 +3,7 @@
 #include "race/sensor_rules.hpp"
 
 #include "app/save/save_store.hpp"
-#include "app/scenes_min/placeholder_scenes.hpp"
+#include "tests/support/placeholder/placeholder_scenes.hpp"
 #include "app/state/settings.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/physics/world.hpp"
