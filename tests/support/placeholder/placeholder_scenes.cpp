@@ -3,11 +3,11 @@
 
 #include <memory>
 
-#include "tests/support/placeholder/placeholder_common.hpp"
 #include "app/shell/shell_state.hpp"
 #include "engine/display/display.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/widget/button.hpp"
+#include "tests/support/placeholder/placeholder_common.hpp"
 
 namespace qv::placeholder {
 

@@ -3,14 +3,14 @@
 #include <cstdio>
 #include <memory>
 
-#include "tests/support/placeholder/placeholder_common.hpp"
-#include "tests/support/placeholder/placeholder_scenes.hpp"
 #include "app/shell/shell_state.hpp"
 #include "app/state/globals.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/display/display.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/time/timer.hpp"
+#include "tests/support/placeholder/placeholder_common.hpp"
+#include "tests/support/placeholder/placeholder_scenes.hpp"
 
 namespace qv::placeholder {
 namespace {
