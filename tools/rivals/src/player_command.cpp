@@ -53,7 +53,7 @@ Style circuitMode(int level) {
 std::optional<std::array<int, 5>> circuitCar(int level) {
     if (level <= 6) return std::nullopt;
     if (level <= 12) return std::array<int, 5>{5, 1, 1, 3, 5};
-    return std::array<int, 5>{7, 1, 1, 5, 8};
+    return std::array<int, 5>{8, 1, 1, 5, 10};
 }
 
 int runPlayerDriveCommand(const std::vector<std::string>& args) {
