@@ -5,6 +5,7 @@
 #include <sstream>
 #include <vector>
 
+#include "app/save/ghost_file.hpp"
 #include "app/save/ghost_rows.hpp"
 #include "app/save/save_store.hpp"
 #include "app/shell/shell_state.hpp"
@@ -12,7 +13,6 @@
 #include "engine/core/log.hpp"
 #include "engine/physics/body.hpp"
 #include "engine/scene/scene_manager.hpp"
-#include "race/ghost_file.hpp"
 #include "race/race_context.hpp"
 
 namespace qv::race {

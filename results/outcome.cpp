@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/save/ghost_file.hpp"
 #include "app/save/save_store.hpp"
 #include "app/shell/menu_load.hpp"
 #include "app/shell/shell_state.hpp"
-#include "race/ghost_file.hpp"
 #include "results/challenges.hpp"
 
 namespace qv::results {
@@ -320,7 +320,7 @@ std::optional<SetupError> loadOwnGhost(Globals& g, int level) {
     auto list1 = ghostFor(rows1.value(), style), list2 = ghostFor(rows2.value(), style),
          car = ghostFor(rows3.value(), style);
     if (!list1 || !list2 || !car) return none;
-    auto checked = race::checkGhostLists(*list1, *list2);
+    auto checked = checkGhostLists(*list1, *list2);
     auto looks = checkedGhostCar(*car);
     if (!checked || !looks)
         return SetupError{"No Ghost Data", "The stored ghost of Level " + std::to_string(level) +
@@ -968,7 +968,7 @@ RefillOffer refillOffer(const Globals& g, bool refilled) {
 }
 
 std::optional<SetupError> loadRivalRun(Globals& g, int level, const std::string& kind, int run) {
-    auto got = race::readAiGhostFile(level, kind, run);
+    auto got = readAiGhostFile(level, kind, run);
     if (!got) return runError(got.error);
     g.bossTime = *got.run->timeComplete * g.collectTable.extremeMode.value_or(1);
     g.challengeData.friendsGhostTable = got.run->ghostTable;

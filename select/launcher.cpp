@@ -2,6 +2,7 @@
 // archive, the rival run as ghost opponent, then the race. Practice and the Developer Circuit start here.
 #include <algorithm>
 
+#include "app/save/ghost_file.hpp"
 #include "app/save/save_store.hpp"
 #include "app/shell/music.hpp"
 #include "app/shell/overlays.hpp"
@@ -9,7 +10,6 @@
 #include "engine/core/log.hpp"
 #include "engine/native/alert.hpp"
 #include "engine/scene/scene_manager.hpp"
-#include "race/ghost_file.hpp"
 #include "race/module_load.hpp"
 #include "select/level_select.hpp"
 #include "select/popup_parts.hpp"
@@ -70,12 +70,12 @@ bool LevelSelect::takePendingGhost() {
     const PendingGhost p = *pendingGhost_;
     pendingGhost_.reset();
     Globals& g = globals();
-    race::GhostResult r = race::readAiGhostFile(p.level, p.kind, p.run);
+    GhostResult r = readAiGhostFile(p.level, p.kind, p.run);
     if (!r) {
         engine::log::warn("levelSelect: " + r.error);
         return false;
     }
-    const race::GhostRun& run = *r.run;
+    const GhostRun& run = *r.run;
     if (g.developerRace) {
         // A field the file lacks keeps the preset car; one it names must exist.
         const auto fits = [](const std::optional<int>& v, int low, int high) {
@@ -108,10 +108,10 @@ bool LevelSelect::holoRivalsReady() const {
     const Globals& g = globals();
     if (!g.holoRace) return true;
     const std::string kind =
-        race::holoRunKind(g.redHolo, g.blueHolo, g.whiteHolo, g.mirrorLevel, g.invertLevel, g.rotationLevel);
+        holoRunKind(g.redHolo, g.blueHolo, g.whiteHolo, g.mirrorLevel, g.invertLevel, g.rotationLevel);
     if (kind.empty()) return false;
-    for (int n = 1; n <= race::runCount(kind); ++n) {
-        race::GhostResult r = race::readAiGhostFile(g.currentLevel, kind, n);
+    for (int n = 1; n <= runCount(kind); ++n) {
+        GhostResult r = readAiGhostFile(g.currentLevel, kind, n);
         if (!r) {
             engine::log::warn("levelSelect: " + r.error);
             return false;
@@ -181,7 +181,7 @@ bool LevelSelect::readRecordGhost(RaceStyle style) {
          car = ghostFor(carRow.value(), style);
     if (!a || !b || !car) return false;
     // The stored lists pass the race's own checks, and the car list names cars and looks that exist.
-    race::GhostResult checked = race::checkGhostLists(*a, *b);
+    GhostResult checked = checkGhostLists(*a, *b);
     if (!checked) {
         engine::log::warn("levelSelect: the record ghost of level " + std::to_string(g.currentLevel) + ": " +
                           checked.error);

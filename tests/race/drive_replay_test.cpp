@@ -31,8 +31,8 @@ struct Outcome {
 };
 
 Outcome outcome(race::Drive& d) {
-    return {globals().roundedTime, race::ghostTableJson(d.ghost.rows).dump(),
-            race::ghostTable2Json(d.ghost.rows2).dump(), globals().lapCount};
+    return {globals().roundedTime, ghostTableJson(d.ghost.rows).dump(), ghostTable2Json(d.ghost.rows2).dump(),
+            globals().lapCount};
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "app/save/ghost_sample.hpp"
 #include "app/scenes_min/placeholder_scenes.hpp"
 #include "app/shell/shell_state.hpp"
 #include "engine/audio/audio.hpp"
@@ -13,7 +14,6 @@
 #include "engine/physics/world.hpp"
 #include "engine/time/transition.hpp"
 #include "race/driving.hpp"
-#include "race/ghost_sample.hpp"
 #include "tests/race/race_fixture.hpp"
 
 namespace qv::racetest {
@@ -63,11 +63,11 @@ TEST_F(DriveTest, GhostRoundingsAndRowFormat) {
     };
     for (const Case& c : {Case{2.125, 2.13, 2.1}, Case{-2.125, -2.12, -2.1}, Case{2.25, 2.25, 2.3},
                           Case{-2.25, -2.25, -2.2}}) {
-        EXPECT_DOUBLE_EQ(race::roundTwo(c.v), c.two) << c.v;
-        EXPECT_DOUBLE_EQ(race::roundOne(c.v), c.one) << c.v;
+        EXPECT_DOUBLE_EQ(roundTwo(c.v), c.two) << c.v;
+        EXPECT_DOUBLE_EQ(roundOne(c.v), c.one) << c.v;
     }
-    race::GhostRecording rec;
-    race::GhostState s;
+    GhostRecording rec;
+    GhostState s;
     s.x = 2.125, s.y = -2.125, s.r = 400.004, s.b = -7.005, s.f = 1, s.a = 1, s.j = 2, s.g = 1, s.m = 0;
     EXPECT_TRUE(rec.sample(s));
     s.t = 0.1;
@@ -84,16 +84,16 @@ TEST_F(DriveTest, GhostRoundingsAndRowFormat) {
     EXPECT_DOUBLE_EQ(rec.rows[2].x, 2.3);
     EXPECT_DOUBLE_EQ(rec.rows[2].y, -2.2);
     // The rows pass the replay's checks on a round trip through JSON text.
-    const Json a = race::ghostTableJson(rec.rows), b = race::ghostTable2Json(rec.rows2);
+    const Json a = ghostTableJson(rec.rows), b = ghostTable2Json(rec.rows2);
     EXPECT_EQ(a[0].size(), 5u);
     EXPECT_TRUE(a[0].contains("t") && a[0].contains("g") && b[0].contains("r") && b[0].contains("m"));
-    auto checked = race::checkGhostLists(Json(a.dump()), Json(b.dump()));
+    auto checked = checkGhostLists(Json(a.dump()), Json(b.dump()));
     ASSERT_TRUE(checked) << checked.error;
     EXPECT_EQ(checked.run->samples.size(), 3u);
 }
 
 TEST_F(DriveTest, ReplayTiming) {
-    race::GhostRun run;
+    GhostRun run;
     run.samples.resize(500);
     run.samples.back().t = 55.0;
     EXPECT_DOUBLE_EQ(race::replayLead(run), 0.034375);
@@ -472,8 +472,7 @@ TEST_F(DriveTest, GhostRowsHoldThePoseTheBodyStoodIn) {
     toGo();
     auto pose = [&] {
         const auto& b = *race().bodyPhys;
-        return std::array<double, 3>{race::roundTwo(b.position().x), race::roundTwo(b.position().y),
-                                     race::roundTwo(b.angle())};
+        return std::array<double, 3>{roundTwo(b.position().x), roundTwo(b.position().y), roundTwo(b.angle())};
     };
     std::set<std::array<double, 3>> stood{pose()};
     h->key("right", engine::KeyPhase::Down);

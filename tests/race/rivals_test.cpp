@@ -2,10 +2,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/save/ghost_file.hpp"
 #include "app/save/save_store.hpp"
 #include "engine/fx/paints.hpp"
 #include "engine/physics/world.hpp"
-#include "race/ghost_file.hpp"
 #include "race/world.hpp"
 #include "tests/race/race_fixture.hpp"
 
@@ -30,14 +30,14 @@ TEST(RaceRuns, OpponentTimeIsTheMiddleOfThoseThere) {
 }
 
 TEST(RaceRuns, PathsOnlyFromLevelKindAndNumber) {
-    EXPECT_EQ(race::aiGhostPath(4, "normalRed", 6), "ais/4/normalRed/6.txt");
-    EXPECT_EQ(race::aiGhostPath(9, "developer", 1), "ais/9/developer/1.txt");
-    EXPECT_EQ(race::aiGhostPath(0, "normalRed", 1), "");
-    EXPECT_EQ(race::aiGhostPath(19, "mirror", 1), "");
-    EXPECT_EQ(race::aiGhostPath(4, "normalRed", 7), "");
-    EXPECT_EQ(race::aiGhostPath(4, "bossRed", 5), "");
-    EXPECT_EQ(race::aiGhostPath(4, "../../etc", 1), "");
-    EXPECT_EQ(race::aiGhostPath(4, "normalRed/../x", 1), "");
+    EXPECT_EQ(aiGhostPath(4, "normalRed", 6), "ais/4/normalRed/6.txt");
+    EXPECT_EQ(aiGhostPath(9, "developer", 1), "ais/9/developer/1.txt");
+    EXPECT_EQ(aiGhostPath(0, "normalRed", 1), "");
+    EXPECT_EQ(aiGhostPath(19, "mirror", 1), "");
+    EXPECT_EQ(aiGhostPath(4, "normalRed", 7), "");
+    EXPECT_EQ(aiGhostPath(4, "bossRed", 5), "");
+    EXPECT_EQ(aiGhostPath(4, "../../etc", 1), "");
+    EXPECT_EQ(aiGhostPath(4, "normalRed/../x", 1), "");
 }
 
 class RaceRunFiles : public RaceTest {};
@@ -111,24 +111,24 @@ TEST_F(RaceRunFiles, DamagedFilesAreRefusedWithTheirReason) {
          "TimeComplete"},
         {"zero time", with(good, "TimeComplete", 0), "TimeComplete"},
         {"time text", with(good, "TimeComplete", "40"), "TimeComplete"},
-        {"too large", std::string(race::kMaxRunFileBytes + 1, ' '), "4 MiB"},
+        {"too large", std::string(kMaxRunFileBytes + 1, ' '), "4 MiB"},
     };
     int n = 0;
     for (const auto& c : cases) {
         ++n;
         const int level = 1 + n % 18;
         writeRun(level, "normalRed", 1, c.text);
-        auto r = race::readAiGhostFile(level, "normalRed", 1);
+        auto r = readAiGhostFile(level, "normalRed", 1);
         EXPECT_FALSE(r) << c.name;
         EXPECT_NE(r.error.find(c.reason), std::string::npos) << c.name << ": " << r.error;
         EXPECT_NE(r.error.find("ais/" + std::to_string(level) + "/normalRed/1.txt"), std::string::npos)
             << c.name;
     }
-    auto missing = race::readAiGhostFile(5, "mirror", 4);
+    auto missing = readAiGhostFile(5, "mirror", 4);
     EXPECT_FALSE(missing);
     EXPECT_NE(missing.error.find("missing"), std::string::npos);
     writeRun(7, "invert", 2, good.dump());
-    auto ok = race::readAiGhostFile(7, "invert", 2);
+    auto ok = readAiGhostFile(7, "invert", 2);
     ASSERT_TRUE(ok) << ok.error;
     EXPECT_EQ(ok.run->samples.size(), 2u);
     EXPECT_EQ(*ok.run->timeComplete, 40);

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <set>
 
+#include "app/save/ghost_file.hpp"
 #include "engine/core/paths.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/zip.hpp"
-#include "race/ghost_file.hpp"
 #include "race/race_context.hpp"
 #include "tests/rivals/rival_fixture.hpp"
 #include "tests/support/log_capture.hpp"

@@ -67,7 +67,7 @@ void leave(engine::testing::Harness& h) {
 
 }  // namespace
 
-int carOfKind(const std::string& kind, const qv::race::GhostRun& run) {
+int carOfKind(const std::string& kind, const qv::GhostRun& run) {
     // The holo rivals' cars by circuit (the race's rule), the Grand Prix bosses' from the circuit table.
     if (kind == "normalRed" || kind == "mirror") return 2;
     if (kind == "normalBlue" || kind == "invert") return 4;
