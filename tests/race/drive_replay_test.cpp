@@ -48,7 +48,7 @@ class ReplayTest : public RaceTest {
 
 TEST_F(ReplayTest, RecordedScriptReplaysToTheLastGhostDigit) {
     newCarStats();
-    enter(race::RaceSetup{.level = 1, .seed = 7});
+    enter(launch::RaceSetup{.level = 1, .seed = 7});
     ScriptRecorder rec(*h);
     LevelOneDriver driver;
     race::RaceContext* r = &race();
@@ -67,7 +67,7 @@ TEST_F(ReplayTest, RecordedScriptReplaysToTheLastGhostDigit) {
     // A fresh harness and shared table, the same race set-up, the script played back.
     freshHarness();
     newCarStats();
-    enter(race::RaceSetup{.level = 1, .seed = 7});
+    enter(launch::RaceSetup{.level = 1, .seed = 7});
     std::string error;
     ASSERT_TRUE(engine::testing::playScript(*h, script, &error)) << error;
     const Outcome again = outcome(*race::currentDrive());

@@ -154,7 +154,7 @@ TEST_F(DriveTest, PausedTimeIsNotCounted) {
 }
 
 TEST_F(DriveTest, TutorialClockStaysAtZero) {
-    enter(race::RaceSetup{.level = 1, .kind = race::RaceKind::Tutorial});
+    enter(launch::RaceSetup{.level = 1, .kind = launch::RaceKind::Tutorial});
     for (int i = 0; i < 400 && !drive().clockOn; ++i) h->frames(1);
     ASSERT_TRUE(drive().clockOn);
     h->frames(120);
@@ -184,8 +184,9 @@ TEST_F(DriveTest, StartLightVerdicts) {
     };
     for (const StartCase& c : cases) {
         SCOPED_TRACE(c.name);
-        enter(race::RaceSetup{.level = c.level,
-                              .style = c.mirror ? race::RaceStyleKind::Mirror : race::RaceStyleKind::Normal});
+        enter(launch::RaceSetup{
+            .level = c.level,
+            .style = c.mirror ? launch::RaceStyleKind::Mirror : launch::RaceStyleKind::Normal});
         toCountdown(c.pressAt);
         h->touch(c.zone, TouchPhase::Began, 1);
         toCountdown(c.releaseAt);
@@ -235,7 +236,7 @@ TEST_F(DriveTest, WipeOutStartSlowsOnlyTheRaceCopyAndAlwaysRestores) {
 }
 
 TEST_F(DriveTest, TutorialRampSteps) {
-    enter(race::RaceSetup{.level = 1, .kind = race::RaceKind::Tutorial});
+    enter(launch::RaceSetup{.level = 1, .kind = launch::RaceKind::Tutorial});
     passTutorialIntro();
     ASSERT_EQ(*race().playerCarTable.TOP_SPEED, 1930);
     const double t0 = h->now();
@@ -375,7 +376,7 @@ TEST_F(DriveTest, RaceEndHandsOverAndLeavesNothingRunning) {
 }
 
 TEST_F(DriveTest, EqualTimeWins) {
-    enter(race::RaceSetup{.level = 3, .kind = race::RaceKind::Holo, .circuit = 1});
+    enter(launch::RaceSetup{.level = 3, .kind = launch::RaceKind::Holo, .circuit = 1});
     toGo();
     h->frames(30);
     globals().bossTime = globals().roundedTime;
@@ -388,7 +389,7 @@ TEST_F(DriveTest, TutorialFinishKeepsTheRecord) {
     auto& stored = globals().carTable(globals().CAR_SELECTION);
     const CarStats before = stored;
     const long long money = globals().CURRENCY;
-    enter(race::RaceSetup{.level = 1, .kind = race::RaceKind::Tutorial});
+    enter(launch::RaceSetup{.level = 1, .kind = launch::RaceKind::Tutorial});
     passTutorialIntro();
     globals().coinsCollected = 7;
     drive().finishRace();
@@ -531,7 +532,7 @@ TEST_F(DriveTest, RotationLevelsTurnGravityAndTheSurgePair) {
         EXPECT_NEAR(p.x, c.px, 1e-9) << c.r;
         EXPECT_NEAR(p.y, c.py, 1e-9) << c.r;
     }
-    enter(race::RaceSetup{.level = 3, .style = race::RaceStyleKind::Rotation});
+    enter(launch::RaceSetup{.level = 3, .style = launch::RaceStyleKind::Rotation});
     toGo();
     EXPECT_NEAR(globals().rotation, 0, 1e-9);
     h->advance(10100);
@@ -631,7 +632,7 @@ TEST_F(DriveTest, ExtremeModeScalesHoloRowsNotTheLeadNorAChallengeGhost) {
     struct Drop {
         ~Drop() { race::removeRaceExtension("xtreme"); }
     } drop;
-    race::applyRaceSetup({.level = 3, .kind = race::RaceKind::Holo, .circuit = 1}, globals());
+    launch::applyRaceSetup({.level = 3, .kind = launch::RaceKind::Holo, .circuit = 1}, globals());
     engine::composer::gotoScene("game");
     h->frames(1);
     toGo();
@@ -652,7 +653,7 @@ TEST_F(DriveTest, ExtremeModeScalesHoloRowsNotTheLeadNorAChallengeGhost) {
     engine::composer::gotoScene("menu");
     h->frames(2);
 
-    race::applyRaceSetup({.level = 3}, globals());
+    launch::applyRaceSetup({.level = 3}, globals());
     globals().challengeRace = true;
     const Json run = Json::parse(runText(300, -80, 40, 30));
     globals().challengeData.friendsGhostTable = run["ghostTable"];
@@ -666,7 +667,7 @@ TEST_F(DriveTest, ExtremeModeScalesHoloRowsNotTheLeadNorAChallengeGhost) {
 }
 
 TEST_F(DriveTest, ARefusedGhostListIsNotReplayed) {
-    race::applyRaceSetup({.level = 3}, globals());
+    launch::applyRaceSetup({.level = 3}, globals());
     // `t` falls: the list is refused as a whole.
     globals().challengeData.friendsGhostTable =
         Json::array({{{"t", 1}, {"x", 0}, {"y", 0}, {"j", 0}, {"g", 0}},

@@ -12,7 +12,7 @@
 namespace qv::racetest {
 namespace {
 
-using race::RaceKind;
+using launch::RaceKind;
 
 TEST(RaceRuns, RunNumbersMoveOnPastRepeats) {
     struct Case {
@@ -183,7 +183,7 @@ TEST_F(RaceRunFiles, MissingOrDamagedRunsLeaveTheirRivalsOut) {
 }
 
 TEST_F(RaceRunFiles, NoRivalsWithoutACircuitAndNoFilesAtAll) {
-    race::applyRaceSetup({.level = 5}, globals());
+    launch::applyRaceSetup({.level = 5}, globals());
     globals().holoRace = true;  // without a circuit flag
     engine::composer::gotoScene("game");
     h->frames(1);
@@ -198,8 +198,8 @@ TEST_F(RaceRunFiles, NoRivalsWithoutACircuitAndNoFilesAtAll) {
 }
 
 TEST_F(RaceRunFiles, GhostCarAlphaByRaceAndNoneInABattleOrWithoutRows) {
-    auto ghost = [&](race::RaceSetup s, bool boss) {
-        race::applyRaceSetup(s, globals());
+    auto ghost = [&](launch::RaceSetup s, bool boss) {
+        launch::applyRaceSetup(s, globals());
         const Json run = Json::parse(runText(300, -80, 40));
         globals().challengeData.friendsGhostTable = run["ghostTable"];
         globals().challengeData.friendsGhostTable2 = run["ghostTable2"];
@@ -229,7 +229,7 @@ TEST_F(RaceRunFiles, GhostCarAlphaByRaceAndNoneInABattleOrWithoutRows) {
     EXPECT_FALSE(race().ghostMiniMe);
     engine::composer::gotoScene("menu");
     h->frames(2);
-    race::applyRaceSetup({.level = 3, .kind = RaceKind::Practice}, globals());  // own ghost, no rows
+    launch::applyRaceSetup({.level = 3, .kind = RaceKind::Practice}, globals());  // own ghost, no rows
     engine::composer::gotoScene("game");
     h->frames(1);
     EXPECT_FALSE(race().ghostRun);
@@ -237,7 +237,7 @@ TEST_F(RaceRunFiles, GhostCarAlphaByRaceAndNoneInABattleOrWithoutRows) {
 }
 
 TEST_F(RaceRunFiles, ADamagedGhostListRacesWithoutAGhost) {
-    race::applyRaceSetup({.level = 3}, globals());
+    launch::applyRaceSetup({.level = 3}, globals());
     globals().challengeData.friendsGhostTable =
         Json::array({{{"t", 0}, {"x", "far"}, {"y", 0}, {"j", 0}, {"g", 0}}});
     globals().challengeData.friendsGhostTable2 =
@@ -250,7 +250,7 @@ TEST_F(RaceRunFiles, ADamagedGhostListRacesWithoutAGhost) {
 }
 
 TEST_F(RaceRunFiles, GhostLooksOutOfRangeTakeEntryOne) {
-    race::applyRaceSetup({.level = 3}, globals());
+    launch::applyRaceSetup({.level = 3}, globals());
     const Json run = Json::parse(runText(120, -80, 40));
     globals().challengeData.friendsGhostTable = run["ghostTable"];
     globals().challengeData.friendsGhostTable2 = run["ghostTable2"];  // JSON text works as well
@@ -270,7 +270,7 @@ TEST_F(RaceRunFiles, GhostLooksOutOfRangeTakeEntryOne) {
 
 TEST_F(RaceRunFiles, GhostJoinsTheRearmostRivalAfterHalfASecond) {
     for (int n = 1; n <= 6; ++n) writeRun(3, "normalRed", n, runText(500 + 10.0 * n, -80, 40));
-    race::applyRaceSetup({.level = 3, .kind = RaceKind::Holo, .circuit = 1}, globals());
+    launch::applyRaceSetup({.level = 3, .kind = RaceKind::Holo, .circuit = 1}, globals());
     const Json run = Json::parse(runText(900, -80, 40));
     globals().challengeData.friendsGhostTable = run["ghostTable"];
     globals().challengeData.friendsGhostTable2 = run["ghostTable2"];
