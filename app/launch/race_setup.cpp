@@ -108,21 +108,10 @@ void writeRaceFields(const RaceSetup& s, Globals& g) {
 
     const int circuit = std::clamp(s.circuit, 1, 3);
     RaceStyleKind style = s.style;
-    switch (s.kind) {
-        case RaceKind::Mode:
-            style = circuit == 1   ? RaceStyleKind::Mirror
-                    : circuit == 2 ? RaceStyleKind::Invert
-                                   : RaceStyleKind::Rotation;
-            break;
-        case RaceKind::Boss:
-        case RaceKind::Battle:
-        case RaceKind::Developer:
-        case RaceKind::Tutorial:
-            style = RaceStyleKind::Normal;
-            break;
-        default:
-            break;
-    }
+    if (s.kind == RaceKind::Mode)
+        style = circuit == 1   ? RaceStyleKind::Mirror
+                : circuit == 2 ? RaceStyleKind::Invert
+                               : RaceStyleKind::Rotation;
     g.mirrorLevel = style == RaceStyleKind::Mirror;
     g.invertLevel = style == RaceStyleKind::Invert;
     g.rotationLevel = style == RaceStyleKind::Rotation;

@@ -27,7 +27,9 @@ enum class RaceKind {
 
 struct RaceSetup {
     int level = 1;
-    RaceStyleKind style = RaceStyleKind::Normal;  // a mode race takes its circuit's style instead
+    // A mode race takes its circuit's style instead; the game's launchers race the boss, battle,
+    // developer and tutorial kinds in Normal (the command line may flip them).
+    RaceStyleKind style = RaceStyleKind::Normal;
     RaceKind kind = RaceKind::Plain;
     int circuit = 1;  // 1 Red, 2 Blue, 3 White (holo, mode, boss and battle races)
     int run = 1;      // the boss's recorded run of a Grand Prix leg (1-4)

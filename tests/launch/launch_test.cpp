@@ -136,7 +136,7 @@ TEST_F(LaunchTest, EachKindWritesItsFieldsAfresh) {
          2,
          "Invert",
          {0, 0, 0, 0}},
-        {{.level = 4, .style = S::Mirror, .kind = RaceKind::Boss, .circuit = 1},
+        {{.level = 4, .kind = RaceKind::Boss, .circuit = 1},
          false,
          false,
          false,

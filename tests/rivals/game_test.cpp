@@ -118,7 +118,7 @@ TEST_F(RivalsInTheRace, AGrandPrixLegAndADeveloperRacePlayTheirGhostOverTheFinis
         std::string member;
         bool developer;
         int ghostCar;
-    } cases[] = {{launch::RaceKind::Boss, "ais/1/bossRed/1.txt", false, 2},
+    } cases[] = {{launch::RaceKind::Boss, "ais/1/bossRed/1.txt", false, launch::grandPrixBossCar(1).car},
                  {launch::RaceKind::Developer, "ais/1/developer/1.txt", true, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.member);
