@@ -73,198 +73,63 @@ class LaunchTest : public ::testing::Test {
 TEST_F(LaunchTest, EachKindWritesItsFieldsAfresh) {
     struct Case {
         launch::RaceSetup setup;
-        bool solo, ghost, holo, boss, battle, grandPrix, developer, self, tutorial, challenge;
+        std::string flags;  // the flags set, by name; every other one is off
         int ghostBossLevel;
         const char* style;
         std::array<int, 4> car;
     };
     using S = RaceStyle;
     const Case cases[] = {
-        {{.level = 4, .style = S::Invert},
-         true,
-         false,
-         false,
-         false,
-         false,
-         false,
-         false,
-         false,
-         false,
-         false,
-         0,
-         "Invert",
-         {0, 0, 0, 0}},
-        {{.level = 4, .style = S::Mirror, .kind = RaceKind::Practice},
-         true,
-         true,
-         false,
-         false,
-         false,
-         false,
-         false,
-         true,
-         false,
-         false,
-         0,
-         "Mirror",
-         {0, 0, 0, 0}},
-        {{.level = 4, .kind = RaceKind::Holo, .circuit = 3},
-         false,
-         false,
-         true,
-         false,
-         false,
-         false,
-         false,
-         false,
-         false,
-         false,
-         3,
-         "Normal",
-         {0, 0, 0, 0}},
+        {{.level = 4, .style = S::Invert}, "solo", 0, "Invert", {0, 0, 0, 0}},
+        {{.level = 4, .style = S::Mirror, .kind = RaceKind::Practice}, "solo ghost self", 0, "Mirror", {}},
+        {{.level = 4, .kind = RaceKind::Holo, .circuit = 3}, "holo white", 3, "Normal", {}},
         {{.level = 4, .style = S::Mirror, .kind = RaceKind::Mode, .circuit = 2},
-         false,
-         false,
-         true,
-         false,
-         false,
-         false,
-         false,
-         false,
-         false,
-         false,
+         "holo blue",
          2,
          "Invert",
-         {0, 0, 0, 0}},
-        {{.level = 4, .kind = RaceKind::Boss, .circuit = 1},
-         false,
-         false,
-         false,
-         true,
-         false,
-         true,
-         false,
-         true,
-         false,
-         false,
-         1,
-         "Normal",
-         {5, 3, 8, 1}},
-        {{.level = 6, .kind = RaceKind::Boss, .circuit = 3},
-         false,
-         false,
-         false,
-         true,
-         false,
-         true,
-         false,
-         true,
-         false,
-         false,
-         3,
-         "Normal",
-         {3, 1, 20, 1}},
+         {}},
+        {{.level = 4, .kind = RaceKind::Boss, .circuit = 1}, "boss gp self", 1, "Normal", {5, 3, 8, 1}},
+        {{.level = 6, .kind = RaceKind::Boss, .circuit = 3}, "boss gp self", 3, "Normal", {3, 1, 20, 1}},
         {{.level = 6, .kind = RaceKind::Boss, .circuit = 3, .nextLeg = true},
-         false,
-         false,
-         false,
-         true,
-         false,
-         true,
-         false,
-         true,
-         false,
-         false,
+         "boss gp self",
          3,
          "Normal",
          {3, 17, 20, 1}},
-        {{.level = 18, .kind = RaceKind::Battle, .circuit = 2},
-         false,
-         false,
-         false,
-         true,
-         true,
-         false,
-         false,
-         true,
-         false,
-         false,
-         2,
-         "Normal",
-         {0, 0, 0, 0}},
-        {{.level = 7, .kind = RaceKind::Developer},
-         false,
-         false,
-         false,
-         true,
-         false,
-         false,
-         true,
-         true,
-         false,
-         false,
-         0,
-         "Normal",
-         {3, 1, 20, 1}},
-        {{.kind = RaceKind::Tutorial},
-         true,
-         false,
-         false,
-         false,
-         false,
-         false,
-         false,
-         false,
-         true,
-         false,
-         0,
-         "Normal",
-         {0, 0, 0, 0}},
-        {{.level = 2, .style = S::Rotation, .kind = RaceKind::Challenge},
-         false,
-         false,
-         false,
-         false,
-         false,
-         false,
-         false,
-         false,
-         false,
-         true,
-         0,
-         "Rotation",
-         {0, 0, 0, 0}},
+        {{.level = 18, .kind = RaceKind::Battle, .circuit = 2}, "boss battle self", 2, "Normal", {}},
+        {{.level = 7, .kind = RaceKind::Developer}, "boss developer self", 0, "Normal", {3, 1, 20, 1}},
+        {{.kind = RaceKind::Tutorial}, "solo tutorial", 0, "Normal", {}},
+        {{.level = 2, .style = S::Rotation, .kind = RaceKind::Challenge}, "challenge", 0, "Rotation", {}},
     };
     for (const Case& c : cases) {
         dirty();
         launch::writeRaceFields(c.setup, g());
         const std::string at = "kind " + std::to_string(static_cast<int>(c.setup.kind)) + " circuit " +
                                std::to_string(c.setup.circuit);
-        EXPECT_EQ(g().currentLevel, c.setup.level) << at;
-        EXPECT_EQ(g().soloLevel, c.solo) << at;
-        EXPECT_EQ(g().ghostLevel, c.ghost) << at;
-        EXPECT_EQ(g().holoRace, c.holo) << at;
-        EXPECT_EQ(g().redHolo, c.holo && c.setup.circuit == 1) << at;
-        EXPECT_EQ(g().blueHolo, c.holo && c.setup.circuit == 2) << at;
-        EXPECT_EQ(g().whiteHolo, c.holo && c.setup.circuit == 3) << at;
-        EXPECT_EQ(g().bossLevel, c.boss) << at;
-        EXPECT_EQ(g().bossBattle, c.battle) << at;
-        EXPECT_EQ(g().grandPrixLevel, c.grandPrix) << at;
-        EXPECT_EQ(g().developerRace, c.developer) << at;
-        EXPECT_EQ(g().selfGhostRace, c.self) << at;
-        EXPECT_EQ(g().tutorialOn, c.tutorial) << at;
-        EXPECT_EQ(g().challengeRace, c.challenge) << at;
-        EXPECT_EQ(g().ghostBossLevel, c.ghostBossLevel) << at;
-        EXPECT_EQ(g().challengeData.raceStyle, c.style) << at;
+        const auto named = [&](const std::string& flag) {
+            return (" " + c.flags + " ").find(" " + flag + " ") != std::string::npos;
+        };
+        const Globals& f = g();
+        const std::pair<const char*, bool> flags[] = {
+            {"solo", f.soloLevel},         {"ghost", f.ghostLevel},
+            {"holo", f.holoRace},          {"red", f.redHolo},
+            {"blue", f.blueHolo},          {"white", f.whiteHolo},
+            {"boss", f.bossLevel},         {"battle", f.bossBattle},
+            {"gp", f.grandPrixLevel},      {"developer", f.developerRace},
+            {"self", f.selfGhostRace},     {"tutorial", f.tutorialOn},
+            {"challenge", f.challengeRace}};
+        for (const auto& [name, value] : flags) EXPECT_EQ(value, named(name)) << at << ": " << name;
+        EXPECT_EQ(f.currentLevel, c.setup.level) << at;
+        EXPECT_EQ(f.ghostBossLevel, c.ghostBossLevel) << at;
+        EXPECT_EQ(f.challengeData.raceStyle, c.style) << at;
         const std::string style = c.style;
-        EXPECT_EQ(g().mirrorLevel, style == "Mirror") << at;
-        EXPECT_EQ(g().invertLevel, style == "Invert") << at;
-        EXPECT_EQ(g().rotationLevel, style == "Rotation") << at;
+        EXPECT_EQ(f.mirrorLevel, style == "Mirror") << at;
+        EXPECT_EQ(f.invertLevel, style == "Invert") << at;
+        EXPECT_EQ(f.rotationLevel, style == "Rotation") << at;
         EXPECT_EQ(ghostCar(), c.car) << at;
-        EXPECT_FALSE(g().bossTime) << at;
-        EXPECT_FALSE(g().playingOpp) << at;
-        EXPECT_TRUE(g().challengeData.friendsGhostTable.empty()) << at;
-        EXPECT_TRUE(g().selfGhostCarTable.empty()) << at;
+        EXPECT_FALSE(f.bossTime) << at;
+        EXPECT_FALSE(f.playingOpp) << at;
+        EXPECT_TRUE(f.challengeData.friendsGhostTable.empty()) << at;
+        EXPECT_TRUE(f.selfGhostCarTable.empty()) << at;
     }
 }
 
