@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/state/basics.hpp"
+#include "levels/basics.hpp"
 #include "levels/level_data_error.hpp"
 #include "levels/level_layout.hpp"
 #include "levels/level_shape.hpp"

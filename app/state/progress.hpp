@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/state/basics.hpp"
+#include "levels/basics.hpp"
 #include "app/state/collect_table.hpp"
 #include "app/state/json_fields.hpp"
 
