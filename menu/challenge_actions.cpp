@@ -15,6 +15,7 @@
 #include "engine/store/json.hpp"
 #include "engine/store/paths.hpp"
 #include "engine/store/zip.hpp"
+#include "levels/level_facts.hpp"
 #include "menu/menu.hpp"
 #include "menu/menu_scene.hpp"
 #include "menu/ui.hpp"
@@ -170,7 +171,7 @@ void MenuScene::readChallengePackagePart(const Json& row, const PackageRef& ref)
 
     const bool choice =
         g_.collectTable.gotAllFirst.value_or(false) && g_.collectTable.choiceChecked.value_or(false);
-    if (choice && g_.currentLevel != 9 && g_.currentLevel != 18)
+    if (choice && !isBossLevel(g_.currentLevel))
         showTheChoice();
     else
         startChallengeRace();

@@ -14,6 +14,7 @@
 #include "engine/input/runtime_events.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/time/timer.hpp"
+#include "levels/level_facts.hpp"
 #include "race/level_objects.hpp"
 #include "race/sensor_rules.hpp"
 
@@ -573,7 +574,7 @@ void installBossBattle() {
         g.playPigSound = nullptr;
         if (!c.bossMode) {
             gBattle.reset();
-            if (c.level == 9 || c.level == 18)
+            if (isBossLevel(c.level))
                 c.hooks.levelObjects.push_back([](RaceContext& r) { buildCagedBoss(r); });
             return;
         }

@@ -15,6 +15,7 @@
 #include "engine/scene/scene.hpp"
 #include "engine/time/transition.hpp"
 #include "engine/widget/button.hpp"
+#include "levels/level_facts.hpp"
 #include "race/driving.hpp"
 #include "race/race_context.hpp"
 #include "race/race_scene.hpp"
@@ -255,8 +256,7 @@ void restartGame(RaceContext& ctx) {
     gMenu->busy = true;
     Globals& g = globals();
     const auto& t = g.collectTable;
-    if (t.gotAllFirst.value_or(false) && t.choiceChecked.value_or(false) && ctx.level != 9 &&
-        ctx.level != 18) {
+    if (t.gotAllFirst.value_or(false) && t.choiceChecked.value_or(false) && !isBossLevel(ctx.level)) {
         showTheChoice(ctx);
         return;
     }

@@ -9,6 +9,7 @@
 #include "app/save/save_store.hpp"
 #include "app/shell/menu_load.hpp"
 #include "app/shell/shell_state.hpp"
+#include "levels/level_facts.hpp"
 #include "race/ghost_file.hpp"
 #include "results/challenges.hpp"
 
@@ -29,13 +30,6 @@ bool on(const std::optional<bool>& b) {
 LockRecord& rec(std::vector<LockRecord>& table, int level) {
     if (static_cast<int>(table.size()) < kLevelCount) table.resize(kLevelCount);
     return table[static_cast<std::size_t>(std::clamp(level, 1, kLevelCount) - 1)];
-}
-
-bool isCupEnd(int level) {
-    return level == 4 || level == 8 || level == 13 || level == 17;
-}
-int cupFirst(int level) {
-    return level <= 4 ? 1 : level <= 8 ? 5 : level <= 13 ? 10 : 14;
 }
 
 // The circuit of a holo or mode race: 1 Red, 2 Blue, 3 White, 0 none.
@@ -142,10 +136,10 @@ void finalDecalRule(Globals& g, Visit& v) {
 // The chain step of a first completion (first or second place).
 void chainStep(Globals& g, Visit& v, int circuit, bool mode, int level) {
     const Letter x = kOpen[circuit - 1];
-    const int first = cupFirst(level);
+    const int first = firstLevelOfCup(cupOfLevel(level));
     if (!mode) {
-        if (level == 9 || level == 18 || isCupEnd(level)) {
-            rec(g.modeLockTable, isCupEnd(level) ? first : level).*x = true;
+        if (isBossLevel(level) || isLastLevelOfCup(level)) {
+            rec(g.modeLockTable, isLastLevelOfCup(level) ? first : level).*x = true;
             if (level == 18 && circuit == 3)
                 finalColorRule(g, v);
             else
@@ -155,11 +149,11 @@ void chainStep(Globals& g, Visit& v, int circuit, bool mode, int level) {
         }
         return;
     }
-    if (isCupEnd(level)) {
+    if (isLastLevelOfCup(level)) {
         rec(g.levelLockTable, first).*x = true;
         for (int k = 1; k <= 3; ++k) rec(g.levelLockTable, first + k).*x = false;
         raiseDecal(g, v);
-    } else if (level == 9 || level == 18) {
+    } else if (isBossLevel(level)) {
         rec(g.levelLockTable, level).*x = true;
         if (level == 18 && circuit == 3)
             finalDecalRule(g, v);
@@ -171,7 +165,7 @@ void chainStep(Globals& g, Visit& v, int circuit, bool mode, int level) {
 }
 
 std::string cupName(int level) {
-    switch (cupFirst(level)) {
+    switch (firstLevelOfCup(cupOfLevel(level))) {
         case 1:
             return "Noob Cup";
         case 5:
@@ -198,13 +192,14 @@ std::string unlockText(int circuit, bool mode, int level, bool first) {
             return std::string(first ? "Fantastic Job!!!" : "Very Nice!!!") +
                    "\n\nYou've come very far.\n\nNow go beat " + word +
                    " Mode to unlock the final Boss Battle.";
-        if (isCupEnd(level)) {
-            const std::string to = "Level " + std::to_string(cupFirst(level)) + " " + word + " Mode";
+        if (isLastLevelOfCup(level)) {
+            const std::string to =
+                "Level " + std::to_string(firstLevelOfCup(cupOfLevel(level))) + " " + word + " Mode";
             return lead + to + (circuit == 3 ? "!" : ".\n\nKeep up the good work!");
         }
         return lead + "Level " + n;
     }
-    if (isCupEnd(level)) {
+    if (isLastLevelOfCup(level)) {
         return first ? "Fantastic Job!!!\n\nYou took first place and\nunlocked the " + cupName(level) +
                            " Grand Prix.\n\nKeep up the good work!"
                      : "Very Nice!!!\n\nYou took second place\nand unlocked the " + cupName(level) +
@@ -420,7 +415,7 @@ void openVisit(Globals& g, Visit& v) {
         v.raceKindTitle = "Developer Race";
     else if (g.bossLevel) {
         v.raceKindTitle = "Grand Prix";
-        const int track = level >= 1 && level <= 17 && level != 9 ? level - cupFirst(level) + 1 : 0;
+        const int track = level >= 1 && level <= 17 && level != 9 ? legOfCup(level) : 0;
         if (track >= 1) v.trackLabel = "Track " + std::to_string(track);
         if (track == 1) v.racesToGo = "3 more races";
         if (track == 2) v.racesToGo = "2 more races";
@@ -451,7 +446,7 @@ void openVisit(Globals& g, Visit& v) {
         if (v.place > 4) v.place = 4;
     }
 
-    const bool endLevel = isCupEnd(level) || level == 9 || level == 18;
+    const bool endLevel = isLastLevelOfCup(level) || isBossLevel(level);
     if (g.holoRace) {
         v.nextRaceState = v.unranked ? 1 : v.place <= 2 ? (isModeRace(g) && endLevel ? 0 : 2) : 1;
         v.tryAgainState = 1;
@@ -465,7 +460,7 @@ void openVisit(Globals& g, Visit& v) {
         v.nextRaceState = level == 18 ? 0 : 2;
         v.tryAgainState = 1;
     } else if (g.bossLevel) {
-        v.nextRaceState = isCupEnd(level) ? 0 : 2;
+        v.nextRaceState = isLastLevelOfCup(level) ? 0 : 2;
         v.tryAgainState = 0;
     } else {
         v.nextRaceState = 0;
@@ -739,7 +734,7 @@ GrandPrixTimes& grandPrixRecord(Globals& g) {
     auto& t = g.collectTable;
     const int circuit = std::clamp(g.ghostBossLevel, 1, 3);
     const int level = g.currentLevel;
-    const int cup = level < 5 ? 1 : level < 9 ? 2 : level < 14 ? 3 : 4;
+    const int cup = cupOfLevel(level);
     std::optional<GrandPrixTimes>* records[3][4] = {{&t.redGP1, &t.redGP2, &t.redGP3, &t.redGP4},
                                                     {&t.blueGP1, &t.blueGP2, &t.blueGP3, &t.blueGP4},
                                                     {&t.whiteGP1, &t.whiteGP2, &t.whiteGP3, &t.whiteGP4}};
@@ -769,9 +764,9 @@ void grandPrixOutcome(Globals& g, Visit& v) {
     v.grandPrix = true;
     const int circuit = std::clamp(g.ghostBossLevel, 1, 3);
     const int level = g.currentLevel;
-    const int first = cupFirst(level);
-    const int cup = level < 5 ? 1 : level < 9 ? 2 : level < 14 ? 3 : 4;
-    const int track = std::clamp(level - first + 1, 1, 4);
+    const int first = firstLevelOfCup(cupOfLevel(level));
+    const int cup = cupOfLevel(level);
+    const int track = std::clamp(legOfCup(level), 1, 4);
     const double boss = g.bossTime.value_or(0);
     GrandPrixTimes& r = grandPrixRecord(g);
     std::optional<double> GrandPrixTimes::*mine[] = {&GrandPrixTimes::a, &GrandPrixTimes::b,
@@ -874,7 +869,7 @@ void judge(Globals& g, Visit& v) {
         if (g.bossLevel) {
             if (g.developerRace)
                 developerOutcome(g, v);
-            else if (g.currentLevel == 9 || g.currentLevel == 18)
+            else if (isBossLevel(g.currentLevel))
                 bossWinOutcome(g, v);
             else
                 grandPrixOutcome(g, v);
@@ -997,8 +992,8 @@ std::optional<SetupError> setUpNextRace(Globals& g) {
         error = loadRivalRun(g, level + 1, "developer", 1);
     } else if (g.holoRace && !isModeRace(g)) {
         const int circuit = std::max(1, holoCircuit(g));
-        if (isCupEnd(level) || level == 9 || level == 18) {
-            g.currentLevel = isCupEnd(level) ? cupFirst(level) : level;
+        if (isLastLevelOfCup(level) || isBossLevel(level)) {
+            g.currentLevel = isLastLevelOfCup(level) ? firstLevelOfCup(cupOfLevel(level)) : level;
             modeFields(g, circuit);
         } else {
             g.currentLevel = level + 1;
@@ -1033,7 +1028,7 @@ std::optional<SetupError> setUpNextRace(Globals& g) {
 }
 
 bool choiceApplies(const Globals& g, int level) {
-    return on(g.collectTable.gotAllFirst) && on(g.collectTable.choiceChecked) && level != 9 && level != 18;
+    return on(g.collectTable.gotAllFirst) && on(g.collectTable.choiceChecked) && !isBossLevel(level);
 }
 
 void resetChallengeData(Globals& g) {

@@ -24,6 +24,7 @@
 #include "engine/time/transition.hpp"
 #include "engine/widget/button.hpp"
 #include "engine/widget/scroll_view.hpp"
+#include "levels/level_facts.hpp"
 #include "results/challenges.hpp"
 #include "results/outcome.hpp"
 
@@ -316,8 +317,7 @@ class ResultsScene : public engine::Scene {
         }
         if (v_.grandPrix) scoreboard(g);
         if (!v_.message.empty()) {
-            const bool bossWin =
-                g.bossLevel && !g.developerRace && (g.currentLevel == 9 || g.currentLevel == 18);
+            const bool bossWin = g.bossLevel && !g.developerRace && isBossLevel(g.currentLevel);
             const double lift = g.bossBattleLost ? 0.05 : v_.grandPrix ? 0.14 : bossWin ? 0.125 : 0.175;
             const double my = panelY_ - lift * panelH_;
             text(sv, v_.message, 10, panelX_, my, kMessageText, Color::rgb(1, 1, 1), 220);
@@ -469,7 +469,7 @@ class ResultsScene : public engine::Scene {
         };
         double wheelX = cx, wheelY = cy;
         if (v_.wheelUnlocked) {
-            if (car || g.currentLevel == 9 || g.currentLevel == 18) {
+            if (car || isBossLevel(g.currentLevel)) {
                 wheelX = cx - 0.3 * panelW_;
                 wheelY = low;
             }

@@ -4,6 +4,7 @@
 #include "app/save/progress_sync.hpp"
 #include "app/shell/shell_state.hpp"
 #include "engine/audio/audio.hpp"
+#include "levels/level_facts.hpp"
 #include "select/circuits.hpp"
 #include "select/level_select.hpp"
 #include "select/popup_parts.hpp"
@@ -109,7 +110,7 @@ void LevelSelect::startCircuitRace(int circuit, int kind, int cupNumber) {
         g.whiteHolo = circuit == 3;
         g.ghostBossLevel = c.index;
         launchRace();
-    } else if (kind == 3 && (g.currentLevel == 9 || g.currentLevel == 18)) {
+    } else if (kind == 3 && isBossLevel(g.currentLevel)) {
         g.selfGhostRace = true;
         g.challengeData.raceStyle = "Normal";
         g.ghostBossLevel = c.index;

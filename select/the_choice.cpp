@@ -2,6 +2,7 @@
 #include "select/the_choice.hpp"
 
 #include "app/shell/shell_state.hpp"
+#include "levels/level_facts.hpp"
 #include "levels/level_library.hpp"
 #include "select/popup_parts.hpp"
 
@@ -15,7 +16,7 @@ bool zeroByDefault(int level) {
 
 bool theChoiceApplies(const Globals& g) {
     return g.collectTable.gotAllFirst.value_or(false) && g.collectTable.choiceChecked.value_or(false) &&
-           g.currentLevel != 9 && g.currentLevel != 18;
+           !isBossLevel(g.currentLevel);
 }
 
 void applyTheChoice(Globals& g, const std::string& gravity) {
