@@ -16,13 +16,12 @@
 #include "engine/store/paths.hpp"
 #include "engine/store/zip.hpp"
 #include "levels/level_facts.hpp"
+#include "levels/level_library.hpp"
 #include "menu/menu.hpp"
 #include "menu/menu_scene.hpp"
 #include "menu/ui.hpp"
 
 namespace qv::menu {
-
-void setLevelGravity(int level, const std::string& gravityType);
 
 namespace {
 
@@ -35,10 +34,6 @@ std::filesystem::path temporary() {
 
 void removeQuietly(const std::filesystem::path& file) {
     (void)engine::store::removeFile(file);
-}
-
-bool zeroGravityLevel(int level) {
-    return level == 4 || level == 8 || level == 13 || level == 17;
 }
 
 std::string str(const Json& r, const char* k) {
@@ -194,8 +189,8 @@ void MenuScene::showTheChoice() {
         if (choicePopup_) choicePopup_->removeSelf();
         choicePopup_.reset();
         const int level = g_.currentLevel;
-        setLevelGravity(level, zero ? "zero" : "norm");
-        g_.playingOpp = zero ? !zeroGravityLevel(level) : zeroGravityLevel(level);
+        const auto& s = shell::shellState();
+        g_.playingOpp = LevelLibrary::shared({s.W, s.H}).chooseGravity(level, zero ? "zero" : "norm");
         shell::loadingScreenReg(2);
         startChallengeRace();
         menuBusy = false;

@@ -10,6 +10,7 @@
 #include "app/shell/menu_load.hpp"
 #include "app/shell/shell_state.hpp"
 #include "levels/level_facts.hpp"
+#include "levels/level_library.hpp"
 #include "race/ghost_file.hpp"
 #include "results/challenges.hpp"
 
@@ -375,7 +376,8 @@ Visit moduleLoad(Globals& g) {
     g.returnToMenu = false;
     g.activateButtons = nullptr;
     capSurgeTanks(g);
-    if (g.currentLevel >= 1 && g.currentLevel <= kLevelCount) shell::restoreLevelGravity(g.currentLevel);
+    if (g.currentLevel >= 1 && g.currentLevel <= kLevelCount)
+        LevelLibrary::shared({shell::shellState().W, shell::shellState().H}).restoreGravity(g.currentLevel);
     return v;
 }
 

@@ -25,6 +25,7 @@
 #include "engine/widget/button.hpp"
 #include "engine/widget/scroll_view.hpp"
 #include "levels/level_facts.hpp"
+#include "levels/level_library.hpp"
 #include "results/challenges.hpp"
 #include "results/outcome.hpp"
 
@@ -1152,7 +1153,8 @@ class ResultsScene : public engine::Scene {
         std::weak_ptr<Group> weak = group;
         auto pick = [this, weak](const std::string& gravity) {
             const int level = globals().currentLevel;
-            applyChoiceGravity(level, gravity);
+            globals().playingOpp = LevelLibrary::shared({shell::shellState().W, shell::shellState().H})
+                                       .chooseGravity(level, gravity);
             shell::loadingScreen(1, gravity);
             toRace();
             v_.tapBusy = false;
