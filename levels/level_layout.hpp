@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/state/basics.hpp"
+#include "levels/basics.hpp"
 
 namespace qv {
 

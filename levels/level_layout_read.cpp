@@ -4,6 +4,8 @@
 #include <cmath>
 #include <set>
 
+#include "levels/level_facts.hpp"
+
 namespace qv {
 namespace {
 
@@ -431,7 +433,7 @@ LevelLoad readLevelLoad(const nlohmann::json& doc, int level, ContentSize size) 
 }
 
 std::string defaultGravityType(int level) {
-    return (level == 4 || level == 8 || level == 13 || level == 17) ? "zero" : "norm";
+    return isZeroGravityLevel(level) ? "zero" : "norm";
 }
 
 }  // namespace qv

@@ -99,6 +99,16 @@ Loaded<LevelLoad> LevelLibrary::levelLoad(int n) {
     return out;
 }
 
+bool LevelLibrary::chooseGravity(int n, const std::string& gravity) {
+    if (auto layout = levelLoad(n)) layout->gravityType = gravity;
+    return gravity != defaultGravityType(n);
+}
+
+std::string LevelLibrary::chosenGravity(int n) {
+    auto layout = levelLoad(n);
+    return layout ? layout->gravityType : std::string();
+}
+
 LevelLibrary& LevelLibrary::shared(ContentSize size) {
     static LevelLibrary library(std::filesystem::path(QUORVEX_RESOURCE_DIR) / "levels" / "data", size);
     return library;

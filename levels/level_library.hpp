@@ -4,8 +4,9 @@
 #include <array>
 #include <filesystem>
 #include <memory>
+#include <string>
 
-#include "app/state/basics.hpp"
+#include "levels/basics.hpp"
 #include "levels/level_data_error.hpp"
 #include "levels/level_layout.hpp"
 #include "levels/level_shape.hpp"
@@ -22,6 +23,15 @@ class LevelLibrary {
     // The layout of level n (levels.levelLoad<n>): the first load builds it, every later load returns the
     // same writable instance.
     Loaded<LevelLoad> levelLoad(int n);
+
+    // "The Choice": the next race of level n starts in `gravity` ("norm" or "zero"), written into the
+    // layout's `gravityType`. Answers whether that is against the level's own gravity (`playingOpp`); a
+    // layout that cannot be loaded keeps nothing, and the answer still holds.
+    bool chooseGravity(int n, const std::string& gravity);
+    // Puts level n's own gravity back (the level select, the menu and the results at their load).
+    void restoreGravity(int n) { chooseGravity(n, defaultGravityType(n)); }
+    // The gravity level n's next race starts in; empty when its layout cannot be loaded.
+    std::string chosenGravity(int n);
 
     ContentSize contentSize() const { return size_; }
     const std::filesystem::path& dataDir() const { return dir_; }

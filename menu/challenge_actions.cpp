@@ -16,13 +16,13 @@
 #include "engine/store/json.hpp"
 #include "engine/store/paths.hpp"
 #include "engine/store/zip.hpp"
+#include "levels/level_facts.hpp"
+#include "levels/level_library.hpp"
 #include "menu/menu.hpp"
 #include "menu/menu_scene.hpp"
 #include "menu/ui.hpp"
 
 namespace qv::menu {
-
-void setLevelGravity(int level, const std::string& gravityType);
 
 namespace {
 
@@ -35,10 +35,6 @@ std::filesystem::path temporary() {
 
 void removeQuietly(const std::filesystem::path& file) {
     (void)engine::store::removeFile(file);
-}
-
-bool zeroGravityLevel(int level) {
-    return level == 4 || level == 8 || level == 13 || level == 17;
 }
 
 std::string str(const Json& r, const char* k) {
@@ -163,7 +159,7 @@ void MenuScene::readChallengePackagePart(const Json& row, const PackageRef& ref)
 
     const bool choice =
         g_.collectTable.gotAllFirst.value_or(false) && g_.collectTable.choiceChecked.value_or(false);
-    if (choice && g_.currentLevel != 9 && g_.currentLevel != 18)
+    if (choice && !isBossLevel(g_.currentLevel))
         showTheChoice();
     else
         startChallengeRace();
@@ -186,8 +182,8 @@ void MenuScene::showTheChoice() {
         if (choicePopup_) choicePopup_->removeSelf();
         choicePopup_.reset();
         const int level = g_.currentLevel;
-        setLevelGravity(level, zero ? "zero" : "norm");
-        g_.playingOpp = zero ? !zeroGravityLevel(level) : zeroGravityLevel(level);
+        const auto& s = shell::shellState();
+        g_.playingOpp = LevelLibrary::shared({s.W, s.H}).chooseGravity(level, zero ? "zero" : "norm");
         shell::loadingScreenReg(2);
         startChallengeRace();
         menuBusy = false;

@@ -14,6 +14,7 @@
 #include "engine/input/runtime_events.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/time/timer.hpp"
+#include "levels/level_facts.hpp"
 #include "race/level_objects.hpp"
 #include "race/sensor_rules.hpp"
 
@@ -70,9 +71,16 @@ SpritePtr makeBossSprite(RaceContext& ctx) {
     }
     auto sheet = engine::display::newImageSheet(path, layout);
     auto pig = engine::display::newSprite(ctx.levelObjectsFront.get(), sheet, seqs);
-    if (ctx.level == 18)
+    if (ctx.level == 18) {
         pig->setSequenceSheet("hurt", engine::display::newImageSheet("levels/level18/bossHurt.png",
                                                                      frames(221, 220, 30, 1768, 880)));
+        // The hurt pose plays on through the hop a hit starts; the boss is idle again once it has ended.
+        pig->addSpriteListener([](const engine::SpriteEvent& e) {
+            if (e.phase != engine::SpritePhase::Ended || e.target->sequence() != "hurt") return;
+            e.target->setSequence("idle");
+            e.target->play();
+        });
+    }
     pig->name = "pig";
     pig->x = -3790;
     pig->y = -2265;
@@ -253,8 +261,12 @@ void directPig(BossBattle& b) {
     if (ctx.level == 18 && (g.bossTransforming || g.isPaused)) return;
     if (ctx.level == 18 && b.bossSpot == 3) switchArenaGravityOn(b);
     const auto p = bossSpotPoint(ctx.level, b.bossSpot);
-    b.pig->setSequence(ctx.level == 9 ? "walkDown" : "idle");
-    b.pig->play();
+    // Level 18 hops on at once after a hit: the hit's hurt pose is what the boss shows at its next spot.
+    const bool hurting = ctx.level == 18 && b.pig->sequence() == "hurt" && b.pig->isPlaying();
+    if (!hurting) {
+        b.pig->setSequence(ctx.level == 9 ? "walkDown" : "idle");
+        b.pig->play();
+    }
     std::weak_ptr<BossBattle> w = gBattle;
     ctx.tween(b.pig, Tween(10, "pigMove").x(p.x).y(p.y).then([w](engine::DisplayObject&) {
         if (auto q = w.lock()) arrive(*q);
@@ -562,7 +574,7 @@ void installBossBattle() {
         g.playPigSound = nullptr;
         if (!c.bossMode) {
             gBattle.reset();
-            if (c.level == 9 || c.level == 18)
+            if (isBossLevel(c.level))
                 c.hooks.levelObjects.push_back([](RaceContext& r) { buildCagedBoss(r); });
             return;
         }

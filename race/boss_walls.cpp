@@ -4,6 +4,7 @@
 #include "race/boss_walls.hpp"
 
 #include "engine/display/display.hpp"
+#include "levels/level_facts.hpp"
 
 namespace qv::race {
 
@@ -86,7 +87,7 @@ std::vector<BlockerDef> blockerDefs(int level, bool bossMode) {
 
 void installBossWalls() {
     addRaceExtension("bossWalls", [](RaceContext& c) {
-        if (c.level != 9 && c.level != 18) return;
+        if (!isBossLevel(c.level)) return;
         c.hooks.afterWorld.push_back([](RaceContext& r) {
             auto s = std::make_shared<WallState>();
             for (const auto& d : blockerDefs(r.level, r.bossMode)) {

@@ -9,6 +9,7 @@
 #include "engine/audio/audio.hpp"
 #include "engine/fx/emitter.hpp"
 #include "engine/scene/scene.hpp"
+#include "levels/level_facts.hpp"
 #include "race/driving.hpp"
 #include "race/level_objects.hpp"
 #include "race/world.hpp"
@@ -178,7 +179,7 @@ void showBossCard(RaceContext& ctx) {
         Globals& g = globals();
         g.bossSoundChannel = 0;
         if (g.bossSound) audio::dispose(g.bossSound), g.bossSound = {};
-        if (currentRace() != c || c->level == 9 || c->level == 18) return;
+        if (currentRace() != c || isBossLevel(c->level)) return;
         // A Grand Prix leg (or a developer race): the rival's flame lights up.
         g.flameOnSound = audio::loadSound("sounds/flameOn.ogg");
         audio::PlayDef d;
@@ -410,13 +411,12 @@ BossCard bossCard(const Globals& g, int level) {
     }
     if (g.developerRace) {
         c.main = "Race";
-    } else if (level == 9 || level == 18) {
+    } else if (isBossLevel(level)) {
         c.main = "Boss Battle";
     } else {
         c.main = "Grand Prix";
-        c.cup = level <= 4 ? "Noob Cup" : level <= 8 ? "Mediocre Cup" : level <= 13 ? "Pro Cup" : "Pwn Cup";
-        const int base = level <= 4 ? 1 : level <= 8 ? 5 : level <= 13 ? 10 : 14;
-        c.track = "Track " + std::to_string(level - base + 1);
+        c.cup = cupName(cupOfLevel(level));
+        c.track = "Track " + std::to_string(legOfCup(level));
     }
     return c;
 }

@@ -3,6 +3,7 @@
 
 #include "app/shell/shell_state.hpp"
 #include "engine/core/log.hpp"
+#include "levels/level_facts.hpp"
 #include "race/world.hpp"
 
 namespace qv::race {
@@ -36,7 +37,7 @@ void clampLetters(std::optional<int>& word, std::optional<int>& letter,
 void placeLetterTile(RaceContext& ctx) {
     Globals& g = globals();
     const LevelLoad& L = *ctx.levelLoad;
-    if (ctx.level == 9 || ctx.level == 18 || g.tutorialOn) return;
+    if (isBossLevel(ctx.level) || g.tutorialOn) return;
     const int r = shell::randomInt(1, 100);
     ctx.letterDraw = r;
     if (r > 19) return;
@@ -93,7 +94,7 @@ void buildLetterTileAndCoins(RaceContext& ctx) {
     placeLetterTile(ctx);
     const Globals& g = globals();
     const LevelLoad& L = *ctx.levelLoad;
-    const bool special = (ctx.level == 9 || ctx.level == 18) && !g.bossBattle;
+    const bool special = isBossLevel(ctx.level) && !g.bossBattle;
     const std::vector<CoinRow> none;
     const auto& horz = special && L.coinTableHorzSpec ? *L.coinTableHorzSpec
                        : special                      ? none

@@ -10,6 +10,7 @@
 #include "engine/input/runtime_events.hpp"
 #include "engine/physics/world.hpp"
 #include "engine/scene/scene.hpp"
+#include "levels/level_facts.hpp"
 #include "race/driving.hpp"
 #include "race/level_objects.hpp"
 #include "race/world.hpp"
@@ -241,7 +242,7 @@ void Drive::attachControls() {
         if (reverseArrow) reverseArrow->alpha = 0.6;
         if (c.directionArrow) c.directionArrow->alpha = 0;
         if (g.gameIsActive == 1) {
-            if ((c.level == 9 || c.level == 18) && !g.bossLevel) {
+            if (isBossLevel(c.level) && !g.bossLevel) {
                 if (c.zoomOutSmall) c.zoomOutSmall();
             } else if (c.zoomInSmall) {
                 c.zoomInSmall();

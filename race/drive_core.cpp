@@ -12,6 +12,7 @@
 #include "engine/physics/world.hpp"
 #include "engine/scene/scene.hpp"
 #include "engine/time/transition.hpp"
+#include "levels/level_facts.hpp"
 #include "race/driving.hpp"
 #include "race/world.hpp"
 
@@ -24,7 +25,7 @@ namespace audio = engine::audio;
 
 bool bossBattle(const RaceContext& ctx) {
     const Globals& g = globals();
-    return (ctx.level == 9 || ctx.level == 18) && g.bossLevel && !g.developerRace;
+    return isBossLevel(ctx.level) && g.bossLevel && !g.developerRace;
 }
 
 void removeFrame(engine::ListenerId& id) {
@@ -91,8 +92,7 @@ void Drive::startCountdown() {
     c.timer(300, [d] {
         RaceContext& c = *d->ctx;
         Globals& g = globals();
-        if ((c.level == 9 || c.level == 18) && (!g.bossLevel || g.developerRace))
-            c.levelLoad->stopLightType = "arrow";
+        if (isBossLevel(c.level) && (!g.bossLevel || g.developerRace)) c.levelLoad->stopLightType = "arrow";
         const bool round = c.levelLoad->stopLightType == "round";
         d->stopLightGroup = engine::display::newGroup(c.gameScene ? &c.gameScene->view() : nullptr);
         d->stopLightGroup->name = "stopLightGroup";
@@ -265,7 +265,7 @@ void Drive::activateGame() {
     if (g.gameIsActive != 1 || activated) return;
     activated = true;
     RaceContext& c = *ctx;
-    const bool nineOr18 = c.level == 9 || c.level == 18;
+    const bool nineOr18 = isBossLevel(c.level);
     if (c.gravityMode == "norm") {
         if (nineOr18 && (g.developerRace || !g.bossLevel)) {
             if (c.zoomOutSmall) c.zoomOutSmall();

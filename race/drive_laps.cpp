@@ -6,6 +6,7 @@
 #include "engine/input/runtime_events.hpp"
 #include "engine/physics/world.hpp"
 #include "engine/scene/scene_manager.hpp"
+#include "levels/level_facts.hpp"
 #include "race/driving.hpp"
 #include "race/text_sensors.hpp"
 #include "race/world.hpp"
@@ -126,7 +127,7 @@ bool Drive::carBodyCollision(const engine::physics::CollisionEvent& e) {
                 }
             } else {
                 g.checkPoint1Count = 1;
-                if (c.level == 9 || c.level == 18) g.redWheelCollected = true;
+                if (isBossLevel(c.level)) g.redWheelCollected = true;
             }
         } else if (type == "checkPoint2Box") {
             if (c.level == 17) {
@@ -137,7 +138,7 @@ bool Drive::carBodyCollision(const engine::physics::CollisionEvent& e) {
                 }
             } else if (g.checkPoint1Count > 0) {
                 g.checkPoint2Count = 1;
-                if (c.level == 9 || c.level == 18) g.silverArrowCollected = true;
+                if (isBossLevel(c.level)) g.silverArrowCollected = true;
             }
         } else if (c.level == 17 && (type == "checkPoint3Box" || type == "blueFlag")) {
             if (g.checkPoint3Count == 0 && c.blueFlagColl) {
@@ -213,7 +214,7 @@ void Drive::finishRace() {
     Globals& g = globals();
     RaceContext& c = *ctx;
     g.levelTime = g.roundedTime;
-    const bool boss = (c.level == 9 || c.level == 18) && g.bossLevel && !g.developerRace;
+    const bool boss = isBossLevel(c.level) && g.bossLevel && !g.developerRace;
     if (boss) {
         if (g.zeroGBoostChannel) audio::stop(g.zeroGBoostChannel);
         typeClosingLine(c);

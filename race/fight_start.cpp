@@ -5,6 +5,7 @@
 #include "engine/audio/audio.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/physics/world.hpp"
+#include "levels/level_facts.hpp"
 #include "race/boss_battle.hpp"
 #include "race/level_objects.hpp"
 #include "race/sensor_rules.hpp"
@@ -114,7 +115,7 @@ void slamAndShowBoss(RaceContext& ctx, const Arena& a) {
 
 void startBossFight(RaceContext& ctx, std::string sensor) {  // a copy: the sensor and its tag may go
     Globals& g = globals();
-    if (!ctx.carReady || (ctx.level != 9 && ctx.level != 18)) return;
+    if (!ctx.carReady || !isBossLevel(ctx.level)) return;
     auto& world = phys::World::current();
     // 1. The car is held.
     g.inPortal = true;

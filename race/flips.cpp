@@ -3,6 +3,7 @@
 
 #include "engine/display/sprite/sprite.hpp"
 #include "engine/fx/paints.hpp"
+#include "levels/level_facts.hpp"
 #include "race/level_objects.hpp"
 #include "race/world.hpp"
 
@@ -58,7 +59,7 @@ void counter(RaceContext& ctx, bool mirror) {
 }
 
 bool zoomedPose(const RaceContext& ctx) {
-    return ctx.gravityMode == "zeroGravity" || ctx.level == 9 || ctx.level == 18;
+    return ctx.gravityMode == "zeroGravity" || isBossLevel(ctx.level);
 }
 
 void flip(RaceContext& ctx, bool mirror, bool on) {

@@ -6,6 +6,7 @@
 #include "app/shell/shell_state.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/scene/scene.hpp"
+#include "levels/level_facts.hpp"
 #include "race/level_objects.hpp"
 #include "race/world.hpp"
 
@@ -221,7 +222,7 @@ ImagePtr overMiniMap(RaceContext& ctx, const std::string& path, double alpha) {
 void buildBossLevelFurniture(RaceContext& ctx) {
     LevelObjects& o = *ctx.objects;
     const int level = ctx.level;
-    if (level != 9 && level != 18) return;
+    if (!isBossLevel(level)) return;
     const std::string dir = "levels/level" + std::to_string(level) + "/";
     o.miniMapBlue = overMiniMap(ctx, dir + "miniMapPath.png", ctx.bossMode ? 0 : 0.7);
     o.miniMapBlue->name = "miniMapBlue";
@@ -275,7 +276,7 @@ void buildSoundSensors(RaceContext& ctx) {
     Globals& g = globals();
     LevelObjects& o = *ctx.objects;
     g.playPigSound = nullptr;
-    if (ctx.level != 9 && ctx.level != 18) return;
+    if (!isBossLevel(ctx.level)) return;
     if (ctx.level == 9) {
         o.soundSensor = sensorRect(*ctx.levelObjectsBack, -3790, -2020, 500, 50, "soundSensor");
         ctx.sounds.pigSquealSound = engine::audio::loadSound("sounds/pigSqueal.ogg");
@@ -333,7 +334,7 @@ void buildFurniture(RaceContext& ctx) {
     RaceContext* c = &ctx;
     ctx.hooks.levelObjects.push_back([c](RaceContext&) {
         buildHiddenWall(*c);
-        if (c->level != 9 && c->level != 18) return;
+        if (!isBossLevel(c->level)) return;
         LevelObjects& o = *c->objects;
         for (const ImagePtr& b : {o.lockBlock, o.lockBlock2})
             if (b) c->levelObjectsBack->insert(b);

@@ -1,5 +1,6 @@
 // The race HUD: bars, clock, laps, speed, Rezur, surges, the minimap and the touch-zone grids.
 #include "app/shell/shell_state.hpp"
+#include "levels/level_facts.hpp"
 #include "race/world.hpp"
 
 namespace qv::race {
@@ -80,7 +81,7 @@ void buildHud(RaceContext& ctx) {
     ctx.miniMap = image(m.image, mw, mh, ctx.miniMapX, ctx.miniMapY);
     ctx.miniMap->anchorY = 1;
     ctx.miniMap->name = "miniMap";
-    ctx.miniMap->alpha = (ctx.level == 9 || ctx.level == 18) ? 0 : 0.6;
+    ctx.miniMap->alpha = isBossLevel(ctx.level) ? 0 : 0.6;
     ctx.flipGroup->insert(ctx.miniMap);
 
     // 5. stacking, back to front

@@ -9,6 +9,7 @@
 #include "app/state/xtreme.hpp"
 #include "engine/core/log.hpp"
 #include "engine/native/device.hpp"
+#include "levels/level_facts.hpp"
 #include "levels/level_library.hpp"
 
 namespace qv::race {
@@ -226,7 +227,7 @@ bool moduleLoad(RaceContext& ctx, std::string* error) {
         engine::log::warn("race: level " + std::to_string(g.currentLevel) +
                           " is out of range; racing level 1");
     ctx.level = n;
-    ctx.bossMode = (n == 9 || n == 18) && g.bossLevel && !g.developerRace;
+    ctx.bossMode = isBossLevel(n) && g.bossLevel && !g.developerRace;
     // 1. the system bars stay hidden while racing, until the player swipes them in
     engine::native::setNavigationBar("immersiveSticky");
 
@@ -264,7 +265,7 @@ bool moduleLoad(RaceContext& ctx, std::string* error) {
     if (!g.collectTable.extremeMode) g.collectTable.extremeMode = 1.0;
 
     // 6. patches that decide the gravity
-    if (n == 9 || n == 18) L.gravityType = ctx.bossMode ? "zero" : "norm";
+    if (isBossLevel(n)) L.gravityType = ctx.bossMode ? "zero" : "norm";
     if (n == 18 && L.portalsIn.size() >= 7) L.portalsIn[6].x = -3445, L.portalsIn[6].y = -9000;
     if ((n == 7 || n == 14 || n == 15) && g.playingOpp) L.gravityType = "norm";
 
@@ -284,7 +285,7 @@ bool moduleLoad(RaceContext& ctx, std::string* error) {
     // 8. the other patches
     if (n == 13 && !L.portalsIn.empty()) L.portalsIn[0].x = 5505, L.portalsIn[0].y = -3025;
     if (n == 5) L.startCoord = {-1200, -1600};
-    if (n == 9 || n == 18) L.stopLightType = "round";
+    if (isBossLevel(n)) L.stopLightType = "round";
     ctx.carScale = L.carScale == -1 ? -1 : 1;
 
     // 9. car records and the race's stat record

@@ -15,6 +15,8 @@
 #include "engine/scene/scene.hpp"
 #include "engine/time/transition.hpp"
 #include "engine/widget/button.hpp"
+#include "levels/level_facts.hpp"
+#include "levels/level_library.hpp"
 #include "race/driving.hpp"
 #include "race/race_context.hpp"
 #include "race/race_scene.hpp"
@@ -146,9 +148,7 @@ void choose(RaceContext& ctx, bool zero) {
     gMenu->busy = true;
     leaveRace(ctx, false);
     Globals& g = globals();
-    if (ctx.levelLoad) ctx.levelLoad->gravityType = zero ? "zero" : "norm";
-    const bool zeroLevel = ctx.level == 4 || ctx.level == 8 || ctx.level == 13 || ctx.level == 17;
-    g.playingOpp = zero != zeroLevel;
+    g.playingOpp = LevelLibrary::shared({ctx.W, ctx.H}).chooseGravity(ctx.level, zero ? "zero" : "norm");
     shell::loadingScreen(1, std::string(zero ? "zero" : "norm"));
     goLater(ctx, "restart");
 }
@@ -255,8 +255,7 @@ void restartGame(RaceContext& ctx) {
     gMenu->busy = true;
     Globals& g = globals();
     const auto& t = g.collectTable;
-    if (t.gotAllFirst.value_or(false) && t.choiceChecked.value_or(false) && ctx.level != 9 &&
-        ctx.level != 18) {
+    if (t.gotAllFirst.value_or(false) && t.choiceChecked.value_or(false) && !isBossLevel(ctx.level)) {
         showTheChoice(ctx);
         return;
     }

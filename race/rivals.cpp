@@ -6,6 +6,7 @@
 #include "engine/core/log.hpp"
 #include "engine/fx/emitter.hpp"
 #include "engine/scene/scene.hpp"
+#include "levels/level_facts.hpp"
 #include "race/module_load.hpp"
 #include "race/world.hpp"
 
@@ -14,7 +15,7 @@ namespace qv::race {
 namespace {
 
 bool arrowLevel(int n) {
-    return n == 4 || n == 8 || n == 13 || n == 17;
+    return isZeroGravityLevel(n);
 }
 
 void placeAtStart(RaceContext& ctx, engine::Group& group, const GhostRun& run) {

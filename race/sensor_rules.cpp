@@ -7,6 +7,7 @@
 #include "engine/audio/audio.hpp"
 #include "engine/physics/world.hpp"
 #include "engine/time/transition.hpp"
+#include "levels/level_facts.hpp"
 #include "race/boss_battle.hpp"
 #include "race/driving.hpp"
 #include "race/level_objects.hpp"
@@ -350,12 +351,12 @@ void sensorRules(RaceContext& ctx, const engine::physics::CollisionEvent& e) {
         if (ctx.bossMode) typeLine(ctx, type[10] - '0');
     } else if (type == "map" || type == "compass") {
         // Until the item is gone every contact event repeats it; its removal ends the contact silently.
-        if (e.other->isRemoved() || (ctx.level != 9 && ctx.level != 18) || !ctx.objects) return;
+        if (e.other->isRemoved() || !isBossLevel(ctx.level) || !ctx.objects) return;
         if (type == "map")
             mapItem(ctx);
         else
             compassItem(ctx);
-    } else if ((type == "soundSensor" || type == "soundSensor2") && (ctx.level == 9 || ctx.level == 18)) {
+    } else if ((type == "soundSensor" || type == "soundSensor2") && isBossLevel(ctx.level)) {
         if (!e.other->isRemoved()) soundSensor(ctx, type);
     }
 }

@@ -1,5 +1,6 @@
 // Finish line, checkpoints (with the boss-battle items and the level-17 flags) and tutorial sensors.
 #include "app/shell/shell_state.hpp"
+#include "levels/level_facts.hpp"
 #include "race/world.hpp"
 
 namespace qv::race {
@@ -68,7 +69,7 @@ void buildFinishAndCheckpoints(RaceContext& ctx) {
         ctx.finishImage->x = ctx.finishSensor->x = 0;
         ctx.finishImage->y = ctx.finishSensor->y = -4050;
         ctx.finishSensor->rotation = 90;
-    } else if (n == 9 || n == 18) {
+    } else if (isBossLevel(n)) {
         ctx.finishImage->alpha = 0.5;
     } else {
         fade(ctx, ctx.finishImage, n == 17 ? 0.05 : n == 2 ? 0.8 : 0.5, 1000);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/shell/shell_state.hpp"
+#include "levels/level_facts.hpp"
 #include "race/driving.hpp"
 #include "race/level_objects.hpp"
 #include "race/level_rules.hpp"
@@ -337,7 +338,7 @@ bool switchRules(RaceContext& ctx, ContactPart part, const engine::physics::Coll
             superDuperSecretSwitch(ctx, e.other);
         return true;
     }
-    if (body && began && g.lapCount == 1 && (level == 9 || level == 18) &&
+    if (body && began && g.lapCount == 1 && isBossLevel(level) &&
         (type == "checkPoint1Box" || type == "checkPoint2Box")) {
         bossItems(ctx, type);
         return false;  // the lap rules count the checkpoint

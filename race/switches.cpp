@@ -1,5 +1,6 @@
 // Switches, lock blocks and the level-5 backdrops.
 #include "engine/core/log.hpp"
+#include "levels/level_facts.hpp"
 #include "race/level_objects.hpp"
 #include "race/world.hpp"
 
@@ -126,7 +127,7 @@ void buildSwitchesAndLockBlocks(RaceContext& ctx) {
         }
         o.lockBlock = lockBlock(*o.lockBlockGroup, r, body);
     }
-    (level == 9 || level == 18 ? ctx.levelObjectsFront : ctx.levelObjectsBack)->insert(o.lockBlockGroup);
+    (isBossLevel(level) ? ctx.levelObjectsFront : ctx.levelObjectsBack)->insert(o.lockBlockGroup);
 
     // 6. second lock blocks (filled on 5, 10 and 18 only)
     o.lockBlockGroup2 = engine::Group::create();

@@ -3,6 +3,7 @@
 
 #include "app/shell/shell_state.hpp"
 #include "engine/display/display.hpp"
+#include "levels/level_facts.hpp"
 
 namespace qv::race {
 
@@ -79,7 +80,7 @@ void typeLine(RaceContext& ctx, int n) {
 }
 
 void typeClosingLine(RaceContext& ctx) {
-    if (ctx.level != 9 && ctx.level != 18) return;
+    if (!isBossLevel(ctx.level)) return;
     const bool nine = ctx.level == 9;
     // One character per entry (the lines are plain ASCII).
     const std::string line =

@@ -6,6 +6,7 @@
 #include "engine/display/sprite/sprites.hpp"
 #include "engine/scene/scene.hpp"
 #include "engine/time/transition.hpp"
+#include "levels/level_facts.hpp"
 #include "race/world.hpp"
 
 namespace qv::race {
@@ -135,9 +136,7 @@ std::string raceMusicFile(const Globals& g, int level, const LevelLoad& layout) 
         if (level == 18) return "sounds/LookHeavens123.ogg";
         static const char* gp[] = {"sounds/grandPrix1.ogg", "sounds/grandPrix2.ogg", "sounds/grandPrix3.ogg",
                                    "sounds/grandPrix4.ogg"};
-        // Levels 1-4, 5-8, 10-13 and 14-17 are the four legs of their cup.
-        const int inCup = level < 9 ? (level - 1) % 4 : (level - 10) % 4;
-        return gp[inCup];
+        return gp[legOfCup(level) - 1];
     }
     return layout.bgSound;
 }
@@ -213,7 +212,7 @@ ViewPose zoomOutPose(const RaceContext& ctx) {
 }
 
 std::optional<ViewPose> zoomInPose(const RaceContext& ctx) {
-    if (ctx.level == 9 || ctx.level == 18) return std::nullopt;
+    if (isBossLevel(ctx.level)) return std::nullopt;
     const Globals& g = globals();
     if (g.currentMirror) return ViewPose{ctx.W, 0.0, -1, 1, 1000};
     if (g.currentInvert) return ViewPose{0.0, ctx.H, 1, -1, 1500};

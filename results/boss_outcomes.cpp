@@ -208,7 +208,7 @@ GrandPrixTimes& grandPrixRecord(Globals& g) {
     auto& t = g.collectTable;
     const int circuit = std::clamp(g.ghostBossLevel, 1, 3);
     const int level = g.currentLevel;
-    const int cup = level < 5 ? 1 : level < 9 ? 2 : level < 14 ? 3 : 4;
+    const int cup = cupOfLevel(level);
     std::optional<GrandPrixTimes>* records[3][4] = {{&t.redGP1, &t.redGP2, &t.redGP3, &t.redGP4},
                                                     {&t.blueGP1, &t.blueGP2, &t.blueGP3, &t.blueGP4},
                                                     {&t.whiteGP1, &t.whiteGP2, &t.whiteGP3, &t.whiteGP4}};
@@ -238,9 +238,9 @@ void grandPrixOutcome(Globals& g, Visit& v) {
     v.grandPrix = true;
     const int circuit = std::clamp(g.ghostBossLevel, 1, 3);
     const int level = g.currentLevel;
-    const int first = cupFirst(level);
-    const int cup = level < 5 ? 1 : level < 9 ? 2 : level < 14 ? 3 : 4;
-    const int track = std::clamp(level - first + 1, 1, 4);
+    const int first = firstLevelOfCup(cupOfLevel(level));
+    const int cup = cupOfLevel(level);
+    const int track = std::clamp(legOfCup(level), 1, 4);
     const double boss = g.bossTime.value_or(0);
     GrandPrixTimes& r = grandPrixRecord(g);
     std::optional<double> GrandPrixTimes::*mine[] = {&GrandPrixTimes::a, &GrandPrixTimes::b,

@@ -9,6 +9,7 @@
 #include "app/shell/shell_state.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/native/alert.hpp"
+#include "levels/level_library.hpp"
 #include "results/results_scene.hpp"
 #include "results/results_scene_class.hpp"
 
@@ -129,7 +130,8 @@ void ResultsScene::theChoice() {
     std::weak_ptr<Group> weak = group;
     auto pick = [this, weak](const std::string& gravity) {
         const int level = globals().currentLevel;
-        applyChoiceGravity(level, gravity);
+        globals().playingOpp = LevelLibrary::shared({shell::shellState().W, shell::shellState().H})
+                                   .chooseGravity(level, gravity);
         shell::loadingScreen(1, gravity);
         toRace();
         v_.tapBusy = false;

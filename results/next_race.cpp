@@ -26,10 +26,11 @@ std::optional<launch::RaceSetup> nextRace(const Globals& g, int level) {
     if (g.holoRace && !isModeRace(g)) {
         const int circuit = std::max(1, holoCircuit(g));
         // The last holo race of a cup leads to the mode race of its first level, a boss level's to its own.
-        if (isCupEnd(level) || level == 9 || level == 18)
-            return launch::RaceSetup{.level = isCupEnd(level) ? cupFirst(level) : level,
-                                     .kind = RaceKind::Mode,
-                                     .circuit = circuit};
+        if (isLastLevelOfCup(level) || isBossLevel(level))
+            return launch::RaceSetup{
+                .level = isLastLevelOfCup(level) ? firstLevelOfCup(cupOfLevel(level)) : level,
+                .kind = RaceKind::Mode,
+                .circuit = circuit};
         return launch::RaceSetup{.level = level + 1, .kind = RaceKind::Holo, .circuit = circuit};
     }
     if (isModeRace(g)) {

@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "app/shell/menu_load.hpp"
+#include "app/shell/shell_state.hpp"
+#include "levels/level_library.hpp"
 #include "results/challenges.hpp"
 #include "results/outcome_rules.hpp"
 
@@ -72,7 +74,8 @@ Visit moduleLoad(Globals& g) {
     g.returnToMenu = false;
     g.activateButtons = nullptr;
     capSurgeTanks(g);
-    if (g.currentLevel >= 1 && g.currentLevel <= kLevelCount) shell::restoreLevelGravity(g.currentLevel);
+    if (g.currentLevel >= 1 && g.currentLevel <= kLevelCount)
+        LevelLibrary::shared({shell::shellState().W, shell::shellState().H}).restoreGravity(g.currentLevel);
     return v;
 }
 
@@ -112,7 +115,7 @@ void openVisit(Globals& g, Visit& v) {
         v.raceKindTitle = "Developer Race";
     else if (g.bossLevel) {
         v.raceKindTitle = "Grand Prix";
-        const int track = level >= 1 && level <= 17 && level != 9 ? level - cupFirst(level) + 1 : 0;
+        const int track = level >= 1 && level <= 17 && level != 9 ? legOfCup(level) : 0;
         if (track >= 1) v.trackLabel = "Track " + std::to_string(track);
         if (track == 1) v.racesToGo = "3 more races";
         if (track == 2) v.racesToGo = "2 more races";
@@ -143,7 +146,7 @@ void openVisit(Globals& g, Visit& v) {
         if (v.place > 4) v.place = 4;
     }
 
-    const bool endLevel = isCupEnd(level) || level == 9 || level == 18;
+    const bool endLevel = isLastLevelOfCup(level) || isBossLevel(level);
     if (g.holoRace) {
         v.nextRaceState = v.unranked ? 1 : v.place <= 2 ? (isModeRace(g) && endLevel ? 0 : 2) : 1;
         v.tryAgainState = 1;
@@ -157,7 +160,7 @@ void openVisit(Globals& g, Visit& v) {
         v.nextRaceState = level == 18 ? 0 : 2;
         v.tryAgainState = 1;
     } else if (g.bossLevel) {
-        v.nextRaceState = isCupEnd(level) ? 0 : 2;
+        v.nextRaceState = isLastLevelOfCup(level) ? 0 : 2;
         v.tryAgainState = 0;
     } else {
         v.nextRaceState = 0;
@@ -214,7 +217,7 @@ void judge(Globals& g, Visit& v) {
         if (g.bossLevel) {
             if (g.developerRace)
                 developerOutcome(g, v);
-            else if (g.currentLevel == 9 || g.currentLevel == 18)
+            else if (isBossLevel(g.currentLevel))
                 bossWinOutcome(g, v);
             else
                 grandPrixOutcome(g, v);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/state/globals.hpp"
+#include "levels/level_facts.hpp"
 
 namespace qv::results::detail {
 
@@ -26,13 +27,6 @@ inline bool on(const std::optional<bool>& b) {
 inline LockRecord& rec(std::vector<LockRecord>& table, int level) {
     if (static_cast<int>(table.size()) < kLevelCount) table.resize(kLevelCount);
     return table[static_cast<std::size_t>(std::clamp(level, 1, kLevelCount) - 1)];
-}
-
-inline bool isCupEnd(int level) {
-    return level == 4 || level == 8 || level == 13 || level == 17;
-}
-inline int cupFirst(int level) {
-    return level <= 4 ? 1 : level <= 8 ? 5 : level <= 13 ? 10 : 14;
 }
 
 // The circuit of a holo or mode race: 1 Red, 2 Blue, 3 White, 0 none.
@@ -64,7 +58,7 @@ inline int colorTableSize(const Globals& g) {
 }
 
 inline std::string cupName(int level) {
-    switch (cupFirst(level)) {
+    switch (firstLevelOfCup(cupOfLevel(level))) {
         case 1:
             return "Noob Cup";
         case 5:

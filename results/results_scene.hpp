@@ -8,9 +8,6 @@ namespace qv::results {
 // Registers `raceFinished` with the scene manager (before the placeholder scenes, which then leave it alone).
 void registerResultsScene();
 
-// Writes the picked gravity into the level's layout and sets `playingOpp` when it is the level's opposite.
-void applyChoiceGravity(int level, const std::string& gravity);
-
 // The setting `resultsFixture` (holo:LEVEL, gp:LEVEL or practice:LEVEL): once start-up has decided, the
 // results of a made-up race of that kind come up, as if the race had handed it over.
 void enterResultsFixtureAfterStartUp(const std::string& what);

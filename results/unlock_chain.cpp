@@ -60,10 +60,10 @@ void finalDecalRule(Globals& g, Visit& v) {
 // The chain step of a first completion (first or second place).
 void chainStep(Globals& g, Visit& v, int circuit, bool mode, int level) {
     const Letter x = kOpen[circuit - 1];
-    const int first = cupFirst(level);
+    const int first = firstLevelOfCup(cupOfLevel(level));
     if (!mode) {
-        if (level == 9 || level == 18 || isCupEnd(level)) {
-            rec(g.modeLockTable, isCupEnd(level) ? first : level).*x = true;
+        if (isBossLevel(level) || isLastLevelOfCup(level)) {
+            rec(g.modeLockTable, isLastLevelOfCup(level) ? first : level).*x = true;
             if (level == 18 && circuit == 3)
                 finalColorRule(g, v);
             else
@@ -73,11 +73,11 @@ void chainStep(Globals& g, Visit& v, int circuit, bool mode, int level) {
         }
         return;
     }
-    if (isCupEnd(level)) {
+    if (isLastLevelOfCup(level)) {
         rec(g.levelLockTable, first).*x = true;
         for (int k = 1; k <= 3; ++k) rec(g.levelLockTable, first + k).*x = false;
         raiseDecal(g, v);
-    } else if (level == 9 || level == 18) {
+    } else if (isBossLevel(level)) {
         rec(g.levelLockTable, level).*x = true;
         if (level == 18 && circuit == 3)
             finalDecalRule(g, v);
@@ -102,13 +102,14 @@ std::string unlockText(int circuit, bool mode, int level, bool first) {
             return std::string(first ? "Fantastic Job!!!" : "Very Nice!!!") +
                    "\n\nYou've come very far.\n\nNow go beat " + word +
                    " Mode to unlock the final Boss Battle.";
-        if (isCupEnd(level)) {
-            const std::string to = "Level " + std::to_string(cupFirst(level)) + " " + word + " Mode";
+        if (isLastLevelOfCup(level)) {
+            const std::string to =
+                "Level " + std::to_string(firstLevelOfCup(cupOfLevel(level))) + " " + word + " Mode";
             return lead + to + (circuit == 3 ? "!" : ".\n\nKeep up the good work!");
         }
         return lead + "Level " + n;
     }
-    if (isCupEnd(level)) {
+    if (isLastLevelOfCup(level)) {
         return first ? "Fantastic Job!!!\n\nYou took first place and\nunlocked the " + cupName(level) +
                            " Grand Prix.\n\nKeep up the good work!"
                      : "Very Nice!!!\n\nYou took second place\nand unlocked the " + cupName(level) +

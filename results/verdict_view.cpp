@@ -7,6 +7,7 @@
 #include "engine/display/sprite/sprites.hpp"
 #include "engine/fx/emitter.hpp"
 #include "engine/fx/paints.hpp"
+#include "levels/level_facts.hpp"
 #include "results/results_scene.hpp"
 #include "results/results_scene_class.hpp"
 
@@ -75,7 +76,7 @@ void ResultsScene::buildVerdict(Globals& g) {
     }
     if (v_.grandPrix) scoreboard(g);
     if (!v_.message.empty()) {
-        const bool bossWin = g.bossLevel && !g.developerRace && (g.currentLevel == 9 || g.currentLevel == 18);
+        const bool bossWin = g.bossLevel && !g.developerRace && (isBossLevel(g.currentLevel));
         const double lift = g.bossBattleLost ? 0.05 : v_.grandPrix ? 0.14 : bossWin ? 0.125 : 0.175;
         const double my = panelY_ - lift * panelH_;
         text(sv, v_.message, 10, panelX_, my, kMessageText, Color::rgb(1, 1, 1), 220);
@@ -225,7 +226,7 @@ void ResultsScene::unlockPictures(Globals& g) {
     };
     double wheelX = cx, wheelY = cy;
     if (v_.wheelUnlocked) {
-        if (car || g.currentLevel == 9 || g.currentLevel == 18) {
+        if (car || isBossLevel(g.currentLevel)) {
             wheelX = cx - 0.3 * panelW_;
             wheelY = low;
         }

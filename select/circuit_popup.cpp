@@ -4,6 +4,7 @@
 #include "app/save/progress_sync.hpp"
 #include "app/shell/shell_state.hpp"
 #include "engine/audio/audio.hpp"
+#include "levels/level_facts.hpp"
 #include "select/circuits.hpp"
 #include "select/level_select.hpp"
 #include "select/popup_parts.hpp"
@@ -100,7 +101,7 @@ void LevelSelect::startCircuitRace(int circuit, int kind, int cupNumber) {
         launchSetup({.level = g.currentLevel,
                      .kind = kind == 1 ? launch::RaceKind::Holo : launch::RaceKind::Mode,
                      .circuit = c.index});
-    } else if (kind == 3 && (g.currentLevel == 9 || g.currentLevel == 18)) {
+    } else if (kind == 3 && isBossLevel(g.currentLevel)) {
         launchSetup({.level = g.currentLevel, .kind = launch::RaceKind::Battle, .circuit = c.index});
     } else if (kind == 3) {
         grandPrixPopup(circuit, cupNumber);

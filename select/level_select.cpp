@@ -11,6 +11,7 @@
 #include "engine/native/device.hpp"
 #include "engine/physics/world.hpp"
 #include "engine/scene/scene_manager.hpp"
+#include "levels/level_library.hpp"
 #include "select/circuits.hpp"
 #include "select/popup_parts.hpp"
 
@@ -83,7 +84,8 @@ LevelSelect::LevelSelect() {
     g.collectTable.trek1RedUnlock = true;  // the Red circuit's first cup is always open
     g.playingOpp = false;
     // A gravity picked in "The Choice" stays in the shared layout until the level's default is put back.
-    if (g.currentLevel >= 1 && g.currentLevel <= kLevelCount) shell::restoreLevelGravity(g.currentLevel);
+    if (g.currentLevel >= 1 && g.currentLevel <= kLevelCount)
+        LevelLibrary::shared({shell::shellState().W, shell::shellState().H}).restoreGravity(g.currentLevel);
 }
 
 const std::vector<std::string>& LevelSelect::levelButtons(int circuit) const {

@@ -8,6 +8,7 @@
 #include "app/state/globals.hpp"
 #include "engine/core/frame_hooks.hpp"
 #include "engine/scene/scene_manager.hpp"
+#include "levels/level_facts.hpp"
 #include "select/circuits.hpp"
 #include "select/level_select.hpp"
 
@@ -105,12 +106,12 @@ bool showPopupAfterStartUp(const std::string& what, std::string* error) {
         if (error) *error = "the numbers must be whole numbers";
         return false;
     }
-    const bool ok = single ? true
-                    : request.kind == "solo"
-                        ? (request.a >= 1 && request.a <= 18)
-                        : request.a >= 1 && request.a <= 3 &&
-                              (request.kind == "boss" ? (request.b == 9 || request.b == 18)
-                                                      : (request.b >= 1 && request.b <= 4));
+    const bool ok =
+        single ? true
+        : request.kind == "solo"
+            ? (request.a >= 1 && request.a <= 18)
+            : request.a >= 1 && request.a <= 3 &&
+                  (request.kind == "boss" ? isBossLevel(request.b) : (request.b >= 1 && request.b <= 4));
     if (!ok) {
         if (error) *error = "circuit 1-3, cup 1-4, boss level 9 or 18, practice level 1-18";
         return false;

@@ -2,28 +2,21 @@
 #include "select/the_choice.hpp"
 
 #include "app/shell/shell_state.hpp"
+#include "levels/level_facts.hpp"
 #include "levels/level_library.hpp"
 #include "select/popup_parts.hpp"
 
 namespace qv::select {
 
-namespace {
-bool zeroByDefault(int level) {
-    return level == 4 || level == 8 || level == 13 || level == 17;
-}
-}  // namespace
-
 bool theChoiceApplies(const Globals& g) {
     return g.collectTable.gotAllFirst.value_or(false) && g.collectTable.choiceChecked.value_or(false) &&
-           g.currentLevel != 9 && g.currentLevel != 18;
+           !isBossLevel(g.currentLevel);
 }
 
 void applyTheChoice(Globals& g, const std::string& gravity) {
     const auto& s = shell::shellState();
-    const bool zero = gravity == "zero";
-    if (auto layout = LevelLibrary::shared({s.W, s.H}).levelLoad(g.currentLevel))
-        layout->gravityType = zero ? "zero" : "norm";
-    g.playingOpp = zero != zeroByDefault(g.currentLevel);
+    g.playingOpp =
+        LevelLibrary::shared({s.W, s.H}).chooseGravity(g.currentLevel, gravity == "zero" ? "zero" : "norm");
 }
 
 engine::GroupPtr showTheChoice(engine::Group& parent, bool& busy,

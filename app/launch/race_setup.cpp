@@ -7,6 +7,7 @@
 
 #include "app/shell/shell_state.hpp"
 #include "app/state/catalogues.hpp"
+#include "levels/level_facts.hpp"
 
 namespace qv::launch {
 
@@ -67,7 +68,7 @@ std::optional<RaceSetup> parseRaceArg(const std::string& text, std::string* erro
         else if (kind == "mode")
             s.kind = RaceKind::Mode;
         else if (kind == "boss")
-            s.kind = (s.level == 9 || s.level == 18) ? RaceKind::Battle : RaceKind::Boss;
+            s.kind = isBossLevel(s.level) ? RaceKind::Battle : RaceKind::Boss;
         else if (kind == "battle")
             s.kind = RaceKind::Battle;
         else if (kind == "developer")
@@ -81,7 +82,7 @@ std::optional<RaceSetup> parseRaceArg(const std::string& text, std::string* erro
         if (circuit == 0 && s.kind == RaceKind::Mode)
             circuit = s.style == RaceStyleKind::Invert ? 2 : s.style == RaceStyleKind::Rotation ? 3 : 1;
         s.circuit = circuit == 0 ? 1 : circuit;
-        if (s.kind == RaceKind::Battle && s.level != 9 && s.level != 18)
+        if (s.kind == RaceKind::Battle && !isBossLevel(s.level))
             return fail(error, "boss battles are on levels 9 and 18"), std::nullopt;
         if (s.kind == RaceKind::Tutorial && s.level != 1)
             return fail(error, "the tutorial is level 1"), std::nullopt;

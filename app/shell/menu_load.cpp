@@ -11,6 +11,7 @@
 #include "app/state/device_players.hpp"
 #include "engine/native/device.hpp"
 #include "engine/scene/scene_manager.hpp"
+#include "levels/level_library.hpp"
 
 namespace qv::shell {
 namespace {
@@ -120,7 +121,7 @@ MenuModuleValues menuModuleLoad() {
     shellState().progressLoaded = true;
 
     fillAndClampProgress(g);
-    restoreLevelGravity(g.currentLevel);
+    LevelLibrary::shared({shellState().W, shellState().H}).restoreGravity(g.currentLevel);
     applyMusicVolume();
 
     auto& players = g.collectTable.playerTable;

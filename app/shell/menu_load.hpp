@@ -24,7 +24,4 @@ MenuModuleValues menuModuleLoad();
 // The fill-ins, clamps and resets alone (steps that touch neither files nor the network).
 void fillAndClampProgress(Globals& g);
 
-// Puts the level's layout back to its own gravity ("zero" on levels 4, 8, 13 and 17, else "norm").
-void restoreLevelGravity(int level);
-
 }  // namespace qv::shell

@@ -11,6 +11,7 @@
 #include "engine/display/display.hpp"
 #include "engine/input/runtime_events.hpp"
 #include "engine/time/transition.hpp"
+#include "levels/level_facts.hpp"
 
 namespace qv::shell {
 namespace {
@@ -187,8 +188,8 @@ std::string loadingPicture(const std::optional<std::string>& picture) {
     if (picture == "norm") return scheme;
     if (picture == "zero") return zero;
     const int level = g.currentLevel;
-    if (level == 9 || level == 18) return g.bossLevel && !g.developerRace ? zero : scheme;
-    if (level == 4 || level == 8 || level == 13 || level == 17) return zero;
+    if (isBossLevel(level)) return g.bossLevel && !g.developerRace ? zero : scheme;
+    if (isZeroGravityLevel(level)) return zero;
     return scheme;
 }
 

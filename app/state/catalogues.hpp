@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/state/basics.hpp"
+#include "levels/basics.hpp"
 
 namespace qv {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/state/basics.hpp"
 #include "app/state/collect_table.hpp"
 #include "app/state/json_fields.hpp"
+#include "levels/basics.hpp"
 
 namespace qv {
 

@@ -8,12 +8,9 @@
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/files.hpp"
 #include "engine/store/paths.hpp"
+#include "levels/level_library.hpp"
 #include "menu/menu.hpp"
 #include "tests/menu/menu_fixture.hpp"
-
-namespace qv::menu {
-std::string levelGravity(int level);
-}
 
 namespace qv::menutest {
 namespace {
@@ -107,7 +104,7 @@ TEST_F(MenuChallenges, AcceptOfAMirrorChallengeOnLevel13AsksTheChoiceAndRaces) {
         ASSERT_TRUE(pump([&] { return h->find(n::kChoicePopup) != nullptr; })) << h->dump();
         settle(200);  // the loading overlay has faded
         ASSERT_TRUE(h->tap(zero ? n::kChoiceZero : n::kChoiceNormal));
-        EXPECT_EQ(menu::levelGravity(13), zero ? "zero" : "norm");
+        EXPECT_EQ(LevelLibrary::shared().chosenGravity(13), zero ? "zero" : "norm");
         EXPECT_EQ(globals().playingOpp, !zero);
         ASSERT_TRUE(pump([&] { return scene() == "game"; }));
         EXPECT_TRUE(globals().mirrorLevel);

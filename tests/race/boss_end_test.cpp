@@ -1,7 +1,9 @@
 // The boss's hits and the end of a won battle: squeals and hit poses, the second form's bounce, the flip
 // counter silenced at the defeat.
 #include "engine/audio/audio.hpp"
+#include "engine/display/sprite/sprite.hpp"
 #include "engine/scene/scene_manager.hpp"
+#include "engine/time/timer.hpp"
 #include "race/boss_battle.hpp"
 #include "tests/race/race_fixture.hpp"
 
@@ -56,10 +58,7 @@ TEST_F(BossEndTest, WheelHitsSquealAndShowTheHitPose) {
             globals().enemyContact = true;
             race::bossWheelHit(b, nullptr);
             ASSERT_TRUE(b.pig);
-            // Level 18's boss hops on to its next spot at once, which takes its idle sequence again.
-            if (c.level == 9) {
-                EXPECT_EQ(b.pig->sequence(), c.pose) << "hit " << hit;
-            }
+            EXPECT_EQ(b.pig->sequence(), c.pose) << c.level << " hit " << hit;
             const auto squeal = engine::audio::channelInfo(24);
             EXPECT_TRUE(squeal.active) << c.level << " hit " << hit;
             EXPECT_TRUE(squeal.sound == race().sounds.pigSquealSound)
@@ -73,6 +72,34 @@ TEST_F(BossEndTest, WheelHitsSquealAndShowTheHitPose) {
         engine::composer::gotoScene("menu");
         h->frames(2);
     }
+}
+
+// A wheel meeting level 18's first form: the boss hops on at once and shows its hurt pose at the next spot,
+// then idles again once the pose has played.
+TEST_F(BossEndTest, LevelEighteensFirstFormShowsItsHurtPoseAtItsNextSpot) {
+    auto& b = mirroredFight(18, RaceStyleKind::Normal);
+    h->advance(100);
+    ASSERT_EQ(b.bossSpot, 1);
+    ASSERT_TRUE(globals().enemyContact);
+    auto* pig = dynamic_cast<engine::Sprite*>(h->find("pig"));
+    ASSERT_TRUE(pig);
+    EXPECT_EQ(pig->sequence(), "idle");
+    // Its box (130 x 100, centred 65 below its origin) set over the back wheel.
+    pig->x = race().backWheel->x;
+    pig->y = race().backWheel->y - 65;
+    h->frames(3);
+    ASSERT_EQ(globals().pigHit, 1) << "the wheel met the boss";
+    h->advance(300);
+    EXPECT_EQ(b.bossSpot, 2);
+    EXPECT_DOUBLE_EQ(pig->alpha, 1) << "shown at its next spot";
+    EXPECT_EQ(pig->sequence(), "hurt");
+    EXPECT_TRUE(pig->isPlaying());
+    EXPECT_NE(h->dump().find("sequence=\"hurt\""), std::string::npos);
+    // Shots turn it to its fire pose; held to no shot, the ended hurt pose gives way to the idle one.
+    for (auto t : b.shots) engine::timer::cancel(t);
+    h->advance(1800);
+    EXPECT_EQ(pig->sequence(), "idle");
+    EXPECT_TRUE(pig->isPlaying());
 }
 
 // Level 18's second form takes no wheel hits: every contact bounces off with its sound, with no lock.

@@ -138,7 +138,8 @@ TEST_F(RaceObjects, GravityGatesAndPortalsByRace) {
     };
     for (const Case& c :
          {Case{1, RaceKind::Tutorial, false, 2, true}, Case{1, RaceKind::Tutorial, true, 2, true},
-          Case{1, RaceKind::Plain, false, 0, false}, Case{1, RaceKind::Plain, true, 0, false},
+          Case{1, RaceKind::Plain, false, 0, false}, Case{1, RaceKind::Plain, true, 2, false},
+          Case{2, RaceKind::Plain, false, 0, false}, Case{2, RaceKind::Plain, true, 2, false},
           Case{11, RaceKind::Plain, false, 0, true}}) {
         enterWith({.level = c.level, .kind = c.kind}, [&](Globals& g) { g.playingOpp = c.playingOpp; });
         auto& o = objects();

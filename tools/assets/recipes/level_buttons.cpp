@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "levels/level_facts.hpp"
 #include "tools/assets/recipes/recipes.hpp"
 #include "tools/assets/src/paint.hpp"
 
@@ -199,7 +200,7 @@ void addLevelButtons(Registry& r) {
     for (const Circuit& k : kCircuits) {
         Rgba rim = k.rim;
         for (int level = 1; level <= 18; ++level) {
-            bool boss = level == 9 || level == 18;
+            bool boss = qv::isBossLevel(level);
             std::string stem = "images/levelButtons/level" + std::to_string(level) + "Button" + k.name;
             for (bool pressed : {false, true}) {
                 r.add(Registry::image(stem + (pressed ? "Over" : "") + ".png", 128, 128, 1, kRecipe,

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "levels/level_facts.hpp"
 #include "tools/assets/recipes/recipes.hpp"
 
 namespace assets::recipes {
@@ -65,8 +66,8 @@ void addMusic(Registry& r) {
     };
     // The 18 level tracks: zero-gravity levels float, the others drive; each circuit's key shifts.
     for (int level = 1; level <= 18; ++level) {
-        bool zero = level == 4 || level == 8 || level == 13 || level == 17;
-        bool boss = level == 9 || level == 18;
+        bool zero = qv::isZeroGravityLevel(level);
+        bool boss = qv::isBossLevel(level);
         Mood mood = boss ? Mood::dark : zero ? Mood::calm : (level % 3 == 0 ? Mood::bright : Mood::drive);
         double bpm = zero ? 96 + level : 118 + (level * 7) % 28;
         int root = 52 + (level * 5) % 12;

@@ -9,6 +9,7 @@
 
 #include "catalogue.hpp"
 #include "generate.hpp"
+#include "levels/level_facts.hpp"
 #include "levels/level_library.hpp"
 
 namespace levelgen {
@@ -121,11 +122,11 @@ CheckReport checkLevel(int n, const std::filesystem::path& root, const Track* tr
     if (c.boulders && static_cast<int>(L.levelBoulder.size()) != *c.boulders) err("boulder count");
     if (c.tileSpots && static_cast<int>(L.collTable.size()) != *c.tileSpots)
         err("letter-tile spots: " + num(L.collTable.size()));
-    if (n != 9 && n != 18 && L.collTable.empty()) err("needs a letter-tile spot");
+    if (!qv::isBossLevel(n) && L.collTable.empty()) err("needs a letter-tile spot");
     if (L.transitionToTable.size() < std::max(L.levelBlockGround.size(), L.levelBlockCeiling.size()) &&
         !L.levelBlockSensors.empty())
         err("every path block needs a move");
-    if ((n == 9 || n == 18) && L.characterLoad.size() < L.textSensors.size())
+    if (qv::isBossLevel(n) && L.characterLoad.size() < L.textSensors.size())
         err("a text sensor has no character");
     if (n == 15 && L.ballPit.empty()) err("needs a ball pit");
     if (n == 14 && L.levelBoulder.size() < 4) err("needs four boulders");

@@ -6,6 +6,8 @@
 #include <set>
 #include <stdexcept>
 
+#include "levels/level_facts.hpp"
+
 namespace levelgen {
 namespace {
 
@@ -532,7 +534,7 @@ std::vector<PictureJob> pictureJobs(const Track& t, const json& layout) {
                         0});
     // The boss levels' path overlay lies over the minimap at its size; level 5's two backdrops cover its
     // ground tile grid, centred on the start point.
-    if (t.level == 9 || t.level == 18)
+    if (qv::isBossLevel(t.level))
         jobs.push_back({racePictures(t.level)[0], 300, mm["height"], {}, PictureJob::MiniMapPath, "", 0, 0});
     if (t.level == 5)
         for (int i = 1; i <= 2; ++i)
@@ -543,7 +545,7 @@ std::vector<PictureJob> pictureJobs(const Track& t, const json& layout) {
 
 std::vector<std::string> racePictures(int level) {
     const std::string d = "levels/level" + std::to_string(level) + "/";
-    if (level == 9 || level == 18) return {d + "miniMapPath.png"};
+    if (qv::isBossLevel(level)) return {d + "miniMapPath.png"};
     if (level == 5) return {d + "addedBg1.png", d + "addedBg2.png"};
     return {};
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "commands.hpp"
+#include "levels/level_facts.hpp"
 #include "workers.hpp"
 
 namespace rivals {
@@ -92,7 +93,7 @@ int runCalibrateCommand(const std::vector<std::string>& args) {
     for (int n = 1; n <= 18; ++n) {
         if (!levels.empty() && !levels.count(n)) continue;
         for (int k = 0; k < static_cast<int>(std::size(kDemands)); ++k) {
-            if (runsOf(kDemands[k].kind) == 4 && (n == 9 || n == 18))
+            if (runsOf(kDemands[k].kind) == 4 && qv::isBossLevel(n))
                 continue;  // boss battles have no boss runs
             if (std::string(kDemands[k].kind) == "developer")
                 for (int s : kQuickSkills) items.push_back({n, k, s});

@@ -1,5 +1,7 @@
 #include "run_id.hpp"
 
+#include "levels/level_facts.hpp"
+
 namespace rivals {
 
 const std::vector<std::string>& runKinds() {
@@ -16,7 +18,7 @@ int runsOf(const std::string& kind) {
 }
 
 bool hasRuns(int level, const std::string& kind) {
-    return !(kind.rfind("boss", 0) == 0 && (level == 9 || level == 18));
+    return !(kind.rfind("boss", 0) == 0 && qv::isBossLevel(level));
 }
 
 std::vector<RunId> allRuns() {

@@ -1,4 +1,5 @@
-// The few game-wide basics that both the shared state and the level data need.
+// The few game-wide basics of the level data that the shared state needs too: the level count and the
+// colour triple of the catalogues.
 #pragma once
 
 namespace qv {

@@ -1,0 +1,43 @@
+// What a level's number says about it: the boss levels, the zero-gravity levels and the cups. Every folder
+// asks these rather than writing the numbers again.
+#pragma once
+
+namespace qv {
+
+// Levels 9 and 18: the boss battles, which belong to no cup and offer no choice of gravity.
+constexpr bool isBossLevel(int level) {
+    return level == 9 || level == 18;
+}
+
+// The levels whose own gravity is zero.
+constexpr bool isZeroGravityLevel(int level) {
+    return level == 4 || level == 8 || level == 13 || level == 17;
+}
+
+// The cup a level is a leg of: 1 Noob (levels 1-4), 2 Mediocre (5-8), 3 Pro (10-13), 4 Pwn (14-17). The
+// boss levels count with the cup whose numbers they stand among: 9 with the Pro Cup, 18 with the Pwn Cup.
+constexpr int cupOfLevel(int level) {
+    return level <= 4 ? 1 : level <= 8 ? 2 : level <= 13 ? 3 : 4;
+}
+
+// The first level of cup 1-4.
+constexpr int firstLevelOfCup(int cup) {
+    return cup <= 1 ? 1 : cup == 2 ? 5 : cup == 3 ? 10 : 14;
+}
+
+// A level's place in its cup, 1-4 (for a cup's levels).
+constexpr int legOfCup(int level) {
+    return level - firstLevelOfCup(cupOfLevel(level)) + 1;
+}
+
+// The last leg of a cup: levels 4, 8, 13 and 17.
+constexpr bool isLastLevelOfCup(int level) {
+    return !isBossLevel(level) && legOfCup(level) == 4;
+}
+
+// "Noob Cup", "Mediocre Cup", "Pro Cup" or "Pwn Cup".
+constexpr const char* cupName(int cup) {
+    return cup <= 1 ? "Noob Cup" : cup == 2 ? "Mediocre Cup" : cup == 3 ? "Pro Cup" : "Pwn Cup";
+}
+
+}  // namespace qv
