@@ -1,6 +1,7 @@
 // The tool's commands; each takes the whole argument list and reads the options it knows.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -37,6 +38,10 @@ int runDriveCommand(const std::vector<std::string>& args);
 // circuit's mode style; fails when a race does not finish within the level's loosest star or, where
 // rivals are raced, no quicker than the slowest of them.
 int runPlayerDriveCommand(const std::vector<std::string>& args);
+// The car the player's drive takes on a level without --stats (nothing: the starter cars at level 1 of every
+// stat) and the circuit's mode style it races beside Normal.
+std::optional<std::array<int, 5>> playerCarOn(int level);
+Style playerModeOn(int level);
 
 // Records the catalogue's runs and writes the archive to --out.
 int runRecordCommand(const std::vector<std::string>& args);

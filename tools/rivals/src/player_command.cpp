@@ -59,6 +59,14 @@ std::optional<std::array<int, 5>> circuitCar(int level) {
 
 }  // namespace
 
+std::optional<std::array<int, 5>> playerCarOn(int level) {
+    return circuitCar(level);
+}
+
+Style playerModeOn(int level) {
+    return circuitMode(level);
+}
+
 int runPlayerDriveCommand(const std::vector<std::string>& args) {
     const std::filesystem::path root = rootOption(args);
     std::set<int> levels = levelsOption(args);
