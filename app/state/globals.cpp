@@ -81,10 +81,10 @@ std::vector<StarThresholds> defaultRecordStarTable() {
     // earn the tighter ones.
     // Mode races read harder, so theirs are never tighter.
     static const double kRaceSeconds[kLevelCount] = {69.0, 42.3,  97.7,  43.3,  78.8, 164.9,
-                                                     57.7, 49.7,  142.8, 101.1, 68.8, 76.3,
+                                                     57.7, 49.7,  142.8, 101.1, 73.6, 76.3,
                                                      23.2, 105.1, 112.5, 115.2, 64.6, 106.9};
     static const double kModeRaceSeconds[kLevelCount] = {69.0, 53.0,  97.7,  43.3,  83.4, 164.9,
-                                                         57.7, 49.7,  351.1, 145.6, 68.8, 96.3,
+                                                         57.7, 49.7,  351.1, 145.6, 86.5, 96.3,
                                                          23.2, 147.6, 181.4, 118.3, 64.6, 125.7};
     std::vector<StarThresholds> out;
     for (int n = 0; n < kLevelCount; ++n) {
