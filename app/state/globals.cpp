@@ -84,7 +84,7 @@ std::vector<StarThresholds> defaultRecordStarTable() {
                                                      57.7, 49.7,  142.8, 101.1, 73.6, 76.3,
                                                      23.2, 105.1, 112.5, 115.2, 64.6, 106.9};
     static const double kModeRaceSeconds[kLevelCount] = {69.0, 53.0,  97.7,  43.3,  83.4, 164.9,
-                                                         57.7, 49.7,  351.1, 145.6, 86.5, 96.3,
+                                                         57.7, 49.7,  351.1, 140.3, 86.5, 96.3,
                                                          23.2, 147.6, 181.4, 118.3, 64.6, 125.7};
     std::vector<StarThresholds> out;
     for (int n = 0; n < kLevelCount; ++n) {
