@@ -61,15 +61,19 @@ constexpr int kAllSkills[] = {25, 22, 19, 16, 13, 10, 5, 0, -5, -10};
 constexpr int kFirstCircuit = 6;
 constexpr double kCourseShare = 1.02;
 constexpr int kCourseDrive = -1, kNewCarDrive = -2;  // Item::demand of those two drives
-// And on the first two circuits of every race of the player's drive (player.hpp): both cars a player has
-// there (the starter cars at level 1, then the second circuit's upgraded car), each of these seeds, in
-// Normal and the circuit's mode style (Mirror, Invert); its slowest time is under the loosest star (plain
-// 1.03, mode 1.10) by these shares.
-constexpr int kPlayerCircuits = 12;
+// And of every race of the player's drive (player.hpp) on every level: both cars 2 and 4 as a player has
+// them on the level's circuit (circuitCar: the starter cars at level 1 on the first), each of these seeds,
+// in Normal and the circuit's mode style; its slowest time is under the loosest star (plain 1.03, mode
+// 1.10) and under the fast end of the slowest rival's band by these shares.
 constexpr int kPlayerNormal = -3, kPlayerMode = -4;
 constexpr int kPlayerCars[] = {2, 4};
 constexpr int kPlayerSeeds[] = {1, 2, 3, 4};
-constexpr double kPlayerShare = 1.02, kPlayerModeShare = 1.09;
+constexpr double kPlayerShare = 1.02;
+// The slowest mode rival's band: Mirror run 1 far over the loosest star; Invert run 1 from 0.97 of it
+// (1.067 of the reference); Rotation run 1 from 0.97 of the middle star (0.951 of it).
+double playerModeShare(Style s) {
+    return s == Style::Mirror ? 1.09 : s == Style::Invert ? 1.06 : 0.945;
+}
 
 }  // namespace
 
@@ -96,11 +100,9 @@ int runCalibrateCommand(const std::vector<std::string>& args) {
                 for (int s : kAllSkills) items.push_back({n, k, s});
         }
         if (n <= kFirstCircuit) items.push_back({n, kCourseDrive, 0}), items.push_back({n, kNewCarDrive, 0});
-        if (n <= kPlayerCircuits) {
-            for (int demand : {kPlayerNormal, kPlayerMode})
-                for (int car : kPlayerCars)
-                    for (int seed : kPlayerSeeds) items.push_back({n, demand, 0, car, seed});
-        }
+        for (int demand : {kPlayerNormal, kPlayerMode})
+            for (int car : kPlayerCars)
+                for (int seed : kPlayerSeeds) items.push_back({n, demand, 0, car, seed});
     }
     const auto results = inWorkers(items.size(), jobs, [&](std::size_t i) {
         const Item& it = items[i];
@@ -112,8 +114,8 @@ int runCalibrateCommand(const std::vector<std::string>& args) {
             o.car = 2;  // level-1 stats and no surges are an order's defaults
         else if (it.demand == kPlayerNormal || it.demand == kPlayerMode) {
             o.car = it.car, o.player = true, o.playerSeed = static_cast<std::uint32_t>(it.seed);
-            o.stats = playerCarOn(it.level);
-            if (it.demand == kPlayerMode) o.style = playerModeOn(it.level);
+            o.stats = circuitCar(it.level);
+            if (it.demand == kPlayerMode) o.style = circuitMode(it.level);
         } else {
             o = orderFor(RunId{it.level, kDemands[it.demand].kind, kDemands[it.demand].run});
             const Levers l = leversForSkill(it.skill);
@@ -148,7 +150,7 @@ int runCalibrateCommand(const std::vector<std::string>& args) {
             const char* name = k == kCourseDrive    ? "course stats"
                                : k == kNewCarDrive  ? "new car"
                                : k == kPlayerNormal ? "player"
-                               : k == kPlayerMode   ? (n <= kFirstCircuit ? "player mirror" : "player invert")
+                               : k == kPlayerMode   ? "player mode"
                                                     : kDemands[k].kind;
             if (!std::isfinite(quickest) || (player && !all)) {
                 std::printf(" %s DOES NOT FINISH;", name);
@@ -159,7 +161,7 @@ int runCalibrateCommand(const std::vector<std::string>& args) {
             if (k == kPlayerNormal)
                 plain = std::max(plain, slowest / kPlayerShare);
             else if (k == kPlayerMode)
-                mode = std::max(mode, slowest / kPlayerModeShare);
+                mode = std::max(mode, slowest / playerModeShare(circuitMode(n)));
             else if (k < 0)
                 plain = std::max(plain, quickest / kCourseShare);
             else if (kDemands[k].mode)
