@@ -360,7 +360,7 @@ TEST(RivalsReplay, ABodyThrownBackBetweenRowsReachedWhatItsSpeedCarries) {
     // Right to x 900 (its nose at 930), the last step `last` px long, thrown back to 700, then left over
     // checkpoint 2 to the finish.
     auto run = [](double last) {
-        race::GhostRun r;
+        GhostRun r;
         auto row = [&](double x) {
             r.samples.push_back({std::round(r.samples.size() * 10.0) / 100, x, 0, 0, 0});
             r.samples2.push_back({0, 0, 0, 1, 0});
