@@ -81,10 +81,10 @@ std::vector<StarThresholds> defaultRecordStarTable() {
     // the circuit's mode style). Upgrades, surges and a racing line earn the tighter ones.
     // Mode races read harder, so theirs are never tighter.
     static const double kRaceSeconds[kLevelCount] = {69.0, 42.3,  97.7,  43.3,  78.8, 78.4,
-                                                     62.8, 49.5,  122.2, 104.6, 68.8, 93.5,
+                                                     62.8, 49.5,  122.2, 101.1, 73.6, 76.3,
                                                      23.2, 105.1, 112.5, 115.2, 64.6, 106.9};
     static const double kModeRaceSeconds[kLevelCount] = {69.0, 53.0,  97.7,  43.3,  83.4, 146.2,
-                                                         62.8, 49.5,  162.5, 164.6, 68.8, 120.0,
+                                                         62.8, 49.5,  162.5, 140.3, 86.5, 96.3,
                                                          23.2, 147.6, 181.4, 118.3, 64.6, 125.7};
     std::vector<StarThresholds> out;
     for (int n = 0; n < kLevelCount; ++n) {

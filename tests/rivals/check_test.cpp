@@ -346,6 +346,47 @@ TEST(RivalsReplay, LapRulesOverTheSweptPath) {
     EXPECT_NE(late[0].find("before its closing row"), std::string::npos) << late[0];
 }
 
+// A body thrown back between two rows (off a sand ball) went on before it turned: the race saw it touch a
+// checkpoint the straight line between the rows never reaches. It can have got no farther than its speed
+// over the row before carries it.
+TEST(RivalsReplay, ABodyThrownBackBetweenRowsReachedWhatItsSpeedCarries) {
+    rivals::Course c;
+    c.level = 12;
+    c.laps = 1;
+    c.hullOfCar[1] = {{-30, -10}, {30, -10}, {30, 10}, {-30, 10}};
+    c.startOfCar[1] = {0, 0};
+    auto box = [](const std::string& type, double x) { return rivals::SensorRect{type, {x, 0}, 30, 160, 0}; };
+    c.finish = {"finishBox", {-500, 0}, 25, 125, 0};
+    // Right to x 900 (its nose at 930), the last step `last` px long, thrown back to 700, then left over
+    // checkpoint 2 to the finish.
+    auto run = [](double last) {
+        GhostRun r;
+        auto row = [&](double x) {
+            r.samples.push_back({std::round(r.samples.size() * 10.0) / 100, x, 0, 0, 0});
+            r.samples2.push_back({0, 0, 0, 1, 0});
+        };
+        for (double x = 0; x < 900 - last; x += 100) row(x);
+        row(900 - last);
+        row(900);
+        for (double x = 700; x >= -500; x -= 100) row(x);
+        r.timeComplete = r.samples.back().t;
+        return r;
+    };
+    const struct {
+        double checkpoint, last;
+        std::vector<std::string> verdict;
+    } cases[] = {
+        {1000, 100, {}},                                   // 100 px on: the nose reaches 1030
+        {1100, 100, {"lap 1 of 1: misses checkpoint 1"}},  // the box begins at 1070
+        {1000, 20, {"lap 1 of 1: misses checkpoint 1"}},   // slowed to 20 px a row: 950 at most
+    };
+    for (const auto& k : cases) {
+        c.checkpoints = {box("checkPoint1Box", k.checkpoint), box("checkPoint2Box", 300)};
+        EXPECT_EQ(rivals::replayRun(c, 1, run(k.last)), k.verdict)
+            << "checkpoint 1 at " << k.checkpoint << ", last step " << k.last << " px";
+    }
+}
+
 // A row pressed into the rock: the skin of a resting body everywhere, what the stick's thrust sinks a body
 // on a course without gravity, and never a body through it.
 TEST(RivalsReplay, HowDeepABodyMayStandInTheRock) {

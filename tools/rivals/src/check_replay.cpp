@@ -304,23 +304,45 @@ std::vector<std::string> replayRun(const Course& course, int car, const qv::Ghos
         if (i > 0 && passage[i] && passage[i - 1] && i + 1 < rows.size() && passage[i + 1]) continue;
         laps.row = i;
         const bool leavesPassage = i > 0 && passage[i] && passage[i - 1];
+        const bool jumps = i == 0 || leavesPassage || portalJump(course, a, b);
         const int steps =
-            i == 0 || leavesPassage || portalJump(course, a, b)
-                ? 1
-                : std::max(1, static_cast<int>(std::ceil(std::hypot(b.x - a.x, b.y - a.y) / kSweepStep)));
+            jumps ? 1
+                  : std::max(1, static_cast<int>(std::ceil(std::hypot(b.x - a.x, b.y - a.y) / kSweepStep)));
         // Only the sensors the swept path comes near are looked at along it.
         const Box swept{std::min(a.x, b.x) - reach, std::min(a.y, b.y) - reach, std::max(a.x, b.x) + reach,
                         std::max(a.y, b.y) + reach};
         std::vector<std::size_t> near;
         for (std::size_t k = 0; k < sensors.size(); ++k)
             if (!apart(swept, sensorBoxes[k])) near.push_back(k);
-        for (int s = 1; s <= steps && !laps.finished && !near.empty(); ++s) {
-            const double f = static_cast<double>(s) / steps;
-            const Point at{a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f};
-            const double rot = ra + (rb - ra) * f;
-            for (std::size_t k : near)
-                if (!laps.finished && touching(at, rot, k)) laps.touch(sensors[k].objType);
+        const auto sweep = [&](Point from, Point to, double rFrom, double rTo, int n) {
+            for (int s = 1; s <= n && !laps.finished && !near.empty(); ++s) {
+                const double f = static_cast<double>(s) / n;
+                const Point at{from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f};
+                const double rot = rFrom + (rTo - rFrom) * f;
+                for (std::size_t k : near)
+                    if (!laps.finished && touching(at, rot, k)) laps.touch(sensors[k].objType);
+            }
+        };
+        // Thrown back between two rows (off a sand ball, a cannon's push), the body went on first: it may
+        // have got as far as its speed over the row before carries it in this row's time. The straight
+        // line back cuts that off, and with it a sensor the race saw the body touch at the turn.
+        if (!jumps && i >= 2 && !passage[i - 1] && !passage[i - 2]) {
+            const Point z{rows[i - 2].x, rows[i - 2].y};
+            const double hx = a.x - z.x, hy = a.y - z.y, before = rows[i - 1].t - rows[i - 2].t;
+            if (hx * (b.x - a.x) + hy * (b.y - a.y) < 0 && before > 0 && !portalJump(course, z, a)) {
+                const double on = std::hypot(hx, hy) / before * (rows[i].t - rows[i - 1].t);
+                const double len = std::hypot(hx, hy);
+                const Point turn{a.x + hx / len * on, a.y + hy / len * on};
+                for (std::size_t k = 0; k < sensors.size(); ++k)
+                    if (std::find(near.begin(), near.end(), k) == near.end() &&
+                        !apart({std::min(a.x, turn.x) - reach, std::min(a.y, turn.y) - reach,
+                                std::max(a.x, turn.x) + reach, std::max(a.y, turn.y) + reach},
+                               sensorBoxes[k]))
+                        near.push_back(k);
+                sweep(a, turn, ra, ra, std::max(1, static_cast<int>(std::ceil(on / kSweepStep))));
+            }
         }
+        sweep(a, b, ra, rb, steps);
         if (laps.finished) finishedAt = i;
     }
     if (!laps.finished) {
