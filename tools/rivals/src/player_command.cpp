@@ -54,7 +54,7 @@ const char* rivalKind(Style s) {
 std::optional<std::array<int, 5>> circuitCar(int level) {
     if (level <= 6) return std::nullopt;
     if (level <= 12) return std::array<int, 5>{5, 1, 1, 3, 5};
-    return std::array<int, 5>{7, 1, 1, 5, 8};
+    return std::array<int, 5>{8, 1, 1, 5, 10};
 }
 
 }  // namespace

@@ -203,6 +203,9 @@ Recording record(const RaceOrder& o, const std::filesystem::path& root) {
         out.ghostTable2 = handOver->ghostTable2;
         out.coins = handOver->coins;
     }
+    // A race that did not finish still counts what the car picked up on the way (the Rezur reckoning of a
+    // circuit not yet fitted reads it).
+    if (!out.ok) out.coins = qv::globals().coinsCollected;
     h.reset();
     return out;
 }
