@@ -2,7 +2,6 @@
 #include "src/game_start.hpp"
 
 #include "accounts/accounts.hpp"
-#include "app/scenes_min/placeholder_scenes.hpp"
 #include "app/shell/start_steps.hpp"
 #include "app/shell/startup.hpp"
 #include "garage/garage_scene.hpp"
@@ -25,7 +24,6 @@ bool startGame(const Settings& settings, const StartSteps& steps, std::string* w
     menu::registerMenuScene();
     select::registerLevelSelectScene();
     results::registerResultsScene();
-    placeholder::registerPlaceholderScenes();
     shell::main(settings);
     if (!steps.scene.empty()) shell::goToSceneAfterStartUp(steps.scene);
     race::setCarDownAfterGo(steps.carSetDowns);

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "accounts/accounts.hpp"
-#include "app/scenes_min/placeholder_scenes.hpp"
 #include "app/shell/start_steps.hpp"
 #include "app/shell/startup.hpp"
 #include "app/state/settings.hpp"

@@ -2,12 +2,12 @@
 // welcome dialog: their texts, and the darkening cover of the menus and dialogs.
 #include <set>
 
-#include "app/scenes_min/placeholder_scenes.hpp"
 #include "engine/display/image.hpp"
 #include "race/cards.hpp"
 #include "race/pause_menu.hpp"
 #include "race/race_scene.hpp"
 #include "tests/race/race_fixture.hpp"
+#include "tests/support/placeholder/placeholder_scenes.hpp"
 
 namespace qv::racetest {
 

@@ -1,12 +1,12 @@
 // The race's opening: the preview, the title cards and the tutorial's intro dialogs.
 #include "race/cards.hpp"
 
-#include "app/scenes_min/placeholder_scenes.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/fx/emitter.hpp"
 #include "engine/physics/world.hpp"
 #include "race/driving.hpp"
 #include "tests/race/race_fixture.hpp"
+#include "tests/support/placeholder/placeholder_scenes.hpp"
 
 namespace qv::racetest {
 

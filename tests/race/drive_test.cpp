@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <set>
 
-#include "app/scenes_min/placeholder_scenes.hpp"
 #include "app/shell/shell_state.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/input/runtime_events.hpp"
@@ -15,6 +14,7 @@
 #include "race/driving.hpp"
 #include "race/ghost_sample.hpp"
 #include "tests/race/race_fixture.hpp"
+#include "tests/support/placeholder/placeholder_scenes.hpp"
 
 namespace qv::racetest {
 

@@ -2,7 +2,6 @@
 // the mirror zone, and the items and switches of the boss levels.
 #include "race/level_rules.hpp"
 
-#include "app/scenes_min/placeholder_scenes.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/display/display.hpp"
 #include "engine/physics/world.hpp"
@@ -11,6 +10,7 @@
 #include "race/driving.hpp"
 #include "race/level_objects.hpp"
 #include "tests/race/race_fixture.hpp"
+#include "tests/support/placeholder/placeholder_scenes.hpp"
 
 namespace qv::racetest {
 

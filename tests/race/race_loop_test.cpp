@@ -3,11 +3,11 @@
 #include <cmath>
 #include <string>
 
-#include "app/scenes_min/placeholder_scenes.hpp"
 #include "engine/physics/joint.hpp"
 #include "race/driving.hpp"
 #include "race/level_objects.hpp"
 #include "tests/race/race_fixture.hpp"
+#include "tests/support/placeholder/placeholder_scenes.hpp"
 
 namespace qv::racetest {
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "app/scenes_min/placeholder_scenes.hpp"
 #include "race/driving.hpp"
 #include "race/thumb_dial.hpp"
 #include "tests/race/race_fixture.hpp"
+#include "tests/support/placeholder/placeholder_scenes.hpp"
 
 namespace qv::racetest {
 

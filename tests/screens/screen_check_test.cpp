@@ -13,7 +13,6 @@
 
 #include "accounts/accounts.hpp"
 #include "app/nubix/mod_nubix.hpp"
-#include "app/scenes_min/placeholder_scenes.hpp"
 #include "app/shell/start_steps.hpp"
 #include "app/shell/startup.hpp"
 #include "app/state/settings.hpp"

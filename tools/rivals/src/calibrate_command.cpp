@@ -61,13 +61,19 @@ constexpr int kAllSkills[] = {25, 22, 19, 16, 13, 10, 5, 0, -5, -10};
 constexpr int kFirstCircuit = 6;
 constexpr double kCourseShare = 1.02;
 constexpr int kCourseDrive = -1, kNewCarDrive = -2;  // Item::demand of those two drives
-// And of every race of the player's drive (player.hpp): both starter cars at level 1, each of these seeds,
-// in Normal and the circuit's Mirror; its slowest time is under the loosest star (plain 1.03, mode 1.10)
-// by these shares.
-constexpr int kPlayerNormal = -3, kPlayerMirror = -4;
+// And of every race of the player's drive (player.hpp) on every level: both cars 2 and 4 as a player has
+// them on the level's circuit (circuitCar: the starter cars at level 1 on the first), each of these seeds,
+// in Normal and the circuit's mode style; its slowest time is under the loosest star (plain 1.03, mode
+// 1.10) and under the fast end of the slowest rival's band by these shares.
+constexpr int kPlayerNormal = -3, kPlayerMode = -4;
 constexpr int kPlayerCars[] = {2, 4};
 constexpr int kPlayerSeeds[] = {1, 2, 3, 4};
-constexpr double kPlayerShare = 1.02, kPlayerModeShare = 1.09;
+constexpr double kPlayerShare = 1.02;
+// The slowest mode rival's band: Mirror run 1 far over the loosest star; Invert run 1 from 0.97 of it
+// (1.067 of the reference); Rotation run 1 from 0.97 of the middle star (0.951 of it).
+double playerModeShare(Style s) {
+    return s == Style::Mirror ? 1.09 : s == Style::Invert ? 1.06 : 0.945;
+}
 
 }  // namespace
 
@@ -93,12 +99,10 @@ int runCalibrateCommand(const std::vector<std::string>& args) {
             else
                 for (int s : kAllSkills) items.push_back({n, k, s});
         }
-        if (n <= kFirstCircuit) {
-            items.push_back({n, kCourseDrive, 0}), items.push_back({n, kNewCarDrive, 0});
-            for (int demand : {kPlayerNormal, kPlayerMirror})
-                for (int car : kPlayerCars)
-                    for (int seed : kPlayerSeeds) items.push_back({n, demand, 0, car, seed});
-        }
+        if (n <= kFirstCircuit) items.push_back({n, kCourseDrive, 0}), items.push_back({n, kNewCarDrive, 0});
+        for (int demand : {kPlayerNormal, kPlayerMode})
+            for (int car : kPlayerCars)
+                for (int seed : kPlayerSeeds) items.push_back({n, demand, 0, car, seed});
     }
     const auto results = inWorkers(items.size(), jobs, [&](std::size_t i) {
         const Item& it = items[i];
@@ -108,9 +112,10 @@ int runCalibrateCommand(const std::vector<std::string>& args) {
             o.rawStats = kCourseStats;
         else if (it.demand == kNewCarDrive)
             o.car = 2;  // level-1 stats and no surges are an order's defaults
-        else if (it.demand == kPlayerNormal || it.demand == kPlayerMirror) {
+        else if (it.demand == kPlayerNormal || it.demand == kPlayerMode) {
             o.car = it.car, o.player = true, o.playerSeed = static_cast<std::uint32_t>(it.seed);
-            if (it.demand == kPlayerMirror) o.style = Style::Mirror;
+            o.stats = circuitCar(it.level);
+            if (it.demand == kPlayerMode) o.style = circuitMode(it.level);
         } else {
             o = orderFor(RunId{it.level, kDemands[it.demand].kind, kDemands[it.demand].run});
             const Levers l = leversForSkill(it.skill);
@@ -127,10 +132,10 @@ int runCalibrateCommand(const std::vector<std::string>& args) {
         if (!levels.empty() && !levels.count(n)) continue;
         double plain = 0, mode = 0;
         std::printf("level %d:", n);
-        for (int k = kPlayerMirror; k < static_cast<int>(std::size(kDemands)); ++k) {
+        for (int k = kPlayerMode; k < static_cast<int>(std::size(kDemands)); ++k) {
             // The player's drive counts its slowest race (every one must reach the star), the others their
             // quickest.
-            const bool player = k == kPlayerNormal || k == kPlayerMirror;
+            const bool player = k == kPlayerNormal || k == kPlayerMode;
             double quickest = INFINITY, slowest = 0;
             bool any = false, all = true;
             for (std::size_t i = 0; i < items.size(); ++i)
@@ -145,7 +150,7 @@ int runCalibrateCommand(const std::vector<std::string>& args) {
             const char* name = k == kCourseDrive    ? "course stats"
                                : k == kNewCarDrive  ? "new car"
                                : k == kPlayerNormal ? "player"
-                               : k == kPlayerMirror ? "player mirror"
+                               : k == kPlayerMode   ? "player mode"
                                                     : kDemands[k].kind;
             if (!std::isfinite(quickest) || (player && !all)) {
                 std::printf(" %s DOES NOT FINISH;", name);
@@ -155,8 +160,8 @@ int runCalibrateCommand(const std::vector<std::string>& args) {
             std::printf(" %s %.2f;", name, player ? slowest : quickest);
             if (k == kPlayerNormal)
                 plain = std::max(plain, slowest / kPlayerShare);
-            else if (k == kPlayerMirror)
-                mode = std::max(mode, slowest / kPlayerModeShare);
+            else if (k == kPlayerMode)
+                mode = std::max(mode, slowest / playerModeShare(circuitMode(n)));
             else if (k < 0)
                 plain = std::max(plain, quickest / kCourseShare);
             else if (kDemands[k].mode)
