@@ -13,8 +13,8 @@ namespace qv::racetest {
 
 namespace {
 
-using race::RaceKind;
-using race::RaceStyleKind;
+using launch::RaceKind;
+using launch::RaceStyleKind;
 
 class CardScreens : public RaceTest {
   protected:

@@ -30,7 +30,7 @@ class LevelRules : public RaceTest {
     }
     // A boss battle's race with the car built (the fight itself not started).
     void battle(int level) {
-        enter({.level = level, .kind = race::RaceKind::Battle, .seed = 7});
+        enter({.level = level, .kind = launch::RaceKind::Battle, .seed = 7});
         h->advance(1100);
         globals().gameIsActive = 1;
         race::currentDrive()->activated = true;  // the wheels' rules, as after GO
@@ -596,7 +596,7 @@ TEST_F(LevelRules, LevelEighteenHiddenPathCageAndGravitySwitch) {
 }
 
 TEST_F(LevelRules, ADeveloperRaceOnEighteenKeepsTheSuperSwitchesShut) {
-    enter({.level = 18, .kind = race::RaceKind::Developer, .seed = 7});
+    enter({.level = 18, .kind = launch::RaceKind::Developer, .seed = 7});
     h->advance(1100);
     auto& o = objects();
     ASSERT_TRUE(o.superSecretSwitchSprite) << "built with bossLevel";

@@ -19,7 +19,7 @@ namespace qv::racetest {
 namespace {
 
 using Phase = engine::physics::CollisionPhase;
-using race::RaceKind;
+using launch::RaceKind;
 
 class SensorRules : public RaceTest {
   protected:

@@ -2,10 +2,10 @@
 // itself to the real results scene, and the save file read afterwards.
 #include <cstdio>
 
+#include "app/launch/race_setup.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/testing/script_driver.hpp"
 #include "race/race_scene.hpp"
-#include "race/race_setup.hpp"
 #include "results/results_scene.hpp"
 #include "tests/results/results_fixture.hpp"
 #include "tests/support/level_one_driver.hpp"
@@ -22,8 +22,8 @@ class JoinedTest : public ResultsTest {};
 TEST_F(JoinedTest, ARaceDrivenToTheFinishIsKeptInTheSaveFile) {
     race::registerRaceScene();  // the real race in place of the fixture's stand-in
     testsupport::newCarStats(1);
-    race::applyRaceSetup(race::RaceSetup{.level = 1, .car = 1, .color = 3, .wheel = 4, .decal = 5, .seed = 7},
-                         g());
+    launch::applyRaceSetup(
+        launch::RaceSetup{.level = 1, .car = 1, .color = 3, .wheel = 4, .decal = 5, .seed = 7}, g());
     g().CURRENCY = 1000;
     engine::composer::gotoScene("game");
     h->frames(1);
