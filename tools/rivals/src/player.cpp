@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/state/globals.hpp"
+#include "engine/physics/world.hpp"
 #include "race/driving.hpp"
 #include "race/race_context.hpp"
 
@@ -38,6 +39,12 @@ constexpr double kFallingOnto = 300;
 constexpr double kStopOnFace = 120;
 // A loop's sensor is passed when the car's middle comes this close (px).
 constexpr double kLoopSensorReach = 80;
+// A rotation race: gravity turns with the view, so a person waits longer for the pull to come round before
+// giving up; the button is pressed once the other side's pull is worth this much more (cosine), a pull
+// along the road counting kTurnAlong (in a loop kTurnAlongLoop) of one into it; within kLoopReach inradii
+// of a loop's centre the car is in the loop, and a car stalled there forgets the loop for kLoopSkip s.
+constexpr double kRotationStuckAfter = 40, kTurnWorth = 0.1, kTurnAlong = 0.4, kTurnAlongLoop = 0.5;
+constexpr double kLoopReach = 1.1, kLoopSkip = 3;
 constexpr int kPedalFinger = 1, kGravityFinger = 2, kStickFinger = 3, kTapFinger = 4;
 
 }  // namespace
@@ -132,7 +139,7 @@ bool PlayerDriver::step(ScriptRecorder& rec) {
         zeroGDrive(rec, *r, *d);
     const std::size_t at = nearest(p);
     if (at != progressAt_ || g.inPortal) progressAt_ = at, lastProgress_ = now_;
-    if (now_ - lastProgress_ <= kStuckAfter) return true;
+    if (now_ - lastProgress_ <= (g.rotationLevel ? kRotationStuckAfter : kStuckAfter)) return true;
     std::ostringstream s;
     s << "stuck near (" << static_cast<int>(p.x) << ", " << static_cast<int>(p.y) << ") in lap " << g.lapCount
       << " after checkpoint "
@@ -195,6 +202,7 @@ void PlayerDriver::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r) {
     // Hung in a loop with gravity turned to its top (too slow to go round): gravity back, and round again.
     if (moved < kStallReach && loopMarks_[0] && !loopMarks_[2] && now_ - lastGravity_ > 1.5)
         wantFlipped_ = !wantFlipped_, loopMarks_ = {false, false, false}, loopRetry_ = true;
+    if (g.rotationLevel) wantFlipped_ = rotationSide(r, moved);
     if ((r.gravityFlipped != 0) != wantFlipped_) flipGravity(rec);
     // The pedal that turns the wheels the way of the course depends on the view and the side: the player
     // sees the wheels turn the wrong way and swaps.
@@ -248,6 +256,31 @@ void PlayerDriver::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r) {
         }
     }
     if (!pedal_ && letGoOf_ && !spinning_ && setPedal(rec, letGoOf_)) letGoOf_ = 0;
+}
+
+// A rotation race: the world's gravity turns with the view and the button only reverses it, so neither
+// side is "down". The player keeps the pull that presses the car into the road it drives and a little on
+// along it (in a loop: out from its centre and on round it), and presses the button once the other side's
+// pull is clearly the better one.
+bool PlayerDriver::rotationSide(qv::race::RaceContext& r, double moved) {
+    const engine::Vec2 G = engine::physics::World::current().gravity();
+    const double gl = std::hypot(G.x, G.y);
+    const bool flipped = r.gravityFlipped != 0;
+    if (gl <= 0) return flipped;
+    const Vec p{r.bodyGroup->x, r.bodyGroup->y};
+    const Vec ahead = unit(c_.pts[(cursor_ + 1) % c_.pts.size()] - c_.pts[cursor_]);
+    const Vec road = unit(ahead * kTurnAlong - c_.normals[cursor_]);
+    Vec want = road;
+    for (const levelgen::Loop& lp : t_.loops)
+        if (length(p - lp.centre) < lp.inradius * kLoopReach && now_ >= skipLoopsUntil_) {
+            const Vec out = unit(p - lp.centre);
+            want = unit(out + Vec{out.y, -out.x} * (kTurnAlongLoop * t_.carScale));
+            // Hung in the loop, too slow for the pull: back to the road for a while, then a new try.
+            if (moved < kStallReach && now_ - skipLoopsUntil_ > 1)
+                skipLoopsUntil_ = now_ + kLoopSkip, want = road;
+        }
+    const double worth = (G.x * want.x + G.y * want.y) / gl * (flipped ? -1 : 1);
+    return worth < -kTurnWorth ? !flipped : flipped;
 }
 
 void PlayerDriver::zeroGDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::race::Drive& d) {

@@ -36,6 +36,8 @@ class PlayerDriver {
     void glance(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r, qv::race::Drive& d);
     void gravityDrive(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r);
     void zeroGDrive(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r, qv::race::Drive& d);
+    // A rotation race: the side whose pull presses the car into its road (moved: px in the last second).
+    bool rotationSide(qv::race::RaceContext& r, double moved);
     // Each returns false (and changes nothing) when the hands may not move yet.
     bool ready(double gap = kInputGap) const { return now_ - lastInput_ >= gap; }
     bool setPedal(engine::testing::ScriptRecorder& rec, int want);  // 0 none, 1 gas, 2 brake
@@ -58,7 +60,8 @@ class PlayerDriver {
     std::vector<double> seenAt_;
     double zeroSlowSince_ = 0, dodgeUntil_ = -1;  // zero gravity: backing off a wedge
     int dodgeSide_ = 1;
-    double backUntil_ = -1;  // backing off a loop's foot until then (-1: not)
+    double backUntil_ = -1;        // backing off a loop's foot until then (-1: not)
+    double skipLoopsUntil_ = -10;  // a rotation race: hung in a loop, it drives as on the road until then
     double lastJump_ = -10, stillSince_ = 0, lastRepress_ = -10;
     bool trace_ = false;
     double traceEvery_ = 1, lastTrace_ = -10;
