@@ -5,6 +5,7 @@
 #include "app/shell/overlays.hpp"
 #include "app/shell/shell_state.hpp"
 #include "engine/display/display.hpp"
+#include "menu/hub_rules.hpp"
 #include "menu/menu.hpp"
 #include "menu/menu_scene.hpp"
 #include "menu/ui.hpp"
@@ -15,12 +16,6 @@ namespace {
 Json params(const engine::widget::TableRow& row) {
     if (const Json* j = std::any_cast<Json>(&row.params())) return *j;
     return Json();
-}
-
-std::string twoDecimals(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2f", v);
-    return buf;
 }
 
 std::string whole(double v) {
@@ -211,7 +206,7 @@ void MenuScene::renderRecordRow(const engine::widget::RowRenderEvent& e) {
     const auto wl = winLossList(r.value("winLossRecord", Json()));
     put(whole(wl[0]) + "-" + whole(wl[2]), 0.72);
     put(whole(wl[3]) + "-" + whole(wl[5]), 0.8);
-    put(twoDecimals(percentOf(r.value("calcPercent", Json()))) + "%", 0.88);
+    put(percentText(percentOf(r.value("calcPercent", Json()))) + "%", 0.88);
     put(whole(wl[6]), 0.95);
     ui::rankBadge(v, shownRank(r.value("rank", Json())), shownCount(r.value("xtremeLevel", Json())), 0.1 * w,
                   h / 2, 0.85 * h);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/state/globals.hpp"
+#include "app/state/seconds_text.hpp"
 #include "engine/display/display.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/time/transition.hpp"
@@ -27,14 +28,8 @@ using engine::Group;
 
 inline constexpr int kSlamChannel = 5, kAppearChannel = 8, kSilverArrowChannel = 24;
 
-inline std::string twoDecimals(double t) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", t);
-    return buf;
-}
-
 inline std::string recordCell(double t) {
-    return isTimePlaceholder(t) ? "-" : twoDecimals(t);
+    return isTimePlaceholder(t) ? "-" : secondsText(t);
 }
 
 class ResultsScene : public engine::Scene {

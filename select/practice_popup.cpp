@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/shell/shell_state.hpp"
+#include "app/state/seconds_text.hpp"
 #include "engine/fx/paints.hpp"
 #include "select/circuits.hpp"
 #include "select/level_select.hpp"
@@ -23,12 +24,6 @@ const char* kPracticeTutorial =
 
 bool noTime(double t) {
     return std::fabs(t - kNoTimeA) < 1e-9;
-}
-
-std::string twoDecimals(double t) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2f", t);
-    return buf;
 }
 
 struct StyleRow {
@@ -105,7 +100,7 @@ void LevelSelect::showPractice() {
         const double t = recordTimes_[i - 1];
         addCellTexts(*group, "practice", i,
                      Color::grey(lockFlag(g.levelLockTable, i, &LockRecord::g) ? 0.3 : 0.6),
-                     noTime(t) ? "-" : twoDecimals(t), x, y, bw, bh);
+                     noTime(t) ? "-" : secondsText(t), x, y, bw, bh);
 
         // Three separate thresholds, each strictly under: right for `a`, middle for `b`, left for `c`.
         const StarThresholds stars =
