@@ -117,12 +117,21 @@ class StoreScene : public engine::Scene {
         enteredConfirmation_.reset();
         chain_ = Chain::Register;
 
-        button(view(), kBackButton, "Back", ButtonColour::Blue, 0.5 * s.W, 0.91 * s.H, [this] {
-            if (tapBusy_) return;
-            tapBusy_ = true;
-            playTap();
-            gotoEffect("menu", "slideRight", 500);
-        });
+        ui::newPictureButton(&view(), {.id = kBackButton,
+                                       .label = "Back",
+                                       .art = "blueButton",
+                                       .x = 0.5 * s.W,
+                                       .y = 0.91 * s.H,
+                                       .width = 110,
+                                       .height = 36,
+                                       .fontSize = 13,
+                                       .labelOver = kPressedLabel,
+                                       .onRelease = [this] {
+                                           if (tapBusy_) return;
+                                           tapBusy_ = true;
+                                           playTap();
+                                           gotoEffect("menu", "slideRight", 500);
+                                       }});
 
         if (!g.collectTable.onlineAccount.value_or(false)) {
             if (g.internetAvailable == 1) g.localPlay = g.localPlayHard = false;
@@ -231,8 +240,16 @@ class StoreScene : public engine::Scene {
             0.8, 0.8, 12);
         dialog_ = p.group;
         auto pressed = std::make_shared<bool>(false);
-        button(*p.box, kOkayButton, "Okay", ButtonColour::Green, 0, 0.3 * p.height,
-               [this, pressed] { startAccountSteps(pressed); });
+        ui::newPictureButton(p.box.get(), {.id = kOkayButton,
+                                           .label = "Okay",
+                                           .art = "greenButton",
+                                           .x = 0,
+                                           .y = 0.3 * p.height,
+                                           .width = 110,
+                                           .height = 36,
+                                           .fontSize = 13,
+                                           .labelOver = kPressedLabel,
+                                           .onRelease = [this, pressed] { startAccountSteps(pressed); }});
         if (startingOver_) {
             startingOver_ = false;
             after(500, [this, pressed] { startAccountSteps(pressed); });
@@ -327,15 +344,33 @@ class StoreScene : public engine::Scene {
     // Change alone in the middle when taken; Change on the left and Keep on the right when free.
     void changeAndKeep(const Popup& p, Step s, bool taken, std::function<void()> keep) {
         const double y = 0.36 * p.height;
-        button(*p.box, kChangeButton, "Change", ButtonColour::Red, taken ? 0 : -0.22 * p.width, y, [this, s] {
-            if (!claim()) return;
-            entryScreen(s);
-        });
+        ui::newPictureButton(p.box.get(), {.id = kChangeButton,
+                                           .label = "Change",
+                                           .art = "redButton",
+                                           .x = taken ? 0 : -0.22 * p.width,
+                                           .y = y,
+                                           .width = 110,
+                                           .height = 36,
+                                           .fontSize = 13,
+                                           .labelOver = kPressedLabel,
+                                           .onRelease = [this, s] {
+                                               if (!claim()) return;
+                                               entryScreen(s);
+                                           }});
         if (!taken)
-            button(*p.box, kKeepButton, "Keep", ButtonColour::Green, 0.22 * p.width, y, [this, keep] {
-                if (!claim()) return;
-                keep();
-            });
+            ui::newPictureButton(p.box.get(), {.id = kKeepButton,
+                                               .label = "Keep",
+                                               .art = "greenButton",
+                                               .x = 0.22 * p.width,
+                                               .y = y,
+                                               .width = 110,
+                                               .height = 36,
+                                               .fontSize = 13,
+                                               .labelOver = kPressedLabel,
+                                               .onRelease = [this, keep] {
+                                                   if (!claim()) return;
+                                                   keep();
+                                               }});
     }
 
     void entryScreen(Step s) {
@@ -356,12 +391,37 @@ class StoreScene : public engine::Scene {
         addEntryField(s, 0.1 * p.height);
         const double y = 0.36 * p.height;
         if (s == Step::Email) {
-            button(*p.box, kSubmitButton, "Submit", ButtonColour::Green, 0, y, [this] { submitEmail(); });
+            ui::newPictureButton(p.box.get(), {.id = kSubmitButton,
+                                               .label = "Submit",
+                                               .art = "greenButton",
+                                               .x = 0,
+                                               .y = y,
+                                               .width = 110,
+                                               .height = 36,
+                                               .fontSize = 13,
+                                               .labelOver = kPressedLabel,
+                                               .onRelease = [this] { submitEmail(); }});
         } else {
-            button(*p.box, kSubmitButton, "Submit", ButtonColour::Green, -0.22 * p.width, y,
-                   [this] { submitName(); });
-            button(*p.box, kAutoButton, "Auto", ButtonColour::Blue, 0.22 * p.width, y,
-                   [this] { autoView(); });
+            ui::newPictureButton(p.box.get(), {.id = kSubmitButton,
+                                               .label = "Submit",
+                                               .art = "greenButton",
+                                               .x = -0.22 * p.width,
+                                               .y = y,
+                                               .width = 110,
+                                               .height = 36,
+                                               .fontSize = 13,
+                                               .labelOver = kPressedLabel,
+                                               .onRelease = [this] { submitName(); }});
+            ui::newPictureButton(p.box.get(), {.id = kAutoButton,
+                                               .label = "Auto",
+                                               .art = "blueButton",
+                                               .x = 0.22 * p.width,
+                                               .y = y,
+                                               .width = 110,
+                                               .height = 36,
+                                               .fontSize = 13,
+                                               .labelOver = kPressedLabel,
+                                               .onRelease = [this] { autoView(); }});
         }
         startOverButton(p);
         shell::loadingScreenSimple(0);
@@ -386,16 +446,21 @@ class StoreScene : public engine::Scene {
 
     void startOverButton(const Popup& p) {
         if (auto t = p.title) t->x += 0.075 * p.width;
-        button(
-            *p.box, kStartOverButton, "Start Over", ButtonColour::Yellow, -p.width / 2 + 55,
-            -p.height / 2 + 24,
-            [this] {
-                if (!claim()) return;
-                closeScreen();
-                startingOver_ = true;
-                createOnlineUser();
-            },
-            96, 30);
+        ui::newPictureButton(p.box.get(), {.id = kStartOverButton,
+                                           .label = "Start Over",
+                                           .art = "yellowButton",
+                                           .x = -p.width / 2 + 55,
+                                           .y = -p.height / 2 + 24,
+                                           .width = 96,
+                                           .height = 30,
+                                           .fontSize = 13,
+                                           .labelOver = kPressedLabel,
+                                           .onRelease = [this] {
+                                               if (!claim()) return;
+                                               closeScreen();
+                                               startingOver_ = true;
+                                               createOnlineUser();
+                                           }});
     }
 
     void submitEmail() {
@@ -473,13 +538,30 @@ class StoreScene : public engine::Scene {
                 "Press the Generate button to auto-generate a new username.\n\nWhen you find one you like "
                 "press Submit.");
         const double y = 0.36 * entryHeight_;
-        button(*box, kSubmitButton, "Submit", ButtonColour::Green, -0.22 * entryWidth_, y,
-               [this] { submitName(); });
-        button(*box, kGenerateButton, "Generate", ButtonColour::Blue, 0.22 * entryWidth_, y, [this] {
-            if (!claim()) return;
-            generate();
-            tapBusy_ = false;
-        });
+        ui::newPictureButton(box.get(), {.id = kSubmitButton,
+                                         .label = "Submit",
+                                         .art = "greenButton",
+                                         .x = -0.22 * entryWidth_,
+                                         .y = y,
+                                         .width = 110,
+                                         .height = 36,
+                                         .fontSize = 13,
+                                         .labelOver = kPressedLabel,
+                                         .onRelease = [this] { submitName(); }});
+        ui::newPictureButton(box.get(), {.id = kGenerateButton,
+                                         .label = "Generate",
+                                         .art = "blueButton",
+                                         .x = 0.22 * entryWidth_,
+                                         .y = y,
+                                         .width = 110,
+                                         .height = 36,
+                                         .fontSize = 13,
+                                         .labelOver = kPressedLabel,
+                                         .onRelease = [this] {
+                                             if (!claim()) return;
+                                             generate();
+                                             tapBusy_ = false;
+                                         }});
         generate();
     }
 
@@ -517,8 +599,16 @@ class StoreScene : public engine::Scene {
         entryHeight_ = p.height;
         passwordFields();
         startOverButton(p);
-        button(*p.box, kSubmitButton, "Submit", ButtonColour::Green, 0, 0.38 * p.height,
-               [this] { submitPassword(); });
+        ui::newPictureButton(p.box.get(), {.id = kSubmitButton,
+                                           .label = "Submit",
+                                           .art = "greenButton",
+                                           .x = 0,
+                                           .y = 0.38 * p.height,
+                                           .width = 110,
+                                           .height = 36,
+                                           .fontSize = 13,
+                                           .labelOver = kPressedLabel,
+                                           .onRelease = [this] { submitPassword(); }});
         shell::loadingScreenSimple(0);
         tapBusy_ = false;
     }
@@ -635,12 +725,20 @@ class StoreScene : public engine::Scene {
                                        "Account created successfully!\n\nTime to Login for the first time... "
                                        "this may take a few "
                                        "seconds.");
-                               button(*dialog, kSweetButton, "Sweet", ButtonColour::Green, 0,
-                                      0.3 * shell::shellState().H, [this] {
-                                          shell::loadingScreenReg(1);
-                                          removeIfThere(signInDialog_);
-                                          signInStep();
-                                      });
+                               ui::newPictureButton(dialog.get(), {.id = kSweetButton,
+                                                                   .label = "Sweet",
+                                                                   .art = "greenButton",
+                                                                   .x = 0,
+                                                                   .y = 0.3 * shell::shellState().H,
+                                                                   .width = 110,
+                                                                   .height = 36,
+                                                                   .fontSize = 13,
+                                                                   .labelOver = kPressedLabel,
+                                                                   .onRelease = [this] {
+                                                                       shell::loadingScreenReg(1);
+                                                                       removeIfThere(signInDialog_);
+                                                                       signInStep();
+                                                                   }});
                            }));
     }
 
