@@ -31,7 +31,7 @@ void Hub::keep(const std::string& key, engine::TransitionHandle h) {
 }
 
 void Hub::tap() {
-    s_.tapSound();
+    qv::ui::playTap();
 }
 
 void Hub::go(const std::string& scene, const std::string& effect, double ms) {
@@ -182,7 +182,7 @@ void Hub::showResultPopup(std::shared_ptr<std::vector<std::string>> messages, st
     const auto& sh = shell::shellState();
     auto group = engine::display::newGroup(&s_.view());
     group->name = n::kResultPopup;
-    ui::cover(*group);
+    qv::ui::newCover(group.get(), {.scale = 1.5});
     const double bw = 0.6 * sh.W, bh = 0.4 * sh.H;
     ui::box(*group, sh.W / 2, sh.H / 2, bw, bh);
     ui::text(*group, "Challenge Results", sh.W / 2, sh.H / 2 - bh / 2 + 7 + 7, 14);
@@ -190,24 +190,32 @@ void Hub::showResultPopup(std::shared_ptr<std::vector<std::string>> messages, st
         ui::text(*group, (*messages)[k - 1], 0.5 * sh.W, 0.45 * sh.H, 12, engine::TextAlign::Center, 330);
     msg->name = n::kResultText;
     std::weak_ptr<engine::Group> weak = group;
-    ui::button(*group, n::kResultOk, "OK", "greenButton", sh.W / 2, sh.H / 2 + 0.25 * bh, 0.15 * sh.W,
-               0.05625 * sh.W, 14, s_.alive([this, weak, messages, k] {
-                   tap();
-                   if (s_.menuBusy) {
-                       s_.updateBlueBadge();
-                       return;
-                   }
-                   s_.menuBusy = true;
-                   if (auto p = weak.lock()) p->removeSelf();
-                   s_.menuBusy = false;
-                   if (k > 1) {
-                       s_.later(20, [this, messages, k] { showResultPopup(messages, k - 1, 0); });
-                       return;
-                   }
-                   g_.messages = Json::array();
-                   g_.newWins = g_.newLosses = 0;
-                   progressSync().saveProgress();
-               }));
+    qv::ui::newPictureButton(
+        group.get(), {.id = n::kResultOk,
+                      .label = "OK",
+                      .art = "greenButton",
+                      .x = sh.W / 2,
+                      .y = sh.H / 2 + 0.25 * bh,
+                      .width = 0.15 * sh.W,
+                      .height = 0.05625 * sh.W,
+                      .fontSize = 14,
+                      .onRelease = s_.alive([this, weak, messages, k] {
+                          tap();
+                          if (s_.menuBusy) {
+                              s_.updateBlueBadge();
+                              return;
+                          }
+                          s_.menuBusy = true;
+                          if (auto p = weak.lock()) p->removeSelf();
+                          s_.menuBusy = false;
+                          if (k > 1) {
+                              s_.later(20, [this, messages, k] { showResultPopup(messages, k - 1, 0); });
+                              return;
+                          }
+                          g_.messages = Json::array();
+                          g_.newWins = g_.newLosses = 0;
+                          progressSync().saveProgress();
+                      })});
     if (pay > 0) s_.addCurrency(pay);
 }
 
@@ -281,8 +289,15 @@ void Hub::buildProfilePanel() {
         ui::text(p, plainText(g_.email), 0.56 * W, stripY - 0.045 * H, 6, engine::TextAlign::Center, 380);
     email->name = n::kProfileEmail;
 
-    ui::button(p, n::kLogoutButton, "Logout", "blueButton", 0.5 * W, upperY, 0.156 * W, 0.07 * W, 11,
-               s_.alive([this] { requestLogout(); }));
+    qv::ui::newPictureButton(&p, {.id = n::kLogoutButton,
+                                  .label = "Logout",
+                                  .art = "blueButton",
+                                  .x = 0.5 * W,
+                                  .y = upperY,
+                                  .width = 0.156 * W,
+                                  .height = 0.07 * W,
+                                  .fontSize = 11,
+                                  .onRelease = s_.alive([this] { requestLogout(); })});
 
     buildStatus(p, stripY, upperY);
 
@@ -464,7 +479,7 @@ void Hub::requestLogout() {
 void Hub::confirmLogout() {
     const auto& sh = shell::shellState();
     const double W = sh.W, H = sh.H;
-    auto cover = ui::cover(*profilePanel_);
+    auto cover = qv::ui::newCover(profilePanel_.get(), {.scale = 1.5});
     cover->name = n::kLogoutCover;
     cover->y = H / 2 - profilePanel_->y;  // over the whole screen, wherever the panel stands
     cover->xScale = cover->yScale = 2;
@@ -475,18 +490,32 @@ void Hub::confirmLogout() {
     s_.menuBusy = false;
     const double bw = 0.125 * W, bh = 0.0625 * W, bx = 0.2 * 0.5 * W;
     std::weak_ptr<engine::DisplayObject> weakCover = cover;
-    ui::button(*logoutBox_, n::kLogoutCancel, "Cancel", "redButton", W / 2 - bx, H / 2 + 20, bw, bh, 12,
-               s_.alive([this, weakCover] {
-                   if (s_.menuBusy) return;
-                   s_.menuBusy = true;
-                   tap();
-                   if (logoutBox_) logoutBox_->removeSelf();
-                   logoutBox_.reset();
-                   if (auto c = weakCover.lock()) c->removeSelf();
-                   s_.menuBusy = false;
-               }));
-    ui::button(*logoutBox_, n::kLogoutYes, "Yes", "greenButton", W / 2 + bx, H / 2 + 20, bw, bh, 12,
-               s_.alive([this] { performLogout(); }));
+    qv::ui::newPictureButton(logoutBox_.get(), {.id = n::kLogoutCancel,
+                                                .label = "Cancel",
+                                                .art = "redButton",
+                                                .x = W / 2 - bx,
+                                                .y = H / 2 + 20,
+                                                .width = bw,
+                                                .height = bh,
+                                                .fontSize = 12,
+                                                .onRelease = s_.alive([this, weakCover] {
+                                                    if (s_.menuBusy) return;
+                                                    s_.menuBusy = true;
+                                                    tap();
+                                                    if (logoutBox_) logoutBox_->removeSelf();
+                                                    logoutBox_.reset();
+                                                    if (auto c = weakCover.lock()) c->removeSelf();
+                                                    s_.menuBusy = false;
+                                                })});
+    qv::ui::newPictureButton(logoutBox_.get(), {.id = n::kLogoutYes,
+                                                .label = "Yes",
+                                                .art = "greenButton",
+                                                .x = W / 2 + bx,
+                                                .y = H / 2 + 20,
+                                                .width = bw,
+                                                .height = bh,
+                                                .fontSize = 12,
+                                                .onRelease = s_.alive([this] { performLogout(); })});
     (void)title;
 }
 
@@ -563,7 +592,7 @@ void Hub::tutorialComplete() {
     const auto& sh = shell::shellState();
     auto group = engine::display::newGroup(&s_.view());
     group->name = n::kTutorialComplete;
-    ui::cover(*group);
+    qv::ui::newCover(group.get(), {.scale = 1.5});
     const double bw = 0.75 * sh.W, bh = 0.5 * sh.H;
     ui::box(*group, sh.W / 2, sh.H / 2, bw, bh);
     ui::text(*group, "Tutorial Complete", sh.W / 2, sh.H / 2 - bh / 2 + 7 + 8, 16);
@@ -573,15 +602,22 @@ void Hub::tutorialComplete() {
              "that Rezur upgrading your car in Garage.",
              sh.W / 2, sh.H / 2 - 0.095 * bh, 10, engine::TextAlign::Center, 350);
     std::weak_ptr<engine::Group> weak = group;
-    ui::button(*group, n::kFirstRunOkay, "Okay", "greenButton", sh.W / 2, sh.H / 2 + 0.3 * bh, 0.234 * sh.W,
-               0.075125 * sh.W, 12, s_.alive([this, weak] {
-                   if (s_.menuBusy) return;
-                   s_.menuBusy = true;
-                   tap();
-                   if (auto p = weak.lock()) p->removeSelf();
-                   progressSync().saveProgress();
-                   go("garage", "slideRight", 500);
-               }));
+    qv::ui::newPictureButton(group.get(), {.id = n::kFirstRunOkay,
+                                           .label = "Okay",
+                                           .art = "greenButton",
+                                           .x = sh.W / 2,
+                                           .y = sh.H / 2 + 0.3 * bh,
+                                           .width = 0.234 * sh.W,
+                                           .height = 0.075125 * sh.W,
+                                           .fontSize = 12,
+                                           .onRelease = s_.alive([this, weak] {
+                                               if (s_.menuBusy) return;
+                                               s_.menuBusy = true;
+                                               tap();
+                                               if (auto p = weak.lock()) p->removeSelf();
+                                               progressSync().saveProgress();
+                                               go("garage", "slideRight", 500);
+                                           })});
 }
 
 void Hub::showCarChoice() {
@@ -592,7 +628,7 @@ void Hub::showCarChoice() {
     carChoice_->toFront();
     const auto& sh = shell::shellState();
     auto& grp = *carChoice_;
-    ui::cover(grp);
+    qv::ui::newCover(&grp, {.scale = 1.5});
     const double bx = sh.W / 2, by = sh.H / 2, bh = 0.5 * sh.H;
     ui::box(grp, bx, by, 0.65 * sh.W, bh);
     ui::text(grp, "Welcome to Quorvex Racing!", bx, by - bh / 2 + 7 + 8, 14);
@@ -657,7 +693,7 @@ void Hub::showCarChosen() {
     const auto& sh = shell::shellState();
     auto group = engine::display::newGroup(&s_.view());
     group->name = n::kCarChosen;
-    ui::cover(*group);
+    qv::ui::newCover(group.get(), {.scale = 1.5});
     const double bh = 0.5 * sh.H;
     ui::box(*group, sh.W / 2, sh.H / 2, 0.65 * sh.W, bh);
     ui::text(*group, g_.CAR_SELECTION == 2 ? "Daradiv Chosen!" : "McQuor Chosen!", sh.W / 2,
@@ -666,21 +702,28 @@ void Hub::showCarChosen() {
     ui::text(*group, "You can always visit the Garage to switch, customize, and upgrade your cars.", sh.W / 2,
              sh.H / 2 - 0.095 * bh, 10, engine::TextAlign::Center, 320);
     std::weak_ptr<engine::Group> weak = group;
-    ui::button(*group, n::kFirstRunOkay, "Okay", "greenButton", sh.W / 2, sh.H / 2 + 0.3 * bh, 0.234 * sh.W,
-               0.075125 * sh.W, 12, s_.alive([this, weak] {
-                   if (s_.menuBusy) return;
-                   s_.menuBusy = true;
-                   tap();
-                   if (auto p = weak.lock()) p->removeSelf();
-                   offerTutorial();
-               }));
+    qv::ui::newPictureButton(group.get(), {.id = n::kFirstRunOkay,
+                                           .label = "Okay",
+                                           .art = "greenButton",
+                                           .x = sh.W / 2,
+                                           .y = sh.H / 2 + 0.3 * bh,
+                                           .width = 0.234 * sh.W,
+                                           .height = 0.075125 * sh.W,
+                                           .fontSize = 12,
+                                           .onRelease = s_.alive([this, weak] {
+                                               if (s_.menuBusy) return;
+                                               s_.menuBusy = true;
+                                               tap();
+                                               if (auto p = weak.lock()) p->removeSelf();
+                                               offerTutorial();
+                                           })});
 }
 
 void Hub::offerTutorial() {
     const auto& sh = shell::shellState();
     offer_ = engine::display::newGroup(&s_.view());
     offer_->name = n::kTutorialOffer;
-    ui::cover(*offer_);
+    qv::ui::newCover(offer_.get(), {.scale = 1.5});
     const double bw = 0.65 * sh.W, bh = 0.5 * sh.H;
     ui::box(*offer_, sh.W / 2, sh.H / 2, bw, bh);
     ui::text(*offer_, "Welcome to Quorvex Racing!", sh.W / 2, sh.H / 2 - bh / 2 + 7 + 7, 12);
@@ -688,10 +731,24 @@ void Hub::offerTutorial() {
                           10, engine::TextAlign::Center, 350);
     offerText_->name = n::kTutorialOfferText;
     const double y = sh.H / 2 + 0.3 * bh, w = 0.234 * sh.W, h = 0.075125 * sh.W;
-    ui::button(*offer_, n::kTutorialYes, "Yes", "greenButton", sh.W / 2 + 0.25 * bw, y, w, h, 12,
-               s_.alive([this] { startTutorial(); }));
-    ui::button(*offer_, n::kTutorialNo, "No", "redButton", sh.W / 2 - 0.25 * bw, y, w, h, 12,
-               s_.alive([this] { declineTutorial(); }));
+    qv::ui::newPictureButton(offer_.get(), {.id = n::kTutorialYes,
+                                            .label = "Yes",
+                                            .art = "greenButton",
+                                            .x = sh.W / 2 + 0.25 * bw,
+                                            .y = y,
+                                            .width = w,
+                                            .height = h,
+                                            .fontSize = 12,
+                                            .onRelease = s_.alive([this] { startTutorial(); })});
+    qv::ui::newPictureButton(offer_.get(), {.id = n::kTutorialNo,
+                                            .label = "No",
+                                            .art = "redButton",
+                                            .x = sh.W / 2 - 0.25 * bw,
+                                            .y = y,
+                                            .width = w,
+                                            .height = h,
+                                            .fontSize = 12,
+                                            .onRelease = s_.alive([this] { declineTutorial(); })});
     s_.menuBusy = false;
 }
 
@@ -739,15 +796,22 @@ void Hub::declineTutorial() {
         "Okay, but before you start racing, let's go spend some of that Rezur upgrading your car in Garage.");
     const auto& sh = shell::shellState();
     std::weak_ptr<engine::Group> weak = offer_;
-    ui::button(*offer_, n::kFirstRunOkay, "Okay", "greenButton", sh.W / 2, sh.H / 2 + 0.3 * 0.5 * sh.H,
-               0.234 * sh.W, 0.075125 * sh.W, 12, s_.alive([this, weak] {
-                   if (s_.menuBusy) return;
-                   s_.menuBusy = true;
-                   tap();
-                   if (auto p = weak.lock()) p->removeSelf();
-                   offer_.reset();
-                   go("garage", "slideRight", 500);
-               }));
+    qv::ui::newPictureButton(offer_.get(), {.id = n::kFirstRunOkay,
+                                            .label = "Okay",
+                                            .art = "greenButton",
+                                            .x = sh.W / 2,
+                                            .y = sh.H / 2 + 0.3 * 0.5 * sh.H,
+                                            .width = 0.234 * sh.W,
+                                            .height = 0.075125 * sh.W,
+                                            .fontSize = 12,
+                                            .onRelease = s_.alive([this, weak] {
+                                                if (s_.menuBusy) return;
+                                                s_.menuBusy = true;
+                                                tap();
+                                                if (auto p = weak.lock()) p->removeSelf();
+                                                offer_.reset();
+                                                go("garage", "slideRight", 500);
+                                            })});
 }
 
 }  // namespace qv::menu

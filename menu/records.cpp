@@ -27,7 +27,7 @@ std::string whole(double v) {
 void MenuScene::openRecordsPopup() {
     if (menuBusy) return;
     menuBusy = true;
-    tapSound();
+    qv::ui::playTap();
     shell::loadingScreenSimple(1);
     Json ids = Json::array();
     if (g_.localPlay)
@@ -58,7 +58,7 @@ void MenuScene::buildRecordsPopup() {
     if (recordsPopup_) recordsPopup_->removeSelf();
     recordsPopup_ = engine::display::newGroup(&view());
     recordsPopup_->name = names::kRecordsPopup;
-    ui::cover(*recordsPopup_);
+    qv::ui::newCover(recordsPopup_.get(), {.scale = 1.5});
     const double bw = 0.95 * s.W, bh = 0.96 * s.H;
     ui::box(*recordsPopup_, s.W / 2, s.H / 2, bw, bh);
 
@@ -105,14 +105,17 @@ void MenuScene::buildRecordsPopup() {
     def.onRowTouch = alive([this](const engine::widget::RowTouchEvent& e) { recordsTouched(e); });
     recordsList_ = engine::widget::newTableView(recordsPopup_.get(), def);
     fillRecordsLevel();
-    ui::closeButton(*recordsPopup_, names::kCloseRecords, s.W / 2 + bw / 2 - 0.023 * s.W - 0.06 * s.H,
-                    s.H / 2 - bh / 2 + 0.042 * s.H + 0.06 * s.H, 0.12 * s.H, alive([this] {
-                        tapSound();
-                        menuBusy = false;
-                        if (recordsPopup_) recordsPopup_->removeSelf();
-                        recordsPopup_.reset();
-                        recordsList_.reset();
-                    }));
+    qv::ui::newCloseButton(recordsPopup_.get(), {.id = names::kCloseRecords,
+                                                 .x = s.W / 2 + bw / 2 - 0.023 * s.W - 0.06 * s.H,
+                                                 .y = s.H / 2 - bh / 2 + 0.042 * s.H + 0.06 * s.H,
+                                                 .size = 0.12 * s.H,
+                                                 .onRelease = alive([this] {
+                                                     qv::ui::playTap();
+                                                     menuBusy = false;
+                                                     if (recordsPopup_) recordsPopup_->removeSelf();
+                                                     recordsPopup_.reset();
+                                                     recordsList_.reset();
+                                                 })});
     if (!g_.collectTable.firstTimeRecords.value_or(false)) {
         g_.collectTable.firstTimeRecords = true;
         showInfoPopup("Tutorial",
