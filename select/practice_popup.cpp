@@ -70,7 +70,7 @@ void LevelSelect::showPractice() {
     Globals& g = globals();
     auto group = engine::display::newGroup(sceneView_.get());
     group->name = kPracticePopup;
-    addCover(*group);
+    qv::ui::newCover(group.get(), {.scale = 1.5});
     addBox(*group, W / 2, H / 2, 0.99 * W, 0.99 * H);
     auto title = addText(*group, "Practice", 20, W / 2, 0.025 * H);
     title->anchorY = 0;
@@ -86,10 +86,19 @@ void LevelSelect::showPractice() {
         const double stripW = 0.12 * W, stripH = 0.1 * H;
         const bool known = i <= static_cast<int>(recordTimes_.size());
         const bool open = known && (i == 1 || lockFlag(g.levelLockTable, i, &LockRecord::g));
-        addButton(*group, practiceCellId(i), "",
-                  open ? "images/levelButton.png" : "images/levelButtonLocked.png",
-                  open ? "images/levelButtonOver.png" : "images/levelButtonLocked.png", x, y, bw, bh, 10,
-                  open ? std::function<void()>([this, i] { showSoloRace(i); }) : std::function<void()>());
+        qv::ui::newPictureButton(
+            group.get(), {.id = practiceCellId(i),
+                          .art = open ? "images/levelButton.png" : "images/levelButtonLocked.png",
+                          .overArt = open ? "images/levelButtonOver.png" : "images/levelButtonLocked.png",
+                          .x = x,
+                          .y = y,
+                          .width = bw,
+                          .height = bh,
+                          .fontSize = 10,
+                          .labelDefault = kLabel,
+                          .labelOver = kPressedLabel,
+                          .onRelease = open ? std::function<void()>([this, i] { showSoloRace(i); })
+                                            : std::function<void()>()});
         auto strip =
             engine::display::newImageRect(group.get(), "images/raceTrackBackGround.png", stripW, stripH);
         strip->x = x;
@@ -143,7 +152,7 @@ void LevelSelect::showSoloRace(int level) {
     const auto& s = shell::shellState();
     const double W = s.W, H = s.H;
     Globals& g = globals();
-    playTap();
+    qv::ui::playTap();
     g.currentLevel = std::clamp(level, 1, kLevelCount);
     setRaceStyle(g, RaceStyle::Normal);
     g.soloLevel = true;
@@ -152,7 +161,7 @@ void LevelSelect::showSoloRace(int level) {
     auto group = engine::display::newGroup(sceneView_.get());
     group->name = kSoloRacePopup;
     soloPopup_ = group;
-    addCover(*group);
+    qv::ui::newCover(group.get(), {.scale = 1.5});
     addBox(*group, W / 2, H / 2, 0.65 * W, 0.65 * H);
     addText(*group, "Solo Race", 18, W / 2, 0.24 * H);
     auto status = addText(*group, "Choose Game Mode", 12, W / 2, 0.34 * H);
@@ -165,10 +174,20 @@ void LevelSelect::showSoloRace(int level) {
         const bool open = styleOpen(g, g.currentLevel, row.style);
         const double x = W / 2 + (k - 1.5) * 0.14 * W;
         const RaceStyle style = row.style;
-        auto b = addButton(
-            *group, soloStyleId(style), row.label, open ? row.image : "images/rndBtnGrey.png",
-            open ? row.pressed : "images/rndBtnGrey.png", x, 0.5 * H, side, side, 9,
-            open ? std::function<void()>([this, style] { styleTap(style); }) : std::function<void()>());
+        auto b = qv::ui::newPictureButton(
+            group.get(), {.id = soloStyleId(style),
+                          .label = row.label,
+                          .art = open ? row.image : "images/rndBtnGrey.png",
+                          .overArt = open ? row.pressed : "images/rndBtnGrey.png",
+                          .x = x,
+                          .y = 0.5 * H,
+                          .width = side,
+                          .height = side,
+                          .fontSize = 9,
+                          .labelDefault = kLabel,
+                          .labelOver = kPressedLabel,
+                          .onRelease = open ? std::function<void()>([this, style] { styleTap(style); })
+                                            : std::function<void()>()});
         b->setLabelColor(open ? Color::grey(0.2) : Color::rgb(1, 1, 1), Color::rgb(1, 1, 1));
         if (style == RaceStyle::Mirror) b->xScale = -1;
         if (style == RaceStyle::Invert) b->yScale = -1;
@@ -202,7 +221,7 @@ void LevelSelect::showSoloRace(int level) {
 void LevelSelect::styleTap(RaceStyle style) {
     if (tapBusy) return;
     tapBusy = true;
-    if (style != RaceStyle::Normal) playTap();
+    if (style != RaceStyle::Normal) qv::ui::playTap();
     Globals& g = globals();
     setRaceStyle(g, style);
     // Cleared to empty lists, so no earlier race's ghost can ride along.
