@@ -214,7 +214,7 @@ void GarageScene::buildRow(int row) {
 }
 
 void GarageScene::stepRow(int row, bool plusStep) {
-    playTap();
+    ui::playTap();
     const int limit = row == Colors ? colorLimit_ : row == Decals ? decalLimit_ : wheelLimit_;
     int& index = row == Colors ? previewColor_ : row == Decals ? previewDecal_ : previewWheel_;
     const int old = index;
