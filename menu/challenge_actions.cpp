@@ -183,7 +183,7 @@ void MenuScene::showTheChoice() {
     choicePopup_->name = names::kChoicePopup;
     qv::ui::newCover(choicePopup_.get(), {.scale = 1.5});
     const double bw = 0.75 * s.W, bh = 0.65 * s.H;
-    ui::box(*choicePopup_, s.W / 2, s.H / 2, bw, bh);
+    qv::ui::newBox(choicePopup_.get(), {.x = s.W / 2, .y = s.H / 2, .width = bw, .height = bh});
     ui::text(*choicePopup_, "The Choice", s.W / 2, s.H / 2 - 0.4 * bh, 16);
     ui::text(*choicePopup_, "Choose your preferred control scheme.", s.W / 2, s.H / 2 - 0.1 * bh, 10);
     auto pick = [this](bool zero) {
@@ -306,7 +306,7 @@ void MenuScene::challengeExpired() {
             group->name = names::kExpiredPopup;
             qv::ui::newCover(group.get(), {.scale = 1.5});
             const double bw = 0.7 * s.W, bh = 0.6 * s.H;
-            ui::box(*group, s.W / 2, s.H / 2, bw, bh);
+            qv::ui::newBox(group.get(), {.x = s.W / 2, .y = s.H / 2, .width = bw, .height = bh});
             ui::text(*group, "Challenge Expired", s.W / 2, s.H / 2 - 0.4 * bh, 16);
             ui::text(*group,
                      "This Challenge has Expired.\n\nChallenges will automatically expire after 7 days.",

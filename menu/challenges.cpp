@@ -125,7 +125,7 @@ void MenuScene::openChallengesPopup() {
     challengesPopup_ = engine::display::newGroup(&view());
     challengesPopup_->name = names::kChallengesPopup;
     const double bw = 0.672 * s.W, bh = 0.95 * s.H;
-    ui::box(*challengesPopup_, s.W / 2, s.H / 2, bw, bh);
+    qv::ui::newBox(challengesPopup_.get(), {.x = s.W / 2, .y = s.H / 2, .width = bw, .height = bh});
     auto frame = engine::display::newImageRect(challengesPopup_.get(), "images/blankBoxFrame.png", bw, bh);
     frame->x = s.W / 2;
     frame->y = s.H / 2;
@@ -342,7 +342,7 @@ void MenuScene::openChallengeDetail(const Json& rec) {
     detailPopup_->name = names::kDetailPopup;
     qv::ui::newCover(detailPopup_.get(), {.scale = 1.5});
     const double bw = 0.547 * s.W, bh = 0.694 * s.H;
-    ui::box(*detailPopup_, s.W / 2, s.H / 2, bw, bh);
+    qv::ui::newBox(detailPopup_.get(), {.x = s.W / 2, .y = s.H / 2, .width = bw, .height = bh});
     ui::text(*detailPopup_, shownText(rec.value("raceStyle", Json()), 12) + " Race", s.W / 2,
              s.H / 2 - 0.42 * bh, 14);
     auto levelWord = ui::text(*detailPopup_, "Level", s.W / 2, s.H / 2 - 0.2 * bh, 14);

@@ -67,7 +67,7 @@ void MenuScene::openFriendsPopup() {
     friendsPopup_->name = names::kFriendsPopup;
     qv::ui::newCover(friendsPopup_.get(), {.scale = 1.5});
     const double bw = 0.8 * s.W, bh = 0.96 * s.H;
-    ui::box(*friendsPopup_, s.W / 2, s.H / 2, bw, bh);
+    qv::ui::newBox(friendsPopup_.get(), {.x = s.W / 2, .y = s.H / 2, .width = bw, .height = bh});
     engine::widget::TableViewDef def;
     def.id = names::kFriendsList;
     def.x = s.W / 2;
@@ -268,7 +268,7 @@ void MenuScene::confirmRemoval(const Json& row) {
     confirmGroup_->name = names::kRemoveConfirm;
     qv::ui::newCover(confirmGroup_.get(), {.scale = 1.5});
     const double bw = 0.7 * s.W, bh = 0.55 * s.H;
-    ui::box(*confirmGroup_, s.W / 2, s.H / 2, bw, bh);
+    qv::ui::newBox(confirmGroup_.get(), {.x = s.W / 2, .y = s.H / 2, .width = bw, .height = bh});
     ui::text(*confirmGroup_, "Remove Friend", s.W / 2, s.H / 2 - 0.38 * bh, 14);
     confirmText_ =
         ui::text(*confirmGroup_,
@@ -369,7 +369,7 @@ void MenuScene::openSearchPanel() {
     searchPanel_->name = names::kSearchPanel;
     qv::ui::newCover(searchPanel_.get(), {.alpha = 0.01, .scale = 1.5});
     const double bw = 0.76 * s.W, bh = 0.9 * s.H;
-    ui::box(*searchPanel_, s.W / 2, s.H / 2, bw, bh);
+    qv::ui::newBox(searchPanel_.get(), {.x = s.W / 2, .y = s.H / 2, .width = bw, .height = bh});
     const double fieldY = s.H / 2 - 0.36 * bh;
     auto sb =
         engine::display::newImageRect(searchPanel_.get(), "images/searchBox.png", 0.5 * s.W, 0.09 * s.H);

@@ -353,7 +353,7 @@ void MenuScene::showInfoPopup(const std::string& title, const std::string& text)
     group->name = names::kInfoPopup;
     qv::ui::newCover(group.get(), {.scale = 1.5});
     const double bw = 0.75 * s.W, bh = 0.65 * s.H;
-    ui::box(*group, s.W / 2, s.H / 2, bw, bh);
+    qv::ui::newBox(group.get(), {.x = s.W / 2, .y = s.H / 2, .width = bw, .height = bh});
     // The title's top edge 0.46 of the box height above the centre: inside the box, under its rim.
     auto heading = ui::text(*group, title, s.W / 2, s.H / 2 - 0.46 * bh, 16);
     heading->anchorY = 0;
@@ -388,7 +388,7 @@ void MenuScene::serverRequiredPopup(const std::string& text) {
     group->name = names::kServerRequired;
     qv::ui::newCover(group.get(), {.scale = 1.5});
     const double bw = 0.7 * s.W, bh = 0.6 * s.H;
-    ui::box(*group, s.W / 2, s.H / 2, bw, bh);
+    qv::ui::newBox(group.get(), {.x = s.W / 2, .y = s.H / 2, .width = bw, .height = bh});
     ui::text(*group, "Server Connection Required", s.W / 2, s.H / 2 - 0.4 * bh, 14);
     ui::text(*group, text, s.W / 2, s.H / 2 - 0.05 * bh, 10, engine::TextAlign::Center, 300);
     std::weak_ptr<engine::Group> weak = group;

@@ -97,7 +97,7 @@ void MenuScene::openMusicPlayer() {
     musicPopup_->name = names::kMusicPopup;
     qv::ui::newCover(musicPopup_.get(), {.scale = 1.5});
     const double bw = 0.95 * s.W, bh = 0.96 * s.H;
-    ui::box(*musicPopup_, s.W / 2, s.H / 2, bw, bh);
+    qv::ui::newBox(musicPopup_.get(), {.x = s.W / 2, .y = s.H / 2, .width = bw, .height = bh});
     const double titleY = s.H / 2 - 0.46 * bh + 10;
     ui::text(*musicPopup_, "Quorvex Music", s.W / 2, titleY, 16);
 

@@ -60,7 +60,7 @@ void MenuScene::buildRecordsPopup() {
     recordsPopup_->name = names::kRecordsPopup;
     qv::ui::newCover(recordsPopup_.get(), {.scale = 1.5});
     const double bw = 0.95 * s.W, bh = 0.96 * s.H;
-    ui::box(*recordsPopup_, s.W / 2, s.H / 2, bw, bh);
+    qv::ui::newBox(recordsPopup_.get(), {.x = s.W / 2, .y = s.H / 2, .width = bw, .height = bh});
 
     recordRows_.clear();
     if (g_.friendsRecords.is_array())

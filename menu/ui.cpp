@@ -11,14 +11,6 @@
 
 namespace qv::menu::ui {
 
-std::shared_ptr<engine::DisplayObject> box(engine::Group& parent, double x, double y, double w, double h) {
-    auto b = engine::display::newImageRect(&parent, "images/blankBox.png", w, h);
-    b->x = x;
-    b->y = y;
-    b->setFillColor(0.6);
-    return b;
-}
-
 std::shared_ptr<engine::Text> text(engine::Group& parent, const std::string& s, double x, double y,
                                    double size, engine::TextAlign align, double width) {
     engine::TextDef def;

@@ -1,4 +1,4 @@
-// Builders the menu's screen and popups share: boxes, texts and rank badges. Buttons, covers and the tap
+// Builders the menu's screen and popups share: texts and rank badges. Buttons, boxes, covers and the tap
 // sound are the UI kit's (app/ui/kit.hpp).
 #pragma once
 
@@ -13,8 +13,6 @@
 
 namespace qv::menu::ui {
 
-// "images/blankBox.png" tinted grey 0.6, centred at (x, y).
-std::shared_ptr<engine::DisplayObject> box(engine::Group& parent, double x, double y, double w, double h);
 std::shared_ptr<engine::Text> text(engine::Group& parent, const std::string& s, double x, double y,
                                    double size, engine::TextAlign align = engine::TextAlign::Center,
                                    double width = 0);

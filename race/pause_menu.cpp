@@ -38,13 +38,6 @@ bool flipRace() {
     return g.mirrorLevel || g.invertLevel || g.currentMirror || g.currentInvert;
 }
 
-void addPanel(engine::Group& parent, double x, double y, double w, double h) {
-    auto box = engine::display::newImageRect(&parent, "images/blankBox.png", w, h);
-    box->x = x;
-    box->y = y;
-    box->setFillColor(0.6);
-}
-
 void addTitle(engine::Group& parent, const std::string& text, double size, double x, double y,
               double wrap = 0) {
     engine::TextDef def;
@@ -128,7 +121,7 @@ void showTheChoice(RaceContext& ctx) {
     group->name = kChoiceGroup;
     ui::newCover(group.get());
     const double pw = 0.75 * W, ph = 0.65 * H;
-    addPanel(*group, W / 2, H / 2, pw, ph);
+    ui::newBox(group.get(), {.x = W / 2, .y = H / 2, .width = pw, .height = ph});
     addTitle(*group, "The Choice", 16, W / 2, H / 2 - ph / 2 + 0.08 * H);
     addTitle(*group, "Choose your preferred control scheme.", 10, W / 2, H / 2 - 0.06 * H, 330);
     RaceContext* c = &ctx;
@@ -190,7 +183,7 @@ void pauseGame(RaceContext& ctx) {
     menu->name = kPauseMenu;
     ui::newCover(menu.get(), {.scale = 1.2});
     const double pw = 0.6 * W, ph = 0.5 * H;
-    addPanel(*menu, W / 2, H / 2, pw, ph);
+    ui::newBox(menu.get(), {.x = W / 2, .y = H / 2, .width = pw, .height = ph});
     addTitle(*menu, "Pause Menu", 16, W / 2, H / 2 - 0.08 * H);
     RaceContext* c = &ctx;
     const double y = H / 2 + ph / 4, bw = 0.13 * W, bh = 0.05625 * W;

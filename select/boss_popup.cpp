@@ -143,7 +143,7 @@ void LevelSelect::showBossLevelPopup(int circuit, int level) {
     fireEmitters_.erase(L);
     bossLabel_.reset();
     qv::ui::newCover(group.get(), {.scale = 1.5});
-    addBox(*group, W / 2, H / 2, 0.65 * W, 0.65 * H);
+    qv::ui::newBox(group.get(), {.x = W / 2, .y = H / 2, .width = 0.65 * W, .height = 0.65 * H});
     addText(*group, L == 18 ? "Apex" : "Level 9", 20, W / 2, 0.175 * H + 20);
 
     const double side = 0.12 * W, y = 0.55 * H;

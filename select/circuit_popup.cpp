@@ -35,7 +35,7 @@ void LevelSelect::showCircuitPopup(int circuit) {
     auto group = engine::display::newGroup(sceneView_.get());
     group->name = kCircuitGroup;
     qv::ui::newCover(group.get(), {.scale = 1.5});
-    addBox(*group, W / 2, H / 2, 0.95 * W, 0.95 * H);
+    qv::ui::newBox(group.get(), {.x = W / 2, .y = H / 2, .width = 0.95 * W, .height = 0.95 * H});
     auto title = addText(*group, std::string(c.colour) + " Flame Circuit", 20, W / 2, 0.025 * H + 14);
     title->anchorY = 0;
     addPopupClose(group, kCircuitClose, 0.975 * W - 0.023 * W, 0.025 * H + 0.042 * H, 0.1 * H);
@@ -137,7 +137,7 @@ void LevelSelect::grandPrixPopup(int circuit, int cupNumber) {
     group->name = kGrandPrixPopup;
     qv::ui::newCover(group.get(), {.scale = 1.5});
     const double boxY = 0.6425 * H;
-    addBox(*group, W / 2, boxY, 0.99 * W, 0.65 * H);
+    qv::ui::newBox(group.get(), {.x = W / 2, .y = boxY, .width = 0.99 * W, .height = 0.65 * H});
     addText(*group, std::string(cp.name) + " Cup Grand Prix", 18, W / 2, boxY - 0.65 * H / 2 + 16);
 
     const double legX[4] = {0.25 * W, 0.418 * W, 0.586 * W, 0.754 * W};
@@ -336,7 +336,7 @@ void LevelSelect::confirmRestartGrandPrix(int circuit, int cupNumber) {
     group->name = kGpConfirm;
     qv::ui::newCover(group.get(), {.scale = 1.5});
     const double boxY = 0.6425 * H;
-    addBox(*group, W / 2, boxY, 0.75 * W, 0.65 * H);
+    qv::ui::newBox(group.get(), {.x = W / 2, .y = boxY, .width = 0.75 * W, .height = 0.65 * H});
     addText(*group, "Restart Grand Prix", 18, W / 2, boxY - 0.25 * H);
     addText(*group, "Erase current results and Restart this Grand Prix?", 12, W / 2, boxY - 0.06 * H,
             Color::rgb(1, 1, 1), 400);

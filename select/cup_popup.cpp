@@ -53,7 +53,7 @@ void LevelSelect::showCupPopup(int circuit, int cupNumber) {
     group->name = kCupPopup;
     cupPopup_ = group;
     qv::ui::newCover(group.get(), {.scale = 1.5});
-    addBox(*group, W / 2, H / 2, 0.95 * W, 0.95 * H);
+    qv::ui::newBox(group.get(), {.x = W / 2, .y = H / 2, .width = 0.95 * W, .height = 0.95 * H});
     auto frame = engine::display::newImageRect(group.get(), "images/ovalBorderBg.png", 0.7 * W, 0.255 * H);
     frame->x = W / 2;
     frame->y = 0.83 * H;

@@ -40,7 +40,7 @@ void LevelSelect::showDeveloperCircuit() {
     auto group = engine::display::newGroup(sceneView_.get());
     group->name = kDeveloperPopup;
     qv::ui::newCover(group.get(), {.scale = 1.5});
-    addBox(*group, W / 2, H / 2, 0.95 * W, 0.95 * H);
+    qv::ui::newBox(group.get(), {.x = W / 2, .y = H / 2, .width = 0.95 * W, .height = 0.95 * H});
     auto title = addText(*group, "Developer Circuit", 20, W / 2, 0.025 * H + 14);
     title->anchorY = 0;
 

@@ -181,7 +181,7 @@ void LevelSelect::showInfoPopup(const std::string& title, const std::string& tex
     auto group = engine::display::newGroup(sceneView_.get());
     group->name = kInfoPopup;
     qv::ui::newCover(group.get(), {.scale = 1.5});
-    addBox(*group, W / 2, H / 2, 0.65 * W, 0.65 * H);
+    qv::ui::newBox(group.get(), {.x = W / 2, .y = H / 2, .width = 0.65 * W, .height = 0.65 * H});
     addText(*group, title, 18, W / 2, 0.24 * H);
     addText(*group, text, 11, W / 2, 0.45 * H, Color::rgb(1, 1, 1), 330);
     std::weak_ptr<engine::Group> weak = group;

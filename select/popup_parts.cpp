@@ -8,14 +8,6 @@ namespace qv::select {
 
 using engine::Color;
 
-std::shared_ptr<engine::Image> addBox(engine::Group& parent, double x, double y, double w, double h) {
-    auto box = engine::display::newImageRect(&parent, "images/blankBox.png", w, h);
-    box->x = x;
-    box->y = y;
-    box->setFillColor(0.6);
-    return box;
-}
-
 std::shared_ptr<engine::Text> addText(engine::Group& parent, const std::string& text, double size, double x,
                                       double y, Color colour, double wrap) {
     engine::TextDef def;

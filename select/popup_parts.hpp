@@ -1,5 +1,5 @@
-// The parts every popup of the level select is made of besides the UI kit's buttons and cover: the grey
-// box, titles, the level cells' texts and the marks.
+// The parts every popup of the level select is made of besides the UI kit's buttons, box and
+// cover: titles, the level cells' texts and the marks.
 #pragma once
 
 #include <functional>
@@ -12,8 +12,6 @@
 
 namespace qv::select {
 
-// "images/blankBox.png" at the given size, centred at (x, y), tinted grey 0.6.
-std::shared_ptr<engine::Image> addBox(engine::Group& parent, double x, double y, double w, double h);
 // A text in the display font, centred at (x, y).
 std::shared_ptr<engine::Text> addText(engine::Group& parent, const std::string& text, double size, double x,
                                       double y, engine::Color colour = engine::Color::rgb(1, 1, 1),

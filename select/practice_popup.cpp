@@ -71,7 +71,7 @@ void LevelSelect::showPractice() {
     auto group = engine::display::newGroup(sceneView_.get());
     group->name = kPracticePopup;
     qv::ui::newCover(group.get(), {.scale = 1.5});
-    addBox(*group, W / 2, H / 2, 0.99 * W, 0.99 * H);
+    qv::ui::newBox(group.get(), {.x = W / 2, .y = H / 2, .width = 0.99 * W, .height = 0.99 * H});
     auto title = addText(*group, "Practice", 20, W / 2, 0.025 * H);
     title->anchorY = 0;
     title->name = kPracticeTitle;
@@ -162,7 +162,7 @@ void LevelSelect::showSoloRace(int level) {
     group->name = kSoloRacePopup;
     soloPopup_ = group;
     qv::ui::newCover(group.get(), {.scale = 1.5});
-    addBox(*group, W / 2, H / 2, 0.65 * W, 0.65 * H);
+    qv::ui::newBox(group.get(), {.x = W / 2, .y = H / 2, .width = 0.65 * W, .height = 0.65 * H});
     addText(*group, "Solo Race", 18, W / 2, 0.24 * H);
     auto status = addText(*group, "Choose Game Mode", 12, W / 2, 0.34 * H);
     status->name = kSoloStatus;

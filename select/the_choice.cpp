@@ -33,7 +33,7 @@ engine::GroupPtr showTheChoice(engine::Group& parent, bool& busy,
     auto group = engine::display::newGroup(&parent);
     group->name = kTheChoiceName;
     qv::ui::newCover(group.get(), {.scale = 1.5});
-    addBox(*group, W / 2, H / 2, 0.75 * W, 0.65 * H);
+    qv::ui::newBox(group.get(), {.x = W / 2, .y = H / 2, .width = 0.75 * W, .height = 0.65 * H});
     addText(*group, "The Choice", 20, W / 2, 0.25 * H);
     addText(*group, "Choose your preferred control scheme.", 12, W / 2, 0.42 * H, engine::Color::rgb(1, 1, 1),
             0.6 * W);
