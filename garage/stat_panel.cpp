@@ -17,22 +17,9 @@ double H() {
     return shell::shellState().H;
 }
 
-// The round +/- buttons; without an action they are grey and keep their label white under the finger.
-engine::widget::ButtonPtr roundButton(engine::Group* parent, const std::string& id, const std::string& text,
-                                      const char* art, double x, double y, std::function<void()> action) {
-    const bool live = static_cast<bool>(action);
-    return ui::newPictureButton(
-        parent, {.id = id,
-                 .label = text,
-                 .art = art,
-                 .overArt = live ? "" : art,
-                 .x = x,
-                 .y = y,
-                 .width = 0.06 * W(),
-                 .height = 0.06 * W(),
-                 .labelOver = live ? engine::Color::rgb(0, 0, 0) : engine::Color::rgb(1, 1, 1),
-                 .onRelease = std::move(action)});
-}
+// The round +/- buttons, a share of the content width; a locked car's are grey, without a pressed face, and
+// keep their label white under the finger.
+constexpr double kRoundSide = 0.06;
 
 }  // namespace
 
@@ -100,10 +87,22 @@ void GarageScene::openStat(Stat stat) {
 
     levelTexts_[stat] =
         label(group, std::to_string(level), 10, b.numField->x, b.numField->y, key + "LevelText");
-    roundButton(group, key + "PlusButton", "+", "rndBtnGreen", b.x + 0.4 * b.w, b.y - 3,
-                [this, stat] { plus(stat); });
-    roundButton(group, key + "MinusButton", "-", "rndBtnRed", b.x - 0.4 * b.w, b.y - 3,
-                [this, stat] { minus(stat); });
+    ui::newPictureButton(group, {.id = key + "PlusButton",
+                                 .label = "+",
+                                 .art = "rndBtnGreen",
+                                 .x = b.x + 0.4 * b.w,
+                                 .y = b.y - 3,
+                                 .width = kRoundSide * W(),
+                                 .height = kRoundSide * W(),
+                                 .onRelease = [this, stat] { plus(stat); }});
+    ui::newPictureButton(group, {.id = key + "MinusButton",
+                                 .label = "-",
+                                 .art = "rndBtnRed",
+                                 .x = b.x - 0.4 * b.w,
+                                 .y = b.y - 3,
+                                 .width = kRoundSide * W(),
+                                 .height = kRoundSide * W(),
+                                 .onRelease = [this, stat] { minus(stat); }});
     if (stat == Weight)
         weightLbsText_ = label(group, weightText(*car.CAR_WEIGHT), 7, weightBoxActual_->x,
                                weightBoxActual_->y, "weightLbsText", 1, engine::Color::grey(0.2));
@@ -116,8 +115,24 @@ void GarageScene::lockedView() {
         Box& b = boxes_[s];
         const std::string key = statInfo(static_cast<Stat>(s)).key;
         levelTexts_[s] = label(group, "Locked", 10, b.numField->x, b.numField->y, key + "LevelText");
-        roundButton(group, key + "PlusButton", "+", "rndBtnGrey", b.x + 0.4 * b.w, b.y - 3, nullptr);
-        roundButton(group, key + "MinusButton", "-", "rndBtnGrey", b.x - 0.4 * b.w, b.y - 3, nullptr);
+        ui::newPictureButton(group, {.id = key + "PlusButton",
+                                     .label = "+",
+                                     .art = "rndBtnGrey",
+                                     .overArt = "rndBtnGrey",
+                                     .x = b.x + 0.4 * b.w,
+                                     .y = b.y - 3,
+                                     .width = kRoundSide * W(),
+                                     .height = kRoundSide * W(),
+                                     .labelOver = engine::Color::rgb(1, 1, 1)});
+        ui::newPictureButton(group, {.id = key + "MinusButton",
+                                     .label = "-",
+                                     .art = "rndBtnGrey",
+                                     .overArt = "rndBtnGrey",
+                                     .x = b.x - 0.4 * b.w,
+                                     .y = b.y - 3,
+                                     .width = kRoundSide * W(),
+                                     .height = kRoundSide * W(),
+                                     .labelOver = engine::Color::rgb(1, 1, 1)});
         b.rating->x = b.track->x + 0.55 * b.track->width();
         b.rating->y = b.track->y;
     }
@@ -183,16 +198,44 @@ void GarageScene::nitroBox(bool locked) {
     nitroGroup_->name = "nitroGroup";
     if (locked) {
         nitroLevelText_ = label(group, "Locked", 7, b.numField->x, b.numField->y, "nitroLevelText");
-        roundButton(group, "nitroFillBuy", "+", "rndBtnGrey", b.x + 0.3 * b.w, b.y + 0.025 * b.h, nullptr);
-        roundButton(group, "nitroFillSell", "-", "rndBtnGrey", b.x - 0.3 * b.w, b.y + 0.025 * b.h, nullptr);
+        ui::newPictureButton(group, {.id = "nitroFillBuy",
+                                     .label = "+",
+                                     .art = "rndBtnGrey",
+                                     .overArt = "rndBtnGrey",
+                                     .x = b.x + 0.3 * b.w,
+                                     .y = b.y + 0.025 * b.h,
+                                     .width = kRoundSide * W(),
+                                     .height = kRoundSide * W(),
+                                     .labelOver = engine::Color::rgb(1, 1, 1)});
+        ui::newPictureButton(group, {.id = "nitroFillSell",
+                                     .label = "-",
+                                     .art = "rndBtnGrey",
+                                     .overArt = "rndBtnGrey",
+                                     .x = b.x - 0.3 * b.w,
+                                     .y = b.y + 0.025 * b.h,
+                                     .width = kRoundSide * W(),
+                                     .height = kRoundSide * W(),
+                                     .labelOver = engine::Color::rgb(1, 1, 1)});
     } else {
         b.cost->setText(*car.NITRO_FILL == *car.NITRO_TANK ? "Full" : "Cost: 100");
         nitroLevelText_ =
             label(group, std::to_string(*car.NITRO_FILL), 14, b.numField->x, b.numField->y, "nitroLevelText");
-        roundButton(group, "nitroFillBuy", "+", "rndBtnGreen", b.x + 0.3 * b.w, b.y + 0.025 * b.h,
-                    [this] { fill(); });
-        roundButton(group, "nitroFillSell", "-", "rndBtnRed", b.x - 0.3 * b.w, b.y + 0.025 * b.h,
-                    [this] { sell(); });
+        ui::newPictureButton(group, {.id = "nitroFillBuy",
+                                     .label = "+",
+                                     .art = "rndBtnGreen",
+                                     .x = b.x + 0.3 * b.w,
+                                     .y = b.y + 0.025 * b.h,
+                                     .width = kRoundSide * W(),
+                                     .height = kRoundSide * W(),
+                                     .onRelease = [this] { fill(); }});
+        ui::newPictureButton(group, {.id = "nitroFillSell",
+                                     .label = "-",
+                                     .art = "rndBtnRed",
+                                     .x = b.x - 0.3 * b.w,
+                                     .y = b.y + 0.025 * b.h,
+                                     .width = kRoundSide * W(),
+                                     .height = kRoundSide * W(),
+                                     .onRelease = [this] { sell(); }});
     }
     const double iw = 0.1 * b.w, ih = 0.2 * b.h;
     auto icon = engine::display::newImageRect(group, "images/nitroTank2.png", iw, ih);
