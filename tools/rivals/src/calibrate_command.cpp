@@ -61,13 +61,27 @@ constexpr int kAllSkills[] = {25, 22, 19, 16, 13, 10, 5, 0, -5, -10};
 constexpr int kFirstCircuit = 6;
 constexpr double kCourseShare = 1.02;
 constexpr int kCourseDrive = -1, kNewCarDrive = -2;  // Item::demand of those two drives
-// And of every race of the player's drive (player.hpp): both starter cars at level 1, each of these seeds,
-// in Normal and the circuit's Mirror; its slowest time is under the loosest star (plain 1.03, mode 1.10)
-// by these shares.
-constexpr int kPlayerNormal = -3, kPlayerMirror = -4;
+// And of every race of the player's drive (player.hpp): both cars (the starter cars at level 1 on the
+// first circuit, the car a player has bought on the later ones, `circuitCar`), each of these seeds, in
+// Normal and the circuit's mode style; its slowest time is under the loosest star (plain 1.03, mode 1.10)
+// and the low edge of the slowest rival's band by these shares: the Red ladder's and Mirror's first run
+// stand above the loosest star, Invert's first run at the loosest mode star (its band from 0.97 of it),
+// Rotation's at the middle one (0.98, its band from 0.95).
+constexpr int kPlayerNormal = -3, kPlayerMode = -4;
 constexpr int kPlayerCars[] = {2, 4};
 constexpr int kPlayerSeeds[] = {1, 2, 3, 4};
-constexpr double kPlayerShare = 1.02, kPlayerModeShare = 1.09;
+constexpr double kPlayerShare = 1.02;
+
+double playerModeShare(int level) {
+    switch (circuitMode(level)) {
+        case Style::Invert:
+            return 1.06;
+        case Style::Rotation:
+            return 0.945;
+        default:
+            return 1.09;
+    }
+}
 
 }  // namespace
 
@@ -93,12 +107,10 @@ int runCalibrateCommand(const std::vector<std::string>& args) {
             else
                 for (int s : kAllSkills) items.push_back({n, k, s});
         }
-        if (n <= kFirstCircuit) {
-            items.push_back({n, kCourseDrive, 0}), items.push_back({n, kNewCarDrive, 0});
-            for (int demand : {kPlayerNormal, kPlayerMirror})
-                for (int car : kPlayerCars)
-                    for (int seed : kPlayerSeeds) items.push_back({n, demand, 0, car, seed});
-        }
+        if (n <= kFirstCircuit) items.push_back({n, kCourseDrive, 0}), items.push_back({n, kNewCarDrive, 0});
+        for (int demand : {kPlayerNormal, kPlayerMode})
+            for (int car : kPlayerCars)
+                for (int seed : kPlayerSeeds) items.push_back({n, demand, 0, car, seed});
     }
     const auto results = inWorkers(items.size(), jobs, [&](std::size_t i) {
         const Item& it = items[i];
@@ -108,9 +120,10 @@ int runCalibrateCommand(const std::vector<std::string>& args) {
             o.rawStats = kCourseStats;
         else if (it.demand == kNewCarDrive)
             o.car = 2;  // level-1 stats and no surges are an order's defaults
-        else if (it.demand == kPlayerNormal || it.demand == kPlayerMirror) {
+        else if (it.demand == kPlayerNormal || it.demand == kPlayerMode) {
             o.car = it.car, o.player = true, o.playerSeed = static_cast<std::uint32_t>(it.seed);
-            if (it.demand == kPlayerMirror) o.style = Style::Mirror;
+            o.stats = circuitCar(it.level);
+            if (it.demand == kPlayerMode) o.style = circuitMode(it.level);
         } else {
             o = orderFor(RunId{it.level, kDemands[it.demand].kind, kDemands[it.demand].run});
             const Levers l = leversForSkill(it.skill);
@@ -127,10 +140,10 @@ int runCalibrateCommand(const std::vector<std::string>& args) {
         if (!levels.empty() && !levels.count(n)) continue;
         double plain = 0, mode = 0;
         std::printf("level %d:", n);
-        for (int k = kPlayerMirror; k < static_cast<int>(std::size(kDemands)); ++k) {
+        for (int k = kPlayerMode; k < static_cast<int>(std::size(kDemands)); ++k) {
             // The player's drive counts its slowest race (every one must reach the star), the others their
             // quickest.
-            const bool player = k == kPlayerNormal || k == kPlayerMirror;
+            const bool player = k == kPlayerNormal || k == kPlayerMode;
             double quickest = INFINITY, slowest = 0;
             bool any = false, all = true;
             for (std::size_t i = 0; i < items.size(); ++i)
@@ -145,7 +158,7 @@ int runCalibrateCommand(const std::vector<std::string>& args) {
             const char* name = k == kCourseDrive    ? "course stats"
                                : k == kNewCarDrive  ? "new car"
                                : k == kPlayerNormal ? "player"
-                               : k == kPlayerMirror ? "player mirror"
+                               : k == kPlayerMode   ? "player mode"
                                                     : kDemands[k].kind;
             if (!std::isfinite(quickest) || (player && !all)) {
                 std::printf(" %s DOES NOT FINISH;", name);
@@ -155,8 +168,8 @@ int runCalibrateCommand(const std::vector<std::string>& args) {
             std::printf(" %s %.2f;", name, player ? slowest : quickest);
             if (k == kPlayerNormal)
                 plain = std::max(plain, slowest / kPlayerShare);
-            else if (k == kPlayerMirror)
-                mode = std::max(mode, slowest / kPlayerModeShare);
+            else if (k == kPlayerMode)
+                mode = std::max(mode, slowest / playerModeShare(n));
             else if (k < 0)
                 plain = std::max(plain, quickest / kCourseShare);
             else if (kDemands[k].mode)

@@ -35,6 +35,8 @@ class PlayerDriver {
   private:
     void glance(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r, qv::race::Drive& d);
     void gravityDrive(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r);
+    bool rotationSide(qv::race::RaceContext& r, levelgen::Vec p, double moved);
+    void roadHands(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r, double moved, bool byLoop);
     void zeroGDrive(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r, qv::race::Drive& d);
     // Each returns false (and changes nothing) when the hands may not move yet.
     bool ready(double gap = kInputGap) const { return now_ - lastInput_ >= gap; }
@@ -51,8 +53,9 @@ class PlayerDriver {
     double now_ = 0, nextGlanceAt_ = 0, lastInput_ = -10, lastGravity_ = -10, lastProgress_ = 0;
     bool going_ = false, wantFlipped_ = false, wasInPortal_ = false, stickHeld_ = false, spinning_ = false;
     int pedal_ = 0, letGoOf_ = 0;
-    double loopBackAt_ = 0;   // when it turned gravity back in a loop
-    bool loopRetry_ = false;  // fell back from a loop: tries it again once off its first sensor
+    double loopBackAt_ = 0;      // when it turned gravity back in a loop
+    double loopSkipUntil_ = -1;  // a rotation race: leaves the loops to the road until then
+    bool loopRetry_ = false;     // fell back from a loop: tries it again once off its first sensor
     std::vector<bool> loopMarks_ = std::vector<bool>(3, false);
     std::vector<levelgen::Vec> seen_;  // where the car was at each glance of the last second
     std::vector<double> seenAt_;

@@ -36,28 +36,23 @@ const char* styleName(Style s) {
     }
 }
 
-// The circuit's mode style beside Normal: Mirror on the first (levels 1-6), Invert on the second,
-// Rotation on the third.
-Style circuitMode(int level) {
-    return level <= 6 ? Style::Mirror : level <= 12 ? Style::Invert : Style::Rotation;
-}
-
 // The rivals a race of this style meets on the first circuit: the Red holo ladder (Normal) or the mode
 // ladder; their slowest (run 1) lands no quicker than the low edge of its band.
 const char* rivalKind(Style s) {
     return s == Style::Normal ? "normalRed" : styleName(s);
 }
 
-// The car a player brings to a circuit when --stats does not say: the first circuit's starter cars at level
-// 1 of every stat; on the later circuits the stats that circuit's earnings buy (Speed, Boost, Weight,
-// Accel, Grip; the reckoning is in docs/garage.md).
+}  // namespace
+
+Style circuitMode(int level) {
+    return level <= 6 ? Style::Mirror : level <= 12 ? Style::Invert : Style::Rotation;
+}
+
 std::optional<std::array<int, 5>> circuitCar(int level) {
     if (level <= 6) return std::nullopt;
     if (level <= 12) return std::array<int, 5>{5, 1, 1, 3, 5};
     return std::array<int, 5>{8, 1, 1, 5, 10};
 }
-
-}  // namespace
 
 int runPlayerDriveCommand(const std::vector<std::string>& args) {
     const std::filesystem::path root = rootOption(args);
