@@ -367,7 +367,7 @@ void buildEnemies(RaceContext& ctx, BossBattle& b) {
             coin->x = x;
             coin->y = y;
             coin->name = "droppedCoin";
-            addStaticSensor(*coin, "coin");
+            addStaticSensor(*coin, "coin", {.categoryBits = kCoinCategory});
             bobCoin(*c, coin);
         });
     };

@@ -140,9 +140,9 @@ void buildBallPit(RaceContext& ctx) {
                 ball->x = p.x + i;
                 ball->y = p.y;
                 ball->name = "ball";
-                phys::World::current().addBody(
-                    *ball, phys::BodyType::Dynamic,
-                    {phys::FixtureDef::circle(p.radius).material(p.density, p.friction, p.bounce)});
+                auto fixture = phys::FixtureDef::circle(p.radius).material(p.density, p.friction, p.bounce);
+                fixture.filter.maskBits = kPitBallMask;
+                phys::World::current().addBody(*ball, phys::BodyType::Dynamic, {fixture});
                 setObjType(*ball, "ball");
                 c->objects->pitBalls.push_back(ball);
             }

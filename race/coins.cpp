@@ -110,7 +110,7 @@ void buildLetterTileAndCoins(RaceContext& ctx) {
                 auto coin = engine::display::newImageRect(ctx.levelObjectsBack.get(), image, 32, 30);
                 coin->x = p.x;
                 coin->y = p.y;
-                addStaticSensor(*coin, "coin");
+                addStaticSensor(*coin, "coin", {.categoryBits = kCoinCategory});
                 ctx.coins.push_back(coin);
             }
         for (std::size_t i = first; i < ctx.coins.size(); ++i) bob(ctx, ctx.coins[i], 4);

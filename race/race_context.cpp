@@ -114,8 +114,10 @@ const std::string& myName(const engine::DisplayObject* object) {
     return it == tagTable().end() ? kNone : it->second.myName;
 }
 
-engine::physics::BodyPtr addStaticSensor(engine::DisplayObject& object, const std::string& type) {
+engine::physics::BodyPtr addStaticSensor(engine::DisplayObject& object, const std::string& type,
+                                         engine::physics::Filter filter) {
     auto fixture = engine::physics::FixtureDef::bounds().material(0, 0, 0).sensor();
+    fixture.filter = filter;
     auto body =
         engine::physics::World::current().addBody(object, engine::physics::BodyType::Static, {fixture});
     setObjType(object, type);

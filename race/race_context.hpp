@@ -212,7 +212,15 @@ void setMyName(engine::DisplayObject& object, const std::string& name);
 const std::string& myName(const engine::DisplayObject* object);
 
 // Static sensor: density 0, friction 0, bounce 0, sensor flag; on an invisible rectangle by default.
-engine::physics::BodyPtr addStaticSensor(engine::DisplayObject& object, const std::string& type);
+engine::physics::BodyPtr addStaticSensor(engine::DisplayObject& object, const std::string& type,
+                                         engine::physics::Filter filter = {});
+
+// Collision categories: every fixture is category 1 and meets all, but for these.
+// Coins are category 2, and a pit ball leaves them out of its mask: a coin bobbing over a resting ball
+// would wake it every frame (a moved static body wakes what it touches), and through the balls touching
+// it the whole pit, which then never sleeps. Only the car takes coins, so the pair never mattered.
+inline constexpr std::uint16_t kCoinCategory = 0x0002;
+inline constexpr std::uint16_t kPitBallMask = 0xFFFF & ~kCoinCategory;
 
 // Plays `sound` on `channel`, `loops` more times (-1: without end); the channel, or 0 when the sound is
 // missing (a missing sound plays nothing and stops nothing).

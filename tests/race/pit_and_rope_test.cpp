@@ -1,0 +1,131 @@
+// How level 15's ball pit and level 18's roped gold ball feel to a player, through the physics world: the
+// pit carries the car, and the roped ball is pulled along by the car and swings round it. (The pit's return
+// of a ball is in friction_test and driven_rules_test.)
+#include <cmath>
+
+#include "app/scenes_min/placeholder_scenes.hpp"
+#include "engine/physics/world.hpp"
+#include "engine/scene/scene_manager.hpp"
+#include "race/boss_battle.hpp"
+#include "race/level_objects.hpp"
+#include "tests/race/race_fixture.hpp"
+
+namespace qv::racetest {
+namespace {
+
+using race::RaceKind;
+
+class StubResults : public engine::Scene {};
+
+class PitAndRope : public RaceTest {
+  protected:
+    PitAndRope() {
+        placeholder::registerPlaceholderScenes();
+        engine::SceneManager::current().registerScene("raceFinished",
+                                                      [] { return std::make_unique<StubResults>(); });
+    }
+    engine::physics::World& world() { return engine::physics::World::current(); }
+    race::LevelObjects& objects() { return *race::levelObjects(race()); }
+    // Level 15 past GO, its pit filled and left alone for `settleMs`.
+    void pitRace(double settleMs) {
+        enter(15);
+        for (int i = 0; i < 2000 && globals().gameIsActive != 1; ++i) h->frames(1);
+        ASSERT_EQ(globals().gameIsActive, 1);
+        h->advance(settleMs);
+        ASSERT_EQ(static_cast<int>(objects().pitBalls.size()), race().levelLoad->ballPit.front().count);
+    }
+    // The car set down still, level, with its body at (x, y).
+    void setCarDown(double x, double y) {
+        auto& r = race();
+        const double dx = x - r.bodyGroup->x, dy = y - r.bodyGroup->y;
+        r.bodyGroup->rotation = 0;
+        for (const auto& p : {r.bodyGroup, r.backWheel, r.frontWheel}) p->x += dx, p->y += dy;
+        for (auto* b : {&r.bodyPhys, &r.backWheelPhys, &r.frontWheelPhys})
+            if (*b) (*b)->setLinearVelocity(0, 0), (*b)->setAngularVelocity(0);
+    }
+    double lowestPitBallTop() {
+        double top = -1e9;
+        for (const auto& b : objects().pitBalls)
+            top = std::max(top, b->y - race().levelLoad->ballPit[0].radius);
+        return top;
+    }
+    // Level 18's fight as its start makes it, with the gold ball roped to the car.
+    race::BossBattle& ropedFight() {
+        enter({.level = 18, .kind = RaceKind::Battle, .circuit = 1, .seed = 7});
+        h->advance(1100);
+        auto* b = race::bossBattle();
+        if (!b) throw std::runtime_error("no battle");
+        globals().coinsCollected = 100000;
+        globals().gameIsActive = 1;
+        globals().bossFightStarted = true;
+        b->cyclePig();
+        h->frames(2);
+        race().gravityMode = "zeroGravity";
+        world().setGravity(0, 0);
+        // Beside the ball, as when the car has just touched it.
+        setCarDown(b->goldBall->x - 140, b->goldBall->y);
+        h->frames(1);
+        if (!race::makeRope(*b, b->goldBall, 0)) throw std::runtime_error("no rope");
+        return *b;
+    }
+    engine::Vec2 carAt() { return {race().bodyGroup->x, race().bodyGroup->y}; }
+    static double length(engine::Vec2 v) { return std::hypot(v.x, v.y); }
+};
+
+// Left alone, the pit comes to rest and sleeps, though the coins over it bob without end: Box2D steps no
+// ball of it until something touches it.
+TEST_F(PitAndRope, APitLeftAloneSleepsUnderItsBobbingCoins) {
+    pitRace(40000);
+    int awake = 0;
+    for (const auto& b : objects().pitBalls) awake += world().bodyOf(*b)->isAwake();
+    EXPECT_EQ(awake, 0);
+}
+
+// The car dropped onto the middle of the settled pit rests on the balls, not on the floor beneath them,
+// and the balls under it give way: they move, sleeping or not.
+TEST_F(PitAndRope, TheSettledPitTakesTheCarsWeight) {
+    pitRace(40000);
+    const auto& pit = race().levelLoad->ballPit.front();
+    std::vector<engine::Vec2> before;
+    for (const auto& b : objects().pitBalls) before.push_back({b->x, b->y});
+    const double floorY = lowestPitBallTop() + 2 * pit.radius;  // where the balls lie
+    setCarDown(pit.x, floorY - 2 * pit.radius - 80);
+    h->advance(2500);
+    const double wheelBottom = std::max(race().backWheel->y, race().frontWheel->y) + 17;
+    EXPECT_LT(wheelBottom, floorY - pit.radius) << "the wheels stand on the balls, above the floor";
+    EXPECT_GT(race().bodyGroup->y, floorY - 2 * pit.radius - 80) << "the car came down onto them";
+    int moved = 0;
+    for (std::size_t i = 0; i < before.size(); ++i)
+        moved += length({objects().pitBalls[i]->x - before[i].x, objects().pitBalls[i]->y - before[i].y}) > 3;
+    EXPECT_GE(moved, 2) << "the balls under the car give way";
+}
+
+// The car driven away from the roped ball pulls it along once the rope is taut, the rope never longer than
+// its 31 links of 10 px (and their give); driven across the rope, it swings the ball round behind it.
+TEST_F(PitAndRope, TheRopedGoldBallIsPulledAlongAndSwings) {
+    auto& b = ropedFight();
+    h->advance(500);
+    const double maxLength = 31 * 10 * 1.1;  // the links stretch a little under the pull
+    auto arm = [&] { return engine::Vec2{b.goldBall->x - carAt().x, b.goldBall->y - carAt().y}; };
+    auto driveFor = [&](engine::Vec2 v, int frames, double& longest) {
+        for (int f = 0; f < frames; ++f) {
+            for (auto* p : {&race().bodyPhys, &race().backWheelPhys, &race().frontWheelPhys})
+                (*p)->setLinearVelocity(v.x, v.y), (*p)->setAngularVelocity(0);
+            h->frames(1);
+            longest = std::max(longest, length(arm()));
+        }
+    };
+    double longest = 0;
+    const engine::Vec2 start{b.goldBall->x, b.goldBall->y};
+    driveFor({-300, 0}, 90, longest);  // 450 px to the left, away from the ball
+    EXPECT_LT(b.goldBall->x - start.x, -100) << "the car pulls the ball after it";
+    EXPECT_LT(longest, maxLength) << "held by the rope";
+    const double before = std::atan2(arm().y, arm().x);
+    driveFor({0, 300}, 40, longest);  // across the rope
+    const double turned = std::remainder(std::atan2(arm().y, arm().x) - before, 2 * M_PI);
+    EXPECT_LT(turned, -0.3) << "the ball swings round behind the car";
+    EXPECT_LT(longest, maxLength);
+}
+
+}  // namespace
+}  // namespace qv::racetest
