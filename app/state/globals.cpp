@@ -82,10 +82,10 @@ std::vector<StarThresholds> defaultRecordStarTable() {
     // Mode races read harder, so theirs are never tighter.
     static const double kRaceSeconds[kLevelCount] = {69.0, 42.3,  97.7,  43.3,  78.8, 164.9,
                                                      57.7, 49.7,  142.8, 104.6, 68.8, 93.5,
-                                                     29.0, 100.3, 112.5, 115.2, 64.6, 106.9};
+                                                     29.0, 100.3, 90.3,  115.2, 64.6, 106.9};
     static const double kModeRaceSeconds[kLevelCount] = {69.0, 53.0,  97.7,  43.3,  83.4, 164.9,
                                                          57.7, 49.7,  351.1, 164.6, 68.8, 120.0,
-                                                         30.8, 235.1, 181.4, 118.3, 64.6, 125.7};
+                                                         30.8, 235.1, 171.0, 118.3, 64.6, 125.7};
     std::vector<StarThresholds> out;
     for (int n = 0; n < kLevelCount; ++n) {
         const double t = kRaceSeconds[n], m = kModeRaceSeconds[n];
