@@ -1,5 +1,6 @@
 // Challenge actions: accept (download, unpack, read and check the package, "The Choice", the race),
 // decline, cancel, delete and the expired case.
+#include "app/launch/race_setup.hpp"
 #include "app/save/online.hpp"
 #include "app/shell/music.hpp"
 #include "app/shell/overlays.hpp"
@@ -133,20 +134,20 @@ void MenuScene::readChallengePackagePart(const Json& row, const PackageRef& ref)
         return;
     }
     auto& c = g_.challengeData;
-    g_.currentLevel = pkg->level;
+    launch::writeRaceFields({.level = pkg->level,
+                             .style = raceStyleFromName(pkg->raceStyle).value_or(RaceStyle::Normal),
+                             .kind = launch::RaceKind::Challenge},
+                            g_);
+    // The challenger's run is the ghost opponent.
     c.friendsGhostTable = pkg->ghostTable;
     c.friendsGhostTable2 = pkg->ghostTable2;
     c.challengeTime = pkg->timeComplete;
     g_.bossTime = pkg->timeComplete;
-    g_.ghostCarSelection = pkg->carSelection;
-    g_.ghostCarColor = pkg->carColor;
-    g_.ghostCarWheel = pkg->carWheel;
-    g_.ghostCarDecal = pkg->carDecal;
+    launch::setGhostCar(g_, {pkg->carSelection, pkg->carColor, pkg->carWheel, pkg->carDecal});
     c.challengerId = pkg->host;
     c.challenger = pkg->hostName;
     if (package.contains("hostpushplayerId") && package["hostpushplayerId"].is_string())
         c.challengerPushId = package["hostpushplayerId"].get<std::string>();
-    c.raceStyle = pkg->raceStyle;
     c.backup = pkg->backup;
     c.challengeType = "PRC";
     c.challengeTable = 1;
@@ -159,14 +160,6 @@ void MenuScene::readChallengePackagePart(const Json& row, const PackageRef& ref)
     music.menuSound = {};
     music.playMenuSound = 0;
     g_.stopMenuMusic = true;
-    g_.soloLevel = g_.invertLevel = g_.mirrorLevel = g_.ghostLevel = g_.rotationLevel = g_.bossLevel = false;
-    g_.challengeRace = true;
-    if (pkg->raceStyle == "Mirror")
-        g_.mirrorLevel = true;
-    else if (pkg->raceStyle == "Invert")
-        g_.invertLevel = true;
-    else if (pkg->raceStyle == "Rotation")
-        g_.rotationLevel = true;
 
     const bool choice =
         g_.collectTable.gotAllFirst.value_or(false) && g_.collectTable.choiceChecked.value_or(false);

@@ -241,6 +241,11 @@ void MenuScene::removeFriend(const Json& row) {
     removing_ = true;
     menuBusy = false;
     tapSound();
+    // The row shows the removal under way; a refused removal gives the row its button back.
+    if (auto btn = removeButton_.lock()) {
+        btn->setLabel("Removed");
+        btn->setEnabled(false);
+    }
     const std::string friendId = row.value("id", std::string());
     Json record = {{"requesterObjectId", g_.userId.value_or("")},
                    {"requesterName", g_.name},
@@ -256,6 +261,10 @@ void MenuScene::removeFriend(const Json& row) {
         alive([this, friendId](const NubixResponse& r, const engine::net::HttpEvent&) {
             menuBusy = false;
             if (r.failed()) {
+                if (auto btn = removeButton_.lock()) {
+                    btn->setLabel("Remove");
+                    btn->setEnabled(true);
+                }
                 if (auto t = confirmText_.lock())
                     t->setText(
                         "The friend could not be removed right now.\n\nYour friends list is unchanged; "

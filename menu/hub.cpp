@@ -1,6 +1,7 @@
 // The hub half of the menu: badge pulses, challenge payouts, the profile panel, log-out and the first run.
 #include "menu/hub.hpp"
 
+#include "app/launch/race_setup.hpp"
 #include "app/nubix/mod_nubix.hpp"
 #include "app/save/online.hpp"
 #include "app/save/progress_sync.hpp"
@@ -703,13 +704,8 @@ void Hub::startTutorial() {
     offer_.reset();
     g_.collectTable.carChosen = true;
     progressSync().saveProgress();
-    g_.tutorialOn = true;
-    g_.currentLevel = 1;
+    launch::writeRaceFields({.kind = launch::RaceKind::Tutorial}, g_);
     shell::loadingScreen(1);
-    g_.challengeData.raceStyle = "Normal";
-    g_.soloLevel = true;
-    g_.ghostLevel = g_.bossLevel = g_.challengeRace = g_.invertLevel = g_.mirrorLevel = g_.rotationLevel =
-        false;
     engine::audio::stop();
     auto& music = shell::musicState();
     if (music.menuSound) {

@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "app/launch/race_setup.hpp"
 #include "app/save/online.hpp"
 #include "app/save/progress_sync.hpp"
 #include "app/save/save_store.hpp"
@@ -489,7 +490,7 @@ void MenuScene::play() {
     // No level select yet: the stand-in test race on level 1.
     menuBusy = true;
     tapSound();
-    g_.currentLevel = 1;
+    launch::writeRaceFields({.level = 1}, g_);
     g_.stopMenuMusic = true;
     engine::audio::stop();
     shell::loadingScreen(1);

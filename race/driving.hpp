@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "app/save/ghost_sample.hpp"
 #include "engine/core/listener_list.hpp"
 #include "engine/display/display.hpp"
 #include "engine/time/timer.hpp"
 #include "race/control_schemes.hpp"
-#include "race/ghost_sample.hpp"
 #include "race/race_context.hpp"
 #include "race/thumb_dial.hpp"
 

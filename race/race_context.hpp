@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/save/ghost_file.hpp"
 #include "app/state/globals.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/core/listener_list.hpp"
@@ -22,7 +23,6 @@
 #include "levels/cars.hpp"
 #include "levels/level_layout.hpp"
 #include "levels/level_shape.hpp"
-#include "race/ghost_file.hpp"
 
 namespace engine {
 class Scene;

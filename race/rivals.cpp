@@ -1,11 +1,11 @@
 // The ghost car (a friend's, the own record, a boss's or a developer's run) and the three holo rivals.
 #include <algorithm>
 
+#include "app/save/ghost_file.hpp"
 #include "app/shell/shell_state.hpp"
 #include "engine/core/log.hpp"
 #include "engine/fx/emitter.hpp"
 #include "engine/scene/scene.hpp"
-#include "race/ghost_file.hpp"
 #include "race/module_load.hpp"
 #include "race/world.hpp"
 

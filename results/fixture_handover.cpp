@@ -1,7 +1,7 @@
 // A fixture hand-over for pictures and manual checks: the results of a made-up race without driving one.
 #include <memory>
 
-#include "app/state/catalogues.hpp"
+#include "app/launch/race_setup.hpp"
 #include "app/state/globals.hpp"
 #include "engine/core/frame_hooks.hpp"
 #include "engine/core/log.hpp"
@@ -16,9 +16,14 @@ bool applyFixture(const std::string& what, Globals& g) {
     const std::string kind = what.substr(0, colon);
     const int level = colon == std::string::npos ? 3 : std::atoi(what.c_str() + colon + 1);
     if (level < 1 || level > kLevelCount) return false;
-    if (g.colorTable.empty()) setPaintCatalogues(g);
-    if (g.rankTable.empty()) setRankAndLetterCatalogues(g);
-    g.currentLevel = level;
+    // The race as the launch set it up, then what it handed over.
+    std::optional<launch::RaceSetup> setup;
+    if (kind == "holo")
+        setup = launch::RaceSetup{.level = level, .kind = launch::RaceKind::Holo, .circuit = 1};
+    if (kind == "gp") setup = launch::RaceSetup{.level = level, .kind = launch::RaceKind::Boss, .circuit = 1};
+    if (kind == "practice") setup = launch::RaceSetup{.level = level};
+    if (!setup) return false;
+    launch::writeRaceFields(*setup, g);
     g.levelTime = 61.37;
     g.ghostTable = Json::array({Json{{"t", 0}, {"x", 0}, {"y", 0}, {"j", 0}, {"g", 0}}});
     g.ghostTable2 = Json::array({Json{{"r", 0}, {"b", 0}, {"f", 0}, {"a", 1}, {"m", 0}}});
@@ -26,26 +31,13 @@ bool applyFixture(const std::string& what, Globals& g) {
     g.coinsCollected = 35;
     g.collectTable.firstTimeRaceFinished =
         true;  // the picture shows the results, not the first-visit tutorial
-    g.challengeData.raceStyle = "Normal";
     if (kind == "holo") {
-        g.holoRace = g.redHolo = true;
-        g.ghostBossLevel = 1;
         g.holo1Time = 63.1;
         g.holo2Time = 64.8;
         g.holo3Time = 66.0;
-        return true;
     }
-    if (kind == "gp") {
-        g.bossLevel = g.grandPrixLevel = g.selfGhostRace = true;
-        g.ghostBossLevel = 1;
-        g.bossTime = 62.4;
-        return true;
-    }
-    if (kind == "practice") {
-        g.soloLevel = true;
-        return true;
-    }
-    return false;
+    if (kind == "gp") g.bossTime = 62.4;
+    return true;
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The results' judgement of a finished race, apart from its pictures: the verdict, the records, the holo
 // places and the unlock chain, the rank, the stars, the surge refill and the set-up of the next race.
 // Everything works on the shared table and one visit's values, so tests can drive it without a screen.
+// outcome.cpp: the visit, the record check and `judge`; unlock_chain.cpp: holo and mode places and what
+// they open, own-ghost and practice verdicts; boss_outcomes.cpp: Developer races, boss wins, Grand Prix
+// legs; rewards_rank.cpp: rank, first places, stars, the refill, the permanent counts; next_race.cpp.
 #pragma once
 
 #include <optional>
@@ -109,16 +112,13 @@ struct RefillOffer {
 };
 RefillOffer refillOffer(const Globals& g, bool refilled);
 
-// The Next Race set-up of the shared race fields. On failure nothing is changed and the alert to show is
-// returned ("No Ghost Data" for a level without own ghost of the style; a missing or broken run file).
+// The Next Race set-up of the shared race fields, built as a launch set-up (next_race.cpp). On failure
+// nothing is changed and the alert to show is returned ("No Ghost Data" for a level without own ghost of
+// the style; "Race Data Missing" for a missing or broken run file).
 struct SetupError {
     std::string title, text;
 };
 std::optional<SetupError> setUpNextRace(Globals& g);
-
-// Sets the ghost opponent from the run file "ais/<level>/<kind>/<run>.txt" (checked), with `bossTime`
-// its time times the Xtreme factor.
-std::optional<SetupError> loadRivalRun(Globals& g, int level, const std::string& kind, int run);
 
 // "The Choice" of gravity applies to the level.
 bool choiceApplies(const Globals& g, int level);

@@ -97,24 +97,11 @@ void LevelSelect::startCircuitRace(int circuit, int kind, int cupNumber) {
     const FlameCircuit& c = flameCircuit(circuit);
     if (kind == 1 || kind == 2) {
         playTap();
-        g.challengeData.friendsGhostTable = Json::array();
-        g.challengeData.friendsGhostTable2 = Json::array();
-        g.selfGhostCarTable = Json::array();
-        g.selfGhostRace = false;
-        g.challengeData.raceStyle = kind == 1 ? "Normal" : c.modeStyle;
-        if (kind == 2) g.*(c.modeFlag) = true;
-        g.holoRace = true;
-        g.redHolo = circuit == 1;
-        g.blueHolo = circuit == 2;
-        g.whiteHolo = circuit == 3;
-        g.ghostBossLevel = c.index;
-        launchRace();
+        launchSetup({.level = g.currentLevel,
+                     .kind = kind == 1 ? launch::RaceKind::Holo : launch::RaceKind::Mode,
+                     .circuit = c.index});
     } else if (kind == 3 && (g.currentLevel == 9 || g.currentLevel == 18)) {
-        g.selfGhostRace = true;
-        g.challengeData.raceStyle = "Normal";
-        g.ghostBossLevel = c.index;
-        g.bossLevel = g.bossBattle = true;
-        launchRace();
+        launchSetup({.level = g.currentLevel, .kind = launch::RaceKind::Battle, .circuit = c.index});
     } else if (kind == 3) {
         grandPrixPopup(circuit, cupNumber);
     }
@@ -270,18 +257,11 @@ void LevelSelect::startGrandPrixLeg(int circuit, int cupNumber) {
     const Cup& cp = cup(cupNumber);
     const GrandPrixTimes& rec = grandPrixRecord(g.collectTable, c, cp.number);
     playTap();
-    g.grandPrixLevel = true;
     const int leg = rec.c.value_or(0) > 1 ? 4 : rec.b.value_or(0) > 1 ? 3 : rec.a.value_or(0) > 1 ? 2 : 1;
-    g.currentLevel = cp.levels[leg - 1];
-    g.ghostCarSelection = c.bossGhostCar[0];
-    g.ghostCarColor = c.bossGhostCar[1];
-    g.ghostCarWheel = c.bossGhostCar[2];
-    g.ghostCarDecal = c.bossGhostCar[3];
-    g.challengeData.raceStyle = "Normal";
-    g.bossLevel = g.selfGhostRace = true;
-    const int run = shell::randomInt(1, 4);
-    g.ghostBossLevel = c.index;
-    loadAiGhost(g.currentLevel, c.bossFolder, run);
+    launchSetup({.level = cp.levels[leg - 1],
+                 .kind = launch::RaceKind::Boss,
+                 .circuit = c.index,
+                 .run = shell::randomInt(1, 4)});
 }
 
 void LevelSelect::confirmRestartGrandPrix(int circuit, int cupNumber) {

@@ -25,10 +25,8 @@ struct FlameCircuit {
     LockLetter open, done, first;
     const char* modeStyle;  // "Mirror", "Invert", "Rotation"
     RaceFlag modeFlag, holoFlag;
-    std::array<int, 4> bossGhostCar;  // car, colour, wheel, decal of the Grand Prix boss
-    const char* bossFolder;           // run kind of the boss runs
-    const char* fireEmitter;          // fire over playable boss and Grand Prix buttons
-    const char* screenFire;           // fire under the main screen's circuit button
+    const char* fireEmitter;  // fire over playable boss and Grand Prix buttons
+    const char* screenFire;   // fire under the main screen's circuit button
     engine::Color bossText, bossLine, gpNumber, cupNumber;
     ModePose pose;
     // Noob Cup, Mediocre Cup, Level 9, Pro Cup, Pwn Cup, Apex; nullptr: always open.

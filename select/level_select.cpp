@@ -158,7 +158,7 @@ void LevelSelect::create(engine::SceneEvent&) {
     fireEmitters_.clear();
     polls_ = 0;
     launching_ = bossLaunchPending_ = false;
-    pendingGhost_.reset();
+    pendingOpponent_.reset();
 
     // Practice opens with the Red holo race of each block; never closed here.
     const auto open = [&](int L) { return lockFlag(g.holoLockTable, L, &LockRecord::a); };

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/launch/race_setup.hpp"
 #include "app/save/ghost_rows.hpp"
 #include "app/state/globals.hpp"
 #include "engine/display/sprite/sprites.hpp"
@@ -82,9 +83,6 @@ std::string practiceCellId(int level);
 std::string soloStyleId(RaceStyle style);
 std::string developerCellId(int level);
 
-// The style's `raceStyle` name and its one mode flag (Normal: none).
-void setRaceStyle(Globals& g, RaceStyle style);
-
 // Station ids of a circuit popup: "station1" (Noob Cup) to "station6" (Apex).
 std::string stationId(int station);
 
@@ -101,9 +99,9 @@ class LevelSelect : public engine::Scene {
 
     // The launcher. The caller writes the race fields first.
     void launchRace();
-    // The rival run `ais/<level>/<kind>/<run>.txt` as the race's ghost opponent, then launchRace. The file
+    // Writes the set-up's race fields and launches it. A Grand Prix leg's or a developer race's rival run
     // is read once the archive is unpacked; a run that cannot be read stops the launch with an alert.
-    void loadAiGhost(int level, const std::string& kind, int run);
+    void launchSetup(const launch::RaceSetup& setup);
     void waitForUnzip();
 
     // Practice on level 1-18 in a style, with or without the own record ghost; false (and the player told)
@@ -157,8 +155,10 @@ class LevelSelect : public engine::Scene {
     // when the save file holds no usable run of that style.
     bool readRecordGhost(RaceStyle style);
     void styleTap(RaceStyle style);
+    // The Solo Race's fields for a style; `selfGhostRace` keeps following the ghost switch.
+    void soloFields(RaceStyle style);
     void abortLaunch(const std::string& message);
-    bool takePendingGhost();
+    bool takePendingOpponent();
     bool holoRivalsReady() const;
     void resetRaceFields();
     void bossTap(const FlameCircuit& c, int level, engine::widget::Button* button);
@@ -187,12 +187,7 @@ class LevelSelect : public engine::Scene {
     std::shared_ptr<engine::Text> bossLabel_;
     std::map<int, std::shared_ptr<engine::Sprite>> smokeSprites_;
     std::map<int, std::shared_ptr<engine::Emitter>> fireEmitters_;
-    struct PendingGhost {
-        int level;
-        std::string kind;
-        int run;
-    };
-    std::optional<PendingGhost> pendingGhost_;
+    std::optional<launch::RaceSetup> pendingOpponent_;  // the launch whose rival run waits for the archive
     int polls_ = 0;
     std::weak_ptr<engine::Group> soloPopup_;
     std::weak_ptr<engine::Text> soloStatus_, ghostLabel_;

@@ -149,10 +149,7 @@ void LevelSelect::showSoloRace(int level) {
     const double W = s.W, H = s.H;
     Globals& g = globals();
     playTap();
-    g.currentLevel = std::clamp(level, 1, kLevelCount);
-    setRaceStyle(g, RaceStyle::Normal);
-    g.soloLevel = true;
-    g.selfGhostRace = g.holoRace = g.redHolo = g.blueHolo = g.whiteHolo = false;
+    launch::writeRaceFields({.level = std::clamp(level, 1, kLevelCount), .kind = launch::RaceKind::Plain}, g);
 
     auto group = engine::display::newGroup(sceneView_.get());
     group->name = kSoloRacePopup;
@@ -209,16 +206,19 @@ void LevelSelect::styleTap(RaceStyle style) {
     tapBusy = true;
     if (style != RaceStyle::Normal) playTap();
     Globals& g = globals();
-    setRaceStyle(g, style);
-    // Cleared to empty lists, so no earlier race's ghost can ride along.
-    g.challengeData.friendsGhostTable = Json::array();
-    g.challengeData.friendsGhostTable2 = Json::array();
-    g.selfGhostCarTable = Json::array();
-    g.holoRace = g.redHolo = g.blueHolo = g.whiteHolo = false;
+    // Written afresh with empty ghost lists, so no earlier race's ghost can ride along.
+    soloFields(style);
     if (!g.selfGhostRace)
         launchRace();
     else
         loadRecordGhost();
+}
+
+void LevelSelect::soloFields(RaceStyle style) {
+    Globals& g = globals();
+    const bool ghostSwitchOn = g.selfGhostRace;  // the switch's, until its slide ends
+    launch::writeRaceFields({.level = g.currentLevel, .style = style, .kind = launch::RaceKind::Plain}, g);
+    g.selfGhostRace = ghostSwitchOn;
 }
 
 void LevelSelect::loadRecordGhost() {
@@ -233,7 +233,7 @@ void LevelSelect::loadRecordGhost() {
     }
     if (auto st = soloStatus_.lock()) st->setText("No Ghost Data");
     // Back to the popup's opening state: no ghost, style Normal, no mode flag.
-    setRaceStyle(g, RaceStyle::Normal);
+    soloFields(RaceStyle::Normal);
     const auto settle = [this] {
         globals().selfGhostRace = false;
         if (auto l = ghostLabel_.lock()) l->setText("Race Record Ghost Off");

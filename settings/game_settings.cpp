@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "app/launch/race_setup.hpp"
 #include "app/save/online.hpp"
 #include "app/save/progress_sync.hpp"
 #include "app/shell/music.hpp"
@@ -268,12 +269,8 @@ void GameSettings::playTutorial() {
     if (!beginPanelTap()) return;
     Globals& g = globals();
     engine::audio::stop();
-    g.tutorialOn = true;
-    g.currentLevel = 1;
+    launch::writeRaceFields({.kind = launch::RaceKind::Tutorial}, g);
     shell::loadingScreen(1);
-    g.challengeData.raceStyle = "Normal";
-    g.soloLevel = true;
-    g.ghostLevel = g.bossLevel = g.challengeRace = g.invertLevel = g.mirrorLevel = g.rotationLevel = false;
     engine::audio::stop();
     if (ownMusic_) {
         engine::audio::dispose(ownMusic_);

@@ -2,12 +2,12 @@
 #include "src/game_start.hpp"
 
 #include "accounts/accounts.hpp"
-#include "app/scenes_min/placeholder_scenes.hpp"
 #include "app/shell/start_steps.hpp"
 #include "app/shell/startup.hpp"
 #include "garage/garage_scene.hpp"
 #include "menu/menu.hpp"
 #include "minigame/mini_game_scene.hpp"
+#include "race/car_set_down.hpp"
 #include "race/race_scene.hpp"
 #include "results/results_scene.hpp"
 #include "select/level_select.hpp"
@@ -25,11 +25,10 @@ bool startGame(const Settings& settings, const StartSteps& steps, std::string* w
     menu::registerMenuScene();
     select::registerLevelSelectScene();
     results::registerResultsScene();
-    placeholder::registerPlaceholderScenes();
     shell::main(settings);
     if (!steps.scene.empty()) shell::goToSceneAfterStartUp(steps.scene);
     race::setCarDownAfterGo(steps.carSetDowns);
-    if (steps.race) race::startRaceAfterStartUp(*steps.race);
+    if (steps.race) launch::startRaceAfterStartUp(*steps.race);
     if (!steps.selectPopup.empty() && !select::showPopupAfterStartUp(steps.selectPopup, why)) return false;
     if (auto fixture = settings.value("resultsFixture")) results::enterResultsFixtureAfterStartUp(*fixture);
     if (!steps.taps.empty()) shell::tapInTurn(steps.taps);

@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "app/launch/race_setup.hpp"
 #include "app/state/settings.hpp"
 #include "engine/display/geometry.hpp"
-#include "race/race_setup.hpp"
 
 namespace qv::game {
 
 struct StartSteps {
     std::string scene;                      // --scene: go there once start-up has decided
-    std::optional<race::RaceSetup> race;    // --race
+    std::optional<launch::RaceSetup> race;  // --race
     std::vector<engine::Vec2> carSetDowns;  // --car-at, in turn
     std::string selectPopup;                // --select-popup
     std::vector<std::string> taps;          // --tap, in turn

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "accounts/accounts.hpp"
-#include "app/scenes_min/placeholder_scenes.hpp"
+#include "app/launch/race_setup.hpp"
 #include "app/shell/start_steps.hpp"
 #include "app/shell/startup.hpp"
 #include "app/state/settings.hpp"
@@ -27,7 +27,6 @@
 #include "minigame/mini_game_scene.hpp"
 #include "race/boss_battle.hpp"
 #include "race/race_scene.hpp"
-#include "race/race_setup.hpp"
 #include "results/results_scene.hpp"
 #include "select/level_select.hpp"
 #include "select/showcase.hpp"
@@ -139,10 +138,10 @@ int main(int argc, char** argv) {
             }
             steps.carSetDowns.push_back({x, y});
         } else if (a == "--the-choice")  // the --race race offers "The Choice" on Restart (screenshots)
-            qv::race::earnTheChoiceForTheStartRace(true);
+            qv::launch::earnTheChoiceForTheStartRace(true);
         else if (a == "--race" && value(v)) {
             std::string why;
-            steps.race = qv::race::parseRaceArg(v, &why);
+            steps.race = qv::launch::parseRaceArg(v, &why);
             if (!steps.race) {
                 std::fprintf(stderr, "quorvex: --race %s: %s\n", v.c_str(), why.c_str());
                 return 2;

@@ -76,15 +76,15 @@ std::vector<StarThresholds> defaultRecordStarTable() {
     // can be made slower but never quicker than the tool's best driving, so each reference leaves the
     // quickest rivals' cars (the developer's, the White rivals', the White boss's) just room enough; on the
     // first circuit the loosest star also stays above the time of a new player's car (every stat at level 1,
-    // no surges) and of a car on the course stats (the tutorial's car), each driven well, and above every
-    // race of the player's drive (both starter cars, Normal and Mirror). Upgrades, surges and a racing line
-    // earn the tighter ones.
+    // no surges) and of a car on the course stats (the tutorial's car), each driven well; and on every level
+    // above every race of the player's drive (cars 2 and 4 as a player has them on that circuit, Normal and
+    // the circuit's mode style). Upgrades, surges and a racing line earn the tighter ones.
     // Mode races read harder, so theirs are never tighter.
-    static const double kRaceSeconds[kLevelCount] = {69.0, 42.3,  97.7,  43.3,  78.8, 164.9,
-                                                     57.7, 49.7,  142.8, 104.6, 68.8, 93.5,
+    static const double kRaceSeconds[kLevelCount] = {69.0, 42.3,  97.7,  43.3,  78.8, 78.4,
+                                                     62.8, 49.5,  122.2, 104.6, 68.8, 93.5,
                                                      29.0, 100.3, 90.3,  115.2, 64.6, 106.9};
-    static const double kModeRaceSeconds[kLevelCount] = {69.0, 53.0,  97.7,  43.3,  83.4, 164.9,
-                                                         57.7, 49.7,  351.1, 164.6, 68.8, 120.0,
+    static const double kModeRaceSeconds[kLevelCount] = {69.0, 53.0,  97.7,  43.3,  83.4, 146.2,
+                                                         62.8, 49.5,  162.5, 164.6, 68.8, 120.0,
                                                          30.8, 235.1, 171.0, 118.3, 64.6, 125.7};
     std::vector<StarThresholds> out;
     for (int n = 0; n < kLevelCount; ++n) {

@@ -5,12 +5,12 @@
 #include <memory>
 
 #include "app/save/save_store.hpp"
-#include "app/scenes_min/placeholder_scenes.hpp"
 #include "app/shell/startup.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/testing/closed_port.hpp"
 #include "engine/testing/harness.hpp"
 #include "menu/menu.hpp"
+#include "tests/support/placeholder/placeholder_scenes.hpp"
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "app/save/save_store.hpp"
-#include "app/scenes_min/placeholder_scenes.hpp"
 #include "app/shell/shell_state.hpp"
 #include "app/shell/startup.hpp"
 #include "app/state/globals.hpp"
@@ -15,6 +14,7 @@
 #include "engine/testing/harness.hpp"
 #include "menu/menu.hpp"
 #include "menu/menu_scene.hpp"
+#include "tests/support/placeholder/placeholder_scenes.hpp"
 
 namespace {
 

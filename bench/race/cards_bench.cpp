@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "app/launch/race_setup.hpp"
 #include "app/shell/shell_state.hpp"
 #include "engine/display/display.hpp"
 #include "engine/scene/scene_manager.hpp"
@@ -11,13 +12,13 @@
 #include "race/race_context.hpp"
 #include "race/race_harness.hpp"
 #include "race/race_scene.hpp"
-#include "race/race_setup.hpp"
 
 namespace {
 
 void BM_TutorialDialogOpens(benchmark::State& state) {
     auto h = qv::race::newRaceHarness();
-    qv::race::applyRaceSetup({.level = 1, .kind = qv::race::RaceKind::Tutorial, .seed = 1}, qv::globals());
+    qv::launch::applyRaceSetup({.level = 1, .kind = qv::launch::RaceKind::Tutorial, .seed = 1},
+                               qv::globals());
     engine::composer::gotoScene("game");
     h->advance(1000);  // the welcome dialog is up: tap through both intro dialogs
     h->advance(600);

@@ -4,17 +4,17 @@
 
 #include <memory>
 
+#include "app/launch/race_setup.hpp"
 #include "race/race_context.hpp"
 #include "race/race_harness.hpp"
 #include "race/race_scene.hpp"
-#include "race/race_setup.hpp"
 
 namespace {
 
 // A race of `level` past its GO with the gas held for two seconds.
 std::unique_ptr<engine::testing::Harness> racing(int level) {
     auto h = qv::race::newRaceHarness();
-    qv::race::applyRaceSetup({.level = level, .seed = 1}, qv::globals());
+    qv::launch::applyRaceSetup({.level = level, .seed = 1}, qv::globals());
     engine::composer::gotoScene("game");
     for (int i = 0; i < 2000 && qv::globals().gameIsActive != 1; ++i) h->frames(1);
     h->touch("gasButton", engine::TouchPhase::Began, 1);

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "app/launch/race_setup.hpp"
 #include "app/shell/shell_state.hpp"
 #include "engine/display/display.hpp"
 #include "engine/scene/scene_manager.hpp"
@@ -11,13 +12,12 @@
 #include "race/race_context.hpp"
 #include "race/race_harness.hpp"
 #include "race/race_scene.hpp"
-#include "race/race_setup.hpp"
 
 namespace {
 
 std::unique_ptr<engine::testing::Harness> running(int level) {
     auto h = qv::race::newRaceHarness();
-    qv::race::applyRaceSetup({.level = level, .seed = 1}, qv::globals());
+    qv::launch::applyRaceSetup({.level = level, .seed = 1}, qv::globals());
     engine::composer::gotoScene("game");
     for (int i = 0; i < 2000 && qv::globals().gameIsActive != 1; ++i) h->frames(1);
     h->frames(60);

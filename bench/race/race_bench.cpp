@@ -6,11 +6,11 @@
 #include <fstream>
 #include <memory>
 
+#include "app/launch/race_setup.hpp"
 #include "race/boss_battle.hpp"
 #include "race/race_context.hpp"
 #include "race/race_harness.hpp"
 #include "race/race_scene.hpp"
-#include "race/race_setup.hpp"
 
 namespace {
 
@@ -35,8 +35,8 @@ std::unique_ptr<engine::testing::Harness> makeHarness() {
 
 // Enters the race and runs frames until the car's bodies are built (about 1000 ms of virtual time).
 bool buildRace(engine::testing::Harness& h) {
-    qv::race::applyRaceSetup({.level = 18, .kind = qv::race::RaceKind::Holo, .circuit = 1, .seed = 1},
-                             qv::globals());
+    qv::launch::applyRaceSetup({.level = 18, .kind = qv::launch::RaceKind::Holo, .circuit = 1, .seed = 1},
+                               qv::globals());
     engine::composer::gotoScene("game");
     for (int i = 0; i < 120; ++i) {
         h.frames(1);
@@ -90,7 +90,7 @@ BENCHMARK(BM_IdleFrameLevel18)->Unit(benchmark::kMicrosecond);
 // A running race with its level objects: level 15 once its ball pit has filled (bridges, bubbles, spinners,
 // pit balls all simulated), and level 18 (portals, flames, switches, lock blocks). Logic and physics only.
 bool buildRunningRace(engine::testing::Harness& h, int level) {
-    qv::race::applyRaceSetup({.level = level, .seed = 1}, qv::globals());
+    qv::launch::applyRaceSetup({.level = level, .seed = 1}, qv::globals());
     engine::composer::gotoScene("game");
     h.advance(15000);  // the car built, the pit filled and settled
     qv::globals().gameIsActive = 1;
@@ -123,8 +123,8 @@ BENCHMARK(BM_RaceFrameDrawn)->Arg(15)->Arg(18)->Unit(benchmark::kMillisecond);
 
 // The level-18 boss battle: the same build in boss mode (boss, gold ball, ball doors, every monster).
 bool buildBattle(engine::testing::Harness& h) {
-    qv::race::applyRaceSetup({.level = 18, .kind = qv::race::RaceKind::Battle, .circuit = 1, .seed = 1},
-                             qv::globals());
+    qv::launch::applyRaceSetup({.level = 18, .kind = qv::launch::RaceKind::Battle, .circuit = 1, .seed = 1},
+                               qv::globals());
     engine::composer::gotoScene("game");
     for (int i = 0; i < 120; ++i) {
         h.frames(1);

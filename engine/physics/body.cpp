@@ -55,10 +55,14 @@ void Body::setType(BodyType type) {
     if (removed_) return;
     def_.type = type;
     broadBoxKnown_ = false;  // known for a static body only
-    change([type](b2Body& b) {
+    change([this, type](b2Body& b) {
         b.SetType(type == BodyType::Static      ? b2_staticBody
                   : type == BodyType::Kinematic ? b2_kinematicBody
                                                 : b2_dynamicBody);
+        if (hasOwnMass_ && type == BodyType::Dynamic) {
+            b2MassData m{ownMass_[0], {ownMass_[1], ownMass_[2]}, ownMass_[3]};
+            b.SetMassData(&m);
+        }
         b.SetAwake(true);
     });
 }

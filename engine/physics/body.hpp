@@ -97,6 +97,10 @@ class Body : public std::enable_shared_from_this<Body> {
     // be unchanged; see World::followObjects.
     float broadBox_[4] = {0, 0, 0, 0};
     bool broadBoxKnown_ = false;
+    // Mass, centre (x, y) and inertia, Box2D's units, of a body with pieces that meet nothing and so have
+    // no Box2D fixture (see World::createBody): given again when a type change makes Box2D recount it.
+    float ownMass_[4] = {0, 0, 0, 0};
+    bool hasOwnMass_ = false;
     LiveCount<Body> counted_;
 };
 

@@ -146,10 +146,40 @@ void World::createBody(const BodyPtr& body) {
     bd.enabled = d.isActive;
     bd.userData.pointer = reinterpret_cast<uintptr_t>(body.get());
     b2Body* b = world_->CreateBody(&bd);
+    // A piece whose filter meets nothing (a mask or category of 0) gets no Box2D fixture: it could make no
+    // contact, yet the proxy of a moving body is queried against the broad phase every step it moves (the
+    // level-18 rope's 30 links, stacked on each other, were a third of the fight's step). Its mass still
+    // counts, summed as Box2D sums its fixtures' (newest first), so the body moves exactly as it would.
+    const auto meetsNothing = [](const Body::Piece& p) {
+        return p.material.filter.maskBits == 0 || p.material.filter.categoryBits == 0;
+    };
+    bool massOnly = false;
     for (auto& piece : body->pieces_) {
+        if (meetsNothing(piece)) {
+            massOnly = true;
+            continue;
+        }
         b2FixtureDef fd = piece.material;
         fd.shape = piece.get();
         b->CreateFixture(&fd);
+    }
+    if (massOnly) {
+        b2MassData total{0, b2Vec2_zero, 0};
+        for (auto it = body->pieces_.rbegin(); it != body->pieces_.rend(); ++it) {
+            if (it->material.density == 0) continue;
+            b2MassData m;
+            it->get()->ComputeMass(&m, it->material.density);
+            total.mass += m.mass;
+            total.center += m.mass * m.center;
+            total.I += m.I;
+        }
+        if (total.mass > 0) total.center *= 1.0f / total.mass;
+        body->hasOwnMass_ = true;
+        body->ownMass_[0] = total.mass;
+        body->ownMass_[1] = total.center.x;
+        body->ownMass_[2] = total.center.y;
+        body->ownMass_[3] = total.I;
+        b->SetMassData(&total);  // a static or kinematic body ignores it
     }
     body->pieces_.clear();
     body->pieces_.shrink_to_fit();

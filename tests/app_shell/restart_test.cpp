@@ -1,5 +1,4 @@
 // The restart scenes: the old race goes whole, the pause, a freshly built race, and a change away in between.
-#include "app/scenes_min/placeholder_scenes.hpp"
 #include "app/shell/overlays.hpp"
 #include "app/shell/restart_scenes.hpp"
 #include "app/shell/shell_state.hpp"
@@ -9,6 +8,7 @@
 #include "race/race_context.hpp"
 #include "race/race_scene.hpp"
 #include "tests/app_shell/shell_fixture.hpp"
+#include "tests/support/placeholder/placeholder_scenes.hpp"
 
 namespace qv::shelltest {
 namespace {

@@ -4,7 +4,6 @@
 #include "accounts/accounts.hpp"
 #include "app/nubix/mod_nubix.hpp"
 #include "app/save/save_store.hpp"
-#include "app/scenes_min/placeholder_scenes.hpp"
 #include "app/shell/startup.hpp"
 #include "engine/native/alert.hpp"
 #include "engine/net/push_client.hpp"
@@ -14,6 +13,7 @@
 #include "menu/menu.hpp"
 #include "race/race_scene.hpp"
 #include "tests/nubix/drain.hpp"
+#include "tests/support/placeholder/placeholder_scenes.hpp"
 
 namespace qv::shelltest {
 namespace {

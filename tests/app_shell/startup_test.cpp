@@ -2,7 +2,6 @@
 #include "app/shell/startup.hpp"
 
 #include "accounts/accounts.hpp"
-#include "app/scenes_min/placeholder_scenes.hpp"
 #include "app/shell/music.hpp"
 #include "app/shell/overlays.hpp"
 #include "app/shell/shell_state.hpp"
@@ -11,6 +10,7 @@
 #include "engine/native/permissions.hpp"
 #include "engine/testing/ui_driver.hpp"
 #include "tests/app_shell/shell_fixture.hpp"
+#include "tests/support/placeholder/placeholder_scenes.hpp"
 
 namespace qv::shelltest {
 namespace {

@@ -3,7 +3,6 @@
 
 #include <csignal>
 
-#include "app/scenes_min/placeholder_scenes.hpp"
 #include "app/shell/shell_state.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/display/display.hpp"
@@ -13,6 +12,7 @@
 #include "engine/scene/scene_manager.hpp"
 #include "menu/menu.hpp"
 #include "tests/app_shell/shell_fixture.hpp"
+#include "tests/support/placeholder/placeholder_scenes.hpp"
 
 namespace qv::shelltest {
 namespace {

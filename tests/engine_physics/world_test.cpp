@@ -279,3 +279,59 @@ TEST_F(PhysicsTest, RenewStartsAfreshOnceEveryBodyIsGone) {
 }
 
 }  // namespace
+
+// A fixture whose filter meets nothing is given no Box2D fixture, yet its mass counts: a chain of such
+// links swings exactly as the same chain of links that could meet things, a type change keeps that mass,
+// and such a body falls through the ground.
+TEST_F(PhysicsTest, LinksThatMeetNothingSwingExactlyAsLinksThatCouldAndPassThroughTheGround) {
+    auto swing = [this](std::uint16_t mask, bool retype) {
+        physics::World w(worldDef());
+        w.start();
+        auto anchor = rect(0, 0, 4, 4);
+        physics::BodyPtr prev = w.addBody(*anchor, physics::BodyType::Static);
+        std::vector<std::shared_ptr<engine::Rect>> links;
+        for (int i = 1; i <= 5; ++i) {
+            auto link = rect(20.0 * i, 0, 4, 4);  // small and spaced: no two links ever touch
+            physics::BodyDef def = dynamic();
+            def.fixtures.push_back(physics::FixtureDef::circle(1, {1, 0}));  // a second piece off the centre
+            for (auto& f : def.fixtures) f.filter.maskBits = mask;
+            auto body = w.addBody(*link, def);
+            if (retype)
+                body->setType(physics::BodyType::Kinematic), body->setType(physics::BodyType::Dynamic);
+            physics::DistanceJointDef d;
+            d.bodyA = prev;
+            d.bodyB = body;
+            d.anchorA = {20.0 * (i - 1), 0};
+            d.anchorB = {20.0 * i, 0};
+            w.newDistanceJoint(d);
+            prev = body;
+            links.push_back(link);
+        }
+        std::vector<double> path;
+        for (int f = 0; f < 90; ++f) {
+            frames(w, 1);
+            for (const auto& l : links)
+                path.push_back(l->x), path.push_back(l->y), path.push_back(l->rotation);
+        }
+        return std::pair{path, w.bodyOf(*links.back())->mass()};
+    };
+    const auto [meets, meetsMass] = swing(0xFFFF, false);
+    const auto [none, noneMass] = swing(0, false);
+    const auto [retyped, retypedMass] = swing(0, true);
+    EXPECT_GT(meetsMass, 0);
+    EXPECT_EQ(noneMass, meetsMass);
+    EXPECT_EQ(retypedMass, meetsMass) << "a type change keeps the mass";
+    ASSERT_EQ(none.size(), meets.size());
+    bool same = true;
+    for (std::size_t i = 0; i < none.size(); ++i)
+        same = same && none[i] == meets[i] && retyped[i] == meets[i];
+    EXPECT_TRUE(same) << "the same swing, to the bit";
+
+    ground(100);
+    auto box = rect(0, 0, 20, 20);
+    auto f = physics::FixtureDef::bounds();
+    f.filter.maskBits = 0;
+    world.addBody(*box, dynamic(f));
+    frames(60);
+    EXPECT_GT(box->y, 150) << "it meets nothing";
+}

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include "app/save/ghost_file.hpp"
 #include "engine/core/log.hpp"
-#include "race/ghost_file.hpp"
 
 namespace fs = std::filesystem;
 
@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fs::create_directories(root / "ais" / "1" / "normalRed");
     std::ofstream(root / "ais" / "1" / "normalRed" / "1.txt", std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    const qv::race::GhostResult got = qv::race::readAiGhostFile(1, "normalRed", 1, root.string());
+    const qv::GhostResult got = qv::readAiGhostFile(1, "normalRed", 1, root.string());
     if (!got && got.error.empty()) std::abort();  // a refusal always says why
     if (got && got.run->timeComplete && !std::isfinite(*got.run->timeComplete)) std::abort();
     if (got && got.run->samples.size() != got.run->samples2.size())

@@ -237,6 +237,12 @@ TEST_F(MenuFriends, ARemovalIsRecordedFirstAndReachesTheFriend) {
     ASSERT_TRUE(h->find(n::kRemoveConfirm));
     EXPECT_TRUE(h->showsText("Do you want to remove  bob from your Friends List?"));
     ASSERT_TRUE(h->tap(n::kYesRemove));
+    // Until the answer comes the row's button says what is happening and takes no tap.
+    auto removeButton = [&] { return dynamic_cast<engine::widget::Button*>(h->find(n::kRemove)); };
+    ASSERT_NE(removeButton(), nullptr);
+    EXPECT_EQ(removeButton()->label(), "Removed");
+    EXPECT_FALSE(removeButton()->isEnabled());
+    EXPECT_TRUE(h->showsText("Removed"));
     ASSERT_TRUE(h->tap(n::kYesRemove));  // a second quick tap removes nothing more
     settle(300);
     ASSERT_EQ(globals().friendsList.size(), 1u);
@@ -272,6 +278,10 @@ TEST_F(MenuFriends, ARemovalIsRecordedFirstAndReachesTheFriend) {
     EXPECT_EQ(globals().friendsList.size(), 1u);
     EXPECT_TRUE(h->find(n::kRemoveConfirm));
     EXPECT_FALSE(h->find(n::kYesRemove));
+    // The friend stays, so its row offers the removal again.
+    ASSERT_NE(removeButton(), nullptr);
+    EXPECT_EQ(removeButton()->label(), "Remove");
+    EXPECT_TRUE(removeButton()->isEnabled());
     EXPECT_TRUE(
         h->showsText("The friend could not be removed right now.\n\nYour friends list is unchanged; please "
                      "try again later."));

@@ -1,6 +1,8 @@
 // The menu's opening: archives, the owed usage count, the counter, the logo's hidden taps and the buttons.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "app/save/online.hpp"
 #include "app/shell/shell_state.hpp"
 #include "engine/native/alert.hpp"
@@ -9,6 +11,7 @@
 #include "engine/store/paths.hpp"
 #include "engine/store/zip.hpp"
 #include "menu/menu.hpp"
+#include "tests/engine_io/loopback_server.hpp"
 #include "tests/menu/menu_fixture.hpp"
 #include "tests/support/log_capture.hpp"
 
@@ -116,6 +119,36 @@ TEST_F(MenuOpening, OwedUsageCountIsRetriedAtCreation) {
                   std::string::npos)
             << c.name;
     }
+}
+
+TEST_F(MenuOpening, AUsageRecordWithoutItsCountLeavesTheCountOwed) {
+    enterMenuLocal();
+    // A backend whose record has no `trial` (the real one always keeps it): it answers the fetch and
+    // counts any write.
+    iotest::LoopbackServer stub;
+    std::atomic<int> reads = 0, writes = 0;
+    stub.http().Get("/1/objects/customerCount/custCount1",
+                    [&](const httplib::Request&, httplib::Response& res) {
+                        ++reads;
+                        res.set_content(R"({"objectId":"custCount1","updatedAt":"2026-01-01T00:00:00.000Z"})",
+                                        "application/json");
+                    });
+    stub.http().Put(".*", [&](const httplib::Request&, httplib::Response& res) {
+        ++writes;
+        res.set_content("{}", "application/json");
+    });
+    stub.start();
+    nubix.init({stub.url(""), "shell-test-key"});
+    globals().collectTable.gotNumberOffline = true;
+    globals().internetAvailable = 1;
+    appSettings().customerCountObjectId = "custCount1";
+    reenterMenu();
+    settle(100);
+    EXPECT_TRUE(globals().collectTable.gotNumberOffline.value_or(false));
+    EXPECT_EQ(reads.load(), 1);
+    EXPECT_EQ(writes.load(), 0);  // no count is made up in its place
+    EXPECT_NE(row(StoredAccount{}.email, 5)->find("\"gotNumberOffline\":true"), std::string::npos);
+    nubix.init({server->baseUrl(), "shell-test-key"});
 }
 
 TEST_F(MenuOpening, AddCurrencyShowsTheWholeBalanceAndSaves) {

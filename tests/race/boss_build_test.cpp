@@ -54,7 +54,7 @@ TEST_F(BossBuildOrder, BossMonstersAndTextSensorsStandBeforeTheRivals) {
     for (int level : {9, 18}) {
         SCOPED_TRACE(level);
         *seen = Seen{};
-        enter({.level = level, .kind = race::RaceKind::Battle, .seed = 7});
+        enter({.level = level, .kind = launch::RaceKind::Battle, .seed = 7});
         ASSERT_TRUE(seen->run);
         EXPECT_TRUE(seen->pig);
         EXPECT_TRUE(seen->enemies);
@@ -75,7 +75,7 @@ TEST_F(BossBuildOrder, BossMonstersAndTextSensorsStandBeforeTheRivals) {
     // Outside the battle: the caged boss and the text sensors stand before the holo rivals are built.
     for (int n = 1; n <= 6; ++n) writeRun(9, "normalRed", n, runText(10.0 * n, -80, 40, 30));
     *seen = Seen{};
-    enter({.level = 9, .kind = race::RaceKind::Holo, .circuit = 1, .seed = 7});
+    enter({.level = 9, .kind = launch::RaceKind::Holo, .circuit = 1, .seed = 7});
     ASSERT_TRUE(seen->run);
     EXPECT_TRUE(seen->caged);
     EXPECT_TRUE(seen->textSensors);

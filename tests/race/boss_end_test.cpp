@@ -8,8 +8,8 @@
 namespace qv::racetest {
 namespace {
 
-using race::RaceKind;
-using race::RaceStyleKind;
+using launch::RaceKind;
+using launch::RaceStyleKind;
 
 class StubResults : public engine::Scene {};
 

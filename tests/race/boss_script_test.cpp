@@ -20,7 +20,7 @@ namespace {
 
 using engine::TouchPhase;
 using engine::testing::ScriptRecorder;
-using race::RaceKind;
+using launch::RaceKind;
 
 class StubResults : public engine::Scene {};
 

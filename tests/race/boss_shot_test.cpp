@@ -13,7 +13,7 @@
 namespace qv::racetest {
 namespace {
 
-using race::RaceKind;
+using launch::RaceKind;
 
 class StubResults : public engine::Scene {};
 

@@ -14,7 +14,7 @@
 namespace qv::racetest {
 namespace {
 
-using race::RaceKind;
+using launch::RaceKind;
 
 class StubResults : public engine::Scene {};
 
@@ -762,14 +762,14 @@ TEST_F(BossBattleTest, ABatCarriesTheCarToTheFarSideOfItsBoxHoldingInPortalUntil
 
 TEST(BossRaceArgs, NineColonBossIsTheBattle) {
     for (const char* arg : {"9:boss", "18:boss", "9::boss", "18::battle-white"}) {
-        auto s = race::parseRaceArg(arg);
+        auto s = launch::parseRaceArg(arg);
         ASSERT_TRUE(s) << arg;
         EXPECT_EQ(s->kind, RaceKind::Battle) << arg;
     }
-    EXPECT_EQ(race::parseRaceArg("18::battle-white")->circuit, 3);
-    EXPECT_EQ(race::parseRaceArg("4::boss")->kind, RaceKind::Boss) << "elsewhere boss is a Grand Prix leg";
-    EXPECT_EQ(race::parseRaceArg("4:boss")->kind, RaceKind::Boss);
-    EXPECT_FALSE(race::parseRaceArg("4:battle")) << "no battle off the boss levels";
+    EXPECT_EQ(launch::parseRaceArg("18::battle-white")->circuit, 3);
+    EXPECT_EQ(launch::parseRaceArg("4::boss")->kind, RaceKind::Boss) << "elsewhere boss is a Grand Prix leg";
+    EXPECT_EQ(launch::parseRaceArg("4:boss")->kind, RaceKind::Boss);
+    EXPECT_FALSE(launch::parseRaceArg("4:battle")) << "no battle off the boss levels";
 }
 
 }  // namespace

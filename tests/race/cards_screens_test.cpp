@@ -2,19 +2,19 @@
 // welcome dialog: their texts, and the darkening cover of the menus and dialogs.
 #include <set>
 
-#include "app/scenes_min/placeholder_scenes.hpp"
 #include "engine/display/image.hpp"
 #include "race/cards.hpp"
 #include "race/pause_menu.hpp"
 #include "race/race_scene.hpp"
 #include "tests/race/race_fixture.hpp"
+#include "tests/support/placeholder/placeholder_scenes.hpp"
 
 namespace qv::racetest {
 
 namespace {
 
-using race::RaceKind;
-using race::RaceStyleKind;
+using launch::RaceKind;
+using launch::RaceStyleKind;
 
 class CardScreens : public RaceTest {
   protected:

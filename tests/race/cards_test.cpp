@@ -1,26 +1,26 @@
 // The race's opening: the preview, the title cards and the tutorial's intro dialogs.
 #include "race/cards.hpp"
 
-#include "app/scenes_min/placeholder_scenes.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/fx/emitter.hpp"
 #include "engine/physics/world.hpp"
 #include "race/driving.hpp"
 #include "tests/race/race_fixture.hpp"
+#include "tests/support/placeholder/placeholder_scenes.hpp"
 
 namespace qv::racetest {
 
 namespace {
 
-using race::RaceKind;
-using race::RaceStyleKind;
+using launch::RaceKind;
+using launch::RaceStyleKind;
 
 class Cards : public RaceTest {
   protected:
     Cards() { placeholder::registerPlaceholderScenes(); }
     // Enters a race whose set-up `tweak` may change after the launcher wrote it.
-    void enterWith(const race::RaceSetup& s, const std::function<void(Globals&)>& tweak) {
-        race::applyRaceSetup(s, globals());
+    void enterWith(const launch::RaceSetup& s, const std::function<void(Globals&)>& tweak) {
+        launch::applyRaceSetup(s, globals());
         tweak(globals());
         engine::composer::gotoScene("game");
         h->frames(1);
@@ -36,7 +36,7 @@ class Cards : public RaceTest {
 }  // namespace
 
 TEST_F(Cards, LevelNinePreviewZoomsOutThenPansToItsEnd) {
-    enter(race::RaceSetup{.level = 9, .kind = RaceKind::Battle});
+    enter(launch::RaceSetup{.level = 9, .kind = RaceKind::Battle});
     markShow();
     const double W = race().W, D = W - 640, kW = W / 640;
     until(200);

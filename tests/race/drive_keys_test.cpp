@@ -11,7 +11,7 @@ using KeysDrive = RaceTest;
 
 TEST_F(KeysDrive, LevelOneFinishesOnTheKeys) {
     // A new player's car: the starter car at its first stats.
-    enter(race::RaceSetup{.level = 1, .seed = 7});
+    enter(launch::RaceSetup{.level = 1, .seed = 7});
     testsupport::LevelOneKeyDriver driver;
     race::RaceContext* r = &race();
     int frames = 0;

@@ -31,8 +31,8 @@ struct Outcome {
 };
 
 Outcome outcome(race::Drive& d) {
-    return {globals().roundedTime, race::ghostTableJson(d.ghost.rows).dump(),
-            race::ghostTable2Json(d.ghost.rows2).dump(), globals().lapCount};
+    return {globals().roundedTime, ghostTableJson(d.ghost.rows).dump(), ghostTable2Json(d.ghost.rows2).dump(),
+            globals().lapCount};
 }
 
 }  // namespace
@@ -48,7 +48,7 @@ class ReplayTest : public RaceTest {
 
 TEST_F(ReplayTest, RecordedScriptReplaysToTheLastGhostDigit) {
     newCarStats();
-    enter(race::RaceSetup{.level = 1, .seed = 7});
+    enter(launch::RaceSetup{.level = 1, .seed = 7});
     ScriptRecorder rec(*h);
     LevelOneDriver driver;
     race::RaceContext* r = &race();
@@ -67,7 +67,7 @@ TEST_F(ReplayTest, RecordedScriptReplaysToTheLastGhostDigit) {
     // A fresh harness and shared table, the same race set-up, the script played back.
     freshHarness();
     newCarStats();
-    enter(race::RaceSetup{.level = 1, .seed = 7});
+    enter(launch::RaceSetup{.level = 1, .seed = 7});
     std::string error;
     ASSERT_TRUE(engine::testing::playScript(*h, script, &error)) << error;
     const Outcome again = outcome(*race::currentDrive());

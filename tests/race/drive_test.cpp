@@ -6,15 +6,15 @@
 #include <cstdlib>
 #include <set>
 
-#include "app/scenes_min/placeholder_scenes.hpp"
+#include "app/save/ghost_sample.hpp"
 #include "app/shell/shell_state.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/input/runtime_events.hpp"
 #include "engine/physics/world.hpp"
 #include "engine/time/transition.hpp"
 #include "race/driving.hpp"
-#include "race/ghost_sample.hpp"
 #include "tests/race/race_fixture.hpp"
+#include "tests/support/placeholder/placeholder_scenes.hpp"
 
 namespace qv::racetest {
 
@@ -63,11 +63,11 @@ TEST_F(DriveTest, GhostRoundingsAndRowFormat) {
     };
     for (const Case& c : {Case{2.125, 2.13, 2.1}, Case{-2.125, -2.12, -2.1}, Case{2.25, 2.25, 2.3},
                           Case{-2.25, -2.25, -2.2}}) {
-        EXPECT_DOUBLE_EQ(race::roundTwo(c.v), c.two) << c.v;
-        EXPECT_DOUBLE_EQ(race::roundOne(c.v), c.one) << c.v;
+        EXPECT_DOUBLE_EQ(roundTwo(c.v), c.two) << c.v;
+        EXPECT_DOUBLE_EQ(roundOne(c.v), c.one) << c.v;
     }
-    race::GhostRecording rec;
-    race::GhostState s;
+    GhostRecording rec;
+    GhostState s;
     s.x = 2.125, s.y = -2.125, s.r = 400.004, s.b = -7.005, s.f = 1, s.a = 1, s.j = 2, s.g = 1, s.m = 0;
     EXPECT_TRUE(rec.sample(s));
     s.t = 0.1;
@@ -84,16 +84,16 @@ TEST_F(DriveTest, GhostRoundingsAndRowFormat) {
     EXPECT_DOUBLE_EQ(rec.rows[2].x, 2.3);
     EXPECT_DOUBLE_EQ(rec.rows[2].y, -2.2);
     // The rows pass the replay's checks on a round trip through JSON text.
-    const Json a = race::ghostTableJson(rec.rows), b = race::ghostTable2Json(rec.rows2);
+    const Json a = ghostTableJson(rec.rows), b = ghostTable2Json(rec.rows2);
     EXPECT_EQ(a[0].size(), 5u);
     EXPECT_TRUE(a[0].contains("t") && a[0].contains("g") && b[0].contains("r") && b[0].contains("m"));
-    auto checked = race::checkGhostLists(Json(a.dump()), Json(b.dump()));
+    auto checked = checkGhostLists(Json(a.dump()), Json(b.dump()));
     ASSERT_TRUE(checked) << checked.error;
     EXPECT_EQ(checked.run->samples.size(), 3u);
 }
 
 TEST_F(DriveTest, ReplayTiming) {
-    race::GhostRun run;
+    GhostRun run;
     run.samples.resize(500);
     run.samples.back().t = 55.0;
     EXPECT_DOUBLE_EQ(race::replayLead(run), 0.034375);
@@ -154,7 +154,7 @@ TEST_F(DriveTest, PausedTimeIsNotCounted) {
 }
 
 TEST_F(DriveTest, TutorialClockStaysAtZero) {
-    enter(race::RaceSetup{.level = 1, .kind = race::RaceKind::Tutorial});
+    enter(launch::RaceSetup{.level = 1, .kind = launch::RaceKind::Tutorial});
     for (int i = 0; i < 400 && !drive().clockOn; ++i) h->frames(1);
     ASSERT_TRUE(drive().clockOn);
     h->frames(120);
@@ -184,8 +184,9 @@ TEST_F(DriveTest, StartLightVerdicts) {
     };
     for (const StartCase& c : cases) {
         SCOPED_TRACE(c.name);
-        enter(race::RaceSetup{.level = c.level,
-                              .style = c.mirror ? race::RaceStyleKind::Mirror : race::RaceStyleKind::Normal});
+        enter(launch::RaceSetup{
+            .level = c.level,
+            .style = c.mirror ? launch::RaceStyleKind::Mirror : launch::RaceStyleKind::Normal});
         toCountdown(c.pressAt);
         h->touch(c.zone, TouchPhase::Began, 1);
         toCountdown(c.releaseAt);
@@ -235,7 +236,7 @@ TEST_F(DriveTest, WipeOutStartSlowsOnlyTheRaceCopyAndAlwaysRestores) {
 }
 
 TEST_F(DriveTest, TutorialRampSteps) {
-    enter(race::RaceSetup{.level = 1, .kind = race::RaceKind::Tutorial});
+    enter(launch::RaceSetup{.level = 1, .kind = launch::RaceKind::Tutorial});
     passTutorialIntro();
     ASSERT_EQ(*race().playerCarTable.TOP_SPEED, 1930);
     const double t0 = h->now();
@@ -375,7 +376,7 @@ TEST_F(DriveTest, RaceEndHandsOverAndLeavesNothingRunning) {
 }
 
 TEST_F(DriveTest, EqualTimeWins) {
-    enter(race::RaceSetup{.level = 3, .kind = race::RaceKind::Holo, .circuit = 1});
+    enter(launch::RaceSetup{.level = 3, .kind = launch::RaceKind::Holo, .circuit = 1});
     toGo();
     h->frames(30);
     globals().bossTime = globals().roundedTime;
@@ -388,7 +389,7 @@ TEST_F(DriveTest, TutorialFinishKeepsTheRecord) {
     auto& stored = globals().carTable(globals().CAR_SELECTION);
     const CarStats before = stored;
     const long long money = globals().CURRENCY;
-    enter(race::RaceSetup{.level = 1, .kind = race::RaceKind::Tutorial});
+    enter(launch::RaceSetup{.level = 1, .kind = launch::RaceKind::Tutorial});
     passTutorialIntro();
     globals().coinsCollected = 7;
     drive().finishRace();
@@ -472,8 +473,7 @@ TEST_F(DriveTest, GhostRowsHoldThePoseTheBodyStoodIn) {
     toGo();
     auto pose = [&] {
         const auto& b = *race().bodyPhys;
-        return std::array<double, 3>{race::roundTwo(b.position().x), race::roundTwo(b.position().y),
-                                     race::roundTwo(b.angle())};
+        return std::array<double, 3>{roundTwo(b.position().x), roundTwo(b.position().y), roundTwo(b.angle())};
     };
     std::set<std::array<double, 3>> stood{pose()};
     h->key("right", engine::KeyPhase::Down);
@@ -532,7 +532,7 @@ TEST_F(DriveTest, RotationLevelsTurnGravityAndTheSurgePair) {
         EXPECT_NEAR(p.x, c.px, 1e-9) << c.r;
         EXPECT_NEAR(p.y, c.py, 1e-9) << c.r;
     }
-    enter(race::RaceSetup{.level = 3, .style = race::RaceStyleKind::Rotation});
+    enter(launch::RaceSetup{.level = 3, .style = launch::RaceStyleKind::Rotation});
     toGo();
     EXPECT_NEAR(globals().rotation, 0, 1e-9);
     h->advance(10100);
@@ -632,7 +632,7 @@ TEST_F(DriveTest, ExtremeModeScalesHoloRowsNotTheLeadNorAChallengeGhost) {
     struct Drop {
         ~Drop() { race::removeRaceExtension("xtreme"); }
     } drop;
-    race::applyRaceSetup({.level = 3, .kind = race::RaceKind::Holo, .circuit = 1}, globals());
+    launch::applyRaceSetup({.level = 3, .kind = launch::RaceKind::Holo, .circuit = 1}, globals());
     engine::composer::gotoScene("game");
     h->frames(1);
     toGo();
@@ -653,7 +653,7 @@ TEST_F(DriveTest, ExtremeModeScalesHoloRowsNotTheLeadNorAChallengeGhost) {
     engine::composer::gotoScene("menu");
     h->frames(2);
 
-    race::applyRaceSetup({.level = 3}, globals());
+    launch::applyRaceSetup({.level = 3}, globals());
     globals().challengeRace = true;
     const Json run = Json::parse(runText(300, -80, 40, 30));
     globals().challengeData.friendsGhostTable = run["ghostTable"];
@@ -667,7 +667,7 @@ TEST_F(DriveTest, ExtremeModeScalesHoloRowsNotTheLeadNorAChallengeGhost) {
 }
 
 TEST_F(DriveTest, ARefusedGhostListIsNotReplayed) {
-    race::applyRaceSetup({.level = 3}, globals());
+    launch::applyRaceSetup({.level = 3}, globals());
     // `t` falls: the list is refused as a whole.
     globals().challengeData.friendsGhostTable =
         Json::array({{{"t", 1}, {"x", 0}, {"y", 0}, {"j", 0}, {"g", 0}},

@@ -1,12 +1,12 @@
 // The level objects met by a driven car: the car is set down before (or on) the object and the script
 // driver plays its pedal, so the contacts come from the physics world, as in a race.
-#include "app/scenes_min/placeholder_scenes.hpp"
 #include "engine/display/display.hpp"
 #include "engine/physics/world.hpp"
 #include "engine/testing/script_driver.hpp"
 #include "race/driving.hpp"
 #include "race/level_objects.hpp"
 #include "tests/race/race_fixture.hpp"
+#include "tests/support/placeholder/placeholder_scenes.hpp"
 
 namespace qv::racetest {
 

@@ -9,8 +9,8 @@
 namespace qv::racetest {
 namespace {
 
-using race::RaceKind;
-using race::RaceStyleKind;
+using launch::RaceKind;
+using launch::RaceStyleKind;
 
 // The title card has turned the view into the race's own, and the countdown's light is not up yet.
 constexpr double kCardDone = 9950;

@@ -1,10 +1,10 @@
 // Surface grip by gravity, view rotation and split wheels; the ball pit's return.
-#include "app/scenes_min/placeholder_scenes.hpp"
 #include "engine/display/display.hpp"
 #include "engine/time/transition.hpp"
 #include "race/level_objects.hpp"
 #include "race/surface_friction.hpp"
 #include "tests/race/race_fixture.hpp"
+#include "tests/support/placeholder/placeholder_scenes.hpp"
 
 namespace qv::racetest {
 

@@ -2,7 +2,6 @@
 // the mirror zone, and the items and switches of the boss levels.
 #include "race/level_rules.hpp"
 
-#include "app/scenes_min/placeholder_scenes.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/display/display.hpp"
 #include "engine/physics/world.hpp"
@@ -11,6 +10,7 @@
 #include "race/driving.hpp"
 #include "race/level_objects.hpp"
 #include "tests/race/race_fixture.hpp"
+#include "tests/support/placeholder/placeholder_scenes.hpp"
 
 namespace qv::racetest {
 
@@ -30,7 +30,7 @@ class LevelRules : public RaceTest {
     }
     // A boss battle's race with the car built (the fight itself not started).
     void battle(int level) {
-        enter({.level = level, .kind = race::RaceKind::Battle, .seed = 7});
+        enter({.level = level, .kind = launch::RaceKind::Battle, .seed = 7});
         h->advance(1100);
         globals().gameIsActive = 1;
         race::currentDrive()->activated = true;  // the wheels' rules, as after GO
@@ -596,7 +596,7 @@ TEST_F(LevelRules, LevelEighteenHiddenPathCageAndGravitySwitch) {
 }
 
 TEST_F(LevelRules, ADeveloperRaceOnEighteenKeepsTheSuperSwitchesShut) {
-    enter({.level = 18, .kind = race::RaceKind::Developer, .seed = 7});
+    enter({.level = 18, .kind = launch::RaceKind::Developer, .seed = 7});
     h->advance(1100);
     auto& o = objects();
     ASSERT_TRUE(o.superSecretSwitchSprite) << "built with bossLevel";

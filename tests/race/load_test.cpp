@@ -6,8 +6,8 @@
 namespace qv::racetest {
 namespace {
 
-using race::RaceKind;
-using race::RaceSetup;
+using launch::RaceKind;
+using launch::RaceSetup;
 
 struct XtremeCase {
     std::optional<int> level;
@@ -45,7 +45,7 @@ class RaceLoad : public RaceTest {};
 
 TEST_F(RaceLoad, XtremeOfTheRaceIsWrittenOrKept) {
     globals().collectTable.extremeLevel = 5;
-    race::applyRaceSetup({.level = 9, .kind = RaceKind::Developer}, globals());
+    launch::applyRaceSetup({.level = 9, .kind = RaceKind::Developer}, globals());
     globals().collectTable.extremeMode = 0.5;
     engine::composer::gotoScene("game");
     h->frames(1);
@@ -54,7 +54,7 @@ TEST_F(RaceLoad, XtremeOfTheRaceIsWrittenOrKept) {
     engine::composer::gotoScene("menu");
     h->frames(2);
     globals().collectTable.extremeLevel = 4;
-    race::applyRaceSetup({.level = 2}, globals());
+    launch::applyRaceSetup({.level = 2}, globals());
     globals().soloLevel = false;  // no tier and not solo: the stored factor stays
     globals().collectTable.extremeMode = 0.77;
     engine::composer::gotoScene("game");
@@ -65,7 +65,7 @@ TEST_F(RaceLoad, XtremeOfTheRaceIsWrittenOrKept) {
     engine::composer::gotoScene("menu");
     h->frames(2);
     globals().collectTable.extremeLevel = 11;
-    race::applyRaceSetup({.level = 3, .kind = RaceKind::Holo, .circuit = 1}, globals());
+    launch::applyRaceSetup({.level = 3, .kind = RaceKind::Holo, .circuit = 1}, globals());
     engine::composer::gotoScene("game");
     h->frames(1);
     EXPECT_DOUBLE_EQ(*globals().collectTable.extremeMode, 0.80);
@@ -153,21 +153,21 @@ TEST(RaceDefaults, NewCarsStartAtLevelOneOfTheirGrids) {
 }
 
 TEST(RaceArgs, ParsesLevelStyleAndKind) {
-    auto a = race::parseRaceArg("18:mirror");
+    auto a = launch::parseRaceArg("18:mirror");
     ASSERT_TRUE(a);
     EXPECT_EQ(a->level, 18);
-    EXPECT_EQ(a->style, race::RaceStyleKind::Mirror);
-    auto b = race::parseRaceArg("3::holo-blue");
+    EXPECT_EQ(a->style, launch::RaceStyleKind::Mirror);
+    auto b = launch::parseRaceArg("3::holo-blue");
     ASSERT_TRUE(b);
     EXPECT_EQ(b->kind, RaceKind::Holo);
     EXPECT_EQ(b->circuit, 2);
-    auto c = race::parseRaceArg("4:invert:mode");
+    auto c = launch::parseRaceArg("4:invert:mode");
     ASSERT_TRUE(c);
     EXPECT_EQ(c->circuit, 2);
     for (const char* bad :
          {"", "0", "19", "x", "1:sideways", "1:normal:race", "4::battle", "2::tutorial", "1:a:b:c"}) {
         std::string why;
-        EXPECT_FALSE(race::parseRaceArg(bad, &why)) << bad;
+        EXPECT_FALSE(launch::parseRaceArg(bad, &why)) << bad;
         EXPECT_FALSE(why.empty()) << bad;
     }
 }

@@ -18,8 +18,8 @@
 namespace qv::racetest {
 namespace {
 
-using race::RaceKind;
-using race::RaceStyleKind;
+using launch::RaceKind;
+using launch::RaceStyleKind;
 
 double residentMb() {
     std::ifstream statm("/proc/self/statm");
@@ -49,7 +49,7 @@ class RaceMemory : public RaceTest {
     }
     // Drawn as a window would draw it, so the level's pictures become textures; the gas held after the
     // start, so the car moves, its wheels turn and its particles fly.
-    void drive(const race::RaceSetup& setup) {
+    void drive(const launch::RaceSetup& setup) {
         enter(setup);
         ASSERT_NE(race::currentRace(), nullptr) << setup.level;
         for (int f = 0; f < 300; ++f) {
@@ -70,7 +70,7 @@ class RaceMemory : public RaceTest {
 };
 
 TEST_F(RaceMemory, TwentyRacesOnDifferentLevelsEachGiveBackWhatTheyTook) {
-    const std::vector<race::RaceSetup> setups = {
+    const std::vector<launch::RaceSetup> setups = {
         {.level = 1},
         {.level = 6, .style = RaceStyleKind::Mirror},
         {.level = 9, .kind = RaceKind::Battle},

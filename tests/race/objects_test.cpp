@@ -11,8 +11,8 @@
 namespace qv::racetest {
 namespace {
 
-using race::RaceKind;
-using race::RaceStyleKind;
+using launch::RaceKind;
+using launch::RaceStyleKind;
 
 class RaceObjects : public RaceTest {
   protected:
@@ -23,14 +23,14 @@ class RaceObjects : public RaceTest {
 
     // Enters a race with the shared flags `tweak` sets after the set-up (set-up clears them) and the
     // layout `edit` changes for this race only.
-    void enterWith(const race::RaceSetup& s, const std::function<void(Globals&)>& tweak = nullptr,
+    void enterWith(const launch::RaceSetup& s, const std::function<void(Globals&)>& tweak = nullptr,
                    const std::function<void(LevelLoad&)>& edit = nullptr) {
         if (edit)
             race::addRaceExtension("layoutFixture", [this, edit](race::RaceContext& c) {
                 if (!saved_) saved_ = std::make_unique<LevelLoad>(*c.levelLoad), layout_ = c.levelLoad;
                 edit(*c.levelLoad);
             });
-        race::applyRaceSetup(s, globals());
+        launch::applyRaceSetup(s, globals());
         if (tweak) tweak(globals());
         engine::composer::gotoScene("game");
         h->frames(1);

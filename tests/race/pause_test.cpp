@@ -1,7 +1,6 @@
 // The pause menu: when a shake or a suspend opens it, what a pause holds, and where its buttons lead.
 #include <cmath>
 
-#include "app/scenes_min/placeholder_scenes.hpp"
 #include "app/shell/shell_state.hpp"
 #include "engine/display/display.hpp"
 #include "engine/input/events.hpp"
@@ -13,6 +12,7 @@
 #include "race/pause_menu.hpp"
 #include "race/race_scene.hpp"
 #include "tests/race/race_fixture.hpp"
+#include "tests/support/placeholder/placeholder_scenes.hpp"
 
 namespace qv::racetest {
 

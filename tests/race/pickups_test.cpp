@@ -1,11 +1,11 @@
 // The shared pickup rules (coins, the letter tile, cannons, the timed gate) and the wheels' contact rules.
 #include "race/pickups.hpp"
 
-#include "app/scenes_min/placeholder_scenes.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/display/display.hpp"
 #include "race/driving.hpp"
 #include "tests/race/race_fixture.hpp"
+#include "tests/support/placeholder/placeholder_scenes.hpp"
 
 namespace qv::racetest {
 

@@ -3,17 +3,17 @@
 // of a ball is in friction_test and driven_rules_test.)
 #include <cmath>
 
-#include "app/scenes_min/placeholder_scenes.hpp"
 #include "engine/physics/world.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "race/boss_battle.hpp"
 #include "race/level_objects.hpp"
 #include "tests/race/race_fixture.hpp"
+#include "tests/support/placeholder/placeholder_scenes.hpp"
 
 namespace qv::racetest {
 namespace {
 
-using race::RaceKind;
+using launch::RaceKind;
 
 class StubResults : public engine::Scene {};
 

@@ -23,8 +23,8 @@ RaceTest::~RaceTest() {
     h.reset();
 }
 
-void RaceTest::enter(const race::RaceSetup& setup) {
-    race::applyRaceSetup(setup, globals());
+void RaceTest::enter(const launch::RaceSetup& setup) {
+    launch::applyRaceSetup(setup, globals());
     engine::composer::gotoScene("game");
     h->frames(1);
 }

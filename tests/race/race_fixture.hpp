@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/launch/race_setup.hpp"
 #include "app/state/globals.hpp"
 #include "engine/display/display.hpp"
 #include "engine/physics/contact.hpp"
@@ -14,7 +15,6 @@
 #include "race/pickups.hpp"
 #include "race/race_context.hpp"
 #include "race/race_harness.hpp"
-#include "race/race_setup.hpp"
 
 namespace qv::racetest {
 
@@ -24,8 +24,8 @@ class RaceTest : public ::testing::Test {
     ~RaceTest() override;
 
     // Applies the set-up and enters `game` straight away (no scene effect to wait for).
-    void enter(const race::RaceSetup& setup);
-    void enter(int level) { enter(race::RaceSetup{.level = level}); }
+    void enter(const launch::RaceSetup& setup);
+    void enter(int level) { enter(launch::RaceSetup{.level = level}); }
     race::RaceContext& race();
     // The tutorial's opening: waits for its welcome dialog and taps through both intro dialogs, so the
     // tutorial runs.

@@ -3,18 +3,18 @@
 #include <cmath>
 #include <string>
 
-#include "app/scenes_min/placeholder_scenes.hpp"
 #include "engine/physics/joint.hpp"
 #include "race/driving.hpp"
 #include "race/level_objects.hpp"
 #include "tests/race/race_fixture.hpp"
+#include "tests/support/placeholder/placeholder_scenes.hpp"
 
 namespace qv::racetest {
 
 namespace {
 
 using engine::TouchPhase;
-using race::RaceStyleKind;
+using launch::RaceStyleKind;
 
 class RaceLoop : public RaceTest {
   protected:
@@ -105,7 +105,7 @@ TEST_F(RaceLoop, RivalDotsFollowTheirCarsInEachView) {
         for (int n = 1; n <= 6; ++n) writeRun(11, kind, n, runText(100.0 * n, -300, 40, 30));
     for (auto style : {RaceStyleKind::Normal, RaceStyleKind::Mirror, RaceStyleKind::Invert}) {
         SCOPED_TRACE(static_cast<int>(style));
-        enter({.level = 11, .style = style, .kind = race::RaceKind::Holo, .circuit = 1});
+        enter({.level = 11, .style = style, .kind = launch::RaceKind::Holo, .circuit = 1});
         auto& r = race();
         const auto& m = r.levelLoad->miniMapTable;
         const double w = r.miniMap->width(), hgt = r.miniMap->height();
@@ -147,7 +147,7 @@ TEST_F(RaceLoop, RivalDotsFollowTheirCarsInEachView) {
 // A rival left out for want of its run has no car on the course and no dot on the map.
 TEST_F(RaceLoop, ALeftOutRivalHasNoDot) {
     for (int n = 1; n <= 3; ++n) writeRun(11, "normalRed", n, runText(100.0 * n, -300, 40, 30));  // of six
-    enter({.level = 11, .kind = race::RaceKind::Holo, .circuit = 1, .seed = 3});
+    enter({.level = 11, .kind = launch::RaceKind::Holo, .circuit = 1, .seed = 3});
     int present = 0;
     for (int k = 1; k <= 3; ++k) {
         const bool raced = race().holoRun[k - 1].has_value();

@@ -2,17 +2,17 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/save/ghost_file.hpp"
 #include "app/save/save_store.hpp"
 #include "engine/fx/paints.hpp"
 #include "engine/physics/world.hpp"
-#include "race/ghost_file.hpp"
 #include "race/world.hpp"
 #include "tests/race/race_fixture.hpp"
 
 namespace qv::racetest {
 namespace {
 
-using race::RaceKind;
+using launch::RaceKind;
 
 TEST(RaceRuns, RunNumbersMoveOnPastRepeats) {
     struct Case {
@@ -30,14 +30,14 @@ TEST(RaceRuns, OpponentTimeIsTheMiddleOfThoseThere) {
 }
 
 TEST(RaceRuns, PathsOnlyFromLevelKindAndNumber) {
-    EXPECT_EQ(race::aiGhostPath(4, "normalRed", 6), "ais/4/normalRed/6.txt");
-    EXPECT_EQ(race::aiGhostPath(9, "developer", 1), "ais/9/developer/1.txt");
-    EXPECT_EQ(race::aiGhostPath(0, "normalRed", 1), "");
-    EXPECT_EQ(race::aiGhostPath(19, "mirror", 1), "");
-    EXPECT_EQ(race::aiGhostPath(4, "normalRed", 7), "");
-    EXPECT_EQ(race::aiGhostPath(4, "bossRed", 5), "");
-    EXPECT_EQ(race::aiGhostPath(4, "../../etc", 1), "");
-    EXPECT_EQ(race::aiGhostPath(4, "normalRed/../x", 1), "");
+    EXPECT_EQ(aiGhostPath(4, "normalRed", 6), "ais/4/normalRed/6.txt");
+    EXPECT_EQ(aiGhostPath(9, "developer", 1), "ais/9/developer/1.txt");
+    EXPECT_EQ(aiGhostPath(0, "normalRed", 1), "");
+    EXPECT_EQ(aiGhostPath(19, "mirror", 1), "");
+    EXPECT_EQ(aiGhostPath(4, "normalRed", 7), "");
+    EXPECT_EQ(aiGhostPath(4, "bossRed", 5), "");
+    EXPECT_EQ(aiGhostPath(4, "../../etc", 1), "");
+    EXPECT_EQ(aiGhostPath(4, "normalRed/../x", 1), "");
 }
 
 class RaceRunFiles : public RaceTest {};
@@ -111,24 +111,24 @@ TEST_F(RaceRunFiles, DamagedFilesAreRefusedWithTheirReason) {
          "TimeComplete"},
         {"zero time", with(good, "TimeComplete", 0), "TimeComplete"},
         {"time text", with(good, "TimeComplete", "40"), "TimeComplete"},
-        {"too large", std::string(race::kMaxRunFileBytes + 1, ' '), "4 MiB"},
+        {"too large", std::string(kMaxRunFileBytes + 1, ' '), "4 MiB"},
     };
     int n = 0;
     for (const auto& c : cases) {
         ++n;
         const int level = 1 + n % 18;
         writeRun(level, "normalRed", 1, c.text);
-        auto r = race::readAiGhostFile(level, "normalRed", 1);
+        auto r = readAiGhostFile(level, "normalRed", 1);
         EXPECT_FALSE(r) << c.name;
         EXPECT_NE(r.error.find(c.reason), std::string::npos) << c.name << ": " << r.error;
         EXPECT_NE(r.error.find("ais/" + std::to_string(level) + "/normalRed/1.txt"), std::string::npos)
             << c.name;
     }
-    auto missing = race::readAiGhostFile(5, "mirror", 4);
+    auto missing = readAiGhostFile(5, "mirror", 4);
     EXPECT_FALSE(missing);
     EXPECT_NE(missing.error.find("missing"), std::string::npos);
     writeRun(7, "invert", 2, good.dump());
-    auto ok = race::readAiGhostFile(7, "invert", 2);
+    auto ok = readAiGhostFile(7, "invert", 2);
     ASSERT_TRUE(ok) << ok.error;
     EXPECT_EQ(ok.run->samples.size(), 2u);
     EXPECT_EQ(*ok.run->timeComplete, 40);
@@ -183,7 +183,7 @@ TEST_F(RaceRunFiles, MissingOrDamagedRunsLeaveTheirRivalsOut) {
 }
 
 TEST_F(RaceRunFiles, NoRivalsWithoutACircuitAndNoFilesAtAll) {
-    race::applyRaceSetup({.level = 5}, globals());
+    launch::applyRaceSetup({.level = 5}, globals());
     globals().holoRace = true;  // without a circuit flag
     engine::composer::gotoScene("game");
     h->frames(1);
@@ -198,8 +198,8 @@ TEST_F(RaceRunFiles, NoRivalsWithoutACircuitAndNoFilesAtAll) {
 }
 
 TEST_F(RaceRunFiles, GhostCarAlphaByRaceAndNoneInABattleOrWithoutRows) {
-    auto ghost = [&](race::RaceSetup s, bool boss) {
-        race::applyRaceSetup(s, globals());
+    auto ghost = [&](launch::RaceSetup s, bool boss) {
+        launch::applyRaceSetup(s, globals());
         const Json run = Json::parse(runText(300, -80, 40));
         globals().challengeData.friendsGhostTable = run["ghostTable"];
         globals().challengeData.friendsGhostTable2 = run["ghostTable2"];
@@ -229,7 +229,7 @@ TEST_F(RaceRunFiles, GhostCarAlphaByRaceAndNoneInABattleOrWithoutRows) {
     EXPECT_FALSE(race().ghostMiniMe);
     engine::composer::gotoScene("menu");
     h->frames(2);
-    race::applyRaceSetup({.level = 3, .kind = RaceKind::Practice}, globals());  // own ghost, no rows
+    launch::applyRaceSetup({.level = 3, .kind = RaceKind::Practice}, globals());  // own ghost, no rows
     engine::composer::gotoScene("game");
     h->frames(1);
     EXPECT_FALSE(race().ghostRun);
@@ -237,7 +237,7 @@ TEST_F(RaceRunFiles, GhostCarAlphaByRaceAndNoneInABattleOrWithoutRows) {
 }
 
 TEST_F(RaceRunFiles, ADamagedGhostListRacesWithoutAGhost) {
-    race::applyRaceSetup({.level = 3}, globals());
+    launch::applyRaceSetup({.level = 3}, globals());
     globals().challengeData.friendsGhostTable =
         Json::array({{{"t", 0}, {"x", "far"}, {"y", 0}, {"j", 0}, {"g", 0}}});
     globals().challengeData.friendsGhostTable2 =
@@ -250,7 +250,7 @@ TEST_F(RaceRunFiles, ADamagedGhostListRacesWithoutAGhost) {
 }
 
 TEST_F(RaceRunFiles, GhostLooksOutOfRangeTakeEntryOne) {
-    race::applyRaceSetup({.level = 3}, globals());
+    launch::applyRaceSetup({.level = 3}, globals());
     const Json run = Json::parse(runText(120, -80, 40));
     globals().challengeData.friendsGhostTable = run["ghostTable"];
     globals().challengeData.friendsGhostTable2 = run["ghostTable2"];  // JSON text works as well
@@ -270,7 +270,7 @@ TEST_F(RaceRunFiles, GhostLooksOutOfRangeTakeEntryOne) {
 
 TEST_F(RaceRunFiles, GhostJoinsTheRearmostRivalAfterHalfASecond) {
     for (int n = 1; n <= 6; ++n) writeRun(3, "normalRed", n, runText(500 + 10.0 * n, -80, 40));
-    race::applyRaceSetup({.level = 3, .kind = RaceKind::Holo, .circuit = 1}, globals());
+    launch::applyRaceSetup({.level = 3, .kind = RaceKind::Holo, .circuit = 1}, globals());
     const Json run = Json::parse(runText(900, -80, 40));
     globals().challengeData.friendsGhostTable = run["ghostTable"];
     globals().challengeData.friendsGhostTable2 = run["ghostTable2"];

@@ -14,8 +14,8 @@
 namespace qv::racetest {
 namespace {
 
-using race::RaceKind;
-using race::RaceStyleKind;
+using launch::RaceKind;
+using launch::RaceStyleKind;
 
 class RaceScene : public RaceTest {
   protected:
@@ -26,7 +26,7 @@ class RaceScene : public RaceTest {
 };
 
 TEST_F(RaceScene, EveryLevelBuildsInEveryStyleAndTheBattlesAndTheTutorial) {
-    std::vector<race::RaceSetup> setups;
+    std::vector<launch::RaceSetup> setups;
     for (int level = 1; level <= 18; ++level)
         for (auto style :
              {RaceStyleKind::Normal, RaceStyleKind::Mirror, RaceStyleKind::Invert, RaceStyleKind::Rotation})

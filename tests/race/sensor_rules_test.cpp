@@ -3,7 +3,6 @@
 #include "race/sensor_rules.hpp"
 
 #include "app/save/save_store.hpp"
-#include "app/scenes_min/placeholder_scenes.hpp"
 #include "app/state/settings.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/physics/world.hpp"
@@ -13,13 +12,14 @@
 #include "race/pause_menu.hpp"
 #include "race/text_sensors.hpp"
 #include "tests/race/race_fixture.hpp"
+#include "tests/support/placeholder/placeholder_scenes.hpp"
 
 namespace qv::racetest {
 
 namespace {
 
 using Phase = engine::physics::CollisionPhase;
-using race::RaceKind;
+using launch::RaceKind;
 
 class SensorRules : public RaceTest {
   protected:

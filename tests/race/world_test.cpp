@@ -7,12 +7,12 @@
 namespace qv::racetest {
 namespace {
 
-using race::RaceKind;
+using launch::RaceKind;
 
 class RaceWorld : public RaceTest {};
 
 TEST_F(RaceWorld, ZoomsByView) {
-    enter({.level = 3, .style = race::RaceStyleKind::Mirror});
+    enter({.level = 3, .style = launch::RaceStyleKind::Mirror});
     const double W = race().W, H = race().H;
     auto out = race::zoomOutPose(race());
     EXPECT_DOUBLE_EQ(*out.x, 0.8515625 * W);
@@ -62,7 +62,7 @@ TEST_F(RaceWorld, GrandPrixLegMusicAndTheLayoutsOwn) {
 
 TEST_F(RaceWorld, HudTextsAndGridsOfSchemeThreeOnATallScreen) {
     globals().collectTable.currentControls = 3;
-    race::applyRaceSetup({.level = 3}, globals());
+    launch::applyRaceSetup({.level = 3}, globals());
     globals().ratio = 0.75;
     engine::composer::gotoScene("game");
     h->frames(1);

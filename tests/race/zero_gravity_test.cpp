@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "app/scenes_min/placeholder_scenes.hpp"
 #include "race/driving.hpp"
 #include "race/thumb_dial.hpp"
 #include "tests/race/race_fixture.hpp"
+#include "tests/support/placeholder/placeholder_scenes.hpp"
 
 namespace qv::racetest {
 
@@ -69,30 +69,30 @@ engine::Vec2 along(double deg) {
 // the way the stick points; the boost holds the car's turn and plays its flames.
 TEST_F(ZeroGravityTest, BoostTurnsAndPushesByTheView) {
     struct Case {
-        race::RaceStyleKind style;
+        launch::RaceStyleKind style;
         double stick;   // the stick's direction
         double body;    // the body's rotation it gives (rotation levels: before the view's turn is taken off)
         double waitMs;  // after GO, for the rotating view to turn
     };
     const Case cases[] = {
-        {race::RaceStyleKind::Normal, 90, 90, 0},
-        {race::RaceStyleKind::Mirror, 90, -90, 0},
-        {race::RaceStyleKind::Invert, 135, 45, 0},
-        {race::RaceStyleKind::Rotation, 90, 90, 10100},
+        {launch::RaceStyleKind::Normal, 90, 90, 0},
+        {launch::RaceStyleKind::Mirror, 90, -90, 0},
+        {launch::RaceStyleKind::Invert, 135, 45, 0},
+        {launch::RaceStyleKind::Rotation, 90, 90, 10100},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(static_cast<int>(k.style));
-        enter(race::RaceSetup{.level = 4, .style = k.style});
+        enter(launch::RaceSetup{.level = 4, .style = k.style});
         toGo();
         h->advance(k.waitMs);
         const double view = globals().rotation;
-        if (k.style == race::RaceStyleKind::Rotation) {
+        if (k.style == launch::RaceStyleKind::Rotation) {
             ASSERT_GT(view, 20);
         }
         boost(true);
         aim(k.stick);
         h->frames(1);
-        const double want = k.body - (k.style == race::RaceStyleKind::Rotation ? view : 0);
+        const double want = k.body - (k.style == launch::RaceStyleKind::Rotation ? view : 0);
         EXPECT_NEAR(bodyRotation(), want, 0.01);
         EXPECT_TRUE(race().bodyPhys->isFixedRotation());
         EXPECT_EQ(race().body3->sequence(), "boosting");
@@ -104,11 +104,11 @@ TEST_F(ZeroGravityTest, BoostTurnsAndPushesByTheView) {
         ASSERT_GT(n, 1) << "pushed";
         // The push is along D of the world direction the view makes of the stick.
         engine::Vec2 dir = along(k.stick);
-        if (k.style == race::RaceStyleKind::Mirror) dir.x = -dir.x;
-        if (k.style == race::RaceStyleKind::Invert) dir.y = -dir.y;
-        if (k.style == race::RaceStyleKind::Rotation) dir = along(want);
+        if (k.style == launch::RaceStyleKind::Mirror) dir.x = -dir.x;
+        if (k.style == launch::RaceStyleKind::Invert) dir.y = -dir.y;
+        if (k.style == launch::RaceStyleKind::Rotation) dir = along(want);
         EXPECT_GT((dv.x * dir.x + dv.y * dir.y) / n, 0.95) << dv.x << ", " << dv.y;
-        if (k.style != race::RaceStyleKind::Rotation) {
+        if (k.style != launch::RaceStyleKind::Rotation) {
             EXPECT_NEAR(arrowRotation(), k.stick, 1e-6);
         }
         boost(false);
@@ -141,20 +141,20 @@ TEST_F(ZeroGravityTest, NoPushBeforeGo) {
 // there; at rest the car turns freely and the aim and arrow follow it, by the view's rule.
 TEST_F(ZeroGravityTest, AimWithoutBoostAndTheAimFollowingTheCar) {
     struct Case {
-        race::RaceStyleKind style;
+        launch::RaceStyleKind style;
         double body;                      // body rotation for the stick at 90
         double angleOf(double r) const {  // the shared aim for a body at rest at r
-            if (style == race::RaceStyleKind::Mirror) return -r;
-            if (style == race::RaceStyleKind::Invert) return 180 - r;
+            if (style == launch::RaceStyleKind::Mirror) return -r;
+            if (style == launch::RaceStyleKind::Invert) return 180 - r;
             return r;
         }
     };
-    const Case cases[] = {{race::RaceStyleKind::Normal, 90},
-                          {race::RaceStyleKind::Mirror, -90},
-                          {race::RaceStyleKind::Invert, 90}};
+    const Case cases[] = {{launch::RaceStyleKind::Normal, 90},
+                          {launch::RaceStyleKind::Mirror, -90},
+                          {launch::RaceStyleKind::Invert, 90}};
     for (const Case& k : cases) {
         SCOPED_TRACE(static_cast<int>(k.style));
-        enter(race::RaceSetup{.level = 4, .style = k.style});
+        enter(launch::RaceSetup{.level = 4, .style = k.style});
         toGo();
         aim(90);
         h->frames(1);
@@ -177,7 +177,7 @@ TEST_F(ZeroGravityTest, AimWithoutBoostAndTheAimFollowingTheCar) {
 // A rotating view: the aim notes the view's turn when the stick last aimed, and at rest the aim adds the
 // view's turn since then while the arrow shows the car as the turned view does.
 TEST_F(ZeroGravityTest, RotatingViewKeepsTheTurnSinceTheLastAim) {
-    enter(race::RaceSetup{.level = 4, .style = race::RaceStyleKind::Rotation});
+    enter(launch::RaceSetup{.level = 4, .style = launch::RaceStyleKind::Rotation});
     toGo();
     h->advance(4000);
     aim(90);
@@ -288,7 +288,7 @@ TEST_F(ZeroGravityTest, GravityButtonDuringTheCountdownAndTheTutorialsLock) {
     EXPECT_NE(globals().gravityOn, floor) << "a press in the countdown flips";
     engine::composer::gotoScene("menu");
     h->frames(2);
-    enter(race::RaceSetup{.level = 1, .kind = race::RaceKind::Tutorial});
+    enter(launch::RaceSetup{.level = 1, .kind = launch::RaceKind::Tutorial});
     passTutorialIntro();
     ASSERT_EQ(globals().gameIsActive, 1);
     ASSERT_FALSE(globals().gravityButtonHit);

@@ -1,7 +1,10 @@
 // Developer races, boss-battle wins and Grand Prix legs.
+#include <string>
+
 #include "results/outcome.hpp"
 #include "results/results_scene.hpp"
 #include "tests/results/results_fixture.hpp"
+#include "tests/support/case_name.hpp"
 
 namespace qv::resultstest {
 namespace {
@@ -210,6 +213,182 @@ TEST_F(BossTest, TheScoreboardShowsTheRunSoFar) {
     EXPECT_TRUE(live(results::kNextRaceButton));
     EXPECT_FALSE(live(results::kTryAgainButton));
 }
+
+// The first win over a Red or Blue final as the player sees it: the circuit's car, the wheel and the surge
+// tank on the panel, "Continue" to that circuit's finale; with everything unlocked no car and no wheel.
+struct FinalCase {
+    const char* name;
+    int circuit;
+    bool everything;
+    const char* car;  // its caption, or none
+    int finale;
+};
+
+class FinalFirstWin : public BossTest, public ::testing::WithParamInterface<FinalCase> {};
+
+TEST_P(FinalFirstWin, OpensTheCircuitsCarAndRollsItsFinale) {
+    const FinalCase& c = GetParam();
+    auto& t = g().collectTable;
+    t.everythingUnlocked = c.everything;
+    t.wheelsUnlocked = 6;
+    t.car1Unlock = t.car5Unlock = 0;
+    for (int car = 1; car <= 5; ++car) g().carTable(car).NITRO_TANK = 2;
+    battle(c.circuit, 18, 200);
+    g().CURRENCY = 1000;
+    enterAndSettle();
+
+    const std::string word = c.circuit == 1 ? "Red" : "Blue";
+    EXPECT_EQ(text(results::kMessageText), "Congratulations!!!\n\nYou beat the Final Level\n" + word +
+                                               " Flame Boss and rescued the Mother!");
+    EXPECT_EQ(g().CURRENCY, 1500);
+    EXPECT_EQ(text(results::kCurrencyText), "1500");
+    // The car: Vuzer (car 5) after Red, Quor Pod (car 1) after Blue.
+    const int carUnlock = (c.circuit == 1 ? t.car5Unlock : t.car1Unlock).value_or(0);
+    EXPECT_EQ(carUnlock, c.car ? 1 : 0);
+    EXPECT_EQ((c.circuit == 1 ? t.car1Unlock : t.car5Unlock).value_or(0), 0);
+    if (c.car) {
+        EXPECT_TRUE(h->showsText(c.car));
+        EXPECT_TRUE(h->isShown(results::kUnlockCarGroup));
+    } else {
+        EXPECT_FALSE(h->find(results::kUnlockCarGroup));
+    }
+    EXPECT_EQ(t.wheelsUnlocked, c.everything ? 6 : 7);
+    EXPECT_EQ(h->showsText("Wheel Unlocked"), !c.everything);
+    // The surge tank of every car grows, with everything unlocked too.
+    EXPECT_TRUE(h->showsText("Surge Tank Unlocked"));
+    for (int car = 1; car <= 5; ++car) EXPECT_EQ(g().carTable(car).NITRO_TANK, 3) << car;
+    // The next circuit opens.
+    if (c.circuit == 1) {
+        EXPECT_TRUE(holo(1).b.value_or(false));
+        EXPECT_TRUE(t.trek1BlueUnlock.value_or(false));
+    } else {
+        EXPECT_TRUE(holo(1).c.value_or(false));
+        EXPECT_TRUE(t.trek1WhiteUnlock.value_or(false));
+    }
+    EXPECT_TRUE(h->isShown(results::kRibbon));  // won at the first attempt
+
+    EXPECT_EQ(button(results::kMenuButton)->label(), "Continue");
+    EXPECT_FALSE(live(results::kTryAgainButton));
+    ASSERT_TRUE(tap(results::kMenuButton));
+    h->advance(1600);
+    EXPECT_EQ(scene(), "endCredits");
+    EXPECT_TRUE(h->showsText("End Credits (placeholder): finale " + std::to_string(c.finale)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FinalFirstWin,
+                         ::testing::Values(FinalCase{"red", 1, false, "Vuzer Unlocked", 2},
+                                           FinalCase{"blue", 2, false, "Quor Pod Unlocked", 3},
+                                           FinalCase{"red with everything unlocked", 1, true, nullptr, 2}),
+                         [](const auto& info) { return testsupport::caseName(info.param.name); });
+
+// Every race of the three circuits won but the White final, the game already completed once: the first
+// win there rolls the credits as from the settings, and a repeat gives the last wheel and Red Flame.
+TEST_F(BossTest, TheWhiteFinalWithEverythingUnlockedAndItsRepeat) {
+    for (auto* table : {&g().levelLockTable, &g().modeLockTable, &g().holoLockTable})
+        for (auto& r : *table) r.d = r.e = r.f = true;
+    gp(18).f = false;
+    for (int l = 1; l <= 18; ++l) holo(l).g = true;  // the Developer Circuit is open
+    auto& t = g().collectTable;
+    t.everythingUnlocked = true;
+    t.extremeLevel = 0;
+    t.wheelsUnlocked = 19;
+    t.colorsUnlocked = 19;
+    t.car3Unlock = 0;
+    battle(3, 18, 300);
+    enterAndSettle();
+    EXPECT_EQ(text(results::kMessageText),
+              "Congratulations!!!\n\nYou beat the Final Level\nWhite Flame Boss and rescued the Mother!");
+    EXPECT_EQ(t.wheelsUnlocked, 20);
+    EXPECT_EQ(t.colorsUnlocked, 21);
+    EXPECT_EQ(t.car3Unlock, 0);  // no car while everything is unlocked
+    EXPECT_FALSE(h->find(results::kUnlockCarGroup));
+    EXPECT_TRUE(h->showsText("Wheel Unlocked"));
+    EXPECT_EQ(text("resultsColorName"), "Red Flame");
+    EXPECT_TRUE(g().cameFromSettings);
+    EXPECT_EQ(button(results::kMenuButton)->label(), "Continue");
+    ASSERT_TRUE(tap(results::kMenuButton));
+    h->advance(1600);
+    EXPECT_EQ(scene(), "endCredits");
+    EXPECT_TRUE(h->showsText("End Credits (placeholder): finale 1"));
+
+    // The repeat: 250 Rezur; with 19 wheels and colours again, the last wheel and Red Flame; no credits.
+    g().cameFromSettings = false;
+    t.wheelsUnlocked = 19;
+    t.colorsUnlocked = 19;
+    battle(3, 18, 300);
+    g().bossBattleFirst = false;
+    g().CURRENCY = 1000;
+    enterAndSettle();
+    EXPECT_EQ(text(results::kMessageText),
+              "Congratulations!!!\n\nYou beat the Final Level\nWhite Flame Boss Again!");
+    EXPECT_EQ(g().CURRENCY, 1250);
+    EXPECT_EQ(t.wheelsUnlocked, 20);
+    EXPECT_EQ(t.colorsUnlocked, 21);
+    EXPECT_TRUE(h->showsText("Wheel Unlocked"));
+    EXPECT_EQ(text("resultsColorName"), "Red Flame");
+    EXPECT_FALSE(h->isShown(results::kRibbon));
+    EXPECT_EQ(button(results::kMenuButton)->label(), "Menu");
+    EXPECT_TRUE(live(results::kTryAgainButton));
+}
+
+// The 10th, 15th and 18th developer ghost beaten open White Flame, Chameleon and Ghosted; a count already at
+// the last colour stays there and the colour is still shown.
+struct MilestoneCase {
+    const char* name;
+    int count;
+    int colorsBefore, colorsAfter;
+    const char* colour;
+    const char* ending;
+};
+
+class DeveloperMilestone : public BossTest, public ::testing::WithParamInterface<MilestoneCase> {};
+
+TEST_P(DeveloperMilestone, OpensItsColour) {
+    const MilestoneCase& c = GetParam();
+    auto& t = g().collectTable;
+    // Beaten before: the first count - 1 levels other than level 12.
+    for (int l = 1, n = 0; l <= 18 && n < c.count - 1; ++l)
+        if (l != 12) holo(l).h = true, ++n;
+    t.colorsUnlocked = c.colorsBefore;
+    t.permColors = c.colorsBefore;
+    developer(12, 60, 61.25);
+    enterAndSettle();
+    EXPECT_EQ(
+        text(results::kMessageText),
+        std::string("Extremely Impressive!!!\n\nYou beat the Level 12\nDeveloper Ghosts time of 61.25") +
+            c.ending);
+    EXPECT_EQ(t.colorsUnlocked, c.colorsAfter);
+    EXPECT_EQ(t.permColors.value_or(0), std::max(c.colorsBefore, c.colorsAfter));
+    EXPECT_TRUE(holo(12).h.value_or(false));
+    EXPECT_TRUE(h->isShown("resultsColorSwatch"));
+    EXPECT_EQ(text("resultsColorName"), c.colour);
+    EXPECT_EQ(g().justFinishedDeveloper, c.count >= 15);
+    EXPECT_EQ(t.whiteFlameUnlocked.value_or(false), c.count == 10);
+    EXPECT_EQ(t.ghostedUnlocked.value_or(false), c.count == 18);
+    // A Developer race rolls no credits.
+    EXPECT_EQ(button(results::kMenuButton)->label(), "Menu");
+    EXPECT_TRUE(live(results::kTryAgainButton));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeveloperMilestone,
+    ::testing::Values(
+        MilestoneCase{
+            "ten", 10, 22, 23, "White Flame",
+            "!\n\nYou've now beat 10 Developer Ghosts!\n\n8 more to go!\n\nVery Rare White Flame Color "
+            "Unlocked!"},
+        MilestoneCase{
+            "fifteen", 15, 23, 24, "Chameleon",
+            "\n\nYou've now beat 15 Developer Ghosts!\n\n3 more to go!\n\nSuper Rare Chameleon Color "
+            "Unlocked!"},
+        MilestoneCase{
+            "eighteen", 18, 24, 25, "Ghosted",
+            "\n\nYou've now beat all the Developer Ghosts!\n\nExtemely Rare Ghosted Color Unlocked!"},
+        MilestoneCase{
+            "fifteen at the last colour", 15, 25, 25, "Chameleon",
+            "\n\nYou've now beat 15 Developer Ghosts!\n\n3 more to go!\n\nSuper Rare Chameleon Color "
+            "Unlocked!"}),
+    [](const auto& info) { return testsupport::caseName(info.param.name); });
 
 }  // namespace
 }  // namespace qv::resultstest

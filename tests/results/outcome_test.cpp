@@ -240,5 +240,20 @@ TEST_F(OutcomeTest, NamesAreCutByWholeCharacters) {
     EXPECT_EQ(results::utf8Prefix("abc", 10), "abc");
 }
 
+// A developer race leaves `extremeMode` as the race before it had it: the next developer race's target is
+// the run's own time, never that time scaled by a stale factor.
+TEST_F(OutcomeTest, NextDeveloperRaceTakesTheRunsTimeWithoutAnXtremeFactor) {
+    g().bossLevel = g().developerRace = g().selfGhostRace = true;
+    g().collectTable.extremeLevel = 4;
+    g().collectTable.extremeMode = 0.6;
+    handOver(7, 80);
+    writeRun(8, "developer", 1, 70);
+    ASSERT_FALSE(results::setUpNextRace(g()));
+    EXPECT_EQ(g().currentLevel, 8);
+    EXPECT_TRUE(g().developerRace);
+    ASSERT_TRUE(g().bossTime);
+    EXPECT_DOUBLE_EQ(*g().bossTime, 70);
+}
+
 }  // namespace
 }  // namespace qv::resultstest

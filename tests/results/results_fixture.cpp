@@ -7,7 +7,6 @@
 #include "app/nubix/mod_nubix.hpp"
 #include "app/save/progress_sync.hpp"
 #include "app/save/save_store.hpp"
-#include "app/scenes_min/placeholder_scenes.hpp"
 #include "app/shell/restart_scenes.hpp"
 #include "app/shell/shell_state.hpp"
 #include "app/state/catalogues.hpp"
@@ -20,6 +19,7 @@
 #include "menu/menu.hpp"
 #include "results/results_scene.hpp"
 #include "tests/nubix/drain.hpp"
+#include "tests/support/placeholder/placeholder_scenes.hpp"
 
 namespace qv::resultstest {
 namespace {

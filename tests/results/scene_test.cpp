@@ -4,6 +4,7 @@
 
 #include "app/save/progress_sync.hpp"
 #include "app/save/save_store.hpp"
+#include "engine/audio/audio.hpp"
 #include "engine/fx/paints.hpp"
 #include "engine/native/alert.hpp"
 #include "engine/scene/scene_manager.hpp"
@@ -11,6 +12,7 @@
 #include "engine/testing/ui_driver.hpp"
 #include "results/results_scene.hpp"
 #include "tests/results/results_fixture.hpp"
+#include "tests/support/case_name.hpp"
 
 namespace qv::resultstest {
 namespace {
@@ -186,6 +188,99 @@ TEST_F(SceneTest, DecalNineteenShowsItsSamplePixelated) {
     EXPECT_EQ(paint->filters()[0].kind, engine::fx::Filter::Kind::Pixelate);
     EXPECT_EQ(paint->filters()[0].numPixels, 20);
 }
+
+TEST_F(SceneTest, StarsAreRevealedLeftToRightOnTheirTimelineByTheRunsStyle) {
+    // A Mirror run: judged on d, e, f (two stars), not on a, b, c (none).
+    practice(4, 20);
+    g().mirrorLevel = true;
+    g().challengeData.raceStyle = "Mirror";
+    BestTimes& best = g().records[3];
+    best.a = best.b = best.c = best.d = best.e = 10;  // no record, so no amount to count in
+    StarThresholds& th = g().recordStarTable[3];
+    th.a = 5, th.b = 6, th.c = 7;
+    th.d = 15, th.e = 25, th.f = 35;
+    enter();
+    const std::string left = std::string(kStar) + "1", centre = std::string(kStar) + "2",
+                      right = std::string(kStar) + "3";
+    untilFound(left);  // the star step makes the earned stars, hidden
+    const double step = h->now();
+    auto at = [&](double ms) { h->advance(step + ms - h->now()); };
+    EXPECT_FALSE(h->find(right));
+    ASSERT_TRUE(h->find(centre));
+    EXPECT_LT(h->find(left)->x, h->find(centre)->x);
+    at(1090);
+    EXPECT_FALSE(h->isShown(left));
+    EXPECT_FALSE(h->find(kNextRaceButton));
+    at(1130);
+    EXPECT_TRUE(h->isShown(left));
+    EXPECT_FALSE(h->isShown(centre));
+    at(1390);
+    EXPECT_FALSE(engine::audio::isChannelActive(8));
+    EXPECT_FALSE(h->find(kNextRaceButton));
+    at(1430);
+    // The left star has landed, its sound plays and the bar comes with it.
+    EXPECT_DOUBLE_EQ(h->find(left)->xScale, 1);
+    EXPECT_DOUBLE_EQ(h->find(left)->alpha, 1);
+    EXPECT_TRUE(engine::audio::isChannelActive(8));
+    EXPECT_TRUE(live(kNextRaceButton));
+    EXPECT_TRUE(h->isShown(centre));
+    at(1690);
+    EXPECT_FALSE(engine::audio::isChannelActive(9));
+    at(1730);
+    EXPECT_DOUBLE_EQ(h->find(centre)->alpha, 1);
+    EXPECT_TRUE(engine::audio::isChannelActive(9));
+    at(2100);
+    EXPECT_FALSE(h->find(right));
+    EXPECT_FALSE(engine::audio::isChannelActive(10));
+}
+
+// The White Rotation race of level 18 won for the first time: the last decal, and its picture, by what is
+// unlocked, the Xtreme level and how much of the three circuits is done.
+struct FinalDecalCase {
+    const char* name;
+    bool everything;
+    int xtreme;
+    int decalsBefore;
+    int doneAfter;  // counted with this race's own letter set
+    int decalsAfter;
+    bool shown;
+};
+
+class FinalDecal : public ResultsTest, public ::testing::WithParamInterface<FinalDecalCase> {};
+
+TEST_P(FinalDecal, TheLastDecalByWhatIsDone) {
+    const FinalDecalCase& c = GetParam();
+    holoRace(3, true, 18, 50, 60, 70, 80);
+    for (auto* table : {&g().levelLockTable, &g().modeLockTable, &g().holoLockTable})
+        for (auto& r : *table) r.d = r.e = r.f = true;
+    g().modeLockTable[17].f = false;  // this race
+    gp(18).f = false;                 // the White final
+    for (int l = 1; l <= 161 - c.doneAfter; ++l) gp(l).d = false;
+    auto& t = g().collectTable;
+    t.everythingUnlocked = c.everything;
+    t.extremeLevel = c.xtreme;
+    t.decalsUnlocked = c.decalsBefore;
+    enterAndSettle();
+    EXPECT_EQ(doneCount(g()), c.doneAfter);
+    EXPECT_EQ(t.decalsUnlocked, c.decalsAfter);
+    EXPECT_EQ(h->isShown(kDecalSample), c.shown);
+    EXPECT_EQ(h->showsText("Decal Unlocked"), c.shown);
+    if (c.shown) {
+        auto* paint = dynamic_cast<engine::fx::CompositePaint*>(h->find(kDecalSample)->fill.source.get());
+        ASSERT_NE(paint, nullptr);
+        EXPECT_EQ(paint->blendPath(), g().decalTable[19]);  // decal 20
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FinalDecal,
+    ::testing::Values(FinalDecalCase{"first time", false, 0, 12, 161, 20, true},
+                      FinalDecalCase{"first time in Xtreme", false, 2, 12, 161, 20, false},
+                      FinalDecalCase{"already at the last", false, 0, 20, 161, 20, true},
+                      FinalDecalCase{"everything unlocked and 161 done", true, 0, 12, 161, 20, true},
+                      FinalDecalCase{"everything unlocked and 160 done", true, 0, 12, 160, 12, false},
+                      FinalDecalCase{"everything unlocked in Xtreme", true, 3, 12, 161, 20, false}),
+    [](const auto& info) { return testsupport::caseName(info.param.name); });
 
 TEST_F(SceneTest, WithoutAmountsOrStarsTheBarComes310MsAfterTheStarStep) {
     practice(4, 500);  // slower than every star

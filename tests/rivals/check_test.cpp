@@ -5,8 +5,8 @@
 #include <cmath>
 #include <set>
 
+#include "app/save/ghost_file.hpp"
 #include "check_course.hpp"
-#include "race/ghost_file.hpp"
 #include "tests/rivals/rival_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -277,15 +277,15 @@ TEST(RivalsGhostLists, AtMost50000RowsAndEqualLengths) {
     const Json r1 = {{"t", 0}, {"x", 0}, {"y", 0}, {"j", 0}, {"g", 0}},
                r2 = {{"r", 0}, {"b", 0}, {"f", 0}, {"a", 1}, {"m", 0}};
     Json a = Json::array(), b = Json::array();
-    for (std::size_t i = 0; i < race::kMaxGhostRows; ++i) a.push_back(r1), b.push_back(r2);
-    EXPECT_TRUE(race::checkGhostLists(a, b));
-    EXPECT_TRUE(race::checkGhostLists(Json(a.dump()), Json(b.dump()))) << "as JSON text as well";
+    for (std::size_t i = 0; i < kMaxGhostRows; ++i) a.push_back(r1), b.push_back(r2);
+    EXPECT_TRUE(checkGhostLists(a, b));
+    EXPECT_TRUE(checkGhostLists(Json(a.dump()), Json(b.dump()))) << "as JSON text as well";
     a.push_back(r1), b.push_back(r2);
-    const auto refused = race::checkGhostLists(a, b);
+    const auto refused = checkGhostLists(a, b);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error, "more than 50000 rows");
     b.erase(0);
-    EXPECT_FALSE(race::checkGhostLists(a, b));
+    EXPECT_FALSE(checkGhostLists(a, b));
 }
 
 // The lap rules over a made-up straight course: checkpoint 1 on the way, checkpoint 2 off it (so only
@@ -308,7 +308,7 @@ TEST(RivalsReplay, LapRulesOverTheSweptPath) {
     };
     // Rows 0.1 apart every `step` px from x 0 to 4800, the last on the finish line.
     auto drive = [](double step) {
-        race::GhostRun run;
+        GhostRun run;
         for (int i = 0; i * step <= 4800; ++i) {
             run.samples.push_back({std::round(i * 10.0) / 100, i * step, 0, 0, 0});
             run.samples2.push_back({0, 0, 0, 1, 0});
@@ -355,7 +355,7 @@ TEST(RivalsReplay, HowDeepABodyMayStandInTheRock) {
     c.startOfCar[1] = {0, 0};
     c.rock = {{{-100, 10}, {100, 10}, {100, 200}, {-100, 200}}};  // ground under the car's start
     auto sunk = [&](double depth) {
-        race::GhostRun run;
+        GhostRun run;
         run.samples = {{0, 0, 0, 0, 0}, {0.1, 0, depth, 0, 0}};
         run.samples2 = {{0, 0, 0, 1, 0}, {0, 0, 0, 1, 0}};
         run.timeComplete = 0.1;
@@ -380,12 +380,12 @@ TEST(RivalsReplay, HowDeepABodyMayStandInTheRock) {
     // and is out again by the next row; one that stays in, or goes deeper than a frame's travel, is inside.
     c.zeroGravity = false;
     auto impact = [&](double speed, double depth, double after) {
-        race::GhostRun run;  // along the rock's top, then into it and out again
+        GhostRun run;  // along the rock's top, then into it and out again
         run.samples = {{0, -speed * 0.2, 0, 0, 0},
                        {0.1, -speed * 0.1, 0, 0, 0},
                        {0.2, 0, depth, 0, 0},
                        {0.3, 0, after, 0, 0}};
-        run.samples2 = std::vector<race::GhostSample2>(4, {0, 0, 0, 1, 0});
+        run.samples2 = std::vector<GhostSample2>(4, {0, 0, 0, 1, 0});
         run.timeComplete = 0.3;
         for (const std::string& why : rivals::replayRun(c, 1, run))
             if (why.find("inside the track") != std::string::npos) return why;
@@ -413,7 +413,7 @@ TEST(RivalsReplay, APortalPassageSlidesThroughTheRockUnseen) {
     auto box = [](const std::string& type, double x) { return rivals::SensorRect{type, {x, 0}, 30, 160, 0}; };
     c.checkpoints = {box("checkPoint1Box", 1200), box("checkPoint2Box", 2500)};
     c.finish = {"finishBox", {3000, 0}, 25, 125, 0};
-    race::GhostRun run;
+    GhostRun run;
     auto row = [&](double x, double y) {
         run.samples.push_back({std::round(run.samples.size() * 10.0) / 100, x, y, 0, 0});
         run.samples2.push_back({0, 0, 0, 1, 0});

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <set>
 
+#include "app/save/ghost_file.hpp"
 #include "engine/core/paths.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/zip.hpp"
-#include "race/ghost_file.hpp"
 #include "race/race_context.hpp"
 #include "tests/rivals/rival_fixture.hpp"
 #include "tests/support/log_capture.hpp"
@@ -39,8 +39,8 @@ class RivalsInTheRace : public ::testing::Test {
         ASSERT_TRUE(done.ok()) << done.error().message;
     }
 
-    void enter(const race::RaceSetup& s) {
-        race::applyRaceSetup(s, globals());
+    void enter(const launch::RaceSetup& s) {
+        launch::applyRaceSetup(s, globals());
         engine::composer::gotoScene("game");
         h->frames(1);
         ASSERT_TRUE(race::currentRace());
@@ -75,7 +75,7 @@ TEST_F(RivalsInTheRace, ARedHoloRaceOnLevelOneRacesThreeDifferentRunsAndTheirMid
     unpackArchive(members);
     for (std::uint32_t seed : {3u, 11u, 29u}) {
         SCOPED_TRACE(seed);
-        enter({.level = 1, .kind = race::RaceKind::Holo, .circuit = 1, .seed = seed});
+        enter({.level = 1, .kind = launch::RaceKind::Holo, .circuit = 1, .seed = seed});
         std::set<int> runs(race().holoRuns.begin(), race().holoRuns.end());
         ASSERT_EQ(runs.size(), 3u) << "three different runs";
         EXPECT_FALSE(runs.count(0)) << "none left out";
@@ -95,7 +95,7 @@ TEST_F(RivalsInTheRace, ARedHoloRaceOnLevelOneRacesThreeDifferentRunsAndTheirMid
     }
 
     // Driving away from the player's car, which stands on the start line, after GO.
-    enter({.level = 1, .kind = race::RaceKind::Holo, .circuit = 1, .seed = 3});
+    enter({.level = 1, .kind = launch::RaceKind::Holo, .circuit = 1, .seed = 3});
     ASSERT_TRUE(untilClock(0.5));
     for (int k = 1; k <= 3; ++k) EXPECT_TRUE(h->isShown("holo" + std::to_string(k) + "Body")) << k;
     const char* dir = std::getenv("QUORVEX_RIVALS_SHOTS");
@@ -114,12 +114,12 @@ TEST_F(RivalsInTheRace, ARedHoloRaceOnLevelOneRacesThreeDifferentRunsAndTheirMid
 
 TEST_F(RivalsInTheRace, AGrandPrixLegAndADeveloperRacePlayTheirGhostOverTheFinishAtItsTime) {
     struct Case {
-        race::RaceKind kind;
+        launch::RaceKind kind;
         std::string member;
         bool developer;
         int ghostCar;
-    } cases[] = {{race::RaceKind::Boss, "ais/1/bossRed/1.txt", false, 2},
-                 {race::RaceKind::Developer, "ais/1/developer/1.txt", true, 3}};
+    } cases[] = {{launch::RaceKind::Boss, "ais/1/bossRed/1.txt", false, launch::grandPrixBossCar(1).car},
+                 {launch::RaceKind::Developer, "ais/1/developer/1.txt", true, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.member);
         const std::string text = memberText(*run_, 1.0, c.developer);
@@ -157,7 +157,7 @@ TEST_F(RivalsInTheRace, AGrandPrixLegAndADeveloperRacePlayTheirGhostOverTheFinis
 
 TEST_F(RivalsInTheRace, WithoutTheArchiveAHoloRaceRunsWithItsRivalsLeftOutAndSaysWhy) {
     testsupport::LogCapture log;
-    enter({.level = 1, .kind = race::RaceKind::Holo, .circuit = 1, .seed = 3});
+    enter({.level = 1, .kind = launch::RaceKind::Holo, .circuit = 1, .seed = 3});
     EXPECT_EQ(log.count("left out"), 3);
     EXPECT_EQ(log.count("ais/1/normalRed/"), 3);
     EXPECT_FALSE(globals().bossTime);

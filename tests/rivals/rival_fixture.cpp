@@ -27,7 +27,7 @@ Recorded record() {
     auto h = raceHarness();
     globals().CAR_SELECTION = 2;
     testsupport::newCarStats(2);
-    race::applyRaceSetup({.level = 1, .car = 2, .seed = 7}, globals());
+    launch::applyRaceSetup({.level = 1, .car = 2, .seed = 7}, globals());
     engine::composer::gotoScene("game");
     h->frames(1);
     race::RaceContext* r = race::currentRace();

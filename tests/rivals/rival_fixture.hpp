@@ -11,9 +11,9 @@
 #include <optional>
 #include <string>
 
+#include "app/launch/race_setup.hpp"
 #include "app/state/globals.hpp"
 #include "engine/testing/harness.hpp"
-#include "race/race_setup.hpp"
 #include "run_id.hpp"
 
 namespace qv::rivaltest {

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "app/save/ghost_file.hpp"
 #include "app/state/globals.hpp"
 #include "bands.hpp"
 #include "commands.hpp"
@@ -17,7 +18,6 @@
 #include "engine/store/zip.hpp"
 #include "levers.hpp"
 #include "member.hpp"
-#include "race/ghost_file.hpp"
 #include "race/race_context.hpp"
 
 namespace rivals {
@@ -65,7 +65,7 @@ TEST(Recorder, AFinishedRunIsAMemberTheRunReaderTakes) {
     const fs::path docs = scratch("reader");
     fs::create_directories(docs / "ais" / "13" / "developer");
     std::ofstream(docs / "ais" / "13" / "developer" / "1.txt", std::ios::binary) << text;
-    const qv::race::GhostResult run = qv::race::readAiGhostFile(13, "developer", 1, docs.string());
+    const qv::GhostResult run = qv::readAiGhostFile(13, "developer", 1, docs.string());
     ASSERT_TRUE(run) << run.error;
     EXPECT_EQ(*run.run->timeComplete, r.levelTime);
     EXPECT_EQ(run.run->samples.back().t, r.levelTime);  // the closing row

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "accounts/accounts.hpp"
+#include "app/launch/race_setup.hpp"
 #include "app/nubix/mod_nubix.hpp"
-#include "app/scenes_min/placeholder_scenes.hpp"
 #include "app/shell/start_steps.hpp"
 #include "app/shell/startup.hpp"
 #include "app/state/settings.hpp"
@@ -25,8 +25,8 @@
 #include "menu/menu.hpp"
 #include "minigame/mini_game_scene.hpp"
 #include "race/boss_battle.hpp"
+#include "race/car_set_down.hpp"
 #include "race/race_scene.hpp"
-#include "race/race_setup.hpp"
 #include "results/results_scene.hpp"
 #include "select/level_select.hpp"
 #include "select/showcase.hpp"
@@ -123,7 +123,7 @@ class Screens : public ::testing::TestWithParam<Shot> {
         qv::race::winLevelNineAtOnce(false);
         qv::race::startFightOnceTheCarStands(false);
         qv::race::startInTheSecondForm(false);
-        qv::race::earnTheChoiceForTheStartRace(false);
+        qv::launch::earnTheChoiceForTheStartRace(false);
     }
 
     // The game as the screenshot script starts it: a backend of its own, a fresh data folder, the shot's
@@ -155,7 +155,7 @@ class Screens : public ::testing::TestWithParam<Shot> {
             else if (a == "--select-popup")
                 steps.selectPopup = v, ++i;
             else if (a == "--race")
-                steps.race = qv::race::parseRaceArg(v), ++i;
+                steps.race = qv::launch::parseRaceArg(v), ++i;
             else if (a == "--quorball-over")
                 qv::minigame::endFirstGameOnShow(std::stoi(v)), ++i;
             else if (a == "--boss-fight")
@@ -172,7 +172,7 @@ class Screens : public ::testing::TestWithParam<Shot> {
                 steps.carSetDowns.push_back({x, y});
                 ++i;
             } else if (a == "--the-choice")
-                qv::race::earnTheChoiceForTheStartRace(true);
+                qv::launch::earnTheChoiceForTheStartRace(true);
             else
                 FAIL() << "the screen checks do not know " << a;
         }

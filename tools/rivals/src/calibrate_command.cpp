@@ -61,26 +61,18 @@ constexpr int kAllSkills[] = {25, 22, 19, 16, 13, 10, 5, 0, -5, -10};
 constexpr int kFirstCircuit = 6;
 constexpr double kCourseShare = 1.02;
 constexpr int kCourseDrive = -1, kNewCarDrive = -2;  // Item::demand of those two drives
-// And of every race of the player's drive (player.hpp): both cars (the starter cars at level 1 on the
-// first circuit, the car a player has bought on the later ones, `circuitCar`), each of these seeds, in
-// Normal and the circuit's mode style; its slowest time is under the loosest star (plain 1.03, mode 1.10)
-// and the low edge of the slowest rival's band by these shares: the Red ladder's and Mirror's first run
-// stand above the loosest star, Invert's first run at the loosest mode star (its band from 0.97 of it),
-// Rotation's at the middle one (0.98, its band from 0.95).
+// And of every race of the player's drive (player.hpp) on every level: both cars 2 and 4 as a player has
+// them on the level's circuit (circuitCar: the starter cars at level 1 on the first), each of these seeds,
+// in Normal and the circuit's mode style; its slowest time is under the loosest star (plain 1.03, mode
+// 1.10) and under the fast end of the slowest rival's band by these shares.
 constexpr int kPlayerNormal = -3, kPlayerMode = -4;
 constexpr int kPlayerCars[] = {2, 4};
 constexpr int kPlayerSeeds[] = {1, 2, 3, 4};
 constexpr double kPlayerShare = 1.02;
-
-double playerModeShare(int level) {
-    switch (circuitMode(level)) {
-        case Style::Invert:
-            return 1.06;
-        case Style::Rotation:
-            return 0.945;
-        default:
-            return 1.09;
-    }
+// The slowest mode rival's band: Mirror run 1 far over the loosest star; Invert run 1 from 0.97 of it
+// (1.067 of the reference); Rotation run 1 from 0.97 of the middle star (0.951 of it).
+double playerModeShare(Style s) {
+    return s == Style::Mirror ? 1.09 : s == Style::Invert ? 1.06 : 0.945;
 }
 
 }  // namespace
@@ -169,7 +161,7 @@ int runCalibrateCommand(const std::vector<std::string>& args) {
             if (k == kPlayerNormal)
                 plain = std::max(plain, slowest / kPlayerShare);
             else if (k == kPlayerMode)
-                mode = std::max(mode, slowest / playerModeShare(n));
+                mode = std::max(mode, slowest / playerModeShare(circuitMode(n)));
             else if (k < 0)
                 plain = std::max(plain, quickest / kCourseShare);
             else if (kDemands[k].mode)

@@ -9,11 +9,11 @@
 #include <set>
 #include <sstream>
 
+#include "app/save/ghost_file.hpp"
 #include "app/state/globals.hpp"
 #include "bands.hpp"
 #include "check_course.hpp"
 #include "engine/store/zip.hpp"
-#include "race/ghost_file.hpp"
 #include "run_id.hpp"
 
 namespace rivals {
@@ -173,12 +173,12 @@ CheckReport checkArchive(const fs::path& zip, const CheckOptions& options) {
     const auto stars = options.starTable.value_or(qv::defaultRecordStarTable());
 
     // Every member of those levels through the race's own reader.
-    std::map<int, std::vector<std::pair<RunId, qv::race::GhostRun>>> runs;
+    std::map<int, std::vector<std::pair<RunId, qv::GhostRun>>> runs;
     for (const RunId& id : allRuns()) {
         if (std::find(levels.begin(), levels.end(), id.level) == levels.end() ||
             !members.count(memberName(id)))
             continue;
-        auto r = qv::race::readAiGhostFile(id.level, id.kind, id.run, temp.dir.string());
+        auto r = qv::readAiGhostFile(id.level, id.kind, id.run, temp.dir.string());
         if (!r) {
             fail(id.level, id.kind, id.run, r.error);
             continue;

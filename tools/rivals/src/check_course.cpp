@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 
+#include "app/launch/race_setup.hpp"
 #include "app/shell/shell_state.hpp"
 #include "app/state/globals.hpp"
 #include "engine/display/display.hpp"
@@ -15,7 +16,6 @@
 #include "race/race_context.hpp"
 #include "race/race_harness.hpp"
 #include "race/race_scene.hpp"
-#include "race/race_setup.hpp"
 #include "race/world.hpp"
 #include "select/circuits.hpp"
 
@@ -67,14 +67,14 @@ void leave(engine::testing::Harness& h) {
 
 }  // namespace
 
-int carOfKind(const std::string& kind, const qv::race::GhostRun& run) {
-    // The holo rivals' cars by circuit (the race's rule), the Grand Prix bosses' from the circuit table.
+int carOfKind(const std::string& kind, const qv::GhostRun& run) {
+    // The holo rivals' cars by circuit (the race's rule), the Grand Prix bosses' from the launch's table.
     if (kind == "normalRed" || kind == "mirror") return 2;
     if (kind == "normalBlue" || kind == "invert") return 4;
     if (kind == "normalWhite" || kind == "rotation") return 5;
-    if (kind == "bossRed") return qv::select::flameCircuit(1).bossGhostCar[0];
-    if (kind == "bossBlue") return qv::select::flameCircuit(2).bossGhostCar[0];
-    if (kind == "bossWhite") return qv::select::flameCircuit(3).bossGhostCar[0];
+    if (kind == "bossRed") return qv::launch::grandPrixBossCar(1).car;
+    if (kind == "bossBlue") return qv::launch::grandPrixBossCar(2).car;
+    if (kind == "bossWhite") return qv::launch::grandPrixBossCar(3).car;
     const int car = run.carSelection.value_or(3);
     return car >= 1 && car <= 5 ? car : 3;
 }
@@ -93,7 +93,7 @@ std::vector<Course> buildCourses(const std::vector<int>& levels) {
         c.level = level;
         // Car 1 as the race places it; the other cars stand where the race's start offsets and their
         // records' body heights put them beside it (one build per level keeps the check quick).
-        qv::race::applyRaceSetup({.level = level, .car = 1}, qv::globals());
+        qv::launch::applyRaceSetup({.level = level, .car = 1}, qv::globals());
         engine::composer::gotoScene("game");
         h->frames(1);
         qv::race::RaceContext* r = qv::race::currentRace();

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "race/ghost_file.hpp"
+#include "app/save/ghost_file.hpp"
 
 namespace rivals {
 
@@ -40,10 +40,10 @@ struct Course {
 std::vector<Course> buildCourses(const std::vector<int>& levels);
 
 // The car each kind is recorded with and raced as (a developer file may name its own).
-int carOfKind(const std::string& kind, const qv::race::GhostRun& run);
+int carOfKind(const std::string& kind, const qv::GhostRun& run);
 
 // Replays a run over its course; empty when it holds, otherwise why not.
-std::vector<std::string> replayRun(const Course& course, int car, const qv::race::GhostRun& run);
+std::vector<std::string> replayRun(const Course& course, int car, const qv::GhostRun& run);
 
 // How deep a car hull at (x, y, rotation) stands inside the course's rock (0 when clear).
 double rockDepth(const Course& course, const std::vector<Point>& hull, Point at, double rotation);

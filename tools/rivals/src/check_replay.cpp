@@ -159,7 +159,7 @@ struct Laps {
 // The rows of a portal's passage: the race stops the world, moves the car onto the entry, holds it there,
 // slides it in a straight line to the exit (through whatever rock lies between) and holds it there before
 // the world runs on. Those rows are no drive: the body touches neither rock nor sensors on the way.
-std::vector<bool> portalPassages(const Course& c, const std::vector<qv::race::GhostSample>& rows) {
+std::vector<bool> portalPassages(const Course& c, const std::vector<qv::GhostSample>& rows) {
     std::vector<bool> out(rows.size(), false);
     const auto onOneOf = [&](std::size_t i, bool entry) {
         for (const auto& [in, exit] : c.portals) {
@@ -217,7 +217,7 @@ double rockDepth(const Course& course, const std::vector<Point>& hull, Point at,
     return depthIn(course, rockBoxes(course), hull, at, rotation, INFINITY);
 }
 
-std::vector<std::string> replayRun(const Course& course, int car, const qv::race::GhostRun& run) {
+std::vector<std::string> replayRun(const Course& course, int car, const qv::GhostRun& run) {
     std::vector<std::string> out;
     const auto& rows = run.samples;
     const auto& rows2 = run.samples2;

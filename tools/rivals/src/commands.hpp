@@ -38,12 +38,11 @@ int runDriveCommand(const std::vector<std::string>& args);
 // circuit's mode style; fails when a race does not finish within the level's loosest star or, where
 // rivals are raced, no quicker than the slowest of them.
 int runPlayerDriveCommand(const std::vector<std::string>& args);
-// The circuit's mode style beside Normal: Mirror on the first (levels 1-6), Invert on the second,
-// Rotation on the third.
+// The circuit's mode style beside Normal: Mirror on the first (levels 1-6), Invert on the second, Rotation
+// on the third.
 Style circuitMode(int level);
-// The car a player brings to a level's circuit (Speed, Boost, Weight, Accel, Grip): nothing on the first
-// circuit (the starter cars at level 1 of every stat); on the later ones the stats that the earlier
-// circuits' earnings buy (the reckoning is in docs/garage.md).
+// The car a player brings to the level's circuit, as stat levels (Speed, Boost, Weight, Accel, Grip):
+// nothing on the first circuit, whose starter cars have every stat at level 1.
 std::optional<std::array<int, 5>> circuitCar(int level);
 
 // Records the catalogue's runs and writes the archive to --out.

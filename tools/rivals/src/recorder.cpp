@@ -4,6 +4,7 @@
 #include <memory>
 #include <sstream>
 
+#include "app/launch/race_setup.hpp"
 #include "app/shell/restart_scenes.hpp"
 #include "app/shell/shell_state.hpp"
 #include "app/state/globals.hpp"
@@ -16,7 +17,6 @@
 #include "race/race_context.hpp"
 #include "race/race_harness.hpp"
 #include "race/race_scene.hpp"
-#include "race/race_setup.hpp"
 #include "select/circuits.hpp"
 
 namespace rivals {
@@ -56,16 +56,16 @@ std::string readText(const std::filesystem::path& p) {
     return s.str();
 }
 
-qv::race::RaceStyleKind styleKind(Style s) {
+qv::launch::RaceStyleKind styleKind(Style s) {
     switch (s) {
         case Style::Mirror:
-            return qv::race::RaceStyleKind::Mirror;
+            return qv::launch::RaceStyleKind::Mirror;
         case Style::Invert:
-            return qv::race::RaceStyleKind::Invert;
+            return qv::launch::RaceStyleKind::Invert;
         case Style::Rotation:
-            return qv::race::RaceStyleKind::Rotation;
+            return qv::launch::RaceStyleKind::Rotation;
         default:
-            return qv::race::RaceStyleKind::Normal;
+            return qv::launch::RaceStyleKind::Normal;
     }
 }
 
@@ -116,8 +116,8 @@ RaceOrder orderFor(const RunId& id) {
         circuitCar(3);
     else if (k.rfind("boss", 0) == 0) {
         const int circuit = k == "bossRed" ? 1 : k == "bossBlue" ? 2 : 3;
-        const auto& car = qv::select::flameCircuit(circuit).bossGhostCar;
-        o.car = car[0], o.color = car[1], o.wheel = car[2], o.decal = car[3];
+        const auto car = qv::launch::grandPrixBossCar(circuit);
+        o.car = car.car, o.color = car.color, o.wheel = car.wheel, o.decal = car.decal;
     } else if (k == "developer") {
         const CarPreset p;
         o.car = p.selection, o.color = p.color, o.wheel = p.wheel, o.decal = p.decal;
@@ -154,13 +154,13 @@ Recording record(const RaceOrder& o, const std::filesystem::path& root) {
     auto handOver = std::make_shared<HandOver>();
     scenes.registerScene("raceFinished", [handOver] { return std::make_unique<HandOverScene>(handOver); });
 
-    qv::race::RaceSetup setup;
+    qv::launch::RaceSetup setup;
     setup.level = o.level;
     setup.style = styleKind(o.style);
-    setup.kind = qv::race::RaceKind::Plain;  // a practice run: soloLevel, factor 1, no rival
+    setup.kind = qv::launch::RaceKind::Plain;  // a practice run: soloLevel, factor 1, no rival
     setup.car = o.car, setup.color = o.color, setup.wheel = o.wheel, setup.decal = o.decal;
     setup.seed = 1;
-    qv::race::applyRaceSetup(setup, qv::globals());
+    qv::launch::applyRaceSetup(setup, qv::globals());
     engine::composer::gotoScene("game");
     h->frames(1);
     qv::race::RaceContext* race = qv::race::currentRace();

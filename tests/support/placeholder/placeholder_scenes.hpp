@@ -1,6 +1,5 @@
-// Stand-in scenes that let the game run end to end where a real scene is not registered: a `raceFinished`
-// showing the race's time, and the `garage` and `endCredits` the results lead to (the real ones win when
-// registered first).
+// Stand-in scenes for tests that link only some of the game's scenes: a `raceFinished` showing the race's
+// time, and the `garage` and `endCredits` the results lead to (the real ones win when registered first).
 #pragma once
 
 namespace qv::placeholder {

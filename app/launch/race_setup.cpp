@@ -1,21 +1,14 @@
-// Race set-up: the launchers' race fields, and the command line's --race.
-#include "race/race_setup.hpp"
+// The race fields a launch writes, and the command line's --race.
+#include "app/launch/race_setup.hpp"
 
 #include <algorithm>
 #include <sstream>
 #include <vector>
 
-#include "app/save/ghost_rows.hpp"
-#include "app/save/save_store.hpp"
 #include "app/shell/shell_state.hpp"
-#include "engine/core/frame_hooks.hpp"
-#include "engine/core/log.hpp"
-#include "engine/physics/body.hpp"
-#include "engine/scene/scene_manager.hpp"
-#include "race/ghost_file.hpp"
-#include "race/race_context.hpp"
+#include "app/state/catalogues.hpp"
 
-namespace qv::race {
+namespace qv::launch {
 
 namespace {
 
@@ -31,49 +24,6 @@ std::vector<std::string> split(const std::string& s, char sep) {
 bool fail(std::string* error, const std::string& why) {
     if (error) *error = why;
     return false;
-}
-
-const char* circuitName(int c) {
-    return c == 2 ? "Blue" : c == 3 ? "White" : "Red";
-}
-
-// A boss or developer ghost from its run file; leaves the race without a ghost when the file is refused.
-void loadGhost(Globals& g, const std::string& kind, int carNo) {
-    GhostResult r = readAiGhostFile(g.currentLevel, kind, 1);
-    if (!r) {
-        engine::log::warn("race: " + r.error + "; racing without the ghost");
-        return;
-    }
-    g.challengeData.friendsGhostTable = r.run->ghostTable;
-    g.challengeData.friendsGhostTable2 = r.run->ghostTable2;
-    g.bossTime = *r.run->timeComplete;
-    g.ghostCarSelection = r.run->carSelection.value_or(carNo);
-    g.ghostCarColor = r.run->carColor.value_or(1);
-    g.ghostCarWheel = r.run->carWheel.value_or(1);
-    g.ghostCarDecal = r.run->carDecal.value_or(1);
-}
-
-// The own record ghost of the level and style from the save file, when the file and a record exist.
-void loadOwnGhost(Globals& g, RaceStyle style) {
-    auto& store = saveStore();
-    if (!store.saveFileExists(g.email)) return;
-    auto rows1 = store.readGhostRow(g.currentLevel, GhostPart::Samples);
-    auto rows2 = store.readGhostRow(g.currentLevel, GhostPart::Samples2);
-    auto carRow = store.readGhostRow(g.currentLevel, GhostPart::Car);
-    if (!rows1 || !rows2) return;
-    auto a = ghostFor(rows1.value(), style), b = ghostFor(rows2.value(), style);
-    if (!a || !b) return;
-    g.challengeData.friendsGhostTable = *a;
-    g.challengeData.friendsGhostTable2 = *b;
-    if (carRow) {
-        if (auto c = ghostFor(carRow.value(), style); c && c->is_array() && c->size() >= 4) {
-            auto at = [&](std::size_t i) { return (*c)[i].is_number() ? (*c)[i].get<int>() : 0; };
-            g.ghostCarSelection = at(0);
-            g.ghostCarColor = at(1);
-            g.ghostCarWheel = at(2);
-            g.ghostCarDecal = at(3);
-        }
-    }
 }
 
 }  // namespace
@@ -139,7 +89,7 @@ std::optional<RaceSetup> parseRaceArg(const std::string& text, std::string* erro
     return s;
 }
 
-void applyRaceSetup(const RaceSetup& s, Globals& g) {
+void writeRaceFields(const RaceSetup& s, Globals& g) {
     if (g.colorTable.empty()) setPaintCatalogues(g);
     if (g.letterTable.empty() || g.rankTable.empty()) setRankAndLetterCatalogues(g);
     g.currentLevel = std::clamp(s.level, 1, kLevelCount);
@@ -153,10 +103,11 @@ void applyRaceSetup(const RaceSetup& s, Globals& g) {
     g.tutorialOn = false;
     g.challengeData.friendsGhostTable = Json::array();
     g.challengeData.friendsGhostTable2 = Json::array();
-    g.ghostCarSelection = g.ghostCarColor = g.ghostCarWheel = g.ghostCarDecal = 0;
+    g.selfGhostCarTable = Json::array();
+    setGhostCar(g, {});
 
-    RaceStyleKind style = s.style;
     const int circuit = std::clamp(s.circuit, 1, 3);
+    RaceStyleKind style = s.style;
     if (s.kind == RaceKind::Mode)
         style = circuit == 1   ? RaceStyleKind::Mirror
                 : circuit == 2 ? RaceStyleKind::Invert
@@ -172,9 +123,7 @@ void applyRaceSetup(const RaceSetup& s, Globals& g) {
             g.soloLevel = true;
             break;
         case RaceKind::Practice:
-            g.ghostLevel = true;
-            g.selfGhostRace = true;
-            loadOwnGhost(g, static_cast<RaceStyle>(static_cast<int>(style)));
+            g.soloLevel = g.ghostLevel = g.selfGhostRace = true;
             break;
         case RaceKind::Holo:
         case RaceKind::Mode:
@@ -182,25 +131,26 @@ void applyRaceSetup(const RaceSetup& s, Globals& g) {
             g.redHolo = circuit == 1;
             g.blueHolo = circuit == 2;
             g.whiteHolo = circuit == 3;
+            g.ghostBossLevel = circuit;
             break;
         case RaceKind::Boss:
-            g.bossLevel = true;
-            g.grandPrixLevel = true;
+            g.bossLevel = g.grandPrixLevel = g.selfGhostRace = true;
             g.ghostBossLevel = circuit;
-            loadGhost(g, std::string("boss") + circuitName(circuit), circuit == 1 ? 2 : circuit == 2 ? 4 : 5);
+            setGhostCar(g, grandPrixBossCar(circuit, s.nextLeg));
             break;
         case RaceKind::Battle:
-            g.bossLevel = true;
-            g.bossBattle = true;
+            g.bossLevel = g.bossBattle = g.selfGhostRace = true;
             g.ghostBossLevel = circuit;
             break;
         case RaceKind::Developer:
-            g.bossLevel = true;
-            g.developerRace = true;
-            loadGhost(g, "developer", 1);
+            g.bossLevel = g.developerRace = g.selfGhostRace = true;
+            setGhostCar(g, kDeveloperCar);
             break;
         case RaceKind::Tutorial:
-            g.tutorialOn = true;
+            g.tutorialOn = g.soloLevel = true;
+            break;
+        case RaceKind::Challenge:
+            g.challengeRace = true;
             break;
     }
 
@@ -213,61 +163,4 @@ void applyRaceSetup(const RaceSetup& s, Globals& g) {
     if (s.seed) shell::shellState().random.seed(*s.seed);
 }
 
-void startRace(const RaceSetup& setup, double fadeMs) {
-    applyRaceSetup(setup, globals());
-    auto& scenes = engine::SceneManager::current();
-    if (scenes.currentName() == "game") {
-        shell::gotoFade("restart", fadeMs);
-        return;
-    }
-    if (scenes.isLoaded("game")) scenes.removeScene("game");
-    shell::gotoFade("game", fadeMs);
-}
-
-namespace {
-bool gEarnTheChoice = false;
-}  // namespace
-
-void earnTheChoiceForTheStartRace(bool on) {
-    gEarnTheChoice = on;
-}
-
-void setCarDownAfterGo(const std::vector<engine::Vec2>& points) {
-    if (points.empty()) return removeRaceExtension("carSetDowns");
-    addRaceExtension("carSetDowns", [points](RaceContext& c) {
-        c.hooks.afterWorld.push_back([points](RaceContext& r) {
-            RaceContext* rc = &r;
-            auto frames = std::make_shared<int>(0);
-            r.addFrameListener([rc, points, frames](const engine::FrameEvent&) {
-                // Only the frames of a running race count, so a cut-scene holding the car is waited out.
-                const Globals& g = globals();
-                if (g.gameIsActive != 1 || g.inPortal || !rc->bodyPhys ||
-                    *frames > 60 * static_cast<int>(points.size()))
-                    return;
-                if (*frames % 60 == 0 && *frames > 0) {
-                    const engine::Vec2 at = points[static_cast<std::size_t>(*frames / 60 - 1)];
-                    const double dx = at.x - rc->bodyGroup->x, dy = at.y - rc->bodyGroup->y;
-                    for (const GroupPtr& p : {rc->bodyGroup, rc->backWheel, rc->frontWheel})
-                        p->x += dx, p->y += dy;
-                    for (const auto& b : {rc->bodyPhys, rc->backWheelPhys, rc->frontWheelPhys})
-                        if (b) b->setLinearVelocity(0, 0), b->setAngularVelocity(0);
-                }
-                ++*frames;
-            });
-        });
-    });
-}
-
-void startRaceAfterStartUp(const RaceSetup& setup) {
-    auto id = std::make_shared<engine::FrameHooks::Id>(0);
-    *id = engine::FrameHooks::instance().add(engine::FramePhase::EnterFrame, [setup, id](double) {
-        const std::string now = engine::composer::currentName();
-        if (now != "login" && now != "menu") return;
-        engine::FrameHooks::instance().remove(*id);
-        // After the sign-in read the save file, so the read does not undo it.
-        if (gEarnTheChoice) globals().collectTable.gotAllFirst = globals().collectTable.choiceChecked = true;
-        startRace(setup);
-    });
-}
-
-}  // namespace qv::race
+}  // namespace qv::launch

@@ -1,13 +1,13 @@
 // Registration of the placeholder scenes and the builders they share.
-#include "app/scenes_min/placeholder_scenes.hpp"
+#include "tests/support/placeholder/placeholder_scenes.hpp"
 
 #include <memory>
 
-#include "app/scenes_min/placeholder_common.hpp"
 #include "app/shell/shell_state.hpp"
 #include "engine/display/display.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/widget/button.hpp"
+#include "tests/support/placeholder/placeholder_common.hpp"
 
 namespace qv::placeholder {
 

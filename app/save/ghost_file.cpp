@@ -1,5 +1,5 @@
 // Run files and ghost lists: read with a size limit, decoded twice, every row checked.
-#include "race/ghost_file.hpp"
+#include "app/save/ghost_file.hpp"
 
 #include <cmath>
 #include <filesystem>
@@ -8,7 +8,7 @@
 #include "engine/core/paths.hpp"
 #include "engine/store/json_text.hpp"
 
-namespace qv::race {
+namespace qv {
 
 namespace {
 
@@ -168,4 +168,4 @@ GhostResult readAiGhostFile(int level, const std::string& kind, int runNo, const
     return r;
 }
 
-}  // namespace qv::race
+}  // namespace qv

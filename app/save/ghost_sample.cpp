@@ -1,9 +1,9 @@
 // The ghost sample format's roundings, row builders and JSON.
-#include "race/ghost_sample.hpp"
+#include "app/save/ghost_sample.hpp"
 
 #include <cmath>
 
-namespace qv::race {
+namespace qv {
 
 double roundTwo(double v) {
     return std::floor(v * 100 + 0.5) / 100;
@@ -52,4 +52,4 @@ Json ghostTable2Json(const std::vector<GhostSample2>& rows) {
     return a;
 }
 
-}  // namespace qv::race
+}  // namespace qv

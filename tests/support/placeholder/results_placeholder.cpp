@@ -1,15 +1,16 @@
-// The stand-in `raceFinished` until the results scene exists: the race time, the lap times and a way back.
+// The stand-in `raceFinished` for tests without the results scene: the race time, the lap times and a way
+// back.
 #include <cstdio>
 #include <memory>
 
-#include "app/scenes_min/placeholder_common.hpp"
-#include "app/scenes_min/placeholder_scenes.hpp"
 #include "app/shell/shell_state.hpp"
 #include "app/state/globals.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/display/display.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/time/timer.hpp"
+#include "tests/support/placeholder/placeholder_common.hpp"
+#include "tests/support/placeholder/placeholder_scenes.hpp"
 
 namespace qv::placeholder {
 namespace {

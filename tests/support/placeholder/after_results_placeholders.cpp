@@ -1,11 +1,11 @@
-// Stand-ins for the scenes the results lead to until the real ones exist: `garage` and `endCredits`.
+// Stand-ins for the scenes the results lead to, for tests that do not link them: `garage` and `endCredits`.
 #include <memory>
 
-#include "app/scenes_min/placeholder_common.hpp"
 #include "app/shell/overlays.hpp"
 #include "app/shell/shell_state.hpp"
 #include "app/state/globals.hpp"
 #include "engine/scene/scene_manager.hpp"
+#include "tests/support/placeholder/placeholder_common.hpp"
 
 namespace qv::placeholder {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "app/state/json_fields.hpp"
 
-namespace qv::race {
+namespace qv {
 
 // One row of each list: `t x y j g` (time, position, jump state, gravity side) and `r b f a m` (body and
 // wheel rotations, alpha, gas state).
@@ -57,4 +57,4 @@ GhostResult readAiGhostFile(int level, const std::string& kind, int run, const s
 // developer run): each list may be the list itself or its JSON text.
 GhostResult checkGhostLists(const Json& list1, const Json& list2);
 
-}  // namespace qv::race
+}  // namespace qv

@@ -3,10 +3,10 @@
 // the replay plays them. One place for the roundings and the JSON so that every reader agrees.
 #pragma once
 
+#include "app/save/ghost_file.hpp"
 #include "app/state/json_fields.hpp"
-#include "race/ghost_file.hpp"
 
-namespace qv::race {
+namespace qv {
 
 // floor(v * 100 + 0.5) / 100: sampled rows keep two decimals (2.125 -> 2.13, -2.125 -> -2.12).
 double roundTwo(double v);
@@ -44,4 +44,4 @@ struct GhostRecording {
 Json ghostTableJson(const std::vector<GhostSample>& rows);
 Json ghostTable2Json(const std::vector<GhostSample2>& rows);
 
-}  // namespace qv::race
+}  // namespace qv
