@@ -351,3 +351,46 @@ TEST_F(PhysicsTest, ADriftingSensorFarAwayLeavesTheRestOfTheWorldAsItWouldBe) {
     };
     EXPECT_EQ(run(0.25), run(40));
 }
+
+// A kinematic body that follows its object by velocity is where its object is after every frame, whether
+// the object glides, jumps further than one step may carry it, or stops; its object is never written
+// back, and a dynamic body it glides onto meets it.
+TEST_F(PhysicsTest, ABodyFollowingByVelocityStaysOnItsObject) {
+    physics::World w([] {
+        physics::WorldDef d = worldDef();
+        d.gravity = {0, 0};
+        return d;
+    }());
+    w.start();
+    physics::BodyDef def;
+    def.type = physics::BodyType::Kinematic;
+    def.followsByVelocity = true;
+    def.fixtures = {physics::FixtureDef::circle(20).sensor()};
+    auto monster = circle(0, 0, 20);
+    auto body = w.addBody(*monster, def);
+    auto box = rect(300, 0, 10, 10);
+    w.addBody(*box, dynamic());
+    int began = 0;
+    w.addCollisionListener(*box, [&](const physics::CollisionEvent& e) {
+        if (e.phase == physics::CollisionPhase::Began && e.other == monster.get()) ++began;
+        return true;
+    });
+    const double steps[] = {1.7, 1.7, -0.3, 0, 0, 500, 0, -480, 2.5, 0};
+    double x = 0;
+    for (double dx : steps) {
+        x += dx;
+        monster->x = x;
+        frames(w, 1);
+        EXPECT_EQ(monster->x, x) << "the object is the code's";
+        EXPECT_NEAR(body->position().x, x, 0.01) << "after a move of " << dx;
+        EXPECT_NEAR(body->position().y, 0, 0.01);
+    }
+    EXPECT_EQ(body->linearVelocity().x, 0) << "still once its object stops";
+    ASSERT_EQ(began, 0) << "a jump passes over the box";
+    for (int i = 0; i < 200 && monster->x < 290; ++i) {
+        monster->x += 2;
+        frames(w, 1);
+    }
+    frames(w, 2);
+    EXPECT_EQ(began, 1) << "gliding onto the box meets it";
+}
