@@ -93,13 +93,9 @@ ObjPtr makeMonster(RaceContext& ctx, const EnemyGroup& gr, int groupIndex) {
     m->rotation = gr.rotation;
     m->name = gr.objType;
     const double bounce = gr.objType == "enemySkull" ? 3 : 0;
-    // Kinematic and moved by velocity: a static body teleported along its wander every frame costs a
-    // broad-phase update and a new-pair search per frame and monster.
-    engine::physics::BodyDef def;
-    def.type = engine::physics::BodyType::Kinematic;
-    def.followsByVelocity = true;
-    def.fixtures = {engine::physics::FixtureDef::circle(radius).material(2, 3, bounce).sensor()};
-    engine::physics::World::current().addBody(*m, def);
+    engine::physics::World::current().addBody(
+        *m, engine::physics::BodyType::Static,
+        {engine::physics::FixtureDef::circle(radius).material(2, 3, bounce).sensor()});
     setObjType(*m, gr.objType);
     if (gr.objType == "enemyBats") setMyName(*m, std::to_string(groupIndex));
     return m;

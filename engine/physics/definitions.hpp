@@ -70,11 +70,6 @@ struct BodyDef {
     bool isSleepingAllowed = true;
     bool isAwake = true;
     bool isActive = true;
-    // For a kinematic body that code moves along a path (a tween): each step gives it the velocity that
-    // carries it to where its object now is, instead of a teleport, which re-synchronises its broad-phase
-    // proxy and has Box2D look for new pairs every frame. Its object is never written back. A jump too
-    // long for one step, a turn, or a paused world still teleports it.
-    bool followsByVelocity = false;
 };
 
 }  // namespace engine::physics

@@ -304,7 +304,7 @@ bool shiftStaysInPlace(double shift, double low, double high) {
 
 }  // namespace
 
-void World::followObjects(double dt) {
+void World::followObjects() {
     // A static sensor touches nothing while its broad-phase box meets no moving body's (Box2D makes no
     // contact for it): such a body drifting by code (a bobbing coin: 250 of them on level 1) needs no
     // teleport, and costs no fixture update and broad-phase move, for as long as its shift leaves the
@@ -355,13 +355,7 @@ void World::followObjects(double dt) {
             gone.push_back(body);
             continue;
         }
-        if (!body->body_) continue;
-        const bool moved = movedByCode(*body, *object);
-        if (body->def_.followsByVelocity && body->body_->GetType() == b2_kinematicBody) {
-            if (followByVelocity(*body, *object, moved, dt)) continue;
-        } else if (!moved) {
-            continue;
-        }
+        if (!body->body_ || !movedByCode(*body, *object)) continue;
         if (idleSensorStaysInPlace(*body, *object)) {
             idle.push_back(body.get());
             continue;
@@ -382,33 +376,12 @@ void World::followObjects(double dt) {
     for (const BodyPtr& body : gone) destroyBody(body);
 }
 
-// True when the body needs no teleport: it is still, or the step's velocity carries it to its object. Box2D
-// caps a step's travel (b2_maxTranslation), so longer jumps are left to the teleport.
-bool World::followByVelocity(Body& body, const DisplayObject& object, bool moved, double dt) {
-    b2Body& b = *body.body_;
-    if (!moved) {
-        if (b.GetLinearVelocity().x != 0 || b.GetLinearVelocity().y != 0) b.SetLinearVelocity({0, 0});
-        return true;
-    }
-    constexpr float kLongestGlide = 0.5f * b2_maxTranslation;
-    const b2Vec2 to = toMetres(Vec2{object.x, object.y});
-    const b2Vec2 shift = to - b.GetPosition();
-    if (dt <= 0 || object.rotation != body.lastRotation_ || shift.Length() > kLongestGlide) {
-        b.SetLinearVelocity({0, 0});
-        return false;
-    }
-    body.lastX_ = object.x;
-    body.lastY_ = object.y;
-    b.SetLinearVelocity((1.0f / static_cast<float>(dt)) * shift);
-    return true;
-}
-
 void World::step(double frameMs) {
-    double dt = timeStep_ > 0 ? timeStep_ : timeStep_ < 0 ? 1.0 / 60.0 : frameMs / 1000.0;
     // Also while paused, so that bodies of removed objects go and held bodies stay where code puts them.
-    followObjects(running_ ? dt : 0);
+    followObjects();
     settle();
     if (!running_) return;
+    double dt = timeStep_ > 0 ? timeStep_ : timeStep_ < 0 ? 1.0 / 60.0 : frameMs / 1000.0;
     if (dt <= 0) return;
     ++locked_;
     inStep_ = true;
@@ -425,7 +398,6 @@ void World::sync() {
     for (const BodyPtr& body : order_) {
         b2Body* b = body->body_;
         if (!b || b->GetType() == b2_staticBody || !b->IsAwake()) continue;
-        if (body->def_.followsByVelocity && b->GetType() == b2_kinematicBody) continue;  // code owns it
         DisplayObject* object = body->object_.expired() ? nullptr : body->raw_;
         if (!object) continue;
         // Moved by code during the step: the next step teleports the body there instead.

@@ -125,9 +125,7 @@ class World {
     // Runs `fn` now when the world may change, else right after the step; then tells any events it caused.
     void change(std::function<void()> fn);
     void settle();
-    // `dt`: the coming step's seconds, 0 when the world will not step.
-    void followObjects(double dt);
-    bool followByVelocity(Body& body, const DisplayObject& object, bool moved, double dt);
+    void followObjects();
     static bool movedByCode(const Body& body, const DisplayObject& object);
     void destroyBody(const BodyPtr& body);
     void createBody(const BodyPtr& body);
