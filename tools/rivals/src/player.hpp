@@ -35,6 +35,13 @@ class PlayerDriver {
   private:
     void glance(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r, qv::race::Drive& d);
     void gravityDrive(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r);
+    // A boss battle: true while the fight (or the way out of the arena after it) takes the hands.
+    bool fightBoss(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r, qv::race::Drive& d);
+    // Zero gravity: the thumb pushes the stick towards `aim` (in the view's terms), true once it moved.
+    bool pushStick(engine::testing::ScriptRecorder& rec, qv::race::Drive& d, levelgen::Vec aim);
+    // Zero gravity: the stick and gas that bring the car to `want` (px/s).
+    void aimVelocity(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r, qv::race::Drive& d,
+                     levelgen::Vec want);
     void zeroGDrive(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r, qv::race::Drive& d);
     // A rotation race: the side whose pull presses the car into its road (moved: px in the last second).
     bool rotationSide(qv::race::RaceContext& r, double moved);
@@ -63,6 +70,11 @@ class PlayerDriver {
     double backUntil_ = -1;        // backing off a loop's foot until then (-1: not)
     double skipLoopsUntil_ = -10;  // a rotation race: hung in a loop, it drives as on the road until then
     double lastJump_ = -10, stillSince_ = 0, lastRepress_ = -10;
+    // A boss battle: where the fight set the car down, and whether it is out of the arena after the win.
+    bool fightSeen_ = false, outOfArena_ = false, overArena_ = false, toArena_ = false;
+    levelgen::Vec arenaAt_{0, 0};
+    const void* stickOf_ = nullptr;
+    levelgen::Vec aimed_{0, 0};  // where the stick last pointed (the world's way)
     bool trace_ = false;
     double traceEvery_ = 1, lastTrace_ = -10;
     std::string why_;
