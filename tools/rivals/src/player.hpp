@@ -73,6 +73,7 @@ class PlayerDriver {
     // A boss battle: where the fight set the car down, and whether it is out of the arena after the win.
     bool fightSeen_ = false, outOfArena_ = false, overArena_ = false, toArena_ = false;
     levelgen::Vec arenaAt_{0, 0};
+    double directSlowSince_ = 0, courseUntil_ = -1;
     const void* stickOf_ = nullptr;
     levelgen::Vec aimed_{0, 0};  // where the stick last pointed (the world's way)
     bool trace_ = false;

@@ -31,6 +31,8 @@ constexpr double kCircleRadius = 200, kCircleSpeed = 250;
 constexpr double kDirectReach = 1200;
 // Rezur first: the laps before this one gather the coins the fight costs (a fireball takes 25).
 constexpr int kFightOnLap = 1;
+// Slower than kStuckSpeed px/s for a second on its way: it takes the course's way for kCourseFor s.
+constexpr double kStuckSpeed = 30, kCourseFor = 4;
 
 // (Hits need the boss where the car can reach it: it is flown at only while it shows.)
 // Where the car leaves each arena once the boss is beaten: just past the door it slammed shut.
@@ -69,7 +71,11 @@ bool PlayerDriver::fightBoss(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
                          g.bossFightStarted, g.bossBattleWon, g.pigHit);
         const double dist = length(to - p);
         // Far off, the way round the cave is the course's, clear of the rock; near, straight at it.
-        if (dist > kDirectReach) {
+        // Stuck on the rock on the way straight there (a car whose wheels touch it in zero gravity hangs
+        // on): the course's way, clear of the rock, for a while.
+        if (length(v) > kStuckSpeed) directSlowSince_ = now_;
+        if (now_ - directSlowSince_ > 1.0) courseUntil_ = now_ + kCourseFor, directSlowSince_ = now_;
+        if (dist > kDirectReach || now_ < courseUntil_) {
             if (pedal_ != 1) return setPedal(rec, 1), true;
             return zeroGDrive(rec, r, d), true;
         }

@@ -30,6 +30,7 @@ struct HandOver {
     std::string ghostTable, ghostTable2;
     int coins = 0;
     bool bossWon = false;
+    int bossHits = 0;
 };
 
 // Stands in for the results scene: takes the hand-over as the results scene would read it.
@@ -44,6 +45,7 @@ class HandOverScene : public engine::Scene {
         out_->ghostTable2 = g.ghostTable2.dump();
         out_->coins = g.coinsCollected;
         out_->bossWon = g.bossBattleWon;
+        out_->bossHits = g.pigHit;
     }
 
   private:
@@ -206,7 +208,9 @@ Recording record(const RaceOrder& o, const std::filesystem::path& root) {
         out.ghostTable2 = handOver->ghostTable2;
         out.coins = handOver->coins;
         out.bossBeaten = handOver->bossWon;
-        if (o.battle && !out.bossBeaten) out.ok = false, out.why = "the boss was not beaten";
+        if (o.battle && !out.bossBeaten)
+            out.ok = false,
+            out.why = "the battle was lost after " + std::to_string(handOver->bossHits) + " wheel hit(s)";
     }
     // A race that did not finish still counts what the car picked up on the way (the Rezur reckoning of a
     // circuit not yet fitted reads it).
