@@ -87,6 +87,35 @@ struct Spoiled {
     const char* why;
 };
 
+// A battle order races the real boss battle (not a practice race of its level), flown at a person's pace;
+// a battle that ends without the boss beaten is never a finished run, though the race hands over a time.
+TEST(PlayerDriver, ABattleOrderFightsTheBossAtAPersonsPaceAndALostBattleIsNotOk) {
+    RaceOrder o;
+    o.level = 9, o.car = 2, o.battle = true, o.player = true, o.playerSeed = 1;
+    o.stats = circuitCar(9);
+    bool bossMode = false, fight = false;
+    std::vector<engine::testing::ScriptStep> steps;
+    o.meddle = [&](int, engine::testing::ScriptRecorder& rec) {
+        if (auto* race = qv::race::currentRace()) bossMode = bossMode || race->bossMode;
+        fight = fight || qv::globals().bossFightStarted;
+        steps = rec.steps();
+    };
+    const Recording r = record(o, kRoot);
+    EXPECT_TRUE(bossMode);
+    EXPECT_TRUE(fight) << "the driver reaches the arena's sound sensor";
+    if (!r.bossBeaten) {
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.why.find("lost"), std::string::npos) << r.why;
+    }
+    int lastChange = -1000;
+    for (const auto& st : steps) {
+        if (st.frame != lastChange) {
+            EXPECT_GE(st.frame - lastChange, 12) << "at frame " << st.frame;
+        }
+        lastChange = st.frame;
+    }
+}
+
 class RecorderRefuses : public ::testing::TestWithParam<Spoiled> {};
 
 // The fine step of a slow run: a wait on the line or after the last checkpoint adds about the wait, the

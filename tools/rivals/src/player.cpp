@@ -107,6 +107,9 @@ bool PlayerDriver::step(ScriptRecorder& rec) {
     nextGlanceAt_ = now_ + nextGlance();
     // At GO: the gas (in zero gravity the gas starts the car as well).
     if (!going_ && g.gameIsActive == 1 && setPedal(rec, 1)) going_ = true, lastProgress_ = now_;
+    if (trace_ && g.bossFightStarted && now_ - lastTrace_ >= traceEvery_)
+        std::fprintf(stderr, "battle: active %d portal %d won %d lost %d hits %d Rezur %d\n", g.gameIsActive,
+                     g.inPortal, g.bossBattleWon, g.bossBattleLost, g.pigHit, g.coinsCollected);
     if (!going_ || g.gameIsActive != 1 || !r->carReady || !r->bodyPhys || !r->bodyGroup) return true;
     const Vec p{r->bodyGroup->x, r->bodyGroup->y};
     if (trace_ && now_ - lastTrace_ >= traceEvery_) {
@@ -133,6 +136,10 @@ bool PlayerDriver::step(ScriptRecorder& rec) {
     seen_.push_back(p), seenAt_.push_back(now_);
     while (seenAt_.size() > 1 && now_ - seenAt_[1] >= 1.0)
         seen_.erase(seen_.begin()), seenAt_.erase(seenAt_.begin());
+    if (fightBoss(rec, *r, *d)) {
+        progressAt_ = nearest(p), lastProgress_ = now_;
+        return true;
+    }
     if (r->gravityMode == "norm")
         gravityDrive(rec, *r);
     else
@@ -302,7 +309,6 @@ void PlayerDriver::roadHands(ScriptRecorder& rec, qv::race::RaceContext& r, doub
 }
 
 void PlayerDriver::zeroGDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::race::Drive& d) {
-    const qv::Globals& g = qv::globals();
     if (!d.stick || !d.stick->group() || !ready()) return;
     // The thumb on the stick, pushed towards a point a little way along the course, away from the rock
     // when close to it (on its locked wheels a car that touches the rock sticks there), against the drift.
@@ -322,8 +328,12 @@ void PlayerDriver::zeroGDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv:
         const Vec u = unit(target - p);
         want = unit(Vec{-u.x - dodgeSide_ * u.y, -u.y + dodgeSide_ * u.x}) * kCruise;
     }
-    const Vec aim = want - v;
-    if (length(aim) < 1) return;
+    pushStick(rec, d, want - v);
+}
+
+bool PlayerDriver::pushStick(ScriptRecorder& rec, qv::race::Drive& d, Vec aim) {
+    const qv::Globals& g = qv::globals();
+    if (length(aim) < 1 || !ready() || !d.stick || !d.stick->group()) return false;
     double a =
         std::atan2(aim.x, -aim.y) * 180 / kPi;  // the stick's angle, clockwise from up, as the view shows it
     if (g.currentMirror)
@@ -334,9 +344,12 @@ void PlayerDriver::zeroGDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv:
         a += g.rotation;
     a *= kPi / 180;
     const engine::Vec2 c = d.stick->group()->localToContent({0, 0});
+    // The controls are built afresh when the gravity changes: the thumb goes down on the new stick.
+    if (stickOf_ != d.stick.get()) stickHeld_ = false, stickOf_ = d.stick.get();
     if (!stickHeld_) rec.touchAt(c.x, c.y, TouchPhase::Began, kStickFinger), stickHeld_ = true;
     rec.touchAt(c.x + 60 * std::sin(a), c.y - 60 * std::cos(a), TouchPhase::Moved, kStickFinger);
-    lastInput_ = now_;
+    lastInput_ = now_, aimed_ = unit(aim);
+    return true;
 }
 
 }  // namespace rivals

@@ -37,6 +37,13 @@ class PlayerDriver {
     void gravityDrive(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r);
     bool rotationSide(qv::race::RaceContext& r, levelgen::Vec p, double moved);
     void roadHands(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r, double moved, bool byLoop);
+    // A boss battle: true while the fight (or the way out of the arena after it) takes the hands.
+    bool fightBoss(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r, qv::race::Drive& d);
+    // Zero gravity: the thumb pushes the stick towards `aim` (in the view's terms), true once it moved.
+    bool pushStick(engine::testing::ScriptRecorder& rec, qv::race::Drive& d, levelgen::Vec aim);
+    // Zero gravity: the stick and gas that bring the car to `want` (px/s).
+    void aimVelocity(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r, qv::race::Drive& d,
+                     levelgen::Vec want);
     void zeroGDrive(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r, qv::race::Drive& d);
     // Each returns false (and changes nothing) when the hands may not move yet.
     bool ready(double gap = kInputGap) const { return now_ - lastInput_ >= gap; }
@@ -63,6 +70,12 @@ class PlayerDriver {
     int dodgeSide_ = 1;
     double backUntil_ = -1;  // backing off a loop's foot until then (-1: not)
     double lastJump_ = -10, stillSince_ = 0, lastRepress_ = -10;
+    // A boss battle: where the fight set the car down, and whether it is out of the arena after the win.
+    bool fightSeen_ = false, outOfArena_ = false, overArena_ = false, toArena_ = false;
+    levelgen::Vec arenaAt_{0, 0};
+    double directSlowSince_ = 0, courseUntil_ = -1;
+    const void* stickOf_ = nullptr;
+    levelgen::Vec aimed_{0, 0};  // where the stick last pointed (the world's way)
     bool trace_ = false;
     double traceEvery_ = 1, lastTrace_ = -10;
     std::string why_;

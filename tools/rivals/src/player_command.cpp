@@ -42,6 +42,36 @@ const char* rivalKind(Style s) {
     return s == Style::Normal ? "normalRed" : styleName(s);
 }
 
+// `--boss`: the boss battles of levels 9 and 18, each with the car a player has when it opens (the car of
+// the circuit it lies in), fought and then driven to the finish.
+int runBossDrive(const std::set<int>& asked, const std::vector<int>& cars, const std::vector<int>& seeds,
+                 const std::filesystem::path& root) {
+    std::set<int> levels;
+    for (const int l : asked)
+        if (l == 9 || l == 18) levels.insert(l);
+    if (levels.empty()) levels = {9, 18};
+    int failures = 0;
+    std::printf("%-5s %-8s %-4s %9s  %s\n", "level", "car", "seed", "time", "verdict");
+    for (const int level : levels)
+        for (const int car : cars)
+            for (const int seed : seeds) {
+                RaceOrder o;
+                o.level = level, o.car = car, o.color = 1, o.battle = true;
+                o.player = true, o.playerSeed = static_cast<std::uint32_t>(seed);
+                o.stats = circuitCar(level);
+                const Recording r = record(o, root);
+                const std::string verdict = r.ok ? "boss beaten, finished" : "FAILED: " + r.why;
+                if (!r.ok) ++failures;
+                char time[32];
+                std::snprintf(time, sizeof time, r.ok ? "%.2f s" : "-", r.levelTime);
+                std::printf("%-5d %-8s %-4d %9s  %s\n", level, ("car " + std::to_string(car)).c_str(), seed,
+                            time, verdict.c_str());
+                std::fflush(stdout);
+            }
+    std::printf("boss drive: %d battle%s not won and finished\n", failures, failures == 1 ? "" : "s");
+    return failures ? 1 : 0;
+}
+
 }  // namespace
 
 Style circuitMode(int level) {
@@ -63,6 +93,8 @@ int runPlayerDriveCommand(const std::vector<std::string>& args) {
     if (levels.empty()) levels = {1, 2, 3, 4, 5, 6};
     const std::vector<int> cars = numbers(optionValue(args, "--cars").value_or("2,4"));
     const std::vector<int> seeds = numbers(optionValue(args, "--seeds").value_or("1"));
+    if (std::find(args.begin(), args.end(), "--boss") != args.end())
+        return runBossDrive(levels, cars, seeds, root);
     // --style S: that style only (else Normal and the circuit's mode style).
     const std::optional<std::string> only = optionValue(args, "--style");
     // --tutorial: the tutorial's car (its fixed stats) on level 1 instead of the starter cars.

@@ -29,6 +29,8 @@ struct HandOver {
     std::optional<double> levelTime;
     std::string ghostTable, ghostTable2;
     int coins = 0;
+    bool bossWon = false;
+    int bossHits = 0;
 };
 
 // Stands in for the results scene: takes the hand-over as the results scene would read it.
@@ -42,6 +44,8 @@ class HandOverScene : public engine::Scene {
         out_->ghostTable = g.ghostTable.dump();
         out_->ghostTable2 = g.ghostTable2.dump();
         out_->coins = g.coinsCollected;
+        out_->bossWon = g.bossBattleWon;
+        out_->bossHits = g.pigHit;
     }
 
   private:
@@ -158,6 +162,7 @@ Recording record(const RaceOrder& o, const std::filesystem::path& root) {
     setup.level = o.level;
     setup.style = styleKind(o.style);
     setup.kind = qv::launch::RaceKind::Plain;  // a practice run: soloLevel, factor 1, no rival
+    if (o.battle) setup.kind = qv::launch::RaceKind::Battle, setup.circuit = 1;
     setup.car = o.car, setup.color = o.color, setup.wheel = o.wheel, setup.decal = o.decal;
     setup.seed = 1;
     qv::launch::applyRaceSetup(setup, qv::globals());
@@ -202,6 +207,10 @@ Recording record(const RaceOrder& o, const std::filesystem::path& root) {
         out.ghostTable = handOver->ghostTable;
         out.ghostTable2 = handOver->ghostTable2;
         out.coins = handOver->coins;
+        out.bossBeaten = handOver->bossWon;
+        if (o.battle && !out.bossBeaten)
+            out.ok = false,
+            out.why = "the battle was lost after " + std::to_string(handOver->bossHits) + " wheel hit(s)";
     }
     // A race that did not finish still counts what the car picked up on the way (the Rezur reckoning of a
     // circuit not yet fitted reads it).

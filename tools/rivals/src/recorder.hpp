@@ -31,6 +31,9 @@ struct RaceOrder {
     // Driven by the player's driver (player.hpp) with this seed for its rhythm, not the recording autopilot.
     bool player = false;
     std::uint32_t playerSeed = 1;
+    // The boss battle of level 9 or 18 (as the level select's boss popup starts it) instead of a practice
+    // race; the driver fights the boss on the way.
+    bool battle = false;
     // Frames of race time allowed per lap before the run counts as not finished.
     int framesPerLap = 60 * 300;
     // For tests: runs before each of the autopilot's frames (a pause or restart on the way).

@@ -40,6 +40,7 @@ struct Recording {
     std::optional<CarPreset> car;  // developer runs only
     int frames = 0;                // frames the recording ran, from the race's entry to the hand-over
     int coins = 0;                 // the Rezur coins the car picked up on the way
+    bool bossBeaten = false;       // a boss battle: the boss was beaten before the hand-over
 };
 
 }  // namespace rivals
