@@ -40,6 +40,7 @@ struct Recording {
     std::optional<CarPreset> car;  // developer runs only
     int frames = 0;                // frames the recording ran, from the race's entry to the hand-over
     int coins = 0;                 // the Rezur coins the car picked up on the way
+    bool stopped = false;          // not ok: stopped at the order's `stopAfterSeconds`, still racing
 };
 
 }  // namespace rivals
