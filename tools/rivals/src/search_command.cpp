@@ -158,9 +158,9 @@ Found search(const RunId& id, const Band& band, const std::filesystem::path& roo
         memo.keep(key, t, cutoff);
         return t;
     };
-    // A quarter over the target, and never inside the band: a race slower than that is not the one
+    // A tenth over the target, and never inside the band: a race slower than that is not the one
     // nearest the target unless nothing finite is nearer, and then it is raced out (below).
-    const double cutoff = std::max(band.high, 1.25 * band.target);
+    const double cutoff = std::max(band.high, 1.1 * band.target);
     auto timeAt = [&](int s, std::optional<double> cut = std::nullopt) -> std::optional<double> {
         const auto t = raced(s, 0, 0, cut);
         if (t) times[s] = *t;
