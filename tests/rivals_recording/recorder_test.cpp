@@ -146,6 +146,25 @@ TEST(Recorder, AWaitOnTheLineOrAfterTheLastCheckpointAddsAboutTheWait) {
     }
 }
 
+// A race stopped at a time on its clock: stopped before it came home, never taken for a finish; allowed
+// up to its own time, it is the same race as one never stopped.
+TEST(Recorder, ARaceStoppedAtATimeIsStoppedOnlyWhenItIsSlower) {
+    const Recording plain = record(quickOrder(), kRoot);
+    ASSERT_TRUE(plain.ok) << plain.why;
+    RaceOrder o = quickOrder();
+    o.stopAfterSeconds = plain.levelTime - 1;
+    const Recording cut = record(o, kRoot);
+    EXPECT_FALSE(cut.ok);
+    EXPECT_TRUE(cut.stopped);
+    EXPECT_LT(cut.frames, plain.frames);
+    o.stopAfterSeconds = plain.levelTime;
+    const Recording whole = record(o, kRoot);
+    ASSERT_TRUE(whole.ok) << whole.why;
+    EXPECT_FALSE(whole.stopped);
+    EXPECT_EQ(whole.levelTime, plain.levelTime);
+    EXPECT_EQ(whole.ghostTable, plain.ghostTable);
+}
+
 // In a rotation race the pull thrown along the course can carry the car through the air over a
 // checkpoint, and that lap would not count: the autopilot drives back for it. On level 12 the course
 // stats fly over checkpoint 1 in its dip in the first lap; going round again for it took 224 s in all,

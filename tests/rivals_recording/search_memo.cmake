@@ -1,18 +1,25 @@
 # The levers search of a ladder and of boss runs that share their car, once with the workers sharing the
-# races they have run and once each racing all its own: the same table.
+# races they have run, once each racing all its own, and once racing every race to its end (no race
+# stopped once it is slower than its run's band needs): the same table.
 include(${CMAKE_CURRENT_LIST_DIR}/run_tool.cmake)
 file(REMOVE_RECURSE ${DIR})
 file(MAKE_DIRECTORY ${DIR})
-foreach(mode memo no-memo)
+foreach(mode memo no-memo full-races)
   file(COPY_FILE ${LEVERS} ${DIR}/${mode}.json)
   set(extra "")
   if(mode STREQUAL "no-memo")
     set(extra --no-memo)
+  elseif(mode STREQUAL "full-races")
+    set(extra --no-memo --full-races)
   endif()
   run_tool("the search (${mode})" --search --levels 13 --kinds normalRed,bossRed --jobs 4 --levers ${DIR}/${mode}.json ${extra})
 endforeach()
 file(SHA256 ${DIR}/memo.json with)
 file(SHA256 ${DIR}/no-memo.json without)
+file(SHA256 ${DIR}/full-races.json full)
 if(NOT with STREQUAL without)
   message(FATAL_ERROR "the search wrote another table when its workers shared their races")
+endif()
+if(NOT without STREQUAL full)
+  message(FATAL_ERROR "the search wrote another table when it stopped the races slower than it needed")
 endif()

@@ -52,9 +52,10 @@ int runRecordCommand(const std::vector<std::string>& args);
 // catalogue the table lacks gets its starting levers; the runs it holds are kept.
 int runWriteLeversCommand(const std::vector<std::string>& args);
 
-// The levers search (--search [--jobs N] [--levels] [--kinds] [--runs] [--levers FILE] [--no-memo]): each
-// run's skill found by bisection against its band's target, written into the levers table; fails naming
-// every run that cannot reach its band. Its workers share the races they have run (--no-memo: not).
+// The levers search (--search [--jobs N] [--levels] [--kinds] [--runs] [--levers FILE] [--no-memo]
+// [--full-races]): each run's skill found by bisection against its band's target, written into the levers
+// table; fails naming every run that cannot reach its band. Its workers share the races they have run
+// (--no-memo: not); a race is stopped once it is slower than its run needs (--full-races: none).
 int runSearchCommand(const std::vector<std::string>& args);
 // The check of an archive (--check --rerecord [--archive PATH] [--levels] [--jobs N] [--levers FILE]), then
 // its runs of those levels recorded afresh from the levers and compared with its members byte for byte.

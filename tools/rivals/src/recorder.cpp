@@ -177,7 +177,7 @@ Recording record(const RaceOrder& o, const std::filesystem::path& root) {
     Autopilot pilot(track, o.driving);
     PlayerDriver player(track, o.playerSeed);
     engine::testing::ScriptRecorder rec(*h);
-    bool paused = false, restarted = false, gaveUp = false;
+    bool paused = false, restarted = false, gaveUp = false, stopped = false;
     const int laps = race->levelLoad->numLaps;
     const int limit = 60 * 15 + o.framesPerLap * laps;
     rec.run(limit, [&](int frame, engine::testing::ScriptRecorder& r) {
@@ -186,6 +186,9 @@ Recording record(const RaceOrder& o, const std::filesystem::path& root) {
         if (g.isPaused) paused = true;
         if (g.justRestarted || engine::composer::currentName() == "restart") restarted = true;
         if (paused || restarted || handOver->reached) return false;
+        // The race clock only grows, so a race past the time asked for cannot come home within it.
+        if (o.stopAfterSeconds && !g.levelTime && g.roundedTime > *o.stopAfterSeconds)
+            return stopped = true, false;
         if (qv::race::currentRace() != race) return false;  // the race went away without handing over
         if (!(o.player ? player.step(r) : pilot.step(r))) return gaveUp = true, false;
         return true;
@@ -197,7 +200,10 @@ Recording record(const RaceOrder& o, const std::filesystem::path& root) {
         out.why = "the race was restarted on the way";
     else if (gaveUp)
         out.why = o.player ? player.why() : pilot.why();
-    else if (!handOver->reached)
+    else if (stopped) {
+        out.why = "stopped at " + std::to_string(*o.stopAfterSeconds) + " s";
+        out.stopped = true;
+    } else if (!handOver->reached)
         out.why = "did not finish within " + std::to_string(limit / 60) + " s";
     else if (!handOver->levelTime || !(*handOver->levelTime > 0))
         out.why = "the race handed over no time";

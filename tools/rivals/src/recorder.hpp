@@ -36,6 +36,9 @@ struct RaceOrder {
     bool battle = false;
     // Frames of race time allowed per lap before the run counts as not finished.
     int framesPerLap = 60 * 300;
+    // Set: the race is stopped once its clock passes this many seconds before the finish
+    // (`Recording::stopped`), its time then known only to be longer. For a search that needs no more.
+    std::optional<double> stopAfterSeconds;
     // For tests: runs before each of the autopilot's frames (a pause or restart on the way).
     std::function<void(int frame, engine::testing::ScriptRecorder&)> meddle;
 };

@@ -41,6 +41,7 @@ struct Recording {
     int frames = 0;                // frames the recording ran, from the race's entry to the hand-over
     int coins = 0;                 // the Rezur coins the car picked up on the way
     bool bossBeaten = false;       // a boss battle: the boss was beaten before the hand-over
+    bool stopped = false;          // not ok: stopped at the order's `stopAfterSeconds`, still racing
 };
 
 }  // namespace rivals

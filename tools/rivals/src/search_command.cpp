@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -61,6 +62,9 @@ const char* waitLabel(int waitAt) {
     return waitAt == 2 ? " at the finish" : waitAt == 1 ? " after the last lap's checkpoint 1" : "";
 }
 
+// A race's time when it was stopped at its cutoff: slower than the cutoff, by how much unknown.
+constexpr double kSlower = std::numeric_limits<double>::infinity();
+
 struct Found {
     int skill = 0;
     double time = 0, delay = 0;
@@ -83,23 +87,36 @@ struct RaceMemo {
                       o.color, o.wheel, o.decal, o.framesPerLap);
         return race + leversText(l);
     }
-    // The race's time (nullopt: it did not finish), if some worker has run it.
-    std::optional<std::optional<double>> find(const std::string& key) const {
+    // The race's time (nullopt: it did not finish; kSlower: slower than `cutoff`), if some worker has run
+    // it far enough: a race stopped at a lower cutoff than this one's tells nothing.
+    std::optional<std::optional<double>> find(const std::string& key, std::optional<double> cutoff) const {
         if (dir.empty()) return std::nullopt;
         std::ifstream in(dir / key);
         int ok = 0;
         double t = 0;
         if (!(in >> ok >> t)) return std::nullopt;
+        if (ok == 2) {  // stopped at cutoff t
+            if (cutoff && *cutoff <= t) return std::optional<double>(kSlower);
+            return std::nullopt;
+        }
         return ok ? std::optional<double>(t) : std::optional<double>();
     }
-    void keep(const std::string& key, const std::optional<double>& t) const {
+    // `t` as `find` returns it, from a race stopped at `cutoff` if it is kSlower.
+    void keep(const std::string& key, const std::optional<double>& t, std::optional<double> cutoff) const {
         if (dir.empty()) return;
         // Written whole, then renamed: a worker reading it meanwhile sees it complete or not at all.
         const std::filesystem::path part = dir / (key + ".part" + std::to_string(getpid()));
         {
             std::ofstream out(part, std::ios::binary);
             char line[64];
-            std::snprintf(line, sizeof line, "%d %.17g\n", t ? 1 : 0, t ? *t : 0.0);
+            const bool stopped = t && *t == kSlower;
+            std::snprintf(line, sizeof line, "%d %.17g\n",
+                          stopped ? 2
+                          : t     ? 1
+                                  : 0,
+                          stopped ? cutoff.value_or(0.0)
+                          : t     ? *t
+                                  : 0.0);
             out << line;
         }
         std::error_code ec;
@@ -107,31 +124,45 @@ struct RaceMemo {
     }
 };
 
-Found search(const RunId& id, const Band& band, const std::filesystem::path& root, const RaceMemo& memo) {
+Found search(const RunId& id, const Band& band, const std::filesystem::path& root, const RaceMemo& memo,
+             bool fullRaces) {
     std::map<int, double> times;  // skill -> time, finished runs only
-    auto raced = [&](int s, double delay, int waitAt = 0) -> std::optional<double> {
+    // Where only "slower than the band" matters (the bisection, the scans), a race is stopped once its
+    // time is past `cutoff` (kSlower): the slow skills' long races are most of a search's work otherwise.
+    auto raced = [&](int s, double delay, int waitAt = 0,
+                     std::optional<double> cutoff = std::nullopt) -> std::optional<double> {
         RaceOrder o = orderFor(id);
         const Levers l = withDelay(leversForSkill(s), delay, waitAt);
         o.stats = l.stats, o.surges = l.surges, o.driving = l.driving;
         const std::string key = RaceMemo::keyOf(o, l);
         const bool trace = std::getenv("QUORVEX_SEARCH_TRACE") != nullptr;
-        if (auto known = memo.find(key)) {
+        if (auto known = memo.find(key, cutoff)) {
             if (trace)
                 std::fprintf(stderr, "  %s skill %d wait %.2f%s: %s %.2f (raced before)\n",
                              memberName(id).c_str(), s, delay, waitLabel(waitAt),
                              *known ? "ok" : "did not finish", known->value_or(0.0));
             return *known;
         }
+        if (!fullRaces) o.stopAfterSeconds = cutoff;
         const Recording r = record(o, root);
         if (trace)
-            std::fprintf(stderr, "  %s skill %d wait %.2f%s: %s %.2f\n", memberName(id).c_str(), s, delay,
-                         waitLabel(waitAt), r.ok ? "ok" : r.why.c_str(), r.levelTime);
-        const std::optional<double> t = r.ok ? std::optional<double>(r.levelTime) : std::nullopt;
-        memo.keep(key, t);
+            std::fprintf(stderr, "  %s skill %d wait %.2f%s: %s %.2f (%d frames)\n", memberName(id).c_str(),
+                         s, delay, waitLabel(waitAt),
+                         r.ok        ? "ok"
+                         : r.stopped ? "stopped"
+                                     : r.why.c_str(),
+                         r.levelTime, r.frames);
+        const std::optional<double> t = r.ok        ? std::optional<double>(r.levelTime)
+                                        : r.stopped ? std::optional<double>(kSlower)
+                                                    : std::nullopt;
+        memo.keep(key, t, cutoff);
         return t;
     };
-    auto timeAt = [&](int s) -> std::optional<double> {
-        const auto t = raced(s, 0);
+    // A tenth over the target, and never inside the band: a race slower than that is not the one
+    // nearest the target unless nothing finite is nearer, and then it is raced out (below).
+    const double cutoff = std::max(band.high, 1.1 * band.target);
+    auto timeAt = [&](int s, std::optional<double> cut = std::nullopt) -> std::optional<double> {
+        const auto t = raced(s, 0, 0, cut);
         if (t) times[s] = *t;
         return t;
     };
@@ -143,7 +174,7 @@ Found search(const RunId& id, const Band& band, const std::filesystem::path& roo
         int lo = kMinSkill, hi = 25;
         while (lo <= hi) {
             const int mid = (lo + hi) / 2;
-            const auto t = timeAt(mid);
+            const auto t = timeAt(mid, cutoff);
             if (!t || *t > band.target)
                 lo = mid + 1;
             else
@@ -154,7 +185,27 @@ Found search(const RunId& id, const Band& band, const std::filesystem::path& roo
         if (std::none_of(times.begin(), times.end(),
                          [&](const auto& st) { return st.second <= band.target; }))
             for (int s : {22, 19, 16})
-                if (!times.count(s)) timeAt(s);
+                if (!times.count(s)) timeAt(s, cutoff);
+    }
+    if (id.kind != "developer") {
+        // The stopped races are slower than the cutoff: none is the nearest the target while a finished
+        // one lies in the band or no further from the target than the cutoff. Otherwise they are raced out.
+        double nearest = kSlower;
+        bool inBand = false;
+        for (const auto& [s, t] : times)
+            if (t != kSlower) nearest = std::min(nearest, std::abs(t - band.target)), inBand |= band.holds(t);
+        if (!inBand && nearest > cutoff - band.target)
+            for (auto it = times.begin(); it != times.end();) {
+                if (it->second == kSlower) {
+                    if (const auto t = raced(it->first, 0)) {
+                        it->second = *t;
+                    } else {
+                        it = times.erase(it);
+                        continue;
+                    }
+                }
+                ++it;
+            }
     }
     Found best;
     for (const auto& [s, t] : times) {
@@ -222,7 +273,7 @@ Found search(const RunId& id, const Band& band, const std::filesystem::path& roo
                   [&](int a, int b) { return std::abs(a - best.skill) < std::abs(b - best.skill); });
         for (int s : rest) {
             if (best.inBand) break;
-            const auto t = timeAt(s);
+            const auto t = timeAt(s, cutoff);
             if (t && band.holds(*t))
                 best = {s, *t, 0, true, true, 0};
             else if (t && *t <= band.target)
@@ -235,7 +286,7 @@ Found search(const RunId& id, const Band& band, const std::filesystem::path& roo
         const int s = best.skill;
         for (int waitAt : {1, 2})
             for (int k = 1; k <= 40 && !best.inBand; ++k)
-                if (const auto t = raced(s, k * 0.5, waitAt); t && band.holds(*t))
+                if (const auto t = raced(s, k * 0.5, waitAt, cutoff); t && band.holds(*t))
                     best = {s, *t, k * 0.5, true, true, waitAt};
     }
     return best;
@@ -316,16 +367,23 @@ int runSearchCommand(const std::vector<std::string>& args) {
     if (std::find(args.begin(), args.end(), "--no-memo") != args.end() ||
         !std::filesystem::create_directories(memo.dir, memoError))
         memo.dir.clear();
+    // --full-races races every race to its end (the memo's test holds the tables equal).
+    const bool fullRaces = std::find(args.begin(), args.end(), "--full-races") != args.end();
     // Searches the runs named by `which` against `bands`, into `found`.
     auto searchAll = [&](std::vector<std::size_t> which) {
         // Every run 1 first, then every run 2, and so on: a ladder's next run then mostly starts once the one
-        // before it has run the races they share, rather than beside it.
-        std::stable_sort(which.begin(), which.end(),
-                         [&](std::size_t a, std::size_t b) { return runs[a].run < runs[b].run; });
+        // before it has run the races they share, rather than beside it. Within each, the longest races
+        // first (the band's target is about a race's length), so the last runs taken are short ones and
+        // no worker is left racing a long ladder alone while the others sit idle.
+        const auto length = [&](std::size_t i) { return bands[i] ? bands[i]->target : 0.0; };
+        std::stable_sort(which.begin(), which.end(), [&](std::size_t a, std::size_t b) {
+            if (runs[a].run != runs[b].run) return runs[a].run < runs[b].run;
+            return length(a) > length(b);
+        });
         const auto results = inWorkers(which.size(), jobs, [&](std::size_t k) {
             const std::size_t i = which[k];
             if (!bands[i]) return WorkResult{true, false, "no star times for its level"};
-            const Found f = search(runs[i], *bands[i], root, memo);
+            const Found f = search(runs[i], *bands[i], root, memo, fullRaces);
             char line[128];
             std::snprintf(line, sizeof line, "%d %d %.2f %.2f %d", f.skill, f.inBand ? 1 : 0, f.time, f.delay,
                           f.waitAt);

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The wall time of the levers search, one or more builds of quorvex_rivals side by side on the same
+# levels, each writing into its own copy of the levers table (tools/rivals/runs.json is never touched).
+# It counts the races asked for and those the workers' memo answered. The tables they write are compared: a faster search must find the same levers.
+#
+#   bash bench/rivals/search_time.sh LEVELS JOBS EXE [EXE...]
+#   e.g. bash bench/rivals/search_time.sh 13,15 8 /tmp/rivals_before build/release/tools/rivals/quorvex_rivals
+#
+# Pin it to the cores it may use (`taskset -c 0-7 bash bench/rivals/search_time.sh ...`).
+set -euo pipefail
+levels=$1
+jobs=$2
+shift 2
+root=$(cd "$(dirname "$0")/../.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+n=0
+for exe in "$@"; do
+    n=$((n + 1))
+    cp "$root/tools/rivals/runs.json" "$work/runs$n.json"
+    start=$(date +%s.%N)
+    status=0
+    (cd "$root" && QUORVEX_SEARCH_TRACE=1 "$exe" --search --levels "$levels" --jobs "$jobs" --levers "$work/runs$n.json") \
+        >"$work/out$n.txt" 2>&1 || status=$?
+    end=$(date +%s.%N)
+    awk -v s="$start" -v e="$end" -v x="$exe" -v st="$status" -v l="$levels" -v j="$jobs" \
+        'BEGIN { printf "search of levels %s, %d jobs, %s: %.1f s (exit %d)", l, j, x, e - s, st }'
+    # Every race the search asks for is one trace line; the memo's answers say "raced before".
+    asked=$(grep -c ' skill .* wait ' "$work/out$n.txt" || true)
+    memo=$(grep -c 'raced before' "$work/out$n.txt" || true)
+    echo ", $asked races asked for, $memo of them from the memo"
+done
+for k in $(seq 2 "$n"); do
+    if cmp -s "$work/runs1.json" "$work/runs$k.json"; then
+        echo "build $k: the same levers table as build 1"
+    else
+        echo "build $k: a DIFFERENT levers table from build 1"
+        diff "$work/runs1.json" "$work/runs$k.json" | head -20
+    fi
+done
