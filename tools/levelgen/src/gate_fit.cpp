@@ -8,11 +8,23 @@ namespace {
 
 constexpr double kStep = 2;
 
-// How far open space runs from (x, y) in direction `dir` (-1 up, +1 down), looked at up to `limit` px.
-double openRun(const Track& t, double x, double y, double dir, double limit) {
-    double d = 0;
-    while (d < limit && t.open({x, y + dir * (d + kStep)})) d += kStep;
-    return d;
+struct Gap {
+    double run = 0;   // the longest stretch of open space a car could fly through
+    double wall = 0;  // where the room's outline is met
+};
+
+// Walks from y in direction `dir` (-1 up, +1 down) to the room's outline, over open space and the
+// platforms standing in the room: a platform past a gate's end leaves the room beyond it open to a car.
+Gap gapPast(const Track& t, double x, double y, double dir) {
+    Gap g;
+    double run = 0;
+    for (double d = kStep; d < 40000 && t.inRoom({x, y + dir * d}); d += kStep) {
+        run = t.open({x, y + dir * d}) ? run + kStep : 0;
+        g.run = std::max(g.run, run);
+        g.wall = y + dir * d;
+    }
+    if (g.run == 0) g.wall = y;
+    return g;
 }
 
 }  // namespace
@@ -32,17 +44,14 @@ std::string gateFault(const Track& t, const GateRect& g, bool spanRoom) {
             return why.str();
         }
         if (!spanRoom) continue;
-        const double above = t.open({x, top}) ? openRun(t, x, top, -1, kGatePassGap) : 0;
-        const double below = t.open({x, bottom}) ? openRun(t, x, bottom, 1, kGatePassGap) : 0;
-        if (above >= kGatePassGap || below >= kGatePassGap) {
+        const Gap above = gapPast(t, x, top, -1), below = gapPast(t, x, bottom, 1);
+        const bool up = above.run >= kGatePassGap, down = below.run >= kGatePassGap;
+        if (up || down) {
             // Where the room really ends here, so the gate can be set to it.
-            const double roomTop = above >= kGatePassGap ? top - openRun(t, x, top, -1, 20000) : top;
-            const double roomBottom =
-                below >= kGatePassGap ? bottom + openRun(t, x, bottom, 1, 20000) : bottom;
             why << "its " << side << " sensor at x " << std::lround(x) << " leaves a gap "
-                << (above >= kGatePassGap ? (below >= kGatePassGap ? "above and below" : "above") : "below")
-                << " (it spans y " << std::lround(top) << " to " << std::lround(bottom)
-                << ", the room runs from " << std::lround(roomTop) << " to " << std::lround(roomBottom)
+                << (up ? (down ? "above and below" : "above") : "below") << " (it spans y "
+                << std::lround(top) << " to " << std::lround(bottom) << ", the room runs from "
+                << std::lround(up ? above.wall : top) << " to " << std::lround(down ? below.wall : bottom)
                 << ")";
             return why.str();
         }
