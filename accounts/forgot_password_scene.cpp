@@ -30,19 +30,33 @@ class ForgotPasswordScene : public engine::Scene {
         picture(view(), "images/newBgBlank.png", s.W / 2, s.H / 2, s.W, s.H);
         picture(view(), "images/passwordResetBg.png", s.W / 2, s.H / 2, s.W, s.H);
         newField();
-        button(
-            view(), kReturnButton, "Return", ButtonColour::Red, 0.34 * s.W, 0.72 * s.H,
-            [this] {
-                playTap();
-                // Leaving drops the lookup still on its way, even if it answers during the slide.
-                life_.reset();
-                removeIfThere(field_);
-                gotoEffect("login", "slideLeft", 500);
-            },
-            124);
-        button(
-            view(), kSendRequestButton, "Send Request", ButtonColour::Green, 0.66 * s.W, 0.72 * s.H,
-            [this] { sendRequest(); }, 124);
+        ui::newPictureButton(&view(), {.id = kReturnButton,
+                                       .label = "Return",
+                                       .art = "redButton",
+                                       .x = 0.34 * s.W,
+                                       .y = 0.72 * s.H,
+                                       .width = 124,
+                                       .height = 36,
+                                       .fontSize = 13,
+                                       .labelOver = kPressedLabel,
+                                       .onRelease = [this] {
+                                           playTap();
+                                           // Leaving drops the lookup still on its way, even if it answers
+                                           // during the slide.
+                                           life_.reset();
+                                           removeIfThere(field_);
+                                           gotoEffect("login", "slideLeft", 500);
+                                       }});
+        ui::newPictureButton(&view(), {.id = kSendRequestButton,
+                                       .label = "Send Request",
+                                       .art = "greenButton",
+                                       .x = 0.66 * s.W,
+                                       .y = 0.72 * s.H,
+                                       .width = 124,
+                                       .height = 36,
+                                       .fontSize = 13,
+                                       .labelOver = kPressedLabel,
+                                       .onRelease = [this] { sendRequest(); }});
     }
 
     void show(engine::SceneEvent& e) override {
@@ -139,16 +153,21 @@ class ForgotPasswordScene : public engine::Scene {
             forget();
             newField();
         };
-        engine::widget::ButtonDef x;
-        x.id = kPopupCloseButton;
-        x.x = p.width / 2 - 14;
-        x.y = -p.height / 2 + 14;
-        x.width = x.height = 28;
-        x.defaultFile = "images/xButton.png";
-        x.overFile = "images/xButtonOver.png";
-        x.onRelease = [close](const engine::widget::ButtonEvent&) { close(); };
-        engine::widget::newButton(p.box.get(), x);
-        button(*p.box, kPopupActionButton, action, colour, 0, 0.32 * p.height, close);
+        ui::newCloseButton(p.box.get(), {.id = kPopupCloseButton,
+                                         .x = p.width / 2 - 14,
+                                         .y = -p.height / 2 + 14,
+                                         .size = 28,
+                                         .onRelease = close});
+        ui::newPictureButton(p.box.get(), {.id = kPopupActionButton,
+                                           .label = action,
+                                           .art = art(colour),
+                                           .x = 0,
+                                           .y = 0.32 * p.height,
+                                           .width = 110,
+                                           .height = 36,
+                                           .fontSize = 13,
+                                           .labelOver = kPressedLabel,
+                                           .onRelease = close});
     }
 
     bool busy_ = false;

@@ -72,10 +72,26 @@ class LoginScene : public engine::Scene {
         box_ = picture(view(), "images/newLoginBox.png", s.W / 2, 0.45 * s.H, 0.8 * s.W, 0.8 * s.H);
         // The panel's bar (its top sixth, less the rim) carries the scene's name.
         label(view(), kLoginTitle, "Sign In", s.W / 2, 0.45 * s.H - 0.4 * s.H + 0.125 * 0.8 * s.H, 16);
-        button(view(), kSignInButton, "Sign In", ButtonColour::Green, 0.66 * s.W, 0.7 * s.H,
-               [this] { startSignIn(); });
-        button(view(), kNewUserButton, "New User", ButtonColour::Blue, 0.34 * s.W, 0.7 * s.H,
-               [this] { showNewUserDialog(); });
+        ui::newPictureButton(&view(), {.id = kSignInButton,
+                                       .label = "Sign In",
+                                       .art = "greenButton",
+                                       .x = 0.66 * s.W,
+                                       .y = 0.7 * s.H,
+                                       .width = 110,
+                                       .height = 36,
+                                       .fontSize = 13,
+                                       .labelOver = kPressedLabel,
+                                       .onRelease = [this] { startSignIn(); }});
+        ui::newPictureButton(&view(), {.id = kNewUserButton,
+                                       .label = "New User",
+                                       .art = "blueButton",
+                                       .x = 0.34 * s.W,
+                                       .y = 0.7 * s.H,
+                                       .width = 110,
+                                       .height = 36,
+                                       .fontSize = 13,
+                                       .labelOver = kPressedLabel,
+                                       .onRelease = [this] { showNewUserDialog(); }});
     }
 
     void show(engine::SceneEvent& e) override {
@@ -137,9 +153,16 @@ class LoginScene : public engine::Scene {
     void showForm() {
         const auto& s = shell::shellState();
         if (globals().internetAvailable == 1 && forgot_.expired())
-            forgot_ = button(
-                view(), kForgotPasswordButton, "Forgot Password", ButtonColour::Red, s.W / 2,
-                0.45 * s.H + 0.4 * s.H + 14, [this] { forgotPassword(); }, 136, 24, 10);
+            forgot_ = ui::newPictureButton(&view(), {.id = kForgotPasswordButton,
+                                                     .label = "Forgot Password",
+                                                     .art = "redButton",
+                                                     .x = s.W / 2,
+                                                     .y = 0.45 * s.H + 0.4 * s.H + 14,
+                                                     .width = 136,
+                                                     .height = 24,
+                                                     .fontSize = 10,
+                                                     .labelOver = kPressedLabel,
+                                                     .onRelease = [this] { forgotPassword(); }});
         showLoginFields();
     }
 
@@ -318,20 +341,38 @@ class LoginScene : public engine::Scene {
                   "you can start racing right away.\n\nAll game progress will roll over to your online "
                   "account.\n\nReady to Race?",
                   0.85, 0.85, 12);
-        button(*p.box, kNoButton, "No", ButtonColour::Red, -0.22 * p.width, 0.33 * p.height, [this] {
-            if (tapBusy_) return;
-            tapBusy_ = true;
-            playTap();
-            removeIfThere(dialog_);
-            showLoginFields();
-        });
-        button(*p.box, kYesButton, "Yes", ButtonColour::Green, 0.22 * p.width, 0.33 * p.height, [this] {
-            if (tapBusy_) return;
-            tapBusy_ = true;
-            playTap();
-            shell::loadingScreenReg(1);
-            createLocalAccount();
-        });
+        ui::newPictureButton(p.box.get(), {.id = kNoButton,
+                                           .label = "No",
+                                           .art = "redButton",
+                                           .x = -0.22 * p.width,
+                                           .y = 0.33 * p.height,
+                                           .width = 110,
+                                           .height = 36,
+                                           .fontSize = 13,
+                                           .labelOver = kPressedLabel,
+                                           .onRelease = [this] {
+                                               if (tapBusy_) return;
+                                               tapBusy_ = true;
+                                               playTap();
+                                               removeIfThere(dialog_);
+                                               showLoginFields();
+                                           }});
+        ui::newPictureButton(p.box.get(), {.id = kYesButton,
+                                           .label = "Yes",
+                                           .art = "greenButton",
+                                           .x = 0.22 * p.width,
+                                           .y = 0.33 * p.height,
+                                           .width = 110,
+                                           .height = 36,
+                                           .fontSize = 13,
+                                           .labelOver = kPressedLabel,
+                                           .onRelease = [this] {
+                                               if (tapBusy_) return;
+                                               tapBusy_ = true;
+                                               playTap();
+                                               shell::loadingScreenReg(1);
+                                               createLocalAccount();
+                                           }});
         dialog_ = p.group;
         tapBusy_ = false;
     }
@@ -370,21 +411,39 @@ class LoginScene : public engine::Scene {
             0.85, 0.85, 12);
         label(*p.box, "temporaryUserNameLine", "Your temporary Username is", 0, -0.1 * p.height, 12);
         label(*p.box, kGeneratedName, g.name, 0, -0.01 * p.height, 16, 0, engine::Color{1, 0.9, 0.1, 1});
-        button(*p.box, kChangeButton, "Change", ButtonColour::Red, -0.22 * p.width, 0.33 * p.height, [this] {
-            if (tapBusy_) return;
-            tapBusy_ = true;
-            playTap();
-            shell::loadingScreenSimple(1);
-            removeIfThere(dialog_);
-            generateLocalAccount();
-        });
-        button(*p.box, kKeepButton, "Keep", ButtonColour::Green, 0.22 * p.width, 0.33 * p.height, [this] {
-            if (tapBusy_) return;
-            tapBusy_ = true;
-            playTap();
-            shell::loadingScreenReg(1);
-            keepLocalAccount();
-        });
+        ui::newPictureButton(p.box.get(), {.id = kChangeButton,
+                                           .label = "Change",
+                                           .art = "redButton",
+                                           .x = -0.22 * p.width,
+                                           .y = 0.33 * p.height,
+                                           .width = 110,
+                                           .height = 36,
+                                           .fontSize = 13,
+                                           .labelOver = kPressedLabel,
+                                           .onRelease = [this] {
+                                               if (tapBusy_) return;
+                                               tapBusy_ = true;
+                                               playTap();
+                                               shell::loadingScreenSimple(1);
+                                               removeIfThere(dialog_);
+                                               generateLocalAccount();
+                                           }});
+        ui::newPictureButton(p.box.get(), {.id = kKeepButton,
+                                           .label = "Keep",
+                                           .art = "greenButton",
+                                           .x = 0.22 * p.width,
+                                           .y = 0.33 * p.height,
+                                           .width = 110,
+                                           .height = 36,
+                                           .fontSize = 13,
+                                           .labelOver = kPressedLabel,
+                                           .onRelease = [this] {
+                                               if (tapBusy_) return;
+                                               tapBusy_ = true;
+                                               playTap();
+                                               shell::loadingScreenReg(1);
+                                               keepLocalAccount();
+                                           }});
         dialog_ = p.group;
         tapBusy_ = false;
         shell::loadingScreenReg(0);

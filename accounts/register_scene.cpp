@@ -29,15 +29,32 @@ class RegisterScene : public engine::Scene {
         picture(view(), "images/newBgBlank.png", s.W / 2, s.H / 2, s.W, s.H);
         picture(view(), "images/newUserBg.png", s.W / 2, 0.45 * s.H, 0.8 * s.W, 0.9 * s.H);
         buildFields();
-        button(view(), kCancelButton, "Cancel", ButtonColour::Red, 0.34 * s.W, 0.93 * s.H, [this] {
-            if (busy_) return;
-            busy_ = true;
-            playTap();
-            removeFields();
-            gotoEffect("login", "slideLeft", 500);
-        });
-        button(view(), kSubmitButton, "Submit", ButtonColour::Green, 0.66 * s.W, 0.93 * s.H,
-               [this] { submit(); });
+        ui::newPictureButton(&view(), {.id = kCancelButton,
+                                       .label = "Cancel",
+                                       .art = "redButton",
+                                       .x = 0.34 * s.W,
+                                       .y = 0.93 * s.H,
+                                       .width = 110,
+                                       .height = 36,
+                                       .fontSize = 13,
+                                       .labelOver = kPressedLabel,
+                                       .onRelease = [this] {
+                                           if (busy_) return;
+                                           busy_ = true;
+                                           playTap();
+                                           removeFields();
+                                           gotoEffect("login", "slideLeft", 500);
+                                       }});
+        ui::newPictureButton(&view(), {.id = kSubmitButton,
+                                       .label = "Submit",
+                                       .art = "greenButton",
+                                       .x = 0.66 * s.W,
+                                       .y = 0.93 * s.H,
+                                       .width = 110,
+                                       .height = 36,
+                                       .fontSize = 13,
+                                       .labelOver = kPressedLabel,
+                                       .onRelease = [this] { submit(); }});
     }
 
     void show(engine::SceneEvent& e) override {

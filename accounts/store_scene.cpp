@@ -6,6 +6,7 @@
 
 #include "accounts/account_rules.hpp"
 #include "accounts/accounts.hpp"
+#include "accounts/registration_records.hpp"
 #include "accounts/ui.hpp"
 #include "accounts/word_lists.hpp"
 #include "app/save/credential.hpp"
@@ -31,59 +32,6 @@ enum class Step { Email, Name };
 
 // Where the registration chain stands; a Cancel keeps it, so Submit goes on from the failed step.
 enum class Chain { Register, SignIn, ReadOwnRecord, CreateUserData, Link, Done };
-
-std::string jsonText(const Json& value) {
-    return engine::store::dumpJson(value);
-}
-
-// The `users` record as registration sends it; a field whose source holds nothing is left out.
-Json usersRecord(const Globals& g) {
-    CollectTable progress = g.collectTable;
-    progress.playerTable.reset();
-    progress.onlineAccount = true;
-    Json collectibles = toJson(progress);
-    collectibles.erase("playerTable");
-    Json r = {
-        {"password", g.password},
-        {"email", g.email},
-        {"name", g.name},
-        {"currency", g.CURRENCY},
-        {"collectibles", jsonText(collectibles)},
-        {"carSelection", g.CAR_SELECTION},
-        {"authData", Json::array()},
-        {"car1Table", jsonText(toJson(g.car1Table))},
-        {"car2Table", jsonText(toJson(g.car2Table))},
-        {"car3Table", jsonText(toJson(g.car3Table))},
-        {"car4Table", jsonText(toJson(g.car4Table))},
-        {"car5Table", jsonText(toJson(g.car5Table))},
-        {"levelLockTable", jsonText(listToJson(g.levelLockTable))},
-        {"modeLockTable", jsonText(listToJson(g.modeLockTable))},
-        {"holoLockTable", jsonText(listToJson(g.holoLockTable))},
-        {"FriendsList", "[]"},
-        {"userDataObjId", g.userDataObjId},
-        {"rank", g.rank},
-    };
-    if (g.pushplayerId) r["pushplayerId"] = *g.pushplayerId;
-    if (g.fb_user_id) r["fb_user_id"] = *g.fb_user_id;
-    return r;
-}
-
-Json userDataRecord(const Globals& g) {
-    Json d = {
-        {"myObjectId", g.userId.value_or("")},
-        {"name", g.name},
-        {"email", g.email},
-        {"records", listToJson(g.records)},
-        {"winLossRecord", jsonText(json_fields::Codec<WinLossRecord>::write(g.winLossRecord))},
-        {"messages", "[]"},
-        {"newLosses", 0},
-        {"newWins", 0},
-        {"rank", g.rank},
-    };
-    if (g.pushplayerId) d["pushplayerId"] = *g.pushplayerId;
-    if (g.fb_user_id) d["fb_user_id"] = *g.fb_user_id;
-    return d;
-}
 
 class StoreScene : public engine::Scene {
   public:
@@ -117,12 +65,21 @@ class StoreScene : public engine::Scene {
         enteredConfirmation_.reset();
         chain_ = Chain::Register;
 
-        button(view(), kBackButton, "Back", ButtonColour::Blue, 0.5 * s.W, 0.91 * s.H, [this] {
-            if (tapBusy_) return;
-            tapBusy_ = true;
-            playTap();
-            gotoEffect("menu", "slideRight", 500);
-        });
+        ui::newPictureButton(&view(), {.id = kBackButton,
+                                       .label = "Back",
+                                       .art = "blueButton",
+                                       .x = 0.5 * s.W,
+                                       .y = 0.91 * s.H,
+                                       .width = 110,
+                                       .height = 36,
+                                       .fontSize = 13,
+                                       .labelOver = kPressedLabel,
+                                       .onRelease = [this] {
+                                           if (tapBusy_) return;
+                                           tapBusy_ = true;
+                                           playTap();
+                                           gotoEffect("menu", "slideRight", 500);
+                                       }});
 
         if (!g.collectTable.onlineAccount.value_or(false)) {
             if (g.internetAvailable == 1) g.localPlay = g.localPlayHard = false;
@@ -231,8 +188,16 @@ class StoreScene : public engine::Scene {
             0.8, 0.8, 12);
         dialog_ = p.group;
         auto pressed = std::make_shared<bool>(false);
-        button(*p.box, kOkayButton, "Okay", ButtonColour::Green, 0, 0.3 * p.height,
-               [this, pressed] { startAccountSteps(pressed); });
+        ui::newPictureButton(p.box.get(), {.id = kOkayButton,
+                                           .label = "Okay",
+                                           .art = "greenButton",
+                                           .x = 0,
+                                           .y = 0.3 * p.height,
+                                           .width = 110,
+                                           .height = 36,
+                                           .fontSize = 13,
+                                           .labelOver = kPressedLabel,
+                                           .onRelease = [this, pressed] { startAccountSteps(pressed); }});
         if (startingOver_) {
             startingOver_ = false;
             after(500, [this, pressed] { startAccountSteps(pressed); });
@@ -327,15 +292,33 @@ class StoreScene : public engine::Scene {
     // Change alone in the middle when taken; Change on the left and Keep on the right when free.
     void changeAndKeep(const Popup& p, Step s, bool taken, std::function<void()> keep) {
         const double y = 0.36 * p.height;
-        button(*p.box, kChangeButton, "Change", ButtonColour::Red, taken ? 0 : -0.22 * p.width, y, [this, s] {
-            if (!claim()) return;
-            entryScreen(s);
-        });
+        ui::newPictureButton(p.box.get(), {.id = kChangeButton,
+                                           .label = "Change",
+                                           .art = "redButton",
+                                           .x = taken ? 0 : -0.22 * p.width,
+                                           .y = y,
+                                           .width = 110,
+                                           .height = 36,
+                                           .fontSize = 13,
+                                           .labelOver = kPressedLabel,
+                                           .onRelease = [this, s] {
+                                               if (!claim()) return;
+                                               entryScreen(s);
+                                           }});
         if (!taken)
-            button(*p.box, kKeepButton, "Keep", ButtonColour::Green, 0.22 * p.width, y, [this, keep] {
-                if (!claim()) return;
-                keep();
-            });
+            ui::newPictureButton(p.box.get(), {.id = kKeepButton,
+                                               .label = "Keep",
+                                               .art = "greenButton",
+                                               .x = 0.22 * p.width,
+                                               .y = y,
+                                               .width = 110,
+                                               .height = 36,
+                                               .fontSize = 13,
+                                               .labelOver = kPressedLabel,
+                                               .onRelease = [this, keep] {
+                                                   if (!claim()) return;
+                                                   keep();
+                                               }});
     }
 
     void entryScreen(Step s) {
@@ -356,12 +339,37 @@ class StoreScene : public engine::Scene {
         addEntryField(s, 0.1 * p.height);
         const double y = 0.36 * p.height;
         if (s == Step::Email) {
-            button(*p.box, kSubmitButton, "Submit", ButtonColour::Green, 0, y, [this] { submitEmail(); });
+            ui::newPictureButton(p.box.get(), {.id = kSubmitButton,
+                                               .label = "Submit",
+                                               .art = "greenButton",
+                                               .x = 0,
+                                               .y = y,
+                                               .width = 110,
+                                               .height = 36,
+                                               .fontSize = 13,
+                                               .labelOver = kPressedLabel,
+                                               .onRelease = [this] { submitEmail(); }});
         } else {
-            button(*p.box, kSubmitButton, "Submit", ButtonColour::Green, -0.22 * p.width, y,
-                   [this] { submitName(); });
-            button(*p.box, kAutoButton, "Auto", ButtonColour::Blue, 0.22 * p.width, y,
-                   [this] { autoView(); });
+            ui::newPictureButton(p.box.get(), {.id = kSubmitButton,
+                                               .label = "Submit",
+                                               .art = "greenButton",
+                                               .x = -0.22 * p.width,
+                                               .y = y,
+                                               .width = 110,
+                                               .height = 36,
+                                               .fontSize = 13,
+                                               .labelOver = kPressedLabel,
+                                               .onRelease = [this] { submitName(); }});
+            ui::newPictureButton(p.box.get(), {.id = kAutoButton,
+                                               .label = "Auto",
+                                               .art = "blueButton",
+                                               .x = 0.22 * p.width,
+                                               .y = y,
+                                               .width = 110,
+                                               .height = 36,
+                                               .fontSize = 13,
+                                               .labelOver = kPressedLabel,
+                                               .onRelease = [this] { autoView(); }});
         }
         startOverButton(p);
         shell::loadingScreenSimple(0);
@@ -386,16 +394,21 @@ class StoreScene : public engine::Scene {
 
     void startOverButton(const Popup& p) {
         if (auto t = p.title) t->x += 0.075 * p.width;
-        button(
-            *p.box, kStartOverButton, "Start Over", ButtonColour::Yellow, -p.width / 2 + 55,
-            -p.height / 2 + 24,
-            [this] {
-                if (!claim()) return;
-                closeScreen();
-                startingOver_ = true;
-                createOnlineUser();
-            },
-            96, 30);
+        ui::newPictureButton(p.box.get(), {.id = kStartOverButton,
+                                           .label = "Start Over",
+                                           .art = "yellowButton",
+                                           .x = -p.width / 2 + 55,
+                                           .y = -p.height / 2 + 24,
+                                           .width = 96,
+                                           .height = 30,
+                                           .fontSize = 13,
+                                           .labelOver = kPressedLabel,
+                                           .onRelease = [this] {
+                                               if (!claim()) return;
+                                               closeScreen();
+                                               startingOver_ = true;
+                                               createOnlineUser();
+                                           }});
     }
 
     void submitEmail() {
@@ -473,13 +486,30 @@ class StoreScene : public engine::Scene {
                 "Press the Generate button to auto-generate a new username.\n\nWhen you find one you like "
                 "press Submit.");
         const double y = 0.36 * entryHeight_;
-        button(*box, kSubmitButton, "Submit", ButtonColour::Green, -0.22 * entryWidth_, y,
-               [this] { submitName(); });
-        button(*box, kGenerateButton, "Generate", ButtonColour::Blue, 0.22 * entryWidth_, y, [this] {
-            if (!claim()) return;
-            generate();
-            tapBusy_ = false;
-        });
+        ui::newPictureButton(box.get(), {.id = kSubmitButton,
+                                         .label = "Submit",
+                                         .art = "greenButton",
+                                         .x = -0.22 * entryWidth_,
+                                         .y = y,
+                                         .width = 110,
+                                         .height = 36,
+                                         .fontSize = 13,
+                                         .labelOver = kPressedLabel,
+                                         .onRelease = [this] { submitName(); }});
+        ui::newPictureButton(box.get(), {.id = kGenerateButton,
+                                         .label = "Generate",
+                                         .art = "blueButton",
+                                         .x = 0.22 * entryWidth_,
+                                         .y = y,
+                                         .width = 110,
+                                         .height = 36,
+                                         .fontSize = 13,
+                                         .labelOver = kPressedLabel,
+                                         .onRelease = [this] {
+                                             if (!claim()) return;
+                                             generate();
+                                             tapBusy_ = false;
+                                         }});
         generate();
     }
 
@@ -517,8 +547,16 @@ class StoreScene : public engine::Scene {
         entryHeight_ = p.height;
         passwordFields();
         startOverButton(p);
-        button(*p.box, kSubmitButton, "Submit", ButtonColour::Green, 0, 0.38 * p.height,
-               [this] { submitPassword(); });
+        ui::newPictureButton(p.box.get(), {.id = kSubmitButton,
+                                           .label = "Submit",
+                                           .art = "greenButton",
+                                           .x = 0,
+                                           .y = 0.38 * p.height,
+                                           .width = 110,
+                                           .height = 36,
+                                           .fontSize = 13,
+                                           .labelOver = kPressedLabel,
+                                           .onRelease = [this] { submitPassword(); }});
         shell::loadingScreenSimple(0);
         tapBusy_ = false;
     }
@@ -635,12 +673,20 @@ class StoreScene : public engine::Scene {
                                        "Account created successfully!\n\nTime to Login for the first time... "
                                        "this may take a few "
                                        "seconds.");
-                               button(*dialog, kSweetButton, "Sweet", ButtonColour::Green, 0,
-                                      0.3 * shell::shellState().H, [this] {
-                                          shell::loadingScreenReg(1);
-                                          removeIfThere(signInDialog_);
-                                          signInStep();
-                                      });
+                               ui::newPictureButton(dialog.get(), {.id = kSweetButton,
+                                                                   .label = "Sweet",
+                                                                   .art = "greenButton",
+                                                                   .x = 0,
+                                                                   .y = 0.3 * shell::shellState().H,
+                                                                   .width = 110,
+                                                                   .height = 36,
+                                                                   .fontSize = 13,
+                                                                   .labelOver = kPressedLabel,
+                                                                   .onRelease = [this] {
+                                                                       shell::loadingScreenReg(1);
+                                                                       removeIfThere(signInDialog_);
+                                                                       signInStep();
+                                                                   }});
                            }));
     }
 

@@ -4,21 +4,14 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/shell/music.hpp"
 #include "app/shell/shell_state.hpp"
 #include "app/state/globals.hpp"
-#include "engine/audio/audio.hpp"
 #include "engine/display/display.hpp"
 #include "engine/display/image.hpp"
 #include "engine/display/shapes.hpp"
 #include "engine/scene/scene_manager.hpp"
 
 namespace qv::accounts {
-
-void playTap() {
-    Globals& g = globals();
-    if (g.tapSound) g.tapChannel = engine::audio::play(g.tapSound, {.channel = shell::kTapChannel});
-}
 
 std::string lowerCase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -48,35 +41,11 @@ std::shared_ptr<engine::Text> label(engine::Group& parent, const std::string& na
     return t;
 }
 
-std::string buttonImage(ButtonColour colour, bool pressed) {
-    const char* base = colour == ButtonColour::Green  ? "images/greenButton"
-                       : colour == ButtonColour::Red  ? "images/redButton"
-                       : colour == ButtonColour::Blue ? "images/blueButton"
-                                                      : "images/yellowButton";
-    return std::string(base) + (pressed ? "Over.png" : ".png");
-}
-
-std::shared_ptr<engine::widget::Button> button(engine::Group& parent, const std::string& id,
-                                               const std::string& text, ButtonColour colour, double x,
-                                               double y, std::function<void()> onRelease, double width,
-                                               double height, double fontSize) {
-    engine::widget::ButtonDef def;
-    def.id = id;
-    def.label = text;
-    def.x = x;
-    def.y = y;
-    def.width = width;
-    def.height = height;
-    def.defaultFile = buttonImage(colour);
-    def.overFile = buttonImage(colour, true);
-    def.font = shell::kDisplayFont;
-    def.fontSize = fontSize;
-    def.labelDefault = engine::Color{1, 1, 1, 1};
-    def.labelOver = engine::Color::grey(0.85);
-    def.onRelease = [onRelease = std::move(onRelease)](const engine::widget::ButtonEvent&) {
-        if (onRelease) onRelease();
-    };
-    return engine::widget::newButton(&parent, def);
+std::string art(ButtonColour colour) {
+    return colour == ButtonColour::Green  ? "greenButton"
+           : colour == ButtonColour::Red  ? "redButton"
+           : colour == ButtonColour::Blue ? "blueButton"
+                                          : "yellowButton";
 }
 
 Popup popup(engine::Group& parent, const std::string& name, const std::string& title, const std::string& text,
@@ -85,11 +54,7 @@ Popup popup(engine::Group& parent, const std::string& name, const std::string& t
     Popup p;
     p.group = engine::display::newGroup(&parent);
     p.group->name = name;
-    auto cover = engine::display::newRect(p.group.get(), s.W / 2, s.H / 2, 1.2 * s.W, 1.2 * s.H);
-    cover->setFillColor(0, 0, 0, 0.6);
-    cover->isHitTestable = true;
-    cover->addTouchListener([](const engine::TouchEvent&) { return true; });
-    cover->addTapListener([](const engine::TapEvent&) { return true; });
+    ui::newCover(p.group.get(), {.alpha = 0.6, .scale = 1.2});
     p.width = widthShare * s.W;
     p.height = heightShare * s.H;
     p.box = engine::display::newGroup(p.group.get());

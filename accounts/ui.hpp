@@ -1,5 +1,5 @@
-// What the account scenes share: the tap sound, image buttons, the popup form, text fields and a life token
-// that drops answers arriving after a scene has gone.
+// What the account scenes share (buttons, covers and the tap sound are the UI kit's): the popup form, text
+// fields and a life token that drops answers arriving after a scene has gone.
 #pragma once
 
 #include <functional>
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ui/kit.hpp"
 #include "engine/display/group.hpp"
 #include "engine/display/text.hpp"
 #include "engine/native/text_field.hpp"
@@ -14,8 +15,7 @@
 
 namespace qv::accounts {
 
-// Plays the tap sound on channel 32 and keeps its playback in `tapChannel`.
-void playTap();
+using ui::playTap;
 
 std::string lowerCase(std::string text);
 
@@ -28,14 +28,10 @@ std::shared_ptr<engine::Text> label(engine::Group& parent, const std::string& na
                                     engine::Color color = engine::Color{1, 1, 1, 1});
 
 enum class ButtonColour { Green, Red, Blue, Yellow };
-// The colour's picture ("images/greenButton.png") and its pressed form ("...Over.png").
-std::string buttonImage(ButtonColour colour, bool pressed = false);
-
-// A picture button that acts at the end of a touch.
-std::shared_ptr<engine::widget::Button> button(engine::Group& parent, const std::string& id,
-                                               const std::string& text, ButtonColour colour, double x,
-                                               double y, std::function<void()> onRelease, double width = 110,
-                                               double height = 36, double fontSize = 13);
+// The colour's button art for the kit ("greenButton").
+std::string art(ButtonColour colour);
+// The account scenes' buttons darken their label only a little while pressed.
+inline const engine::Color kPressedLabel = engine::Color::grey(0.85);
 
 // The in-scene popup form: a black cover at 60 % that swallows every touch and tap, the box
 // "images/blankBox.png" tinted grey, a white title near the top and a white centred text. Buttons and

@@ -6,6 +6,7 @@
 #include "app/state/color_tween.hpp"
 #include "engine/display/display.hpp"
 #include "garage/garage_scene.hpp"
+#include "levels/car_art.hpp"
 
 namespace qv::garage {
 namespace {
@@ -164,7 +165,10 @@ void GarageScene::showCarPreview() {
     const double shift = slideFromBelow_ ? 300 : -200;
 
     carDisplayBoxText_ = label(carBox_.get(), look.name, 15, fx(), fy() - 40 + shift, "carDisplayBoxText");
-    makeBody(previewLocked_ ? look.blackout : previewColor_ == 20 ? look.gold : look.plain, *carBox_, shift);
+    makeBody(previewLocked_        ? carArt(selectedCar_).blackout
+             : previewColor_ == 20 ? carArt(selectedCar_).gold
+                                   : carArt(selectedCar_).plain,
+             *carBox_, shift);
     carLevelText_ = label(carDisplayGroup_.get(), look.levelText, 8, fx(), fy() + 65, "carLevelText");
     for (engine::DisplayObjectPtr part :
          {engine::DisplayObjectPtr(carDisplayBoxText_), engine::DisplayObjectPtr(carDisplay_),
@@ -214,7 +218,7 @@ void GarageScene::buildRow(int row) {
 }
 
 void GarageScene::stepRow(int row, bool plusStep) {
-    playTap();
+    ui::playTap();
     const int limit = row == Colors ? colorLimit_ : row == Decals ? decalLimit_ : wheelLimit_;
     int& index = row == Colors ? previewColor_ : row == Decals ? previewDecal_ : previewWheel_;
     const int old = index;
@@ -346,7 +350,7 @@ void GarageScene::colorStep(int oldK, bool plusStep) {
 void GarageScene::applyGoldArt() {
     removeSlot(carDisplay_);
     removeSlot(carDisplay2_);
-    makeBody(carLook(selectedCar_).gold, *carDisplayGroup_, 0);
+    makeBody(carArt(selectedCar_).gold, *carDisplayGroup_, 0);
     tint(carDisplay_.get(), colorEntry(20));
     applyDecal();
     raiseWheels();
@@ -355,7 +359,7 @@ void GarageScene::applyGoldArt() {
 void GarageScene::swapGoldArt(const Rgb& from, const Rgb&) {
     removeSlot(carDisplay_);
     removeSlot(carDisplay2_);
-    makeBody(carLook(selectedCar_).plain, *carDisplayGroup_, 0);
+    makeBody(carArt(selectedCar_).plain, *carDisplayGroup_, 0);
     applyDecal();
     tint(carDisplay_.get(), from);  // the step's tween takes it on to its new colour
     raiseWheels();
@@ -370,7 +374,7 @@ void GarageScene::raiseWheels() {
 
 void GarageScene::firstDecal(bool locked) {
     const int d = previewDecal_, k = previewColor_;
-    const CarLook& look = carLook(selectedCar_);
+    const CarArt& art = carArt(selectedCar_);
     if (d == 1) return;
     if (d == 19) {
         pixelate(carDisplay_.get());
@@ -380,10 +384,10 @@ void GarageScene::firstDecal(bool locked) {
     }
     clear(carDisplay2_.get());
     if (locked) {
-        engine::fx::setComposite(*carDisplay_, look.blackout[0], kBlankWheel, 0.8);
+        engine::fx::setComposite(*carDisplay_, art.blackout[0], kBlankWheel, 0.8);
         if (k != 24) tint(carDisplay_.get(), Rgb{});
     } else {
-        engine::fx::setComposite(*carDisplay_, k == 20 ? look.gold[0] : look.plain[0],
+        engine::fx::setComposite(*carDisplay_, k == 20 ? art.gold[0] : art.plain[0],
                                  globals().decalTable[d - 1], 0.8);
         tint(carDisplay_.get(), colorEntry(k));
     }
@@ -391,7 +395,7 @@ void GarageScene::firstDecal(bool locked) {
 
 void GarageScene::applyDecal() {
     const int d = previewDecal_, k = previewColor_;
-    const CarLook& look = carLook(selectedCar_);
+    const CarArt& art = carArt(selectedCar_);
     clear(carDisplay_.get());
     engine::DisplayObject* others[] = {carDisplay2_.get(), carDisplay3_.get(), carDisplay4_.get()};
     if (d == 19) {
@@ -400,7 +404,7 @@ void GarageScene::applyDecal() {
     } else {
         for (auto* o : others) clear(o);
         if (d != 1 && carDisplay_)
-            engine::fx::setComposite(*carDisplay_, k == 20 ? look.gold[0] : look.plain[0],
+            engine::fx::setComposite(*carDisplay_, k == 20 ? art.gold[0] : art.plain[0],
                                      globals().decalTable[d - 1], 0.8);
     }
     tint(carDisplay_.get(), colorEntry(k));

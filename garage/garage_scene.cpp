@@ -125,30 +125,29 @@ void GarageScene::create(engine::SceneEvent&) {
     for (auto& b : boxes_)
         if (b.rating) view().insert(b.rating);
 
-    engine::widget::ButtonDef def;
-    def.width = 0.15625 * W();
-    def.height = 0.0625 * W();
-    def.font = shell::kDisplayFont;
-    def.fontSize = 12;
-    def.labelDefault = engine::Color::grey(0.9);
-    def.labelOver = engine::Color::grey(0.1);
-    def.y = 0.84 * H();
-    def.id = "submitButton";
-    def.label = "Submit";
-    def.defaultFile = "images/greenButton.png";
-    def.overFile = "images/greenButtonOver.png";
-    def.x = 0.35 * W();
-    def.onRelease = [this](const engine::widget::ButtonEvent&) { submit(); };
-    submitButton_ = engine::widget::newButton(&view(), def);
+    const ui::PictureButtonDef bottom{.width = 0.15625 * W(),
+                                      .height = 0.0625 * W(),
+                                      .fontSize = 12,
+                                      .labelDefault = engine::Color::grey(0.9),
+                                      .labelOver = engine::Color::grey(0.1)};
+    ui::PictureButtonDef submitDef = bottom;
+    submitDef.id = "submitButton";
+    submitDef.label = "Submit";
+    submitDef.art = "greenButton";
+    submitDef.x = 0.35 * W();
+    submitDef.y = 0.84 * H();
+    submitDef.onRelease = [this] { submit(); };
+    submitButton_ = ui::newPictureButton(&view(), submitDef);
     // Submit follows the car on show from the start, so a locked car is never submitted.
     submitButton_->setEnabled(carOpen(t, selectedCar_));
-    def.id = "cancelButton";
-    def.label = "Cancel";
-    def.defaultFile = "images/redButton.png";
-    def.overFile = "images/redButtonOver.png";
-    def.x = 0.15 * W();
-    def.onRelease = [this](const engine::widget::ButtonEvent&) { cancel(); };
-    cancelButton_ = engine::widget::newButton(&view(), def);
+    ui::PictureButtonDef cancelDef = bottom;
+    cancelDef.id = "cancelButton";
+    cancelDef.label = "Cancel";
+    cancelDef.art = "redButton";
+    cancelDef.x = 0.15 * W();
+    cancelDef.y = 0.84 * H();
+    cancelDef.onRelease = [this] { cancel(); };
+    cancelButton_ = ui::newPictureButton(&view(), cancelDef);
     if (lockedGroup_) lockedGroup_->toFront();
 
     // The back key leaves as Cancel does, so nothing bought outlives the visit unpaid.
@@ -237,17 +236,14 @@ void GarageScene::buildStatBoxes() {
         b.title = label(&view(), title, 12, b.x, 0, key + "BoxText", 1);
         b.title->y = b.y - bh / 2 + 0.7 * b.title->height();
 
-        engine::widget::ButtonDef info_;
-        info_.id = key + "InfoButton";
-        info_.defaultFile = "images/infoButton.png";
-        info_.overFile = "images/infoButtonOver.png";
-        info_.width = info_.height = 0.07 * H();
-        info_.x = b.x + (nitro ? 0.2 : 0.25) * bw;
-        info_.y = b.title->y + 3;
-        info_.onRelease = [this, title, info](const engine::widget::ButtonEvent&) {
-            showStatInfo(title, info);
-        };
-        b.info = engine::widget::newButton(&view(), info_);
+        b.info =
+            ui::newPictureButton(&view(), {.id = key + "InfoButton",
+                                           .art = "infoButton",
+                                           .x = b.x + (nitro ? 0.2 : 0.25) * bw,
+                                           .y = b.title->y + 3,
+                                           .width = 0.07 * H(),
+                                           .height = 0.07 * H(),
+                                           .onRelease = [this, title, info] { showStatInfo(title, info); }});
 
         b.cost = label(&view(), "Cost: 100", 7, b.x + 0.405 * bw, 0, key + "CostText");
         b.cost->y = b.y + bh / 2 - 0.75 * b.cost->height();
@@ -311,7 +307,7 @@ void GarageScene::buildButtons() {
 }
 
 void GarageScene::switchCar(bool up) {
-    playTap();
+    ui::playTap();
     slideFromBelow_ = up;
     // The outgoing car slides out in its own group, which goes when the slide ends (or with the view).
     auto out = engine::display::newGroup(&view());
@@ -356,7 +352,7 @@ void GarageScene::switchCar(bool up) {
 void GarageScene::submit() {
     if (tapBusy_) return;
     tapBusy_ = true;
-    playTap();
+    ui::playTap();
     Globals& g = globals();
     g.CURRENCY = garageCurrency_;
     g.CAR_SELECTION = selectedCar_;
@@ -367,15 +363,10 @@ void GarageScene::submit() {
 void GarageScene::cancel() {
     if (tapBusy_) return;
     tapBusy_ = true;
-    playTap();
+    ui::playTap();
     Globals& g = globals();
     for (int car = 1; car <= kCarCount; ++car) g.carTable(car) = snapshot_[car - 1];
     engine::composer::gotoScene("menu", {.effect = "slideLeft", .time = 400, .params = {}});
-}
-
-void GarageScene::playTap() {
-    Globals& g = globals();
-    g.tapChannel = engine::audio::play(g.tapSound, {.channel = 32});
 }
 
 void GarageScene::setBalanceText() {
@@ -420,12 +411,7 @@ engine::GroupPtr GarageScene::popup(const std::string& name, const std::string& 
                                     double titleY, const std::string& body) {
     auto group = engine::display::newGroup(&view());
     group->name = name;
-    auto cover = engine::display::newRect(group.get(), W() / 2, H() / 2, W(), H());
-    cover->setFillColor(0, 0, 0, 1);
-    cover->alpha = 0.6;
-    cover->isHitTestable = true;
-    cover->addTouchListener([](const engine::TouchEvent&) { return true; });
-    cover->addTapListener([](const engine::TapEvent&) { return true; });
+    ui::newCover(group.get());
     const double bw = 0.65 * W(), bh = 0.5 * H();
     auto box = engine::display::newImageRect(group.get(), "images/blankBox.png", bw, bh);
     box->x = W() / 2;
@@ -447,7 +433,7 @@ engine::GroupPtr GarageScene::popup(const std::string& name, const std::string& 
 void GarageScene::showStatInfo(const std::string& title, const std::string& body) {
     if (tapBusy_) return;
     tapBusy_ = true;
-    playTap();
+    ui::playTap();
     auto group = popup("statInfoPopup", title, 16, -1, body);
     closeButton(group, "okayButton", "Okay", 12, 0.078125 * W(), {});
     popup_ = group;
@@ -463,29 +449,23 @@ void GarageScene::showInfoPopup(const std::string& title, const std::string& bod
 
 void GarageScene::closeButton(const engine::GroupPtr& group, const std::string& id, const std::string& label,
                               double fontSize, double height, std::function<void()> afterClose) {
-    engine::widget::ButtonDef def;
-    def.id = id;
-    def.label = label;
-    def.font = shell::kDisplayFont;
-    def.fontSize = fontSize;
-    def.labelDefault = engine::Color::rgb(1, 1, 1);
-    def.labelOver = engine::Color::rgb(0, 0, 0);
-    def.defaultFile = "images/greenButton.png";
-    def.overFile = "images/greenButtonOver.png";
-    def.width = 0.234 * W();
-    def.height = height;
-    def.x = W() / 2;
-    def.y = H() / 2 + 0.3 * 0.5 * H();
     std::weak_ptr<engine::Group> weak = group;
-    def.onRelease = [this, weak, afterClose = std::move(afterClose)](const engine::widget::ButtonEvent&) {
-        if (tapBusy_) return;
-        tapBusy_ = true;
-        playTap();
-        if (auto g = weak.lock()) g->removeSelf();
-        if (afterClose) afterClose();
-        tapBusy_ = false;
-    };
-    engine::widget::newButton(group.get(), def);
+    ui::newPictureButton(group.get(), {.id = id,
+                                       .label = label,
+                                       .art = "greenButton",
+                                       .x = W() / 2,
+                                       .y = H() / 2 + 0.3 * 0.5 * H(),
+                                       .width = 0.234 * W(),
+                                       .height = height,
+                                       .fontSize = fontSize,
+                                       .onRelease = [this, weak, afterClose = std::move(afterClose)] {
+                                           if (tapBusy_) return;
+                                           tapBusy_ = true;
+                                           ui::playTap();
+                                           if (auto g = weak.lock()) g->removeSelf();
+                                           if (afterClose) afterClose();
+                                           tapBusy_ = false;
+                                       }});
 }
 
 std::vector<engine::SpritePtr> GarageScene::setFlameWheels(bool add, int kind, double x1, double y1,

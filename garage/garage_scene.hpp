@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/shell/shell_state.hpp"
+#include "app/ui/kit.hpp"
 #include "engine/display/color.hpp"
 #include "engine/display/group.hpp"
 #include "engine/display/image.hpp"
@@ -72,7 +73,6 @@ class GarageScene : public engine::Scene {
     void switchCar(bool up);
     void submit();
     void cancel();
-    void playTap();
     void setBalanceText();
     void keep(engine::TimerHandle timer);
     void keep(engine::TransitionHandle tween);

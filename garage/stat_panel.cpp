@@ -17,24 +17,9 @@ double H() {
     return shell::shellState().H;
 }
 
-engine::widget::ButtonPtr roundButton(engine::Group* parent, const std::string& id, const std::string& text,
-                                      const char* image, const char* over, double x, double y,
-                                      std::function<void()> action) {
-    engine::widget::ButtonDef def;
-    def.id = id;
-    def.label = text;
-    def.font = shell::kDisplayFont;
-    def.fontSize = 12;
-    def.labelDefault = engine::Color::rgb(1, 1, 1);
-    def.labelOver = action ? engine::Color::rgb(0, 0, 0) : engine::Color::rgb(1, 1, 1);
-    def.defaultFile = image;
-    def.overFile = over;
-    def.width = def.height = 0.06 * W();
-    def.x = x;
-    def.y = y;
-    if (action) def.onRelease = [action](const engine::widget::ButtonEvent&) { action(); };
-    return engine::widget::newButton(parent, def);
-}
+// The round +/- buttons, a share of the content width; a locked car's are grey, without a pressed face, and
+// keep their label white under the finger.
+constexpr double kRoundSide = 0.06;
 
 }  // namespace
 
@@ -102,10 +87,22 @@ void GarageScene::openStat(Stat stat) {
 
     levelTexts_[stat] =
         label(group, std::to_string(level), 10, b.numField->x, b.numField->y, key + "LevelText");
-    roundButton(group, key + "PlusButton", "+", "images/rndBtnGreen.png", "images/rndBtnGreenOver.png",
-                b.x + 0.4 * b.w, b.y - 3, [this, stat] { plus(stat); });
-    roundButton(group, key + "MinusButton", "-", "images/rndBtnRed.png", "images/rndBtnRedOver.png",
-                b.x - 0.4 * b.w, b.y - 3, [this, stat] { minus(stat); });
+    ui::newPictureButton(group, {.id = key + "PlusButton",
+                                 .label = "+",
+                                 .art = "rndBtnGreen",
+                                 .x = b.x + 0.4 * b.w,
+                                 .y = b.y - 3,
+                                 .width = kRoundSide * W(),
+                                 .height = kRoundSide * W(),
+                                 .onRelease = [this, stat] { plus(stat); }});
+    ui::newPictureButton(group, {.id = key + "MinusButton",
+                                 .label = "-",
+                                 .art = "rndBtnRed",
+                                 .x = b.x - 0.4 * b.w,
+                                 .y = b.y - 3,
+                                 .width = kRoundSide * W(),
+                                 .height = kRoundSide * W(),
+                                 .onRelease = [this, stat] { minus(stat); }});
     if (stat == Weight)
         weightLbsText_ = label(group, weightText(*car.CAR_WEIGHT), 7, weightBoxActual_->x,
                                weightBoxActual_->y, "weightLbsText", 1, engine::Color::grey(0.2));
@@ -118,10 +115,24 @@ void GarageScene::lockedView() {
         Box& b = boxes_[s];
         const std::string key = statInfo(static_cast<Stat>(s)).key;
         levelTexts_[s] = label(group, "Locked", 10, b.numField->x, b.numField->y, key + "LevelText");
-        roundButton(group, key + "PlusButton", "+", "images/rndBtnGrey.png", "images/rndBtnGrey.png",
-                    b.x + 0.4 * b.w, b.y - 3, nullptr);
-        roundButton(group, key + "MinusButton", "-", "images/rndBtnGrey.png", "images/rndBtnGrey.png",
-                    b.x - 0.4 * b.w, b.y - 3, nullptr);
+        ui::newPictureButton(group, {.id = key + "PlusButton",
+                                     .label = "+",
+                                     .art = "rndBtnGrey",
+                                     .overArt = "rndBtnGrey",
+                                     .x = b.x + 0.4 * b.w,
+                                     .y = b.y - 3,
+                                     .width = kRoundSide * W(),
+                                     .height = kRoundSide * W(),
+                                     .labelOver = engine::Color::rgb(1, 1, 1)});
+        ui::newPictureButton(group, {.id = key + "MinusButton",
+                                     .label = "-",
+                                     .art = "rndBtnGrey",
+                                     .overArt = "rndBtnGrey",
+                                     .x = b.x - 0.4 * b.w,
+                                     .y = b.y - 3,
+                                     .width = kRoundSide * W(),
+                                     .height = kRoundSide * W(),
+                                     .labelOver = engine::Color::rgb(1, 1, 1)});
         b.rating->x = b.track->x + 0.55 * b.track->width();
         b.rating->y = b.track->y;
     }
@@ -142,7 +153,7 @@ void GarageScene::plus(Stat stat) {
     // Levels are whole numbers from 1 to 25; a level above the highest bought one costs its tier price.
     if (level >= kMaxLevel) return;
     if (level >= *m && price_[stat] > garageCurrency_) return;
-    playTap();
+    ui::playTap();
     ++level;
     rawField(car, stat) = rawAtLevel(selectedCar_, stat, level);
     if (level > *m) {
@@ -165,7 +176,7 @@ void GarageScene::minus(Stat stat) {
     CarStats& car = globals().carTable(selectedCar_);
     int& level = levels_[selectedCar_ - 1][stat];
     if (level <= kMinLevel) return;
-    playTap();
+    ui::playTap();
     --level;
     rawField(car, stat) = rawAtLevel(selectedCar_, stat, level);
     refreshStat(stat);
@@ -187,18 +198,44 @@ void GarageScene::nitroBox(bool locked) {
     nitroGroup_->name = "nitroGroup";
     if (locked) {
         nitroLevelText_ = label(group, "Locked", 7, b.numField->x, b.numField->y, "nitroLevelText");
-        roundButton(group, "nitroFillBuy", "+", "images/rndBtnGrey.png", "images/rndBtnGrey.png",
-                    b.x + 0.3 * b.w, b.y + 0.025 * b.h, nullptr);
-        roundButton(group, "nitroFillSell", "-", "images/rndBtnGrey.png", "images/rndBtnGrey.png",
-                    b.x - 0.3 * b.w, b.y + 0.025 * b.h, nullptr);
+        ui::newPictureButton(group, {.id = "nitroFillBuy",
+                                     .label = "+",
+                                     .art = "rndBtnGrey",
+                                     .overArt = "rndBtnGrey",
+                                     .x = b.x + 0.3 * b.w,
+                                     .y = b.y + 0.025 * b.h,
+                                     .width = kRoundSide * W(),
+                                     .height = kRoundSide * W(),
+                                     .labelOver = engine::Color::rgb(1, 1, 1)});
+        ui::newPictureButton(group, {.id = "nitroFillSell",
+                                     .label = "-",
+                                     .art = "rndBtnGrey",
+                                     .overArt = "rndBtnGrey",
+                                     .x = b.x - 0.3 * b.w,
+                                     .y = b.y + 0.025 * b.h,
+                                     .width = kRoundSide * W(),
+                                     .height = kRoundSide * W(),
+                                     .labelOver = engine::Color::rgb(1, 1, 1)});
     } else {
         b.cost->setText(*car.NITRO_FILL == *car.NITRO_TANK ? "Full" : "Cost: 100");
         nitroLevelText_ =
             label(group, std::to_string(*car.NITRO_FILL), 14, b.numField->x, b.numField->y, "nitroLevelText");
-        roundButton(group, "nitroFillBuy", "+", "images/rndBtnGreen.png", "images/rndBtnGreenOver.png",
-                    b.x + 0.3 * b.w, b.y + 0.025 * b.h, [this] { fill(); });
-        roundButton(group, "nitroFillSell", "-", "images/rndBtnRed.png", "images/rndBtnRedOver.png",
-                    b.x - 0.3 * b.w, b.y + 0.025 * b.h, [this] { sell(); });
+        ui::newPictureButton(group, {.id = "nitroFillBuy",
+                                     .label = "+",
+                                     .art = "rndBtnGreen",
+                                     .x = b.x + 0.3 * b.w,
+                                     .y = b.y + 0.025 * b.h,
+                                     .width = kRoundSide * W(),
+                                     .height = kRoundSide * W(),
+                                     .onRelease = [this] { fill(); }});
+        ui::newPictureButton(group, {.id = "nitroFillSell",
+                                     .label = "-",
+                                     .art = "rndBtnRed",
+                                     .x = b.x - 0.3 * b.w,
+                                     .y = b.y + 0.025 * b.h,
+                                     .width = kRoundSide * W(),
+                                     .height = kRoundSide * W(),
+                                     .onRelease = [this] { sell(); }});
     }
     const double iw = 0.1 * b.w, ih = 0.2 * b.h;
     auto icon = engine::display::newImageRect(group, "images/nitroTank2.png", iw, ih);
@@ -212,7 +249,7 @@ void GarageScene::nitroBox(bool locked) {
 void GarageScene::fill() {
     const int i = selectedCar_ - 1;
     if (nitroFillDisplay_[i] >= nitroDisplay_[i] || garageCurrency_ < kFillPrice) return;
-    playTap();
+    ui::playTap();
     garageCurrency_ -= kFillPrice;
     CarStats& car = globals().carTable(selectedCar_);
     car.NITRO_FILL = *car.NITRO_FILL + 1;
@@ -224,7 +261,7 @@ void GarageScene::sell() {
     const int i = selectedCar_ - 1;
     if (nitroFillDisplay_[i] <= 0) return;
     garageCurrency_ += kFillPrice;
-    playTap();
+    ui::playTap();
     CarStats& car = globals().carTable(selectedCar_);
     car.NITRO_FILL = *car.NITRO_FILL - 1;
     --nitroFillDisplay_[i];

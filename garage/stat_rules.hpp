@@ -48,13 +48,10 @@ double ratingShare(int car, Stat stat);
 // 6250 x the weight, with up to 14 significant digits, and " lbs".
 std::string weightText(double carWeight);
 
-// Car looks and art.
+// Car looks: the name, level and where the parts go (the pictures are the catalogue's, levels/car_art.hpp).
 struct CarLook {
     const char* name;
     const char* levelText;
-    const char* plain[2];
-    const char* gold[2];
-    const char* blackout[2];  // null for the starter cars, which are never locked
     double artW, artH;
     double bodyDx, bodyDy, layerDx, layerDy;
     double wheelSize;

@@ -1,15 +1,13 @@
 // The car records are fixed data, built once.
 #include "levels/cars.hpp"
 
+#include "levels/car_art.hpp"
+
 namespace qv {
 namespace {
 
 struct CarSpec {
     const char* name;
-    const char* body;
-    const char* bodyGold;
-    const char* body2;
-    const char* body2Gold;
     double w, h, boostW;
     double bodyGroupOrg, backWheelOrg, frontWheelOrg, wheelYOrg;
     double shapeW, shapeT, shapeM;
@@ -22,10 +20,11 @@ CarRecord make(const CarSpec& s, int number) {
     c.carAccelSound = "sounds/engineStart" + n + ".ogg";
     c.carDecelSound = "sounds/engineStop" + n + ".ogg";
     c.carCruiseSound = "sounds/engineCruise" + n + ".ogg";
-    c.carBodyImage = s.body;
-    c.carBodyImageGold = s.bodyGold;
-    c.carBody2Image = s.body2;
-    c.carBody2ImageGold = s.body2Gold;
+    const CarArt& art = carArt(number);
+    c.carBodyImage = art.plain[0];
+    c.carBodyImageGold = art.gold[0];
+    c.carBody2Image = art.plain[1];
+    c.carBody2ImageGold = art.gold[1];
     c.carBodyWidth = c.carBody2Width = s.w;
     c.carBodyHeight = c.carBody2Height = s.h;
     c.carBody3Image = "images/playerSpriteBlank.png";
@@ -51,20 +50,61 @@ CarRecord make(const CarSpec& s, int number) {
 const std::vector<CarRecord>& cars() {
     static const std::vector<CarRecord> records = [] {
         const CarSpec specs[] = {
-            {"quorPod", "images/cars/quorPod.png", "images/cars/quorPodGold.png", "images/cars/quorPod2.png",
-             "images/cars/quorPod2Gold.png", 84, 34, 50, -1, 25, 25, -1, 26, -6, -5},
-            {"tumbler", "images/cars/tumblerRed.png", "images/cars/tumblerBody1Gold.png",
-             "images/cars/tumblerWheelTop.png", "images/cars/tumblerBody2Gold.png", 56, 28, 50, 0, 36, 36, 0,
-             27, -4, -4},
-            {"silhouette", "images/cars/silhouetteBody.png", "images/cars/silhouetteBodyGold.png",
-             "images/cars/silhouetteBody2.png", "images/cars/silhouetteBody2Gold.png", 58, 20, 50, -1, 41, 39,
-             -1, 28, -4, -4},
-            {"mcQuor", "images/cars/mcQuorBody1.png", "images/cars/mcQuorBody1Gold.png",
-             "images/cars/mcQuorBody2.png", "images/cars/mcQuorBody2Gold.png", 58, 27, 52, 2, 39, 40, 2, 30,
-             -6, -5},
-            {"vuzer", "images/cars/vuzerBody1.png", "images/cars/vuzerBody1Gold.png",
-             "images/cars/vuzerBody2.png", "images/cars/vuzerBody2Gold.png", 58, 25, 50, 2, 41, 40, 2, 27.5,
-             -6, -5},
+            {.name = "quorPod",
+             .w = 84,
+             .h = 34,
+             .boostW = 50,
+             .bodyGroupOrg = -1,
+             .backWheelOrg = 25,
+             .frontWheelOrg = 25,
+             .wheelYOrg = -1,
+             .shapeW = 26,
+             .shapeT = -6,
+             .shapeM = -5},
+            {.name = "tumbler",
+             .w = 56,
+             .h = 28,
+             .boostW = 50,
+             .bodyGroupOrg = 0,
+             .backWheelOrg = 36,
+             .frontWheelOrg = 36,
+             .wheelYOrg = 0,
+             .shapeW = 27,
+             .shapeT = -4,
+             .shapeM = -4},
+            {.name = "silhouette",
+             .w = 58,
+             .h = 20,
+             .boostW = 50,
+             .bodyGroupOrg = -1,
+             .backWheelOrg = 41,
+             .frontWheelOrg = 39,
+             .wheelYOrg = -1,
+             .shapeW = 28,
+             .shapeT = -4,
+             .shapeM = -4},
+            {.name = "mcQuor",
+             .w = 58,
+             .h = 27,
+             .boostW = 52,
+             .bodyGroupOrg = 2,
+             .backWheelOrg = 39,
+             .frontWheelOrg = 40,
+             .wheelYOrg = 2,
+             .shapeW = 30,
+             .shapeT = -6,
+             .shapeM = -5},
+            {.name = "vuzer",
+             .w = 58,
+             .h = 25,
+             .boostW = 50,
+             .bodyGroupOrg = 2,
+             .backWheelOrg = 41,
+             .frontWheelOrg = 40,
+             .wheelYOrg = 2,
+             .shapeW = 27.5,
+             .shapeT = -6,
+             .shapeM = -5},
         };
         std::vector<CarRecord> out;
         int number = 1;

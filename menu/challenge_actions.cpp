@@ -45,7 +45,7 @@ std::string str(const Json& r, const char* k) {
 
 void MenuScene::acceptChallenge() {
     if (acceptRunning_) return;
-    tapSound();
+    qv::ui::playTap();
     const Json row = detailRow_;
     menuBusy = true;
     downloadChallengePackage(row);
@@ -170,15 +170,15 @@ void MenuScene::showTheChoice() {
     shell::loadingScreen(0);
     choicePopup_ = engine::display::newGroup(&view());
     choicePopup_->name = names::kChoicePopup;
-    ui::cover(*choicePopup_);
+    qv::ui::newCover(choicePopup_.get(), {.scale = 1.5});
     const double bw = 0.75 * s.W, bh = 0.65 * s.H;
-    ui::box(*choicePopup_, s.W / 2, s.H / 2, bw, bh);
+    qv::ui::newBox(choicePopup_.get(), {.x = s.W / 2, .y = s.H / 2, .width = bw, .height = bh});
     ui::text(*choicePopup_, "The Choice", s.W / 2, s.H / 2 - 0.4 * bh, 16);
     ui::text(*choicePopup_, "Choose your preferred control scheme.", s.W / 2, s.H / 2 - 0.1 * bh, 10);
     auto pick = [this](bool zero) {
         if (menuBusy) return;
         menuBusy = true;
-        tapSound();
+        qv::ui::playTap();
         if (choicePopup_) choicePopup_->removeSelf();
         choicePopup_.reset();
         const int level = g_.currentLevel;
@@ -188,12 +188,24 @@ void MenuScene::showTheChoice() {
         startChallengeRace();
         menuBusy = false;
     };
-    ui::button(*choicePopup_, names::kChoiceNormal, "Normal", "greenButton", s.W / 2 - 0.17 * s.W,
-               s.H / 2 + 0.25 * bh, ui::menuButtonWidth(), ui::menuButtonHeight(), 10,
-               alive([pick] { pick(false); }));
-    ui::button(*choicePopup_, names::kChoiceZero, "Zero", "redButton", s.W / 2 + 0.17 * s.W,
-               s.H / 2 + 0.25 * bh, ui::menuButtonWidth(), ui::menuButtonHeight(), 10,
-               alive([pick] { pick(true); }));
+    qv::ui::newPictureButton(choicePopup_.get(), {.id = names::kChoiceNormal,
+                                                  .label = "Normal",
+                                                  .art = "greenButton",
+                                                  .x = s.W / 2 - 0.17 * s.W,
+                                                  .y = s.H / 2 + 0.25 * bh,
+                                                  .width = ui::menuButtonWidth(),
+                                                  .height = ui::menuButtonHeight(),
+                                                  .fontSize = 10,
+                                                  .onRelease = alive([pick] { pick(false); })});
+    qv::ui::newPictureButton(choicePopup_.get(), {.id = names::kChoiceZero,
+                                                  .label = "Zero",
+                                                  .art = "redButton",
+                                                  .x = s.W / 2 + 0.17 * s.W,
+                                                  .y = s.H / 2 + 0.25 * bh,
+                                                  .width = ui::menuButtonWidth(),
+                                                  .height = ui::menuButtonHeight(),
+                                                  .fontSize = 10,
+                                                  .onRelease = alive([pick] { pick(true); })});
     shell::loadingScreenReg(0);
     menuBusy = false;
 }
@@ -281,21 +293,28 @@ void MenuScene::challengeExpired() {
             const auto& s = shell::shellState();
             auto group = engine::display::newGroup(&view());
             group->name = names::kExpiredPopup;
-            ui::cover(*group);
+            qv::ui::newCover(group.get(), {.scale = 1.5});
             const double bw = 0.7 * s.W, bh = 0.6 * s.H;
-            ui::box(*group, s.W / 2, s.H / 2, bw, bh);
+            qv::ui::newBox(group.get(), {.x = s.W / 2, .y = s.H / 2, .width = bw, .height = bh});
             ui::text(*group, "Challenge Expired", s.W / 2, s.H / 2 - 0.4 * bh, 16);
             ui::text(*group,
                      "This Challenge has Expired.\n\nChallenges will automatically expire after 7 days.",
                      s.W / 2, s.H / 2 - 0.05 * bh, 10, engine::TextAlign::Center, 300);
             std::weak_ptr<engine::Group> weak = group;
-            ui::button(*group, names::kExpiredOk, "OK", "greenButton", s.W / 2, s.H / 2 + 0.32 * bh,
-                       ui::menuButtonWidth(), ui::menuButtonHeight(), 10, alive([this, weak] {
-                           tapSound();
-                           if (auto p = weak.lock()) p->removeSelf();
-                           updateBlueBadge();
-                           menuBusy = false;
-                       }));
+            qv::ui::newPictureButton(group.get(), {.id = names::kExpiredOk,
+                                                   .label = "OK",
+                                                   .art = "greenButton",
+                                                   .x = s.W / 2,
+                                                   .y = s.H / 2 + 0.32 * bh,
+                                                   .width = ui::menuButtonWidth(),
+                                                   .height = ui::menuButtonHeight(),
+                                                   .fontSize = 10,
+                                                   .onRelease = alive([this, weak] {
+                                                       qv::ui::playTap();
+                                                       if (auto p = weak.lock()) p->removeSelf();
+                                                       updateBlueBadge();
+                                                       menuBusy = false;
+                                                   })});
             shell::loadingScreenSimple(0);
             menuBusy = false;
         }));
@@ -303,7 +322,7 @@ void MenuScene::challengeExpired() {
 
 void MenuScene::declineChallenge() {
     menuBusy = false;
-    tapSound();
+    qv::ui::playTap();
     if (!isOnline(g_)) {
         // Nothing can be declined offline: the list stays and the player is told why.
         serverRequiredPopup(
@@ -332,7 +351,7 @@ void MenuScene::declineChallenge() {
 }
 
 void MenuScene::removeChallenge(const Json& row, bool isDelete) {
-    tapSound();
+    qv::ui::playTap();
     menuBusy = false;
     if (!isOnline(g_)) return;
     const std::string id = str(row, "objectId");

@@ -116,16 +116,16 @@ void MenuScene::openChallengesPopup() {
         return;
     }
     g_.goToChallenges = false;
-    tapSound();
+    qv::ui::playTap();
     challengesPopupOpen_ = true;
     wantList_ = 0;
     const auto& s = shell::shellState();
     popupCover_ = engine::display::newGroup(&view());
-    ui::cover(*popupCover_);
+    qv::ui::newCover(popupCover_.get(), {.scale = 1.5});
     challengesPopup_ = engine::display::newGroup(&view());
     challengesPopup_->name = names::kChallengesPopup;
     const double bw = 0.672 * s.W, bh = 0.95 * s.H;
-    ui::box(*challengesPopup_, s.W / 2, s.H / 2, bw, bh);
+    qv::ui::newBox(challengesPopup_.get(), {.x = s.W / 2, .y = s.H / 2, .width = bw, .height = bh});
     auto frame = engine::display::newImageRect(challengesPopup_.get(), "images/blankBoxFrame.png", bw, bh);
     frame->x = s.W / 2;
     frame->y = s.H / 2;
@@ -140,8 +140,11 @@ void MenuScene::openChallengesPopup() {
     def.onRowRender = alive([this](const engine::widget::RowRenderEvent& e) { renderChallengeRow(e); });
     def.onRowTouch = alive([this](const engine::widget::RowTouchEvent& e) { challengeRowTouched(e); });
     challengeList_ = engine::widget::newTableView(challengesPopup_.get(), def);
-    ui::closeButton(*challengesPopup_, names::kCloseChallenges, s.W / 2 + bw / 2 - 0.03 * s.W,
-                    s.H / 2 - bh / 2 + 0.05 * s.H, 0.1 * s.H, alive([this] { closeChallengesPopup(); }));
+    qv::ui::newCloseButton(challengesPopup_.get(), {.id = names::kCloseChallenges,
+                                                    .x = s.W / 2 + bw / 2 - 0.03 * s.W,
+                                                    .y = s.H / 2 - bh / 2 + 0.05 * s.H,
+                                                    .size = 0.1 * s.H,
+                                                    .onRelease = alive([this] { closeChallengesPopup(); })});
     showChallengeList(0);
     if (!g_.collectTable.firstTimeChallenges.value_or(false)) {
         g_.collectTable.firstTimeChallenges = true;
@@ -155,7 +158,7 @@ void MenuScene::openChallengesPopup() {
 }
 
 void MenuScene::closeChallengesPopup() {
-    tapSound();
+    qv::ui::playTap();
     if (challengesPopup_) challengesPopup_->removeSelf();
     if (popupCover_) popupCover_->removeSelf();
     if (detailPopup_) detailPopup_->removeSelf();
@@ -211,7 +214,7 @@ void MenuScene::showChallengeList(int which) {
 
 void MenuScene::tabTapped(int which) {
     if (menuBusy) return;
-    tapSound();
+    qv::ui::playTap();
     if (!isOnline(g_)) {
         // The list stays as it is; the player learns why nothing new comes.
         serverRequiredPopup(
@@ -243,8 +246,15 @@ void MenuScene::renderChallengeRow(const engine::widget::RowRenderEvent& e) {
         const char* arts[3] = {"redButton", "yellowButton", "greenButton"};
         const char* ids[3] = {names::kReceivedTab, names::kSentTab, names::kCompleteTab};
         for (int i = 0; i < 3; ++i)
-            ui::button(v, ids[i], labels[i], arts[i], w * (0.2 + 0.3 * i), h / 2, w / 4, h * 0.7, 9,
-                       alive([this, i] { tabTapped(i); }));
+            qv::ui::newPictureButton(&v, {.id = ids[i],
+                                          .label = labels[i],
+                                          .art = arts[i],
+                                          .x = w * (0.2 + 0.3 * i),
+                                          .y = h / 2,
+                                          .width = w / 4,
+                                          .height = h * 0.7,
+                                          .fontSize = 9,
+                                          .onRelease = alive([this, i] { tabTapped(i); })});
         return;
     }
     if (kind == "empty") {
@@ -300,9 +310,16 @@ void MenuScene::renderChallengeRow(const engine::widget::RowRenderEvent& e) {
     }
     if (complete || iCreated) {
         const bool isDelete = complete;
-        ui::button(v, names::kRowAction + std::to_string(e.row->index()), isDelete ? "Delete" : "Cancel",
-                   "redButton", w - 30, h / 2, 50, 0.4 * h, 8,
-                   alive([this, rec, isDelete] { removeChallenge(rec, isDelete); }));
+        qv::ui::newPictureButton(
+            &v, {.id = names::kRowAction + std::to_string(e.row->index()),
+                 .label = isDelete ? "Delete" : "Cancel",
+                 .art = "redButton",
+                 .x = w - 30,
+                 .y = h / 2,
+                 .width = 50,
+                 .height = 0.4 * h,
+                 .fontSize = 8,
+                 .onRelease = alive([this, rec, isDelete] { removeChallenge(rec, isDelete); })});
     }
 }
 
@@ -310,7 +327,7 @@ void MenuScene::challengeRowTouched(const engine::widget::RowTouchEvent& e) {
     if (e.phase != "release") return;
     const Json p = params(*e.row);
     if (p.value("kind", "") != "challenge") return;
-    tapSound();
+    qv::ui::playTap();
     const Json rec = p["record"];
     sentChallenge_ = str(rec, "objectId");
     g_.challengeData.activeChallenge = sentChallenge_;
@@ -323,9 +340,9 @@ void MenuScene::openChallengeDetail(const Json& rec) {
     detailRow_ = rec;
     detailPopup_ = engine::display::newGroup(&view());
     detailPopup_->name = names::kDetailPopup;
-    ui::cover(*detailPopup_);
+    qv::ui::newCover(detailPopup_.get(), {.scale = 1.5});
     const double bw = 0.547 * s.W, bh = 0.694 * s.H;
-    ui::box(*detailPopup_, s.W / 2, s.H / 2, bw, bh);
+    qv::ui::newBox(detailPopup_.get(), {.x = s.W / 2, .y = s.H / 2, .width = bw, .height = bh});
     ui::text(*detailPopup_, shownText(rec.value("raceStyle", Json()), 12) + " Race", s.W / 2,
              s.H / 2 - 0.42 * bh, 14);
     auto levelWord = ui::text(*detailPopup_, "Level", s.W / 2, s.H / 2 - 0.2 * bh, 14);
@@ -368,10 +385,24 @@ void MenuScene::openChallengeDetail(const Json& rec) {
         auto tt = ui::text(v, shown, 0.55 * w, 0.65 * h, 10);
         tt->name = friendRow ? "detailFriendTime" : "detailCreatorTime";
         if (friendRow && str(r, "creatorObjId") != me && num(r, "friendTime") == 0) {
-            ui::button(v, names::kAccept, "Accept", "greenButton", w - 0.1 * w, h / 2, 0.18 * w, 0.6 * h, 8,
-                       alive([this] { acceptChallenge(); }));
-            ui::button(v, names::kDecline, "Decline", "redButton", w - 0.3 * w, h / 2, 0.18 * w, 0.6 * h, 8,
-                       alive([this] { declineChallenge(); }));
+            qv::ui::newPictureButton(&v, {.id = names::kAccept,
+                                          .label = "Accept",
+                                          .art = "greenButton",
+                                          .x = w - 0.1 * w,
+                                          .y = h / 2,
+                                          .width = 0.18 * w,
+                                          .height = 0.6 * h,
+                                          .fontSize = 8,
+                                          .onRelease = alive([this] { acceptChallenge(); })});
+            qv::ui::newPictureButton(&v, {.id = names::kDecline,
+                                          .label = "Decline",
+                                          .art = "redButton",
+                                          .x = w - 0.3 * w,
+                                          .y = h / 2,
+                                          .width = 0.18 * w,
+                                          .height = 0.6 * h,
+                                          .fontSize = 8,
+                                          .onRelease = alive([this] { declineChallenge(); })});
         }
     });
     auto list = engine::widget::newTableView(detailPopup_.get(), def);
@@ -382,12 +413,15 @@ void MenuScene::openChallengeDetail(const Json& rec) {
         row.params = Json{{"friendRow", friendRow}};
         list->insertRow(row);
     }
-    ui::closeButton(*detailPopup_, names::kCloseDetail, s.W / 2 + bw / 2 - 0.03 * s.W,
-                    s.H / 2 - bh / 2 + 0.05 * s.H, 0.09 * s.H, alive([this] { closeChallengeDetail(); }));
+    qv::ui::newCloseButton(detailPopup_.get(), {.id = names::kCloseDetail,
+                                                .x = s.W / 2 + bw / 2 - 0.03 * s.W,
+                                                .y = s.H / 2 - bh / 2 + 0.05 * s.H,
+                                                .size = 0.09 * s.H,
+                                                .onRelease = alive([this] { closeChallengeDetail(); })});
 }
 
 void MenuScene::closeChallengeDetail() {
-    tapSound();
+    qv::ui::playTap();
     menuBusy = false;
     if (detailPopup_) detailPopup_->removeSelf();
     detailPopup_.reset();

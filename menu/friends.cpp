@@ -61,13 +61,13 @@ void MenuScene::openFriendsPopup() {
         return;
     }
     menuBusy = true;
-    tapSound();
+    qv::ui::playTap();
     const auto& s = shell::shellState();
     friendsPopup_ = engine::display::newGroup(&view());
     friendsPopup_->name = names::kFriendsPopup;
-    ui::cover(*friendsPopup_);
+    qv::ui::newCover(friendsPopup_.get(), {.scale = 1.5});
     const double bw = 0.8 * s.W, bh = 0.96 * s.H;
-    ui::box(*friendsPopup_, s.W / 2, s.H / 2, bw, bh);
+    qv::ui::newBox(friendsPopup_.get(), {.x = s.W / 2, .y = s.H / 2, .width = bw, .height = bh});
     engine::widget::TableViewDef def;
     def.id = names::kFriendsList;
     def.x = s.W / 2;
@@ -79,8 +79,11 @@ void MenuScene::openFriendsPopup() {
     def.onRowTouch = alive([this](const engine::widget::RowTouchEvent& e) { friendsRowTouched(e); });
     friendsListView_ = engine::widget::newTableView(friendsPopup_.get(), def);
     showFriends();
-    ui::closeButton(*friendsPopup_, names::kCloseFriends, s.W / 2 + bw / 2 - 0.03 * s.W,
-                    s.H / 2 - bh / 2 + 0.05 * s.H, 0.1 * s.H, alive([this] { closeFriendsPopup(); }));
+    qv::ui::newCloseButton(friendsPopup_.get(), {.id = names::kCloseFriends,
+                                                 .x = s.W / 2 + bw / 2 - 0.03 * s.W,
+                                                 .y = s.H / 2 - bh / 2 + 0.05 * s.H,
+                                                 .size = 0.1 * s.H,
+                                                 .onRelease = alive([this] { closeFriendsPopup(); })});
     menuBusy = false;
     if (!g_.collectTable.firstTimeFriends.value_or(false)) {
         g_.collectTable.firstTimeFriends = true;
@@ -92,7 +95,7 @@ void MenuScene::openFriendsPopup() {
 }
 
 void MenuScene::closeFriendsPopup() {
-    tapSound();
+    qv::ui::playTap();
     menuBusy = false;
     engine::native::setKeyboardFocus(nullptr);
     if (friendsPopup_) friendsPopup_->removeSelf();
@@ -128,15 +131,36 @@ void MenuScene::showFriends() {
 }
 
 void MenuScene::friendsHeader(engine::Group& v, double w, double h) {
-    ui::button(v, names::kShowFriends, "Friends", "greenButton", w * 0.18, h / 2, w * 0.28, h * 0.7, 9,
-               alive([this] {
-                   tapSound();
-                   showFriends();
-               }));
-    ui::button(v, names::kRequests, "Requests", "blueButton", w * 0.5, h / 2, w * 0.28, h * 0.7, 9,
-               alive([this] { showFriendRequests(); }));
-    ui::button(v, names::kAddFriend, "Add Friend", "yellowButton", w * 0.82, h / 2, w * 0.28, h * 0.7, 9,
-               alive([this] { openSearchPanel(); }));
+    qv::ui::newPictureButton(&v, {.id = names::kShowFriends,
+                                  .label = "Friends",
+                                  .art = "greenButton",
+                                  .x = w * 0.18,
+                                  .y = h / 2,
+                                  .width = w * 0.28,
+                                  .height = h * 0.7,
+                                  .fontSize = 9,
+                                  .onRelease = alive([this] {
+                                      qv::ui::playTap();
+                                      showFriends();
+                                  })});
+    qv::ui::newPictureButton(&v, {.id = names::kRequests,
+                                  .label = "Requests",
+                                  .art = "blueButton",
+                                  .x = w * 0.5,
+                                  .y = h / 2,
+                                  .width = w * 0.28,
+                                  .height = h * 0.7,
+                                  .fontSize = 9,
+                                  .onRelease = alive([this] { showFriendRequests(); })});
+    qv::ui::newPictureButton(&v, {.id = names::kAddFriend,
+                                  .label = "Add Friend",
+                                  .art = "yellowButton",
+                                  .x = w * 0.82,
+                                  .y = h / 2,
+                                  .width = w * 0.28,
+                                  .height = h * 0.7,
+                                  .fontSize = 9,
+                                  .onRelease = alive([this] { openSearchPanel(); })});
     const int n =
         g_.receivedFriendRequests.is_array() ? static_cast<int>(g_.receivedFriendRequests.size()) : 0;
     auto c = engine::display::newCircle(&v, w * 0.36, h / 2, 11);
@@ -174,13 +198,34 @@ void MenuScene::renderFriendsRow(const engine::widget::RowRenderEvent& e) {
     ui::text(v, p.value("name", ""), 0.2 * w, h / 2, 10, engine::TextAlign::Left)->name =
         "requestRow" + std::to_string(row);
     if (kind == "received") {
-        ui::button(v, names::kAcceptRequest + std::to_string(row), "✔", "rndBtnGreen", w - 0.06 * w, h / 2,
-                   0.7 * h, 0.7 * h, 10, alive([this, req] { answerFriendRequest(req, true); }));
-        ui::button(v, names::kDeclineRequest + std::to_string(row), "X", "rndBtnRed", w - 0.16 * w, h / 2,
-                   0.7 * h, 0.7 * h, 10, alive([this, req] { answerFriendRequest(req, false); }));
+        qv::ui::newPictureButton(&v, {.id = names::kAcceptRequest + std::to_string(row),
+                                      .label = "✔",
+                                      .art = "rndBtnGreen",
+                                      .x = w - 0.06 * w,
+                                      .y = h / 2,
+                                      .width = 0.7 * h,
+                                      .height = 0.7 * h,
+                                      .fontSize = 10,
+                                      .onRelease = alive([this, req] { answerFriendRequest(req, true); })});
+        qv::ui::newPictureButton(&v, {.id = names::kDeclineRequest + std::to_string(row),
+                                      .label = "X",
+                                      .art = "rndBtnRed",
+                                      .x = w - 0.16 * w,
+                                      .y = h / 2,
+                                      .width = 0.7 * h,
+                                      .height = 0.7 * h,
+                                      .fontSize = 10,
+                                      .onRelease = alive([this, req] { answerFriendRequest(req, false); })});
     } else if (kind == "sent") {
-        ui::button(v, names::kCancelRequest + std::to_string(row), "Cancel", "redButton", w - 0.1 * w, h / 2,
-                   0.16 * w, 0.6 * h, 8, alive([this, req] { cancelFriendRequest(req); }));
+        qv::ui::newPictureButton(&v, {.id = names::kCancelRequest + std::to_string(row),
+                                      .label = "Cancel",
+                                      .art = "redButton",
+                                      .x = w - 0.1 * w,
+                                      .y = h / 2,
+                                      .width = 0.16 * w,
+                                      .height = 0.6 * h,
+                                      .fontSize = 8,
+                                      .onRelease = alive([this, req] { cancelFriendRequest(req); })});
     }
 }
 
@@ -188,7 +233,7 @@ void MenuScene::friendsRowTouched(const engine::widget::RowTouchEvent& e) {
     if (e.phase != "release") return;
     const Json p = params(*e.row);
     if (p.value("kind", "") != "friend") return;
-    tapSound();
+    qv::ui::playTap();
     if (auto old = removeButton_.lock()) old->removeSelf();
     if (removeRow_ == e.row->index()) {
         removeRow_ = 0;
@@ -196,8 +241,16 @@ void MenuScene::friendsRowTouched(const engine::widget::RowTouchEvent& e) {
     }
     removeRow_ = e.row->index();
     const double w = e.row->width(), h = e.row->height();
-    auto btn = ui::button(*e.row->view(), names::kRemove, "Remove", "redButton", 0.85 * w, h / 2, 0.16 * w,
-                          0.6 * h, 8, alive([this, p] { confirmRemoval(p); }));
+    auto btn =
+        qv::ui::newPictureButton(&*e.row->view(), {.id = names::kRemove,
+                                                   .label = "Remove",
+                                                   .art = "redButton",
+                                                   .x = 0.85 * w,
+                                                   .y = h / 2,
+                                                   .width = 0.16 * w,
+                                                   .height = 0.6 * h,
+                                                   .fontSize = 8,
+                                                   .onRelease = alive([this, p] { confirmRemoval(p); })});
     removeButton_ = btn;
     engine::TransitionDef slide;
     slide.props.x = 0.82 * w;
@@ -207,15 +260,15 @@ void MenuScene::friendsRowTouched(const engine::widget::RowTouchEvent& e) {
 }
 
 void MenuScene::confirmRemoval(const Json& row) {
-    tapSound();
+    qv::ui::playTap();
     const auto& s = shell::shellState();
     if (confirmGroup_) confirmGroup_->removeSelf();
     removing_ = false;
     confirmGroup_ = engine::display::newGroup(&view());
     confirmGroup_->name = names::kRemoveConfirm;
-    ui::cover(*confirmGroup_);
+    qv::ui::newCover(confirmGroup_.get(), {.scale = 1.5});
     const double bw = 0.7 * s.W, bh = 0.55 * s.H;
-    ui::box(*confirmGroup_, s.W / 2, s.H / 2, bw, bh);
+    qv::ui::newBox(confirmGroup_.get(), {.x = s.W / 2, .y = s.H / 2, .width = bw, .height = bh});
     ui::text(*confirmGroup_, "Remove Friend", s.W / 2, s.H / 2 - 0.38 * bh, 14);
     confirmText_ =
         ui::text(*confirmGroup_,
@@ -223,24 +276,40 @@ void MenuScene::confirmRemoval(const Json& row) {
                  s.W / 2, s.H / 2 - 0.08 * bh, 10, engine::TextAlign::Center, 0.6 * s.W);
     auto close = alive([this] {
         menuBusy = false;
-        tapSound();
+        qv::ui::playTap();
         if (confirmGroup_) confirmGroup_->removeSelf();
         confirmGroup_.reset();
     });
-    ui::button(*confirmGroup_, names::kYesRemove, "Yes", "redButton", s.W / 2 - 0.15 * s.W,
-               s.H / 2 + 0.25 * bh, ui::menuButtonWidth(), ui::menuButtonHeight(), 10,
-               alive([this, row] { removeFriend(row); }));
-    ui::button(*confirmGroup_, names::kNevermind, "Nevermind", "greenButton", s.W / 2 + 0.15 * s.W,
-               s.H / 2 + 0.25 * bh, ui::menuButtonWidth(), ui::menuButtonHeight(), 10, close);
-    ui::closeButton(*confirmGroup_, "closeConfirmBtn", s.W / 2 + bw / 2 - 0.03 * s.W,
-                    s.H / 2 - bh / 2 + 0.05 * s.H, 0.09 * s.H, close);
+    qv::ui::newPictureButton(confirmGroup_.get(), {.id = names::kYesRemove,
+                                                   .label = "Yes",
+                                                   .art = "redButton",
+                                                   .x = s.W / 2 - 0.15 * s.W,
+                                                   .y = s.H / 2 + 0.25 * bh,
+                                                   .width = ui::menuButtonWidth(),
+                                                   .height = ui::menuButtonHeight(),
+                                                   .fontSize = 10,
+                                                   .onRelease = alive([this, row] { removeFriend(row); })});
+    qv::ui::newPictureButton(confirmGroup_.get(), {.id = names::kNevermind,
+                                                   .label = "Nevermind",
+                                                   .art = "greenButton",
+                                                   .x = s.W / 2 + 0.15 * s.W,
+                                                   .y = s.H / 2 + 0.25 * bh,
+                                                   .width = ui::menuButtonWidth(),
+                                                   .height = ui::menuButtonHeight(),
+                                                   .fontSize = 10,
+                                                   .onRelease = close});
+    qv::ui::newCloseButton(confirmGroup_.get(), {.id = "closeConfirmBtn",
+                                                 .x = s.W / 2 + bw / 2 - 0.03 * s.W,
+                                                 .y = s.H / 2 - bh / 2 + 0.05 * s.H,
+                                                 .size = 0.09 * s.H,
+                                                 .onRelease = close});
 }
 
 void MenuScene::removeFriend(const Json& row) {
     if (removing_) return;  // one removal per confirmation
     removing_ = true;
     menuBusy = false;
-    tapSound();
+    qv::ui::playTap();
     // The row shows the removal under way; a refused removal gives the row its button back.
     if (auto btn = removeButton_.lock()) {
         btn->setLabel("Removed");
@@ -290,7 +359,7 @@ void MenuScene::removeFriend(const Json& row) {
 
 void MenuScene::openSearchPanel() {
     if (menuBusy || !friendsPopup_) return;
-    tapSound();
+    qv::ui::playTap();
     menuBusy = true;
     const auto& s = shell::shellState();
     if (searchPanel_) searchPanel_->removeSelf();
@@ -298,16 +367,23 @@ void MenuScene::openSearchPanel() {
     candidates_.clear();
     searchPanel_ = engine::display::newGroup(friendsPopup_.get());
     searchPanel_->name = names::kSearchPanel;
-    ui::cover(*searchPanel_, 0.01);
+    qv::ui::newCover(searchPanel_.get(), {.alpha = 0.01, .scale = 1.5});
     const double bw = 0.76 * s.W, bh = 0.9 * s.H;
-    ui::box(*searchPanel_, s.W / 2, s.H / 2, bw, bh);
+    qv::ui::newBox(searchPanel_.get(), {.x = s.W / 2, .y = s.H / 2, .width = bw, .height = bh});
     const double fieldY = s.H / 2 - 0.36 * bh;
     auto sb =
         engine::display::newImageRect(searchPanel_.get(), "images/searchBox.png", 0.5 * s.W, 0.09 * s.H);
     sb->x = s.W / 2 - 0.03 * s.W;
     sb->y = fieldY;
-    ui::button(*searchPanel_, names::kSearchButton, "", "searchButton", s.W / 2 + 0.25 * s.W, fieldY,
-               0.07 * s.W, 0.07 * s.W, 8, alive([this] { runFriendSearch(); }));
+    qv::ui::newPictureButton(searchPanel_.get(), {.id = names::kSearchButton,
+                                                  .label = "",
+                                                  .art = "searchButton",
+                                                  .x = s.W / 2 + 0.25 * s.W,
+                                                  .y = fieldY,
+                                                  .width = 0.07 * s.W,
+                                                  .height = 0.07 * s.W,
+                                                  .fontSize = 8,
+                                                  .onRelease = alive([this] { runFriendSearch(); })});
     engine::widget::TableViewDef def;
     def.id = names::kSearchResults;
     def.x = s.W / 2;
@@ -318,8 +394,11 @@ void MenuScene::openSearchPanel() {
     def.onRowRender = alive([this](const engine::widget::RowRenderEvent& e) { renderSearchRow(e); });
     def.onRowTouch = alive([this](const engine::widget::RowTouchEvent& e) { searchRowTouched(e); });
     addFriendTableview_ = engine::widget::newTableView(searchPanel_.get(), def);
-    ui::closeButton(*searchPanel_, names::kCloseSearch, s.W / 2 + bw / 2 - 0.03 * s.W,
-                    s.H / 2 - bh / 2 + 0.05 * s.H, 0.09 * s.H, alive([this] { closeSearchPanel(); }));
+    qv::ui::newCloseButton(searchPanel_.get(), {.id = names::kCloseSearch,
+                                                .x = s.W / 2 + bw / 2 - 0.03 * s.W,
+                                                .y = s.H / 2 - bh / 2 + 0.05 * s.H,
+                                                .size = 0.09 * s.H,
+                                                .onRelease = alive([this] { closeSearchPanel(); })});
     // The panel's own close button lies where the popup's would show through: one close button at a time.
     if (auto* under = friendsPopup_->find(names::kCloseFriends)) under->isVisible = false;
     searchPanel_->x = s.W;
@@ -353,7 +432,7 @@ void MenuScene::openSearchPanel() {
 }
 
 void MenuScene::closeSearchPanel() {
-    tapSound();
+    qv::ui::playTap();
     menuBusy = false;
     engine::native::setKeyboardFocus(nullptr);
     if (searchPanel_) searchPanel_->removeSelf();
@@ -365,7 +444,7 @@ void MenuScene::closeSearchPanel() {
 }
 
 void MenuScene::runFriendSearch() {
-    tapSound();
+    qv::ui::playTap();
     candidates_.clear();
     if (!isOnline(g_)) return;
     // What the field holds now counts, whether or not its editing has ended.
@@ -447,7 +526,7 @@ void MenuScene::searchRowTouched(const engine::widget::RowTouchEvent& e) {
     if (e.phase != "release") return;
     const Json p = params(*e.row);
     if (p.value("kind", "") != "candidate") return;
-    tapSound();
+    qv::ui::playTap();
     const double w = e.row->width(), h = e.row->height();
     if (rowSelected_ == e.row->index()) {
         // The same row again: its button slides out to the right in 100 ms and goes.
@@ -467,15 +546,22 @@ void MenuScene::searchRowTouched(const engine::widget::RowTouchEvent& e) {
     const Json user = p.value("user", Json());
     // The button sends once; its label then says what came of it.
     auto holder = std::make_shared<std::weak_ptr<engine::widget::Button>>();
-    auto btn = ui::button(*e.row->view(), names::kSendRequest, "Send Request", "blueButton", 0.85 * w, h / 2,
-                          0.22 * w, 0.6 * h, 8, alive([this, user, holder] {
-                              auto b = holder->lock();
-                              if (!b || !b->isEnabled()) return;
-                              b->setEnabled(false);
-                              tapSound();
-                              sendButton_ = b;
-                              sendFriendRequest(user, 0);
-                          }));
+    auto btn = qv::ui::newPictureButton(&*e.row->view(), {.id = names::kSendRequest,
+                                                          .label = "Send Request",
+                                                          .art = "blueButton",
+                                                          .x = 0.85 * w,
+                                                          .y = h / 2,
+                                                          .width = 0.22 * w,
+                                                          .height = 0.6 * h,
+                                                          .fontSize = 8,
+                                                          .onRelease = alive([this, user, holder] {
+                                                              auto b = holder->lock();
+                                                              if (!b || !b->isEnabled()) return;
+                                                              b->setEnabled(false);
+                                                              qv::ui::playTap();
+                                                              sendButton_ = b;
+                                                              sendFriendRequest(user, 0);
+                                                          })});
     *holder = btn;
     sendButton_ = btn;
     engine::TransitionDef slide;
@@ -543,7 +629,7 @@ void MenuScene::sendFriendRequest(const Json& candidate, int) {
 
 void MenuScene::showFriendRequests() {
     if (!friendsListView_) return;
-    tapSound();
+    qv::ui::playTap();
     friendsListView_->deleteAllRows();
     removeRow_ = 0;
     friendsListView_->insertRow(plainRow(0.12 * shell::shellState().H, Json{{"kind", "header"}}));
@@ -579,7 +665,7 @@ void MenuScene::updateRequestBadges() {
 }
 
 void MenuScene::answerFriendRequest(const Json& request, bool accept) {
-    tapSound();
+    qv::ui::playTap();
     const std::string objectId = str(request, "objectId");
     const std::string requester = str(request, "requesterObjectId");
     if (g_.receivedFriendRequests.is_array()) {
@@ -630,7 +716,7 @@ void MenuScene::answerFriendRequest(const Json& request, bool accept) {
 }
 
 void MenuScene::cancelFriendRequest(const Json& request) {
-    tapSound();
+    qv::ui::playTap();
     const std::string objectId = str(request, "objectId");
     if (g_.sentFriendRequests.is_array()) {
         Json rest = Json::array();

@@ -1,4 +1,5 @@
-// The hub half of the menu: badge pulses, challenge payouts, the profile panel, log-out and the first run.
+// The hub half of the menu: badge pulses, challenge payouts, log-out and the first run (the profile panel:
+// hub_profile.cpp).
 #include "menu/hub.hpp"
 
 #include "app/launch/race_setup.hpp"
@@ -32,7 +33,7 @@ void Hub::keep(const std::string& key, engine::TransitionHandle h) {
 }
 
 void Hub::tap() {
-    s_.tapSound();
+    qv::ui::playTap();
 }
 
 void Hub::go(const std::string& scene, const std::string& effect, double ms) {
@@ -183,272 +184,41 @@ void Hub::showResultPopup(std::shared_ptr<std::vector<std::string>> messages, st
     const auto& sh = shell::shellState();
     auto group = engine::display::newGroup(&s_.view());
     group->name = n::kResultPopup;
-    ui::cover(*group);
+    qv::ui::newCover(group.get(), {.scale = 1.5});
     const double bw = 0.6 * sh.W, bh = 0.4 * sh.H;
-    ui::box(*group, sh.W / 2, sh.H / 2, bw, bh);
+    qv::ui::newBox(group.get(), {.x = sh.W / 2, .y = sh.H / 2, .width = bw, .height = bh});
     ui::text(*group, "Challenge Results", sh.W / 2, sh.H / 2 - bh / 2 + 7 + 7, 14);
     auto msg =
         ui::text(*group, (*messages)[k - 1], 0.5 * sh.W, 0.45 * sh.H, 12, engine::TextAlign::Center, 330);
     msg->name = n::kResultText;
     std::weak_ptr<engine::Group> weak = group;
-    ui::button(*group, n::kResultOk, "OK", "greenButton", sh.W / 2, sh.H / 2 + 0.25 * bh, 0.15 * sh.W,
-               0.05625 * sh.W, 14, s_.alive([this, weak, messages, k] {
-                   tap();
-                   if (s_.menuBusy) {
-                       s_.updateBlueBadge();
-                       return;
-                   }
-                   s_.menuBusy = true;
-                   if (auto p = weak.lock()) p->removeSelf();
-                   s_.menuBusy = false;
-                   if (k > 1) {
-                       s_.later(20, [this, messages, k] { showResultPopup(messages, k - 1, 0); });
-                       return;
-                   }
-                   g_.messages = Json::array();
-                   g_.newWins = g_.newLosses = 0;
-                   progressSync().saveProgress();
-               }));
+    qv::ui::newPictureButton(
+        group.get(), {.id = n::kResultOk,
+                      .label = "OK",
+                      .art = "greenButton",
+                      .x = sh.W / 2,
+                      .y = sh.H / 2 + 0.25 * bh,
+                      .width = 0.15 * sh.W,
+                      .height = 0.05625 * sh.W,
+                      .fontSize = 14,
+                      .onRelease = s_.alive([this, weak, messages, k] {
+                          tap();
+                          if (s_.menuBusy) {
+                              s_.updateBlueBadge();
+                              return;
+                          }
+                          s_.menuBusy = true;
+                          if (auto p = weak.lock()) p->removeSelf();
+                          s_.menuBusy = false;
+                          if (k > 1) {
+                              s_.later(20, [this, messages, k] { showResultPopup(messages, k - 1, 0); });
+                              return;
+                          }
+                          g_.messages = Json::array();
+                          g_.newWins = g_.newLosses = 0;
+                          progressSync().saveProgress();
+                      })});
     if (pay > 0) s_.addCurrency(pay);
-}
-
-// ---- Profile panel ----
-
-void Hub::buildProfilePanel() {
-    const auto& sh = shell::shellState();
-    const double W = sh.W, H = sh.H;
-    profilePanelOpen_ = 0;
-    profilePanel_ = engine::display::newGroup(&s_.view());
-    profilePanel_->name = n::kProfilePanel;
-    auto& p = *profilePanel_;
-    const double boxH = 0.42 * H, boxY = 1 - 0.139 * H;
-    const double stripY = boxY + boxH / 2 - 0.035 * H;  // the strip on screen while closed
-    const double upperY = stripY - 0.13 * H;            // shown once the panel slides down
-
-    engine::widget::ButtonDef def;
-    def.id = n::kProfileButton;
-    def.x = W / 2;
-    def.y = boxY;
-    def.width = 0.8 * W;
-    def.height = boxH;
-    def.defaultFile = def.overFile = "images/blankBox.png";
-    def.onRelease = [this](const engine::widget::ButtonEvent&) { toggleProfilePanel(); };
-    // The label stands on its tab above the box's picture: grey 0.9, 0.1 while the box is pressed.
-    auto labelRef = std::make_shared<std::weak_ptr<engine::Text>>();
-    def.onEvent = [labelRef](const engine::widget::ButtonEvent& e) {
-        if (auto t = labelRef->lock()) t->setFillColor(e.target && e.target->isPressed() ? 0.1 : 0.9);
-    };
-    engine::widget::newButton(&p, def);
-    auto tab = engine::display::newRoundedRect(&p, W / 2, boxY - 0.125 * H, 0.12 * W, 0.05 * H, 4);
-    tab->setFillColor(0.5, 0.5, 0.5, 0.5);
-    auto label = ui::text(p, "Profile", W / 2, boxY - 0.125 * H, 12);
-    label->setFillColor(0.9);
-    label->name = n::kProfileLabel;
-    *labelRef = label;
-
-    auto icon = engine::display::newImageRect(&p, "images/menuIcon.png", 0.05 * H, 0.05 * H);
-    icon->x = 0.14 * W;
-    icon->y = stripY;
-
-    if (!g_.collectTable.firstTimeProfileMenu.value_or(false)) {
-        auto hand = engine::display::newImageRect(&s_.view(), "images/handPoint.png", 35, 42);
-        hand->name = n::kHandPointer;
-        hand->x = 0.5 * W;
-        hand->y = 0.07 * H + 24;
-        handPointer_ = hand;
-        keepLooping(hand, [](bool shrink, engine::TransitionDef& d) {
-            d.props.xScale = d.props.yScale = shrink ? 0.8 : 1.0;
-            d.time = 1000;
-            return std::string(shrink ? "handShrink" : "handGrow");
-        });
-    }
-
-    buildRank(p, upperY);
-    buildProgress(p, upperY);
-    s_.menuBusy = false;
-
-    // Name and e-mail: plain text; the name cut by its measured width at size 8.
-    const std::string name = plainText(g_.name);
-    auto probe = ui::text(p, name, 0, 0, 8);
-    probe->isVisible = false;
-    const std::string shown = cutName(name, 0.271875 * W, [&probe](const std::string& t) {
-        probe->setText(t);
-        return probe->width();
-    });
-    probe->removeSelf();
-    auto nameText = ui::text(p, shown, 0.56 * W, stripY, 8, engine::TextAlign::Center, 0.5 * W);
-    nameText->name = n::kProfileName;
-    auto email =
-        ui::text(p, plainText(g_.email), 0.56 * W, stripY - 0.045 * H, 6, engine::TextAlign::Center, 380);
-    email->name = n::kProfileEmail;
-
-    ui::button(p, n::kLogoutButton, "Logout", "blueButton", 0.5 * W, upperY, 0.156 * W, 0.07 * W, 11,
-               s_.alive([this] { requestLogout(); }));
-
-    buildStatus(p, stripY, upperY);
-
-    struct WL {
-        const char* caption;
-        std::string record;
-        double alpha, grey;
-        const char* name;
-    };
-    const WL boxes[2] = {{"HUM W - L", humanWinLossText(g_), 0.3, 1.0, n::kHumanWinLoss},
-                         {"AI W - L", aiWinLossText(g_), 0.1, 0.7, n::kAiWinLoss}};
-    for (int i = 0; i < 2; ++i) {
-        const double x = 0.24 * W + i * 64;
-        auto r = engine::display::newRect(&p, x, stripY, 62, 0.06 * H);
-        r->setFillColor(0.5, 0.5, 0.5, 1);
-        r->alpha = boxes[i].alpha;
-        ui::text(p, boxes[i].caption, x, stripY - 0.012 * H, 8, engine::TextAlign::Center, 60);
-        auto rec = ui::text(p, boxes[i].record, x, stripY + 0.015 * H, 7, engine::TextAlign::Center, 60);
-        rec->setFillColor(boxes[i].grey);
-        rec->name = boxes[i].name;
-        (i == 0 ? humanWinLossText_ : aiWinLossText_) = rec;
-    }
-}
-
-void Hub::buildRank(engine::Group& p, double y) {
-    const auto& sh = shell::shellState();
-    const double h = 0.102 * sh.W, x = 0.3 * sh.W;
-    ui::text(p, "Rank", x, y - h / 2 - 6, 8);
-    auto badge = engine::display::newGroup(&p);
-    badge->name = n::kRankBadge;
-    ui::rankBadge(*badge, g_.rank, std::max(0, g_.collectTable.extremeLevel.value_or(0)), x, y, h);
-}
-
-void Hub::buildProgress(engine::Group& p, double y) {
-    const auto& sh = shell::shellState();
-    const Progress pr = computeProgress(g_);
-    g_.collectTable.calcPercent = percentText(pr.percent);
-    const double x = 0.17 * sh.W, h = 0.102 * sh.W;
-    ui::text(p, "Progress", x, y - h / 2 - 6, 8);
-    auto t = ui::text(p, *g_.collectTable.calcPercent + "%", x, y, 12);
-    t->name = n::kProgressText;
-
-    // Music unlock: the whole game done, or into Xtreme mode.
-    if ((pr.done >= pr.total || pr.percent >= 100) && !g_.collectTable.musicUnlocked.value_or(false)) {
-        g_.collectTable.musicUnlocked = true;
-        progressSync().saveProgress();
-        s_.showMusicButton();
-        s_.showInfoPopup(
-            "Quorvex Music Unlocked",
-            "You have 100 percented the game or braved into Xtreme Mode.  You now have access to all of the "
-            "Music of Quorvex Racing.");
-    }
-}
-
-void Hub::buildStatus(engine::Group& p, double stripY, double upperY) {
-    const auto& sh = shell::shellState();
-    const double W = sh.W, H = sh.H;
-    const double capX = 0.78 * W;
-    auto caption = ui::text(p, "Online Status", capX, stripY, 8);
-    caption->setFillColor(0.7);
-    struct State {
-        const char* light;
-        const char* label;
-        const char* art;  // "" for the grey face that answers no tap
-        const char* text;
-    };
-    const char* disconnected = "You are disconnected from\nthe Quorvex Racing Servers";
-    const OnlineStatus st = onlineStatus(g_);
-    const State states[4] = {
-        {"greenBall", "Connected", "", "You are connected to the\n  Quorvex Racing Servers"},
-        {"redBall", "Reconnect", "", "Network Connection Required\n    to Connect to Servers"},
-        {"yellowBall", "Account Setup", "greenButton", disconnected},
-        {"yellowBall", "Reconnect", "yellowButton", disconnected},
-    };
-    const State& s = states[static_cast<int>(st)];
-    const double light = 0.04 * H, lx = capX + caption->width() / 2 + light;
-    auto ball = engine::display::newImageRect(&p, std::string("images/") + s.light + ".png", light, light);
-    ball->x = lx;
-    ball->y = stripY;
-    ball->name = n::kStatusLight;
-    auto frame = engine::display::newImageRect(&p, "images/lightFrame.png", light, light);
-    frame->x = lx;
-    frame->y = stripY;
-
-    engine::widget::ButtonDef def;
-    def.id = n::kStatusButton;
-    def.label = s.label;
-    def.x = capX;
-    def.y = upperY;
-    def.width = 0.13 * W;
-    def.height = 0.061875 * W;
-    def.font = shell::kDisplayFont;
-    def.fontSize = 8;
-    def.labelDefault = engine::Color::rgb(0.9, 0.9, 0.9);
-    const std::string art = *s.art ? s.art : "greyButton";
-    def.defaultFile = "images/" + art + ".png";
-    def.overFile = *s.art ? "images/" + art + "Over.png" : def.defaultFile;
-    def.labelOver = *s.art ? engine::Color::rgb(0.1, 0.1, 0.1) : def.labelDefault;
-    if (st == OnlineStatus::LocalAccount)
-        def.onRelease = s_.alive([this](const engine::widget::ButtonEvent&) {
-            if (s_.menuBusy) return;
-            s_.menuBusy = true;
-            tap();
-            go("gameStore", "slideLeft", 500);
-        });
-    else if (st == OnlineStatus::Disconnected)
-        def.onRelease = s_.alive([this](const engine::widget::ButtonEvent&) { reconnect(); });
-    engine::widget::newButton(&p, def);
-    auto text = ui::text(p, s.text, capX, upperY - 0.065 * H, 6);
-    text->name = n::kStatusCaption;
-}
-
-void Hub::reconnect() {
-    if (s_.menuBusy) return;
-    if (!engine::SceneManager::current().isRegistered("refresh")) {
-        engine::log::info("menu: the refresh scene is not registered");
-        return;
-    }
-    s_.menuBusy = true;
-    tap();
-    (void)saveStore().dbPush();
-    g_.playedOffline = 1;
-    (void)saveStore().dbPushSpecial();
-    shell::loadingScreenReg(1);
-    s_.later(1000, [this] { go("refresh", "fade", 500); });
-}
-
-void Hub::toggleProfilePanel() {
-    tap();
-    if (!g_.collectTable.firstTimeProfileMenu.value_or(false)) {
-        g_.collectTable.firstTimeProfileMenu = true;
-        s_.showInfoPopup(
-            "Tutorial",
-            "This is your Profile Menu.\n\nYou can see your current game progress and\nWin-Loss records "
-            "here.\n\nYou can also log out and view your server connection status.");
-    }
-    if (handPointer_) {
-        handPointer_->removeSelf();
-        handPointer_.reset();
-    }
-    if (!profilePanel_) return;
-    engine::TransitionDef def;
-    def.time = 300;
-    def.delay = 30;
-    def.props.x = 0;
-    if (profilePanelOpen_ == 0) {
-        profilePanelOpen_ = 1;
-        def.props.y = 0.3 * shell::shellState().H;
-    } else {
-        profilePanelOpen_ = 0;
-        def.props.y = 0;
-    }
-    keep("profileSlide", engine::transition::to(profilePanel_, def));
-}
-
-void Hub::openFromCommandLine(const std::string& which) {
-    if (which == "profile") {
-        g_.collectTable.firstTimeProfileMenu = true;
-        toggleProfilePanel();
-    } else if (which == "result") {
-        auto text = std::make_shared<std::vector<std::string>>(
-            std::vector<std::string>{"Your time of 41.37 beat Rival's time of 43.02 on a Level 3 Mirror "
-                                     "Challenge and you earned 500 Rezur!"});
-        showResultPopup(text, 1, 0);
-    }
 }
 
 // ---- Log-out ----
@@ -465,29 +235,43 @@ void Hub::requestLogout() {
 void Hub::confirmLogout() {
     const auto& sh = shell::shellState();
     const double W = sh.W, H = sh.H;
-    auto cover = ui::cover(*profilePanel_);
+    auto cover = qv::ui::newCover(profilePanel_.get(), {.scale = 1.5});
     cover->name = n::kLogoutCover;
     cover->y = H / 2 - profilePanel_->y;  // over the whole screen, wherever the panel stands
     cover->xScale = cover->yScale = 2;
     logoutBox_ = engine::display::newGroup(popupLayer_.get());
     logoutBox_->name = n::kLogoutPopup;
-    ui::box(*logoutBox_, W / 2, H / 2, 0.5 * W, 0.5 * H);
+    qv::ui::newBox(logoutBox_.get(), {.x = W / 2, .y = H / 2, .width = 0.5 * W, .height = 0.5 * H});
     auto title = ui::text(*logoutBox_, "Logout?", W / 2, H / 2 - 52, 15);
     s_.menuBusy = false;
     const double bw = 0.125 * W, bh = 0.0625 * W, bx = 0.2 * 0.5 * W;
     std::weak_ptr<engine::DisplayObject> weakCover = cover;
-    ui::button(*logoutBox_, n::kLogoutCancel, "Cancel", "redButton", W / 2 - bx, H / 2 + 20, bw, bh, 12,
-               s_.alive([this, weakCover] {
-                   if (s_.menuBusy) return;
-                   s_.menuBusy = true;
-                   tap();
-                   if (logoutBox_) logoutBox_->removeSelf();
-                   logoutBox_.reset();
-                   if (auto c = weakCover.lock()) c->removeSelf();
-                   s_.menuBusy = false;
-               }));
-    ui::button(*logoutBox_, n::kLogoutYes, "Yes", "greenButton", W / 2 + bx, H / 2 + 20, bw, bh, 12,
-               s_.alive([this] { performLogout(); }));
+    qv::ui::newPictureButton(logoutBox_.get(), {.id = n::kLogoutCancel,
+                                                .label = "Cancel",
+                                                .art = "redButton",
+                                                .x = W / 2 - bx,
+                                                .y = H / 2 + 20,
+                                                .width = bw,
+                                                .height = bh,
+                                                .fontSize = 12,
+                                                .onRelease = s_.alive([this, weakCover] {
+                                                    if (s_.menuBusy) return;
+                                                    s_.menuBusy = true;
+                                                    tap();
+                                                    if (logoutBox_) logoutBox_->removeSelf();
+                                                    logoutBox_.reset();
+                                                    if (auto c = weakCover.lock()) c->removeSelf();
+                                                    s_.menuBusy = false;
+                                                })});
+    qv::ui::newPictureButton(logoutBox_.get(), {.id = n::kLogoutYes,
+                                                .label = "Yes",
+                                                .art = "greenButton",
+                                                .x = W / 2 + bx,
+                                                .y = H / 2 + 20,
+                                                .width = bw,
+                                                .height = bh,
+                                                .fontSize = 12,
+                                                .onRelease = s_.alive([this] { performLogout(); })});
     (void)title;
 }
 
@@ -514,7 +298,8 @@ void Hub::performLogout() {
     }
     logoutBox_ = engine::display::newGroup(&s_.view());
     logoutBox_->name = n::kLogoutPopup;
-    ui::box(*logoutBox_, sh.W / 2, sh.H / 2, 0.5 * sh.W, 0.5 * sh.H);
+    qv::ui::newBox(logoutBox_.get(),
+                   {.x = sh.W / 2, .y = sh.H / 2, .width = 0.5 * sh.W, .height = 0.5 * sh.H});
     ui::text(*logoutBox_, "Logging Out", sh.W / 2, sh.H / 2, 15)->name = n::kLoggingOut;
     s_.later(2000, [this, session] {
         if (!session) {
@@ -564,9 +349,9 @@ void Hub::tutorialComplete() {
     const auto& sh = shell::shellState();
     auto group = engine::display::newGroup(&s_.view());
     group->name = n::kTutorialComplete;
-    ui::cover(*group);
+    qv::ui::newCover(group.get(), {.scale = 1.5});
     const double bw = 0.75 * sh.W, bh = 0.5 * sh.H;
-    ui::box(*group, sh.W / 2, sh.H / 2, bw, bh);
+    qv::ui::newBox(group.get(), {.x = sh.W / 2, .y = sh.H / 2, .width = bw, .height = bh});
     ui::text(*group, "Tutorial Complete", sh.W / 2, sh.H / 2 - bh / 2 + 7 + 8, 16);
     ui::text(*group,
              "Great Job!!! Now you know how to race Quorvex Style!\n\nBut before you start racing, let's go "
@@ -574,15 +359,22 @@ void Hub::tutorialComplete() {
              "that Rezur upgrading your car in Garage.",
              sh.W / 2, sh.H / 2 - 0.095 * bh, 10, engine::TextAlign::Center, 350);
     std::weak_ptr<engine::Group> weak = group;
-    ui::button(*group, n::kFirstRunOkay, "Okay", "greenButton", sh.W / 2, sh.H / 2 + 0.3 * bh, 0.234 * sh.W,
-               0.075125 * sh.W, 12, s_.alive([this, weak] {
-                   if (s_.menuBusy) return;
-                   s_.menuBusy = true;
-                   tap();
-                   if (auto p = weak.lock()) p->removeSelf();
-                   progressSync().saveProgress();
-                   go("garage", "slideRight", 500);
-               }));
+    qv::ui::newPictureButton(group.get(), {.id = n::kFirstRunOkay,
+                                           .label = "Okay",
+                                           .art = "greenButton",
+                                           .x = sh.W / 2,
+                                           .y = sh.H / 2 + 0.3 * bh,
+                                           .width = 0.234 * sh.W,
+                                           .height = 0.075125 * sh.W,
+                                           .fontSize = 12,
+                                           .onRelease = s_.alive([this, weak] {
+                                               if (s_.menuBusy) return;
+                                               s_.menuBusy = true;
+                                               tap();
+                                               if (auto p = weak.lock()) p->removeSelf();
+                                               progressSync().saveProgress();
+                                               go("garage", "slideRight", 500);
+                                           })});
 }
 
 void Hub::showCarChoice() {
@@ -593,9 +385,9 @@ void Hub::showCarChoice() {
     carChoice_->toFront();
     const auto& sh = shell::shellState();
     auto& grp = *carChoice_;
-    ui::cover(grp);
+    qv::ui::newCover(&grp, {.scale = 1.5});
     const double bx = sh.W / 2, by = sh.H / 2, bh = 0.5 * sh.H;
-    ui::box(grp, bx, by, 0.65 * sh.W, bh);
+    qv::ui::newBox(&grp, {.x = bx, .y = by, .width = 0.65 * sh.W, .height = bh});
     ui::text(grp, "Welcome to Quorvex Racing!", bx, by - bh / 2 + 7 + 8, 14);
     ui::text(grp, "Choose your starter car.", bx, by - 0.2 * bh, 14);
     struct Car {
@@ -658,41 +450,62 @@ void Hub::showCarChosen() {
     const auto& sh = shell::shellState();
     auto group = engine::display::newGroup(&s_.view());
     group->name = n::kCarChosen;
-    ui::cover(*group);
+    qv::ui::newCover(group.get(), {.scale = 1.5});
     const double bh = 0.5 * sh.H;
-    ui::box(*group, sh.W / 2, sh.H / 2, 0.65 * sh.W, bh);
+    qv::ui::newBox(group.get(), {.x = sh.W / 2, .y = sh.H / 2, .width = 0.65 * sh.W, .height = bh});
     ui::text(*group, g_.CAR_SELECTION == 2 ? "Daradiv Chosen!" : "McQuor Chosen!", sh.W / 2,
              sh.H / 2 - bh / 2 + 7 + 8, 16)
         ->name = n::kCarChosenTitle;
     ui::text(*group, "You can always visit the Garage to switch, customize, and upgrade your cars.", sh.W / 2,
              sh.H / 2 - 0.095 * bh, 10, engine::TextAlign::Center, 320);
     std::weak_ptr<engine::Group> weak = group;
-    ui::button(*group, n::kFirstRunOkay, "Okay", "greenButton", sh.W / 2, sh.H / 2 + 0.3 * bh, 0.234 * sh.W,
-               0.075125 * sh.W, 12, s_.alive([this, weak] {
-                   if (s_.menuBusy) return;
-                   s_.menuBusy = true;
-                   tap();
-                   if (auto p = weak.lock()) p->removeSelf();
-                   offerTutorial();
-               }));
+    qv::ui::newPictureButton(group.get(), {.id = n::kFirstRunOkay,
+                                           .label = "Okay",
+                                           .art = "greenButton",
+                                           .x = sh.W / 2,
+                                           .y = sh.H / 2 + 0.3 * bh,
+                                           .width = 0.234 * sh.W,
+                                           .height = 0.075125 * sh.W,
+                                           .fontSize = 12,
+                                           .onRelease = s_.alive([this, weak] {
+                                               if (s_.menuBusy) return;
+                                               s_.menuBusy = true;
+                                               tap();
+                                               if (auto p = weak.lock()) p->removeSelf();
+                                               offerTutorial();
+                                           })});
 }
 
 void Hub::offerTutorial() {
     const auto& sh = shell::shellState();
     offer_ = engine::display::newGroup(&s_.view());
     offer_->name = n::kTutorialOffer;
-    ui::cover(*offer_);
+    qv::ui::newCover(offer_.get(), {.scale = 1.5});
     const double bw = 0.65 * sh.W, bh = 0.5 * sh.H;
-    ui::box(*offer_, sh.W / 2, sh.H / 2, bw, bh);
+    qv::ui::newBox(offer_.get(), {.x = sh.W / 2, .y = sh.H / 2, .width = bw, .height = bh});
     ui::text(*offer_, "Welcome to Quorvex Racing!", sh.W / 2, sh.H / 2 - bh / 2 + 7 + 7, 12);
     offerText_ = ui::text(*offer_, "Would you like to play the tutorial.", sh.W / 2, sh.H / 2 - 0.095 * bh,
                           10, engine::TextAlign::Center, 350);
     offerText_->name = n::kTutorialOfferText;
     const double y = sh.H / 2 + 0.3 * bh, w = 0.234 * sh.W, h = 0.075125 * sh.W;
-    ui::button(*offer_, n::kTutorialYes, "Yes", "greenButton", sh.W / 2 + 0.25 * bw, y, w, h, 12,
-               s_.alive([this] { startTutorial(); }));
-    ui::button(*offer_, n::kTutorialNo, "No", "redButton", sh.W / 2 - 0.25 * bw, y, w, h, 12,
-               s_.alive([this] { declineTutorial(); }));
+    qv::ui::newPictureButton(offer_.get(), {.id = n::kTutorialYes,
+                                            .label = "Yes",
+                                            .art = "greenButton",
+                                            .x = sh.W / 2 + 0.25 * bw,
+                                            .y = y,
+                                            .width = w,
+                                            .height = h,
+                                            .fontSize = 12,
+                                            .onRelease = s_.alive([this] { startTutorial(); })});
+    qv::ui::newPictureButton(offer_.get(), {.id = n::kTutorialNo,
+                                            .label = "No",
+                                            .art = "redButton",
+                                            .x = sh.W / 2 - 0.25 * bw,
+                                            .y = y,
+                                            .width = w,
+                                            .height = h,
+                                            .fontSize = 12,
+                                            .onRelease = s_.alive([this] { declineTutorial(); })});
     s_.menuBusy = false;
 }
 
@@ -735,15 +548,22 @@ void Hub::declineTutorial() {
         "Okay, but before you start racing, let's go spend some of that Rezur upgrading your car in Garage.");
     const auto& sh = shell::shellState();
     std::weak_ptr<engine::Group> weak = offer_;
-    ui::button(*offer_, n::kFirstRunOkay, "Okay", "greenButton", sh.W / 2, sh.H / 2 + 0.3 * 0.5 * sh.H,
-               0.234 * sh.W, 0.075125 * sh.W, 12, s_.alive([this, weak] {
-                   if (s_.menuBusy) return;
-                   s_.menuBusy = true;
-                   tap();
-                   if (auto p = weak.lock()) p->removeSelf();
-                   offer_.reset();
-                   go("garage", "slideRight", 500);
-               }));
+    qv::ui::newPictureButton(offer_.get(), {.id = n::kFirstRunOkay,
+                                            .label = "Okay",
+                                            .art = "greenButton",
+                                            .x = sh.W / 2,
+                                            .y = sh.H / 2 + 0.3 * 0.5 * sh.H,
+                                            .width = 0.234 * sh.W,
+                                            .height = 0.075125 * sh.W,
+                                            .fontSize = 12,
+                                            .onRelease = s_.alive([this, weak] {
+                                                if (s_.menuBusy) return;
+                                                s_.menuBusy = true;
+                                                tap();
+                                                if (auto p = weak.lock()) p->removeSelf();
+                                                offer_.reset();
+                                                go("garage", "slideRight", 500);
+                                            })});
 }
 
 }  // namespace qv::menu

@@ -7,6 +7,7 @@
 
 #include "app/save/online.hpp"
 #include "app/state/settings.hpp"
+#include "engine/native/utf8.hpp"
 #include "engine/store/json_text.hpp"
 
 namespace qv::menu {
@@ -20,24 +21,6 @@ std::string plainText(const std::string& text) {
 }
 
 namespace {
-
-// The first `n` characters of UTF-8 text (a sequence is never split).
-std::string firstChars(const std::string& text, std::size_t n) {
-    std::size_t chars = 0, i = 0;
-    while (i < text.size()) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-            if (chars == n) break;
-            ++chars;
-        }
-        ++i;
-    }
-    return text.substr(0, i);
-}
-
-std::size_t charCount(const std::string& text) {
-    return static_cast<std::size_t>(std::count_if(
-        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
 
 int flag(const std::optional<bool>& b) {
     return b.value_or(false) ? 1 : 0;
@@ -57,7 +40,8 @@ std::vector<std::string> checkedMessages(const Json& value) {
     for (const auto& entry : list) {
         if (out.size() == kMaxResultMessages) break;
         if (!entry.is_string()) continue;
-        out.push_back(firstChars(plainText(entry.get<std::string>()), kMaxResultMessageChars));
+        out.push_back(
+            engine::native::utf8Prefix(plainText(entry.get<std::string>()), kMaxResultMessageChars));
     }
     return out;
 }
@@ -152,9 +136,9 @@ std::string cutName(const std::string& name, double maxWidth,
     std::string test = name;
     while (limit > 0 && width(test) > maxWidth) {
         --limit;
-        test = firstChars(name, limit);
+        test = engine::native::utf8Prefix(name, limit);
     }
-    return charCount(name) > limit ? firstChars(name, limit) + "..." : name;
+    return engine::native::utf8Length(name) > limit ? engine::native::utf8Prefix(name, limit) + "..." : name;
 }
 
 std::string humanWinLossText(const Globals& g) {

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "app/save/ghost_rows.hpp"
+#include "app/state/seconds_text.hpp"
 #include "engine/store/json_text.hpp"
 #include "engine/store/paths.hpp"
 
@@ -144,23 +145,6 @@ void sortChallenges(Json& list) {
     list = Json(items);
 }
 
-std::size_t utf8Length(std::string_view s) {
-    std::size_t n = 0;
-    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-    return n;
-}
-
-std::string utf8Prefix(std::string_view s, std::size_t n) {
-    std::size_t count = 0, i = 0;
-    for (; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-            if (count == n) break;
-            ++count;
-        }
-    }
-    return std::string(s.substr(0, i));
-}
-
 std::string shownText(const Json& value, std::size_t maxChars) {
     if (!value.is_string()) return "";
     std::string out;
@@ -184,9 +168,7 @@ double numberOr(const Json& value, double fallback) {
 
 std::string timeText(double seconds) {
     if (!std::isfinite(seconds) || seconds <= 0 || isTimePlaceholder(seconds)) return "-";
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2f", seconds);
-    return buf;
+    return secondsText(seconds);
 }
 
 std::optional<PackageRef> packageRef(const Json& r, const std::string& downloadAddress) {

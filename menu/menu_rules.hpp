@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/state/globals.hpp"
+#include "engine/native/utf8.hpp"
 
 namespace qv::menu {
 
@@ -88,7 +89,7 @@ std::vector<double> winLossList(const Json& value);
 double percentOf(const Json& value);
 
 // The number of UTF-8 characters and a cut to at most n of them.
-std::size_t utf8Length(std::string_view s);
-std::string utf8Prefix(std::string_view s, std::size_t n);
+using engine::native::utf8Length;
+using engine::native::utf8Prefix;
 
 }  // namespace qv::menu

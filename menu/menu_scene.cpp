@@ -133,10 +133,6 @@ void MenuScene::later(double ms, std::function<void()> fn) {
         performWithDelay(ms, [fn = guarded(std::move(fn))](const engine::TimerEvent&) { fn(); }));
 }
 
-void MenuScene::tapSound() {
-    g_.tapChannel = engine::audio::play(g_.tapSound, {.channel = shell::kTapChannel});
-}
-
 void MenuScene::create(engine::SceneEvent&) {
     const auto& s = shell::shellState();
     menuBusy = false;
@@ -356,24 +352,31 @@ void MenuScene::showInfoPopup(const std::string& title, const std::string& text)
     const auto& s = shell::shellState();
     auto group = engine::display::newGroup(&view());
     group->name = names::kInfoPopup;
-    ui::cover(*group);
+    qv::ui::newCover(group.get(), {.scale = 1.5});
     const double bw = 0.75 * s.W, bh = 0.65 * s.H;
-    ui::box(*group, s.W / 2, s.H / 2, bw, bh);
+    qv::ui::newBox(group.get(), {.x = s.W / 2, .y = s.H / 2, .width = bw, .height = bh});
     // The title's top edge 0.46 of the box height above the centre: inside the box, under its rim.
     auto heading = ui::text(*group, title, s.W / 2, s.H / 2 - 0.46 * bh, 16);
     heading->anchorY = 0;
     heading->name = names::kInfoPopupTitle;
     auto body = ui::text(*group, text, s.W / 2, s.H / 2 - 0.095 * bh, 10, engine::TextAlign::Center, 330);
     std::weak_ptr<engine::Group> weak = group;
-    ui::button(*group, names::kGotIt, "Got It", "greenButton", s.W / 2, s.H / 2 + 0.3 * bh, 0.234 * s.W,
-               0.075125 * s.W, 12, alive([this, weak] {
-                   if (menuBusy) return;
-                   menuBusy = true;
-                   tapSound();
-                   if (auto p = weak.lock()) p->removeSelf();
-                   progressSync().saveProgress();
-                   menuBusy = false;
-               }));
+    qv::ui::newPictureButton(group.get(), {.id = names::kGotIt,
+                                           .label = "Got It",
+                                           .art = "greenButton",
+                                           .x = s.W / 2,
+                                           .y = s.H / 2 + 0.3 * bh,
+                                           .width = 0.234 * s.W,
+                                           .height = 0.075125 * s.W,
+                                           .fontSize = 12,
+                                           .onRelease = alive([this, weak] {
+                                               if (menuBusy) return;
+                                               menuBusy = true;
+                                               qv::ui::playTap();
+                                               if (auto p = weak.lock()) p->removeSelf();
+                                               progressSync().saveProgress();
+                                               menuBusy = false;
+                                           })});
 }
 
 void MenuScene::messagePopup(const std::string& title, const std::string& text) {
@@ -384,17 +387,24 @@ void MenuScene::serverRequiredPopup(const std::string& text) {
     const auto& s = shell::shellState();
     auto group = engine::display::newGroup(&view());
     group->name = names::kServerRequired;
-    ui::cover(*group);
+    qv::ui::newCover(group.get(), {.scale = 1.5});
     const double bw = 0.7 * s.W, bh = 0.6 * s.H;
-    ui::box(*group, s.W / 2, s.H / 2, bw, bh);
+    qv::ui::newBox(group.get(), {.x = s.W / 2, .y = s.H / 2, .width = bw, .height = bh});
     ui::text(*group, "Server Connection Required", s.W / 2, s.H / 2 - 0.4 * bh, 14);
     ui::text(*group, text, s.W / 2, s.H / 2 - 0.05 * bh, 10, engine::TextAlign::Center, 300);
     std::weak_ptr<engine::Group> weak = group;
-    ui::button(*group, names::kOkay, "Okay", "greenButton", s.W / 2, s.H / 2 + 0.32 * bh,
-               ui::menuButtonWidth(), ui::menuButtonHeight(), 10, alive([this, weak] {
-                   tapSound();
-                   if (auto p = weak.lock()) p->removeSelf();
-               }));
+    qv::ui::newPictureButton(group.get(), {.id = names::kOkay,
+                                           .label = "Okay",
+                                           .art = "greenButton",
+                                           .x = s.W / 2,
+                                           .y = s.H / 2 + 0.32 * bh,
+                                           .width = ui::menuButtonWidth(),
+                                           .height = ui::menuButtonHeight(),
+                                           .fontSize = 10,
+                                           .onRelease = alive([this, weak] {
+                                               qv::ui::playTap();
+                                               if (auto p = weak.lock()) p->removeSelf();
+                                           })});
 }
 
 void MenuScene::addCurrency(long long amount) {
@@ -408,7 +418,7 @@ void MenuScene::addCurrency(long long amount) {
             // Each step writes the balance as it stands, so overlapping credits end on the whole amount.
             if (auto t = text.lock()) t->setText(" " + std::to_string(globals().CURRENCY));
             if (++*frame == 1) {
-                if (w.lock()) tapSound();
+                if (w.lock()) qv::ui::playTap();
                 return;
             }
             engine::runtime::removeEnterFrame(*id);
@@ -435,13 +445,20 @@ void MenuScene::buildLogo() {
         {"menuLogoRight", cx + pieceW / 2 + 2, top + barH * 1.5 + pieceH / 2, pieceW, pieceH}};
     for (int i = 0; i < 4; ++i) {
         const Piece& p = pieces[i];
-        ui::button(view(), names::kLogoPiece + std::to_string(i + 1), "", p.art, p.x, p.y, p.w, p.h, 10,
-                   alive([this, i] { logoTap(i + 1); }));
+        qv::ui::newPictureButton(&view(), {.id = names::kLogoPiece + std::to_string(i + 1),
+                                           .label = "",
+                                           .art = p.art,
+                                           .x = p.x,
+                                           .y = p.y,
+                                           .width = p.w,
+                                           .height = p.h,
+                                           .fontSize = 10,
+                                           .onRelease = alive([this, i] { logoTap(i + 1); })});
     }
 }
 
 void MenuScene::logoTap(int piece) {
-    tapSound();
+    qv::ui::playTap();
     auto found = [this] { g_.secretSoundChannel = engine::audio::play(g_.secretSound, {.channel = 13}); };
     if (!g_.collectTable.quorBallUnlocked.value_or(false)) {
         ballStep_ = advance(ballSequence_, ballStep_, piece);
@@ -474,7 +491,7 @@ void MenuScene::navigate(const std::string& scene, const std::string& effect, do
         return;
     }
     menuBusy = true;
-    tapSound();
+    qv::ui::playTap();
     engine::SceneOptions o;
     o.effect = effect;
     o.time = ms;
@@ -489,7 +506,7 @@ void MenuScene::play() {
     }
     // No level select yet: the stand-in test race on level 1.
     menuBusy = true;
-    tapSound();
+    qv::ui::playTap();
     launch::writeRaceFields({.level = 1}, g_);
     g_.stopMenuMusic = true;
     engine::audio::stop();
@@ -510,10 +527,26 @@ void MenuScene::buildButtons() {
     // Top right, but below the closed profile strip (its box ends 0.071 H below the top edge), which would
     // otherwise take the taps on the store button's upper half.
     const double topY = 1 + 0.071 * s.H + 0.01 * s.H + squareH / 2;
-    ui::button(view(), names::kStore, "", "storeButton", 0.84 * s.W, topY, square, squareH, 10,
-               alive([this] { navigate("gameStore", "slideLeft", 500); }));
-    auto settingsBtn = ui::button(view(), names::kSettings, "", "settingsButton", 0.95 * s.W, topY, square,
-                                  squareH, 10, alive([this] { navigate("gameSettings", "slideLeft", 500); }));
+    qv::ui::newPictureButton(&view(),
+                             {.id = names::kStore,
+                              .label = "",
+                              .art = "storeButton",
+                              .x = 0.84 * s.W,
+                              .y = topY,
+                              .width = square,
+                              .height = squareH,
+                              .fontSize = 10,
+                              .onRelease = alive([this] { navigate("gameStore", "slideLeft", 500); })});
+    auto settingsBtn = qv::ui::newPictureButton(
+        &view(), {.id = names::kSettings,
+                  .label = "",
+                  .art = "settingsButton",
+                  .x = 0.95 * s.W,
+                  .y = topY,
+                  .width = square,
+                  .height = squareH,
+                  .fontSize = 10,
+                  .onRelease = alive([this] { navigate("gameSettings", "slideLeft", 500); })});
     if (g_.rank == 19) {
         auto mark = engine::display::newImageRect(&view(), "images/xtremeFont.png", 0.117 * s.W, 0.017 * s.W);
         mark->name = names::kXtremeMark;
@@ -521,18 +554,63 @@ void MenuScene::buildButtons() {
         mark->y = settingsBtn->y + squareH / 2;
         engine::transition::blink(mark, 2500);
     }
-    ui::button(view(), names::kRecords, "Records", "redButton", left, 0.42 * s.H, bw, bh, 10,
-               alive([this] { openRecordsPopup(); }));
-    ui::button(view(), names::kUnlocks, "Unlocks", "yellowButton", left, 0.56 * s.H, bw, bh, 10,
-               alive([this] { navigate("unlockables", "slideRight", 500); }));
-    ui::button(view(), names::kGarage, "Garage", "blueButton", left, 0.70 * s.H, bw, bh, 10,
-               alive([this] { navigate("garage", "slideRight", 500); }));
-    friendsButton_ = ui::button(view(), names::kFriends, "Friends", "yellowButton", 0.86 * s.W, 0.45 * s.H,
-                                bw, bh, 10, alive([this] { openFriendsPopup(); }));
-    challengesButton_ = ui::button(view(), names::kChallenges, "Challenges", "blueButton", right, 0.75 * s.H,
-                                   bw, bh, 10, alive([this] { openChallengesPopup(); }));
-    ui::button(view(), names::kPlay, "Play", "greenButton", s.W / 2, 0.79 * s.H, 0.313 * s.W, 0.1 * s.W, 12,
-               alive([this] { play(); }));
+    qv::ui::newPictureButton(&view(), {.id = names::kRecords,
+                                       .label = "Records",
+                                       .art = "redButton",
+                                       .x = left,
+                                       .y = 0.42 * s.H,
+                                       .width = bw,
+                                       .height = bh,
+                                       .fontSize = 10,
+                                       .onRelease = alive([this] { openRecordsPopup(); })});
+    qv::ui::newPictureButton(&view(),
+                             {.id = names::kUnlocks,
+                              .label = "Unlocks",
+                              .art = "yellowButton",
+                              .x = left,
+                              .y = 0.56 * s.H,
+                              .width = bw,
+                              .height = bh,
+                              .fontSize = 10,
+                              .onRelease = alive([this] { navigate("unlockables", "slideRight", 500); })});
+    qv::ui::newPictureButton(&view(),
+                             {.id = names::kGarage,
+                              .label = "Garage",
+                              .art = "blueButton",
+                              .x = left,
+                              .y = 0.70 * s.H,
+                              .width = bw,
+                              .height = bh,
+                              .fontSize = 10,
+                              .onRelease = alive([this] { navigate("garage", "slideRight", 500); })});
+    friendsButton_ = qv::ui::newPictureButton(&view(), {.id = names::kFriends,
+                                                        .label = "Friends",
+                                                        .art = "yellowButton",
+                                                        .x = 0.86 * s.W,
+                                                        .y = 0.45 * s.H,
+                                                        .width = bw,
+                                                        .height = bh,
+                                                        .fontSize = 10,
+                                                        .onRelease = alive([this] { openFriendsPopup(); })});
+    challengesButton_ =
+        qv::ui::newPictureButton(&view(), {.id = names::kChallenges,
+                                           .label = "Challenges",
+                                           .art = "blueButton",
+                                           .x = right,
+                                           .y = 0.75 * s.H,
+                                           .width = bw,
+                                           .height = bh,
+                                           .fontSize = 10,
+                                           .onRelease = alive([this] { openChallengesPopup(); })});
+    qv::ui::newPictureButton(&view(), {.id = names::kPlay,
+                                       .label = "Play",
+                                       .art = "greenButton",
+                                       .x = s.W / 2,
+                                       .y = 0.79 * s.H,
+                                       .width = 0.313 * s.W,
+                                       .height = 0.1 * s.W,
+                                       .fontSize = 12,
+                                       .onRelease = alive([this] { play(); })});
 
     auto coin = engine::display::newImageRect(&view(), "images/coin.png", 30, 28);
     coin->x = 0.4 * s.W;

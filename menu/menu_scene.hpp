@@ -57,7 +57,6 @@ class MenuScene : public engine::Scene {
         };
     }
     void later(double ms, std::function<void()> fn);  // a timer in menuTimers
-    void tapSound();
 
     // Opening.
     void startMusic();

@@ -49,10 +49,24 @@ void MenuScene::showMusicButton() {
     const auto& s = shell::shellState();
     const double size = 0.06 * s.W;
     auto open = alive([this] { openMusicPlayer(); });
-    auto note = ui::button(view(), names::kMusicButton, "", "rndBtnMusic", 0.14 * s.W, 0.91 * s.H, size, size,
-                           8, open);
-    auto red = ui::button(view(), names::kMusicButtonRed, "", "rndBtnRed", 0.14 * s.W, 0.91 * s.H, size, size,
-                          8, open);
+    auto note = qv::ui::newPictureButton(&view(), {.id = names::kMusicButton,
+                                                   .label = "",
+                                                   .art = "rndBtnMusic",
+                                                   .x = 0.14 * s.W,
+                                                   .y = 0.91 * s.H,
+                                                   .width = size,
+                                                   .height = size,
+                                                   .fontSize = 8,
+                                                   .onRelease = open});
+    auto red = qv::ui::newPictureButton(&view(), {.id = names::kMusicButtonRed,
+                                                  .label = "",
+                                                  .art = "rndBtnRed",
+                                                  .x = 0.14 * s.W,
+                                                  .y = 0.91 * s.H,
+                                                  .width = size,
+                                                  .height = size,
+                                                  .fontSize = 8,
+                                                  .onRelease = open});
     red->alpha = 0;
     later(2000, [this, n = std::weak_ptr<engine::DisplayObject>(note),
                  r = std::weak_ptr<engine::DisplayObject>(red)] { musicCrossFade(n, r, true); });
@@ -76,14 +90,14 @@ void MenuScene::musicCrossFade(std::weak_ptr<engine::DisplayObject> note,
 void MenuScene::openMusicPlayer() {
     if (menuBusy) return;
     menuBusy = true;
-    tapSound();
+    qv::ui::playTap();
     g_.musicMenuOpen = true;
     const auto& s = shell::shellState();
     musicPopup_ = engine::display::newGroup(&view());
     musicPopup_->name = names::kMusicPopup;
-    ui::cover(*musicPopup_);
+    qv::ui::newCover(musicPopup_.get(), {.scale = 1.5});
     const double bw = 0.95 * s.W, bh = 0.96 * s.H;
-    ui::box(*musicPopup_, s.W / 2, s.H / 2, bw, bh);
+    qv::ui::newBox(musicPopup_.get(), {.x = s.W / 2, .y = s.H / 2, .width = bw, .height = bh});
     const double titleY = s.H / 2 - 0.46 * bh + 10;
     ui::text(*musicPopup_, "Quorvex Music", s.W / 2, titleY, 16);
 
@@ -137,14 +151,16 @@ void MenuScene::openMusicPlayer() {
     box.onRelease = [](const engine::widget::SwitchEvent& e) { globals().shufflePlay = e.isOn; };
     engine::widget::newSwitch(musicPopup_.get(), box);
     ui::text(*musicPopup_, "Shuffle", box.x + 14, titleY, 8, engine::TextAlign::Left);
-    ui::closeButton(*musicPopup_, names::kCloseMusic, s.W / 2 + bw / 2 - 0.023 * s.W - 0.06 * s.H,
-                    s.H / 2 - bh / 2 + 0.042 * s.H + 0.06 * s.H, 0.12 * s.H,
-                    alive([this] { closeMusicPlayer(); }));
+    qv::ui::newCloseButton(musicPopup_.get(), {.id = names::kCloseMusic,
+                                               .x = s.W / 2 + bw / 2 - 0.023 * s.W - 0.06 * s.H,
+                                               .y = s.H / 2 - bh / 2 + 0.042 * s.H + 0.06 * s.H,
+                                               .size = 0.12 * s.H,
+                                               .onRelease = alive([this] { closeMusicPlayer(); })});
     menuBusy = false;
 }
 
 void MenuScene::closeMusicPlayer() {
-    tapSound();
+    qv::ui::playTap();
     menuBusy = false;
     if (musicPopup_) musicPopup_->removeSelf();
     musicPopup_.reset();

@@ -5,6 +5,7 @@
 #include "app/shell/overlays.hpp"
 #include "app/shell/shell_state.hpp"
 #include "engine/display/display.hpp"
+#include "menu/hub_rules.hpp"
 #include "menu/menu.hpp"
 #include "menu/menu_scene.hpp"
 #include "menu/ui.hpp"
@@ -17,12 +18,6 @@ Json params(const engine::widget::TableRow& row) {
     return Json();
 }
 
-std::string twoDecimals(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2f", v);
-    return buf;
-}
-
 std::string whole(double v) {
     return std::to_string(static_cast<long long>(v));
 }
@@ -32,7 +27,7 @@ std::string whole(double v) {
 void MenuScene::openRecordsPopup() {
     if (menuBusy) return;
     menuBusy = true;
-    tapSound();
+    qv::ui::playTap();
     shell::loadingScreenSimple(1);
     Json ids = Json::array();
     if (g_.localPlay)
@@ -63,9 +58,9 @@ void MenuScene::buildRecordsPopup() {
     if (recordsPopup_) recordsPopup_->removeSelf();
     recordsPopup_ = engine::display::newGroup(&view());
     recordsPopup_->name = names::kRecordsPopup;
-    ui::cover(*recordsPopup_);
+    qv::ui::newCover(recordsPopup_.get(), {.scale = 1.5});
     const double bw = 0.95 * s.W, bh = 0.96 * s.H;
-    ui::box(*recordsPopup_, s.W / 2, s.H / 2, bw, bh);
+    qv::ui::newBox(recordsPopup_.get(), {.x = s.W / 2, .y = s.H / 2, .width = bw, .height = bh});
 
     recordRows_.clear();
     if (g_.friendsRecords.is_array())
@@ -110,14 +105,17 @@ void MenuScene::buildRecordsPopup() {
     def.onRowTouch = alive([this](const engine::widget::RowTouchEvent& e) { recordsTouched(e); });
     recordsList_ = engine::widget::newTableView(recordsPopup_.get(), def);
     fillRecordsLevel();
-    ui::closeButton(*recordsPopup_, names::kCloseRecords, s.W / 2 + bw / 2 - 0.023 * s.W - 0.06 * s.H,
-                    s.H / 2 - bh / 2 + 0.042 * s.H + 0.06 * s.H, 0.12 * s.H, alive([this] {
-                        tapSound();
-                        menuBusy = false;
-                        if (recordsPopup_) recordsPopup_->removeSelf();
-                        recordsPopup_.reset();
-                        recordsList_.reset();
-                    }));
+    qv::ui::newCloseButton(recordsPopup_.get(), {.id = names::kCloseRecords,
+                                                 .x = s.W / 2 + bw / 2 - 0.023 * s.W - 0.06 * s.H,
+                                                 .y = s.H / 2 - bh / 2 + 0.042 * s.H + 0.06 * s.H,
+                                                 .size = 0.12 * s.H,
+                                                 .onRelease = alive([this] {
+                                                     qv::ui::playTap();
+                                                     menuBusy = false;
+                                                     if (recordsPopup_) recordsPopup_->removeSelf();
+                                                     recordsPopup_.reset();
+                                                     recordsList_.reset();
+                                                 })});
     if (!g_.collectTable.firstTimeRecords.value_or(false)) {
         g_.collectTable.firstTimeRecords = true;
         showInfoPopup("Tutorial",
@@ -211,7 +209,7 @@ void MenuScene::renderRecordRow(const engine::widget::RowRenderEvent& e) {
     const auto wl = winLossList(r.value("winLossRecord", Json()));
     put(whole(wl[0]) + "-" + whole(wl[2]), 0.72);
     put(whole(wl[3]) + "-" + whole(wl[5]), 0.8);
-    put(twoDecimals(percentOf(r.value("calcPercent", Json()))) + "%", 0.88);
+    put(percentText(percentOf(r.value("calcPercent", Json()))) + "%", 0.88);
     put(whole(wl[6]), 0.95);
     ui::rankBadge(v, shownRank(r.value("rank", Json())), shownCount(r.value("xtremeLevel", Json())), 0.1 * w,
                   h / 2, 0.85 * h);

@@ -11,25 +11,6 @@
 
 namespace qv::menu::ui {
 
-std::shared_ptr<engine::DisplayObject> cover(engine::Group& parent, double alpha) {
-    const auto& s = shell::shellState();
-    auto c = engine::display::newRect(&parent, s.W / 2, s.H / 2, s.W * 1.5, s.H * 1.5);
-    c->setFillColor(0, 0, 0, 1);
-    c->alpha = alpha;
-    c->isHitTestable = true;
-    c->addTouchListener([](const engine::TouchEvent&) { return true; });
-    c->addTapListener([](const engine::TapEvent&) { return true; });
-    return c;
-}
-
-std::shared_ptr<engine::DisplayObject> box(engine::Group& parent, double x, double y, double w, double h) {
-    auto b = engine::display::newImageRect(&parent, "images/blankBox.png", w, h);
-    b->x = x;
-    b->y = y;
-    b->setFillColor(0.6);
-    return b;
-}
-
 std::shared_ptr<engine::Text> text(engine::Group& parent, const std::string& s, double x, double y,
                                    double size, engine::TextAlign align, double width) {
     engine::TextDef def;
@@ -45,35 +26,6 @@ std::shared_ptr<engine::Text> text(engine::Group& parent, const std::string& s, 
 
 void setColor(engine::DisplayObject& o, double r, double g, double b) {
     o.setFillColor(r, g, b);
-}
-
-engine::widget::ButtonPtr button(engine::Group& parent, const std::string& id, const std::string& label,
-                                 const std::string& art, double x, double y, double w, double h,
-                                 double fontSize, std::function<void()> onEnded) {
-    engine::widget::ButtonDef def;
-    def.id = id;
-    def.label = label;
-    def.x = x;
-    def.y = y;
-    def.width = w;
-    def.height = h;
-    if (!art.empty()) {
-        def.defaultFile = "images/" + art + ".png";
-        def.overFile = "images/" + art + "Over.png";
-    }
-    def.font = shell::kDisplayFont;
-    def.fontSize = fontSize;
-    def.labelDefault = engine::Color::rgb(1, 1, 1);
-    def.labelOver = engine::Color::rgb(0, 0, 0);
-    def.onRelease = [fn = std::move(onEnded)](const engine::widget::ButtonEvent&) {
-        if (fn) fn();
-    };
-    return engine::widget::newButton(&parent, def);
-}
-
-engine::widget::ButtonPtr closeButton(engine::Group& parent, const std::string& id, double x, double y,
-                                      double size, std::function<void()> onEnded) {
-    return button(parent, id, "", "xButton", x, y, size, size, 10, std::move(onEnded));
 }
 
 double menuButtonWidth() {

@@ -1,32 +1,23 @@
-// Builders the menu's screen and popups share: covers, boxes, texts, buttons and rank badges.
+// Builders the menu's screen and popups share: texts and rank badges. Buttons, boxes, covers and the tap
+// sound are the UI kit's (app/ui/kit.hpp).
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "app/ui/kit.hpp"
 #include "engine/display/group.hpp"
 #include "engine/display/text.hpp"
 #include "engine/widget/button.hpp"
 
 namespace qv::menu::ui {
 
-// A full-screen black cover at `alpha` that swallows touches and taps.
-std::shared_ptr<engine::DisplayObject> cover(engine::Group& parent, double alpha = 0.6);
-// "images/blankBox.png" tinted grey 0.6, centred at (x, y).
-std::shared_ptr<engine::DisplayObject> box(engine::Group& parent, double x, double y, double w, double h);
 std::shared_ptr<engine::Text> text(engine::Group& parent, const std::string& s, double x, double y,
                                    double size, engine::TextAlign align = engine::TextAlign::Center,
                                    double width = 0);
 void setColor(engine::DisplayObject& o, double r, double g, double b);
 
-// Art "images/<art>.png" with its "Over" face; released over it runs `onEnded`.
-engine::widget::ButtonPtr button(engine::Group& parent, const std::string& id, const std::string& label,
-                                 const std::string& art, double x, double y, double w, double h,
-                                 double fontSize, std::function<void()> onEnded);
-// The close button "images/xButton.png".
-engine::widget::ButtonPtr closeButton(engine::Group& parent, const std::string& id, double x, double y,
-                                      double size, std::function<void()> onEnded);
 // The labelled menu buttons' size: 0.234 by 0.0781875 of the content width.
 double menuButtonWidth();
 double menuButtonHeight();

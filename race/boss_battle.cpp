@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/shell/music.hpp"
 #include "app/shell/shell_state.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
@@ -130,7 +131,7 @@ void countdownTick(BossBattle& b) {
     // A paused or standing second is not counted, and the timer runs until zero, so time ends every
     // unwon battle however long it was paused.
     if (!running()) return;
-    playOn(b.tapSound, 32);
+    playOn(b.tapSound, shell::kTapChannel);
     b.count = std::max(0, b.count - 1);
     showCount(b);
     if (b.count == 0) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/shell/shell_state.hpp"
+#include "app/state/seconds_text.hpp"
 #include "engine/input/runtime_events.hpp"
 #include "engine/physics/world.hpp"
 #include "engine/scene/scene_manager.hpp"
@@ -26,12 +27,6 @@ void goTo(const char* scene, const char* effect, double ms) {
 
 std::string lapLine(int lap, int laps) {
     return "Lap " + std::to_string(lap) + " of " + std::to_string(laps);
-}
-
-std::string twoDecimals(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2f", v);
-    return buf;
 }
 
 void rise(RaceContext& c, const ImagePtr& flag) {
@@ -174,7 +169,7 @@ void Drive::finishRule() {
     };
     auto finish = [&](double last) {
         setLap("Finished", 0, 1, 0, 0, 1, 0);
-        if (c.lastLapText) c.lastLapText->setText("Last Lap:  " + twoDecimals(last));
+        if (c.lastLapText) c.lastLapText->setText("Last Lap:  " + secondsText(last));
         finishRace();
     };
     auto next = [&](int lap, double last) {
@@ -182,7 +177,7 @@ void Drive::finishRule() {
         g.lapCount = lap;
         g.checkPoint1Count = g.checkPoint2Count = 0;
         setLap(lapLine(lap, laps), 1, 0, 0, 1, 1, 0);
-        if (c.lastLapText) c.lastLapText->setText("Last Lap:  " + twoDecimals(last));
+        if (c.lastLapText) c.lastLapText->setText("Last Lap:  " + secondsText(last));
     };
     // The switch resets, the level-6 bridge and the lock blocks go with the level objects' rules.
     if (g.lapCount <= 2)
@@ -259,7 +254,7 @@ void Drive::finishRace() {
     if (s.myTimer) engine::runtime::removeEnterFrame(s.myTimer);
     s.myTimer = 0;
     clockOn = false;
-    c.timeText->setText("Time: " + twoDecimals(g.roundedTime));
+    c.timeText->setText("Time: " + secondsText(g.roundedTime));
     c.moveMiniDot = nullptr;
     if (moveAlong) engine::runtime::removeEnterFrame(moveAlong);
     moveAlong = 0;

@@ -8,6 +8,7 @@
 #include "app/shell/music.hpp"
 #include "app/shell/overlays.hpp"
 #include "app/shell/shell_state.hpp"
+#include "app/ui/kit.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/input/runtime_events.hpp"
 #include "engine/native/device.hpp"
@@ -39,30 +40,6 @@ bool flipRace() {
     return g.mirrorLevel || g.invertLevel || g.currentMirror || g.currentInvert;
 }
 
-void playTap() {
-    Globals& g = globals();
-    engine::audio::PlayDef d;
-    d.channel = shell::kTapChannel;
-    g.tapChannel = engine::audio::play(g.tapSound, d);
-}
-
-std::shared_ptr<engine::Rect> addCover(engine::Group& parent, double W, double H, double scale) {
-    auto cover = engine::display::newRect(&parent, W / 2, H / 2, W * scale, H * scale);
-    cover->setFillColor(0, 0, 0);
-    cover->alpha = 0.6;
-    cover->isHitTestable = true;
-    cover->addTouchListener([](const engine::TouchEvent&) { return true; });
-    cover->addTapListener([](const engine::TapEvent&) { return true; });
-    return cover;
-}
-
-void addPanel(engine::Group& parent, double x, double y, double w, double h) {
-    auto box = engine::display::newImageRect(&parent, "images/blankBox.png", w, h);
-    box->x = x;
-    box->y = y;
-    box->setFillColor(0.6);
-}
-
 void addTitle(engine::Group& parent, const std::string& text, double size, double x, double y,
               double wrap = 0) {
     engine::TextDef def;
@@ -75,30 +52,14 @@ void addTitle(engine::Group& parent, const std::string& text, double size, doubl
     engine::display::newText(&parent, def, x, y);
 }
 
-// A menu button: acts on the finger lifted over it, once per menu.
-void addButton(engine::Group& parent, const char* id, const char* label, const char* image,
-               const char* pressed, double x, double y, double w, double h, double fontSize,
-               std::function<void()> act) {
-    engine::widget::ButtonDef d;
-    d.id = id;
-    d.x = x;
-    d.y = y;
-    d.width = w;
-    d.height = h;
-    d.defaultFile = image;
-    d.overFile = pressed;
-    d.label = label;
-    d.font = shell::kDisplayFont;
-    d.fontSize = fontSize;
-    d.labelDefault = engine::Color::rgb(1, 1, 1);
-    d.labelOver = engine::Color::rgb(0, 0, 0);
-    std::weak_ptr<MenuState> menu = gMenu;
-    d.onRelease = [menu, act](const engine::widget::ButtonEvent&) {
+// A menu button's action: it runs only while its own menu is the one up, so a tap left over from a menu
+// already closed does nothing.
+std::function<void()> forThisMenu(std::function<void()> act) {
+    return [menu = std::weak_ptr<MenuState>(gMenu), act = std::move(act)] {
         auto m = menu.lock();
         if (!m || m != gMenu) return;
         act();
     };
-    engine::widget::newButton(&parent, d);
 }
 
 void removePauseLayer(RaceContext& ctx) {
@@ -113,7 +74,7 @@ void leaveRace(RaceContext& ctx, bool toMenu) {
     g.firstFrame = false;
     g.gasPressed1 = g.brakePressed1 = 0;
     engine::audio::stop();
-    playTap();
+    ui::playTap();
     ctx.sounds.bgMusicChannel = 0;
     g.bgMusicChannel = 0;
     if (!toMenu) ctx.sounds.bgMusicChannel2 = 0, g.bgMusicChannel2 = 0;
@@ -158,17 +119,31 @@ void showTheChoice(RaceContext& ctx) {
     const double W = ctx.W, H = ctx.H;
     auto group = engine::display::newGroup(ctx.pauseGroup.get());
     group->name = kChoiceGroup;
-    addCover(*group, W, H, 1);
+    ui::newCover(group.get());
     const double pw = 0.75 * W, ph = 0.65 * H;
-    addPanel(*group, W / 2, H / 2, pw, ph);
+    ui::newBox(group.get(), {.x = W / 2, .y = H / 2, .width = pw, .height = ph});
     addTitle(*group, "The Choice", 16, W / 2, H / 2 - ph / 2 + 0.08 * H);
     addTitle(*group, "Choose your preferred control scheme.", 10, W / 2, H / 2 - 0.06 * H, 330);
     RaceContext* c = &ctx;
     const double y = H / 2 + ph / 4;
-    addButton(*group, kChoiceNormalButton, "Normal", "images/greenButton.png", "images/greenButtonOver.png",
-              W / 2 - pw / 4, y, 0.234 * W, 0.078125 * W, 12, [c] { choose(*c, false); });
-    addButton(*group, kChoiceZeroButton, "Zero", "images/redButton.png", "images/redButtonOver.png",
-              W / 2 + pw / 4, y, 0.234 * W, 0.078125 * W, 12, [c] { choose(*c, true); });
+    ui::newPictureButton(group.get(), {.id = kChoiceNormalButton,
+                                       .label = "Normal",
+                                       .art = "greenButton",
+                                       .x = W / 2 - pw / 4,
+                                       .y = y,
+                                       .width = 0.234 * W,
+                                       .height = 0.078125 * W,
+                                       .fontSize = 12,
+                                       .onRelease = forThisMenu([c] { choose(*c, false); })});
+    ui::newPictureButton(group.get(), {.id = kChoiceZeroButton,
+                                       .label = "Zero",
+                                       .art = "redButton",
+                                       .x = W / 2 + pw / 4,
+                                       .y = y,
+                                       .width = 0.234 * W,
+                                       .height = 0.078125 * W,
+                                       .fontSize = 12,
+                                       .onRelease = forThisMenu([c] { choose(*c, true); })});
     gMenu->busy = false;
 }
 
@@ -206,18 +181,39 @@ void pauseGame(RaceContext& ctx) {
 
     auto menu = engine::display::newGroup(ctx.pauseGroup.get());
     menu->name = kPauseMenu;
-    addCover(*menu, W, H, 1.2);
+    ui::newCover(menu.get(), {.scale = 1.2});
     const double pw = 0.6 * W, ph = 0.5 * H;
-    addPanel(*menu, W / 2, H / 2, pw, ph);
+    ui::newBox(menu.get(), {.x = W / 2, .y = H / 2, .width = pw, .height = ph});
     addTitle(*menu, "Pause Menu", 16, W / 2, H / 2 - 0.08 * H);
     RaceContext* c = &ctx;
     const double y = H / 2 + ph / 4, bw = 0.13 * W, bh = 0.05625 * W;
-    addButton(*menu, kRestartButton, "Restart", "images/redButton.png", "images/redButtonOver.png",
-              W / 2 - 0.3 * pw, y, bw, bh, 9, [c] { restartGame(*c); });
-    addButton(*menu, kMenuButton, "Main Menu", "images/yellowButton.png", "images/yellowButtonOver.png",
-              W / 2, y, bw, bh, 9, [c] { quitToMenu(*c); });
-    addButton(*menu, kResumeButton, "Resume", "images/greenButton.png", "images/greenButtonOver.png",
-              W / 2 + 0.3 * pw, y, bw, bh, 9, [c] { resumeGame(*c); });
+    ui::newPictureButton(menu.get(), {.id = kRestartButton,
+                                      .label = "Restart",
+                                      .art = "redButton",
+                                      .x = W / 2 - 0.3 * pw,
+                                      .y = y,
+                                      .width = bw,
+                                      .height = bh,
+                                      .fontSize = 9,
+                                      .onRelease = forThisMenu([c] { restartGame(*c); })});
+    ui::newPictureButton(menu.get(), {.id = kMenuButton,
+                                      .label = "Main Menu",
+                                      .art = "yellowButton",
+                                      .x = W / 2,
+                                      .y = y,
+                                      .width = bw,
+                                      .height = bh,
+                                      .fontSize = 9,
+                                      .onRelease = forThisMenu([c] { quitToMenu(*c); })});
+    ui::newPictureButton(menu.get(), {.id = kResumeButton,
+                                      .label = "Resume",
+                                      .art = "greenButton",
+                                      .x = W / 2 + 0.3 * pw,
+                                      .y = y,
+                                      .width = bw,
+                                      .height = bh,
+                                      .fontSize = 9,
+                                      .onRelease = forThisMenu([c] { resumeGame(*c); })});
 }
 
 void resumeGame(RaceContext& ctx) {
@@ -231,7 +227,7 @@ void resumeGame(RaceContext& ctx) {
         world.resume();
         g.isPaused = false;
     }
-    playTap();
+    ui::playTap();
     engine::native::setNavigationBar("immersiveSticky");  // the menu's taps may have let the bars in
     // The stopped time never reaches the clock, and the obstacles take the next frame as an ordinary one.
     if (Drive* d = currentDrive())

@@ -23,27 +23,54 @@ void ResultsScene::activateButtons() {
     const double bw = W_ / 6, y = H_ - 20;
     auto x = [&](int k) { return bw / 2 + k * bw; };
     const bool wonFinal = g.currentLevel == 18 && g.bossBattle && !g.bossBattleLost;
-    button(*bar_, kGarageButton, "Garage", x(0), y, bw - 4, 34, Color::rgb(0.15, 0.35, 0.8), !wonFinal,
-           [this] {
-               v_.garagePressed = 1;
-               leaveResults();
-           });
-    auto menu = button(*bar_, kMenuButton, v_.creditsNext ? "Continue" : "Menu", x(1), y, bw - 4, 34,
-                       Color::rgb(0.75, 0.12, 0.12), true, [this] {
-                           v_.menuPressed = 1;
-                           leaveResults();
-                       });
-    button(*bar_, kTryAgainButton, "Try Again", x(2), y, bw - 4, 34, Color::rgb(0.8, 0.7, 0.1),
-           v_.tryAgainState == 1 && !v_.creditsNext, [this] {
-               v_.tryAgainPressed = 1;
-               leaveResults();
-           });
+    ui::newColourButton(bar_.get(), {.id = kGarageButton,
+                                     .label = "Garage",
+                                     .x = x(0),
+                                     .y = y,
+                                     .width = bw - 4,
+                                     .height = 34,
+                                     .face = Color::rgb(0.15, 0.35, 0.8),
+                                     .isEnabled = !wonFinal,
+                                     .onRelease = tapped([this] {
+                                         v_.garagePressed = 1;
+                                         leaveResults();
+                                     })});
+    auto menu = ui::newColourButton(bar_.get(), {.id = kMenuButton,
+                                                 .label = v_.creditsNext ? "Continue" : "Menu",
+                                                 .x = x(1),
+                                                 .y = y,
+                                                 .width = bw - 4,
+                                                 .height = 34,
+                                                 .face = Color::rgb(0.75, 0.12, 0.12),
+                                                 .onRelease = tapped([this] {
+                                                     v_.menuPressed = 1;
+                                                     leaveResults();
+                                                 })});
+    ui::newColourButton(bar_.get(), {.id = kTryAgainButton,
+                                     .label = "Try Again",
+                                     .x = x(2),
+                                     .y = y,
+                                     .width = bw - 4,
+                                     .height = 34,
+                                     .face = Color::rgb(0.8, 0.7, 0.1),
+                                     .isEnabled = v_.tryAgainState == 1 && !v_.creditsNext,
+                                     .onRelease = tapped([this] {
+                                         v_.tryAgainPressed = 1;
+                                         leaveResults();
+                                     })});
     buildRefill();
-    button(*bar_, kNextRaceButton, "Next Race", x(4), y, bw - 4, 34, Color::rgb(0.8, 0.7, 0.1),
-           v_.nextRaceState == 2, [this] {
-               v_.nextRacePressed = 1;
-               leaveResults();
-           });
+    ui::newColourButton(bar_.get(), {.id = kNextRaceButton,
+                                     .label = "Next Race",
+                                     .x = x(4),
+                                     .y = y,
+                                     .width = bw - 4,
+                                     .height = 34,
+                                     .face = Color::rgb(0.8, 0.7, 0.1),
+                                     .isEnabled = v_.nextRaceState == 2,
+                                     .onRelease = tapped([this] {
+                                         v_.nextRacePressed = 1;
+                                         leaveResults();
+                                     })});
     buildChallengeButton();
     // The surge counter above the bar's left end.
     const CarStats& car = g.carTable(std::clamp(g.CAR_SELECTION, 1, 5));
@@ -57,21 +84,31 @@ void ResultsScene::buildRefill() {
     if (refill_) refill_->removeSelf();
     const auto offer = refillOffer(globals(), refilled_);
     const double bw = W_ / 6;
-    refill_ = button(*bar_, kRefillButton, offer.label, bw / 2 + 3 * bw, H_ - 20, bw - 4, 34,
-                     Color::rgb(0.1, 0.6, 0.2), offer.live, [this] {
-                         Globals& g = globals();
-                         const auto o = refillOffer(g, refilled_);
-                         g.CURRENCY -= o.cost;
-                         v_.shownCurrency = g.CURRENCY;
-                         currencyText_->setText(std::to_string(g.CURRENCY));
-                         refilled_ = true;
-                         g.carTable(std::clamp(g.CAR_SELECTION, 1, 5)).NITRO_FILL = o.fillAfter;
-                         if (surgeCount_) surgeCount_->setText("x" + std::to_string(o.fillAfter));
-                         // Paid Rezur and the fill are kept at once, not only with a later save.
-                         progressSync().saveProgress();
-                         v_.tapBusy = false;
-                         timer(1, [this] { buildRefill(); });
-                     });
+    refill_ = ui::newColourButton(bar_.get(),
+                                  {.id = kRefillButton,
+                                   .label = offer.label,
+                                   .x = bw / 2 + 3 * bw,
+                                   .y = H_ - 20,
+                                   .width = bw - 4,
+                                   .height = 34,
+                                   .face = Color::rgb(0.1, 0.6, 0.2),
+                                   .isEnabled = offer.live,
+                                   .onRelease = tapped([this] {
+                                       Globals& g = globals();
+                                       const auto o = refillOffer(g, refilled_);
+                                       g.CURRENCY -= o.cost;
+                                       v_.shownCurrency = g.CURRENCY;
+                                       currencyText_->setText(std::to_string(g.CURRENCY));
+                                       refilled_ = true;
+                                       g.carTable(std::clamp(g.CAR_SELECTION, 1, 5)).NITRO_FILL = o.fillAfter;
+                                       if (surgeCount_)
+                                           surgeCount_->setText("x" + std::to_string(o.fillAfter));
+                                       // Paid Rezur and the fill are kept at once, not only with a later
+                                       // save.
+                                       progressSync().saveProgress();
+                                       v_.tapBusy = false;
+                                       timer(1, [this] { buildRefill(); });
+                                   })});
 }
 
 void ResultsScene::buildChallengeButton() {
@@ -80,8 +117,15 @@ void ResultsScene::buildChallengeButton() {
     const double bw = W_ / 6;
     // A hard offline switch after a failed test counts too, so the button follows isOnline.
     const bool live = !g.bossBattle && isOnline(g);
-    challenge_ = button(*bar_, kChallengeButton, "Challenge\n   Friend", bw / 2 + 5 * bw, H_ - 20, bw - 4, 34,
-                        Color::rgb(0.15, 0.35, 0.8), live, [this] { openChallengePopup(); });
+    challenge_ = ui::newColourButton(bar_.get(), {.id = kChallengeButton,
+                                                  .label = "Challenge\n   Friend",
+                                                  .x = bw / 2 + 5 * bw,
+                                                  .y = H_ - 20,
+                                                  .width = bw - 4,
+                                                  .height = 34,
+                                                  .face = Color::rgb(0.15, 0.35, 0.8),
+                                                  .isEnabled = live,
+                                                  .onRelease = tapped([this] { openChallengePopup(); })});
 }
 
 void ResultsScene::leaveResults() {
@@ -136,10 +180,22 @@ void ResultsScene::theChoice() {
         toRace();
         v_.tapBusy = false;
     };
-    button(*group, kChoiceNormalButton, "Normal", W_ / 2 - 0.15 * W_, H_ / 2 + 0.15 * H_, 100, 30,
-           Color::rgb(0.1, 0.6, 0.2), true, [pick] { pick("norm"); });
-    button(*group, kChoiceZeroButton, "Zero", W_ / 2 + 0.15 * W_, H_ / 2 + 0.15 * H_, 100, 30,
-           Color::rgb(0.75, 0.12, 0.12), true, [pick] { pick("zero"); });
+    ui::newColourButton(group.get(), {.id = kChoiceNormalButton,
+                                      .label = "Normal",
+                                      .x = W_ / 2 - 0.15 * W_,
+                                      .y = H_ / 2 + 0.15 * H_,
+                                      .width = 100,
+                                      .height = 30,
+                                      .face = Color::rgb(0.1, 0.6, 0.2),
+                                      .onRelease = tapped([pick] { pick("norm"); })});
+    ui::newColourButton(group.get(), {.id = kChoiceZeroButton,
+                                      .label = "Zero",
+                                      .x = W_ / 2 + 0.15 * W_,
+                                      .y = H_ / 2 + 0.15 * H_,
+                                      .width = 100,
+                                      .height = 30,
+                                      .face = Color::rgb(0.75, 0.12, 0.12),
+                                      .onRelease = tapped([pick] { pick("zero"); })});
 }
 
 }  // namespace qv::results::scene

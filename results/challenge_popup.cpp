@@ -17,14 +17,19 @@ void ResultsScene::openChallengePopup() {
     rows_.clear();
     friendPopup_ = popup("", 0.7 * W_, 0.8 * H_);
     const double top = H_ / 2 - 0.8 * H_ / 2;
-    button(
-        *friendPopup_, "resultsFriendClose", "X", W_ / 2 + 0.35 * W_ - 14, top + 14, 24, 24,
-        Color::rgb(0.6, 0.1, 0.1), true,
-        [this] {
-            playTap();
-            closeFriendList();
-        },
-        false);
+    ui::newColourButton(friendPopup_.get(), {.id = "resultsFriendClose",
+                                             .label = "X",
+                                             .x = W_ / 2 + 0.35 * W_ - 14,
+                                             .y = top + 14,
+                                             .width = 24,
+                                             .height = 24,
+                                             .face = Color::rgb(0.6, 0.1, 0.1),
+                                             .onRelease = tapped(
+                                                 [this] {
+                                                     ui::playTap();
+                                                     closeFriendList();
+                                                 },
+                                                 false)});
     if (friends_.empty()) {
         text(*friendPopup_, " You don't have any friends yet...", 10, W_ / 2, top + 50, "resultsNoFriends");
     }
@@ -44,9 +49,15 @@ void ResultsScene::openChallengePopup() {
         const FriendEntry& f = friends_[k];
         const double y = rowH / 2 + 4 + k * rowH;
         auto rowGroup = engine::display::newGroup(&scroll->content());
-        rows_.push_back(button(
-            *rowGroup, "resultsFriendRow" + std::to_string(k + 1), "  " + f.name.value_or(""), cx, y, rowW,
-            rowH - 4, kRowFace, true, [this, k] { pickFriend(k); }, false));
+        rows_.push_back(
+            ui::newColourButton(rowGroup.get(), {.id = "resultsFriendRow" + std::to_string(k + 1),
+                                                 .label = "  " + f.name.value_or(""),
+                                                 .x = cx,
+                                                 .y = y,
+                                                 .width = rowW,
+                                                 .height = rowH - 4,
+                                                 .face = kRowFace,
+                                                 .onRelease = tapped([this, k] { pickFriend(k); }, false)}));
         const int xl = static_cast<int>(f.xtremeLevel.value_or(0));
         image(*rowGroup, badgePictureFor(g, static_cast<int>(f.rank.value_or(1)), xl), 18, 18, cx - 0.26 * W_,
               y);
@@ -79,8 +90,14 @@ void ResultsScene::pickFriend(std::size_t k) {
     selected_ = k;
     if (k < rows_.size()) rows_[k]->setFillColor(kRowPicked, kRowPicked);
     if (!sendButton_)
-        sendButton_ = button(view(), "resultsSendButton", "Send", W_ / 2, H_ - 30, 100, 30,
-                             Color::rgb(0.1, 0.6, 0.2), true, [this] { sendChallenge(); });
+        sendButton_ = ui::newColourButton(&view(), {.id = "resultsSendButton",
+                                                    .label = "Send",
+                                                    .x = W_ / 2,
+                                                    .y = H_ - 30,
+                                                    .width = 100,
+                                                    .height = 30,
+                                                    .face = Color::rgb(0.1, 0.6, 0.2),
+                                                    .onRelease = tapped([this] { sendChallenge(); })});
     v_.tapBusy = false;
 }
 
@@ -130,12 +147,18 @@ void ResultsScene::resultPopup(const std::string& title, const std::string& body
     if (!body.empty())
         text(*group, body, 8, W_ / 2, H_ / 2, "resultsChallengeText", Color::rgb(1, 1, 1), 0.5 * W_);
     std::weak_ptr<Group> weak = group;
-    button(*group, "resultsChallengeOk", "OK", W_ / 2, H_ / 2 + 0.2 * H_, 90, 28, Color::rgb(0.1, 0.6, 0.2),
-           true, [this, weak] {
-               if (auto gr = weak.lock()) gr->removeSelf();
-               closeFriendList();
-               buildChallengeButton();
-           });
+    ui::newColourButton(group.get(), {.id = "resultsChallengeOk",
+                                      .label = "OK",
+                                      .x = W_ / 2,
+                                      .y = H_ / 2 + 0.2 * H_,
+                                      .width = 90,
+                                      .height = 28,
+                                      .face = Color::rgb(0.1, 0.6, 0.2),
+                                      .onRelease = tapped([this, weak] {
+                                          if (auto gr = weak.lock()) gr->removeSelf();
+                                          closeFriendList();
+                                          buildChallengeButton();
+                                      })});
 }
 
 }  // namespace qv::results::scene

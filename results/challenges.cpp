@@ -13,6 +13,7 @@
 #include "app/save/progress_sync.hpp"
 #include "app/shell/push.hpp"
 #include "app/shell/shell_state.hpp"
+#include "app/state/seconds_text.hpp"
 #include "app/state/settings.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/store/json_text.hpp"
@@ -26,12 +27,6 @@ constexpr const char* kPendingKey =
     "pendingSettles";  // [{challengeId, friendTime}] not yet taken by the backend
 constexpr const char* kPaidKey = "settledChallenges";  // ids of challenges already paid on this account
 constexpr std::size_t kPaidKept = 500;
-
-std::string twoDecimals(double t) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", t);
-    return buf;
-}
 
 Json& listIn(Globals& g, const char* key) {
     if (!g.saveRecordExtra.is_object()) g.saveRecordExtra = Json::object();
@@ -105,7 +100,7 @@ void settleOutcome(Globals& g, Visit& v) {
     if (c.recordChallenge) {
         c.recordChallenge = false;
         if (!validTime) return;
-        const std::string t = twoDecimals(*c.challengeTime);
+        const std::string t = secondsText(*c.challengeTime);
         if (v.levelTime < *c.challengeTime) {
             v.message = "Very Nice!!!\n\nYou beat your friend's\nrecord time of " + t +
                         "!!!\n\nReturning Surge used.";
@@ -136,7 +131,7 @@ void settleOutcome(Globals& g, Visit& v) {
         return;
     }
     const std::string challenger = c.challenger.value_or("");
-    const std::string t = twoDecimals(*c.challengeTime);
+    const std::string t = secondsText(*c.challengeTime);
     if (g.winLossRecord.size() < static_cast<std::size_t>(kWinLossSize))
         g.winLossRecord.resize(kWinLossSize, 0);
     auto& ct = g.collectTable;

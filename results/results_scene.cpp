@@ -173,46 +173,21 @@ void ResultsScene::pulse(const std::shared_ptr<DisplayObject>& obj, double big, 
 // A dimmed cover that swallows every touch and tap, and a box on it.
 std::shared_ptr<Group> ResultsScene::popup(const std::string& title, double boxW, double boxH) {
     auto group = engine::display::newGroup(&view());
-    auto cover = engine::display::newRect(group.get(), W_ / 2, H_ / 2, W_, H_);
-    cover->setFillColor(0, 0, 0, 1);
-    cover->alpha = 0.6;
-    cover->isHitTestable = true;
-    cover->addTouchListener([](const engine::TouchEvent&) { return true; });
-    cover->addTapListener([](const engine::TapEvent&) { return true; });
+    ui::newCover(group.get());
     image(*group, "images/blankBox.png", boxW, boxH, W_ / 2, H_ / 2);
     text(*group, title, 16, W_ / 2, H_ / 2 - boxH / 2 + 22);
     return group;
 }
 
-engine::widget::ButtonPtr ResultsScene::button(Group& parent, const std::string& id, const std::string& label,
-                                               double x, double y, double w, double h, Color face, bool live,
-                                               std::function<void()> act, bool guarded) {
-    engine::widget::ButtonDef def;
-    def.id = id;
-    def.label = label;
-    def.x = x;
-    def.y = y;
-    def.width = w;
-    def.height = h;
-    def.font = shell::kDisplayFont;
-    def.fontSize = 10;
-    const Color grey = Color::rgb(0.45, 0.45, 0.45);
-    def.fillDefault = live ? face : grey;
-    def.fillOver = live ? Color::rgb(face.r * 0.7, face.g * 0.7, face.b * 0.7) : grey;
-    def.isEnabled = live;
-    if (live)
-        def.onRelease = [this, act = std::move(act), guarded](const engine::widget::ButtonEvent&) {
-            if (guarded && v_.tapBusy) return;
-            if (guarded) v_.tapBusy = true;
-            playTap();
-            act();
-        };
-    return engine::widget::newButton(&parent, def);
-}
-
-void ResultsScene::playTap() {
-    Globals& g = globals();
-    if (g.tapSound) engine::audio::play(g.tapSound, {.channel = shell::kTapChannel});
+// A button's action: the tap sound first, and while `guarded` only the first tap of the scene acts, so two
+// quick taps never start two scene changes.
+std::function<void()> ResultsScene::tapped(std::function<void()> act, bool guarded) {
+    return [this, act = std::move(act), guarded] {
+        if (guarded && v_.tapBusy) return;
+        if (guarded) v_.tapBusy = true;
+        ui::playTap();
+        act();
+    };
 }
 
 // The word's tiles in one row of small black squares; `shown` letters from the left, the last of them
@@ -295,24 +270,30 @@ void ResultsScene::tileWordPopup(Globals& g) {
         tapBall->alpha = 0;
         tapBall->isHitTestable = true;
         tapBall->addTouchListener([this](const engine::TouchEvent& e) {
-            if (e.phase == engine::TouchPhase::Ended) playTap();
+            if (e.phase == engine::TouchPhase::Ended) ui::playTap();
             return true;
         });
     }
     std::weak_ptr<Group> weak = group;
-    button(*group, kTileButton, "Sweet!", W_ / 2, H_ / 2 + 0.22 * H_, 100, 30, Color::rgb(0.1, 0.6, 0.2),
-           true, [this, weak] {
-               if (auto gr = weak.lock()) gr->removeSelf();
-               Globals& gl = globals();
-               if (isOnline(gl))
-                   progressSync().nubixPush();
-               else {
-                   gl.playedOffline = 1;
-                   saveStore().dbPushSpecial();
-               }
-               v_.tapBusy = false;
-               rankStep();
-           });
+    ui::newColourButton(group.get(), {.id = kTileButton,
+                                      .label = "Sweet!",
+                                      .x = W_ / 2,
+                                      .y = H_ / 2 + 0.22 * H_,
+                                      .width = 100,
+                                      .height = 30,
+                                      .face = Color::rgb(0.1, 0.6, 0.2),
+                                      .onRelease = tapped([this, weak] {
+                                          if (auto gr = weak.lock()) gr->removeSelf();
+                                          Globals& gl = globals();
+                                          if (isOnline(gl))
+                                              progressSync().nubixPush();
+                                          else {
+                                              gl.playedOffline = 1;
+                                              saveStore().dbPushSpecial();
+                                          }
+                                          v_.tapBusy = false;
+                                          rankStep();
+                                      })});
 }
 
 void ResultsScene::tilePopup(Globals& g) {
@@ -323,24 +304,36 @@ void ResultsScene::tilePopup(Globals& g) {
     tileRow(*group, g, second, std::max(p, 0), true, H_ / 2 - 0.1 * H_);
     text(*group, "You found a tile!", 10, W_ / 2, H_ / 2 + 0.02 * H_);
     std::weak_ptr<Group> weak = group;
-    button(*group, kTileButton, "Nice", W_ / 2, H_ / 2 + 0.22 * H_, 100, 30, Color::rgb(0.1, 0.6, 0.2), true,
-           [this, weak] {
-               if (auto gr = weak.lock()) gr->removeSelf();
-               v_.tapBusy = false;
-               rankStep();
-           });
+    ui::newColourButton(group.get(), {.id = kTileButton,
+                                      .label = "Nice",
+                                      .x = W_ / 2,
+                                      .y = H_ / 2 + 0.22 * H_,
+                                      .width = 100,
+                                      .height = 30,
+                                      .face = Color::rgb(0.1, 0.6, 0.2),
+                                      .onRelease = tapped([this, weak] {
+                                          if (auto gr = weak.lock()) gr->removeSelf();
+                                          v_.tapBusy = false;
+                                          rankStep();
+                                      })});
 }
 
 void ResultsScene::showInfoPopup(const std::string& title, const std::string& body) {
     auto group = popup(title, 0.7 * W_, 0.7 * H_);
     text(*group, body, 9, W_ / 2, H_ / 2 - 0.02 * H_, {}, Color::rgb(1, 1, 1), 0.6 * W_);
     std::weak_ptr<Group> weak = group;
-    button(*group, kGotItButton, "Got It", W_ / 2, H_ / 2 + 0.26 * H_, 100, 30, Color::rgb(0.1, 0.6, 0.2),
-           true, [this, weak] {
-               if (auto gr = weak.lock()) gr->removeSelf();
-               progressSync().saveProgress();
-               v_.tapBusy = false;
-           });
+    ui::newColourButton(group.get(), {.id = kGotItButton,
+                                      .label = "Got It",
+                                      .x = W_ / 2,
+                                      .y = H_ / 2 + 0.26 * H_,
+                                      .width = 100,
+                                      .height = 30,
+                                      .face = Color::rgb(0.1, 0.6, 0.2),
+                                      .onRelease = tapped([this, weak] {
+                                          if (auto gr = weak.lock()) gr->removeSelf();
+                                          progressSync().saveProgress();
+                                          v_.tapBusy = false;
+                                      })});
 }
 
 }  // namespace scene

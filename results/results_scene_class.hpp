@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "app/state/globals.hpp"
+#include "app/state/seconds_text.hpp"
+#include "app/ui/kit.hpp"
 #include "engine/display/display.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/time/transition.hpp"
@@ -27,14 +29,8 @@ using engine::Group;
 
 inline constexpr int kSlamChannel = 5, kAppearChannel = 8, kSilverArrowChannel = 24;
 
-inline std::string twoDecimals(double t) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", t);
-    return buf;
-}
-
 inline std::string recordCell(double t) {
-    return isTimePlaceholder(t) ? "-" : twoDecimals(t);
+    return isTimePlaceholder(t) ? "-" : secondsText(t);
 }
 
 class ResultsScene : public engine::Scene {
@@ -59,10 +55,9 @@ class ResultsScene : public engine::Scene {
     void pulse(const std::shared_ptr<DisplayObject>& obj, double big, double bigMs, double small,
                double smallMs);
     std::shared_ptr<Group> popup(const std::string& title, double boxW, double boxH);
-    engine::widget::ButtonPtr button(Group& parent, const std::string& id, const std::string& label, double x,
-                                     double y, double w, double h, Color face, bool live,
-                                     std::function<void()> act, bool guarded = true);
-    void playTap();
+    // The action of a button (the UI kit's newColourButton): tap sound, then `act`, once per scene when
+    // guarded.
+    std::function<void()> tapped(std::function<void()> act, bool guarded = true);
 
     // ---- tiles and info popups (results_scene.cpp)
     // ----------------------------------------------------------

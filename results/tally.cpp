@@ -89,7 +89,7 @@ void ResultsScene::countIn(long long amount) {
     v_.shownCurrency += amount;
     timer(1, [this, before, amount] {
         currencyText_->setText(std::to_string(before + amount));
-        playTap();
+        ui::playTap();
         timer(1, [this] { currencyText_->setText(std::to_string(v_.shownCurrency)); });
     });
 }

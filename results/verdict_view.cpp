@@ -55,7 +55,7 @@ void ResultsScene::drawBadge(const Globals& g, int rank) {
 void ResultsScene::buildVerdict(Globals& g) {
     Group& sv = view();
     const double tx = 0.25 * W_, ty = 0.45 * H_;
-    text(sv, twoDecimals(v_.levelTime), 26, tx, ty, kTimeText);
+    text(sv, secondsText(v_.levelTime), 26, tx, ty, kTimeText);
     // The record table: Normal, Mirror, Invert, Rotation; the run's own style in red when it equals it.
     const double cells[4] = {v_.normalRecord, v_.mirrorRecord, v_.invertRecord, v_.rotationRecord};
     const char* badges[4] = {"images/rndBtnGreen.png", "images/rndBtnRed.png", "images/rndBtnBlue.png",
@@ -128,7 +128,7 @@ void ResultsScene::holoBox(const Globals& g) {
         }
         const double cx = bx - bw / 2 + bw / 8 + k * bw / 4;
         text(sv, name, 8, cx, by - 0.03 * H_, "resultsRacer" + std::to_string(k + 1), color);
-        text(sv, twoDecimals(t), 8, cx, by + 0.03 * H_, {}, color);
+        text(sv, secondsText(t), 8, cx, by + 0.03 * H_, {}, color);
     }
 }
 
@@ -143,7 +143,7 @@ void ResultsScene::scoreboard(Globals& g) {
     const double mine[4] = {r.a.value_or(0), r.b.value_or(0), r.c.value_or(0), r.d.value_or(0)};
     const double boss[4] = {r.e.value_or(0), r.f.value_or(0), r.g.value_or(0), r.h.value_or(0)};
     const Color white = Color::rgb(1, 1, 1), red = Color::rgb(0.9, 0.1, 0.1);
-    auto cellText = [](double t) { return t == 0 ? std::string("-") : twoDecimals(t); };
+    auto cellText = [](double t) { return t == 0 ? std::string("-") : secondsText(t); };
     for (int k = 0; k < 4; ++k)
         text(sv, "Track\n" + std::to_string(k + 1), 5, left + (k + 1) * cell, fy - 0.085 * H_);
     for (int row = 0; row < 2; ++row) {

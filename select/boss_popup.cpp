@@ -59,7 +59,7 @@ void LevelSelect::bossCancelled(const FlameCircuit& c, int level, engine::widget
 // scene no longer on screen writes nothing.
 void LevelSelect::shieldBossPopup() {
     if (!cupPopup_) return;
-    auto shield = addCover(*cupPopup_);
+    auto shield = qv::ui::newCover(cupPopup_.get(), {.scale = 1.5});
     shield->alpha = 0;
     shield->name = kBossLaunchShield;
     shield->toFront();
@@ -93,7 +93,7 @@ void LevelSelect::bossTap(const FlameCircuit& c, int level, engine::widget::Butt
         smokeSprites_.erase(smoke);
         engine::audio::stop();
         g.stopMenuMusic = true;
-        playTap();
+        qv::ui::playTap();
         std::weak_ptr<engine::DisplayObject> weak = button->self();
         const FlameCircuit* cp = &c;
         later(500, [this, weak, cp, level, fadeIn, popup] {
@@ -114,7 +114,7 @@ void LevelSelect::bossTap(const FlameCircuit& c, int level, engine::widget::Butt
     }
     engine::audio::stop();
     g.stopMenuMusic = true;
-    playTap();
+    qv::ui::playTap();
     fadeIn();
     later(2500, [this, circuit, level, popup] {
         if (!bossLaunchStillOurs(popup)) return;
@@ -133,7 +133,7 @@ void LevelSelect::showBossLevelPopup(int circuit, int level) {
     const int L = level == 18 ? 18 : 9;
 
     tapBusy = false;
-    playTap();
+    qv::ui::playTap();
     auto group = engine::display::newGroup(sceneView_.get());
     group->name = kBossPopup;
     cupPopup_ = group;
@@ -142,8 +142,8 @@ void LevelSelect::showBossLevelPopup(int circuit, int level) {
     smokeSprites_.erase(L);
     fireEmitters_.erase(L);
     bossLabel_.reset();
-    addCover(*group);
-    addBox(*group, W / 2, H / 2, 0.65 * W, 0.65 * H);
+    qv::ui::newCover(group.get(), {.scale = 1.5});
+    qv::ui::newBox(group.get(), {.x = W / 2, .y = H / 2, .width = 0.65 * W, .height = 0.65 * H});
     addText(*group, L == 18 ? "Apex" : "Level 9", 20, W / 2, 0.175 * H + 20);
 
     const double side = 0.12 * W, y = 0.55 * H;
@@ -197,7 +197,7 @@ void LevelSelect::showBossLevelPopup(int circuit, int level) {
         mode.onEvent = [this, circuit, L](const engine::widget::ButtonEvent& e) {
             if (e.phase != "ended" || tapBusy) return;
             tapBusy = true;
-            playTap();
+            qv::ui::playTap();
             globals().currentLevel = L;
             startCircuitRace(circuit, 2);
         };

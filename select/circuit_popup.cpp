@@ -35,8 +35,8 @@ void LevelSelect::showCircuitPopup(int circuit) {
     Globals& g = globals();
     auto group = engine::display::newGroup(sceneView_.get());
     group->name = kCircuitGroup;
-    addCover(*group);
-    addBox(*group, W / 2, H / 2, 0.95 * W, 0.95 * H);
+    qv::ui::newCover(group.get(), {.scale = 1.5});
+    qv::ui::newBox(group.get(), {.x = W / 2, .y = H / 2, .width = 0.95 * W, .height = 0.95 * H});
     auto title = addText(*group, std::string(c.colour) + " Flame Circuit", 20, W / 2, 0.025 * H + 14);
     title->anchorY = 0;
     addPopupClose(group, kCircuitClose, 0.975 * W - 0.023 * W, 0.025 * H + 0.042 * H, 0.1 * H);
@@ -97,7 +97,7 @@ void LevelSelect::startCircuitRace(int circuit, int kind, int cupNumber) {
     Globals& g = globals();
     const FlameCircuit& c = flameCircuit(circuit);
     if (kind == 1 || kind == 2) {
-        playTap();
+        qv::ui::playTap();
         launchSetup({.level = g.currentLevel,
                      .kind = kind == 1 ? launch::RaceKind::Holo : launch::RaceKind::Mode,
                      .circuit = c.index});
@@ -120,12 +120,12 @@ void LevelSelect::grandPrixPopup(int circuit, int cupNumber) {
     const double P[4] = {rec.a.value_or(0), rec.b.value_or(0), rec.c.value_or(0), rec.d.value_or(0)};
     const double B[4] = {rec.e.value_or(0), rec.f.value_or(0), rec.g.value_or(0), rec.h.value_or(0)};
 
-    playTap();
+    qv::ui::playTap();
     auto group = engine::display::newGroup(sceneView_.get());
     group->name = kGrandPrixPopup;
-    addCover(*group);
+    qv::ui::newCover(group.get(), {.scale = 1.5});
     const double boxY = 0.6425 * H;
-    addBox(*group, W / 2, boxY, 0.99 * W, 0.65 * H);
+    qv::ui::newBox(group.get(), {.x = W / 2, .y = boxY, .width = 0.99 * W, .height = 0.65 * H});
     addText(*group, std::string(cp.name) + " Cup Grand Prix", 18, W / 2, boxY - 0.65 * H / 2 + 16);
 
     const double legX[4] = {0.25 * W, 0.418 * W, 0.586 * W, 0.754 * W};
@@ -156,8 +156,16 @@ void LevelSelect::grandPrixPopup(int circuit, int cupNumber) {
         const int L = cp.levels[k];
         const bool legOpen = open(k);
         const std::string img = legOpen ? buttons[L - 1] : "images/rndBtnGrey.png";
-        addButton(*group, "gpLeg" + std::to_string(k + 1), "", img, img, legX[k], rowY, side, side, 10,
-                  nullptr);
+        qv::ui::newPictureButton(group.get(), {.id = "gpLeg" + std::to_string(k + 1),
+                                               .art = img,
+                                               .overArt = img,
+                                               .x = legX[k],
+                                               .y = rowY,
+                                               .width = side,
+                                               .height = side,
+                                               .fontSize = 10,
+                                               .labelDefault = kLabel,
+                                               .labelOver = kPressedLabel});
         for (int row = 0; row < 2; ++row) {
             auto box = engine::display::newImageRect(group.get(), "images/numBox.png", tbW, tbH);
             box->x = legX[k];
@@ -235,19 +243,48 @@ void LevelSelect::grandPrixPopup(int circuit, int cupNumber) {
     // Main button and restart.
     const double bw = 0.2 * W, bh = 0.05625 * W, by = boxY + 0.65 * H / 2 - bh;
     if (P[3] > 1) {
-        addButton(*group, kGpMainButton, playerLeads ? "Grand Prix Won" : "Grand Prix Lost",
-                  "images/greyButton.png", "images/greyButton.png", 0.75 * W, by, bw, bh, 8, nullptr);
+        qv::ui::newPictureButton(group.get(), {.id = kGpMainButton,
+                                               .label = playerLeads ? "Grand Prix Won" : "Grand Prix Lost",
+                                               .art = "greyButton",
+                                               .overArt = "greyButton",
+                                               .x = 0.75 * W,
+                                               .y = by,
+                                               .width = bw,
+                                               .height = bh,
+                                               .fontSize = 8,
+                                               .labelDefault = kLabel,
+                                               .labelOver = kPressedLabel});
     } else {
         const char* label = P[2] > 1   ? "Finish Grand Prix"
                             : P[0] > 1 ? "Continue Grand Prix"
                                        : "Start Grand Prix";
-        addButton(*group, kGpMainButton, label, "images/greenButton.png", "images/greenButtonOver.png",
-                  0.75 * W, by, bw, bh, 8,
-                  [this, circuit, cupNumber] { startGrandPrixLeg(circuit, cupNumber); });
+        qv::ui::newPictureButton(group.get(), {.id = kGpMainButton,
+                                               .label = label,
+                                               .art = "greenButton",
+                                               .x = 0.75 * W,
+                                               .y = by,
+                                               .width = bw,
+                                               .height = bh,
+                                               .fontSize = 8,
+                                               .labelDefault = kLabel,
+                                               .labelOver = kPressedLabel,
+                                               .onRelease = [this, circuit, cupNumber] {
+                                                   startGrandPrixLeg(circuit, cupNumber);
+                                               }});
     }
-    addButton(*group, kGpRestartButton, "Restart Grand Prix", "images/redButton.png",
-              "images/redButtonOver.png", 0.25 * W, by, bw, bh, 8,
-              [this, circuit, cupNumber] { confirmRestartGrandPrix(circuit, cupNumber); });
+    qv::ui::newPictureButton(group.get(), {.id = kGpRestartButton,
+                                           .label = "Restart Grand Prix",
+                                           .art = "redButton",
+                                           .x = 0.25 * W,
+                                           .y = by,
+                                           .width = bw,
+                                           .height = bh,
+                                           .fontSize = 8,
+                                           .labelDefault = kLabel,
+                                           .labelOver = kPressedLabel,
+                                           .onRelease = [this, circuit, cupNumber] {
+                                               confirmRestartGrandPrix(circuit, cupNumber);
+                                           }});
     addPopupClose(group, kGpClose, W / 2 + 0.99 * W / 2 - 0.03 * W, boxY - 0.65 * H / 2 + 0.05 * H, 0.1 * H);
 }
 
@@ -257,7 +294,7 @@ void LevelSelect::startGrandPrixLeg(int circuit, int cupNumber) {
     const FlameCircuit& c = flameCircuit(circuit);
     const Cup& cp = cup(cupNumber);
     const GrandPrixTimes& rec = grandPrixRecord(g.collectTable, c, cp.number);
-    playTap();
+    qv::ui::playTap();
     const int leg = rec.c.value_or(0) > 1 ? 4 : rec.b.value_or(0) > 1 ? 3 : rec.a.value_or(0) > 1 ? 2 : 1;
     launchSetup({.level = cp.levels[leg - 1],
                  .kind = launch::RaceKind::Boss,
@@ -268,7 +305,7 @@ void LevelSelect::startGrandPrixLeg(int circuit, int cupNumber) {
 void LevelSelect::confirmRestartGrandPrix(int circuit, int cupNumber) {
     if (tapBusy) return;
     tapBusy = true;
-    playTap();
+    qv::ui::playTap();
     const auto& s = shell::shellState();
     const double W = s.W, H = s.H;
     auto* popup = sceneView_ ? dynamic_cast<engine::Group*>(sceneView_->find(kGrandPrixPopup)) : nullptr;
@@ -278,46 +315,68 @@ void LevelSelect::confirmRestartGrandPrix(int circuit, int cupNumber) {
     }
     auto group = engine::display::newGroup(popup);
     group->name = kGpConfirm;
-    addCover(*group);
+    qv::ui::newCover(group.get(), {.scale = 1.5});
     const double boxY = 0.6425 * H;
-    addBox(*group, W / 2, boxY, 0.75 * W, 0.65 * H);
+    qv::ui::newBox(group.get(), {.x = W / 2, .y = boxY, .width = 0.75 * W, .height = 0.65 * H});
     addText(*group, "Restart Grand Prix", 18, W / 2, boxY - 0.25 * H);
     addText(*group, "Erase current results and Restart this Grand Prix?", 12, W / 2, boxY - 0.06 * H,
             Color::rgb(1, 1, 1), 400);
     std::weak_ptr<engine::Group> weak = group;
     auto no = [this, weak] {
         tapBusy = false;
-        playTap();
+        qv::ui::playTap();
         if (auto gr = weak.lock()) gr->removeSelf();
     };
     const double bw = 0.2 * W, bh = 0.05625 * W, by = boxY + 0.17 * H;
-    addButton(*group, kGpNo, "No", "images/redButton.png", "images/redButtonOver.png", 0.37 * W, by, bw, bh,
-              8, no);
-    addButton(*group, kGpYes, "Yes", "images/greenButton.png", "images/greenButtonOver.png", 0.63 * W, by, bw,
-              bh, 8, [this, circuit, cupNumber] {
-                  if (tapBusy) return;
-                  tapBusy = true;
-                  Globals& g = globals();
-                  const FlameCircuit& c = flameCircuit(circuit);
-                  const Cup& cp = cup(cupNumber);
-                  g.collectTable.*(c.gpTemp[cp.number - 1]) = false;
-                  GrandPrixTimes& rec = grandPrixRecord(g.collectTable, c, cp.number);
-                  GrandPrixTimes::fields(rec, [](const char*, std::optional<double>& v) { v = 0.0; });
-                  for (int k = 0; k < 4; ++k) {
-                      setLockFlag(g.levelLockTable, cp.levels[k], c.open, k == 0);
-                      setLockFlag(g.levelLockTable, cp.levels[k], c.done, false);
-                  }
-                  if (sceneView_)
-                      if (auto* gp = sceneView_->find(kGrandPrixPopup)) gp->removeSelf();
-                  progressSync().saveProgress();
-                  engine::audio::PlayDef d;
-                  d.channel = kFlameChannel;
-                  flameChannel_ = engine::audio::play(flameSound_, d);
-                  g.currentLevel = cp.levels[0];
-                  startCircuitRace(circuit, 3, cupNumber);
-              });
-    addCloseButton(*group, "gpConfirmClose", W / 2 + 0.75 * W / 2 - 0.03 * W, boxY - 0.65 * H / 2 + 0.05 * H,
-                   0.1 * H, no);
+    qv::ui::newPictureButton(group.get(), {.id = kGpNo,
+                                           .label = "No",
+                                           .art = "redButton",
+                                           .x = 0.37 * W,
+                                           .y = by,
+                                           .width = bw,
+                                           .height = bh,
+                                           .fontSize = 8,
+                                           .labelDefault = kLabel,
+                                           .labelOver = kPressedLabel,
+                                           .onRelease = no});
+    qv::ui::newPictureButton(
+        group.get(), {.id = kGpYes,
+                      .label = "Yes",
+                      .art = "greenButton",
+                      .x = 0.63 * W,
+                      .y = by,
+                      .width = bw,
+                      .height = bh,
+                      .fontSize = 8,
+                      .labelDefault = kLabel,
+                      .labelOver = kPressedLabel,
+                      .onRelease = [this, circuit, cupNumber] {
+                          if (tapBusy) return;
+                          tapBusy = true;
+                          Globals& g = globals();
+                          const FlameCircuit& c = flameCircuit(circuit);
+                          const Cup& cp = cup(cupNumber);
+                          g.collectTable.*(c.gpTemp[cp.number - 1]) = false;
+                          GrandPrixTimes& rec = grandPrixRecord(g.collectTable, c, cp.number);
+                          GrandPrixTimes::fields(rec, [](const char*, std::optional<double>& v) { v = 0.0; });
+                          for (int k = 0; k < 4; ++k) {
+                              setLockFlag(g.levelLockTable, cp.levels[k], c.open, k == 0);
+                              setLockFlag(g.levelLockTable, cp.levels[k], c.done, false);
+                          }
+                          if (sceneView_)
+                              if (auto* gp = sceneView_->find(kGrandPrixPopup)) gp->removeSelf();
+                          progressSync().saveProgress();
+                          engine::audio::PlayDef d;
+                          d.channel = kFlameChannel;
+                          flameChannel_ = engine::audio::play(flameSound_, d);
+                          g.currentLevel = cp.levels[0];
+                          startCircuitRace(circuit, 3, cupNumber);
+                      }});
+    qv::ui::newCloseButton(group.get(), {.id = "gpConfirmClose",
+                                         .x = W / 2 + 0.75 * W / 2 - 0.03 * W,
+                                         .y = boxY - 0.65 * H / 2 + 0.05 * H,
+                                         .size = 0.1 * H,
+                                         .onRelease = no});
     tapBusy = false;
 }
 

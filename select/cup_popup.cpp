@@ -48,12 +48,12 @@ void LevelSelect::showCupPopup(int circuit, int cupNumber) {
     const Cup& cp = cup(cupNumber);
 
     tapBusy = false;
-    playTap();
+    qv::ui::playTap();
     auto group = engine::display::newGroup(sceneView_.get());
     group->name = kCupPopup;
     cupPopup_ = group;
-    addCover(*group);
-    addBox(*group, W / 2, H / 2, 0.95 * W, 0.95 * H);
+    qv::ui::newCover(group.get(), {.scale = 1.5});
+    qv::ui::newBox(group.get(), {.x = W / 2, .y = H / 2, .width = 0.95 * W, .height = 0.95 * H});
     auto frame = engine::display::newImageRect(group.get(), "images/ovalBorderBg.png", 0.7 * W, 0.255 * H);
     frame->x = W / 2;
     frame->y = 0.83 * H;
@@ -119,7 +119,7 @@ void LevelSelect::showCupPopup(int circuit, int cupNumber) {
                 globals().currentLevel = L;
                 if (e.phase != "ended" || tapBusy) return;
                 tapBusy = true;
-                playTap();
+                qv::ui::playTap();
                 startCircuitRace(circuit, kind, cupNumber);
             };
         }
@@ -175,7 +175,7 @@ void LevelSelect::showCupPopup(int circuit, int cupNumber) {
             }
             if (e.phase != "ended" || tapBusy) return;
             tapBusy = true;
-            playTap();
+            qv::ui::playTap();
             startCircuitRace(circuit, 3, cupNumber);
         };
     engine::widget::newButton(group.get(), d);

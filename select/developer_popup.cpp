@@ -39,8 +39,8 @@ void LevelSelect::showDeveloperCircuit() {
     Globals& g = globals();
     auto group = engine::display::newGroup(sceneView_.get());
     group->name = kDeveloperPopup;
-    addCover(*group);
-    addBox(*group, W / 2, H / 2, 0.95 * W, 0.95 * H);
+    qv::ui::newCover(group.get(), {.scale = 1.5});
+    qv::ui::newBox(group.get(), {.x = W / 2, .y = H / 2, .width = 0.95 * W, .height = 0.95 * H});
     auto title = addText(*group, "Developer Circuit", 20, W / 2, 0.025 * H + 14);
     title->anchorY = 0;
 
@@ -50,13 +50,22 @@ void LevelSelect::showDeveloperCircuit() {
         const double x = 0.15 * W + 0.14 * W * ((i - 1) % 6);
         const double y = 0.275 * H + 0.278 * H * ((i - 1) / 6);
         const double bw = 0.102 * W, bh = 0.094 * W;
-        addButton(*group, developerCellId(i), "", "images/levelButton2.png", "images/levelButtonOver2.png", x,
-                  y, bw, bh, 10, [this, i] {
-                      if (tapBusy) return;
-                      tapBusy = true;
-                      playTap();
-                      startDeveloper(i);
-                  });
+        qv::ui::newPictureButton(group.get(), {.id = developerCellId(i),
+                                               .art = "levelButton2",
+                                               .overArt = "levelButtonOver2",
+                                               .x = x,
+                                               .y = y,
+                                               .width = bw,
+                                               .height = bh,
+                                               .fontSize = 10,
+                                               .labelDefault = kLabel,
+                                               .labelOver = kPressedLabel,
+                                               .onRelease = [this, i] {
+                                                   if (tapBusy) return;
+                                                   tapBusy = true;
+                                                   qv::ui::playTap();
+                                                   startDeveloper(i);
+                                               }});
         addCellTexts(*group, "developer", i, Color::rgb(0.3, 0.3, 1), plainTime(recordTimes_[i - 1]), x, y,
                      bw, bh);
         addMark(*group, developerCellId(i), lockFlag(g.holoLockTable, i, &LockRecord::h), false, x + bw / 2,

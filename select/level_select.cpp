@@ -182,20 +182,29 @@ void LevelSelect::showInfoPopup(const std::string& title, const std::string& tex
     const double W = s.W, H = s.H;
     auto group = engine::display::newGroup(sceneView_.get());
     group->name = kInfoPopup;
-    addCover(*group);
-    addBox(*group, W / 2, H / 2, 0.65 * W, 0.65 * H);
+    qv::ui::newCover(group.get(), {.scale = 1.5});
+    qv::ui::newBox(group.get(), {.x = W / 2, .y = H / 2, .width = 0.65 * W, .height = 0.65 * H});
     addText(*group, title, 18, W / 2, 0.24 * H);
     addText(*group, text, 11, W / 2, 0.45 * H, Color::rgb(1, 1, 1), 330);
     std::weak_ptr<engine::Group> weak = group;
-    addButton(*group, kInfoPopupButton, kind == 5 ? "Game On!" : "Got It", "images/greenButton.png",
-              "images/greenButtonOver.png", W / 2, 0.74 * H, 0.2 * W, 0.0625 * W, 10, [this, weak] {
-                  if (tapBusy) return;
-                  tapBusy = true;
-                  playTap();
-                  if (auto g = weak.lock()) g->removeSelf();
-                  progressSync().saveProgress();
-                  tapBusy = false;
-              });
+    qv::ui::newPictureButton(group.get(), {.id = kInfoPopupButton,
+                                           .label = kind == 5 ? "Game On!" : "Got It",
+                                           .art = "greenButton",
+                                           .x = W / 2,
+                                           .y = 0.74 * H,
+                                           .width = 0.2 * W,
+                                           .height = 0.0625 * W,
+                                           .fontSize = 10,
+                                           .labelDefault = kLabel,
+                                           .labelOver = kPressedLabel,
+                                           .onRelease = [this, weak] {
+                                               if (tapBusy) return;
+                                               tapBusy = true;
+                                               qv::ui::playTap();
+                                               if (auto g = weak.lock()) g->removeSelf();
+                                               progressSync().saveProgress();
+                                               tapBusy = false;
+                                           }});
 }
 
 void LevelSelect::addCircuitButton(int circuit, double x, double y, bool open) {
@@ -220,7 +229,7 @@ void LevelSelect::addCircuitButton(int circuit, double x, double y, bool open) {
             if (e.phase == "began" && n) n->setFillColor(0.9);
             if (e.phase == "cancelled" && n) n->setFillColor(0.5);
             if (e.phase != "ended" || tapBusy) return;
-            playTap();
+            qv::ui::playTap();
             if (n) n->setFillColor(0.5);
             showCircuitPopup(circuit);
         };
@@ -255,7 +264,7 @@ void LevelSelect::addDeveloperButton(double x, double y) {
         if (e.phase == "began" && n) n->setFillColor(0.9);
         if (e.phase == "cancelled" && n) n->setFillColor(0.5);
         if (e.phase != "ended" || tapBusy) return;
-        playTap();
+        qv::ui::playTap();
         if (n) n->setFillColor(0.5);
         showDeveloperCircuit();
     };
@@ -281,34 +290,54 @@ void LevelSelect::buildMainScreen() {
     addCircuitButton(1, 0.175 * W, 0.5 * H, true);
     addCircuitButton(2, 0.5 * W, 0.4 * H, t.trek1BlueUnlock.value_or(false));
     addCircuitButton(3, 0.825 * W, 0.5 * H, t.trek1WhiteUnlock.value_or(false));
-    addButton(view(), kPracticeButton, "Practice", "images/greenButton.png", "images/greenButtonOver.png",
-              0.175 * W, 0.825 * H, 0.234 * W, 0.106 * W, 15, [this] {
-                  if (tapBusy) return;
-                  playTap();
-                  showPractice();
-              });
+    qv::ui::newPictureButton(&view(), {.id = kPracticeButton,
+                                       .label = "Practice",
+                                       .art = "greenButton",
+                                       .x = 0.175 * W,
+                                       .y = 0.825 * H,
+                                       .width = 0.234 * W,
+                                       .height = 0.106 * W,
+                                       .fontSize = 15,
+                                       .labelDefault = kLabel,
+                                       .labelOver = kPressedLabel,
+                                       .onRelease = [this] {
+                                           if (tapBusy) return;
+                                           qv::ui::playTap();
+                                           showPractice();
+                                       }});
     if (lockFlag(globals().holoLockTable, 1, &LockRecord::g)) addDeveloperButton(0.5 * W, 0.8 * H);
-    addButton(view(), kBackButton, "Back", "images/yellowButton.png", "images/yellowButtonOver.png",
-              0.825 * W, 0.825 * H, 0.234 * W, 0.106 * W, 15, [this] {
-                  if (tapBusy) return;
-                  tapBusy = true;
-                  playTap();
-                  engine::SceneOptions o;
-                  o.effect = "slideDown";
-                  o.time = 400;
-                  engine::composer::gotoScene("menu", o);
-              });
+    qv::ui::newPictureButton(&view(), {.id = kBackButton,
+                                       .label = "Back",
+                                       .art = "yellowButton",
+                                       .x = 0.825 * W,
+                                       .y = 0.825 * H,
+                                       .width = 0.234 * W,
+                                       .height = 0.106 * W,
+                                       .fontSize = 15,
+                                       .labelDefault = kLabel,
+                                       .labelOver = kPressedLabel,
+                                       .onRelease = [this] {
+                                           if (tapBusy) return;
+                                           tapBusy = true;
+                                           qv::ui::playTap();
+                                           engine::SceneOptions o;
+                                           o.effect = "slideDown";
+                                           o.time = 400;
+                                           engine::composer::gotoScene("menu", o);
+                                       }});
 }
 
 void LevelSelect::addPopupClose(const std::shared_ptr<engine::Group>& group, const std::string& id, double x,
                                 double y, double side, std::function<void()> after) {
     std::weak_ptr<engine::Group> weak = group;
-    addCloseButton(*group, id, x, y, side, [this, weak, after = std::move(after)] {
-        tapBusy = false;
-        playTap();
-        if (auto gr = weak.lock()) gr->removeSelf();
-        if (after) after();
-    });
+    qv::ui::newCloseButton(
+        group.get(),
+        {.id = id, .x = x, .y = y, .size = side, .onRelease = [this, weak, after = std::move(after)] {
+             tapBusy = false;
+             qv::ui::playTap();
+             if (auto gr = weak.lock()) gr->removeSelf();
+             if (after) after();
+         }});
 }
 
 void LevelSelect::addSmoke(engine::Group& group, int level, double x, double y, const std::string& name) {

@@ -1,33 +1,12 @@
 // The parts of the level select's popups.
 #include "select/popup_parts.hpp"
 
-#include "app/shell/music.hpp"
 #include "app/shell/shell_state.hpp"
 #include "app/state/globals.hpp"
-#include "engine/audio/audio.hpp"
 
 namespace qv::select {
 
 using engine::Color;
-
-std::shared_ptr<engine::Rect> addCover(engine::Group& parent) {
-    const auto& s = shell::shellState();
-    auto cover = engine::display::newRect(&parent, s.W / 2, s.H / 2, s.W * 1.5, s.H * 1.5);
-    cover->setFillColor(0, 0, 0);
-    cover->alpha = 0.6;
-    cover->isHitTestable = true;
-    cover->addTouchListener([](const engine::TouchEvent&) { return true; });
-    cover->addTapListener([](const engine::TapEvent&) { return true; });
-    return cover;
-}
-
-std::shared_ptr<engine::Image> addBox(engine::Group& parent, double x, double y, double w, double h) {
-    auto box = engine::display::newImageRect(&parent, "images/blankBox.png", w, h);
-    box->x = x;
-    box->y = y;
-    box->setFillColor(0.6);
-    return box;
-}
 
 std::shared_ptr<engine::Text> addText(engine::Group& parent, const std::string& text, double size, double x,
                                       double y, Color colour, double wrap) {
@@ -39,32 +18,6 @@ std::shared_ptr<engine::Text> addText(engine::Group& parent, const std::string& 
     def.align = engine::TextAlign::Center;
     def.color = colour;
     return engine::display::newText(&parent, def, x, y);
-}
-
-engine::widget::ButtonPtr addButton(engine::Group& parent, const std::string& id, const std::string& label,
-                                    const std::string& image, const std::string& pressed, double x, double y,
-                                    double w, double h, double fontSize, std::function<void()> release) {
-    engine::widget::ButtonDef d;
-    d.id = id;
-    d.x = x;
-    d.y = y;
-    d.width = w;
-    d.height = h;
-    d.defaultFile = image;
-    d.overFile = pressed;
-    d.label = label;
-    d.font = shell::kDisplayFont;
-    d.fontSize = fontSize;
-    d.labelDefault = Color::grey(0.9);
-    d.labelOver = Color::grey(0.4);
-    if (release) d.onRelease = [release](const engine::widget::ButtonEvent&) { release(); };
-    return engine::widget::newButton(&parent, d);
-}
-
-engine::widget::ButtonPtr addCloseButton(engine::Group& parent, const std::string& id, double x, double y,
-                                         double side, std::function<void()> release) {
-    return addButton(parent, id, "", "images/xButton.png", "images/xButtonOver.png", x, y, side, side, 10,
-                     std::move(release));
 }
 
 void addMark(engine::Group& parent, const std::string& id, bool first, bool done, double x, double y,
@@ -98,13 +51,6 @@ void addCellTexts(engine::Group& parent, const std::string& prefix, int level, C
     auto shown = addText(parent, time, 8, x, faceTop + 0.86 * span, Color::grey(0.25));
     fitWidth(*shown);
     shown->name = prefix + "Time" + std::to_string(level);
-}
-
-void playTap() {
-    Globals& g = globals();
-    engine::audio::PlayDef d;
-    d.channel = shell::kTapChannel;
-    g.tapChannel = engine::audio::play(g.tapSound, d);
 }
 
 }  // namespace qv::select

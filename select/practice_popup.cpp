@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/shell/shell_state.hpp"
+#include "app/state/seconds_text.hpp"
 #include "engine/fx/paints.hpp"
 #include "select/circuits.hpp"
 #include "select/level_select.hpp"
@@ -23,12 +24,6 @@ const char* kPracticeTutorial =
 
 bool noTime(double t) {
     return std::fabs(t - kNoTimeA) < 1e-9;
-}
-
-std::string twoDecimals(double t) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2f", t);
-    return buf;
 }
 
 struct StyleRow {
@@ -75,8 +70,8 @@ void LevelSelect::showPractice() {
     Globals& g = globals();
     auto group = engine::display::newGroup(sceneView_.get());
     group->name = kPracticePopup;
-    addCover(*group);
-    addBox(*group, W / 2, H / 2, 0.99 * W, 0.99 * H);
+    qv::ui::newCover(group.get(), {.scale = 1.5});
+    qv::ui::newBox(group.get(), {.x = W / 2, .y = H / 2, .width = 0.99 * W, .height = 0.99 * H});
     auto title = addText(*group, "Practice", 20, W / 2, 0.025 * H);
     title->anchorY = 0;
     title->name = kPracticeTitle;
@@ -91,10 +86,19 @@ void LevelSelect::showPractice() {
         const double stripW = 0.12 * W, stripH = 0.1 * H;
         const bool known = i <= static_cast<int>(recordTimes_.size());
         const bool open = known && (i == 1 || lockFlag(g.levelLockTable, i, &LockRecord::g));
-        addButton(*group, practiceCellId(i), "",
-                  open ? "images/levelButton.png" : "images/levelButtonLocked.png",
-                  open ? "images/levelButtonOver.png" : "images/levelButtonLocked.png", x, y, bw, bh, 10,
-                  open ? std::function<void()>([this, i] { showSoloRace(i); }) : std::function<void()>());
+        qv::ui::newPictureButton(
+            group.get(), {.id = practiceCellId(i),
+                          .art = open ? "images/levelButton.png" : "images/levelButtonLocked.png",
+                          .overArt = open ? "images/levelButtonOver.png" : "images/levelButtonLocked.png",
+                          .x = x,
+                          .y = y,
+                          .width = bw,
+                          .height = bh,
+                          .fontSize = 10,
+                          .labelDefault = kLabel,
+                          .labelOver = kPressedLabel,
+                          .onRelease = open ? std::function<void()>([this, i] { showSoloRace(i); })
+                                            : std::function<void()>()});
         auto strip =
             engine::display::newImageRect(group.get(), "images/raceTrackBackGround.png", stripW, stripH);
         strip->x = x;
@@ -105,7 +109,7 @@ void LevelSelect::showPractice() {
         const double t = recordTimes_[i - 1];
         addCellTexts(*group, "practice", i,
                      Color::grey(lockFlag(g.levelLockTable, i, &LockRecord::g) ? 0.3 : 0.6),
-                     noTime(t) ? "-" : twoDecimals(t), x, y, bw, bh);
+                     noTime(t) ? "-" : secondsText(t), x, y, bw, bh);
 
         // Three separate thresholds, each strictly under: right for `a`, middle for `b`, left for `c`.
         const StarThresholds stars =
@@ -148,14 +152,14 @@ void LevelSelect::showSoloRace(int level) {
     const auto& s = shell::shellState();
     const double W = s.W, H = s.H;
     Globals& g = globals();
-    playTap();
+    qv::ui::playTap();
     launch::writeRaceFields({.level = std::clamp(level, 1, kLevelCount), .kind = launch::RaceKind::Plain}, g);
 
     auto group = engine::display::newGroup(sceneView_.get());
     group->name = kSoloRacePopup;
     soloPopup_ = group;
-    addCover(*group);
-    addBox(*group, W / 2, H / 2, 0.65 * W, 0.65 * H);
+    qv::ui::newCover(group.get(), {.scale = 1.5});
+    qv::ui::newBox(group.get(), {.x = W / 2, .y = H / 2, .width = 0.65 * W, .height = 0.65 * H});
     addText(*group, "Solo Race", 18, W / 2, 0.24 * H);
     auto status = addText(*group, "Choose Game Mode", 12, W / 2, 0.34 * H);
     status->name = kSoloStatus;
@@ -167,10 +171,20 @@ void LevelSelect::showSoloRace(int level) {
         const bool open = styleOpen(g, g.currentLevel, row.style);
         const double x = W / 2 + (k - 1.5) * 0.14 * W;
         const RaceStyle style = row.style;
-        auto b = addButton(
-            *group, soloStyleId(style), row.label, open ? row.image : "images/rndBtnGrey.png",
-            open ? row.pressed : "images/rndBtnGrey.png", x, 0.5 * H, side, side, 9,
-            open ? std::function<void()>([this, style] { styleTap(style); }) : std::function<void()>());
+        auto b = qv::ui::newPictureButton(
+            group.get(), {.id = soloStyleId(style),
+                          .label = row.label,
+                          .art = open ? row.image : "images/rndBtnGrey.png",
+                          .overArt = open ? row.pressed : "images/rndBtnGrey.png",
+                          .x = x,
+                          .y = 0.5 * H,
+                          .width = side,
+                          .height = side,
+                          .fontSize = 9,
+                          .labelDefault = kLabel,
+                          .labelOver = kPressedLabel,
+                          .onRelease = open ? std::function<void()>([this, style] { styleTap(style); })
+                                            : std::function<void()>()});
         b->setLabelColor(open ? Color::grey(0.2) : Color::rgb(1, 1, 1), Color::rgb(1, 1, 1));
         if (style == RaceStyle::Mirror) b->xScale = -1;
         if (style == RaceStyle::Invert) b->yScale = -1;
@@ -204,7 +218,7 @@ void LevelSelect::showSoloRace(int level) {
 void LevelSelect::styleTap(RaceStyle style) {
     if (tapBusy) return;
     tapBusy = true;
-    if (style != RaceStyle::Normal) playTap();
+    if (style != RaceStyle::Normal) qv::ui::playTap();
     Globals& g = globals();
     // Written afresh with empty ghost lists, so no earlier race's ghost can ride along.
     soloFields(style);

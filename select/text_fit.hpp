@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "engine/native/utf8.hpp"
+
 namespace qv::select {
 
 // The longest start of `name` that fits: the whole name (at most 28 characters) when it is no wider than
@@ -12,9 +14,8 @@ namespace qv::select {
 std::string fitPlayerName(const std::string& name, double maxWidth,
                           const std::function<double(const std::string&)>& width);
 
-// The first `count` UTF-8 characters of `text` (a broken sequence counts byte by byte).
-std::string utf8Prefix(const std::string& text, std::size_t count);
-std::size_t utf8Length(const std::string& text);
+using engine::native::utf8Length;
+using engine::native::utf8Prefix;
 
 // A leg time: "-" for 0, else two decimals.
 std::string legTime(double seconds);

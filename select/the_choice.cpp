@@ -25,8 +25,8 @@ engine::GroupPtr showTheChoice(engine::Group& parent, bool& busy,
     const double W = s.W, H = s.H;
     auto group = engine::display::newGroup(&parent);
     group->name = kTheChoiceName;
-    addCover(*group);
-    addBox(*group, W / 2, H / 2, 0.75 * W, 0.65 * H);
+    qv::ui::newCover(group.get(), {.scale = 1.5});
+    qv::ui::newBox(group.get(), {.x = W / 2, .y = H / 2, .width = 0.75 * W, .height = 0.65 * H});
     addText(*group, "The Choice", 20, W / 2, 0.25 * H);
     addText(*group, "Choose your preferred control scheme.", 12, W / 2, 0.42 * H, engine::Color::rgb(1, 1, 1),
             0.6 * W);
@@ -34,16 +34,34 @@ engine::GroupPtr showTheChoice(engine::Group& parent, bool& busy,
     auto pick = [weak, &busy, picked](const std::string& gravity) {
         if (busy) return;
         busy = true;
-        playTap();
+        qv::ui::playTap();
         if (auto g = weak.lock()) g->removeSelf();
         applyTheChoice(globals(), gravity);
         if (picked) picked(gravity);
         busy = false;
     };
-    addButton(*group, kChoiceNormal, "Normal", "images/greenButton.png", "images/greenButtonOver.png",
-              0.37 * W, 0.65 * H, 0.2 * W, 0.0625 * W, 10, [pick] { pick("norm"); });
-    addButton(*group, kChoiceZero, "Zero", "images/redButton.png", "images/redButtonOver.png", 0.63 * W,
-              0.65 * H, 0.2 * W, 0.0625 * W, 10, [pick] { pick("zero"); });
+    qv::ui::newPictureButton(group.get(), {.id = kChoiceNormal,
+                                           .label = "Normal",
+                                           .art = "greenButton",
+                                           .x = 0.37 * W,
+                                           .y = 0.65 * H,
+                                           .width = 0.2 * W,
+                                           .height = 0.0625 * W,
+                                           .fontSize = 10,
+                                           .labelDefault = kLabel,
+                                           .labelOver = kPressedLabel,
+                                           .onRelease = [pick] { pick("norm"); }});
+    qv::ui::newPictureButton(group.get(), {.id = kChoiceZero,
+                                           .label = "Zero",
+                                           .art = "redButton",
+                                           .x = 0.63 * W,
+                                           .y = 0.65 * H,
+                                           .width = 0.2 * W,
+                                           .height = 0.0625 * W,
+                                           .fontSize = 10,
+                                           .labelDefault = kLabel,
+                                           .labelOver = kPressedLabel,
+                                           .onRelease = [pick] { pick("zero"); }});
     return group;
 }
 

@@ -3,6 +3,7 @@
 
 #include "app/state/globals.hpp"
 #include "engine/display/display.hpp"
+#include "levels/car_art.hpp"
 #include "settings/scene_kit.hpp"
 #include "settings/unlockables.hpp"
 
@@ -18,8 +19,7 @@ struct ShelfCar {
     int car;
     const char* name;
     double w, h;
-    const char *plain1, *plain2, *gold1, *gold2, *locked1, *locked2;  // locked: none for cars 2 and 4
-    Offset body;                                                      // from (A, B)
+    Offset body;  // from (A, B)
     double wheel;
     Offset wheel1, wheel2;
     double nameBelow;
@@ -27,81 +27,51 @@ struct ShelfCar {
 
 // Daradiv's body width (63) sets the steps: its centre 1.5 widths right of the label, the others 2.5 apart.
 const ShelfCar kShelf[] = {
-    {2,
-     "Daradiv",
-     63,
-     32,
-     "images/cars/tumblerRed.png",
-     "images/cars/tumblerWheelTop.png",
-     "images/cars/tumblerBody1Gold.png",
-     "images/cars/tumblerBody2Gold.png",
-     nullptr,
-     nullptr,
-     {0, 0},
-     35,
-     {40, 2},
-     {-40, 2},
-     21},
-    {4,
-     "McQuor",
-     59,
-     28,
-     "images/cars/mcQuorBody1.png",
-     "images/cars/mcQuorBody2.png",
-     "images/cars/mcQuorBody1Gold.png",
-     "images/cars/mcQuorBody2Gold.png",
-     nullptr,
-     nullptr,
-     {157.5, -4},
-     35,
-     {42, 4},
-     {-39, 4},
-     25},
-    {5,
-     "Vuzer",
-     65,
-     28,
-     "images/cars/vuzerBody1.png",
-     "images/cars/vuzerBody2.png",
-     "images/cars/vuzerBody1Gold.png",
-     "images/cars/vuzerBody2Gold.png",
-     "images/cars/vuzerBody1Blackout.png",
-     "images/cars/vuzerBody2Blackout.png",
-     {315, -2},
-     35,
-     {44, 2},
-     {-45, 2},
-     23},
-    {1,
-     "QuorPod",
-     83,
-     34,
-     "images/cars/quorPod.png",
-     "images/cars/quorPod2.png",
-     "images/cars/quorPodGold.png",
-     "images/cars/quorPod2Gold.png",
-     "images/cars/quorPodBlackout.png",
-     "images/cars/quorPod2Blackout.png",
-     {472.5, 1},
-     35,
-     {25, -1},
-     {-25, -1},
-     20},
-    {3,
-     "Silhouette",
-     65,
-     23,
-     "images/cars/silhouetteBody.png",
-     "images/cars/silhouetteBody2.png",
-     "images/cars/silhouetteBodyGold.png",
-     "images/cars/silhouetteBody2Gold.png",
-     "images/cars/silhouetteBodyBlackout.png",
-     "images/cars/silhouetteBody2Blackout.png",
-     {630, 4},
-     36,
-     {41, -4},
-     {-46, -4},
-     17},
+    {.car = 2,
+     .name = "Daradiv",
+     .w = 63,
+     .h = 32,
+     .body = {0, 0},
+     .wheel = 35,
+     .wheel1 = {40, 2},
+     .wheel2 = {-40, 2},
+     .nameBelow = 21},
+    {.car = 4,
+     .name = "McQuor",
+     .w = 59,
+     .h = 28,
+     .body = {157.5, -4},
+     .wheel = 35,
+     .wheel1 = {42, 4},
+     .wheel2 = {-39, 4},
+     .nameBelow = 25},
+    {.car = 5,
+     .name = "Vuzer",
+     .w = 65,
+     .h = 28,
+     .body = {315, -2},
+     .wheel = 35,
+     .wheel1 = {44, 2},
+     .wheel2 = {-45, 2},
+     .nameBelow = 23},
+    {.car = 1,
+     .name = "QuorPod",
+     .w = 83,
+     .h = 34,
+     .body = {472.5, 1},
+     .wheel = 35,
+     .wheel1 = {25, -1},
+     .wheel2 = {-25, -1},
+     .nameBelow = 20},
+    {.car = 3,
+     .name = "Silhouette",
+     .w = 65,
+     .h = 23,
+     .body = {630, 4},
+     .wheel = 36,
+     .wheel1 = {41, -4},
+     .wheel2 = {-46, -4},
+     .nameBelow = 17},
 };
 
 std::optional<int> unlockFlag(const CollectTable& c, int car) {
@@ -139,8 +109,8 @@ void buildCarShelf(engine::widget::ScrollView& strip, engine::Vec2 label, double
         const std::string id = "car" + std::to_string(s.car);
         const auto flag = unlockFlag(g.collectTable, s.car);
         if (flag && *flag == 0) {
-            part(c, s.locked1, s.w, s.h, x, y, id + "Body1");
-            part(c, s.locked2, s.w, s.h, x, y, id + "Body2");
+            part(c, carArt(s.car).blackout[0], s.w, s.h, x, y, id + "Body1");
+            part(c, carArt(s.car).blackout[1], s.w, s.h, x, y, id + "Body2");
             part(c, "images/cars/wheels/wheelBlank.png", s.wheel, s.wheel, x + s.wheel1.x, y + s.wheel1.y,
                  id + "Wheel1");
             part(c, "images/cars/wheels/wheelBlank.png", s.wheel, s.wheel, x + s.wheel2.x, y + s.wheel2.y,
@@ -153,9 +123,10 @@ void buildCarShelf(engine::widget::ScrollView& strip, engine::Vec2 label, double
         const int colour = lookIndex(stats.CAR_COLOR, g.colorTable.size());
         const int decal = lookIndex(stats.DECAL, g.decalTable.size());
         const int wheel = lookIndex(stats.WHEEL, g.wheelTable.size());
-        const char* art1 = colour == 20 ? s.gold1 : s.plain1;
+        const char* art1 = colour == 20 ? carArt(s.car).gold[0] : carArt(s.car).plain[0];
         auto body1 = part(c, art1, s.w, s.h, x, y, id + "Body1");
-        auto body2 = part(c, colour == 20 ? s.gold2 : s.plain2, s.w, s.h, x, y, id + "Body2");
+        auto body2 = part(c, colour == 20 ? carArt(s.car).gold[1] : carArt(s.car).plain[1], s.w, s.h, x, y,
+                          id + "Body2");
         auto w1 =
             part(c, g.wheelTable[wheel - 1], s.wheel, s.wheel, x + s.wheel1.x, y + s.wheel1.y, id + "Wheel1");
         auto w2 =

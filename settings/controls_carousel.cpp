@@ -46,7 +46,7 @@ void GameSettings::openCarousel() {
     Globals& g = globals();
     carousel_ = engine::display::newGroup(&view());
     carousel_->name = names::kCarousel;
-    newCover(carousel_.get(), 0.6);
+    newCover(carousel_.get(), {.alpha = 0.6});
     const double bw = 0.75 * W(), bh = 0.9 * H();
     auto box = engine::display::newImageRect(carousel_.get(), "images/blankBox.png", bw, bh);
     box->x = W() / 2;
@@ -95,7 +95,7 @@ void GameSettings::openCarousel() {
     engine::widget::newButton(carousel_.get(), close);
     newPictureButton(carousel_.get(), {.id = names::kCarouselSelect,
                                        .label = "Select",
-                                       .colour = "green",
+                                       .art = "greenButton",
                                        .x = W() / 2,
                                        .y = H() / 2 + 0.4 * bh,
                                        .width = 0.2 * W(),

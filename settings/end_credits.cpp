@@ -54,7 +54,7 @@ class EndCredits : public engine::Scene {
         after(1500, [this] { startDrift(background_, drift_); });
         newPictureButton(&view(), {.id = names::kExit,
                                    .label = "Exit",
-                                   .colour = "yellow",
+                                   .art = "yellowButton",
                                    .x = 0.89 * W(),
                                    .y = 0.89 * H(),
                                    .width = 0.18 * W(),

@@ -85,7 +85,7 @@ void GameSettings::create(engine::SceneEvent&) {
     buildSliders();
     newPictureButton(&view(), {.id = names::kBack,
                                .label = "Back",
-                               .colour = "yellow",
+                               .art = "yellowButton",
                                .x = 0.89 * W(),
                                .y = 0.89 * H(),
                                .width = 0.18 * W(),
@@ -96,7 +96,7 @@ void GameSettings::create(engine::SceneEvent&) {
     const double trackLeft = 0.4 * W();
     newPictureButton(&view(), {.id = names::kControlsSetup,
                                .label = "Controls Setup",
-                               .colour = "green",
+                               .art = "greenButton",
                                .x = trackLeft + 0.1 * W(),
                                .y = 0.575 * H(),
                                .width = 0.2 * W(),
@@ -129,13 +129,14 @@ void GameSettings::buildXtremePanel() {
 
 void GameSettings::buildBottomBoxes() {
     struct Box {
-        const char *title, *text, *label, *colour, *id;
+        const char *title, *text, *label, *art, *id;
         void (GameSettings::*action)();
     };
     const Box boxes[] = {
-        {"Reset All", "Reset all game progress so far", "Reset All", "red", names::kResetAll, nullptr},
-        {"Credits", "Roll the game credits", "Roll 'Em", "blue", names::kRollEm, &GameSettings::rollCredits},
-        {"Tutorial", "Play Game Tutorial", "Play", "green", names::kPlay, &GameSettings::playTutorial},
+        {"Reset All", "Reset all game progress so far", "Reset All", "redButton", names::kResetAll, nullptr},
+        {"Credits", "Roll the game credits", "Roll 'Em", "blueButton", names::kRollEm,
+         &GameSettings::rollCredits},
+        {"Tutorial", "Play Game Tutorial", "Play", "greenButton", names::kPlay, &GameSettings::playTutorial},
     };
     const double bw = 0.25 * W(), bh = 0.35 * H();
     double x = 0.015 * W() + bw / 2;
@@ -150,7 +151,7 @@ void GameSettings::buildBottomBoxes() {
         auto action = b.action;
         newPictureButton(&view(), {.id = b.id,
                                    .label = b.label,
-                                   .colour = b.colour,
+                                   .art = b.art,
                                    .x = x,
                                    .y = y + 0.27 * bh,
                                    .width = 0.6 * bw,

@@ -1,9 +1,7 @@
 #include "settings/scene_kit.hpp"
 
-#include "app/shell/music.hpp"
 #include "app/shell/shell_state.hpp"
 #include "app/state/globals.hpp"
-#include "engine/audio/audio.hpp"
 #include "engine/display/display.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/time/transition.hpp"
@@ -24,13 +22,6 @@ void goTo(const std::string& scene, const std::string& effect, double ms) {
     engine::composer::gotoScene(scene, options);
 }
 
-void playTap() {
-    Globals& g = globals();
-    engine::audio::PlayDef def;
-    def.channel = shell::kTapChannel;
-    g.tapChannel = engine::audio::play(g.tapSound, def);
-}
-
 std::shared_ptr<engine::Text> newLabel(engine::Group* parent, const std::string& text, double size, double x,
                                        double y, double width, engine::Color color, const std::string& name) {
     engine::TextDef def;
@@ -46,42 +37,13 @@ std::shared_ptr<engine::Text> newLabel(engine::Group* parent, const std::string&
     return t;
 }
 
-engine::widget::ButtonPtr newPictureButton(engine::Group* parent, const PictureButton& b) {
-    engine::widget::ButtonDef def;
-    def.id = b.id;
-    def.x = b.x;
-    def.y = b.y;
-    def.width = b.width;
-    def.height = b.height;
-    def.defaultFile = "images/" + b.colour + "Button.png";
-    def.overFile = b.colour == "grey" ? def.defaultFile : "images/" + b.colour + "ButtonOver.png";
-    def.label = b.label;
-    def.font = shell::kDisplayFont;
-    def.fontSize = b.fontSize;
-    def.labelDefault = engine::Color::rgb(1, 1, 1);
-    def.labelOver = engine::Color::rgb(0, 0, 0);
-    if (b.onRelease) def.onRelease = [fn = b.onRelease](const engine::widget::ButtonEvent&) { fn(); };
-    return engine::widget::newButton(parent, def);
-}
-
-std::shared_ptr<engine::Rect> newCover(engine::Group* parent, double alpha, const std::string& name) {
-    auto r = engine::display::newRect(parent, W() / 2, H() / 2, W(), H());
-    r->setFillColor(0, 0, 0, 1);
-    r->alpha = alpha;
-    r->isHitTestable = true;
-    r->addTouchListener([](const engine::TouchEvent&) { return true; });
-    r->addTapListener([](const engine::TapEvent&) { return true; });
-    if (!name.empty()) r->name = name;
-    return r;
-}
-
 BoxDialog newBoxDialog(engine::Group* parent, const BoxDialogDef& def) {
     BoxDialog d;
     d.group = engine::display::newGroup(parent);
     d.group->name = def.name;
     d.boxWidth = def.width;
     d.boxHeight = def.height;
-    newCover(d.group.get(), 0.6);
+    newCover(d.group.get(), {.alpha = 0.6});
     d.box = engine::display::newImageRect(d.group.get(), "images/blankBox.png", def.width, def.height);
     d.box->x = W() / 2;
     d.box->y = H() / 2;
@@ -94,15 +56,11 @@ BoxDialog newBoxDialog(engine::Group* parent, const BoxDialogDef& def) {
 
 engine::widget::ButtonPtr addCloseCross(const BoxDialog& d, const std::string& id, double size,
                                         std::function<void()> onRelease) {
-    engine::widget::ButtonDef def;
-    def.id = id;
-    def.x = W() / 2 + d.boxWidth / 2 - size / 4;
-    def.y = H() / 2 - d.boxHeight / 2 + size / 4;
-    def.width = def.height = size;
-    def.defaultFile = "images/xButton.png";
-    def.overFile = "images/xButtonOver.png";
-    def.onRelease = [fn = std::move(onRelease)](const engine::widget::ButtonEvent&) { fn(); };
-    return engine::widget::newButton(d.group.get(), def);
+    return ui::newCloseButton(d.group.get(), {.id = id,
+                                              .x = W() / 2 + d.boxWidth / 2 - size / 4,
+                                              .y = H() / 2 - d.boxHeight / 2 + size / 4,
+                                              .size = size,
+                                              .onRelease = std::move(onRelease)});
 }
 
 namespace {

@@ -1,5 +1,5 @@
-// Small builders the settings, trophy room and credits scenes share: content size, tap sound, texts,
-// image buttons, touch-swallowing covers, the box dialog and the endless background drift.
+// Small builders the settings, trophy room and credits scenes share: content size, texts, the box dialog
+// and the endless background drift. Buttons, covers and the tap sound come from the UI kit (app/ui).
 #pragma once
 
 #include <functional>
@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/state/handles.hpp"
+#include "app/ui/kit.hpp"
 #include "engine/display/group.hpp"
 #include "engine/display/image.hpp"
 #include "engine/display/shapes.hpp"
@@ -15,31 +16,20 @@
 
 namespace qv::settings {
 
+using ui::newCover;
+using ui::newPictureButton;
+using ui::playTap;
+
 double W();
 double H();
 
 // A scene change with that effect over `ms`.
 void goTo(const std::string& scene, const std::string& effect, double ms);
 
-// The shared tap sound on channel 32; its playback goes to `tapChannel`.
-void playTap();
-
 // White text in the display font, centred on (x, y); `width` wraps it (0: one line per newline).
 std::shared_ptr<engine::Text> newLabel(engine::Group* parent, const std::string& text, double size, double x,
                                        double y, double width = 0, engine::Color color = {1, 1, 1, 1},
                                        const std::string& name = {});
-
-// The game's coloured picture buttons: "yellow", "red", "blue", "green" or "grey" ("images/<c>Button.png",
-// pressed "images/<c>ButtonOver.png"; grey has no pressed picture). The action runs on release.
-struct PictureButton {
-    std::string id, label, colour = "yellow";
-    double x = 0, y = 0, width = 86, height = 40, fontSize = 12;
-    std::function<void()> onRelease;
-};
-engine::widget::ButtonPtr newPictureButton(engine::Group* parent, const PictureButton& def);
-
-// A full-screen black rectangle at `alpha` that takes every touch and tap, so nothing beneath reacts.
-std::shared_ptr<engine::Rect> newCover(engine::Group* parent, double alpha, const std::string& name = {});
 
 // The in-scene popup form: cover at 0.6, the grey box "images/blankBox.png" in the middle, its title near
 // the top and a centred text above the middle. Buttons and the close cross are added by the caller.

@@ -81,7 +81,7 @@ class Unlockables : public engine::Scene {
         const double backX = 0.12 * W(), backY = 0.907 * H(), backW = 0.18 * W();
         newPictureButton(&view(), {.id = names::kTrophyBack,
                                    .label = "Back",
-                                   .colour = "yellow",
+                                   .art = "yellowButton",
                                    .x = backX,
                                    .y = backY,
                                    .width = backW,
@@ -270,7 +270,7 @@ class Unlockables : public engine::Scene {
         std::weak_ptr<engine::Group> popup = d.group;
         newPictureButton(d.group.get(), {.id = names::kGotIt,
                                          .label = "Got It",
-                                         .colour = "green",
+                                         .art = "greenButton",
                                          .x = W() / 2,
                                          .y = H() / 2 + 0.3 * bh,
                                          .width = 0.234 * W(),

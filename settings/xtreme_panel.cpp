@@ -78,7 +78,7 @@ void GameSettings::refreshXtremeTexts(bool description) {
 
 void GameSettings::buildXtremeButton() {
     if (xtremeButton_) xtremeButton_->removeSelf();
-    PictureButton def;
+    ui::PictureButtonDef def;
     def.id = names::kXtremeButton;
     def.x = panelX_;
     def.y = panelY_ + 0.32 * panelH_;
@@ -86,11 +86,11 @@ void GameSettings::buildXtremeButton() {
     def.height = panelH_ / 4;
     def.fontSize = 9;
     if (xtremeEntryAllowed(globals())) {
-        def.colour = "yellow";
+        def.art = "yellowButton";
         def.label = "Enter Xtreme " + std::to_string(xtremeLevel() + 1);
         def.onRelease = [this] { openChain(ResetKind::EnterXtreme); };
     } else {
-        def.colour = "grey";
+        def.art = def.overArt = "greyButton";
         def.label = xtremeLevel() == 0 ? "Xtreme Off" : "Xtreme On";
     }
     xtremeButton_ = newPictureButton(xtremeHolder_.get(), def);
@@ -116,7 +116,7 @@ void GameSettings::openChain(ResetKind kind) {
         const double left = W() / 2 - 0.2 * bw, right = W() / 2 + 0.2 * bw, y = H() / 2 + 0.34 * bh;
         newPictureButton(d.group.get(), {.id = first ? names::kDialogRed : names::kDialogRed2,
                                          .label = red,
-                                         .colour = "red",
+                                         .art = "redButton",
                                          .x = redLeft ? left : right,
                                          .y = y,
                                          .width = 0.3 * bw,
@@ -125,7 +125,7 @@ void GameSettings::openChain(ResetKind kind) {
                                          .onRelease = onRed});
         newPictureButton(d.group.get(), {.id = first ? names::kDialogGreen : names::kDialogGreen2,
                                          .label = green,
-                                         .colour = "green",
+                                         .art = "greenButton",
                                          .x = redLeft ? right : left,
                                          .y = y,
                                          .width = 0.3 * bw,
@@ -183,7 +183,7 @@ void GameSettings::resetAllProgress() {
     if (tapBusy_) return;
     tapBusy_ = true;
     playTap();
-    if (secondDialog_) newCover(secondDialog_.get(), 0.1);
+    if (secondDialog_) newCover(secondDialog_.get(), {.alpha = 0.1});
     applyReset(globals(), ResetKind::ResetAll);
     refreshXtremeTexts(true);
     buildXtremeButton();
@@ -196,7 +196,7 @@ void GameSettings::enterXtreme() {
     if (tapBusy_) return;
     tapBusy_ = true;
     playTap();
-    if (secondDialog_) newCover(secondDialog_.get(), 0.1);
+    if (secondDialog_) newCover(secondDialog_.get(), {.alpha = 0.1});
     applyReset(globals(), ResetKind::EnterXtreme, xtremeLevel() + 1);
     progressSync().saveProgress();
     if (auto t = secondText_.lock()) t->setText("All Data Reset\n\nAI Difficulty Increased");

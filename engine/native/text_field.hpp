@@ -7,6 +7,7 @@
 
 #include "engine/display/group.hpp"
 #include "engine/display/text.hpp"
+#include "engine/native/utf8.hpp"
 
 namespace engine {
 class Rect;
@@ -114,10 +115,5 @@ using TextFieldPtr = std::shared_ptr<TextField>;
 TextFieldPtr newTextField(Group* parent, const TextFieldDef& def);
 // A text box: several lines, wrapped at its width; return starts a new line.
 TextFieldPtr newTextBox(Group* parent, const TextFieldDef& def);
-
-// UTF-8 helpers the fields use: valid characters only, counted and cut by characters.
-std::string validUtf8(const std::string& s);
-int utf8Length(const std::string& s);
-std::string dropLastCharacter(const std::string& s);
 
 }  // namespace engine::native

@@ -1,7 +1,5 @@
-// UTF-8 checks for typed text: malformed bytes are dropped, characters counted and removed whole.
-#include <string>
-
-#include "engine/native/text_field.hpp"
+// UTF-8 checks: malformed bytes are dropped, characters counted, cut and removed whole.
+#include "engine/native/utf8.hpp"
 
 namespace engine::native {
 namespace {
@@ -36,11 +34,22 @@ std::string validUtf8(const std::string& s) {
     return out;
 }
 
-int utf8Length(const std::string& s) {
-    int n = 0;
+std::size_t utf8Length(std::string_view s) {
+    std::size_t n = 0;
     for (unsigned char c : s)
         if (!isContinuation(c)) ++n;
     return n;
+}
+
+std::string utf8Prefix(std::string_view s, std::size_t n) {
+    std::size_t count = 0, i = 0;
+    for (; i < s.size(); ++i) {
+        if (!isContinuation(static_cast<unsigned char>(s[i]))) {
+            if (count == n) break;
+            ++count;
+        }
+    }
+    return std::string(s.substr(0, i));
 }
 
 std::string dropLastCharacter(const std::string& s) {

@@ -1,7 +1,10 @@
 // The boss's hits and the end of a won battle: squeals and hit poses, the second form's bounce, the flip
 // counter silenced at the defeat.
+#include <cmath>
+
 #include "engine/audio/audio.hpp"
 #include "engine/display/sprite/sprite.hpp"
+#include "engine/physics/world.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/time/timer.hpp"
 #include "race/boss_battle.hpp"
@@ -169,6 +172,32 @@ TEST_F(BossEndTest, ADroppedCoinBobs) {
     EXPECT_NEAR(coin->y - y0, 4 - 4 * 0.05, 0.5) << "on its way down";
     h->advance(1000);
     EXPECT_LT(coin->y - y0, 1) << "and back up";
+}
+
+// Wandering monsters hit where they are drawn: each body is on its picture after every frame, and every
+// most have moved off their starts within three seconds.
+TEST_F(BossEndTest, WanderingMonstersKeepTheirBodiesOnTheirPictures) {
+    mirroredFight(18, RaceStyleKind::Normal);
+    globals().startEnemies();
+    auto& world = engine::physics::World::current();
+    std::vector<std::pair<race::ObjPtr, engine::Vec2>> monsters;
+    for (const auto& e : globals().enemyTable)
+        if (auto m = e.enemy.lock()) monsters.push_back({m, {m->x, m->y}});
+    ASSERT_GT(monsters.size(), 30u);
+    for (int frame = 0; frame < 180; ++frame) {
+        h->frames(1);
+        for (const auto& [m, start] : monsters) {
+            if (!m->parent()) continue;
+            auto body = world.bodyOf(*m);
+            ASSERT_TRUE(body) << race::objType(m.get());
+            const auto at = body->position();
+            ASSERT_NEAR(at.x, m->x, 0.01) << race::objType(m.get()) << " frame " << frame;
+            ASSERT_NEAR(at.y, m->y, 0.01) << race::objType(m.get()) << " frame " << frame;
+        }
+    }
+    std::size_t moved = 0;
+    for (const auto& [m, start] : monsters) moved += std::hypot(m->x - start.x, m->y - start.y) > 1;
+    EXPECT_GT(moved, monsters.size() / 2) << "the monsters wander";
 }
 
 // Both defeats mute channel 25 and let go of the counter sound; a counter that was not playing is left

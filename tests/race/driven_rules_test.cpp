@@ -247,12 +247,13 @@ TEST_F(DrivenRules, LevelFifteenSwitchPitAndMirror) {
     h->advance(1500);  // every contact event on the switch starts the 500 ms drop again
     EXPECT_DOUBLE_EQ(o.bridgeRelease1->y, -4652);
     EXPECT_DOUBLE_EQ(o.bridgeRelease4->y, -1640);
-    // A pit ball in a return sensor fades over 3000 ms and is back in the pit.
+    // A pit ball in a return sensor fades over 3000 ms and is back in the pit. The sensors reach up out of
+    // the rock beside the trench: the ball lies on the ledge by the right one, its lower part in it.
     const auto& pit = race().levelLoad->ballPit.front();
     ASSERT_FALSE(o.pitBalls.empty());
     auto ball = o.pitBalls.front();
-    ball->x = o.ballSensorL->x;
-    ball->y = o.ballSensorL->y;
+    ball->x = o.ballSensorR->x;
+    ball->y = o.ballSensorR->y - 125 - pit.radius + 10;
     h->advance(2900);
     EXPECT_GT(ball->alpha, 0) << "still fading";
     h->advance(300);

@@ -22,8 +22,9 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 // A glance at the race every kGlanceMin to kGlanceMax seconds.
 constexpr double kGlanceMin = 0.1, kGlanceMax = 0.25;
-// Nothing gained along the course for this long (seconds): the player has given up.
-constexpr double kStuckAfter = 15;
+// Nothing gained along the course for this long (seconds): the player has given up. In a rotation race
+// a car stopped where the pull holds it gets on once the view has turned on (up to half a turn).
+constexpr double kStuckAfter = 15, kRotationStuckAfter = 40;
 // Less than kStallReach px in the last second with a wheel down: stalled (against a step, on a crest); it
 // jumps, at most every kStallJumpGap seconds. Standing still (on its roof) it jumps every kStillJumpGap.
 constexpr double kStallReach = 80, kStallJumpGap = 1.5, kStillJumpGap = 1.0, kStandStill = 10;
@@ -39,12 +40,11 @@ constexpr double kFallingOnto = 300;
 constexpr double kStopOnFace = 120;
 // A loop's sensor is passed when the car's middle comes this close (px).
 constexpr double kLoopSensorReach = 80;
-// A rotation race: gravity turns with the view, so a person waits longer for the pull to come round before
-// giving up; the button is pressed once the other side's pull is worth this much more (cosine), a pull
-// along the road counting kTurnAlong (in a loop kTurnAlongLoop) of one into it; within kLoopReach inradii
-// of a loop's centre the car is in the loop, and a car stalled there forgets the loop for kLoopSkip s.
-constexpr double kRotationStuckAfter = 40, kTurnWorth = 0.1, kTurnAlong = 0.4, kTurnAlongLoop = 0.5;
-constexpr double kLoopReach = 1.1, kLoopSkip = 3;
+// A rotation race: gravity is turned over once the other side's pull is worth this much more (cosine);
+// on the road a pull along the course counts kRoadAlong of one into the surface, in a loop (within
+// kLoopReach inradii of its centre) one round the loop kLoopAlong of one out from its centre. Stalled in
+// a loop, the player leaves it to the road for kLoopSkip seconds and tries again.
+constexpr double kTurnWorth = 0.1, kRoadAlong = 0.4, kLoopAlong = 0.5, kLoopReach = 1.1, kLoopSkip = 3;
 constexpr int kPedalFinger = 1, kGravityFinger = 2, kStickFinger = 3, kTapFinger = 4;
 
 }  // namespace
@@ -114,10 +114,10 @@ bool PlayerDriver::step(ScriptRecorder& rec) {
         const auto v = r->bodyPhys->linearVelocity();
         std::fprintf(stderr,
                      "t %.2f car (%.0f, %.0f) angle %.0f v (%.0f, %.0f) cursor %zu lap %d cp %d/%d flipped "
-                     "%d pedal %d ground %d%d\n",
+                     "%d pedal %d ground %d%d loop %d%d%d\n",
                      g.roundedTime, p.x, p.y, r->bodyGroup->rotation, v.x, v.y, cursor_, g.lapCount,
                      g.checkPoint1Count, g.checkPoint2Count, r->gravityFlipped, pedal_, r->backCanJump,
-                     r->frontCanJump);
+                     r->frontCanJump, g.loopSensor1Count, g.loopSensor2Count, g.loopSensor3Count);
     }
     // Out of a portal: where is the car now, and on which surface.
     if (g.inPortal)
@@ -157,6 +157,16 @@ void PlayerDriver::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r) {
     const auto v = r.bodyPhys->linearVelocity();
     const double carScale = r.carScale;
     const bool down = r.backCanJump || r.frontCanJump;
+    const double moved = seen_.size() > 1 && now_ - seenAt_.front() > 0.8 ? length(p - seen_.front()) : 1e9;
+    if (g.rotationLevel) {
+        wantFlipped_ = rotationSide(r, p, moved);
+        if ((r.gravityFlipped != 0) != wantFlipped_) flipGravity(rec);
+        bool byLoop = false;
+        for (const levelgen::Loop& lp : t_.loops)
+            byLoop = byLoop || length(p - lp.centre) < 2.5 * lp.inradius;
+        roadHands(rec, r, moved, byLoop);
+        return;
+    }
     // Over to the ceiling half way up the far bend (or where the climb up it stalls), back to the floor
     // half way down the near one: the car stands on the wall and falls on round.
     const double ahead = (p.x - c_.rightX) * carScale, behind = (p.x - c_.leftX) * carScale;
@@ -198,12 +208,45 @@ void PlayerDriver::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r) {
             loopMarks_ = {false, false, false};
     }
     if (!byLoop) loopMarks_ = {false, false, false};
-    const double moved = seen_.size() > 1 && now_ - seenAt_.front() > 0.8 ? length(p - seen_.front()) : 1e9;
     // Hung in a loop with gravity turned to its top (too slow to go round): gravity back, and round again.
     if (moved < kStallReach && loopMarks_[0] && !loopMarks_[2] && now_ - lastGravity_ > 1.5)
         wantFlipped_ = !wantFlipped_, loopMarks_ = {false, false, false}, loopRetry_ = true;
-    if (g.rotationLevel) wantFlipped_ = rotationSide(r, moved);
     if ((r.gravityFlipped != 0) != wantFlipped_) flipGravity(rec);
+    roadHands(rec, r, moved, byLoop);
+}
+
+// In a rotation race gravity turns with the view (a full turn every 80 s) and the button only reverses
+// it, so no side is always "down": the player watches the pull come round and turns it over once the
+// other way presses the car into its road (and on along the course) clearly better, then rides it. In a
+// loop the pull that carries the car round points out from the loop's centre and on round it.
+bool PlayerDriver::rotationSide(qv::race::RaceContext& r, Vec p, double moved) {
+    const engine::Vec2 G = engine::physics::World::current().gravity();
+    const double gl = std::hypot(G.x, G.y);
+    const bool flipped = r.gravityFlipped != 0;
+    if (gl <= 0) return flipped;
+    const Vec n = c_.normals[cursor_];
+    const Vec ahead = unit(c_.pts[(cursor_ + 1) % c_.pts.size()] - c_.pts[cursor_]);
+    Vec want = unit(ahead * kRoadAlong - n);
+    bool inLoop = false;
+    for (const levelgen::Loop& lp : t_.loops)
+        if (length(p - lp.centre) < lp.inradius * kLoopReach && now_ >= loopSkipUntil_) {
+            const Vec out = unit(p - lp.centre);
+            want = unit(out + Vec{out.y, -out.x} * (kLoopAlong * t_.carScale));
+            inLoop = true;
+        }
+    if (inLoop && moved < kStallReach && now_ - loopSkipUntil_ > 1)
+        loopSkipUntil_ = now_ + kLoopSkip, want = unit(ahead * kRoadAlong - n);
+    const double worth = (G.x * want.x + G.y * want.y) / gl * (flipped ? -1 : 1);
+    return worth < -kTurnWorth ? !flipped : flipped;
+}
+
+// The pedals and jump on the road: what the hands do whichever way gravity is turned.
+void PlayerDriver::roadHands(ScriptRecorder& rec, qv::race::RaceContext& r, double moved, bool byLoop) {
+    const qv::Globals& g = qv::globals();
+    const Vec p{r.bodyGroup->x, r.bodyGroup->y};
+    const auto v = r.bodyPhys->linearVelocity();
+    const double carScale = r.carScale;
+    const bool down = r.backCanJump || r.frontCanJump;
     // The pedal that turns the wheels the way of the course depends on the view and the side: the player
     // sees the wheels turn the wrong way and swaps.
     // Stopped at the foot of a loop, too slow to climb its entry face: back away for a run-up, then on.
@@ -256,31 +299,6 @@ void PlayerDriver::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r) {
         }
     }
     if (!pedal_ && letGoOf_ && !spinning_ && setPedal(rec, letGoOf_)) letGoOf_ = 0;
-}
-
-// A rotation race: the world's gravity turns with the view and the button only reverses it, so neither
-// side is "down". The player keeps the pull that presses the car into the road it drives and a little on
-// along it (in a loop: out from its centre and on round it), and presses the button once the other side's
-// pull is clearly the better one.
-bool PlayerDriver::rotationSide(qv::race::RaceContext& r, double moved) {
-    const engine::Vec2 G = engine::physics::World::current().gravity();
-    const double gl = std::hypot(G.x, G.y);
-    const bool flipped = r.gravityFlipped != 0;
-    if (gl <= 0) return flipped;
-    const Vec p{r.bodyGroup->x, r.bodyGroup->y};
-    const Vec ahead = unit(c_.pts[(cursor_ + 1) % c_.pts.size()] - c_.pts[cursor_]);
-    const Vec road = unit(ahead * kTurnAlong - c_.normals[cursor_]);
-    Vec want = road;
-    for (const levelgen::Loop& lp : t_.loops)
-        if (length(p - lp.centre) < lp.inradius * kLoopReach && now_ >= skipLoopsUntil_) {
-            const Vec out = unit(p - lp.centre);
-            want = unit(out + Vec{out.y, -out.x} * (kTurnAlongLoop * t_.carScale));
-            // Hung in the loop, too slow for the pull: back to the road for a while, then a new try.
-            if (moved < kStallReach && now_ - skipLoopsUntil_ > 1)
-                skipLoopsUntil_ = now_ + kLoopSkip, want = road;
-        }
-    const double worth = (G.x * want.x + G.y * want.y) / gl * (flipped ? -1 : 1);
-    return worth < -kTurnWorth ? !flipped : flipped;
 }
 
 void PlayerDriver::zeroGDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::race::Drive& d) {

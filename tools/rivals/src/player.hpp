@@ -35,9 +35,9 @@ class PlayerDriver {
   private:
     void glance(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r, qv::race::Drive& d);
     void gravityDrive(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r);
+    bool rotationSide(qv::race::RaceContext& r, levelgen::Vec p, double moved);
+    void roadHands(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r, double moved, bool byLoop);
     void zeroGDrive(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r, qv::race::Drive& d);
-    // A rotation race: the side whose pull presses the car into its road (moved: px in the last second).
-    bool rotationSide(qv::race::RaceContext& r, double moved);
     // Each returns false (and changes nothing) when the hands may not move yet.
     bool ready(double gap = kInputGap) const { return now_ - lastInput_ >= gap; }
     bool setPedal(engine::testing::ScriptRecorder& rec, int want);  // 0 none, 1 gas, 2 brake
@@ -53,15 +53,15 @@ class PlayerDriver {
     double now_ = 0, nextGlanceAt_ = 0, lastInput_ = -10, lastGravity_ = -10, lastProgress_ = 0;
     bool going_ = false, wantFlipped_ = false, wasInPortal_ = false, stickHeld_ = false, spinning_ = false;
     int pedal_ = 0, letGoOf_ = 0;
-    double loopBackAt_ = 0;   // when it turned gravity back in a loop
-    bool loopRetry_ = false;  // fell back from a loop: tries it again once off its first sensor
+    double loopBackAt_ = 0;      // when it turned gravity back in a loop
+    double loopSkipUntil_ = -1;  // a rotation race: leaves the loops to the road until then
+    bool loopRetry_ = false;     // fell back from a loop: tries it again once off its first sensor
     std::vector<bool> loopMarks_ = std::vector<bool>(3, false);
     std::vector<levelgen::Vec> seen_;  // where the car was at each glance of the last second
     std::vector<double> seenAt_;
     double zeroSlowSince_ = 0, dodgeUntil_ = -1;  // zero gravity: backing off a wedge
     int dodgeSide_ = 1;
-    double backUntil_ = -1;        // backing off a loop's foot until then (-1: not)
-    double skipLoopsUntil_ = -10;  // a rotation race: hung in a loop, it drives as on the road until then
+    double backUntil_ = -1;  // backing off a loop's foot until then (-1: not)
     double lastJump_ = -10, stillSince_ = 0, lastRepress_ = -10;
     bool trace_ = false;
     double traceEvery_ = 1, lastTrace_ = -10;
