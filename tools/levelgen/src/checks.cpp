@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "catalogue.hpp"
+#include "gate_fit.hpp"
 #include "generate.hpp"
 #include "levels/level_facts.hpp"
 #include "levels/level_library.hpp"
@@ -217,6 +218,15 @@ CheckReport checkLevel(int n, const std::filesystem::path& root, const Track* tr
         if (L.arrowSigns)
             for (std::size_t i = 0; i < L.arrowSigns->size(); ++i)
                 openAt((*L.arrowSigns)[i].x, (*L.arrowSigns)[i].y, "arrow sign " + num(i + 1));
+        // A gravity gate a flying car can pass above or below lets it keep the gravity it should lose. The
+        // tutorial's two gates (level 1) stand on the floor, where its lessons drive.
+        for (std::size_t i = 0; i < L.gravSensors.size(); ++i) {
+            const auto& g = L.gravSensors[i];
+            const bool tutorial = n == 1 && i < 2;
+            const std::string why = gateFault(*track, {g.x, g.y, g.imageW, g.height, g.width}, !tutorial);
+            if (!why.empty())
+                err("gravity gate " + num(i + 1) + " at (" + num(g.x) + ", " + num(g.y) + "): " + why);
+        }
         for (const auto& f : track->src.value("fixed", nlohmann::json::array())) {
             const std::string what = f.size() > 2 ? f[2].get<std::string>() : "a fixed race point";
             openAt(f[0], f[1], what);

@@ -329,6 +329,14 @@ void drawOverview(const Track& t, const nlohmann::json& L, const std::filesystem
             cairo_stroke(cr);
         }
     }
+    // Gravity gates: the picture, and its two sensors at the picture's edges.
+    for (const auto& g : L.value("gravSensors", nlohmann::json::array())) {
+        const double x = g["x"], iw = g["imageW"], sw = g["width"];
+        box({{"x", x}, {"y", g["y"]}, {"width", iw}, {"height", g["imageH"]}}, 0.7, 0.3, 1);
+        for (const double side : {-1.0, 1.0})
+            box({{"x", x + side * (iw / 2 - sw / 2)}, {"y", g["y"]}, {"width", sw}, {"height", g["height"]}},
+                1, 1, 1);
+    }
     for (const auto& sw : L["secretSwitch"]) dot(sw["x"], sw["y"], 40, 1, 1, 0);
     for (const auto& key : {"lockBlockTable", "lockBlockTable2", "levelBoulder"})
         if (L.contains(key))

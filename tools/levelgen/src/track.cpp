@@ -258,14 +258,18 @@ void Track::addPiece(const std::string& body, Polygon p) {
     bodies[body].polys.push_back(std::move(p));
 }
 
-bool Track::open(Vec p) const {
+bool Track::inRoom(Vec p) const {
     bool inside = false;
     for (std::size_t i = 0, j = room.size() - 1; i < room.size(); j = i++) {
         const Vec a = room[i], b = room[j];
         if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x)
             inside = !inside;
     }
-    if (!inside) return false;
+    return inside;
+}
+
+bool Track::open(Vec p) const {
+    if (!inRoom(p)) return false;
     for (const auto& poly : platforms)
         if (contains(poly, p)) return false;
     return true;

@@ -65,6 +65,8 @@ struct Track {
     double minY() const { return startCoord.y - tileRows * tileH / 2; }
     double maxY() const { return startCoord.y + tileRows * tileH / 2; }
 
+    // Inside the room's outline, platforms or not.
+    bool inRoom(Vec p) const;
     // Inside the open space and clear of every solid piece.
     bool open(Vec p) const;
     // "floor:0.25", "ceiling:0.5", "bendRight:0.5", "bendLeft:0.5" with `up` pixels into the open space.
