@@ -79,9 +79,8 @@ void addPanels(Registry& r) {
     add(r, "newLoginBox.png", 384, 256, 2, [](cairo_t* cr) {
         panel(cr, 384, 256, 22, withAlpha(hex("#ffffff"), 0.95), withAlpha(hex("#dfe6f0"), 0.95), 5);
         roundRect(cr, 12, 12, 360, 40, 14);
+        // The bar stays blank: the sign-in scene writes its own title ("Sign In") on it.
         fillLinear(cr, 0, 12, 0, 52, {{0, hex("#4a8cf0")}, {1, hex("#2456b8")}});
-        // The panel's title bar carries the game's name, so the sign-in panel never shows an empty bar.
-        text(cr, "Quorvex Racing", 192, 32, 20, ink::white, Align::centre, 1.6);
     });
     add(r, "newUserBg.png", 384, 288, 2, [](cairo_t* cr) {
         panel(cr, 384, 288, 22, withAlpha(hex("#ffffff"), 0.95), withAlpha(hex("#dfe6f0"), 0.95), 5);
