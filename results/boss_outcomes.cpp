@@ -16,7 +16,7 @@ void developerOutcome(Globals& g, Visit& v) {
     int beaten = 0;
     for (const auto& r : g.holoLockTable) beaten += on(r.h);
     const double boss = g.bossTime.value_or(0);
-    const std::string bossText = twoDecimalsText(boss);
+    const std::string bossText = secondsText(boss);
     const std::string lv = std::to_string(level);
     if (!(v.levelTime < boss)) {
         t.AiLossRecord = t.AiLossRecord.value_or(0) + 1;

@@ -228,37 +228,11 @@ void judge(Globals& g, Visit& v) {
 }
 
 bool choiceApplies(const Globals& g, int level) {
-    return on(g.collectTable.gotAllFirst) && on(g.collectTable.choiceChecked) && level != 9 && level != 18;
+    return on(g.collectTable.gotAllFirst) && on(g.collectTable.choiceChecked) && !isBossLevel(level);
 }
 
 void resetChallengeData(Globals& g) {
     g.challengeData = ChallengeData{};
-}
-
-namespace {
-bool continuation(unsigned char c) {
-    return (c & 0xC0) == 0x80;
-}
-}  // namespace
-
-std::string utf8Prefix(const std::string& s, int chars) {
-    if (chars <= 0) return {};
-    std::size_t i = 0;
-    int n = 0;
-    while (i < s.size()) {
-        if (!continuation(static_cast<unsigned char>(s[i]))) {
-            if (n == chars) break;
-            ++n;
-        }
-        ++i;
-    }
-    return s.substr(0, i);
-}
-
-int utf8Chars(const std::string& s) {
-    int n = 0;
-    for (unsigned char c : s) n += !continuation(c);
-    return n;
 }
 
 }  // namespace qv::results

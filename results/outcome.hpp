@@ -123,10 +123,6 @@ std::optional<SetupError> setUpNextRace(Globals& g);
 // "The Choice" of gravity applies to the level.
 bool choiceApplies(const Globals& g, int level);
 
-// Names are cut by whole UTF-8 characters: the first `chars` characters, and the count of characters.
-std::string utf8Prefix(const std::string& s, int chars);
-int utf8Chars(const std::string& s);
-
 // A fresh `challengeData`.
 void resetChallengeData(Globals& g);
 

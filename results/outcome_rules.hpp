@@ -3,12 +3,12 @@
 #pragma once
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/state/globals.hpp"
+#include "app/state/seconds_text.hpp"
 #include "levels/level_facts.hpp"
 
 namespace qv::results::detail {
@@ -42,12 +42,6 @@ inline bool isModeRace(const Globals& g) {
 
 inline const char* modeWord(int circuit) {
     return circuit == 1 ? "Mirror" : circuit == 2 ? "Invert" : "Rotation";
-}
-
-inline std::string twoDecimalsText(double t) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", t);
-    return buf;
 }
 
 inline int decalTableSize(const Globals& g) {

@@ -1,7 +1,6 @@
 // The unlock chain of holo and mode races: places, the long texts of a first completion, the letters and
 // counts each place opens; and the verdicts of own-ghost and practice runs.
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 #include "results/outcome.hpp"
@@ -200,11 +199,8 @@ void ghostOrPracticeOutcome(Globals& g, Visit& v) {
                 "Nice Ghost Run!!!\n\nBut you didn't quite\nbeat your old record.\n\nGive it another try!";
         else if (v.oldRecord > 900)
             v.message = "Nice Ghost Run!!!\n\nYou set a new record!";
-        else {
-            char buf[64];
-            std::snprintf(buf, sizeof buf, "%.2f", v.oldRecord);
-            v.message = std::string("Nice Ghost Run!!!\n\nYou beat your old record of ") + buf + "!";
-        }
+        else
+            v.message = "Nice Ghost Run!!!\n\nYou beat your old record of " + secondsText(v.oldRecord) + "!";
     } else if (g.soloLevel) {
         rec(g.modeLockTable, g.currentLevel).g = true;
         v.message =

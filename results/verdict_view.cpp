@@ -7,6 +7,7 @@
 #include "engine/display/sprite/sprites.hpp"
 #include "engine/fx/emitter.hpp"
 #include "engine/fx/paints.hpp"
+#include "engine/native/utf8.hpp"
 #include "levels/level_facts.hpp"
 #include "results/results_scene.hpp"
 #include "results/results_scene_class.hpp"
@@ -179,8 +180,8 @@ void ResultsScene::scoreboard(Globals& g) {
 std::string ResultsScene::fitScoreName(const std::string& name) {
     int count = 28;
     std::string shown = name;
-    while (count > 0 && measure(shown) > 0.13 * W_) shown = utf8Prefix(name, --count);
-    return utf8Prefix(shown, 28);
+    while (count > 0 && measure(shown) > 0.13 * W_) shown = engine::native::utf8Prefix(name, --count);
+    return engine::native::utf8Prefix(shown, 28);
 }
 
 double ResultsScene::measure(const std::string& s) const {
@@ -357,9 +358,10 @@ void ResultsScene::carPicture(Globals& g, double x, double y) {
 
 std::string ResultsScene::fitName(const std::string& name) {
     const double limit = 0.155 * W_;
-    if (measure(name) <= limit) return utf8Prefix(name, 28);
-    std::string cut = utf8Prefix(name, 27);
-    while (!cut.empty() && measure(cut) > limit) cut = utf8Prefix(cut, utf8Chars(cut) - 1);
+    if (measure(name) <= limit) return engine::native::utf8Prefix(name, 28);
+    std::string cut = engine::native::utf8Prefix(name, 27);
+    while (!cut.empty() && measure(cut) > limit)
+        cut = engine::native::utf8Prefix(cut, engine::native::utf8Length(cut) - 1);
     return cut;
 }
 

@@ -1,6 +1,7 @@
 // The verdict, the holo places and the unlock chain, the rank and the refill, on the shared table.
 #include "results/outcome.hpp"
 
+#include "engine/native/utf8.hpp"
 #include "tests/results/results_fixture.hpp"
 
 namespace qv::resultstest {
@@ -234,10 +235,10 @@ TEST_F(OutcomeTest, AStarNeedsATimeStrictlyBelowItsThreshold) {
 }
 
 TEST_F(OutcomeTest, NamesAreCutByWholeCharacters) {
-    EXPECT_EQ(results::utf8Prefix("Zoë Åström", 3), "Zoë");
-    EXPECT_EQ(results::utf8Prefix("日本語の名前", 2), "日本");
-    EXPECT_EQ(results::utf8Chars("日本語"), 3);
-    EXPECT_EQ(results::utf8Prefix("abc", 10), "abc");
+    EXPECT_EQ(engine::native::utf8Prefix("Zoë Åström", 3), "Zoë");
+    EXPECT_EQ(engine::native::utf8Prefix("日本語の名前", 2), "日本");
+    EXPECT_EQ(engine::native::utf8Length("日本語"), 3u);
+    EXPECT_EQ(engine::native::utf8Prefix("abc", 10), "abc");
 }
 
 // A developer race leaves `extremeMode` as the race before it had it: the next developer race's target is
