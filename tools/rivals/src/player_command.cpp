@@ -10,6 +10,7 @@
 #include "app/state/globals.hpp"
 #include "bands.hpp"
 #include "commands.hpp"
+#include "levels/level_facts.hpp"
 #include "recorder.hpp"
 
 namespace rivals {
@@ -48,7 +49,7 @@ int runBossDrive(const std::set<int>& asked, const std::vector<int>& cars, const
                  const std::filesystem::path& root) {
     std::set<int> levels;
     for (const int l : asked)
-        if (l == 9 || l == 18) levels.insert(l);
+        if (qv::isBossLevel(l)) levels.insert(l);
     if (levels.empty()) levels = {9, 18};
     int failures = 0;
     std::printf("%-5s %-8s %-4s %9s  %s\n", "level", "car", "seed", "time", "verdict");
