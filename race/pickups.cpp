@@ -17,18 +17,17 @@
 
 namespace qv::race {
 
-namespace {
-
-// Per race: what was taken (kept alive, so a removed object's address is never reused within the race).
+// Per race (`RaceContext::pickups`): what was taken (kept alive, so a removed object's address is never
+// reused within the race).
 struct PickupState {
-    RaceContext* ctx = nullptr;
     std::vector<ObjPtr> taken;
     bool canonSensor1Hit = false, canonSensor3Hit = false;
 };
-std::unique_ptr<PickupState> gState;
+
+namespace {
 
 PickupState* state(RaceContext& ctx) {
-    return gState && gState->ctx == &ctx ? gState.get() : nullptr;
+    return ctx.pickups.get();
 }
 
 bool take(PickupState& s, engine::DisplayObject* o) {
@@ -285,8 +284,7 @@ bool frontWheelCollision(RaceContext& ctx, const engine::physics::CollisionEvent
 
 void installPickups() {
     addRaceExtension("pickups", [](RaceContext& c) {
-        gState = std::make_unique<PickupState>();
-        gState->ctx = &c;
+        c.pickups = std::make_shared<PickupState>();
         installLevelRules(c);
         // On the body ahead of the lap rules (whose listener ends the event's dispatch), whatever order the
         // extensions were registered in.
@@ -320,7 +318,7 @@ void installPickups() {
                 });
         });
         c.hooks.destroy.push_back([](RaceContext& r) {
-            if (state(r)) gState.reset();
+            r.pickups.reset();
         });
     });
 }
