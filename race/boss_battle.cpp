@@ -556,7 +556,6 @@ void fiveHitsOnceFighting(RaceContext& r, std::weak_ptr<BossBattle> w) {
 
 }  // namespace
 
-
 void installBossBattle() {
     addRaceExtension("bossBattle", [](RaceContext& c) {
         Globals& g = globals();

@@ -317,9 +317,7 @@ void installPickups() {
                     return false;
                 });
         });
-        c.hooks.destroy.push_back([](RaceContext& r) {
-            r.pickups.reset();
-        });
+        c.hooks.destroy.push_back([](RaceContext& r) { r.pickups.reset(); });
     });
 }
 
