@@ -167,7 +167,6 @@ GroupPtr makeMirrorImage(RaceContext& ctx, double x, double y, double rotation, 
     auto gr = engine::Group::create();
     gr->name = "mirrorImageGroup";
     o.mirrorImageGroup = gr;
-    g.mirrorImageGroup = gr;
     boostSprite(gr.get(), r);
     auto body = engine::display::newImageRect(gr.get(), gold ? r.carBodyImageGold : r.carBodyImage,
                                               r.carBodyWidth, r.carBodyHeight);
@@ -216,7 +215,6 @@ void buildMirrorZoneAndSpinBlocks(RaceContext& ctx) {
         return makeMirrorImage(*c, x, y, r, b, f);
     };
 
-    g.spinBlock.clear();
     for (const SpinBlock& s : ctx.levelLoad->spinBlock) {
         ObjPtr block;
         if (ctx.level == 10) {
@@ -239,7 +237,6 @@ void buildMirrorZoneAndSpinBlocks(RaceContext& ctx) {
         }
         block->name = "spinBlock";
         o.spinBlock.push_back(block);
-        g.spinBlock.push_back(block);
     }
 }
 
@@ -252,7 +249,6 @@ double plankX(const Bridge& b, int i) {
 void buildBoulders(RaceContext& ctx) {
     Globals& g = globals();
     LevelObjects& o = *ctx.objects;
-    g.boulder.clear();
     for (auto& r : ctx.levelLoad->levelBoulder) {
         auto img = engine::display::newImageRect(ctx.levelObjectsBack.get(), r.image, r.width, r.height);
         img->x = r.x;
@@ -267,7 +263,6 @@ void buildBoulders(RaceContext& ctx) {
         img->name = "boulder";
         keepInSlot(r.name, img);
         o.boulder.push_back(img);
-        g.boulder.push_back(img);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "engine/time/transition.hpp"
 #include "levels/level_facts.hpp"
 #include "race/driving.hpp"
+#include "race/level_objects.hpp"
 #include "race/world.hpp"
 
 namespace qv::race {
@@ -160,7 +161,7 @@ void Drive::startCountdown() {
                             lamp("images/stopLightGreenRound.png", "images/stopLightGreen.png")->name =
                                 "stopLightGreen";
                         g.countGoChannel = playOn(c.sounds.countGoSound, 19);
-                        g.gameIsActive = 1;
+                        g.gameIsActive = RaceActivity::Running;
                         d->activateGame();
                         c.timer(1000, [d] {
                             if (d->stopLightGroup) d->stopLightGroup->removeSelf();
@@ -203,7 +204,7 @@ void Drive::startReplay(Replay& r, const GhostRun& run, double scale) {
 
 void Drive::replayStep(Replay& r) {
     const Globals& g = globals();
-    if (!r.run || g.gameIsActive != 1 || r.k > static_cast<int>(r.run->samples.size())) {
+    if (!r.run || g.gameIsActive != RaceActivity::Running || r.k > static_cast<int>(r.run->samples.size())) {
         r.running = false;
         r.ended = true;
         return;
@@ -262,7 +263,7 @@ void Drive::replayStep(Replay& r) {
 
 void Drive::activateGame() {
     Globals& g = globals();
-    if (g.gameIsActive != 1 || activated) return;
+    if (g.gameIsActive != RaceActivity::Running || activated) return;
     activated = true;
     RaceContext& c = *ctx;
     const bool nineOr18 = isBossLevel(c.level);
@@ -337,7 +338,7 @@ void Drive::moveAlongFrame() {
         r.dot->y = p.y;
         r.dot->alpha = r.alpha > 0 ? 0.5 : r.alpha;
     };
-    if (g.gameIsActive == 1) {
+    if (g.gameIsActive == RaceActivity::Running) {
         if (c.ghostRun && !bossBattle(c)) placeDot(ghostReplay);
         if (g.holoRace)
             for (const auto& r : holoReplay) placeDot(r);
@@ -431,13 +432,13 @@ void Drive::resumeRace() {
     Globals& g = globals();
     g.prevFrameTime = now();
     g.firstFrame = false;
-    g.gameIsActive = 1;
+    g.gameIsActive = RaceActivity::Running;
 }
 
 void Drive::myTimerFrame(double t) {
     Globals& g = globals();
     RaceContext& c = *ctx;
-    if (g.gameIsActive != 1) return;
+    if (g.gameIsActive != RaceActivity::Running) return;
     if (c.bodyPhys) {
         const auto v = c.bodyPhys->linearVelocity();
         c.speedText->setText(
@@ -462,9 +463,11 @@ void Drive::moveObstacles(double k) {
     const LevelLoad& L = *c.levelLoad;
     // The sand counts frames and is not scaled.
     if (c.level == 10) sandBallsFrame();
+    if (!c.objects) return;
+    LevelObjects& o = *c.objects;
     // Level 14's boulders: roll, retreat, return, re-emerge.
-    for (std::size_t i = 0; i < g.boulder.size() && i < L.levelBoulder.size() && i < 4; ++i) {
-        auto b = g.boulder[i].lock();
+    for (std::size_t i = 0; i < o.boulder.size() && i < L.levelBoulder.size() && i < 4; ++i) {
+        const ObjPtr& b = o.boulder[i];
         if (!b) continue;
         const auto& e = L.levelBoulder[i];
         const bool ceiling = objType(b.get()) == "ceiling";
@@ -495,27 +498,27 @@ void Drive::moveObstacles(double k) {
         }
     }
     if (c.level != 10)
-        for (auto& w : g.spinBlock)
-            if (auto o = w.lock()) o->rotation += k;
+        for (const ObjPtr& s : o.spinBlock)
+            if (s) s->rotation += k;
     if (c.level == 10 || c.level == 15)
-        for (auto& w : g.spinner)
-            if (auto o = w.lock()) o->rotation += (c.level == 10 ? 0.2 : 3) * k;
-    auto platforms = [&](ObjectList& list, const auto& entries) {
+        for (const ObjPtr& s : o.spinner)
+            if (s) s->rotation += (c.level == 10 ? 0.2 : 3) * k;
+    auto platforms = [&](const std::vector<ObjPtr>& list, const auto& entries) {
         for (std::size_t i = 0; i < list.size() && i < entries.size(); ++i) {
-            auto o = list[i].lock();
-            if (!o) continue;
-            if (o->y >= entries[i].moveTo && platformUp)
-                o->y -= 0.4 * k;
+            const ObjPtr& p = list[i];
+            if (!p) continue;
+            if (p->y >= entries[i].moveTo && platformUp)
+                p->y -= 0.4 * k;
             else
                 platformUp = false;
-            if (o->y <= entries[i].y && !platformUp)
-                o->y += 0.4 * k;
+            if (p->y <= entries[i].y && !platformUp)
+                p->y += 0.4 * k;
             else
                 platformUp = true;
         }
     };
-    platforms(g.upDown, L.upDown);
-    platforms(g.downUp, L.downUp);
+    platforms(o.upDown, L.upDown);
+    platforms(o.downUp, L.downUp);
 }
 
 // ---------------------------------------------------------------- the extension

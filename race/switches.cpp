@@ -114,7 +114,6 @@ void buildSwitchesAndLockBlocks(RaceContext& ctx) {
     // 5. lock blocks
     o.lockBlockGroup = engine::Group::create();
     o.lockBlockGroup->name = "lockBlockGroup";
-    g.lockBlockGroup = o.lockBlockGroup;
     k = 0;
     for (auto& r : L.lockBlockTable) {
         ++k;
@@ -132,7 +131,6 @@ void buildSwitchesAndLockBlocks(RaceContext& ctx) {
     // 6. second lock blocks (filled on 5, 10 and 18 only)
     o.lockBlockGroup2 = engine::Group::create();
     o.lockBlockGroup2->name = "lockBlockGroup2";
-    g.lockBlockGroup2 = o.lockBlockGroup2;
     if ((level == 5 || level == 10 || level == 18) && L.lockBlockTable2)
         for (auto& r : *L.lockBlockTable2)
             o.lockBlock2 = lockBlock(*o.lockBlockGroup2, r,

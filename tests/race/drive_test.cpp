@@ -13,6 +13,7 @@
 #include "engine/physics/world.hpp"
 #include "engine/time/transition.hpp"
 #include "race/driving.hpp"
+#include "race/level_objects.hpp"
 #include "tests/race/race_fixture.hpp"
 #include "tests/support/placeholder/placeholder_scenes.hpp"
 
@@ -32,8 +33,8 @@ class DriveTest : public RaceTest {
     }
     // Frames until the light says GO (the frame of GO included).
     void toGo() {
-        for (int i = 0; i < 2000 && globals().gameIsActive != 1; ++i) h->frames(1);
-        ASSERT_EQ(globals().gameIsActive, 1);
+        for (int i = 0; i < 2000 && globals().gameIsActive != RaceActivity::Running; ++i) h->frames(1);
+        ASSERT_EQ(globals().gameIsActive, RaceActivity::Running);
     }
     // Frames until `ms` after the countdown began.
     void toCountdown(double ms) {
@@ -146,7 +147,7 @@ TEST_F(DriveTest, PausedTimeIsNotCounted) {
     toGo();
     h->frames(61);
     const double t = globals().roundedTime;
-    globals().gameIsActive = 0;
+    globals().gameIsActive = RaceActivity::Held;
     h->advance(10000);
     drive().resumeRace();
     h->frames(1);
@@ -329,7 +330,7 @@ TEST_F(DriveTest, LapsNeedBothCheckpointsInOrder) {
     d.carBodyCollision(hit("checkPoint2Box", false));
     d.carBodyCollision(hit("finishBox"));
     EXPECT_EQ(race().lapText->text(), "Finished");
-    EXPECT_EQ(g.gameIsActive, 3);
+    EXPECT_EQ(g.gameIsActive, RaceActivity::Over);
     ASSERT_TRUE(g.levelTime);
     EXPECT_NEAR(lap1 + g.lap2Time, *g.levelTime, 1e-9);
     EXPECT_EQ(g.ghostTable.size(), g.ghostTable2.size());
@@ -693,14 +694,14 @@ TEST_F(DriveTest, ObstaclesMoveOnlyWhileTheClockCounts) {
     const auto& entry = race().levelLoad->levelBoulder.front();
     auto boulder = engine::display::newRect(race().levelObjectsBack.get(), entry.x, entry.y, 20, 20);
     race::setObjType(*boulder, "ground");
-    globals().boulder = {boulder};
+    race().objects->boulder = {boulder};
     ASSERT_LT(entry.x + 30, entry.stopX);
     const double x0 = boulder->x;
-    for (int i = 0; i < 2000 && globals().gameIsActive != 1; ++i) h->frames(1);
+    for (int i = 0; i < 2000 && globals().gameIsActive != RaceActivity::Running; ++i) h->frames(1);
     EXPECT_DOUBLE_EQ(boulder->x, x0);  // still before GO
     h->frames(11);                     // ten counted frames after the first
     EXPECT_NEAR(boulder->x, x0 + 2 * 11, 1e-6);
-    globals().gameIsActive = 0;
+    globals().gameIsActive = RaceActivity::Held;
     h->frames(30);
     EXPECT_NEAR(boulder->x, x0 + 22, 1e-6);
     drive().resumeRace();
