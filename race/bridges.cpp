@@ -206,7 +206,6 @@ GroupPtr makeMirrorImage(RaceContext& ctx, double x, double y, double rotation, 
 }
 
 void buildMirrorZoneAndSpinBlocks(RaceContext& ctx) {
-    Globals& g = globals();
     LevelObjects& o = *ctx.objects;
     if (ctx.level == 15)
         o.mirrorReflect1 = sensorRect(*ctx.levelObjectsBack, 2306, -3489, 940, 1110, "mirrorReflect");
@@ -247,7 +246,6 @@ double plankX(const Bridge& b, int i) {
 }
 
 void buildBoulders(RaceContext& ctx) {
-    Globals& g = globals();
     LevelObjects& o = *ctx.objects;
     for (auto& r : ctx.levelLoad->levelBoulder) {
         auto img = engine::display::newImageRect(ctx.levelObjectsBack.get(), r.image, r.width, r.height);

@@ -27,7 +27,6 @@ ImagePtr image(engine::Group& parent, const std::string& path, double w, double 
 }
 
 void buildSpinnersAndPlatforms(RaceContext& ctx) {
-    Globals& g = globals();
     LevelObjects& o = *ctx.objects;
     auto& world = phys::World::current();
     for (const Spinner& r : ctx.levelLoad->spinner) {
