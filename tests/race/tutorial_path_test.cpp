@@ -113,7 +113,7 @@ TEST_F(TutorialPath, TheTunnelStaysShutUntilTheGravityLessonBegins) {
 TEST_F(TutorialPath, TheCeilingOverTheLoopStaysShutUntilTheSurgeIsSpent) {
     globals().gravityButtonHit = true;  // the gravity lesson has begun
     turnGravity();
-    setCarAt(2250, -480, true);
+    setCarAt(2250, -440, true);
     race().nitroLeft = 1;  // the surge granted after sensor 3, not yet used
     // Upside down the gas drives right: onto sensor 4 (the reminder), then against the block.
     // Thrown back off the block, the car may meet the sensor again: the reminder, at most once per spell.
