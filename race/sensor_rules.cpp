@@ -235,9 +235,9 @@ bool isTextSensor(const std::string& t) {
 }  // namespace
 
 std::vector<PathBlock> pathBlocks() {
-    // Level 1's shape gives each its rock (the level tool checks that it rests there): 1 all but closes
-    // the tunnel, 2 hangs from the ceiling over the loop, 3 stands on the floor after it, 4 hangs from the
-    // ceiling in the zero-gravity stretch and 5 lies over it.
+    // Level 1's shape gives 1-4 their rock (the level tool checks that each rests there): 1 all but shuts
+    // the tunnel, 2 hangs from the ceiling over the loop, 3 stands on the floor after it and 4 hangs from
+    // the ceiling in the zero-gravity stretch; 5 lies in the rock above that stretch's ceiling.
     return {{"pathBlock1", 200, 55, 1695, -306, 0},
             {"pathBlock2", 200, 62, 2605, -515, 0},
             {"pathBlock3", 200, 62, 2860, 110, -90},

@@ -1,8 +1,5 @@
 // The tutorial's path blocks on level 1 as a new player meets them: driven into with the pedals through the
 // real race, each bars the way until its lesson is done, and the last three stay for the whole race.
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,9 +60,6 @@ class TutorialPath : public RaceTest {
         h->touch(pedal, TouchPhase::Began, 1);
         for (double t = 0; t < ms; t += 100) {
             h->advance(100);
-            if (std::getenv("QV_TRACE"))
-                std::printf("%s t=%.0f x=%.0f y=%.0f rot=%.0f talk=%d\n", pedal, t, carX(),
-                            race().bodyGroup->y, race().bodyGroup->rotation, talking());
             if (!talking()) continue;
             for (const auto& [key, text] : kDialogs)
                 if (h->showsText(text)) met.push_back(key);
@@ -174,6 +168,21 @@ TEST_F(TutorialPath, TheLastThreeBlocksStayOnceBothLessonsArePassed) {
     turnGravity();
     drive("brakeButton", 4000);
     EXPECT_LT(carX(), 3844);
+}
+
+TEST_F(TutorialPath, WithItsBlocksStandingTheTutorialStillFinishes) {
+    // Each lap's checkpoints and line, met where the race built them; no block stands on one.
+    const std::vector<engine::DisplayObject*> marks = {
+        race().checkPointSensors[0].get(), race().checkPointSensors[1].get(), race().finishSensor.get()};
+    for (int lap = 0; lap < 2 && globals().gameIsActive != 3; ++lap)
+        for (const engine::DisplayObject* s : marks) {
+            setCarAt(s->x, s->y);
+            h->advance(500);
+        }
+    EXPECT_EQ(globals().gameIsActive, 3);
+    for (const char* b : {"pathBlock3", "pathBlock4", "pathBlock5"}) EXPECT_FALSE(gone(b)) << b;
+    h->advance(2600);
+    EXPECT_EQ(engine::composer::currentName(), "menu");
 }
 
 }  // namespace qv::racetest
