@@ -28,19 +28,21 @@ namespace {
 
 // Cruising between waypoints, and the reach at which a waypoint counts as passed (px/s, px).
 constexpr double kCruise = 420, kReach = 110;
-// The arena deck (its top at -2820, 120 thick, x -1500..1500) with a margin; the way round it is by its
-// left end, since the arena's door closes the right one during the fight.
+// The arena deck (its top at -2820, 120 thick, x -1500..1500) with a margin.
 constexpr double kDeckLeft = -1560, kDeckRight = 1560, kDeckTop = -2880, kDeckBottom = -2640;
-constexpr double kRoundX = -1760, kRoundAbove = -3020, kRoundBelow = -2500;
 // Where the car waits for the boss's gravity spell: over the gravity switch, wheels down.
 constexpr Vec kOverSwitch{0, -2945};
+// On the deck in normal gravity, closer than this (px) to the switch it jumps.
+constexpr double kOnSwitch = 45;
 // Circling the second form (px from the middle of its body, px/s), a quarter turn ahead of the car.
 constexpr double kOrbitRadius = 270, kOrbitSpeed = 360, kOrbitLead = 0.7;
 // Waiting out the boss's shots at a spot (s), circling it this wide and fast (px, px/s).
 constexpr double kShotsFor = 2.5, kDodgeSpeed = 400;
 // The sweep across the line of fire over the deck runs between these heights; a boss closer than
 // kRamAtOnce when it lands is rammed at once.
-constexpr double kDodgeHigh = -3800, kDodgeLow = -2990, kRamAtOnce = 450;
+constexpr double kDodgeHigh = -3800, kDodgeLow = -2990, kRamAtOnce = 250, kDodgeRun = 900;
+// A loose gold ball closer than this (px) is fetched in the first form.
+constexpr double kFetchBall = 700;
 // Ramming the first form: far off the car closes at kRamCruise; within kRamNear it turns the wheels to
 // the boss and coasts in, braking above kRamTop px/s and pushing again below kRamSlow.
 constexpr double kRamCruise = 420, kRamNear = 300, kRamTop = 400, kRamSlow = 40;
@@ -64,8 +66,9 @@ const std::vector<Vec> kToSwitch = {{2520, -450},  {2520, -1300}, {2750, -1450},
 // at -5200), to the cage and through it.
 const std::vector<Vec> kToGauntlets = {{1850, -4870}, {1400, -4860}, {1300, -5125}, {1050, -5125},
                                        {880, -5090},  {594, -5090},  {420, -5090}};
-// Down into the arena clear of the finish and the gold ball, to the right sound sensor.
-const std::vector<Vec> kToArena = {{400, -4700}, {850, -4250}, {1050, -3750}, {1170, -3330}, {1285, -3020}};
+// Down into the arena clear of the finish, to the left sound sensor: the fight starts with the boss on
+// its first spot at the arena's other end, farther than its fire carries.
+const std::vector<Vec> kToArena = {{400, -4700}, {400, -3900}, {-500, -3650}, {-1100, -3350}, {-1285, -3020}};
 // From the gauntlets to the finish, crossing it downwards; from the arena up through it.
 const std::vector<Vec> kFinishFromCage = {{350, -4700}, {0, -4300}, {0, -3950}};
 const std::vector<Vec> kFinishFromArena = {{-150, -3300}, {0, -3700}, {0, -4200}};
@@ -100,20 +103,85 @@ bool BossEighteen::flyLeg(Leg leg, const std::vector<Vec>& way, double reach) {
     }
     while (next_ + 1 < way.size() && length(way[next_] - p_) < reach) ++next_;
     const bool last = next_ + 1 == way.size();
-    fly(way[next_], last ? 300 : kCruise);
+    if (leg == Leg::ToArena)
+        flyInArena(way[next_], last ? 300 : kCruise);
+    else
+        fly(way[next_], last ? 300 : kCruise);
     return last && length(way[next_] - p_) < reach;
 }
 
+namespace {
+
+struct Box {
+    double x0, y0, x1, y1;
+};
+
+// Whether the segment a-b passes through the box (Liang-Barsky clipping).
+bool crosses(Vec a, Vec b, const Box& k) {
+    double t0 = 0, t1 = 1;
+    const Vec d = b - a;
+    auto clip = [&](double p, double q) {
+        if (p == 0) return q >= 0;
+        const double t = q / p;
+        if (p < 0) {
+            if (t > t1) return false;
+            t0 = std::max(t0, t);
+        } else {
+            if (t < t0) return false;
+            t1 = std::min(t1, t);
+        }
+        return true;
+    };
+    return clip(-d.x, a.x - k.x0) && clip(d.x, k.x1 - a.x) && clip(-d.y, a.y - k.y0) &&
+           clip(d.y, k.y1 - a.y) && t0 <= t1;
+}
+
+// The corners the way round the decks and the arena's door goes by.
+const Vec kCorners[] = {{-1760, -3020}, {-1760, -2500}, {1760, -3020}, {1760, -2500}, {-3250, -2200},
+                        {-3250, -1700}, {2850, -2200},  {2850, -1700}, {1450, -3560}, {-480, -4200},
+                        {480, -4200},   {-480, -3900},  {480, -3900}};
+
+}  // namespace
+
 void BossEighteen::flyInArena(Vec to, double speed) {
-    auto above = [](Vec q) { return q.y < (kDeckTop + kDeckBottom) / 2; };
-    auto underDeck = [](Vec q) { return q.x > kDeckLeft && q.x < kDeckRight; };
-    if (above(p_) != above(to) && (underDeck(p_) || underDeck(to))) {
-        // Round the deck's left end: out to it on this side, then across to the other.
-        const Vec here{kRoundX, above(p_) ? kRoundAbove : kRoundBelow};
-        const Vec there{kRoundX, above(to) ? kRoundAbove : kRoundBelow};
-        return fly(p_.x > kRoundX + 120 && underDeck(p_) ? here : there, kCruise);
+    // The decks (and the arena's door wherever it stands), widened by the car's reach.
+    std::vector<Box> rock = {{kDeckLeft, kDeckTop, kDeckRight, kDeckBottom}, {-3060, -2070, 2660, -1830}};
+    // Before the win the finish is kept clear of: with both items taken it would end the first lap,
+    // and the fight is started only in the first.
+    if (!qv::globals().bossBattleWon) rock.push_back({-380, -4130, 380, -3970});
+    if (auto* o = qv::race::levelObjects(*r_); o && o->lockBlock2)
+        rock.push_back(
+            {o->lockBlock2->x - 80, o->lockBlock2->y - 300, o->lockBlock2->x + 80, o->lockBlock2->y + 300});
+    // A box the car is already in (pushed there) is left by the straight way.
+    std::erase_if(rock,
+                  [&](const Box& k) { return p_.x > k.x0 && p_.x < k.x1 && p_.y > k.y0 && p_.y < k.y1; });
+    auto clear = [&](Vec a, Vec b) {
+        return std::none_of(rock.begin(), rock.end(), [&](const Box& k) { return crosses(a, b, k); });
+    };
+    if (clear(p_, to)) return fly(to, speed);
+    // The shortest way by the corners (a handful of points: plain Dijkstra).
+    std::vector<Vec> pts = {p_};
+    for (const Vec& c : kCorners) pts.push_back(c);
+    pts.push_back(to);
+    const std::size_t n = pts.size();
+    std::vector<double> dist(n, 1e18);
+    std::vector<std::size_t> prev(n, 0);
+    std::vector<bool> done(n, false);
+    dist[0] = 0;
+    for (std::size_t round = 0; round < n; ++round) {
+        std::size_t u = n;
+        for (std::size_t i = 0; i < n; ++i)
+            if (!done[i] && (u == n || dist[i] < dist[u])) u = i;
+        if (u == n || dist[u] >= 1e18) break;
+        done[u] = true;
+        for (std::size_t i = 0; i < n; ++i)
+            if (!done[i] && dist[u] + length(pts[i] - pts[u]) < dist[i] && clear(pts[u], pts[i]))
+                dist[i] = dist[u] + length(pts[i] - pts[u]), prev[i] = u;
     }
-    fly(to, speed);
+    if (dist[n - 1] >= 1e18) return fly(to, speed);
+    std::size_t step = n - 1;
+    while (prev[step] != 0) step = prev[step];
+    fly(pts[step], step == n - 1 ? speed : kCruise);
 }
 
 void BossEighteen::hover(Vec at) {
@@ -187,27 +255,59 @@ bool BossEighteen::act(PlayerDriver& pd, engine::testing::ScriptRecorder& rec, q
     return true;
 }
 
+void BossEighteen::onTheSwitch() {
+    // Normal gravity on the arena deck: drive to the switch, and jump there, for only the car's body
+    // (not a wheel) turns it, and the switch stands over the body of a car that drives over it.
+    const double dx = kOverSwitch.x - p_.x;
+    const double facing = std::cos(r_->bodyGroup->rotation * 3.14159265358979 / 180) >= 0 ? 1 : -1;
+    const int toward = (dx > 0) == (facing > 0) ? 1 : 2;
+    if (std::abs(dx) < kOnSwitch) {
+        if (pd_->now_ - lastJump_ > 1 && pd_->tap(*rec_, "jumpButton")) return (void)(lastJump_ = pd_->now_);
+        pd_->setPedal(*rec_, std::abs(v_.x) > 60 ? 3 - toward : 0);
+        return;
+    }
+    // Near it, slowly: the pedal the other way while faster than a walk.
+    const bool fast = std::abs(v_.x) > std::max(80.0, 1.2 * std::abs(dx)) && v_.x * dx > 0;
+    pd_->setPedal(*rec_, fast ? 3 - toward : toward);
+}
+
 void BossEighteen::fightFirstForm() {
     const qv::Globals& g = qv::globals();
     qv::race::BossBattle* b = qv::race::bossBattle();
-    if (r_->gravityMode == "norm") return;  // on the switch already: the race turns it off at its touch
+    if (r_->gravityMode == "norm") return onTheSwitch();
     const bool shows = b->pig && g.enemyContact && b->pig->isVisible && b->pig->alpha > 0;
     if (b->bossSpot != lastSpot_) {
         // A new spot: a boss close by is rammed at once (a hit takes its pending shots with it); one
         // farther off fires along a line about level with the car, so the car sweeps up or down across it.
         lastSpot_ = b->bossSpot, shownSince_ = pd_->now_;
+        if (pd_->trace_)
+            std::fprintf(
+                stderr,
+                "  boss to spot %d at %.2f s (count %d), car (%.0f, %.0f), hits %d form %d gravity %s\n",
+                b->bossSpot, qv::globals().roundedTime, b->count, p_.x, p_.y, g.pigHit, g.bossForm,
+                r_->gravityMode.c_str());
         const auto spot = qv::race::bossSpotPoint(18, b->bossSpot);
         const Vec at{spot.x, spot.y};
         ramAtOnce_ = length(at - p_) < kRamAtOnce;
-        dodgeTo_ = {std::clamp(p_.x, -1350.0, 1150.0),
-                    p_.y > (kDodgeHigh + kDodgeLow) / 2 ? kDodgeHigh : kDodgeLow};
+        // Across the line of fire, whichever way leaves the more room.
+        const Vec u = unit(p_ - at), across{-u.y, u.x};
+        auto inRoom = [](Vec q) {
+            return Vec{std::clamp(q.x, -1350.0, 1150.0), std::clamp(q.y, kDodgeHigh, kDodgeLow)};
+        };
+        const Vec one = inRoom(p_ + across * kDodgeRun), other = inRoom(p_ - across * kDodgeRun);
+        dodgeTo_ = length(one - p_) >= length(other - p_) ? one : other;
     }
     // Under the deck (spots 2 and 3) the boss is left alone: its spell there is waited for over the switch.
     if (!shows || b->bossSpot == 2 || b->bossSpot == 3) return hover(kOverSwitch);
     const Vec target{b->pig->x, b->pig->y + 15};
     // The boss shoots three times at where the car is, 1.0-2.2 s after it lands on a spot: until then
     // the car circles wide of it, moving across its line of fire; then it goes in.
-    if (pd_->now_ - shownSince_ < kShotsFor && !ramAtOnce_) return fly(dodgeTo_, kDodgeSpeed);
+    if (pd_->now_ - shownSince_ < kShotsFor && !ramAtOnce_) {
+        // A loose gold ball close by is taken on the rope meanwhile: the second form needs it at hand.
+        if (!g.jointMade && b->goldBall && length(Vec{b->goldBall->x, b->goldBall->y} - p_) < kFetchBall)
+            return fly({b->goldBall->x, b->goldBall->y}, kDodgeSpeed);
+        return fly(dodgeTo_, kDodgeSpeed);
+    }
     const double dist = length(target - p_);
     const Vec u = unit(target - p_);
     const double along = v_.x * u.x + v_.y * u.y;
@@ -226,14 +326,23 @@ void BossEighteen::fightFirstForm() {
 void BossEighteen::fightSecondForm() {
     const qv::Globals& g = qv::globals();
     qv::race::BossBattle* b = qv::race::bossBattle();
-    if (r_->gravityMode == "norm") return;
+    if (r_->gravityMode == "norm") return onTheSwitch();
     const bool shows = b->pig && g.enemyContact && b->pig->isVisible && b->pig->alpha > 0;
-    if (!g.jointMade) {
-        // The gold ball first, wherever it floats.
-        if (b->goldBall) return flyInArena({b->goldBall->x, b->goldBall->y}, 260);
-        return hover(kOverSwitch);
-    }
-    if (!shows || b->bossSpot == 2 || b->bossSpot == 3) return hover(kOverSwitch);
+    if (pd_->trace_ && b->bossSpot != lastSpot_)
+        std::fprintf(stderr, "  second form: boss to spot %d at %.2f s (count %d)\n", b->bossSpot,
+                     g.roundedTime, b->count);
+    lastSpot_ = b->bossSpot;
+    if (pd_->trace_ && pd_->now_ - ballTraced_ > 1)
+        ballTraced_ = pd_->now_,
+        std::fprintf(stderr, "  second form: ball (%.0f, %.0f) roped %d boss spot %d shows %d hits %d\n",
+                     b->goldBall ? b->goldBall->x : 0.0, b->goldBall ? b->goldBall->y : 0.0, g.jointMade,
+                     b->bossSpot, shows, g.pigHit);
+    // Under the deck the boss is left alone, as in the first form; its spell drops the rope.
+    if (b->bossSpot == 2 || b->bossSpot == 3) return hover(kOverSwitch);
+    // The gold ball first, wherever it floats (the fight knocks it off its rest).
+    if (!g.jointMade)
+        return b->goldBall ? flyInArena({b->goldBall->x, b->goldBall->y}, 300) : hover(kOverSwitch);
+    if (!shows) return hover(kOverSwitch);
     // Circle the boss: the towed ball swings in on the inside of the car's circle.
     circle({b->pig->x, b->pig->y + 65}, kOrbitRadius, kOrbitSpeed);
 }

@@ -34,6 +34,8 @@ class BossEighteen {
     void fightFirstForm();
     void fightSecondForm();
     void hover(Vec at);
+    // Normal gravity on the arena deck: to the gravity switch and turn it.
+    void onTheSwitch();
     // Circles `c` at `radius`, flattened above the arena deck.
     void circle(Vec c, double radius, double speed);
 
@@ -49,6 +51,7 @@ class BossEighteen {
     int side_ = 1, lastRezur_ = 0, lastSpot_ = -1, turn_ = 1;
     bool ramAtOnce_ = false;
     Vec dodgeTo_{0, 0};
+    double ballTraced_ = 0, lastJump_ = -10;
     double shownSince_ = 1e9;  // when the boss last hopped to a spot
     bool fromTop_ = false;
     int lastLap_ = 0;
