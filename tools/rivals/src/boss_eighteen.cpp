@@ -1,12 +1,14 @@
 // Level 18's battle is flown in zero gravity through a cave whose floor course runs through two loops the
 // flight cannot enter, so the driver keeps a way of its own, read off the level's shape: up between the
-// floor's skulls, through the coin creatures and down beside the second loop to the chain wheel; up the
-// right wall past the lower deck, along the ceiling through the gauntlets' switch and their opened cage;
-// down into the arena. In the fight it rams the first form wheels first while it shows above the arena
-// deck, and waits over the gravity switch while the boss is under the deck: the boss's spell there turns
-// normal gravity on, and the car, set down on the switch, turns it off again. The second form is struck
-// only by the gold ball: the car takes the ball on its rope and circles the boss, so the ball it tows
-// swings in. Then out over the arena through the finish and round the laps left.
+// floor's skulls to the coin creatures (the car comes with no Rezur, and the fight's fireballs take it),
+// over the skulls and down beside the second loop to the chain wheel; up the right wall past the lower
+// deck, along under the ceiling through the gauntlets' switch and their opened cage; down into the arena
+// by its left sound sensor, clear of the finish. In the fight it sweeps across the boss's line of fire
+// while the boss shoots from a new spot, then rams the first form wheels first while it stands over the
+// arena deck; while the boss is under the deck it waits over the gravity switch, for the boss's spell
+// there turns normal gravity on, and the car, set down on the deck, drives onto the switch. The second
+// form is struck only by the gold ball: the car takes the ball on its rope and circles the boss, so the
+// ball it tows swings in. Then up through the finish and round the laps left.
 #include "boss_eighteen.hpp"
 
 #include <algorithm>
@@ -34,9 +36,9 @@ constexpr double kDeckLeft = -1560, kDeckRight = 1560, kDeckTop = -2880, kDeckBo
 constexpr Vec kOverSwitch{0, -2945};
 // On the deck in normal gravity, closer than this (px) to the switch it jumps.
 constexpr double kOnSwitch = 45;
-// Circling the second form (px from the middle of its body, px/s), a quarter turn ahead of the car.
+// Circling the second form (px from the middle of its body, px/s), aiming kOrbitLead radians ahead.
 constexpr double kOrbitRadius = 270, kOrbitSpeed = 360, kOrbitLead = 0.7;
-// Waiting out the boss's shots at a spot (s), circling it this wide and fast (px, px/s).
+// The boss's shots from a new spot come within kShotsFor s; meanwhile the car sweeps at kDodgeSpeed.
 constexpr double kShotsFor = 2.5, kDodgeSpeed = 400;
 // The sweep across the line of fire over the deck runs between these heights; a boss closer than
 // kRamAtOnce when it lands is rammed at once.
@@ -52,8 +54,8 @@ constexpr double kStuck = 35, kStuckFor = 1.2, kBackFor = 0.8;
 // Up between the second and third skulls to the coin creatures under the lower deck's left half: the
 // Rezur the fight's fireballs take.
 const std::vector<Vec> kToCoins = {{-300, -350}, {-420, -1300}, {-1500, -1500}};
-// The floor run to the chain wheel: up right of the third skull, over the fourth, through the coin
-// creatures and down between the second loop and the last skull.
+// The floor run to the chain wheel: up right of the third skull, over the fourth and down between the
+// second loop and the last skull.
 const std::vector<Vec> kToChainWheelFromFloor = {{650, -350},   {700, -1350}, {2300, -1470},
                                                  {2520, -1250}, {2520, -450}, {2440, -230}};
 // The same from the finish over the arena: down the right past the lower deck's end.
@@ -204,7 +206,7 @@ bool BossEighteen::act(PlayerDriver& pd, engine::testing::ScriptRecorder& rec, q
     p_ = {r.bodyGroup->x, r.bodyGroup->y};
     v_ = {r.bodyPhys->linearVelocity().x, r.bodyPhys->linearVelocity().y};
     if (g.lapCount != lastLap_) lastLap_ = g.lapCount, leg_ = Leg::None;
-    if (pd_->trace_ && g.coinsCollected != lastRezur_) {
+    if (pd_->trace_ && g.bossFightStarted && g.coinsCollected != lastRezur_) {
         std::fprintf(stderr,
                      "  Rezur %d -> %d at %.2f s, car (%.0f, %.0f) v (%.0f, %.0f), boss spot %d at (%.0f, "
                      "%.0f) shown %.2f s\n",
@@ -214,6 +216,7 @@ bool BossEighteen::act(PlayerDriver& pd, engine::testing::ScriptRecorder& rec, q
     }
     if (g.bossFightStarted && !g.bossBattleWon) {
         if (leg_ != Leg::Fight) leg_ = Leg::Fight;
+        watchSpot();
         if (g.bossForm == 2)
             fightSecondForm();
         else
@@ -257,18 +260,47 @@ bool BossEighteen::act(PlayerDriver& pd, engine::testing::ScriptRecorder& rec, q
 
 void BossEighteen::onTheSwitch() {
     // Normal gravity on the arena deck: drive to the switch, and jump there, for only the car's body
-    // (not a wheel) turns it, and the switch stands over the body of a car that drives over it.
+    // (not a wheel) turns it, and the switch stands over the body of a car that drives over it. Which
+    // pedal drives towards it is seen from how the car goes: moving away on one, it takes the other.
     const double dx = kOverSwitch.x - p_.x;
-    const double facing = std::cos(r_->bodyGroup->rotation * 3.14159265358979 / 180) >= 0 ? 1 : -1;
-    const int toward = (dx > 0) == (facing > 0) ? 1 : 2;
+    if (pd_->pedal_ && std::abs(v_.x) > 50 && v_.x * dx < 0 && std::abs(dx) > kOnSwitch)
+        toward_ = pd_->pedal_ == 1 ? 2 : 1;
     if (std::abs(dx) < kOnSwitch) {
         if (pd_->now_ - lastJump_ > 1 && pd_->tap(*rec_, "jumpButton")) return (void)(lastJump_ = pd_->now_);
-        pd_->setPedal(*rec_, std::abs(v_.x) > 60 ? 3 - toward : 0);
+        pd_->setPedal(*rec_, 0);
         return;
     }
-    // Near it, slowly: the pedal the other way while faster than a walk.
-    const bool fast = std::abs(v_.x) > std::max(80.0, 1.2 * std::abs(dx)) && v_.x * dx > 0;
-    pd_->setPedal(*rec_, fast ? 3 - toward : toward);
+    // Held up on the way (the gold ball fallen onto the deck): over it with a jump.
+    if (std::abs(v_.x) > 40) movingSince_ = pd_->now_;
+    if (pd_->now_ - movingSince_ > 1 && pd_->now_ - lastJump_ > 1.5 && pd_->tap(*rec_, "jumpButton"))
+        return (void)(lastJump_ = pd_->now_);
+    // Near it, slowly: off the pedal while faster than a walk.
+    const bool fast = std::abs(v_.x) > std::max(80.0, 1.5 * std::abs(dx)) && v_.x * dx > 0;
+    pd_->setPedal(*rec_, fast ? 0 : toward_);
+}
+
+void BossEighteen::watchSpot() {
+    const qv::Globals& g = qv::globals();
+    qv::race::BossBattle* b = qv::race::bossBattle();
+    if (b->bossSpot == lastSpot_) return;
+    // A new spot: a boss close by is rammed at once (a hit takes its pending shots with it); one
+    // farther off fires along a line about level with the car, so the car sweeps up or down across it.
+    lastSpot_ = b->bossSpot, shownSince_ = pd_->now_;
+    if (pd_->trace_)
+        std::fprintf(stderr,
+                     "  boss to spot %d at %.2f s (count %d), car (%.0f, %.0f), hits %d form %d gravity %s\n",
+                     b->bossSpot, qv::globals().roundedTime, b->count, p_.x, p_.y, g.pigHit, g.bossForm,
+                     r_->gravityMode.c_str());
+    const auto spot = qv::race::bossSpotPoint(18, b->bossSpot);
+    const Vec at{spot.x, spot.y};
+    ramAtOnce_ = length(at - p_) < kRamAtOnce;
+    // Across the line of fire, whichever way leaves the more room.
+    const Vec u = unit(p_ - at), across{-u.y, u.x};
+    auto inRoom = [](Vec q) {
+        return Vec{std::clamp(q.x, -1350.0, 1150.0), std::clamp(q.y, kDodgeHigh, kDodgeLow)};
+    };
+    const Vec one = inRoom(p_ + across * kDodgeRun), other = inRoom(p_ - across * kDodgeRun);
+    dodgeTo_ = length(one - p_) >= length(other - p_) ? one : other;
 }
 
 void BossEighteen::fightFirstForm() {
@@ -276,27 +308,6 @@ void BossEighteen::fightFirstForm() {
     qv::race::BossBattle* b = qv::race::bossBattle();
     if (r_->gravityMode == "norm") return onTheSwitch();
     const bool shows = b->pig && g.enemyContact && b->pig->isVisible && b->pig->alpha > 0;
-    if (b->bossSpot != lastSpot_) {
-        // A new spot: a boss close by is rammed at once (a hit takes its pending shots with it); one
-        // farther off fires along a line about level with the car, so the car sweeps up or down across it.
-        lastSpot_ = b->bossSpot, shownSince_ = pd_->now_;
-        if (pd_->trace_)
-            std::fprintf(
-                stderr,
-                "  boss to spot %d at %.2f s (count %d), car (%.0f, %.0f), hits %d form %d gravity %s\n",
-                b->bossSpot, qv::globals().roundedTime, b->count, p_.x, p_.y, g.pigHit, g.bossForm,
-                r_->gravityMode.c_str());
-        const auto spot = qv::race::bossSpotPoint(18, b->bossSpot);
-        const Vec at{spot.x, spot.y};
-        ramAtOnce_ = length(at - p_) < kRamAtOnce;
-        // Across the line of fire, whichever way leaves the more room.
-        const Vec u = unit(p_ - at), across{-u.y, u.x};
-        auto inRoom = [](Vec q) {
-            return Vec{std::clamp(q.x, -1350.0, 1150.0), std::clamp(q.y, kDodgeHigh, kDodgeLow)};
-        };
-        const Vec one = inRoom(p_ + across * kDodgeRun), other = inRoom(p_ - across * kDodgeRun);
-        dodgeTo_ = length(one - p_) >= length(other - p_) ? one : other;
-    }
     // Under the deck (spots 2 and 3) the boss is left alone: its spell there is waited for over the switch.
     if (!shows || b->bossSpot == 2 || b->bossSpot == 3) return hover(kOverSwitch);
     const Vec target{b->pig->x, b->pig->y + 15};
@@ -305,7 +316,7 @@ void BossEighteen::fightFirstForm() {
     if (pd_->now_ - shownSince_ < kShotsFor && !ramAtOnce_) {
         // A loose gold ball close by is taken on the rope meanwhile: the second form needs it at hand.
         if (!g.jointMade && b->goldBall && length(Vec{b->goldBall->x, b->goldBall->y} - p_) < kFetchBall)
-            return fly({b->goldBall->x, b->goldBall->y}, kDodgeSpeed);
+            return flyInArena({b->goldBall->x, b->goldBall->y}, kDodgeSpeed);
         return fly(dodgeTo_, kDodgeSpeed);
     }
     const double dist = length(target - p_);
@@ -328,10 +339,6 @@ void BossEighteen::fightSecondForm() {
     qv::race::BossBattle* b = qv::race::bossBattle();
     if (r_->gravityMode == "norm") return onTheSwitch();
     const bool shows = b->pig && g.enemyContact && b->pig->isVisible && b->pig->alpha > 0;
-    if (pd_->trace_ && b->bossSpot != lastSpot_)
-        std::fprintf(stderr, "  second form: boss to spot %d at %.2f s (count %d)\n", b->bossSpot,
-                     g.roundedTime, b->count);
-    lastSpot_ = b->bossSpot;
     if (pd_->trace_ && pd_->now_ - ballTraced_ > 1)
         ballTraced_ = pd_->now_,
         std::fprintf(stderr, "  second form: ball (%.0f, %.0f) roped %d boss spot %d shows %d hits %d\n",
@@ -339,7 +346,9 @@ void BossEighteen::fightSecondForm() {
                      b->bossSpot, shows, g.pigHit);
     // Under the deck the boss is left alone, as in the first form; its spell drops the rope.
     if (b->bossSpot == 2 || b->bossSpot == 3) return hover(kOverSwitch);
-    // The gold ball first, wherever it floats (the fight knocks it off its rest).
+    // Across the fire from a new spot first, as in the first form.
+    if (pd_->now_ - shownSince_ < kShotsFor) return fly(dodgeTo_, kDodgeSpeed);
+    // The gold ball, wherever it floats (the fight knocks it off its rest).
     if (!g.jointMade)
         return b->goldBall ? flyInArena({b->goldBall->x, b->goldBall->y}, 300) : hover(kOverSwitch);
     if (!shows) return hover(kOverSwitch);

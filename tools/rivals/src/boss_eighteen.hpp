@@ -31,6 +31,8 @@ class BossEighteen {
     // Flies to `to`; the way round the arena deck when it lies between.
     void flyInArena(Vec to, double speed);
     void fly(Vec to, double speed);
+    // The boss on a new spot: when it came, and which way the car sweeps across its fire.
+    void watchSpot();
     void fightFirstForm();
     void fightSecondForm();
     void hover(Vec at);
@@ -48,10 +50,11 @@ class BossEighteen {
     std::size_t next_ = 0;
     double slowSince_ = 0, backUntil_ = -1;
     Vec backWay_{0, 0};
+    int toward_ = 1;  // the pedal that drove the car towards the gravity switch
     int side_ = 1, lastRezur_ = 0, lastSpot_ = -1, turn_ = 1;
     bool ramAtOnce_ = false;
     Vec dodgeTo_{0, 0};
-    double ballTraced_ = 0, lastJump_ = -10;
+    double ballTraced_ = 0, lastJump_ = -10, movingSince_ = 0;
     double shownSince_ = 1e9;  // when the boss last hopped to a spot
     bool fromTop_ = false;
     int lastLap_ = 0;
