@@ -101,7 +101,8 @@ TEST(PlayerDriver, ABattleOrderFightsTheBossAtAPersonsPaceAndALostBattleIsNotOk)
             if (auto* race = qv::race::currentRace()) bossMode = bossMode || race->bossMode;
             qv::Globals& g = qv::globals();
             fight = fight || g.bossFightStarted;
-            if (spoil && g.bossFightStarted && g.gameIsActive == 1 && !emptied) g.coinsCollected = 1, emptied = true;
+            if (spoil && g.bossFightStarted && g.gameIsActive == 1 && !emptied)
+                g.coinsCollected = 1, emptied = true;
             steps = rec.steps();
         };
         const Recording r = record(o, kRoot);
