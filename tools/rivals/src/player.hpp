@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "boss_nine.hpp"
 #include "course.hpp"
 #include "engine/testing/script_driver.hpp"
 #include "track.hpp"
@@ -43,6 +44,11 @@ class PlayerDriver {
     void roadHands(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r, double moved, bool byLoop);
     // A boss battle: true while the fight (or the way out of the arena after it) takes the hands.
     bool fightBoss(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r, qv::race::Drive& d);
+    // Level 9's battle (boss_nine.cpp): the way to the arena once the items are taken (false once over
+    // it), and the fight and the laps after it.
+    bool nineBeforeFight(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r, qv::race::Drive& d,
+                         levelgen::Vec p);
+    bool fightNine(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r, qv::race::Drive& d);
     // Zero gravity: the thumb pushes the stick towards `aim` (in the view's terms), true once it moved.
     bool pushStick(engine::testing::ScriptRecorder& rec, qv::race::Drive& d, levelgen::Vec aim);
     // Zero gravity: the stick and gas that bring the car to `want` (px/s).
@@ -78,6 +84,7 @@ class PlayerDriver {
     bool fightSeen_ = false, outOfArena_ = false, overArena_ = false, toArena_ = false;
     levelgen::Vec arenaAt_{0, 0};
     double directSlowSince_ = 0, courseUntil_ = -1;
+    nine::Tactics nine_;
     const void* stickOf_ = nullptr;
     levelgen::Vec aimed_{0, 0};  // where the stick last pointed (the world's way)
     bool trace_ = false;

@@ -100,6 +100,7 @@ bool PlayerDriver::fightBoss(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
     if (!g.bossFightStarted) {
         if (g.checkPoint1Count > 0 && g.checkPoint2Count > 0 && g.lapCount >= kFightOnLap) toArena_ = true;
         if (!toArena_) return flyTo(nextMark());
+        if (r.level == 9 && !overArena_ && nineBeforeFight(rec, r, d, p)) return true;
         auto* o = qv::race::levelObjects(r);
         if (!o || !o->soundSensor) return flyTo(nextMark());
         // Over the arena, then down onto its sound sensor.
@@ -111,6 +112,7 @@ bool PlayerDriver::fightBoss(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
         return true;
     }
     if (!fightSeen_) fightSeen_ = true, arenaAt_ = p;
+    if (r.level == 9 && fightNine(rec, r, d)) return true;
     if (g.bossBattleWon) {
         const Vec out = wayOut(r.level);
         if (!outOfArena_ && length(out - p) < 120) {
