@@ -186,6 +186,11 @@ void Autopilot::start(ScriptRecorder& rec, qv::race::Drive& d) {
     }
 }
 
+void Autopilot::liftFingers(ScriptRecorder& rec) {
+    setPedal(rec, 0);
+    if (stickHeld_) rec.touchAt(0, 0, TouchPhase::Ended, kStickFinger), stickHeld_ = false;
+}
+
 void Autopilot::holdPedal(ScriptRecorder& rec, bool brake) {
     setPedal(rec, brake ? 2 : 1);
 }
@@ -209,6 +214,13 @@ bool Autopilot::step(ScriptRecorder& rec) {
     if (!r || !d) return true;
     if (!going_) start(rec, *d);
     if (!going_ || g.gameIsActive != 1 || !r->carReady || !r->bodyPhys || !r->bodyGroup) return true;
+    // A gravity gate (a race against the level's own gravity) swaps the race's controls under the fingers:
+    // the new pedals and stick know nothing of a touch that began on the old ones, so the fingers are
+    // lifted and put down again.
+    if (r->gravityMode != mode_ && g.playingOpp) {
+        if (!mode_.empty()) liftFingers(rec);
+        mode_ = r->gravityMode;
+    }
     if (trace_ && rec.frame() % traceEvery_ == 0) {
         const auto v = r->bodyPhys->linearVelocity();
         std::fprintf(stderr,
