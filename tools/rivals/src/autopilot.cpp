@@ -187,8 +187,13 @@ void Autopilot::start(ScriptRecorder& rec, qv::race::Drive& d) {
 }
 
 void Autopilot::liftFingers(ScriptRecorder& rec) {
+    const int held = pedal_;
     setPedal(rec, 0);
     if (stickHeld_) rec.touchAt(0, 0, TouchPhase::Ended, kStickFinger), stickHeld_ = false;
+    // Under gravity the pedal goes down again at once (the motors' watch swaps it if it is the wrong one);
+    // in zero gravity the drive presses the boost.
+    if (qv::race::currentRace() && qv::race::currentRace()->gravityMode == "norm")
+        setPedal(rec, held ? held : 1);
 }
 
 void Autopilot::holdPedal(ScriptRecorder& rec, bool brake) {
@@ -218,7 +223,13 @@ bool Autopilot::step(ScriptRecorder& rec) {
     // the new pedals and stick know nothing of a touch that began on the old ones, so the fingers are
     // lifted and put down again.
     if (r->gravityMode != mode_ && g.playingOpp) {
-        if (!mode_.empty()) liftFingers(rec);
+        if (!mode_.empty()) {
+            liftFingers(rec);
+            // Come into gravity over the ceiling (the course's back half, flown in zero gravity), the pull
+            // is turned to it at once; over the floor it stays down.
+            const std::size_t at = nearest({r->bodyGroup->x, r->bodyGroup->y});
+            wantFlipped_ = at >= ceilingFrom_ && at < ceilingTo_;
+        }
         mode_ = r->gravityMode;
     }
     if (trace_ && rec.frame() % traceEvery_ == 0) {

@@ -118,6 +118,11 @@ bool PlayerDriver::step(ScriptRecorder& rec) {
         if (!mode_.empty() && pedal_)
             rec.touch(pedal_ == 1 ? "gasButton" : "brakeButton", TouchPhase::Ended, kPedalFinger),
                 pedal_ = 0, lastInput_ = now_;
+        // Come into gravity over the ceiling, the pull is to be turned to it; over the floor it stays down.
+        if (!mode_.empty()) {
+            const std::size_t at = nearest({r->bodyGroup->x, r->bodyGroup->y});
+            wantFlipped_ = at >= c_.ceilingFrom && at < c_.ceilingTo;
+        }
         mode_ = r->gravityMode;
     }
     const Vec p{r->bodyGroup->x, r->bodyGroup->y};
