@@ -508,7 +508,15 @@ void Autopilot::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
         if (++recentCount_ > static_cast<int>(recent_.size()) && g.roundedTime - lastJump_ > kStallJumpGap &&
             hopUntil_ < 0) {
             const Vec then = recent_[static_cast<std::size_t>(rec.frame() + 1) % recent_.size()];
-            if (length(p - then) < kStallReach && (r.backCanJump || r.frontCanJump)) {
+            // A zero-gravity course raced under gravity (against the level's own) has no bend laid out for
+            // a pull: stalled where the bend at the end of its surface begins, the car turns gravity over
+            // and falls onto the next surface.
+            const bool bendAhead = wantFlipped_ ? behind < kNextSurfaceReach : ahead > -kNextSurfaceReach;
+            if (g.playingOpp && zeroG_ && length(p - then) < kStallReach && !loopMarks_[0] && bendAhead) {
+                wantFlipped_ = !wantFlipped_, lastJump_ = g.roundedTime;
+                if (trace_)
+                    std::fprintf(stderr, "  gravity over at (%.0f, %.0f), stalled by a bend\n", p.x, p.y);
+            } else if (length(p - then) < kStallReach && (r.backCanJump || r.frontCanJump)) {
                 rec.tap("jumpButton", kTapFinger), lastJump_ = g.roundedTime;
                 if (trace_) std::fprintf(stderr, "  jump at (%.0f, %.0f), stalled\n", p.x, p.y);
             } else if (length(p - then) < kStallReach && loopMarks_[0] && !loopMarks_[2]) {
