@@ -675,11 +675,16 @@ void Autopilot::zeroGDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::ra
     holdPedal(rec, false);
     // Thrust towards a point a little way along the course, braking what points elsewhere.
     const Vec p{r.bodyGroup->x, r.bodyGroup->y};
-    const Vec target = course_[(cursor_ + 3) % course_.size()];
+    Vec target = course_[(cursor_ + 3) % course_.size()];
+    // A gravity course's points lie higher over the surface than a zero-gravity one's: flown in zero
+    // gravity (against the level's own), the car keeps as low as on a zero-gravity course, under the top of
+    // the checkpoints that stand on the road (level 16's first).
+    const double up = g.playingOpp && !zeroG_ ? kGravityUp : kZeroUp;
+    target = target - normals_[(cursor_ + 3) % course_.size()] * (up - kZeroUp);
     // Aimed a little away from the surface it follows: a car that slides along the rock on its locked
     // wheels sticks there.
     const Vec n = normals_[cursor_];
-    const double height = (p.x - course_[cursor_].x) * n.x + (p.y - course_[cursor_].y) * n.y + kZeroUp;
+    const double height = (p.x - course_[cursor_].x) * n.x + (p.y - course_[cursor_].y) * n.y + up;
     const double lift = kLift * std::clamp((kClear - height) / kClear, 0.0, 1.0);
     Vec want = unit(unit(target - p) + n * lift) * choices_.cruise;
     const Vec v{r.bodyPhys->linearVelocity().x, r.bodyPhys->linearVelocity().y};
