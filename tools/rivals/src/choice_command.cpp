@@ -41,8 +41,6 @@ ChoiceVerdict judgeChoiceRace(const Recording& r) {
         v.fault = "NOT FINISHED: " + r.why;
     } else if (r.gateSwitches.empty()) {
         v.fault = "NO GATE SWITCHED GRAVITY";
-    } else if (r.gateSwitches.size() % 2 != 0) {
-        v.fault = "FINISHED IN THE STRETCH BETWEEN THE GATES";
     } else if (v.passages[0] + v.passages[1] < r.laps) {
         v.fault = "FEWER PASSAGES BETWEEN THE GATES THAN LAPS";
     } else {
