@@ -117,7 +117,7 @@ bool PlayerDriver::step(ScriptRecorder& rec) {
     if (r->gravityMode != mode_ && g.playingOpp && ready()) {
         if (!mode_.empty() && pedal_)
             rec.touch(pedal_ == 1 ? "gasButton" : "brakeButton", TouchPhase::Ended, kPedalFinger),
-                pedal_ = 0, lastInput_ = now_;
+                letGoOf_ = pedal_, pedal_ = 0, lastInput_ = now_;
         // Come into gravity over the ceiling, the pull is to be turned to it; over the floor it stays down.
         if (!mode_.empty()) {
             const std::size_t at = nearest({r->bodyGroup->x, r->bodyGroup->y});
