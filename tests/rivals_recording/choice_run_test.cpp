@@ -101,5 +101,51 @@ TEST(ChoiceRace, ACarCarriedAlongTheCoursePassesBetweenTheGatesEveryLapAndFinish
     }
 }
 
+// The verdict reads the switches in pairs, in by a gate and out by a gate.
+TEST(ChoiceRace, TheVerdictCountsPassagesAndTurnsBackAndNamesWhatIsMissing) {
+    struct Case {
+        const char* name;
+        bool finished;
+        int laps;
+        std::vector<int> gates;  // the gate of each switch, in order (in, out, in, out...)
+        int passages, turnsBack;
+        std::string fault;
+    };
+    const std::vector<Case> cases = {
+        {"a lap each way", true, 1, {0, 1, 1, 0}, 2, 0, ""},
+        {"thrown back over a gate on the way", true, 1, {0, 0, 0, 1, 1, 0}, 2, 1, ""},
+        {"finished between the gates", true, 2, {0, 1, 1, 0, 0}, 2, 0, ""},
+        {"not finished", false, 1, {0, 1}, 1, 0, "NOT FINISHED: stuck"},
+        {"no gate met", true, 1, {}, 0, 0, "NO GATE SWITCHED GRAVITY"},
+        {"fewer passages than laps",
+         true,
+         3,
+         {0, 1, 1, 0},
+         2,
+         0,
+         "FEWER PASSAGES BETWEEN THE GATES THAN LAPS"},
+        {"in and out by the first gate only",
+         true,
+         1,
+         {0, 0, 0, 0},
+         0,
+         2,
+         "FEWER PASSAGES BETWEEN THE GATES THAN LAPS"},
+        {"the far gate only lets the car out", true, 2, {0, 1, 0, 1}, 2, 0, "GATE 1 NEVER SWITCHED OUT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recording r;
+        r.ok = c.finished, r.why = "stuck", r.laps = c.laps;
+        for (std::size_t k = 0; k < c.gates.size(); ++k)
+            r.gateSwitches.push_back(
+                {static_cast<double>(k), 0, 0, c.gates[k], k % 2 ? "zeroGravity" : "norm"});
+        const ChoiceVerdict v = judgeChoiceRace(r);
+        EXPECT_EQ(v.passages[0] + v.passages[1], c.passages);
+        EXPECT_EQ(v.turnsBack, c.turnsBack);
+        EXPECT_EQ(v.fault, c.fault);
+    }
+}
+
 }  // namespace
 }  // namespace rivals
