@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ struct Drive;
 
 namespace rivals {
 
+class BossEighteen;
+
 class PlayerDriver {
   public:
     static constexpr double kInputGap = 0.2, kGravityGap = 0.5;  // seconds
@@ -33,6 +36,7 @@ class PlayerDriver {
     const std::string& why() const { return why_; }
 
   private:
+    friend class BossEighteen;  // level 18's battle flies with the same hands
     void glance(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r, qv::race::Drive& d);
     void gravityDrive(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r);
     bool rotationSide(qv::race::RaceContext& r, levelgen::Vec p, double moved);
@@ -80,6 +84,7 @@ class PlayerDriver {
     bool trace_ = false;
     double traceEvery_ = 1, lastTrace_ = -10;
     std::string why_;
+    std::shared_ptr<BossEighteen> eighteen_;  // made when level 18's battle starts
 };
 
 }  // namespace rivals

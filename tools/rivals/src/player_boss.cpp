@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/state/globals.hpp"
+#include "boss_eighteen.hpp"
 #include "player.hpp"
 #include "race/boss_battle.hpp"
 #include "race/driving.hpp"
@@ -60,6 +61,10 @@ bool PlayerDriver::fightBoss(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
     const qv::Globals& g = qv::globals();
     qv::race::BossBattle* b = qv::race::bossBattle();
     if (!b) return false;
+    if (r.level == 18) {
+        if (!eighteen_) eighteen_ = std::make_shared<BossEighteen>();
+        return eighteen_->act(*this, rec, r, d);
+    }
     if (g.inPortal) return true;  // the cut-scene carries the car into the arena
     const Vec p{r.bodyGroup->x, r.bodyGroup->y};
     if (r.gravityMode == "norm") return true;  // (the arena's normal-gravity spell)
