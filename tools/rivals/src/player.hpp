@@ -86,6 +86,7 @@ class PlayerDriver {
     double directSlowSince_ = 0, courseUntil_ = -1;
     nine::Tactics nine_;
     const void* stickOf_ = nullptr;
+    std::string mode_;           // the race's gravity mode as last seen
     levelgen::Vec aimed_{0, 0};  // where the stick last pointed (the world's way)
     bool trace_ = false;
     double traceEvery_ = 1, lastTrace_ = -10;
