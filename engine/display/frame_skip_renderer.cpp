@@ -130,7 +130,8 @@ bool FrameSkipRenderer::changedArea(ClipRect& area) const {
     if (a.commands.size() != b.commands.size() || a.vertices.size() != b.vertices.size() ||
         a.indices.size() != b.indices.size())
         return false;
-    if (!a.indices.empty() && std::memcmp(a.indices.data(), b.indices.data(), a.indices.size() * sizeof(int)) != 0)
+    if (!a.indices.empty() &&
+        std::memcmp(a.indices.data(), b.indices.data(), a.indices.size() * sizeof(int)) != 0)
         return false;
     float x0 = 0, y0 = 0, x1 = -1, y1 = -1;  // empty
     auto cover = [&](const Vertex* v, std::size_t n) {

@@ -10,7 +10,7 @@ namespace engine {
 namespace {
 std::atomic<std::size_t> gLiveTextures{0};
 Renderer* gCurrent = nullptr;
-}
+}  // namespace
 
 Texture::Texture(int w, int h) : width_(w), height_(h) {
     gLiveTextures.fetch_add(1, std::memory_order_relaxed);

@@ -128,7 +128,7 @@ class Renderer {
     struct Cached {
         TexturePtr texture;
         std::uint64_t lastFrame = 0;  // the frame that last asked for it
-        std::shared_ptr<int> pin;      // held by the objects that preloaded it
+        std::shared_ptr<int> pin;     // held by the objects that preloaded it
     };
     std::unordered_map<std::string, Cached> cache_;
     std::uint64_t frames_ = 0;

@@ -132,14 +132,17 @@ TEST(FrameSkip, APictureZoomedSlowlyIsDrawnFromASmoothCopyAtEverySize) {
     TexturePtr t = slow->cached("test:zoom", [&] { return pic; });
     auto quad = [](float x, float y, int w, int h) {
         const Color white{1, 1, 1, 1};
-        return std::vector<Vertex>{
-            {x, y, white, 0, 0}, {x + w, y, white, 1, 0}, {x + w, y + h, white, 1, 1}, {x, y + h, white, 0, 1}};
+        return std::vector<Vertex>{{x, y, white, 0, 0},
+                                   {x + w, y, white, 1, 0},
+                                   {x + w, y + h, white, 1, 1},
+                                   {x, y + h, white, 0, 1}};
     };
     for (int size = 40; size < 49; ++size) {
         for (int f = 0; f < 3; ++f) {
             slow->frameBegins();
             slow->clear(Color{0, 0, 0, 1});
-            slow->drawTriangles(quad(10.25f, 7.5f, size, size), {0, 1, 2, 0, 2, 3}, t.get(), BlendMode::Normal);
+            slow->drawTriangles(quad(10.25f, 7.5f, size, size), {0, 1, 2, 0, 2, 3}, t.get(),
+                                BlendMode::Normal);
         }
         auto fresh = SdlRenderer::headless(W, H);
         TexturePtr ft = fresh->cached("test:zoom", [&] { return pic; });

@@ -93,7 +93,8 @@ class SdlTexture : public Texture {
     // Whether the copy at that size is there (or is the picture itself).
     bool hasSize(int w, int h) const {
         if (w == width() && h == height()) return true;
-        return std::any_of(sized_.begin(), sized_.end(), [&](const Sized& s) { return s.w == w && s.h == h; });
+        return std::any_of(sized_.begin(), sized_.end(),
+                           [&](const Sized& s) { return s.w == w && s.h == h; });
     }
 
     SDL_Texture* texture;
@@ -681,7 +682,8 @@ void SdlRenderer::settle(std::vector<Vertex>& v, const std::vector<int>& idx, Te
     if (ex * fy - ey * fx < 0 || !near(v[2].x, v[1].x + fx) || !near(v[2].y, v[1].y + fy)) return;
     const int iw = static_cast<int>(std::lround(w)), ih = static_cast<int>(std::lround(h));
     auto& tex = *static_cast<SdlTexture*>(texture);
-    if (!tex.runsAtSize(renderer_, iw, ih, frame_, mayReplace(iw, ih))) return;  // no copy at that size: drawn another way
+    if (!tex.runsAtSize(renderer_, iw, ih, frame_, mayReplace(iw, ih)))
+        return;  // no copy at that size: drawn another way
     // blitQuad truncates the corner towards zero and blits the copy unscaled: the same corner on whole
     // pixels and the copy's own size draw the same pixels.
     const float x = static_cast<float>(static_cast<int>(v[0].x));
