@@ -109,10 +109,11 @@ class SdlTexture : public Texture {
     };
     // The copy at w x h, made on first use. Four sizes are kept. Once they are all taken, a new size of an
     // upright copy (`replace`, given only for copies of about a screen or less, which cost little to make)
-    // takes the place of the one used longest ago when that one was drawn in more than one frame, or when
-    // the new size is asked for in a second frame: a slow zoom (the menu's drifting backdrop, a pulsing
-    // hand) stays smooth and lands on whole pixels, so its frames repeat, while a zoom that asks a new size
-    // every frame soon draws from the picture itself, as before, instead of scaling it anew each frame.
+    // takes the place of the one used longest ago when that one was drawn in more than one frame and no
+    // size was missing in the frame before, or when the new size is asked for in a second frame: a slow
+    // zoom (the menu's drifting backdrop, a pulsing hand) stays smooth and lands on whole pixels, so its
+    // frames repeat, while a zoom that asks a new size every frame makes one copy and then draws from the
+    // picture itself, as before, until it settles, instead of scaling it anew each frame.
     // Only upright copies replace: their batches are placed by the copy they get (SdlRenderer::settle), so
     // a frame that repeats its batches repeats its pixels.
     Sized* sized(SDL_Renderer* renderer, int w, int h, std::uint64_t frame, bool replace) {
@@ -130,12 +131,13 @@ class SdlTexture : public Texture {
         if (sized_.size() >= kMaxSizes) {
             if (!replace) return nullptr;
             const bool askedBefore = wantedW_ == w && wantedH_ == h && wantedFrame_ < frame;
+            const bool steady = wantedFrame_ + 1 < frame;  // no size was missing in the frame before
             wantedW_ = w, wantedH_ = h, wantedFrame_ = frame;
             slot = &*std::min_element(sized_.begin(), sized_.end(), [](const Sized& a, const Sized& b) {
                 return a.lastFrame < b.lastFrame;
             });
             if (slot->lastFrame >= frame) return nullptr;  // all four drawn in this frame: keep them
-            if (!askedBefore && slot->firstFrame == slot->lastFrame) return nullptr;
+            if (!askedBefore && !(steady && slot->firstFrame != slot->lastFrame)) return nullptr;
         }
         (void)renderer;
         SDL_Surface* scaled = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
