@@ -96,8 +96,12 @@ TEST(FrameSkip, ADriftingBackdropAndAPulsingPictureLookAsWhenDrawnWhole) {
     Window w;
     auto whole = SdlRenderer::headless(W, H);
     const double cw = display::contentWidth(), ch = display::contentHeight();
-    auto back = display::newImageRect(nullptr, "images/newBgBlank.png", cw, ch);
+    // Smaller than the screen, so the black clear shows around it.
+    auto back = display::newImageRect(nullptr, "images/newBgBlank.png", 0.8 * cw, 0.8 * ch);
     back->x = cw / 2, back->y = ch / 2;
+    // Hard edges gliding over the backdrop's border: a box too small leaves a trail.
+    auto box = display::newRect(nullptr, 60, ch / 2, 23, 17);
+    box->setFillColor(1, 0, 0);
     auto hand = display::newImageRect(nullptr, "images/handPoint.png", 35, 42);
     hand->x = cw / 2, hand->y = 60;
     TransitionDef drift;
@@ -105,6 +109,10 @@ TEST(FrameSkip, ADriftingBackdropAndAPulsingPictureLookAsWhenDrawnWhole) {
     drift.props.xScale = drift.props.yScale = 1.05;
     drift.time = 10000;
     Transitions::current().to(back, drift);
+    TransitionDef glide;
+    glide.props.x = 25;
+    glide.time = 3000;
+    Transitions::current().to(box, glide);
     TransitionDef pulse;
     pulse.props.xScale = pulse.props.yScale = 0.8;
     pulse.time = 1000;
@@ -115,7 +123,7 @@ TEST(FrameSkip, ADriftingBackdropAndAPulsingPictureLookAsWhenDrawnWhole) {
         const PixelImage got = w.frames.readPixels(), want = whole->readPixels();
         ASSERT_EQ(got.rgba, want.rgba) << "frame " << i;
     }
-    EXPECT_GT(w.frames.framesSkipped(), 20u);
+    EXPECT_GT(w.frames.framesSkipped(), 5u);
     EXPECT_GT(w.frames.framesDrawnInPart(), 20u);
 }
 
