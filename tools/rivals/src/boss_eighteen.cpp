@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 #include "app/state/globals.hpp"
 #include "player.hpp"
@@ -43,6 +44,9 @@ constexpr double kShotsFor = 2.5, kDodgeSpeed = 400;
 // The sweep across the line of fire over the deck runs between these heights; a boss closer than
 // kRamAtOnce when it lands is rammed at once.
 constexpr double kDodgeHigh = -3800, kDodgeLow = -2990, kRamAtOnce = 250, kDodgeRun = 900;
+// The second form's shots, after it shows on a spot, come within kSecondShotsFor s; meanwhile the car
+// goes round it kOrbitOutRadius px out at kOrbitOutSpeed px/s.
+constexpr double kSecondShotsFor = 3.6, kOrbitOutRadius = 520, kOrbitOutSpeed = 430;
 // A loose gold ball closer than this (px) is fetched in the first form.
 constexpr double kFetchBall = 700;
 // Ramming the first form: far off the car closes at kRamCruise; within kRamNear it turns the wheels to
@@ -206,6 +210,7 @@ bool BossEighteen::act(PlayerDriver& pd, engine::testing::ScriptRecorder& rec, q
     p_ = {r.bodyGroup->x, r.bodyGroup->y};
     v_ = {r.bodyPhys->linearVelocity().x, r.bodyPhys->linearVelocity().y};
     if (g.lapCount != lastLap_) lastLap_ = g.lapCount, leg_ = Leg::None;
+    if (r.gravityMode != "norm") onDeck_ = false;
     if (pd_->trace_ && g.bossFightStarted && g.coinsCollected != lastRezur_) {
         std::fprintf(stderr,
                      "  Rezur %d -> %d at %.2f s, car (%.0f, %.0f) v (%.0f, %.0f), boss spot %d at (%.0f, "
@@ -261,11 +266,22 @@ bool BossEighteen::act(PlayerDriver& pd, engine::testing::ScriptRecorder& rec, q
 void BossEighteen::onTheSwitch() {
     // Normal gravity on the arena deck: drive to the switch, and jump there, for only the car's body
     // (not a wheel) turns it, and the switch stands over the body of a car that drives over it. Which
-    // pedal drives towards it is seen from how the car goes: moving away on one, it takes the other.
+    // pedal drives towards it is read off where the car's nose points when it is set down, and put
+    // right by how the car goes: moving away on one, it takes the other.
     const double dx = kOverSwitch.x - p_.x;
+    if (!onDeck_) {
+        // The spell finds the car tilted anything up to 140 degrees; the gas drives it nose first.
+        onDeck_ = true;
+        const double nose = std::cos(r_->bodyGroup->rotation * std::numbers::pi / 180);
+        toward_ = nose * dx >= 0 ? 1 : 2;
+        if (pd_->trace_)
+            std::fprintf(stderr, "  on the deck at (%.0f, %.0f) angle %.0f: pedal %d to the switch\n", p_.x,
+                         p_.y, r_->bodyGroup->rotation, toward_);
+    }
     if (pd_->pedal_ && std::abs(v_.x) > 50 && v_.x * dx < 0 && std::abs(dx) > kOnSwitch)
         toward_ = pd_->pedal_ == 1 ? 2 : 1;
-    if (std::abs(dx) < kOnSwitch) {
+    // A car rolling over the switch is under it for a glance: the jump is pressed a little early.
+    if (std::abs(dx) < kOnSwitch + 0.15 * std::max(0.0, v_.x * (dx > 0 ? 1 : -1))) {
         if (pd_->now_ - lastJump_ > 1 && pd_->tap(*rec_, "jumpButton")) return (void)(lastJump_ = pd_->now_);
         pd_->setPedal(*rec_, 0);
         return;
@@ -274,9 +290,10 @@ void BossEighteen::onTheSwitch() {
     if (std::abs(v_.x) > 40) movingSince_ = pd_->now_;
     if (pd_->now_ - movingSince_ > 1 && pd_->now_ - lastJump_ > 1.5 && pd_->tap(*rec_, "jumpButton"))
         return (void)(lastJump_ = pd_->now_);
-    // Near it, slowly: off the pedal while faster than a walk.
-    const bool fast = std::abs(v_.x) > std::max(80.0, 1.5 * std::abs(dx)) && v_.x * dx > 0;
-    pd_->setPedal(*rec_, fast ? 0 : toward_);
+    // Near it, slowly: off the pedal while faster than a walk, the other pedal while much faster.
+    const double closing = v_.x * (dx > 0 ? 1 : -1);
+    if (closing > std::max(160.0, 3 * std::abs(dx))) return (void)pd_->setPedal(*rec_, toward_ == 1 ? 2 : 1);
+    pd_->setPedal(*rec_, closing > std::max(80.0, 1.5 * std::abs(dx)) ? 0 : toward_);
 }
 
 void BossEighteen::watchSpot() {
@@ -285,7 +302,7 @@ void BossEighteen::watchSpot() {
     if (b->bossSpot == lastSpot_) return;
     // A new spot: a boss close by is rammed at once (a hit takes its pending shots with it); one
     // farther off fires along a line about level with the car, so the car sweeps up or down across it.
-    lastSpot_ = b->bossSpot, shownSince_ = pd_->now_;
+    lastSpot_ = b->bossSpot, shownSince_ = pd_->now_, arrivedAt_ = 1e9;
     if (pd_->trace_)
         std::fprintf(stderr,
                      "  boss to spot %d at %.2f s (count %d), car (%.0f, %.0f), hits %d form %d gravity %s\n",
@@ -341,19 +358,43 @@ void BossEighteen::fightSecondForm() {
     const bool shows = b->pig && g.enemyContact && b->pig->isVisible && b->pig->alpha > 0;
     if (pd_->trace_ && pd_->now_ - ballTraced_ > 1)
         ballTraced_ = pd_->now_,
-        std::fprintf(stderr, "  second form: ball (%.0f, %.0f) roped %d boss spot %d shows %d hits %d\n",
-                     b->goldBall ? b->goldBall->x : 0.0, b->goldBall ? b->goldBall->y : 0.0, g.jointMade,
-                     b->bossSpot, shows, g.pigHit);
+        std::fprintf(
+            stderr,
+            "  second form: ball (%.0f, %.0f) roped %d boss spot %d shows %d hits %d car (%.0f, %.0f) "
+            "v (%.0f, %.0f)\n",
+            b->goldBall ? b->goldBall->x : 0.0, b->goldBall ? b->goldBall->y : 0.0, g.jointMade, b->bossSpot,
+            shows, g.pigHit, p_.x, p_.y, v_.x, v_.y);
     // Under the deck the boss is left alone, as in the first form; its spell drops the rope.
     if (b->bossSpot == 2 || b->bossSpot == 3) return hover(kOverSwitch);
-    // Across the fire from a new spot first, as in the first form.
-    if (pd_->now_ - shownSince_ < kShotsFor) return fly(dodgeTo_, kDodgeSpeed);
+    // The boss's three shots come 1.0-2.2 s after it shows on a spot, each at where the car is then:
+    // meanwhile the car keeps going round the boss, well out, so every shot passes behind it.
+    if (shows && arrivedAt_ > pd_->now_) {
+        arrivedAt_ = pd_->now_;
+        if (pd_->trace_)
+            std::fprintf(stderr, "  shows at spot %d %.2f s after it left (now %.2f)\n", b->bossSpot,
+                         pd_->now_ - shownSince_, pd_->now_);
+    }
+    if (shows && pd_->now_ - arrivedAt_ < kSecondShotsFor) return orbitOut({b->pig->x, b->pig->y + 65});
     // The gold ball, wherever it floats (the fight knocks it off its rest).
     if (!g.jointMade)
         return b->goldBall ? flyInArena({b->goldBall->x, b->goldBall->y}, 300) : hover(kOverSwitch);
     if (!shows) return hover(kOverSwitch);
     // Circle the boss: the towed ball swings in on the inside of the car's circle.
     circle({b->pig->x, b->pig->y + 65}, kOrbitRadius, kOrbitSpeed);
+}
+
+void BossEighteen::orbitOut(Vec c) {
+    const Vec d = p_ - c;
+    const double r = std::max(1.0, length(d));
+    const Vec u = d * (1 / r), t = Vec{-u.y, u.x} * turn_;
+    const Vec vel = t * kOrbitOutSpeed + u * std::clamp(kOrbitOutRadius - r, -200.0, 200.0);
+    // The room round the boss (as in circle): a wall ahead turns the car round the other way.
+    const bool over = c.y < (kDeckTop + kDeckBottom) / 2;
+    const Vec ahead = p_ + vel * 0.6;
+    const bool out = ahead.x < -1350 || ahead.x > 1150 || ahead.y < (over ? -3900 : kDeckBottom + 90) ||
+                     ahead.y > (over ? kDeckTop - 90 : -2110);
+    if (out && pd_->now_ - turnedAt_ > 1) turn_ = -turn_, turnedAt_ = pd_->now_;
+    pd_->aimVelocity(*rec_, *r_, *d_, vel);
 }
 
 void BossEighteen::circle(Vec c, double radius, double speed) {

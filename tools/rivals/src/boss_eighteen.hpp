@@ -40,6 +40,8 @@ class BossEighteen {
     void onTheSwitch();
     // Circles `c` at `radius`, flattened above the arena deck.
     void circle(Vec c, double radius, double speed);
+    // Goes round `c` well out of reach, turning back at the room's walls, across the line of fire.
+    void orbitOut(Vec c);
 
     PlayerDriver* pd_ = nullptr;
     engine::testing::ScriptRecorder* rec_ = nullptr;
@@ -50,12 +52,15 @@ class BossEighteen {
     std::size_t next_ = 0;
     double slowSince_ = 0, backUntil_ = -1;
     Vec backWay_{0, 0};
-    int toward_ = 1;  // the pedal that drove the car towards the gravity switch
+    int toward_ = 1;       // the pedal that drives the car towards the gravity switch
+    bool onDeck_ = false;  // set down in normal gravity, the pedal to the switch chosen
     int side_ = 1, lastRezur_ = 0, lastSpot_ = -1, turn_ = 1;
     bool ramAtOnce_ = false;
     Vec dodgeTo_{0, 0};
     double ballTraced_ = 0, lastJump_ = -10, movingSince_ = 0;
     double shownSince_ = 1e9;  // when the boss last hopped to a spot
+    double arrivedAt_ = 1e9;   // when it showed there
+    double turnedAt_ = -10;
     bool fromTop_ = false;
     int lastLap_ = 0;
 };
