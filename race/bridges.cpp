@@ -110,8 +110,6 @@ void buildRopeBridges(RaceContext& ctx) {
                 d.linearDamping = 5;
                 d.angularDamping = 10;
                 d.gravityScale = b.gravityScale;
-                // A bridge sagging onto the ground never quite closes its pivots and would creep for ever.
-                d.sleepsWhenStill = true;
                 world.addBody(*plank, d);
             }
             if (prev) {
