@@ -56,18 +56,19 @@ Vec wayTo(Vec p, Vec to) {
 
 std::optional<Vec> Tactics::beforeFight(Vec p, double now) {
     std::optional<Vec> coin;
-    const void* which = nullptr;
+    std::shared_ptr<engine::DisplayObject> which;
     for (const auto& e : qv::globals().enemyTable) {
         const auto m = e.enemy.lock();
         if (!m || !m->parent() || qv::race::objType(m.get()) != "enemyCoins") continue;
-        if (std::find(givenUp_.begin(), givenUp_.end(), m.get()) != givenUp_.end()) continue;
+        if (std::any_of(givenUp_.begin(), givenUp_.end(), [&](const Tracked& t) { return t.is(m); }))
+            continue;
         const Vec at{m->x, m->y};
         if (coin && length(at - p) >= length(*coin - p)) continue;
-        coin = at, which = m.get();
+        coin = at, which = m;
     }
     if (coin) {
-        if (which != chased_) chased_ = which, chasedSince_ = now;
-        if (now - chasedSince_ > kChaseFor) givenUp_.push_back(which);
+        if (!chased_.is(which)) chased_.set(which), chasedSince_ = now;
+        if (now - chasedSince_ > kChaseFor) givenUp_.emplace_back().set(which);
         return wayTo(p, *coin);
     }
     // Into the arena from above: its sound sensor lies on the ledge, left of the lock block.

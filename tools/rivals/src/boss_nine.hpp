@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "track.hpp"
+#include "tracked.hpp"
 
 namespace rivals::nine {
 
@@ -35,8 +36,8 @@ class Tactics {
                            int lapCount, bool firstTaken, bool secondTaken);
 
   private:
-    std::vector<const void*> givenUp_;  // coin creatures out of reach
-    const void* chased_ = nullptr;
+    std::vector<Tracked> givenUp_;  // coin creatures out of reach
+    Tracked chased_;
     double chasedSince_ = 0;
     levelgen::Vec bossAt_{0, 0};  // where the boss was seen last
     double landedAt_ = -1;        // when it was first seen there

@@ -361,7 +361,7 @@ bool PlayerDriver::pushStick(ScriptRecorder& rec, qv::race::Drive& d, Vec aim) {
     a *= kPi / 180;
     const engine::Vec2 c = d.stick->group()->localToContent({0, 0});
     // The controls are built afresh when the gravity changes: the thumb goes down on the new stick.
-    if (stickOf_ != d.stick.get()) stickHeld_ = false, stickOf_ = d.stick.get();
+    if (!stickOf_.is(d.stick)) stickHeld_ = false, stickOf_.set(d.stick);
     if (!stickHeld_) rec.touchAt(c.x, c.y, TouchPhase::Began, kStickFinger), stickHeld_ = true;
     rec.touchAt(c.x + 60 * std::sin(a), c.y - 60 * std::cos(a), TouchPhase::Moved, kStickFinger);
     lastInput_ = now_, aimed_ = unit(aim);

@@ -16,6 +16,7 @@
 #include "course.hpp"
 #include "engine/testing/script_driver.hpp"
 #include "track.hpp"
+#include "tracked.hpp"
 
 namespace qv::race {
 struct RaceContext;
@@ -85,7 +86,7 @@ class PlayerDriver {
     levelgen::Vec arenaAt_{0, 0};
     double directSlowSince_ = 0, courseUntil_ = -1;
     nine::Tactics nine_;
-    const void* stickOf_ = nullptr;
+    Tracked stickOf_;            // the stick the thumb went down on
     std::string mode_;           // the race's gravity mode as last seen
     levelgen::Vec aimed_{0, 0};  // where the stick last pointed (the world's way)
     bool trace_ = false;
