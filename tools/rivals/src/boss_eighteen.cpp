@@ -50,8 +50,8 @@ constexpr double kSecondShotsFor = 3.6, kOrbitOutRadius = 520, kOrbitOutSpeed = 
 // A loose gold ball closer than this (px) is fetched in the first form.
 constexpr double kFetchBall = 700;
 // Ramming the first form: far off the car closes at kRamCruise; within kRamNear it turns the wheels to
-// the boss and coasts in, braking above kRamTop px/s and pushing again below kRamSlow.
-constexpr double kRamCruise = 420, kRamNear = 300, kRamTop = 400, kRamSlow = 40;
+// the boss and coasts in (`coastWheelsFirst`), pushing again below kRamSlow.
+constexpr double kRamCruise = 420, kRamNear = 300, kRamSlow = 40;
 // Slower than kStuck px/s for kStuckFor s on the way: it backs off for kBackFor s.
 constexpr double kStuck = 35, kStuckFor = 1.2, kBackFor = 0.8;
 
@@ -343,12 +343,7 @@ void BossEighteen::fightFirstForm() {
     if (dist > kRamNear) return flyInArena(target, std::min(kRamCruise, 1.5 * dist));
     if (along < kRamSlow) return pd_->aimVelocity(*rec_, *r_, *d_, u * (kRamSlow * 2));
     // Wheels to the boss: the stick the other way; the gas only to brake a fast approach.
-    const int want = along > kRamTop ? 1 : 0;
-    const Vec away = unit(u * -1 - side * 0.01);
-    if (pd_->pedal_ != want && (want == 0 || (pd_->aimed_.x * away.x + pd_->aimed_.y * away.y) > 0.85))
-        pd_->setPedal(*rec_, want);
-    else
-        pd_->pushStick(*rec_, *d_, away);
+    pd_->coastWheelsFirst(*rec_, *d_, unit(u * -1 - side * 0.01), along);
 }
 
 void BossEighteen::fightSecondForm() {

@@ -110,8 +110,8 @@ namespace {
 // Flying (px/s): between marks, and at the boss from afar.
 constexpr double kFlySpeed = 300, kRamCruise = 450;
 // Ramming: within kRamNear px, once it comes in faster than kRamIn px/s, it turns the wheels to the boss
-// and coasts, the gas braking above kRamTop.
-constexpr double kRamNear = 300, kRamIn = 220, kRamTop = 400;
+// and coasts (`coastWheelsFirst`).
+constexpr double kRamNear = 300, kRamIn = 220;
 // Parked: within this of its place (px) and slower than this (px/s).
 constexpr double kParkedAt = 30, kParkedSpeed = 80;
 // Slower than kStuckSpeed px/s for a second it backs off the rock for kBackFor s.
@@ -172,12 +172,7 @@ bool PlayerDriver::fightNine(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
         aimVelocity(rec, r, d, u * (dist > kRamNear ? kRamCruise : kRamIn + 80));
         return true;
     }
-    const int want = along > kRamTop ? 1 : 0;
-    const Vec away = u * -1;
-    if (pedal_ != want && (want == 0 || (aimed_.x * away.x + aimed_.y * away.y) > 0.85))
-        setPedal(rec, want);
-    else
-        pushStick(rec, d, away);
+    coastWheelsFirst(rec, d, u * -1, along);
     return true;
 }
 

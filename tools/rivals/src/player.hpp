@@ -52,6 +52,10 @@ class PlayerDriver {
     bool fightNine(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r, qv::race::Drive& d);
     // Zero gravity: the thumb pushes the stick towards `aim` (in the view's terms), true once it moved.
     bool pushStick(engine::testing::ScriptRecorder& rec, qv::race::Drive& d, levelgen::Vec aim);
+    // The last of a ram in zero gravity: the stick turns the wheels to the mark (`away` points from it)
+    // and the gas brakes only an approach faster than 400 px/s (`along`: the speed towards it).
+    void coastWheelsFirst(engine::testing::ScriptRecorder& rec, qv::race::Drive& d, levelgen::Vec away,
+                          double along);
     // Zero gravity: the stick and gas that bring the car to `want` (px/s).
     void aimVelocity(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r, qv::race::Drive& d,
                      levelgen::Vec want);

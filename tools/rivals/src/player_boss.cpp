@@ -141,14 +141,17 @@ bool PlayerDriver::fightBoss(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
         aimVelocity(rec, r, d, u * (kRamSlow * 2));
     } else {
         // Wheels to the boss: the stick the other way; the gas only to brake a fast approach.
-        const int want = along > kRamTop ? 1 : 0;
-        const Vec away = unit(u * -1 - side * 0.01);
-        if (pedal_ != want && (want == 0 || (aimed_.x * away.x + aimed_.y * away.y) > 0.85))
-            setPedal(rec, want);
-        else
-            pushStick(rec, d, away);
+        coastWheelsFirst(rec, d, unit(u * -1 - side * 0.01), along);
     }
     return true;
+}
+
+void PlayerDriver::coastWheelsFirst(ScriptRecorder& rec, qv::race::Drive& d, Vec away, double along) {
+    const int want = along > kRamTop ? 1 : 0;
+    if (pedal_ != want && (want == 0 || (aimed_.x * away.x + aimed_.y * away.y) > 0.85))
+        setPedal(rec, want);
+    else
+        pushStick(rec, d, away);
 }
 
 }  // namespace rivals
