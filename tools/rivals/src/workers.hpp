@@ -15,7 +15,11 @@ struct WorkResult {
     std::string text;  // the item's result, or why it failed
 };
 
+// `idle`, if given, is what a worker with no item left to take does while others still work on theirs:
+// called again and again (it returns false when it found nothing to do). Such a worker is stopped as soon
+// as the last item is done, so whatever it does must be spare work another item can do without.
 std::vector<WorkResult> inWorkers(std::size_t count, int jobs,
-                                  const std::function<WorkResult(std::size_t)>& fn);
+                                  const std::function<WorkResult(std::size_t)>& fn,
+                                  const std::function<bool()>& idle = {});
 
 }  // namespace rivals
