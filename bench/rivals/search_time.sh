@@ -7,7 +7,8 @@
 #   e.g. bash bench/rivals/search_time.sh 13,15 8 /tmp/rivals_before build/release/tools/rivals/quorvex_rivals
 #
 # Pin it to the cores it may use (`taskset -c 0-7 bash bench/rivals/search_time.sh ...`). With KEEP=DIR
-# set, each build's table and trace are copied there as they are written (runsN.json, outN.txt).
+# set, each build's table and trace are copied there as they are written (runsN.json, outN.txt); KINDS=K,L
+# searches only those kinds; LIMIT=S stops a build's search after S seconds (its time then "over S s").
 set -euo pipefail
 levels=$1
 jobs=$2
@@ -21,7 +22,8 @@ for exe in "$@"; do
     cp "$root/tools/rivals/runs.json" "$work/runs$n.json"
     start=$(date +%s.%N)
     status=0
-    (cd "$root" && QUORVEX_SEARCH_TRACE=1 "$exe" --search --levels "$levels" --jobs "$jobs" --levers "$work/runs$n.json") \
+    (cd "$root" && QUORVEX_SEARCH_TRACE=1 ${LIMIT:+timeout "$LIMIT"} "$exe" --search --levels "$levels" \
+        ${KINDS:+--kinds "$KINDS"} --jobs "$jobs" --levers "$work/runs$n.json") \
         >"$work/out$n.txt" 2>&1 || status=$?
     end=$(date +%s.%N)
     awk -v s="$start" -v e="$end" -v x="$exe" -v st="$status" -v l="$levels" -v j="$jobs" \

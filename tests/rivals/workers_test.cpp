@@ -26,7 +26,8 @@ TEST(Workers, AnIdleWorkerDoesSpareWorkAndIsStoppedWhenTheLastItemIsDone) {
             if (i == 1) usleep(300000);  // long enough for the idle workers to start their spare work
             return WorkResult{true, true, "item " + std::to_string(i)};
         },
-        [&] {
+        [&](bool itemsLeft) {
+            if (itemsLeft) return false;
             std::ofstream(dir / ("spare." + std::to_string(getpid()))) << "x";
             for (;;) usleep(50000);  // spare work longer than any item: it must be cut off
             return true;
@@ -41,6 +42,29 @@ TEST(Workers, AnIdleWorkerDoesSpareWorkAndIsStoppedWhenTheLastItemIsDone) {
     EXPECT_GE(spare, 1);
 }
 
+// Work an item hands out as sure to be used is done before the worker takes its next item.
+TEST(Workers, SureSpareWorkComesBeforeTheNextItem) {
+    testsupport::TempDir dir;
+    const auto count = [&] {
+        int n = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++n;
+        return n;
+    };
+    const auto results = inWorkers(
+        2, 1,
+        [&](std::size_t) {
+            return WorkResult{true, true, std::to_string(count())};
+        },
+        [&](bool itemsLeft) {
+            if (!itemsLeft || count() >= 3) return false;
+            std::ofstream(dir / ("sure." + std::to_string(count()))) << "x";
+            return true;
+        });
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].text, "3");  // the three pieces of work done before the first item
+    EXPECT_EQ(results[1].text, "3");
+}
+
 // A worker that crashes on an item reports that item missing; the idle workers do not wait for it
 // forever, and the other items come back.
 TEST(Workers, ACrashOnAnItemLeavesTheOthersAndStopsTheIdleWorkers) {
@@ -50,7 +74,7 @@ TEST(Workers, ACrashOnAnItemLeavesTheOthersAndStopsTheIdleWorkers) {
             if (i == 0) std::_Exit(3);
             return WorkResult{true, true, "item " + std::to_string(i)};
         },
-        [] { return false; });
+        [](bool) { return false; });
     ASSERT_EQ(results.size(), 3u);
     EXPECT_FALSE(results[0].done);
     EXPECT_TRUE(results[1].done && results[1].ok);

@@ -201,11 +201,13 @@ std::optional<double> raceAndKeep(const RunId& id, const Ask& a, const std::file
     return t;
 }
 
-// The races a run's search will ask for next, in its order, for workers with no run of their own. One
-// file a list, withdrawn when the search has what it needs from it.
+// The races a run's search will ask for next, in its order, for the other workers: `sure` ones (the search
+// goes through them all, or up to the first that lands in the band) before they take their next run, the
+// others (either of a bisection's next steps) once no run is left. One file a list, withdrawn when the
+// search has what it needs from it.
 class Offer {
   public:
-    Offer(const RaceMemo& memo, const RunId& id, const std::vector<Ask>& asks) {
+    Offer(const RaceMemo& memo, const RunId& id, const std::vector<Ask>& asks, bool sure) {
         if (memo.dir.empty() || asks.empty()) return;
         static int made = 0;
         std::error_code ec;
@@ -216,7 +218,7 @@ class Offer {
         const std::filesystem::path part = path_.string() + ".part";
         {
             std::ofstream out(part, std::ios::binary);
-            out << id.level << ' ' << id.kind << ' ' << id.run << '\n';
+            out << id.level << ' ' << id.kind << ' ' << id.run << ' ' << (sure ? 1 : 0) << '\n';
             char line[96];
             for (const Ask& a : asks) {
                 std::snprintf(line, sizeof line, "%d %.17g %d %.17g\n", a.skill, a.delay, a.waitAt,
@@ -237,8 +239,9 @@ class Offer {
     std::filesystem::path path_;
 };
 
-// A worker with no run left: races the first offered race nobody has raced or claimed. False: none.
-bool raceAhead(const std::filesystem::path& root, const RaceMemo& memo, bool fullRaces) {
+// Races the first offered race nobody has raced or claimed (only the sure ones while runs are left to take).
+// False: none.
+bool raceAhead(const std::filesystem::path& root, const RaceMemo& memo, bool fullRaces, bool onlySure) {
     std::error_code ec;
     std::vector<std::filesystem::path> offers;
     for (const auto& e : std::filesystem::directory_iterator(memo.dir / "offered", ec))
@@ -247,7 +250,8 @@ bool raceAhead(const std::filesystem::path& root, const RaceMemo& memo, bool ful
     for (const auto& p : offers) {
         std::ifstream in(p);
         RunId id;
-        if (!(in >> id.level >> id.kind >> id.run)) continue;
+        int sure = 0;
+        if (!(in >> id.level >> id.kind >> id.run >> sure) || (onlySure && !sure)) continue;
         for (Ask a; in >> a.skill >> a.delay >> a.waitAt;) {
             double cut = -1;
             in >> cut;
@@ -300,7 +304,7 @@ Found search(const RunId& id, const Band& band, const std::filesystem::path& roo
         const std::vector<int> skills{25, 22, 19, 16, 13};
         std::vector<Ask> asks;
         for (int s : skills) asks.push_back({s, 0, 0, std::nullopt});
-        const Offer offer(memo, id, asks);
+        const Offer offer(memo, id, asks, true);
         for (int s : skills) timeAt(s);
     } else {
         int lo = kMinSkill, hi = 25;
@@ -319,7 +323,7 @@ Found search(const RunId& id, const Band& band, const std::filesystem::path& roo
                     }
                 halves = next;
             }
-            const Offer offer(memo, id, asks);
+            const Offer offer(memo, id, asks, false);
             const auto t = timeAt(mid, cutoff);
             if (!t || *t > band.target)
                 lo = mid + 1;
@@ -333,7 +337,7 @@ Found search(const RunId& id, const Band& band, const std::filesystem::path& roo
             std::vector<Ask> asks;
             for (int s : {22, 19, 16})
                 if (!times.count(s)) asks.push_back({s, 0, 0, cutoff});
-            const Offer offer(memo, id, asks);
+            const Offer offer(memo, id, asks, true);
             for (const Ask& a : asks) timeAt(a.skill, cutoff);
         }
     }
@@ -347,7 +351,8 @@ Found search(const RunId& id, const Band& band, const std::filesystem::path& roo
         std::vector<Ask> asks;
         for (const auto& [s, t] : times)
             if (t == kSlower) asks.push_back({s, 0, 0, std::nullopt});
-        const Offer offer(memo, id, !inBand && nearest > cutoff - band.target ? asks : std::vector<Ask>{});
+        const Offer offer(memo, id, !inBand && nearest > cutoff - band.target ? asks : std::vector<Ask>{},
+                          true);
         if (!inBand && nearest > cutoff - band.target)
             for (auto it = times.begin(); it != times.end();) {
                 if (it->second == kSlower) {
@@ -427,7 +432,7 @@ Found search(const RunId& id, const Band& band, const std::filesystem::path& roo
                   [&](int a, int b) { return std::abs(a - best.skill) < std::abs(b - best.skill); });
         std::vector<Ask> asks;
         for (int s : rest) asks.push_back({s, 0, 0, cutoff});
-        const Offer offer(memo, id, asks);
+        const Offer offer(memo, id, asks, false);
         for (int s : rest) {
             if (best.inBand) break;
             const auto t = timeAt(s, cutoff);
@@ -441,12 +446,12 @@ Found search(const RunId& id, const Band& band, const std::filesystem::path& roo
     // come home only in windows, and a longer wait can meet a quicker one), a scan of waits at its skill.
     if (!best.inBand) {
         const int s = best.skill;
-        // Each wait is a race of its own: idle workers race the scan ahead, the first in its order that
-        // lands in the band is taken, whichever worker raced it.
+        // Each wait is a race of its own: the other workers race the scan ahead before their next run, and
+        // the first in its order that lands in the band is taken, whichever worker raced it.
         std::vector<Ask> asks;
         for (int waitAt : {1, 2})
             for (int k = 1; k <= 40; ++k) asks.push_back({s, k * 0.5, waitAt, cutoff});
-        const Offer offer(memo, id, asks);
+        const Offer offer(memo, id, asks, true);
         for (int waitAt : {1, 2})
             for (int k = 1; k <= 40 && !best.inBand; ++k)
                 if (const auto t = raced(s, k * 0.5, waitAt, cutoff); t && band.holds(*t))
@@ -554,7 +559,8 @@ int runSearchCommand(const std::vector<std::string>& args) {
                               f.delay, f.waitAt);
                 return WorkResult{true, f.finished, f.finished ? line : "no skill level finishes the race"};
             },
-            memo.dir.empty() ? std::function<bool()>{} : [&] { return raceAhead(root, memo, fullRaces); });
+            memo.dir.empty() ? std::function<bool(bool)>{}
+                             : [&](bool itemsLeft) { return raceAhead(root, memo, fullRaces, itemsLeft); });
         memo.clearClaims();
         for (std::size_t k = 0; k < which.size(); ++k) {
             Searched& s = found[which[k]];

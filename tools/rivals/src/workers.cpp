@@ -42,7 +42,7 @@ std::string readFile(const std::filesystem::path& p) {
 
 std::vector<WorkResult> inWorkers(std::size_t count, int jobs,
                                   const std::function<WorkResult(std::size_t)>& fn,
-                                  const std::function<bool()>& idle) {
+                                  const std::function<bool(bool itemsLeft)>& spare) {
     std::vector<WorkResult> out(count);
     std::error_code ec;
     const std::filesystem::path dir =
@@ -64,16 +64,21 @@ std::vector<WorkResult> inWorkers(std::size_t count, int jobs,
     for (std::size_t w = 0; w < planned; ++w) {
         const pid_t pid = fork();
         if (pid == 0) {
-            for (std::size_t i = shared->next.fetch_add(1); i < count; i = shared->next.fetch_add(1)) {
+            for (;;) {
+                if (spare)
+                    while (shared->next.load() < count && spare(true)) {
+                    }
+                const std::size_t i = shared->next.fetch_add(1);
+                if (i >= count) break;
                 const WorkResult r = fn(i);
                 std::ofstream((dir / (std::to_string(i) + (r.ok ? ".ok" : ".fail"))), std::ios::binary)
                     << r.text;
             }
             std::fflush(nullptr);
             finishItems(shared, finished, w);
-            if (idle)
+            if (spare)
                 while (shared->busy.load() > 0)
-                    if (!idle()) usleep(20000);
+                    if (!spare(false)) usleep(20000);
             std::fflush(nullptr);
             _exit(0);
         }
@@ -94,7 +99,7 @@ std::vector<WorkResult> inWorkers(std::size_t count, int jobs,
             finishItems(shared, finished, w);  // a crash on an item: the others stop waiting for it
         }
         if (left == 0) break;
-        if (idle && shared->busy.load() <= 0) {
+        if (spare && shared->busy.load() <= 0) {
             for (std::size_t w = 0; w < workers.size(); ++w)
                 if (!reaped[w]) kill(workers[w], SIGKILL);
             for (std::size_t w = 0; w < workers.size(); ++w) {
