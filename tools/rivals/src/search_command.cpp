@@ -389,39 +389,77 @@ Found search(const RunId& id, const Band& band, const std::filesystem::path& roo
     // the one before it.
     const auto close = [&](double t) { return std::abs(t - band.target) <= 0.003 * band.target; };
     const auto done = [&] { return best.inBand && close(best.time); };
-    const auto fine = [&](int s) {
-        // After checkpoint 1 last: the drive from there to the line is the least alike from race to race.
-        for (int waitAt : {0, 2, 1}) {
-            double delay = band.target - times[s];
-            std::vector<double> tried;
-            for (int attempt = 0; attempt < 6 && !done(); ++attempt) {
-                double wait = std::max(0.0, std::round(delay * 100) / 100);
-                for (double w : tried)
-                    if (std::abs(w - wait) < 0.05)
-                        wait = std::max(0.0, std::round((wait + 0.61 * (attempt + 1)) * 100) / 100);
-                tried.push_back(wait);
-                const auto got = raced(s, wait, waitAt);
-                if (!got) {
-                    delay =
-                        wait + (attempt % 2 ? -0.37 : 0.29);  // a wait that strands the car: try beside it
-                    continue;
+    // One series of waits at a skill: each wait follows from the race before it, so the series is the
+    // same whoever races it.
+    struct Series {
+        int waitAt = 0;
+        double delay = 0;
+        std::vector<double> tried;
+        int attempt = 0;
+    };
+    const auto nextWait = [](Series& se) {
+        double wait = std::max(0.0, std::round(se.delay * 100) / 100);
+        for (double w : se.tried)
+            if (std::abs(w - wait) < 0.05)
+                wait = std::max(0.0, std::round((wait + 0.61 * (se.attempt + 1)) * 100) / 100);
+        se.tried.push_back(wait);
+        return wait;
+    };
+    const auto afterRace = [&](Series& se, double wait, const std::optional<double>& got) {
+        // A wait that strands the car: try beside it.
+        se.delay = got ? wait + band.target - *got : wait + (se.attempt % 2 ? -0.37 : 0.29);
+        ++se.attempt;
+    };
+    // After checkpoint 1 last: the drive from there to the line is the least alike from race to race.
+    constexpr int kWaitsAt[] = {0, 2, 1};
+    // The next race of every series of these skills not yet raced, as far as the memo already tells how
+    // each goes on, offered to idle workers: the series of a run then race side by side.
+    std::optional<Offer> lookahead;
+    const auto offerSeries = [&](const std::vector<int>& skills) {
+        std::vector<Ask> asks;
+        for (int s : skills)
+            for (int waitAt : kWaitsAt) {
+                Series se{waitAt, band.target - times[s], {}, 0};
+                while (se.attempt < 6) {
+                    const double wait = nextWait(se);
+                    const Ask a{s, wait, waitAt, std::nullopt};
+                    Levers l;
+                    const auto known = memo.find(RaceMemo::keyOf(orderOf(id, a, l), l), std::nullopt);
+                    if (!known) {
+                        asks.push_back(a);
+                        break;
+                    }
+                    afterRace(se, wait, *known);
                 }
+            }
+        lookahead.reset();
+        lookahead.emplace(memo, id, asks, false);
+    };
+    const auto fine = [&](int s, const std::vector<int>& ahead) {
+        for (int waitAt : kWaitsAt) {
+            Series se{waitAt, band.target - times[s], {}, 0};
+            while (se.attempt < 6 && !done()) {
+                const double wait = nextWait(se);
+                offerSeries(ahead);
+                const auto got = raced(s, wait, waitAt);
+                afterRace(se, wait, got);
+                if (!got) continue;
                 const double t = *got;
-                delay = wait + band.target - t;
                 const bool in = band.holds(t);
                 if ((in && !best.inBand) ||
                     (in == best.inBand && std::abs(t - band.target) < std::abs(best.time - band.target)))
                     best = {s, t, wait, true, in, waitAt};
             }
         }
+        lookahead.reset();
     };
     std::vector<int> quicker;
     for (const auto& [s, t] : times)
         if (t <= band.target) quicker.push_back(s);
     std::sort(quicker.begin(), quicker.end(), [&](int a, int b) { return times[a] > times[b]; });
     if (quicker.size() > 3) quicker.resize(3);
-    for (int s : quicker)
-        if (!done()) fine(s);
+    for (std::size_t k = 0; k < quicker.size(); ++k)
+        if (!done()) fine(quicker[k], {quicker.begin() + static_cast<std::ptrdiff_t>(k), quicker.end()});
     // Still outside the band: the skills not yet raced, nearest the best one first, each quick enough
     // given its turn, until one lands in the band.
     if (!best.inBand) {
@@ -439,7 +477,7 @@ Found search(const RunId& id, const Band& band, const std::filesystem::path& roo
             if (t && band.holds(*t))
                 best = {s, *t, 0, true, true, 0};
             else if (t && *t <= band.target)
-                fine(s);
+                fine(s, {s});
         }
     }
     // Still outside: where a wait does not move the time by about the wait (level 6 in rotation, whose runs

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -51,7 +52,11 @@ std::vector<WorkResult> inWorkers(std::size_t count, int jobs,
     std::filesystem::create_directories(dir);
     // The next item to take, shared by the workers: each takes one when it is free, so a worker that drew
     // long races does not hold up the end while the others sit idle.
-    const std::size_t planned = std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 0)), count);
+    // With spare work to hand out, every worker asked for starts, also beyond the items' count.
+    const std::size_t planned =
+        count == 0
+            ? 0
+            : std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 0)), spare ? SIZE_MAX : count);
     const std::size_t bytes = sizeof(Shared) + planned * sizeof(std::atomic<int>);
     void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED) return out;  // every item reported missing
