@@ -14,6 +14,7 @@
 #include "engine/time/transition.hpp"
 #include "levels/level_facts.hpp"
 #include "race/driving.hpp"
+#include "race/objects/level_object.hpp"
 #include "race/world.hpp"
 
 namespace qv::race {
@@ -400,8 +401,7 @@ GhostState Drive::ghostState() const {
 void Drive::wholeTimer() {
     accumulated = 0;
     lastDelta = 0;
-    boulderPhase.fill(0);
-    platformUp = true;
+    for (const auto& kind : ctx->objectKinds) kind->clockStarted(*ctx);
     removeSandBalls();
     Drive* d = this;
     auto& s = shell::shellState();
@@ -457,65 +457,11 @@ void Drive::myTimerFrame(double t) {
 }
 
 void Drive::moveObstacles(double k) {
-    Globals& g = globals();
     RaceContext& c = *ctx;
-    const LevelLoad& L = *c.levelLoad;
     // The sand counts frames and is not scaled.
     if (c.level == 10) sandBallsFrame();
-    // Level 14's boulders: roll, retreat, return, re-emerge.
-    for (std::size_t i = 0; i < g.boulder.size() && i < L.levelBoulder.size() && i < 4; ++i) {
-        auto b = g.boulder[i].lock();
-        if (!b) continue;
-        const auto& e = L.levelBoulder[i];
-        const bool ceiling = objType(b.get()) == "ceiling";
-        int& ph = boulderPhase[i];
-        if (ph == 0) {
-            if (b->x <= e.stopX)
-                b->x += 2 * k;
-            else
-                ph = 1;
-        }
-        if (ph == 1) {
-            if (ceiling ? b->y >= e.upY : b->y <= e.upY)
-                b->y += (ceiling ? -1 : 1) * k;
-            else
-                ph = 2;
-        }
-        if (ph == 2) {
-            if (b->x >= e.restartX + 5)
-                b->x -= 100 * k;
-            else
-                ph = 3;
-        }
-        if (ph == 3) {
-            if (ceiling ? b->y <= e.y : b->y >= e.y)
-                b->y += (ceiling ? 1 : -1) * k;
-            else
-                ph = 0;
-        }
-    }
-    if (c.level != 10)
-        for (auto& w : g.spinBlock)
-            if (auto o = w.lock()) o->rotation += k;
-    if (c.level == 10 || c.level == 15)
-        for (auto& w : g.spinner)
-            if (auto o = w.lock()) o->rotation += (c.level == 10 ? 0.2 : 3) * k;
-    auto platforms = [&](ObjectList& list, const auto& entries) {
-        for (std::size_t i = 0; i < list.size() && i < entries.size(); ++i) {
-            auto o = list[i].lock();
-            if (!o) continue;
-            if (o->y >= entries[i].moveTo && platformUp)
-                o->y -= 0.4 * k;
-            else
-                platformUp = false;
-            if (o->y <= entries[i].y && !platformUp)
-                o->y += 0.4 * k;
-            else
-                platformUp = true;
-        }
-    };
-    platforms(g.upDown, L.upDown);
-    platforms(g.downUp, L.downUp);
+    // Then each kind's moving parts, in build order (boulders, spin blocks, spinners, platforms).
+    for (const auto& kind : c.objectKinds) kind->frame(c, k);
 }
 
 // ---------------------------------------------------------------- the extension

@@ -12,6 +12,7 @@
 #include "engine/physics/world.hpp"
 #include "race/driving.hpp"
 #include "race/level_rules.hpp"
+#include "race/objects/portals.hpp"
 #include "race/race_context.hpp"
 #include "race/world.hpp"
 
@@ -173,8 +174,8 @@ void level13Switch(RaceContext& ctx, engine::DisplayObject* sw, int n) {
         secretSound(*c);
         if (!c->levelLoad || c->levelLoad->portalsIn.empty()) return;
         auto& rec = c->levelLoad->portalsIn.front();
-        if (const auto* ref = std::any_cast<ObjectRef>(&rec.name))
-            if (auto sprite = ref->lock()) {
+        if (const Portals* p = c->kind<Portals>())
+            if (auto sprite = p->entry(1)) {
                 engine::TransitionDef d;
                 d.props.x = 1505;
                 d.props.y = -3025;

@@ -32,7 +32,9 @@ class Emitter;
 namespace qv::race {
 
 struct RaceContext;
-struct LevelObjects;
+struct FlipCycles;
+struct PendingTalks;
+class LevelObject;
 using GroupPtr = std::shared_ptr<engine::Group>;
 using ObjPtr = std::shared_ptr<engine::DisplayObject>;
 using ImagePtr = std::shared_ptr<engine::Image>;
@@ -165,8 +167,14 @@ struct RaceContext {
     std::function<void()> cyclePig;               // the boss's next step, where the boss rules install it
     TextPtr countDownText;                        // the boss countdown, while shown
 
-    // ---- the level objects (race/level_objects.hpp)
-    std::shared_ptr<LevelObjects> objects;
+    // ---- the level objects (race/level_objects.hpp), the flip cycles and the dialogs waiting to open
+    std::shared_ptr<FlipCycles> flips;
+    std::shared_ptr<PendingTalks> pendingTalks;
+    // One object per level-object kind, in build order (race/objects/level_object.hpp).
+    std::vector<std::shared_ptr<LevelObject>> objectKinds;
+    // The race's object of kind T (null when the race made none); defined in race/objects/level_object.hpp.
+    template <class T>
+    T* kind() const;
 
     // ---- hooks and life cycle
     RaceHooks hooks;

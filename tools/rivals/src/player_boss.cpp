@@ -95,7 +95,7 @@ bool PlayerDriver::fightBoss(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
     if (!g.bossFightStarted) {
         if (g.checkPoint1Count > 0 && g.checkPoint2Count > 0 && g.lapCount >= kFightOnLap) toArena_ = true;
         if (!toArena_) return flyTo(nextMark());
-        auto* o = qv::race::levelObjects(r);
+        auto* o = r.kind<qv::race::Furniture>();
         if (!o || !o->soundSensor) return flyTo(nextMark());
         // Over the arena, then down onto its sound sensor.
         const Vec sensor = at(o->soundSensor), over = sensor + Vec{0, -500};

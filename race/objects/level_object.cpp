@@ -1,0 +1,37 @@
+// The maker table: every level-object kind, in the order create builds them. A new kind goes in here at
+// the place its bodies must enter the world (docs/race.md, "Adding a level-object kind").
+#include "race/objects/level_object.hpp"
+
+#include "race/objects/boulders.hpp"
+#include "race/objects/bridges.hpp"
+#include "race/objects/cannons.hpp"
+#include "race/objects/furniture.hpp"
+#include "race/objects/gates.hpp"
+#include "race/objects/portals.hpp"
+#include "race/objects/switches.hpp"
+
+namespace qv::race {
+
+namespace {
+
+template <class T>
+ObjectMaker maker(const char* kind, BuildStage stage) {
+    return {kind, stage, [] { return std::make_shared<T>(); }};
+}
+
+}  // namespace
+
+const std::vector<ObjectMaker>& objectMakers() {
+    static const std::vector<ObjectMaker> table = {
+        maker<Switches>("switch", BuildStage::LevelObjects),
+        maker<Boulders>("boulder", BuildStage::LevelObjects),
+        maker<Gates>("gate", BuildStage::LevelObjects),
+        maker<Portals>("portal", BuildStage::LevelObjects),
+        maker<Bridges>("bridge", BuildStage::LevelObjects),
+        maker<Furniture>("furniture", BuildStage::LevelObjects),
+        maker<Cannons>("canon", BuildStage::BeforeCar),
+    };
+    return table;
+}
+
+}  // namespace qv::race
