@@ -23,10 +23,6 @@ namespace qv::race {
 
 namespace {
 
-std::weak_ptr<BossBattle> gBattle;
-bool gFightAtOnce = false;
-bool gSecondForm = false, gWinAtOnce = false;
-
 float fx() {
     return volumeOf(globals().collectTable.FXVolume);
 }
@@ -161,7 +157,7 @@ void startCountdown(BossBattle& b) {
     b.countDownText =
         engine::display::newText(&engine::Stage::current().stageLayer(), def, 0.5 * ctx.W, 0.15 * ctx.H);
     b.countDownText->name = "countDownText";
-    std::weak_ptr<BossBattle> w = gBattle;
+    std::weak_ptr<BossBattle> w = ctx.battle;
     b.countdown = ctx.gameScene->performWithDelay(
         1000,
         [w](const engine::TimerEvent&) {
@@ -200,7 +196,7 @@ void launchFireBall(BossBattle& b) {
     setObjType(*ball, "fireBall");
     b.fireBalls.push_back(ball);
     const double life = ctx.level == 9 ? 1190 : 3190;
-    std::weak_ptr<BossBattle> w = gBattle;
+    std::weak_ptr<BossBattle> w = ctx.battle;
     std::weak_ptr<engine::DisplayObject> wb = ball;
     ctx.timer(10, [w, wb, px, py, life] {
         auto p = w.lock();
@@ -233,7 +229,7 @@ void arrive(BossBattle& b) {
     if (!b.pig || g.pigHit == 5) return;
     if (ctx.level == 18 && (g.bossTransforming || g.isPaused)) return;
     g.enemyContact = true;
-    std::weak_ptr<BossBattle> w = gBattle;
+    std::weak_ptr<BossBattle> w = ctx.battle;
     auto shoot = [w] {
         auto p = w.lock();
         // A paused boss holds its fire.
@@ -268,7 +264,7 @@ void directPig(BossBattle& b) {
         b.pig->setSequence(ctx.level == 9 ? "walkDown" : "idle");
         b.pig->play();
     }
-    std::weak_ptr<BossBattle> w = gBattle;
+    std::weak_ptr<BossBattle> w = ctx.battle;
     ctx.tween(b.pig, Tween(10, "pigMove").x(p.x).y(p.y).then([w](engine::DisplayObject&) {
         if (auto q = w.lock()) arrive(*q);
     }));
@@ -294,7 +290,7 @@ void levelNineDefeat(BossBattle& b) {
         b.pig->setFillColor(1, 0, 0);
         playOn(ctx.sounds.pigSquealSound, 24);
         engine::audio::fade(24, 2000, 0);
-        std::weak_ptr<BossBattle> w = gBattle;
+        std::weak_ptr<BossBattle> w = ctx.battle;
         ctx.tween(b.pig, Tween(1500, "pause")
                              .rotation(b.pig->rotation - 360)
                              .xScale(0.001)
@@ -348,7 +344,8 @@ void openArenaDoor(RaceContext& ctx, const ImagePtr& block, const LockBlock* r) 
 }
 
 BossBattle* bossBattle() {
-    return gBattle.lock().get();
+    RaceContext* c = currentRace();
+    return c ? c->battle.get() : nullptr;
 }
 
 void showBattleWords(BossBattle& b, const std::string& words, double removeAfterMs, bool fadeMap) {
@@ -537,9 +534,6 @@ void battleLostFinish(BossBattle& b) {
     });
 }
 
-void startFightOnceTheCarStands(bool on) {
-    gFightAtOnce = on;
-}
 namespace {
 
 // The boss (level 18's first form) takes its five hits once the fight start's cut-scene has handed over,
@@ -562,26 +556,18 @@ void fiveHitsOnceFighting(RaceContext& r, std::weak_ptr<BossBattle> w) {
 
 }  // namespace
 
-void startInTheSecondForm(bool on) {
-    gSecondForm = on;
-}
-void winLevelNineAtOnce(bool on) {
-    gWinAtOnce = on;
-}
-
 void installBossBattle() {
     addRaceExtension("bossBattle", [](RaceContext& c) {
         Globals& g = globals();
         g.playPigSound = nullptr;
         if (!c.bossMode) {
-            gBattle.reset();
             if (isBossLevel(c.level))
                 c.hooks.levelObjects.push_back([](RaceContext& r) { buildCagedBoss(r); });
             return;
         }
         auto b = std::make_shared<BossBattle>();
         b->ctx = &c;
-        gBattle = b;
+        c.battle = b;
         // After the level furniture and before the ghost car, as create builds the world.
         c.hooks.levelObjects.push_back([b](RaceContext& r) {
             Globals& gl = globals();
@@ -710,13 +696,14 @@ void installBossBattle() {
                     enemyTouch(*p, *e.other, began);
                 return false;
             };
-            if (gFightAtOnce) {
+            const BattleShortcuts& cut = r.battleShortcuts;
+            if (cut.fightAtOnce) {
                 // The real fight start, as the arena's sound sensor gives it, with Rezur to fight with, once
                 // the stop light's GO has set the race running: before it, GO would set the race running
                 // again in the middle of the cut-scene.
                 auto waiting = std::make_shared<engine::ListenerId>(0);
                 RaceContext* rp = &r;
-                *waiting = r.addFrameListener([rp, w, waiting](const engine::FrameEvent&) {
+                *waiting = r.addFrameListener([rp, w, waiting, cut](const engine::FrameEvent&) {
                     Globals& gl = globals();
                     if (currentRace() != rp || !*waiting || gl.gameIsActive != 1 || gl.isPaused) return;
                     engine::runtime::removeEnterFrame(*waiting);
@@ -726,14 +713,14 @@ void installBossBattle() {
                     if (rp->rezurText) rp->rezurText->setText("Rezur:  " + std::to_string(gl.coinsCollected));
                     gl.bossFightStarted = true;
                     startBossFight(*rp, "soundSensor");
-                    if ((gSecondForm && rp->level == 18) || (gWinAtOnce && rp->level == 9))
+                    if ((cut.secondForm && rp->level == 18) || (cut.winAtOnce && rp->level == 9))
                         fiveHitsOnceFighting(*rp, w);
                 });
             }
             world.addCollisionListener(*r.backWheel, onWheel);
             world.addCollisionListener(*r.frontWheel, onWheel);
         });
-        c.hooks.destroy.push_back([b](RaceContext&) {
+        c.hooks.destroy.push_back([b](RaceContext& r) {
             Globals& gl = globals();
             engine::timer::cancel(b->countdown);
             cancelSpot(*b);
@@ -756,7 +743,7 @@ void installBossBattle() {
             b->fireBalls.clear();
             engine::audio::dispose(b->fireShootSound);
             engine::audio::dispose(b->tapSound);
-            if (gBattle.lock() == b) gBattle.reset();
+            if (r.battle == b) r.battle.reset();
         });
     });
 }

@@ -142,16 +142,6 @@ void enemyTouch(BossBattle& b, engine::DisplayObject& enemy, bool began);
 void teleportToStart(BossBattle& b);
 void startEnemies(BossBattle& b);
 
-// `--boss-fight`: the fight starts once the stop light's GO has set the race running, through the real
-// fight start (its cut-scene carries the car into the arena; the fight begins when the intro music ends):
-// screenshots and scripted battles.
-void startFightOnceTheCarStands(bool on);
-// With it, on level 18 the first form takes its five hits once it stands on its first spot, so the battle
-// shows the second form (screenshots).
-void startInTheSecondForm(bool on);
-// `--boss-win`: as --boss-fight; level 9's boss takes its five hits once the fight is on (screenshots).
-void winLevelNineAtOnce(bool on);
-
 // Registers the extension (once; every race then runs it).
 void installBossBattle();
 

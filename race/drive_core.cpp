@@ -21,7 +21,6 @@ namespace qv::race {
 
 namespace {
 
-Drive* gDrive = nullptr;
 namespace audio = engine::audio;
 
 bool bossBattle(const RaceContext& ctx) {
@@ -37,7 +36,8 @@ void removeFrame(engine::ListenerId& id) {
 }  // namespace
 
 Drive* currentDrive() {
-    return gDrive;
+    RaceContext* c = currentRace();
+    return c ? c->drive.get() : nullptr;
 }
 
 double Drive::now() const {
@@ -474,7 +474,7 @@ void installDriving() {
                 "race: physics bodies of an earlier scene remain; this race may not repeat exactly");
         auto d = std::make_shared<Drive>();
         d->ctx = &c;
-        gDrive = d.get();
+        c.drive = d;
         Globals& g = globals();
         g.started = kNoStart;
         g.prevFrameTime.reset();
@@ -549,7 +549,10 @@ void installDriving() {
         c.hooks.showDid.push_back(walls);
         c.hooks.carBuilt.push_back(walls);
         c.hooks.hide.push_back([d](RaceContext&) { d->onHide(); });
-        c.hooks.destroy.push_back([d](RaceContext&) { d->onDestroy(); });
+        c.hooks.destroy.push_back([d](RaceContext& r) {
+            d->onDestroy();
+            if (r.drive == d) r.drive.reset();  // the later destroy hooks see the race without its drive
+        });
     });
 }
 
@@ -584,7 +587,6 @@ void Drive::onDestroy() {
         *mine = {};
     }
     // The music streams are the scene's to release; bgSound and bgSound2 go with the other sounds.
-    if (gDrive == this) gDrive = nullptr;
 }
 
 }  // namespace qv::race

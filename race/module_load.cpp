@@ -196,6 +196,7 @@ bool moduleLoad(RaceContext& ctx, std::string* error) {
                           " is out of range; racing level 1");
     ctx.level = n;
     ctx.bossMode = isBossLevel(n) && g.bossLevel && !g.developerRace;
+    ctx.battleShortcuts = g.battleShortcuts;
     // 1. the system bars stay hidden while racing, until the player swipes them in
     engine::native::setNavigationBar("immersiveSticky");
 

@@ -32,8 +32,26 @@ struct MenuState {
     bool busy = false;
     double physicsStep = 0;
 };
-std::shared_ptr<MenuState> gMenu;
-engine::ListenerId gSuspend = 0;
+
+}  // namespace
+
+// This race's pause menu (`RaceContext::pauseMenu`): the menu up now and the suspend listener.
+struct PauseMenuState {
+    std::shared_ptr<MenuState> open;
+    engine::ListenerId suspend = 0;
+    void forget() {
+        if (suspend) engine::runtime::removeSystem(suspend);
+        suspend = 0;
+        open.reset();
+    }
+    ~PauseMenuState() { forget(); }
+};
+
+namespace {
+
+MenuState* openMenu(RaceContext& ctx) {
+    return ctx.pauseMenu ? ctx.pauseMenu->open.get() : nullptr;
+}
 
 bool flipRace() {
     const Globals& g = globals();
@@ -53,11 +71,11 @@ void addTitle(engine::Group& parent, const std::string& text, double size, doubl
 }
 
 // A menu button's action: it runs only while its own menu is the one up, so a tap left over from a menu
-// already closed does nothing.
-std::function<void()> forThisMenu(std::function<void()> act) {
-    return [menu = std::weak_ptr<MenuState>(gMenu), act = std::move(act)] {
+// already closed does nothing (the race holds only the menu up now, so a closed one is gone).
+std::function<void()> forThisMenu(RaceContext& ctx, std::function<void()> act) {
+    return [menu = std::weak_ptr<MenuState>(ctx.pauseMenu->open), act = std::move(act)] {
         auto m = menu.lock();
-        if (!m || m != gMenu) return;
+        if (!m) return;
         act();
     };
 }
@@ -105,8 +123,9 @@ void goLater(RaceContext& ctx, const char* scene) {
 }
 
 void choose(RaceContext& ctx, bool zero) {
-    if (!gMenu || gMenu->busy) return;
-    gMenu->busy = true;
+    MenuState* menu = openMenu(ctx);
+    if (!menu || menu->busy) return;
+    menu->busy = true;
     leaveRace(ctx, false);
     Globals& g = globals();
     g.playingOpp = LevelLibrary::shared({ctx.W, ctx.H}).chooseGravity(ctx.level, zero ? "zero" : "norm");
@@ -134,7 +153,7 @@ void showTheChoice(RaceContext& ctx) {
                                        .width = 0.234 * W,
                                        .height = 0.078125 * W,
                                        .fontSize = 12,
-                                       .onRelease = forThisMenu([c] { choose(*c, false); })});
+                                       .onRelease = forThisMenu(ctx, [c] { choose(*c, false); })});
     ui::newPictureButton(group.get(), {.id = kChoiceZeroButton,
                                        .label = "Zero",
                                        .art = "redButton",
@@ -143,14 +162,12 @@ void showTheChoice(RaceContext& ctx) {
                                        .width = 0.234 * W,
                                        .height = 0.078125 * W,
                                        .fontSize = 12,
-                                       .onRelease = forThisMenu([c] { choose(*c, true); })});
-    gMenu->busy = false;
+                                       .onRelease = forThisMenu(ctx, [c] { choose(*c, true); })});
+    if (MenuState* menu = openMenu(ctx)) menu->busy = false;
 }
 
-void forget(RaceContext&) {
-    if (gSuspend) engine::runtime::removeSystem(gSuspend);
-    gSuspend = 0;
-    gMenu.reset();
+void forget(RaceContext& ctx) {
+    if (ctx.pauseMenu) ctx.pauseMenu->forget();
 }
 
 }  // namespace
@@ -159,14 +176,15 @@ void pauseGame(RaceContext& ctx) {
     Globals& g = globals();
     if (g.gameIsActive != 1 || g.inPortal || !ctx.gameScene) return;
     const double W = ctx.W, H = ctx.H;
-    gMenu = std::make_shared<MenuState>();
+    if (!ctx.pauseMenu) ctx.pauseMenu = std::make_shared<PauseMenuState>();
+    ctx.pauseMenu->open = std::make_shared<MenuState>();
     // A fresh layer above the world and the HUD, made at each pause.
     removePauseLayer(ctx);
     ctx.pauseGroup = engine::display::newGroup(&ctx.gameScene->view());
     ctx.pauseGroup->name = "pauseGroup";
     g.pauseGroup = ctx.pauseGroup;
     auto& world = engine::physics::World::current();
-    gMenu->physicsStep = world.timeStep();
+    ctx.pauseMenu->open->physicsStep = world.timeStep();
     world.pause();
     g.isPaused = true;
     g.gameIsActive = 0;
@@ -195,7 +213,7 @@ void pauseGame(RaceContext& ctx) {
                                       .width = bw,
                                       .height = bh,
                                       .fontSize = 9,
-                                      .onRelease = forThisMenu([c] { restartGame(*c); })});
+                                      .onRelease = forThisMenu(ctx, [c] { restartGame(*c); })});
     ui::newPictureButton(menu.get(), {.id = kMenuButton,
                                       .label = "Main Menu",
                                       .art = "yellowButton",
@@ -204,7 +222,7 @@ void pauseGame(RaceContext& ctx) {
                                       .width = bw,
                                       .height = bh,
                                       .fontSize = 9,
-                                      .onRelease = forThisMenu([c] { quitToMenu(*c); })});
+                                      .onRelease = forThisMenu(ctx, [c] { quitToMenu(*c); })});
     ui::newPictureButton(menu.get(), {.id = kResumeButton,
                                       .label = "Resume",
                                       .art = "greenButton",
@@ -213,17 +231,18 @@ void pauseGame(RaceContext& ctx) {
                                       .width = bw,
                                       .height = bh,
                                       .fontSize = 9,
-                                      .onRelease = forThisMenu([c] { resumeGame(*c); })});
+                                      .onRelease = forThisMenu(ctx, [c] { resumeGame(*c); })});
 }
 
 void resumeGame(RaceContext& ctx) {
-    if (!gMenu || gMenu->busy) return;
-    gMenu->busy = true;
+    MenuState* menu = openMenu(ctx);
+    if (!menu || menu->busy) return;
+    menu->busy = true;
     Globals& g = globals();
     g.firstFrame = false;
     if (g.isPaused) {
         auto& world = engine::physics::World::current();
-        world.setTimeStep(gMenu->physicsStep);
+        world.setTimeStep(menu->physicsStep);
         world.resume();
         g.isPaused = false;
     }
@@ -247,8 +266,9 @@ void resumeGame(RaceContext& ctx) {
 }
 
 void restartGame(RaceContext& ctx) {
-    if (!gMenu || gMenu->busy) return;
-    gMenu->busy = true;
+    MenuState* menu = openMenu(ctx);
+    if (!menu || menu->busy) return;
+    menu->busy = true;
     Globals& g = globals();
     const auto& t = g.collectTable;
     if (t.gotAllFirst.value_or(false) && t.choiceChecked.value_or(false) && !isBossLevel(ctx.level)) {
@@ -262,8 +282,9 @@ void restartGame(RaceContext& ctx) {
 }
 
 void quitToMenu(RaceContext& ctx) {
-    if (!gMenu || gMenu->busy) return;
-    gMenu->busy = true;
+    MenuState* menu = openMenu(ctx);
+    if (!menu || menu->busy) return;
+    menu->busy = true;
     Globals& g = globals();
     g.challengeData = ChallengeData{};
     leaveRace(ctx, true);
@@ -273,13 +294,15 @@ void quitToMenu(RaceContext& ctx) {
 
 void installPauseMenu() {
     addRaceExtension("pauseMenu", [](RaceContext& c) {
+        c.pauseMenu = std::make_shared<PauseMenuState>();
         c.pauseGame = [](RaceContext& r) { pauseGame(r); };
         c.hooks.afterWorld.push_back([](RaceContext& r) {
             RaceContext* rp = &r;
-            if (gSuspend) engine::runtime::removeSystem(gSuspend);
+            PauseMenuState& p = *r.pauseMenu;
+            if (p.suspend) engine::runtime::removeSystem(p.suspend);
             // A minimised window still runs frames: a suspend pauses as a shake does, so the time away
             // is never raced.
-            gSuspend = engine::runtime::addSystem([rp](const engine::SystemEvent& e) {
+            p.suspend = engine::runtime::addSystem([rp](const engine::SystemEvent& e) {
                 if (e.type == engine::SystemEventType::ApplicationSuspend && currentRace() == rp)
                     pauseGame(*rp);
             });

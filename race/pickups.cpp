@@ -18,18 +18,17 @@
 
 namespace qv::race {
 
-namespace {
-
-// Per race: what was taken (kept alive, so a removed object's address is never reused within the race).
+// Per race (`RaceContext::pickups`): what was taken (kept alive, so a removed object's address is never
+// reused within the race).
 struct PickupState {
-    RaceContext* ctx = nullptr;
     std::vector<ObjPtr> taken;
     bool canonSensor1Hit = false, canonSensor3Hit = false;
 };
-std::unique_ptr<PickupState> gState;
+
+namespace {
 
 PickupState* state(RaceContext& ctx) {
-    return gState && gState->ctx == &ctx ? gState.get() : nullptr;
+    return ctx.pickups.get();
 }
 
 bool take(PickupState& s, engine::DisplayObject* o) {
@@ -286,8 +285,7 @@ bool frontWheelCollision(RaceContext& ctx, const engine::physics::CollisionEvent
 
 void installPickups() {
     addRaceExtension("pickups", [](RaceContext& c) {
-        gState = std::make_unique<PickupState>();
-        gState->ctx = &c;
+        c.pickups = std::make_shared<PickupState>();
         installLevelRules(c);
         // On the body ahead of the lap rules (whose listener ends the event's dispatch), whatever order the
         // extensions were registered in.
@@ -320,9 +318,7 @@ void installPickups() {
                     return false;
                 });
         });
-        c.hooks.destroy.push_back([](RaceContext& r) {
-            if (state(r)) gState.reset();
-        });
+        c.hooks.destroy.push_back([](RaceContext& r) { r.pickups.reset(); });
     });
 }
 

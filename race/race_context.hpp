@@ -35,6 +35,13 @@ struct RaceContext;
 struct FlipCycles;
 struct PendingTalks;
 class LevelObject;
+// The rule files' own per-race state, each defined in its file (see the context's last block).
+struct Drive;
+struct BossBattle;
+struct SensorState;
+struct PickupState;
+struct ZoneState;
+struct PauseMenuState;
 using GroupPtr = std::shared_ptr<engine::Group>;
 using ObjPtr = std::shared_ptr<engine::DisplayObject>;
 using ImagePtr = std::shared_ptr<engine::Image>;
@@ -98,7 +105,8 @@ struct RaceContext {
     int nitroLeft = 0;
     int gravityFlipped = 0;
     double W = 480, H = 320;
-    bool bossMode = false;  // level 9 or 18 with bossLevel and not developerRace
+    bool bossMode = false;            // level 9 or 18 with bossLevel and not developerRace
+    BattleShortcuts battleShortcuts;  // the set-up's shortcuts into the boss fight (screenshots, tests)
     int carScale = 1;
     int portalSequence = 1;  // the portal last entered
 
@@ -182,6 +190,16 @@ struct RaceContext {
     bool shown = false;
     bool followOn = false;
     bool pauseOpen = false;
+
+    // ---- the rule files' state for this race, made by each extension's installer on this fresh context
+    // and gone with it: no rule keeps a race's state in a static, so nothing of a race outlives it.
+    std::shared_ptr<Drive> drive;               // driving.hpp (`currentDrive()`)
+    std::shared_ptr<BossBattle> battle;         // boss_battle.hpp (`bossBattle()`), boss mode only
+    std::shared_ptr<SensorState> sensors;       // sensor_rules.cpp
+    std::shared_ptr<PickupState> pickups;       // pickups.cpp
+    std::shared_ptr<ZoneState> zones;           // zone_rules.cpp
+    std::shared_ptr<PauseMenuState> pauseMenu;  // pause_menu.cpp
+    std::weak_ptr<engine::Group> typedText;     // text_sensors.cpp: where the story lines are typed
 
     // The ghost car's and the rivals' parts under the names the rules use (rival k: holo[k - 1]).
     SpritePtr& ghostCarBody3() { return ghostCar.body3; }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 #include "app/shell/overlays.hpp"
 #include "app/shell/shell_state.hpp"
@@ -29,20 +30,18 @@ namespace qv::race {
 
 namespace {
 
-RaceContext* gCurrent = nullptr;
+const std::string kGameScene = "game";
 
 class GameScene : public engine::Scene {
   public:
-    ~GameScene() override {
-        if (gCurrent == ctx_.get()) gCurrent = nullptr;
-    }
+    // The race this scene holds now: from the start of its create to the end of its destroy.
+    RaceContext* race() const { return ctx_.get(); }
 
     void create(engine::SceneEvent&) override {
         // Every race starts from a fresh load, also when the scene object was only recycled.
         ctx_ = std::make_unique<RaceContext>();
         RaceContext& ctx = *ctx_;
         ctx.gameScene = this;
-        gCurrent = &ctx;
         Globals& g = globals();
         if (g.colorTable.empty()) setPaintCatalogues(g);
         if (g.letterTable.empty()) setRankAndLetterCatalogues(g);
@@ -192,7 +191,6 @@ class GameScene : public engine::Scene {
         g.battleLostFinish = g.coinsAtZero = g.deleteGoldBall = g.deleteGoldBall2 = g.teleportToStart =
             nullptr;
         g.dropCoinFunction = nullptr;
-        if (gCurrent == &ctx) gCurrent = nullptr;
         ctx_.reset();
     }
 
@@ -285,7 +283,9 @@ class GameScene : public engine::Scene {
 }  // namespace
 
 RaceContext* currentRace() {
-    return gCurrent;
+    // The scene owns its race, so there is no second record of which race runs that could go stale.
+    auto* scene = dynamic_cast<GameScene*>(engine::SceneManager::current().scene(kGameScene));
+    return scene ? scene->race() : nullptr;
 }
 
 void registerRaceScene() {
@@ -299,7 +299,7 @@ void registerRaceScene() {
     installPickups();
     installSurfaceFriction();
     installSensorRules();
-    engine::SceneManager::current().registerScene("game", [] { return std::make_unique<GameScene>(); });
+    engine::SceneManager::current().registerScene(kGameScene, [] { return std::make_unique<GameScene>(); });
 }
 
 }  // namespace qv::race

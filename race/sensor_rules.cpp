@@ -16,22 +16,21 @@
 
 namespace qv::race {
 
+// This race's state of these rules (`RaceContext::sensors`).
+struct SensorState {
+    std::vector<ObjPtr> pathBlock;  // the tutorial's, in table order (empty outside it)
+    int bridgeRound = 0;  // a rebuild starts a new round: the steps of an earlier collapse do nothing
+    std::vector<engine::audio::SoundHandle> fightSounds;  // loaded by the fight start, released with the race
+};
+
 namespace {
 
 namespace audio = engine::audio;
 namespace phys = engine::physics;
 using objects_detail::pauseTween;
 
-struct SensorState {
-    RaceContext* ctx = nullptr;
-    std::vector<ObjPtr> pathBlock;  // the tutorial's, in table order (empty outside it)
-    int bridgeRound = 0;  // a rebuild starts a new round: the steps of an earlier collapse do nothing
-    std::vector<engine::audio::SoundHandle> fightSounds;  // loaded by the fight start, released with the race
-};
-std::unique_ptr<SensorState> gState;
-
 SensorState* state(RaceContext& ctx) {
-    return gState && gState->ctx == &ctx ? gState.get() : nullptr;
+    return ctx.sensors.get();
 }
 
 void talk(const std::string& text) {
@@ -363,8 +362,7 @@ void sensorRules(RaceContext& ctx, const engine::physics::CollisionEvent& e) {
 
 void installSensorRules() {
     addRaceExtension("sensorRules", [](RaceContext& c) {
-        gState = std::make_unique<SensorState>();
-        gState->ctx = &c;
+        c.sensors = std::make_shared<SensorState>();
         Globals& g = globals();
         // The tutorial's progress belongs to one race: a second tutorial starts its lessons afresh.
         g.firstSensorHit = g.secondSensorHit = g.thirdSensorHit = g.fourthSensorHit = false;
@@ -407,7 +405,7 @@ void installSensorRules() {
             if (SensorState* s = state(r))
                 for (auto& h : s->fightSounds) audio::dispose(h);
             g.doorSlamSound = g.bossIntroSound = g.bossFightSound = g.bossFightSound2 = g.bossGrowSound = {};
-            if (state(r)) gState.reset();
+            r.sensors.reset();
         });
     });
 }

@@ -25,12 +25,11 @@ bool* lineFlag(int n) {
     }
 }
 
-std::weak_ptr<engine::Group> gTyped;
-
 }  // namespace
 
 engine::Group* typedTextGroup() {
-    return gTyped.lock().get();
+    RaceContext* c = currentRace();
+    return c ? c->typedText.lock().get() : nullptr;
 }
 
 bool typingSound(int i, int n, bool typedBefore) {
@@ -39,7 +38,7 @@ bool typingSound(int i, int n, bool typedBefore) {
 
 TextPtr typeLetter(RaceContext& ctx, const std::string& character, double x, double y, int index,
                    int speaker) {
-    auto group = gTyped.lock();
+    auto group = ctx.typedText.lock();
     if (!group) return nullptr;
     engine::TextDef def;
     def.text = character;
@@ -111,7 +110,7 @@ void typeClosingLine(RaceContext& ctx) {
 void buildTextSensors(RaceContext& ctx) {
     auto typed = engine::display::newGroup(ctx.levelBlockBlueGroup.get());
     typed->name = "typedTextGroup";
-    gTyped = typed;
+    ctx.typedText = typed;
     for (const auto& s : ctx.levelLoad->textSensors) {
         auto r = engine::display::newRect(ctx.levelObjectsBack.get(), s.x, s.y, s.width, s.height);
         r->alpha = 0;

@@ -22,6 +22,7 @@ bool typingSound(int i, int n, bool typedBefore);
 // falls due: level 9's at once, a character every 50 ms, the last five silent; level 18's "Son?!?" 3000 ms
 // later, only its first character with the typing sound.
 void typeClosingLine(RaceContext& ctx);
+// The typed-text group of the race now built (null outside a race or before its text sensors).
 engine::Group* typedTextGroup();
 
 // Registers the extension (once; every race then runs it).

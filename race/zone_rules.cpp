@@ -10,18 +10,17 @@
 
 namespace qv::race {
 
+// This race's mirror zone (`RaceContext::zones`).
+struct ZoneState {
+    int mirrorCycle = 0;  // the running refresh cycle; an older one stops at its next step
+};
+
 namespace {
 
 using Phase = engine::physics::CollisionPhase;
 
-struct ZoneState {
-    RaceContext* ctx = nullptr;
-    int mirrorCycle = 0;  // the running refresh cycle; an older one stops at its next step
-};
-std::unique_ptr<ZoneState> gZone;
-
 ZoneState* zone(RaceContext& ctx) {
-    return gZone && gZone->ctx == &ctx ? gZone.get() : nullptr;
+    return ctx.zones.get();
 }
 
 void fadeAndRemove(RaceContext& ctx, const GroupPtr& copy) {
@@ -50,12 +49,15 @@ void mirrorRefresh(RaceContext& ctx, int cycle) {
     RaceContext* c = &ctx;
     auto next = [c, cycle, back, front](engine::DisplayObject* old) {
         if (old) old->removeSelf();
+        if (currentRace() != c) return;  // a step left over from an earlier race
         ZoneState* z = zone(*c);
         if (!z || z->mirrorCycle != cycle) return;
         GroupPtr copy = mirrorCopy(*c, back, front);
         const Globals& g = globals();
         if (g.mirrorImageExists && !g.inPortal)
-            c->timer(200, [c, cycle] { mirrorRefresh(*c, cycle); });
+            c->timer(200, [c, cycle] {
+                if (currentRace() == c) mirrorRefresh(*c, cycle);
+            });
         else
             fadeAndRemove(*c, copy);
     };
@@ -148,11 +150,8 @@ bool levelRules(RaceContext& ctx, ContactPart part, const engine::physics::Colli
 }
 
 void installLevelRules(RaceContext& ctx) {
-    gZone = std::make_unique<ZoneState>();
-    gZone->ctx = &ctx;
-    ctx.hooks.destroy.push_back([](RaceContext& r) {
-        if (zone(r)) gZone.reset();
-    });
+    ctx.zones = std::make_shared<ZoneState>();
+    ctx.hooks.destroy.push_back([](RaceContext& r) { r.zones.reset(); });
     // A counted finish crossing re-arms the secret switch and puts the lock blocks home.
     ctx.hooks.afterWorld.push_back([](RaceContext& r) {
         RaceContext* rp = &r;

@@ -25,7 +25,6 @@
 #include "garage/garage_scene.hpp"
 #include "menu/menu.hpp"
 #include "minigame/mini_game_scene.hpp"
-#include "race/boss_battle.hpp"
 #include "race/race_scene.hpp"
 #include "results/results_scene.hpp"
 #include "select/level_select.hpp"
@@ -100,6 +99,7 @@ int main(int argc, char** argv) {
     qv::game::StartSteps steps;
     engine::log::Level logLevel = engine::log::Level::Info;
     std::vector<std::string> settingArgs;  // read by the settings chain
+    qv::BattleShortcuts shortcuts;         // for the --race race, whichever order the switches come in
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](std::string& out) {
@@ -123,14 +123,12 @@ int main(int argc, char** argv) {
         else if (a == "--quorball-over" && value(v))  // the mini-game's first game ends at once (screenshots)
             qv::minigame::endFirstGameOnShow(static_cast<int>(std::strtol(v.c_str(), nullptr, 10)));
         else if (a == "--boss-fight")  // a boss battle's fight starts once the car stands (screenshots)
-            qv::race::startFightOnceTheCarStands(true);
-        else if (a == "--boss-second-form") {  // as --boss-fight; level 18's first form falls at once
-            qv::race::startFightOnceTheCarStands(true);
-            qv::race::startInTheSecondForm(true);
-        } else if (a == "--boss-win") {  // as --boss-fight; level 9's boss falls at once (screenshots)
-            qv::race::startFightOnceTheCarStands(true);
-            qv::race::winLevelNineAtOnce(true);
-        } else if (a == "--car-at" && value(v)) {  // the car set down there after GO (screenshots)
+            shortcuts.fightAtOnce = true;
+        else if (a == "--boss-second-form")  // as --boss-fight; level 18's first form falls at once
+            shortcuts.fightAtOnce = shortcuts.secondForm = true;
+        else if (a == "--boss-win")  // as --boss-fight; level 9's boss falls at once (screenshots)
+            shortcuts.fightAtOnce = shortcuts.winAtOnce = true;
+        else if (a == "--car-at" && value(v)) {  // the car set down there after GO (screenshots)
             double x = 0, y = 0;
             if (std::sscanf(v.c_str(), "%lf,%lf", &x, &y) != 2) {
                 std::fprintf(stderr, "quorvex: --car-at %s: give X,Y\n", v.c_str());
@@ -164,6 +162,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    if (steps.race) steps.race->battle = shortcuts;
     if (config.headless && frames < 0) frames = 60;  // headless always ends
 
     startLog(config.dataDir, logLevel);

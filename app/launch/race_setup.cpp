@@ -162,6 +162,7 @@ void writeRaceFields(const RaceSetup& s, Globals& g) {
     if (s.decal) stats.DECAL = *s.decal;
     if (s.controls) g.collectTable.currentControls = std::clamp(*s.controls, 1, 6);
     if (s.seed) shell::shellState().random.seed(*s.seed);
+    g.battleShortcuts = s.battle;
 }
 
 }  // namespace qv::launch

@@ -40,6 +40,7 @@ struct RaceSetup {
     std::optional<int> car = {}, color = {}, wheel = {}, decal = {};
     std::optional<int> controls = {};        // control scheme 1-6
     std::optional<std::uint32_t> seed = {};  // seeds shell::randomInt for the race's draws
+    BattleShortcuts battle = {};             // `--boss-fight`, `--boss-second-form`, `--boss-win`
 };
 
 // "18", "18:mirror", "4:normal:holo", "1::tutorial", "3:normal:holo-blue", "9::battle-white"; nullopt
@@ -49,7 +50,8 @@ std::optional<RaceSetup> parseRaceArg(const std::string& text, std::string* erro
 // Writes the race fields of the set-up and nothing else; no file is read. Every field a race or the
 // results read is written afresh (the kind's flags, style, level, circuit, the ghost car of a developer
 // race or a Grand Prix boss, empty ghost lists, no `bossTime`), then the player's car, looks, controls
-// and seed when given; the catalogues the menu's load would have filled, when still empty.
+// and seed when given, and the battle shortcuts; the catalogues the menu's load would have filled, when still
+// empty.
 void writeRaceFields(const RaceSetup& setup, Globals& g);
 
 // Why an opponent could not be set. The race fields it would have written are left as they were.

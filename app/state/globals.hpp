@@ -103,6 +103,15 @@ struct SingleChallenge {
     std::optional<double> wager;
 };
 
+// Shortcuts into a boss battle for screenshots and scripted tests; the game's own launchers never set them.
+struct BattleShortcuts {
+    // The fight starts once the stop light's GO has set the race running, through the real fight start (its
+    // cut-scene carries the car into the arena; the fight begins when the intro music ends).
+    bool fightAtOnce = false;
+    bool secondForm = false;  // with it, level 18's first form takes its five hits once the fight is on
+    bool winAtOnce = false;   // with it, level 9's boss takes its five hits once the fight is on
+};
+
 struct RaceSetupFields {
     int currentLevel = 1;
     bool soloLevel = false, ghostLevel = false, mirrorLevel = false, invertLevel = false,
@@ -119,6 +128,7 @@ struct RaceSetupFields {
     bool justRestarted = false;
     ChallengeData challengeData;
     int amountOfLevels = kLevelCount;
+    BattleShortcuts battleShortcuts;
 };
 
 struct RaceResultFields {

@@ -122,13 +122,17 @@ class ScriptedBattleTest : public RaceTest {
     ScriptedBattleTest() {
         engine::SceneManager::current().registerScene("raceFinished",
                                                       [] { return std::make_unique<StubResults>(); });
-        race::startFightOnceTheCarStands(true);
     }
-    ~ScriptedBattleTest() override { race::startFightOnceTheCarStands(false); }
+
+    // Every race of these tests is entered as `--boss-fight` enters it.
+    void enterFighting(launch::RaceSetup s) {
+        s.battle.fightAtOnce = true;
+        enter(s);
+    }
 
     // Enters the battle the way `--boss-fight` does and runs until the fight is on and the stick steers.
     race::BossBattle& fight(int level, int circuit) {
-        enter({.level = level, .kind = RaceKind::Battle, .circuit = circuit, .seed = 11});
+        enterFighting({.level = level, .kind = RaceKind::Battle, .circuit = circuit, .seed = 11});
         for (int i = 0; i < 60 * 30; ++i) {
             h->frames(1);
             if (globals().bossFightStarted && globals().gameIsActive == 1 && !globals().MyStick.expired())
@@ -330,7 +334,7 @@ void ScriptedBattleTest::closingLine() {
 // `--boss-fight` as a player sees it: the preview and the stop light first, then the cut-scene and the
 // fight, which GO no longer interrupts.
 TEST_F(ScriptedBattleTest, TheFightStartWaitsForGo) {
-    enter({.level = 9, .kind = RaceKind::Battle, .circuit = 1, .seed = 11});
+    enterFighting({.level = 9, .kind = RaceKind::Battle, .circuit = 1, .seed = 11});
     bool early = false;
     int frames = 0;
     for (; frames < 60 * 30; ++frames) {
@@ -358,7 +362,7 @@ TEST_F(ScriptedBattleTest, TheFightStartWaitsForGo) {
 // arena's sound sensor, met by the car body, only sets off the squeals.
 TEST_F(ScriptedBattleTest, OutsideBossModeTheBossStaysCagedAndNoFightStarts) {
     for (int level : {9, 18}) {
-        enter({.level = level, .kind = RaceKind::Holo, .seed = 11});
+        enterFighting({.level = level, .kind = RaceKind::Holo, .seed = 11});
         for (int i = 0; i < 60 * 20 && !engine::Stage::current().find("stopLightGreen"); ++i) h->frames(1);
         h->advance(1000);
         ASSERT_EQ(globals().gameIsActive, 1) << level;

@@ -24,16 +24,14 @@ class BattleShotTest : public RaceTest {
                                                       [] { return std::make_unique<StubResults>(); });
     }
 
-    ~BattleShotTest() override {
-        race::startFightOnceTheCarStands(false);
-        race::startInTheSecondForm(false);
-    }
-
     // The battle as `--boss-fight` starts it: the fight start's cut-scene carries the car into the arena, so
     // the camera looks at it once the fight runs.
-    race::BossBattle& fight(int level) {
-        race::startFightOnceTheCarStands(true);
-        enter({.level = level, .kind = RaceKind::Battle, .circuit = 1, .seed = 3});
+    race::BossBattle& fight(int level, bool secondForm = false) {
+        enter({.level = level,
+               .kind = RaceKind::Battle,
+               .circuit = 1,
+               .seed = 3,
+               .battle = {.fightAtOnce = true, .secondForm = secondForm}});
         for (int i = 0; i < 60 * 30; ++i) {
             h->frames(1);
             const Globals& g = globals();
@@ -145,8 +143,7 @@ TEST_F(BattleShotTest, ALevelNineBattle) {
 }
 
 TEST_F(BattleShotTest, LevelEighteensSecondForm) {
-    race::startInTheSecondForm(true);  // as `--boss-second-form`: the first form takes its five hits at once
-    auto& b = fight(18);
+    auto& b = fight(18, true);  // as `--boss-second-form`: the first form takes its five hits at once
     for (int i = 0; i < 60 && !globals().bossTransforming; ++i) h->frames(1);  // the five hits, 50 ms apart
     ASSERT_TRUE(globals().bossTransforming);
     h->advance(5200);  // grown where the first form fell, the car set down beside it

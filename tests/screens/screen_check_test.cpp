@@ -24,7 +24,6 @@
 #include "garage/garage_scene.hpp"
 #include "menu/menu.hpp"
 #include "minigame/mini_game_scene.hpp"
-#include "race/boss_battle.hpp"
 #include "race/car_set_down.hpp"
 #include "race/race_scene.hpp"
 #include "results/results_scene.hpp"
@@ -120,9 +119,6 @@ class Screens : public ::testing::TestWithParam<Shot> {
         if (server) server->stop();
         // The shot's switches are the process's: none outlives its test.
         qv::race::setCarDownAfterGo({});
-        qv::race::winLevelNineAtOnce(false);
-        qv::race::startFightOnceTheCarStands(false);
-        qv::race::startInTheSecondForm(false);
         qv::launch::earnTheChoiceForTheStartRace(false);
     }
 
@@ -143,6 +139,7 @@ class Screens : public ::testing::TestWithParam<Shot> {
         std::vector<std::string> settingArgs = {"--backend", server->baseUrl(), "--setting",
                                                 "verifierCost=min"};
         qv::game::StartSteps steps;
+        qv::BattleShortcuts shortcuts;
         for (std::size_t i = 0; i < shot.args.size(); ++i) {
             const std::string& a = shot.args[i];
             const std::string v = i + 1 < shot.args.size() ? shot.args[i + 1] : "";
@@ -159,14 +156,12 @@ class Screens : public ::testing::TestWithParam<Shot> {
             else if (a == "--quorball-over")
                 qv::minigame::endFirstGameOnShow(std::stoi(v)), ++i;
             else if (a == "--boss-fight")
-                qv::race::startFightOnceTheCarStands(true);
-            else if (a == "--boss-second-form") {
-                qv::race::startFightOnceTheCarStands(true);
-                qv::race::startInTheSecondForm(true);
-            } else if (a == "--boss-win") {
-                qv::race::startFightOnceTheCarStands(true);
-                qv::race::winLevelNineAtOnce(true);
-            } else if (a == "--car-at") {
+                shortcuts.fightAtOnce = true;
+            else if (a == "--boss-second-form")
+                shortcuts.fightAtOnce = shortcuts.secondForm = true;
+            else if (a == "--boss-win")
+                shortcuts.fightAtOnce = shortcuts.winAtOnce = true;
+            else if (a == "--car-at") {
                 double x = 0, y = 0;
                 ASSERT_EQ(std::sscanf(v.c_str(), "%lf,%lf", &x, &y), 2) << "--car-at " << v;
                 steps.carSetDowns.push_back({x, y});
@@ -176,6 +171,7 @@ class Screens : public ::testing::TestWithParam<Shot> {
             else
                 FAIL() << "the screen checks do not know " << a;
         }
+        if (steps.race) steps.race->battle = shortcuts;
         auto settings =
             qv::loadSettings(settingArgs, [](const std::string&) { return std::optional<std::string>(); });
         ASSERT_TRUE(settings) << settings.error().message;
