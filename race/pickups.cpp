@@ -12,6 +12,7 @@
 #include "engine/physics/world.hpp"
 #include "race/driving.hpp"
 #include "race/level_rules.hpp"
+#include "race/objects/coins.hpp"
 #include "race/objects/portals.hpp"
 #include "race/race_context.hpp"
 #include "race/world.hpp"
@@ -67,8 +68,10 @@ void coinPickup(RaceContext& ctx, engine::DisplayObject* coin) {
 void tilePickup(RaceContext& ctx) {
     Globals& g = globals();
     playOn(ctx.sounds.secretSound2, 31);
-    if (ctx.collected) ctx.collected->removeSelf();
-    if (ctx.collectText) ctx.collectText->removeSelf();
+    if (const Coins* k = ctx.kind<Coins>()) {
+        if (k->collected) k->collected->removeSelf();
+        if (k->collectText) k->collectText->removeSelf();
+    }
     g.tileFound = true;
     auto& t = g.collectTable;
     t.firstTileCollected = true;

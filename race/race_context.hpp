@@ -127,15 +127,12 @@ struct RaceContext {
     std::vector<ImagePtr> lvlBlksTableGround, lvlBlksTableCeiling, lvlBlksTableBlue;
     ImagePtr lastBlockGround, lastBlockCeiling;  // null when none was built
 
-    // ---- finish, checkpoints, tutorial sensors, coins, letter tile
+    // ---- finish, checkpoints, tutorial sensors (the coins and the letter tile: race/objects/coins.hpp)
     ImagePtr finishImage, finishSensor;
-    std::vector<ObjPtr> checkPointSensors, tutorialSensors, arrowSigns, coins;
+    std::vector<ObjPtr> checkPointSensors, tutorialSensors, arrowSigns;
     ImagePtr finishLineRed, finishLineBlue, finishLineYellow, finishLineGreen;
     ImagePtr redWheel, silverArrow, redFlagColl, greenFlagColl, blueFlagColl, yellowFlagColl;
     ObjPtr blueFlagSensor, yellowFlagSensor;
-    ObjPtr collected;  // the letter tile
-    TextPtr collectText;
-    std::optional<int> letterDraw;  // the 1-100 draw of this race (none on 9, 18 and in the tutorial)
 
     // ---- ghost car and holo rivals
     CarLooks ghostCar;

@@ -5,6 +5,7 @@
 #include "race/objects/boulders.hpp"
 #include "race/objects/bridges.hpp"
 #include "race/objects/cannons.hpp"
+#include "race/objects/coins.hpp"
 #include "race/objects/furniture.hpp"
 #include "race/objects/gates.hpp"
 #include "race/objects/portals.hpp"
@@ -23,6 +24,7 @@ ObjectMaker maker(const char* kind, BuildStage stage) {
 
 const std::vector<ObjectMaker>& objectMakers() {
     static const std::vector<ObjectMaker> table = {
+        maker<Coins>("coin", BuildStage::LevelObjects),
         maker<Switches>("switch", BuildStage::LevelObjects),
         maker<Boulders>("boulder", BuildStage::LevelObjects),
         maker<Gates>("gate", BuildStage::LevelObjects),
