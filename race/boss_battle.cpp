@@ -29,7 +29,7 @@ float fx() {
 
 bool running() {
     const Globals& g = globals();
-    return g.gameIsActive == 1 && !g.isPaused;
+    return g.gameIsActive == RaceActivity::Running && !g.isPaused;
 }
 
 double nowMs() {
@@ -120,7 +120,7 @@ void countdownTick(BossBattle& b) {
             switchArenaGravityOff(b);
         return;
     }
-    if (g.gameIsActive == 3) {
+    if (g.gameIsActive == RaceActivity::Over) {
         engine::timer::cancel(b.countdown);
         return;
     }
@@ -462,9 +462,9 @@ void bossWheelHit(BossBattle& b, engine::physics::Contact* contact) {
 
 void fireballTouch(BossBattle& b, const engine::DisplayObject& fireBall, engine::physics::Contact* contact) {
     Globals& g = globals();
-    if (contact && g.gameIsActive == 1) contact->setBounce(3);
+    if (contact && g.gameIsActive == RaceActivity::Running) contact->setBounce(3);
     // Once the boss is beaten, what is still flying is harmless.
-    if (g.gameIsActive != 1 || g.bossBattleWon || b.lost) return;
+    if (g.gameIsActive != RaceActivity::Running || g.bossBattleWon || b.lost) return;
     const double now = nowMs();
     if (now - b.lastFireDamage < 400) return;
     b.lastFireDamage = now;
@@ -505,7 +505,7 @@ void battleLostFinish(BossBattle& b) {
         };
         g.raceLoseJingleChannel = engine::audio::play(ctx.sounds.raceLoseJingle, d);
     }
-    g.gameIsActive = 3;
+    g.gameIsActive = RaceActivity::Over;
     g.gasPressed1 = 0;
     g.brakePressed1 = 0;
     engine::physics::World::current().pause();
@@ -543,7 +543,7 @@ void fiveHitsOnceFighting(RaceContext& r, std::weak_ptr<BossBattle> w) {
     r.timer(100, [c, w] {
         if (currentRace() != c) return;
         const Globals& g = globals();
-        if (g.inPortal || g.gameIsActive != 1) return fiveHitsOnceFighting(*c, w);
+        if (g.inPortal || g.gameIsActive != RaceActivity::Running) return fiveHitsOnceFighting(*c, w);
         for (int hit = 0; hit < 5; ++hit)
             c->timer(100 + 50 * hit, [w] {
                 auto p = w.lock();
@@ -705,7 +705,9 @@ void installBossBattle() {
                 RaceContext* rp = &r;
                 *waiting = r.addFrameListener([rp, w, waiting, cut](const engine::FrameEvent&) {
                     Globals& gl = globals();
-                    if (currentRace() != rp || !*waiting || gl.gameIsActive != 1 || gl.isPaused) return;
+                    if (currentRace() != rp || !*waiting || gl.gameIsActive != RaceActivity::Running ||
+                        gl.isPaused)
+                        return;
                     engine::runtime::removeEnterFrame(*waiting);
                     *waiting = 0;
                     if (gl.bossFightStarted || !w.lock()) return;  // the arena's sensor was first

@@ -109,7 +109,7 @@ void wander(RaceContext& ctx, const std::weak_ptr<engine::DisplayObject>& wm, En
     RaceContext* c = &ctx;
     auto again = [c, wm, box](engine::DisplayObject&) { wander(*c, wm, box); };
     const Globals& g = globals();
-    if (g.gameIsActive != 1 || g.isPaused) {
+    if (g.gameIsActive != RaceActivity::Running || g.isPaused) {
         ctx.tween(m, Tween(100, "pause").x(m->x).y(m->y).then(again));
         return;
     }
@@ -217,7 +217,7 @@ bool takeDamage(BossBattle& b, const engine::DisplayObject& m, int damage) {
     if (g.affectCoinsFunction) g.affectCoinsFunction("-" + std::to_string(g.coinsCollected), m.x, m.y - 50);
     g.coinsCollected = 0;
     showRezur(ctx);
-    g.gameIsActive = 0;
+    g.gameIsActive = RaceActivity::Held;
     BossBattle* bp = &b;
     ctx.timer(1, [bp] {
         if (bossBattle() == bp) teleportToStart(*bp);
@@ -421,7 +421,7 @@ void enemyTouch(BossBattle& b, engine::DisplayObject& m, bool began) {
             });
         return;
     }
-    if (g.gameIsActive != 1) return;
+    if (g.gameIsActive != RaceActivity::Running) return;
     const int xl = g.collectTable.extremeLevel.value_or(0);
     if (type == "enemyCoins") {
         playOn(ctx.sounds.tileCollectSound, 12);
@@ -565,7 +565,7 @@ void teleportToStart(BossBattle& b) {
                     Globals& gl = globals();
                     // The race clock skips the teleport.
                     gl.prevFrameTime = engine::Engine::current().clock().nowMs();
-                    gl.gameIsActive = 1;
+                    gl.gameIsActive = RaceActivity::Running;
                     gl.inPortal = false;
                     if (BossBattle* q = bossBattle()) q->teleportBusy = false;
                 }));

@@ -144,7 +144,7 @@ void changeOfForm(BossBattle& b) {
     g.bossFightSound = {};
     engine::transition::cancel("pigMove");
     engine::physics::World::current().pause();
-    g.gameIsActive = 0;
+    g.gameIsActive = RaceActivity::Held;
     stopCar(ctx);
     BossBattle* bp = &b;
     ctx.timer(2000, [bp] {
@@ -156,7 +156,7 @@ void changeOfForm(BossBattle& b) {
         playOn(bp->ctx->sounds.bossFightSound2, 28, -1);
         globals().bossFightChannel2 = 28;
         globals().prevFrameTime = nowMs();  // the race clock skips the stand-still
-        globals().gameIsActive = 1;
+        globals().gameIsActive = RaceActivity::Running;
         bp->hop();
     });
     if (b.pig) {
@@ -187,7 +187,7 @@ void bossFormTwoDefeated(BossBattle& b) {
     engine::audio::stop();
     g.bossFightChannel = 0;
     muteFlipCounter();
-    g.gameIsActive = 0;
+    g.gameIsActive = RaceActivity::Held;
     stopCar(ctx);
     ctx.timer(2000, [bp, alive] {
         if (!alive()) return;
@@ -215,7 +215,7 @@ void bossFormTwoDefeated(BossBattle& b) {
                             if (!alive()) return;
                             levelEighteenDefeat(*bp);
                             globals().prevFrameTime = nowMs();
-                            globals().gameIsActive = 1;
+                            globals().gameIsActive = RaceActivity::Running;
                             showBattleWords(*bp, "You Saved Her", 2000, true);
                         });
                     });

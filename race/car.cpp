@@ -135,7 +135,6 @@ void buildPlayerCar(RaceContext& ctx) {
     ctx.frontWheel1 = carImage(ctx.frontWheel.get(), wheelImage(wheel), 34, 34);
     ctx.backWheel1->name = "backWheel1";
     ctx.frontWheel1->name = "frontWheel1";
-    g.frontWheel1 = ctx.frontWheel1;
     if (ctx.bossMode) {
         const std::string dir = ctx.level == 18 ? "levels/level18/" : "levels/level9/";
         const std::string w2 = ctx.level == 18 ? "chainWheelEmpty.png" : "redWheel1.png";
@@ -198,7 +197,7 @@ void buildPlayerCar(RaceContext& ctx) {
         ctx.ghostMiniMe->y = p.y;
     }
     ctx.moveMiniDot = [c] {
-        if (globals().gameIsActive >= 3 || !c->carReady) return;
+        if (globals().gameIsActive == RaceActivity::Over || !c->carReady) return;
         const auto p = miniMapDot(*c, c->bodyGroup->x, c->bodyGroup->y);
         c->playerMiniMe->x = p.x;
         c->playerMiniMe->y = p.y;

@@ -18,7 +18,7 @@ void setCarDownAfterGo(const std::vector<engine::Vec2>& points) {
             r.addFrameListener([rc, points, frames](const engine::FrameEvent&) {
                 // Only the frames of a running race count, so a cut-scene holding the car is waited out.
                 const Globals& g = globals();
-                if (g.gameIsActive != 1 || g.inPortal || !rc->bodyPhys ||
+                if (g.gameIsActive != RaceActivity::Running || g.inPortal || !rc->bodyPhys ||
                     *frames > 60 * static_cast<int>(points.size()))
                     return;
                 if (*frames % 60 == 0 && *frames > 0) {

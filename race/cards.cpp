@@ -249,7 +249,7 @@ void closeTutorialTalk(RaceContext& ctx, const std::shared_ptr<Opening>& op) {
     if (Drive* d = currentDrive())
         d->resumeRace();
     else
-        g.gameIsActive = 1;
+        g.gameIsActive = RaceActivity::Running;
     if (op->secondDialog) {
         op->secondDialog = false;
         showIntroDialog(
@@ -275,7 +275,7 @@ void startTutorialRace(RaceContext& ctx, const std::shared_ptr<Opening>& op) {
         d->activateGame();
         d->wholeTimer();
     } else {
-        globals().gameIsActive = 1;
+        globals().gameIsActive = RaceActivity::Running;
     }
     showIntroDialog(ctx, op, "Welcome to the Quorvex Racing tutorial!\n\n\nTap to get started.", 500);
     // The tap that closes this one opens the second.
@@ -423,7 +423,7 @@ BossCard bossCard(const Globals& g, int level) {
 void playBossLoop(RaceContext& ctx) {
     const Globals& g = globals();
     // Once the fight has begun its own music plays: the race music stays silent.
-    if (g.isPaused || g.gameIsActive == 3 || g.bossFightStarted) return;
+    if (g.isPaused || g.gameIsActive == RaceActivity::Over || g.bossFightStarted) return;
     audio::PlayDef loop;
     loop.channel = 31;
     loop.loops = -1;

@@ -54,7 +54,7 @@ void closeTalk(RaceContext& ctx) {
     g.bgBlurTutorialTalk.reset();
     g.tutorialTalkBg.reset();
     resumeWorld();
-    g.gameIsActive = 1;
+    g.gameIsActive = RaceActivity::Running;
     if (g.sendAMess) {
         g.sendAMess = false;
         g.sendAnotherMessage();
@@ -120,7 +120,7 @@ std::shared_ptr<engine::Rect> buildTutorialDialog(RaceContext& ctx, const std::s
     });
     g.bgBlurTutorialTalk = dim;
     pauseWorld();
-    g.gameIsActive = 0;
+    g.gameIsActive = RaceActivity::Held;
     const double bw = 0.65 * W, bh = 0.5 * H;
     auto box = engine::display::newImageRect(group.get(), "images/blankBox.png", bw, bh);
     box->x = 0.5 * W;

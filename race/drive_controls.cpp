@@ -119,7 +119,7 @@ void Drive::controllerSetup() {
         Drive* d = this;
         gravityTouch = gravity->addTouchListener([d](const engine::TouchEvent& e) {
             Globals& g = globals();
-            if (!g.gravityButtonHit || g.gameIsActive == 3 || !g.cameFromNorm) return true;
+            if (!g.gravityButtonHit || g.gameIsActive == RaceActivity::Over || !g.cameFromNorm) return true;
             if (e.phase == engine::TouchPhase::Began) {
                 focus(d->gravity.get(), e.id);
                 d->flipGravity();
@@ -149,7 +149,8 @@ void Drive::controllerSetup() {
     Drive* d = this;
     surgeTouch = surgeButton->addTouchListener([d](const engine::TouchEvent& e) {
         Globals& g = globals();
-        if (e.phase != engine::TouchPhase::Began || g.gameIsActive != 1 || d->ctx->nitroLeft <= 0)
+        if (e.phase != engine::TouchPhase::Began || g.gameIsActive != RaceActivity::Running ||
+            d->ctx->nitroLeft <= 0)
             return false;
         ++d->surgeTapCount;
         if (d->surgeTapCount == 2 && g.boosted == 1) {
@@ -241,7 +242,7 @@ void Drive::attachControls() {
         if (gasArrow) gasArrow->alpha = 0.6;
         if (reverseArrow) reverseArrow->alpha = 0.6;
         if (c.directionArrow) c.directionArrow->alpha = 0;
-        if (g.gameIsActive == 1) {
+        if (g.gameIsActive == RaceActivity::Running) {
             if (isBossLevel(c.level) && !g.bossLevel) {
                 if (c.zoomOutSmall) c.zoomOutSmall();
             } else if (c.zoomInSmall) {
@@ -293,7 +294,7 @@ void Drive::attachControls() {
         jumpTouch = gasTouch = brakeTouch = 0;
         g.cameFromNorm = false;
     }
-    if (g.gameIsActive == 1 && c.zoomOutSmall) c.zoomOutSmall();
+    if (g.gameIsActive == RaceActivity::Running && c.zoomOutSmall) c.zoomOutSmall();
     world.setGravity(0, 0);
     g.gasPressed1 = g.brakePressed1 = 0;
     damp(20, 100, 0.75);
@@ -342,7 +343,7 @@ void Drive::pressPedal(bool gas) {
                 break;
             }
     accelStep();
-    if (g.gameIsActive != 3) {
+    if (g.gameIsActive != RaceActivity::Over) {
         audio::stop(11);
         audio::stop(6);
         if (!g.inPortal) g.engineStartChannel = playOn(c.sounds.engineStartSound, 6);
@@ -360,7 +361,7 @@ void Drive::releasePedal(bool gas) {
     (gas ? g.gasPressed1 : g.brakePressed1) = 0;
     if (c.backWheelJoint) c.backWheelJoint->setMotorEnabled(false);
     if (c.frontWheelJoint) c.frontWheelJoint->setMotorEnabled(false);
-    if (g.gameIsActive != 3) {
+    if (g.gameIsActive != RaceActivity::Over) {
         audio::stop(11);
         audio::stop(6);
         if (!g.inPortal) g.engineStopChannel = playOn(c.sounds.engineStopSound, 11);
@@ -372,7 +373,7 @@ void Drive::accelStep() {
     Globals& g = globals();
     const bool held = g.gasPressed1 == 1 || g.brakePressed1 == 1;
     Drive* d = this;
-    if (g.gameIsActive == 1 && held) {
+    if (g.gameIsActive == RaceActivity::Running && held) {
         if (g.perfectStart) {
             g.perfectStart = false;
             g.boosted = 0;
@@ -437,7 +438,7 @@ void Drive::jump() {
 void Drive::surge(bool gas, int numTaps) {
     RaceContext& c = *ctx;
     Globals& g = globals();
-    if (g.gameIsActive != 1 || c.nitroLeft <= 0 || numTaps != 2 || g.boosted != 1) return;
+    if (g.gameIsActive != RaceActivity::Running || c.nitroLeft <= 0 || numTaps != 2 || g.boosted != 1) return;
     g.nitroBoostChannel = playOn(c.sounds.nitroBoostSound, 17);
     g.boosted = 0;
     --c.nitroLeft;
@@ -459,7 +460,7 @@ void Drive::surge(bool gas, int numTaps) {
 void Drive::joyStickFrame() {
     RaceContext& c = *ctx;
     Globals& g = globals();
-    if (g.gameIsActive == 3 || !stick || !c.bodyPhys) return;
+    if (g.gameIsActive == RaceActivity::Over || !stick || !c.bodyPhys) return;
     engine::DisplayObject& body = *c.bodyGroup;
     engine::DisplayObject* arrow = gasBoost.get();
     auto turnArrow = [arrow](double r) {

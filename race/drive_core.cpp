@@ -161,7 +161,7 @@ void Drive::startCountdown() {
                             lamp("images/stopLightGreenRound.png", "images/stopLightGreen.png")->name =
                                 "stopLightGreen";
                         g.countGoChannel = playOn(c.sounds.countGoSound, 19);
-                        g.gameIsActive = 1;
+                        g.gameIsActive = RaceActivity::Running;
                         d->activateGame();
                         c.timer(1000, [d] {
                             if (d->stopLightGroup) d->stopLightGroup->removeSelf();
@@ -204,7 +204,7 @@ void Drive::startReplay(Replay& r, const GhostRun& run, double scale) {
 
 void Drive::replayStep(Replay& r) {
     const Globals& g = globals();
-    if (!r.run || g.gameIsActive != 1 || r.k > static_cast<int>(r.run->samples.size())) {
+    if (!r.run || g.gameIsActive != RaceActivity::Running || r.k > static_cast<int>(r.run->samples.size())) {
         r.running = false;
         r.ended = true;
         return;
@@ -263,7 +263,7 @@ void Drive::replayStep(Replay& r) {
 
 void Drive::activateGame() {
     Globals& g = globals();
-    if (g.gameIsActive != 1 || activated) return;
+    if (g.gameIsActive != RaceActivity::Running || activated) return;
     activated = true;
     RaceContext& c = *ctx;
     const bool nineOr18 = isBossLevel(c.level);
@@ -338,7 +338,7 @@ void Drive::moveAlongFrame() {
         r.dot->y = p.y;
         r.dot->alpha = r.alpha > 0 ? 0.5 : r.alpha;
     };
-    if (g.gameIsActive == 1) {
+    if (g.gameIsActive == RaceActivity::Running) {
         if (c.ghostRun && !bossBattle(c)) placeDot(ghostReplay);
         if (g.holoRace)
             for (const auto& r : holoReplay) placeDot(r);
@@ -431,13 +431,13 @@ void Drive::resumeRace() {
     Globals& g = globals();
     g.prevFrameTime = now();
     g.firstFrame = false;
-    g.gameIsActive = 1;
+    g.gameIsActive = RaceActivity::Running;
 }
 
 void Drive::myTimerFrame(double t) {
     Globals& g = globals();
     RaceContext& c = *ctx;
-    if (g.gameIsActive != 1) return;
+    if (g.gameIsActive != RaceActivity::Running) return;
     if (c.bodyPhys) {
         const auto v = c.bodyPhys->linearVelocity();
         c.speedText->setText(

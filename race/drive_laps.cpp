@@ -160,7 +160,7 @@ bool Drive::carBodyCollision(const engine::physics::CollisionEvent& e) {
 void Drive::finishRule() {
     Globals& g = globals();
     RaceContext& c = *ctx;
-    if (g.checkPoint1Count <= 0 || g.checkPoint2Count <= 0 || g.gameIsActive != 1) return;
+    if (g.checkPoint1Count <= 0 || g.checkPoint2Count <= 0 || g.gameIsActive != RaceActivity::Running) return;
     const int laps = c.levelLoad->numLaps;
     auto setLap = [&](const std::string& text, double r, double gg, double b, double r2, double g2,
                       double b2) {
@@ -242,7 +242,7 @@ void Drive::finishRace() {
             }
         }
     }
-    g.gameIsActive = 3;
+    g.gameIsActive = RaceActivity::Over;
     g.gasPressed1 = g.brakePressed1 = 0;
     engine::physics::World::current().pause();
     if (!g.tutorialOn) {

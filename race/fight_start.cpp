@@ -84,7 +84,7 @@ void slamAndShowBoss(RaceContext& ctx, const Arena& a) {
     intro.onComplete = [c, a](const audio::CompletionEvent&) {
         if (currentRace() != c) return;
         Globals& g = globals();
-        if (g.gameIsActive == 3) return;
+        if (g.gameIsActive == RaceActivity::Over) return;
         audio::PlayDef squeal;
         squeal.channel = 24;
         g.pigSquealChannel = audio::play(c->sounds.pigSquealSound, squeal);
@@ -98,7 +98,7 @@ void slamAndShowBoss(RaceContext& ctx, const Arena& a) {
         // The race clock skips the cut-scene.
         g.prevFrameTime = engine::Engine::current().clock().nowMs();
         g.firstFrame = false;
-        g.gameIsActive = 1;
+        g.gameIsActive = RaceActivity::Running;
         if (g.playPigSound) g.playPigSound();
         if (c->cyclePig)
             c->cyclePig();
@@ -145,7 +145,7 @@ void startBossFight(RaceContext& ctx, std::string sensor) {  // a copy: the sens
     // 4. The world stops; the race waits.
     world.pause();
     world.setTimeStep(-1);
-    g.gameIsActive = 0;
+    g.gameIsActive = RaceActivity::Held;
     if (Furniture* f = ctx.kind<Furniture>(); ctx.level == 18 && f) {
         ObjPtr& s = sensor == "soundSensor2" ? f->soundSensor2 : f->soundSensor;
         if (s) s->removeSelf(), s.reset();

@@ -22,7 +22,7 @@ struct Pose {
 };
 
 bool running() {
-    return globals().gameIsActive == 1;
+    return globals().gameIsActive == RaceActivity::Running;
 }
 
 bool lowControls() {

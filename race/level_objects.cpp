@@ -34,7 +34,8 @@ void registerLevelObjects() {
             RaceContext* rc = &r;
             auto started = std::make_shared<bool>(false);
             r.addFrameListener([rc, started](const engine::FrameEvent&) {
-                if (*started || currentRace() != rc || globals().gameIsActive != 1) return;
+                if (*started || currentRace() != rc || globals().gameIsActive != RaceActivity::Running)
+                    return;
                 *started = true;
                 FlipCycles& o = *rc->flips;
                 (globals().mirrorLevel ? o.rotateMirror : o.rotateInvert)();
@@ -53,11 +54,8 @@ void registerLevelObjects() {
             g.bridgeTable2.clear();
             g.bridgePost.reset();
             g.bridgePost2.reset();
-            g.lockBlockGroup.reset();
-            g.lockBlockGroup2.reset();
             g.addedBg.reset();
             g.addedBg2.reset();
-            g.mirrorImageGroup.reset();
             g.sandTable.clear();
             g.sandTable2.clear();
         });

@@ -18,7 +18,7 @@ namespace {
 
 void resetRaceFields(Globals& g) {
     // race clock, start and laps
-    g.gameIsActive = 0;
+    g.gameIsActive = RaceActivity::Held;
     g.isPaused = false;
     g.started = 0;
     g.perfectStart = false;
@@ -50,11 +50,6 @@ void resetRaceFields(Globals& g) {
     g.gameTimers.clear();
     g.gameTransitions.clear();
     // moving level objects
-    g.spinBlock.clear();
-    g.spinner.clear();
-    g.upDown.clear();
-    g.downUp.clear();
-    g.boulder.clear();
     g.sandTable.clear();
     g.sandTable2.clear();
     g.partBubbles = false;
@@ -113,28 +108,16 @@ void resetRaceFields(Globals& g) {
     g.holo3Time.reset();
     g.backCar = 0;
     // player's car
-    g.frontWheel.reset();
-    g.frontWheel1.reset();
     g.backWheelOffsetX = 0;
     g.frontWheelOffsetX = 0;
     g.activateSuperColor = false;
     g.ghostedEmitter = false;
     g.currentMirror = g.mirrorLevel ? 1 : 0;
     g.currentInvert = g.invertLevel ? 1 : 0;
-    // camera
-    g.zoomInSmall = nullptr;
-    g.zoomOutSmall = nullptr;
     // the other functions a previous race installed
     g.affectCoinsFunction = g.affectCoinsFunction2 = nullptr;
     g.battleLostFinish = g.coinsAtZero = g.deleteGoldBall = g.deleteGoldBall2 = g.teleportToStart = nullptr;
     g.dropCoinFunction = nullptr;
-    // shared-table layers (the new race makes its own)
-    for (ObjectRef* r :
-         {&g.backgroundGroup, &g.finishImageGroup, &g.flipGroup, &g.ground2Group, &g.groundGroup,
-          &g.holo1Group, &g.holo2Group, &g.holo3Group, &g.levelBlockCeilingGroup, &g.levelBlockGroundGroup,
-          &g.midground2Group, &g.midground3Group, &g.midgroundGroup, &g.pauseGroup, &g.timersGroup,
-          &g.levelObjectsMiddle, &g.loopObjects})
-        r->reset();
 }
 
 // The race's copy of a stat record: every missing stat takes the car's default, looks held to range.
@@ -314,22 +297,6 @@ bool moduleLoad(RaceContext& ctx, std::string* error) {
     ctx.holo[1].group = ctx.holo2Group;
     ctx.holo[2].group = ctx.holo3Group;
     ctx.ghostCar.group = ctx.ghostCarGroup;
-    g.levelObjectsMiddle = ctx.levelObjectsMiddle;
-    g.loopObjects = ctx.loopObjects;
-    g.flipGroup = ctx.flipGroup;
-    g.holo1Group = ctx.holo1Group;
-    g.holo2Group = ctx.holo2Group;
-    g.holo3Group = ctx.holo3Group;
-    g.pauseGroup = ctx.pauseGroup;
-    g.finishImageGroup = ctx.finishImageGroup;
-    g.timersGroup = ctx.timersGroup;
-    g.ground2Group = ctx.ground2Group;
-    g.groundGroup = ctx.groundGroup;
-    g.midground3Group = ctx.midground3Group;
-    g.midground2Group = ctx.midground2Group;
-    g.midgroundGroup = ctx.midgroundGroup;
-    g.backgroundGroup = ctx.backgroundGroup;
-    g.frontWheel = ctx.frontWheel;
 
     // extensions of the rule files install their hooks on the fresh context
     for (const auto& [name, install] : raceExtensions())

@@ -83,7 +83,6 @@ std::function<void()> forThisMenu(RaceContext& ctx, std::function<void()> act) {
 void removePauseLayer(RaceContext& ctx) {
     if (ctx.pauseGroup) ctx.pauseGroup->removeSelf();
     ctx.pauseGroup.reset();
-    globals().pauseGroup.reset();
 }
 
 // What Restart, both picks of "The Choice" and (without the controls' steps) Main Menu share.
@@ -96,7 +95,7 @@ void leaveRace(RaceContext& ctx, bool toMenu) {
     ctx.sounds.bgMusicChannel = 0;
     g.bgMusicChannel = 0;
     if (!toMenu) ctx.sounds.bgMusicChannel2 = 0, g.bgMusicChannel2 = 0;
-    g.gameIsActive = 3;
+    g.gameIsActive = RaceActivity::Over;
     removePauseLayer(ctx);
     if (ctx.hudGroup) ctx.hudGroup->removeSelf();
     Drive* d = currentDrive();
@@ -174,7 +173,7 @@ void forget(RaceContext& ctx) {
 
 void pauseGame(RaceContext& ctx) {
     Globals& g = globals();
-    if (g.gameIsActive != 1 || g.inPortal || !ctx.gameScene) return;
+    if (g.gameIsActive != RaceActivity::Running || g.inPortal || !ctx.gameScene) return;
     const double W = ctx.W, H = ctx.H;
     if (!ctx.pauseMenu) ctx.pauseMenu = std::make_shared<PauseMenuState>();
     ctx.pauseMenu->open = std::make_shared<MenuState>();
@@ -182,12 +181,11 @@ void pauseGame(RaceContext& ctx) {
     removePauseLayer(ctx);
     ctx.pauseGroup = engine::display::newGroup(&ctx.gameScene->view());
     ctx.pauseGroup->name = "pauseGroup";
-    g.pauseGroup = ctx.pauseGroup;
     auto& world = engine::physics::World::current();
     ctx.pauseMenu->open->physicsStep = world.timeStep();
     world.pause();
     g.isPaused = true;
-    g.gameIsActive = 0;
+    g.gameIsActive = RaceActivity::Held;
     for (int ch : {ctx.sounds.bgMusicChannel, ctx.sounds.bgMusicChannel2})
         if (ch > 0) engine::audio::pause(ch);
     if (flipRace()) {
@@ -252,7 +250,7 @@ void resumeGame(RaceContext& ctx) {
     if (Drive* d = currentDrive())
         d->resumeRace();
     else
-        g.gameIsActive = 1;
+        g.gameIsActive = RaceActivity::Running;
     for (int ch : {ctx.sounds.bgMusicChannel, ctx.sounds.bgMusicChannel2})
         if (ch > 0) engine::audio::resume(ch);
     if (flipRace()) {

@@ -96,7 +96,7 @@ void portalTeleport(RaceContext& ctx, int n) {
                     play(p->exit(n).get(), "portalCome");
                     c->timer(1000, [c, p, n] {
                         // A race that ended meanwhile (a lost battle's countdown) keeps its world stopped.
-                        if (globals().gameIsActive != 3) phys::World::current().resume();
+                        if (globals().gameIsActive != RaceActivity::Over) phys::World::current().resume();
                         holdParts(*c, false);
                         if (c->playerMiniMe) c->playerMiniMe->alpha = 0.5;
                         globals().inPortal = false;

@@ -141,12 +141,6 @@ class GameScene : public engine::Scene {
         for (auto id : ctx.frameListeners) engine::runtime::removeEnterFrame(id);
         for (auto* h : ctx.sounds.all())
             if (*h) engine::audio::dispose(*h), *h = {};
-        g.spinBlock.clear();
-        g.spinner.clear();
-        g.upDown.clear();
-        g.downUp.clear();
-        g.boulder.clear();
-        g.frontWheel.reset();
         g.portalsIn.clear();
         g.portalsOut.clear();
         g.activeFireBall.reset();
@@ -178,13 +172,6 @@ class GameScene : public engine::Scene {
                                    ctx.camera,
                                    ctx.sceneView})
             if (gr) gr->removeSelf();
-        for (ObjectRef* r :
-             {&g.levelObjectsMiddle, &g.loopObjects, &g.flipGroup, &g.holo1Group, &g.holo2Group,
-              &g.holo3Group, &g.pauseGroup, &g.finishImageGroup, &g.timersGroup, &g.ground2Group,
-              &g.groundGroup, &g.levelBlockGroundGroup, &g.levelBlockCeilingGroup, &g.midground3Group,
-              &g.midground2Group, &g.midgroundGroup, &g.backgroundGroup})
-            r->reset();
-        g.zoomInSmall = g.zoomOutSmall = nullptr;
         g.startEnemies = g.directPig = g.delayContact = g.pigDestroyed = g.deleteFireBall2 = nullptr;
         g.affectCoinsFunction = g.affectCoinsFunction2 = nullptr;
         g.battleLostFinish = g.coinsAtZero = g.deleteGoldBall = g.deleteGoldBall2 = g.teleportToStart =
@@ -214,7 +201,7 @@ class GameScene : public engine::Scene {
     void openPause() {
         if (!ctx_ || ctx_->pauseOpen) return;
         Globals& g = globals();
-        if (g.gameIsActive == 3 || g.inPortal) return;
+        if (g.gameIsActive == RaceActivity::Over || g.inPortal) return;
         RaceContext& ctx = *ctx_;
         ctx.pauseOpen = true;
         auto menu = engine::display::newGroup(&view());
@@ -244,7 +231,7 @@ class GameScene : public engine::Scene {
         leaving_ = true;
         RaceContext& ctx = *ctx_;
         Globals& g = globals();
-        g.gameIsActive = 3;
+        g.gameIsActive = RaceActivity::Over;
         if (ctx.hudGroup) ctx.hudGroup->removeSelf();
         if (ctx.pauseGroup) ctx.pauseGroup->removeSelf();
         if (auto m = pauseMenu_.lock()) m->removeSelf();

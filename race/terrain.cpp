@@ -102,8 +102,6 @@ void buildTerrain(RaceContext& ctx) {
     ctx.levelBlockGroundGroup->name = "levelBlockGroundGroup";
     ctx.levelBlockCeilingGroup->name = "levelBlockCeilingGroup";
     ctx.levelBlockBlueGroup->name = "levelBlockBlueGroup";
-    globals().levelBlockGroundGroup = ctx.levelBlockGroundGroup;
-    globals().levelBlockCeilingGroup = ctx.levelBlockCeilingGroup;
     ctx.lvlBlksTableGround.clear();
     ctx.lvlBlksTableCeiling.clear();
     ctx.lvlBlksTableBlue.clear();

@@ -150,7 +150,7 @@ void ThumbDial::snapStep() {
 
 void ThumbDial::boost(engine::physics::Body* body, double fx, double fy, bool active, double power,
                       engine::DisplayObject* arrow, const StickView& v) const {
-    if (!body || v.gameIsActive == 3) return;
+    if (!body || v.gameIsActive == RaceActivity::Over) return;
     auto* obj = body->object();
     if (active) {
         const double k = 0.111111111111111 * 2 * power;
@@ -181,7 +181,7 @@ void ThumbDial::boost(engine::physics::Body* body, double fx, double fy, bool ac
         }
         fx = d.x, fy = d.y;
     }
-    if (v.gameIsActive == 1) {
+    if (v.gameIsActive == RaceActivity::Running) {
         const engine::Vec2 at = body->position();
         body->applyForce(fx, fy, at.x, at.y);
     }

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "app/state/race_scratch.hpp"
 #include "engine/display/display.hpp"
 #include "engine/display/shapes.hpp"
 #include "engine/physics/body.hpp"
@@ -27,7 +28,7 @@ struct StickParams {
 
 // The views `boost` reads from the race.
 struct StickView {
-    int gameIsActive = 0;
+    RaceActivity gameIsActive = RaceActivity::Held;
     bool mirror = false, invert = false, rotationLevel = false;
     double rotation = 0;  // the view's rotation on rotation levels
 };

@@ -53,7 +53,7 @@ void golemWalk(RaceContext& ctx, const SpritePtr& golem) {
     if (golem->isRemoved()) return;
     Globals& g = globals();
     RaceContext* c = &ctx;
-    if (g.gameIsActive != 1 || g.isPaused) {
+    if (g.gameIsActive != RaceActivity::Running || g.isPaused) {
         ctx.timer(500, [c, golem] { golemWalk(*c, golem); });
         return;
     }
@@ -235,8 +235,6 @@ void installZoom(RaceContext& ctx) {
     ctx.zoomInSmall = [c, apply] {
         if (auto p = zoomInPose(*c)) apply(*p);
     };
-    globals().zoomOutSmall = ctx.zoomOutSmall;
-    globals().zoomInSmall = ctx.zoomInSmall;
 }
 
 void buildScenery(RaceContext& ctx) {

@@ -21,126 +21,66 @@ struct EnemyBox {
     double x = 0, y = 0, xMax = 0, yMax = 0;
 };
 
+// Whether the race runs (`gameIsActive`): held before GO, while paused and in cut-scenes; running while
+// the clock counts and the controls act; over once finished, lost or left. The numbers are the old ones.
+enum class RaceActivity { Held = 0, Running = 1, Over = 3 };
+
 // The race resets these when its module loads; the values here are what it reads before it sets them.
 struct RaceScratch {
     // sounds of the race and the results scene, and the channels they last played on
     SoundRef appearSound;
     Channel appearChannel = 0;
-    SoundRef boostCanonSound;
-    Channel boostCanonChannel = 0;
-    SoundRef bossBounceSound;
     Channel bossBounceChannel = 0;
     SoundRef bossDefeatedSound;
     Channel bossDefeatedChannel = 0;
     SoundRef bossFightSound;
     Channel bossFightChannel = 0;
     SoundRef bossGrowSound;
-    Channel bossGrowChannel = 0;
     SoundRef bossIntroSound;
     Channel bossIntroChannel = 0;
-    SoundRef correctAnswerSound;
-    Channel correctAnswerChannel = 0;
-    SoundRef count1Sound;
     Channel count1Channel = 0;
-    SoundRef count2Sound;
     Channel count2Channel = 0;
-    SoundRef count3Sound;
     Channel count3Channel = 0;
-    SoundRef countGoSound;
     Channel countGoChannel = 0;
     SoundRef doorSlamSound;
     Channel doorSlamChannel = 0;
-    SoundRef engineStartSound;
     Channel engineStartChannel = 0;
-    SoundRef engineStopSound;
     Channel engineStopChannel = 0;
-    SoundRef engineSustainSound;
-    Channel engineSustainChannel = 0;
-    SoundRef fireShootSound;
-    Channel fireShootChannel = 0;
     SoundRef flameOnSound;
     Channel flameOnChannel = 0;
-    SoundRef gravityDownSound;
     Channel gravityDownChannel = 0;
-    SoundRef gravityUpSound;
     Channel gravityUpChannel = 0;
-    SoundRef itemCollectSound;
     Channel itemCollectChannel = 0;
-    SoundRef jumpSound;
     Channel jumpChannel = 0;
-    SoundRef nitroBoostSound;
     Channel nitroBoostChannel = 0;
-    SoundRef pigSquealSound;
     Channel pigSquealChannel = 0;
-    SoundRef portalInSound;
     Channel portalInChannel = 0;
-    SoundRef portalOutSound;
     Channel portalOutChannel = 0;
-    SoundRef punchSound;
     Channel punchChannel = 0;
     SoundRef raceFinishedSound;
     Channel raceFinishedChannel = 0;
     SoundRef silverArrowSound;
-    Channel silverArrowChannel = 0;
     SoundRef slamSound;
     Channel slamChannel = 0;
-    SoundRef tileCollectSound;
     Channel tileCollectChannel = 0;
-    SoundRef timerSound;
-    Channel timerChannel = 0;
-    SoundRef wipeoutStartSound;
     Channel wipeoutStartChannel = 0;
-    SoundRef wrongAnswerSound;
-    Channel wrongAnswerChannel = 0;
-    SoundRef zeroGBoostSound;
     Channel zeroGBoostChannel = 0;
-    SoundRef bgSound;
-    SoundRef bgSound2;
     Channel bgMusicChannel = 0;
     Channel bgMusicChannel2 = 0;
     SoundRef bossFightSound2;
     Channel bossFightChannel2 = 0;
     SoundRef bossSound;
     Channel bossSoundChannel = 0;
-    SoundRef counterSound;
     Channel counterSoundChannel = 0;
-    SoundRef ghostSound;
-    Channel ghostSoundChannel = 0;
     Channel gravInChannel = 0;
     Channel gravOutChannel = 0;
     Channel lapCompleteChannel = 0;
     Fn playPigSound;  // starts the ambient creature-sound loop (levels 9 and 18)
     SoundRef raceFinishedSoundLoss;
-    SoundRef raceLoseJingle;
     Channel raceLoseJingleChannel = 0;
-    SoundRef raceWinJingle;
     Channel raceWinJingleChannel = 0;
-    SoundRef secretSound2;
     Channel secretSoundChannel = 0;
-    Channel secretSoundChannel2 = 0;
-    SoundRef skullSound;
-    Channel skullSoundChannel = 0;
-    SoundRef typeSound;
     Channel typingChannel = 0;
-    // display groups
-    ObjectRef backgroundGroup;
-    ObjectRef finishImageGroup;
-    ObjectRef flipGroup;
-    ObjectRef ground2Group;
-    ObjectRef groundGroup;
-    ObjectRef holo1Group;
-    ObjectRef holo2Group;
-    ObjectRef holo3Group;
-    ObjectRef levelBlockCeilingGroup;
-    ObjectRef levelBlockGroundGroup;
-    ObjectRef lockBlockGroup;
-    ObjectRef lockBlockGroup2;
-    ObjectRef midground2Group;
-    ObjectRef midground3Group;
-    ObjectRef midgroundGroup;
-    ObjectRef mirrorImageGroup;
-    ObjectRef pauseGroup;
-    ObjectRef timersGroup;
     // functions the race installs (and `activateButtons`, the results scene's button bar)
     TextAtFn affectCoinsFunction;
     TextAtFn affectCoinsFunction2;
@@ -172,7 +112,6 @@ struct RaceScratch {
     double bossLocX = 0;
     double bossLocY = 0;
     bool bossTransforming = false;
-    ObjectList boulder;
     int brakePressed1 = 0;
     bool bridgeDestroyed = false;
     ObjectRef bridgePost;
@@ -198,7 +137,6 @@ struct RaceScratch {
     Fn deleteFireBall3;
     Fn directPig;
     Fn displayBoosterCanon;
-    ObjectList downUp;
     bool enemyContact = true;
     std::vector<EnemyBox> enemyTable;
     bool fireBallHit = false;
@@ -206,12 +144,10 @@ struct RaceScratch {
     bool fireBallMade = false;
     TimerId fireBallTimer;
     bool firstFrame = false;
-    ObjectRef frontWheel;
-    ObjectRef frontWheel1;
     double frontWheelOffsetX = 0;
     bool fwceilingTouch = false;
     bool fwgroundTouch = false;
-    int gameIsActive = 0;
+    RaceActivity gameIsActive = RaceActivity::Held;
     TimerList gameTimers;
     TransitionList gameTransitions;
     std::optional<double> gasBoost;
@@ -220,8 +156,6 @@ struct RaceScratch {
     bool ghostedEmitter = false;  // the car wears the ghosted finish's emitter
     bool goldBallJoined = false;
     bool goldBallMade = false;
-    ObjectRef gravSensorIn;
-    ObjectRef gravSensorOut;
     std::optional<int> gravity;
     bool gravityOn = false;
     bool gravitySwitchOn = false;
@@ -236,27 +170,22 @@ struct RaceScratch {
     bool inPortal = false;
     bool isPaused = false;
     bool jointMade = false;
-    bool lapComplete = false;
     int lapCount = 1;
     bool level11PortalsMet = false;
     int level13SwitchCount = 0;
     bool level6ActivateCanon1 = false;
     bool level6ActivateCanon3 = false;
-    ObjectRef levelObjectsMiddle;
-    ObjectRef loopObjects;
     int loopSensor1Count = 0;
     int loopSensor2Count = 0;
     int loopSensor3Count = 0;
     bool mapCollected = false;
     bool mirrorImageExists = false;
     double moveSpeed = 0;
-    bool moveTo5 = false;
     bool nineOClock = false;
     bool partBubbles = false;
     bool perfectStart = false;
     Fn pigDestroyed;
     int pigHit = 0;
-    bool pigHitByFireBall = false;
     ObjectList portalsIn;
     ObjectList portalsOut;
     std::optional<double> prevFrameTime;  // unset: the next counted frame adds nothing
@@ -273,15 +202,10 @@ struct RaceScratch {
     int singleJump = 0;
     int special = 0;
     int special2 = 0;
-    ObjectList spinBlock;
-    ObjectList spinner;
     Fn startEnemies;
     int started = 0;  // the start light's verdict: 0, 5 (jumped), 1 (perfect due), 6 (wipe-out due)
-    bool stillStuck = false;
-    bool stuckInWall = false;
     bool superDuperSecretSwitchActivated = false;
     bool superSecretSwitchActivated = false;
-    ObjectRef tempPig;
     bool textSensor1Hit = false;
     bool textSensor2Hit = false;
     bool textSensor3Hit = false;
@@ -292,12 +216,8 @@ struct RaceScratch {
     bool touchingBallDoor = false;
     bool touchingBallDoor2 = false;
     bool touchingGoldFireBall = false;
-    ObjectList upDown;
     int waitAccel = 0;
     bool wipeOutStart = false;
-    double xScale = 0;
-    Fn zoomInSmall;
-    Fn zoomOutSmall;
 };
 
 }  // namespace qv

@@ -93,7 +93,7 @@ bool buildRunningRace(engine::testing::Harness& h, int level) {
     qv::launch::applyRaceSetup({.level = level, .seed = 1}, qv::globals());
     engine::composer::gotoScene("game");
     h.advance(15000);  // the car built, the pit filled and settled
-    qv::globals().gameIsActive = 1;
+    qv::globals().gameIsActive = qv::RaceActivity::Running;
     h.frames(1);
     return qv::race::currentRace() && qv::race::currentRace()->carReady;
 }
@@ -153,7 +153,7 @@ bool startFight(engine::testing::Harness& h, bool rope = true) {
     if (!b) return false;
     auto& g = qv::globals();
     g.coinsCollected = 1000000;
-    g.gameIsActive = 1;
+    g.gameIsActive = qv::RaceActivity::Running;
     g.bossFightStarted = true;
     b->cyclePig();
     g.startEnemies();

@@ -7,8 +7,6 @@ namespace qv::race {
 namespace phys = engine::physics;
 
 void Boulders::build(RaceContext& ctx) {
-    Globals& g = globals();
-    g.boulder.clear();
     for (const auto& r : ctx.levelLoad->levelBoulder) {
         auto img = engine::display::newImageRect(ctx.levelObjectsBack.get(), r.image, r.width, r.height);
         img->x = r.x;
@@ -22,7 +20,6 @@ void Boulders::build(RaceContext& ctx) {
         img->alpha = r.alpha;
         img->name = "boulder";
         boulder.push_back(img);
-        g.boulder.push_back(img);
     }
 }
 

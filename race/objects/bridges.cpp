@@ -169,7 +169,6 @@ GroupPtr Bridges::makeMirrorImage(RaceContext& ctx, double x, double y, double r
     auto gr = engine::Group::create();
     gr->name = "mirrorImageGroup";
     o.mirrorImageGroup = gr;
-    g.mirrorImageGroup = gr;
     boostSprite(gr.get(), r);
     auto body = engine::display::newImageRect(gr.get(), gold ? r.carBodyImageGold : r.carBodyImage,
                                               r.carBodyWidth, r.carBodyHeight);
@@ -209,12 +208,10 @@ GroupPtr Bridges::makeMirrorImage(RaceContext& ctx, double x, double y, double r
 }
 
 void Bridges::buildMirrorZoneAndSpinBlocks(RaceContext& ctx) {
-    Globals& g = globals();
     Bridges& o = *this;
     if (ctx.level == 15)
         o.mirrorReflect1 = sensorRect(*ctx.levelObjectsBack, 2306, -3489, 940, 1110, "mirrorReflect");
 
-    g.spinBlock.clear();
     for (const SpinBlock& s : ctx.levelLoad->spinBlock) {
         ObjPtr block;
         if (ctx.level == 10) {
@@ -237,7 +234,6 @@ void Bridges::buildMirrorZoneAndSpinBlocks(RaceContext& ctx) {
         }
         block->name = "spinBlock";
         o.spinBlock.push_back(block);
-        g.spinBlock.push_back(block);
     }
 }
 

@@ -29,10 +29,8 @@ ImagePtr image(engine::Group& parent, const std::string& path, double w, double 
 }  // namespace
 
 void Furniture::buildSpinnersAndPlatforms(RaceContext& ctx) {
-    Globals& g = globals();
     Furniture& o = *this;
     auto& world = phys::World::current();
-    g.spinner.clear();
     for (const Spinner& r : ctx.levelLoad->spinner) {
         auto img = image(*ctx.levelObjectsFront, r.image, r.width, r.height, r.x, r.y);
         img->name = "spinner";
@@ -43,11 +41,8 @@ void Furniture::buildSpinnersAndPlatforms(RaceContext& ctx) {
             world.addBody(*img, phys::BodyType::Static, shapeFixtures(ctx, r.physBody));
         setObjType(*img, r.objType);
         o.spinner.push_back(img);
-        g.spinner.push_back(img);
     }
-    auto platforms = [&](const std::vector<Platform>& list, std::vector<ObjPtr>& own, ObjectList& shared,
-                         const char* name) {
-        shared.clear();
+    auto platforms = [&](const std::vector<Platform>& list, std::vector<ObjPtr>& own, const char* name) {
         for (const Platform& r : list) {
             auto img = image(*ctx.levelObjectsBack, r.image, r.width, r.height, r.x, r.y);
             img->name = name;
@@ -55,11 +50,10 @@ void Furniture::buildSpinnersAndPlatforms(RaceContext& ctx) {
                           {phys::FixtureDef::bounds().material(r.density, r.friction, r.bounce)});
             setObjType(*img, r.objType);
             own.push_back(img);
-            shared.push_back(img);
         }
     };
-    platforms(ctx.levelLoad->upDown, o.upDown, g.upDown, "upDown");
-    platforms(ctx.levelLoad->downUp, o.downUp, g.downUp, "downUp");
+    platforms(ctx.levelLoad->upDown, o.upDown, "upDown");
+    platforms(ctx.levelLoad->downUp, o.downUp, "downUp");
 }
 
 // The parting poll: once `partBubbles` is set the first eight bubbles of the race go to their slots and
@@ -261,7 +255,7 @@ void Furniture::pigSoundStep(RaceContext& ctx) {
     Globals& g = globals();
     Furniture& o = *this;
     RaceContext* c = &ctx;
-    if (g.gameIsActive == 3) {
+    if (g.gameIsActive == RaceActivity::Over) {
         o.pigLoopRunning = false;
         return;
     }

@@ -117,7 +117,6 @@ void Switches::buildSwitches(RaceContext& ctx) {
 }
 
 void Switches::buildLockBlocks(RaceContext& ctx) {
-    Globals& g = globals();
     Switches& o = *this;
     const LevelLoad& L = *ctx.levelLoad;
     const int level = ctx.level;
@@ -125,7 +124,6 @@ void Switches::buildLockBlocks(RaceContext& ctx) {
     // 5. lock blocks
     o.lockBlockGroup = engine::Group::create();
     o.lockBlockGroup->name = "lockBlockGroup";
-    g.lockBlockGroup = o.lockBlockGroup;
     int k = 0;
     for (const auto& r : L.lockBlockTable) {
         ++k;
@@ -144,7 +142,6 @@ void Switches::buildLockBlocks(RaceContext& ctx) {
     // 6. second lock blocks (filled on 5, 10 and 18 only)
     o.lockBlockGroup2 = engine::Group::create();
     o.lockBlockGroup2->name = "lockBlockGroup2";
-    g.lockBlockGroup2 = o.lockBlockGroup2;
     if ((level == 5 || level == 10 || level == 18) && L.lockBlockTable2)
         for (const auto& r : *L.lockBlockTable2) {
             o.lockBlock2 = makeLockBlock(*o.lockBlockGroup2, r,

@@ -32,7 +32,7 @@ class BossEndTest : public RaceTest {
         auto* b = race::bossBattle();
         if (!b) throw std::runtime_error("no battle");
         globals().coinsCollected = 100000;
-        globals().gameIsActive = 1;
+        globals().gameIsActive = RaceActivity::Running;
         globals().bossFightStarted = true;
         b->cyclePig();
         h->frames(2);
@@ -109,7 +109,8 @@ TEST_F(BossEndTest, LevelEighteensFirstFormShowsItsHurtPoseAtItsNextSpot) {
 TEST_F(BossEndTest, TheSecondFormBouncesEveryWheelContact) {
     auto& b = mirroredFight(18, RaceStyleKind::Normal);
     hits(b, &race::bossWheelHit);
-    for (int i = 0; i < 60 * 10 && (globals().bossForm != 2 || globals().gameIsActive != 1); ++i)
+    for (int i = 0;
+         i < 60 * 10 && (globals().bossForm != 2 || globals().gameIsActive != RaceActivity::Running); ++i)
         h->frames(1);
     ASSERT_EQ(globals().bossForm, 2);
     for (bool open : {true, false}) {
@@ -209,7 +210,9 @@ TEST_F(BossEndTest, TheDefeatSilencesTheFlipCounter) {
         EXPECT_GT(engine::audio::getVolume(25), 0) << level;
         if (level == 18) {
             hits(b, &race::bossWheelHit);  // the first form
-            for (int i = 0; i < 60 * 10 && (globals().bossForm != 2 || globals().gameIsActive != 1); ++i)
+            for (int i = 0;
+                 i < 60 * 10 && (globals().bossForm != 2 || globals().gameIsActive != RaceActivity::Running);
+                 ++i)
                 h->frames(1);
             ASSERT_EQ(globals().bossForm, 2);
             hits(b, &race::goldBallHit);

@@ -135,7 +135,8 @@ class ScriptedBattleTest : public RaceTest {
         enterFighting({.level = level, .kind = RaceKind::Battle, .circuit = circuit, .seed = 11});
         for (int i = 0; i < 60 * 30; ++i) {
             h->frames(1);
-            if (globals().bossFightStarted && globals().gameIsActive == 1 && !globals().MyStick.expired())
+            if (globals().bossFightStarted && globals().gameIsActive == RaceActivity::Running &&
+                !globals().MyStick.expired())
                 break;
         }
         auto* b = race::bossBattle();
@@ -236,22 +237,22 @@ void ScriptedBattleTest::trace(race::BossBattle& b, Pilot& pilot, int f) {
     std::printf(
         "f%d car %.0f,%.0f v %.0f,%.0f rot %.0f boss %.0f,%.0f spot %d c%d a%d hit%d form%d rez%d %s\n", f,
         pilot.pos().x, pilot.pos().y, v.x, v.y, race().bodyGroup->rotation, b.pig ? b.pig->x : 0,
-        b.pig ? b.pig->y : 0, b.bossSpot, globals().enemyContact, globals().gameIsActive, globals().pigHit,
-        globals().bossForm, globals().coinsCollected, countText().c_str());
+        b.pig ? b.pig->y : 0, b.bossSpot, globals().enemyContact, static_cast<int>(globals().gameIsActive),
+        globals().pigHit, globals().bossForm, globals().coinsCollected, countText().c_str());
 }
 
 // After a won battle the race goes on: the car is set down on checkpoint 1, checkpoint 2 and the finish,
 // lap after lap, until the race ends.
 void ScriptedBattleTest::driveToTheFinish() {
     auto& r = race();
-    for (int lap = 0; lap < 4 && globals().gameIsActive != 3; ++lap) {
+    for (int lap = 0; lap < 4 && globals().gameIsActive != RaceActivity::Over; ++lap) {
         for (const auto& cp : r.checkPointSensors) {
             setDown({cp->x, cp->y});
             h->frames(3);
         }
         setDown({r.finishSensor->x, r.finishSensor->y});
         h->frames(3);
-        if (globals().gameIsActive == 3) return;
+        if (globals().gameIsActive == RaceActivity::Over) return;
         setDown(arena(r.level));
         h->advance(500);
     }
@@ -296,7 +297,7 @@ void ScriptedBattleTest::leaveTheArena(race::BossBattle& b, Pilot& pilot) {
 // 18's from 3000 ms on), in white, then the results 6000 ms after the finish.
 void ScriptedBattleTest::closingLine() {
     const int level = race().level;
-    ASSERT_EQ(globals().gameIsActive, 3);
+    ASSERT_EQ(globals().gameIsActive, RaceActivity::Over);
     auto* typed = race::typedTextGroup();
     ASSERT_TRUE(typed);
     const std::size_t before = typed->numChildren();
@@ -348,13 +349,15 @@ TEST_F(ScriptedBattleTest, TheFightStartWaitsForGo) {
     h->frames(1);
     EXPECT_TRUE(globals().bossFightStarted);
     EXPECT_TRUE(globals().inPortal) << "the cut-scene holds the car";
-    for (int i = 0; i < 60 * 20 && (globals().inPortal || globals().gameIsActive != 1); ++i) h->frames(1);
-    ASSERT_EQ(globals().gameIsActive, 1);
+    for (int i = 0; i < 60 * 20 && (globals().inPortal || globals().gameIsActive != RaceActivity::Running);
+         ++i)
+        h->frames(1);
+    ASSERT_EQ(globals().gameIsActive, RaceActivity::Running);
     EXPECT_EQ(countText(), "90") << "the countdown starts with the fight";
     EXPECT_NEAR(race().bodyGroup->x, -3790, 60) << "in the arena";
     globals().coinsCollected = 100000;  // the car stands in the boss's fire
     h->advance(3000);
-    EXPECT_EQ(globals().gameIsActive, 1);
+    EXPECT_EQ(globals().gameIsActive, RaceActivity::Running);
     EXPECT_EQ(countText(), "87");
 }
 
@@ -365,7 +368,7 @@ TEST_F(ScriptedBattleTest, OutsideBossModeTheBossStaysCagedAndNoFightStarts) {
         enterFighting({.level = level, .kind = RaceKind::Holo, .seed = 11});
         for (int i = 0; i < 60 * 20 && !engine::Stage::current().find("stopLightGreen"); ++i) h->frames(1);
         h->advance(1000);
-        ASSERT_EQ(globals().gameIsActive, 1) << level;
+        ASSERT_EQ(globals().gameIsActive, RaceActivity::Running) << level;
         EXPECT_FALSE(race::bossBattle());
         EXPECT_FALSE(globals().bossFightStarted) << level;
         EXPECT_TRUE(engine::Stage::current().find("cagedBoss")) << level;
@@ -377,7 +380,7 @@ TEST_F(ScriptedBattleTest, OutsideBossModeTheBossStaysCagedAndNoFightStarts) {
         EXPECT_TRUE(engine::audio::channelInfo(24).active) << level << ": the squeal";
         EXPECT_FALSE(globals().bossFightStarted) << level;
         EXPECT_FALSE(globals().inPortal) << level;
-        EXPECT_EQ(globals().gameIsActive, 1) << level;
+        EXPECT_EQ(globals().gameIsActive, RaceActivity::Running) << level;
         EXPECT_FALSE(engine::Stage::current().find("countDownText")) << level;
         EXPECT_TRUE(engine::Stage::current().find("cagedBoss")) << level;
         engine::composer::gotoScene("menu");
@@ -394,7 +397,7 @@ TEST_F(ScriptedBattleTest, LevelNineWonByFiveWheelHits) {
     ASSERT_TRUE(globals().bossBattleWon) << globals().pigHit << " hits, " << setDowns << " set-downs";
     h->advance(1100);
     EXPECT_EQ(countText(), "You Saved Them");
-    EXPECT_EQ(globals().gameIsActive, 1) << "the race goes on";
+    EXPECT_EQ(globals().gameIsActive, RaceActivity::Running) << "the race goes on";
     leaveTheArena(b, pilot);
     driveToTheFinish();
     closingLine();
@@ -417,7 +420,9 @@ TEST_F(ScriptedBattleTest, LevelEighteenWonWithTheGoldBall) {
     const int setDowns = wheelHits(b, pilot, rec, 5, 60 * 120);
     ASSERT_TRUE(globals().bossTransforming)
         << globals().pigHit << " first-form hits, " << setDowns << " set-downs";
-    for (int i = 0; i < 60 * 8 && (globals().bossForm != 2 || globals().gameIsActive != 1); ++i) h->frames(1);
+    for (int i = 0;
+         i < 60 * 8 && (globals().bossForm != 2 || globals().gameIsActive != RaceActivity::Running); ++i)
+        h->frames(1);
     ASSERT_EQ(globals().bossForm, 2);
     int ropes = 0, spot = -1, ropedFor = 0, switchRuns = 0;
     bool wasRoped = false, onTheDeck = false;
@@ -468,7 +473,7 @@ TEST_F(ScriptedBattleTest, LevelEighteenWonWithTheGoldBall) {
     for (int i = 0; i < 60 * 20 && countText() != "You Saved Her"; ++i) h->frames(1);
     EXPECT_EQ(countText(), "You Saved Her");
     EXPECT_TRUE(globals().bossBattleWon);
-    EXPECT_EQ(globals().gameIsActive, 1);
+    EXPECT_EQ(globals().gameIsActive, RaceActivity::Running);
     h->advance(600);  // the door's 500 ms
     leaveTheArena(b, pilot);
     driveToTheFinish();
@@ -487,7 +492,7 @@ TEST_F(ScriptedBattleTest, LevelNineLostToTheCountdownOnTheWhiteCircuit) {
     setDown(away);
     rec.run(60 * 40, [&](int f, ScriptRecorder& r) {
         trace(b, pilot, f);
-        if (globals().gameIsActive == 3) return false;
+        if (globals().gameIsActive == RaceActivity::Over) return false;
         pilot.hover(r, away);
         return true;
     });
@@ -509,7 +514,7 @@ TEST_F(ScriptedBattleTest, LevelNineLostToFireballs) {
     rec.run(60 * 60, [&](int f, ScriptRecorder& r) {
         trace(b, pilot, f);
         depleted = depleted || countText() == "Rezur Depleted";
-        if (globals().gameIsActive == 3) return false;
+        if (globals().gameIsActive == RaceActivity::Over) return false;
         pilot.hover(r, {-3790, -2520});
         return true;
     });
@@ -529,7 +534,7 @@ TEST_F(ScriptedBattleTest, LevelEighteenLostToTheCountdownOnTheWhiteCircuit) {
     setDown(away);
     rec.run(60 * 150, [&](int f, ScriptRecorder& r) {
         trace(b, pilot, f);
-        if (globals().gameIsActive == 3) return false;
+        if (globals().gameIsActive == RaceActivity::Over) return false;
         pilot.hover(r, away);
         return true;
     });
@@ -546,7 +551,7 @@ TEST_F(ScriptedBattleTest, LevelEighteenLostToFireballs) {
     ScriptRecorder rec(*h);
     rec.run(60 * 120, [&](int f, ScriptRecorder& r) {
         trace(b, pilot, f);
-        if (globals().gameIsActive == 3) return false;
+        if (globals().gameIsActive == RaceActivity::Over) return false;
         // In front of whichever spot the boss stands on.
         if (b.pig) pilot.hover(r, {b.pig->x + (b.pig->x > 0 ? -350 : 350), b.pig->y});
         return true;

@@ -35,7 +35,7 @@ class BattleShotTest : public RaceTest {
         for (int i = 0; i < 60 * 30; ++i) {
             h->frames(1);
             const Globals& g = globals();
-            if (g.bossFightStarted && !g.inPortal && g.gameIsActive == 1) break;
+            if (g.bossFightStarted && !g.inPortal && g.gameIsActive == RaceActivity::Running) break;
         }
         auto* b = race::bossBattle();
         if (!b || !globals().bossFightStarted) throw std::runtime_error("no fight");

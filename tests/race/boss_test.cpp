@@ -31,7 +31,7 @@ class BossBattleTest : public RaceTest {
         auto* b = race::bossBattle();
         if (!b) throw std::runtime_error("no battle");
         globals().coinsCollected = coins;
-        globals().gameIsActive = 1;
+        globals().gameIsActive = RaceActivity::Running;
         globals().bossFightStarted = true;
         b->cyclePig();
         h->frames(2);
@@ -77,7 +77,7 @@ TEST_F(BossBattleTest, APauseKeepsTheCountAndZeroStillEndsTheBattle) {
     h->advance(9000);
     EXPECT_EQ(countText(), "They're Gone") << "the count runs until zero however long it was paused";
     EXPECT_TRUE(globals().bossBattleLost);
-    EXPECT_EQ(globals().gameIsActive, 3);
+    EXPECT_EQ(globals().gameIsActive, RaceActivity::Over);
     h->advance(4100);
     EXPECT_EQ(engine::SceneManager::current().currentName(), "raceFinished");
 }
@@ -190,7 +190,7 @@ TEST_F(BossBattleTest, LevelNineFiveHitsWinAndTheClockGoesOn) {
     EXPECT_EQ(countText(), "You Saved Them");
     h->advance(2000);
     EXPECT_EQ(countText(), "<none>");
-    EXPECT_EQ(globals().gameIsActive, 1);
+    EXPECT_EQ(globals().gameIsActive, RaceActivity::Running);
     EXPECT_FALSE(b.pig) << "the beaten boss is gone";
 }
 
@@ -262,7 +262,7 @@ TEST_F(BossBattleTest, AMonsterTakingTheLastRezurFromTheBodySendsTheCarBack) {
     ASSERT_TRUE(skull);
     onTheBodyOnly(*skull, 20);
     EXPECT_EQ(globals().coinsCollected, 0);
-    EXPECT_EQ(globals().gameIsActive, 0);
+    EXPECT_EQ(globals().gameIsActive, RaceActivity::Held);
     h->frames(2);
     EXPECT_TRUE(race::bossBattle()->teleportBusy);
 }
@@ -308,7 +308,7 @@ TEST_F(BossBattleTest, AFireballTakingTheLastRezurLosesTheBattle) {
     ASSERT_TRUE(shown);
     EXPECT_EQ(countText(), "Rezur Depleted");
     EXPECT_TRUE(globals().bossBattleLost);
-    EXPECT_EQ(globals().gameIsActive, 3);
+    EXPECT_EQ(globals().gameIsActive, RaceActivity::Over);
 }
 
 TEST_F(BossBattleTest, FireballsCostNothingOnceTheBossIsBeaten) {
@@ -327,7 +327,7 @@ TEST_F(BossBattleTest, AMonsterTakingTheLastRezurTeleportsTheCar) {
     race::setObjType(*skull, "enemySkull");
     race::enemyTouch(b, *skull, true);
     EXPECT_EQ(globals().coinsCollected, 0);
-    EXPECT_EQ(globals().gameIsActive, 0);
+    EXPECT_EQ(globals().gameIsActive, RaceActivity::Held);
     h->frames(2);
     EXPECT_TRUE(b.teleportBusy);
     EXPECT_TRUE(globals().inPortal);
@@ -344,9 +344,9 @@ TEST_F(BossBattleTest, AMonsterTakingTheLastRezurTeleportsTheCar) {
     h->advance(2600);
     EXPECT_EQ(globals().coinsCollected, 100);
     EXPECT_EQ(race().rezurText->text(), "Rezur:  100");
-    EXPECT_EQ(globals().gameIsActive, 0);
+    EXPECT_EQ(globals().gameIsActive, RaceActivity::Held);
     h->advance(2100);
-    EXPECT_EQ(globals().gameIsActive, 1);
+    EXPECT_EQ(globals().gameIsActive, RaceActivity::Running);
     EXPECT_FALSE(globals().inPortal);
     EXPECT_FALSE(b.teleportBusy);
     EXPECT_FALSE(engine::Stage::current().find("teleportMessage"));
@@ -494,7 +494,7 @@ TEST_F(BossBattleTest, LevelEighteenChangesFormOffTheClock) {
     auto& b = fight(18);
     beatFirstForm(b);
     EXPECT_TRUE(globals().bossTransforming);
-    EXPECT_EQ(globals().gameIsActive, 0);
+    EXPECT_EQ(globals().gameIsActive, RaceActivity::Held);
     EXPECT_EQ(globals().pigHit, 0);
     const std::string before = countText();
     h->advance(2100);
@@ -506,9 +506,9 @@ TEST_F(BossBattleTest, LevelEighteenChangesFormOffTheClock) {
     EXPECT_NEAR(b.pig->fill.color.g, 1, 1e-6);
     EXPECT_EQ(globals().bossForm, 2);
     EXPECT_FALSE(globals().bossTransforming);
-    EXPECT_EQ(globals().gameIsActive, 0);
+    EXPECT_EQ(globals().gameIsActive, RaceActivity::Held);
     h->advance(1000);
-    EXPECT_EQ(globals().gameIsActive, 1);
+    EXPECT_EQ(globals().gameIsActive, RaceActivity::Running);
     EXPECT_EQ(countText(), before) << "the stand-still is not counted";
     EXPECT_EQ(race().gravityMode, "zeroGravity");
 }
@@ -584,7 +584,7 @@ TEST_F(BossBattleTest, TheGoldBallBeatsTheSecondFormAndSheIsSaved) {
     EXPECT_NEAR(b.pig->fill.color.g, 0.2, 1e-6);
     h->advance(1550);
     EXPECT_TRUE(globals().bossBattleWon);
-    EXPECT_EQ(globals().gameIsActive, 0);
+    EXPECT_EQ(globals().gameIsActive, RaceActivity::Held);
     EXPECT_EQ(b.pig->sequence(), "frozen");
     EXPECT_DOUBLE_EQ(b.pig->width(), 488) << "the death sheet's first frame";
     h->advance(2000 + 1000 + 600 + 1550);
@@ -593,7 +593,7 @@ TEST_F(BossBattleTest, TheGoldBallBeatsTheSecondFormAndSheIsSaved) {
     EXPECT_NEAR(race().bodyGroup->rotation, 90, 0.01);
     h->advance(1000 + 4000);
     EXPECT_EQ(countText(), "You Saved Her");
-    EXPECT_EQ(globals().gameIsActive, 1);
+    EXPECT_EQ(globals().gameIsActive, RaceActivity::Running);
     EXPECT_FALSE(b.pig);
     h->advance(2100);
     EXPECT_EQ(countText(), "<none>");

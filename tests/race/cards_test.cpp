@@ -204,9 +204,9 @@ TEST_F(Cards, TheCountdownKeepsItsTimeline) {
     until(9850);
     EXPECT_NEAR(race::currentDrive()->countdownStartedAt - t0_, 9800, 20);
     until(13150);
-    EXPECT_EQ(globals().gameIsActive, 0);
+    EXPECT_EQ(globals().gameIsActive, RaceActivity::Held);
     until(13250);
-    EXPECT_EQ(globals().gameIsActive, 1) << "GO at 13,200 ms";
+    EXPECT_EQ(globals().gameIsActive, RaceActivity::Running) << "GO at 13,200 ms";
 }
 
 TEST_F(Cards, LevelEighteenBattleMusicAndFinishSign) {
@@ -253,7 +253,7 @@ TEST_F(Cards, TutorialWelcomesAfterTheHudAndIgnoresEarlyTaps) {
     ASSERT_TRUE(h->showsText(welcome));
     ASSERT_TRUE(h->isShown("bgBlurTutorialTalk"));
     EXPECT_TRUE(race::currentDrive()->clockOn) << "the race started under its dialog";
-    EXPECT_EQ(globals().gameIsActive, 0);
+    EXPECT_EQ(globals().gameIsActive, RaceActivity::Held);
     EXPECT_FALSE(engine::physics::World::current().isRunning());
     until(1250);
     h->tap("bgBlurTutorialTalk");
@@ -264,11 +264,11 @@ TEST_F(Cards, TutorialWelcomesAfterTheHudAndIgnoresEarlyTaps) {
     h->frames(1);
     EXPECT_FALSE(h->showsText(welcome));
     ASSERT_TRUE(h->showsText(second));
-    EXPECT_EQ(globals().gameIsActive, 0);
+    EXPECT_EQ(globals().gameIsActive, RaceActivity::Held);
     h->tap("bgBlurTutorialTalk");  // the second listens at once
     h->frames(1);
     EXPECT_FALSE(h->isShown("bgBlurTutorialTalk"));
-    EXPECT_EQ(globals().gameIsActive, 1);
+    EXPECT_EQ(globals().gameIsActive, RaceActivity::Running);
     EXPECT_TRUE(engine::physics::World::current().isRunning());
     until(14000);
     EXPECT_FALSE(h->isShown(race::kTitleCard));

@@ -16,7 +16,7 @@ TEST_F(KeysDrive, LevelOneFinishesOnTheKeys) {
     race::RaceContext* r = &race();
     int frames = 0;
     for (; frames < 60 * 320 && driver.step(h->engine(), *r); ++frames) h->frames(1);
-    ASSERT_EQ(globals().gameIsActive, 3)
+    ASSERT_EQ(globals().gameIsActive, RaceActivity::Over)
         << "not finished after " << frames / 60 << " s, at x " << r->bodyGroup->x;
     ASSERT_TRUE(globals().levelTime);
     EXPECT_EQ(race().lapText->text(), "Finished");

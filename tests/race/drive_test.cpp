@@ -33,8 +33,8 @@ class DriveTest : public RaceTest {
     }
     // Frames until the light says GO (the frame of GO included).
     void toGo() {
-        for (int i = 0; i < 2000 && globals().gameIsActive != 1; ++i) h->frames(1);
-        ASSERT_EQ(globals().gameIsActive, 1);
+        for (int i = 0; i < 2000 && globals().gameIsActive != RaceActivity::Running; ++i) h->frames(1);
+        ASSERT_EQ(globals().gameIsActive, RaceActivity::Running);
     }
     // Frames until `ms` after the countdown began.
     void toCountdown(double ms) {
@@ -147,7 +147,7 @@ TEST_F(DriveTest, PausedTimeIsNotCounted) {
     toGo();
     h->frames(61);
     const double t = globals().roundedTime;
-    globals().gameIsActive = 0;
+    globals().gameIsActive = RaceActivity::Held;
     h->advance(10000);
     drive().resumeRace();
     h->frames(1);
@@ -330,7 +330,7 @@ TEST_F(DriveTest, LapsNeedBothCheckpointsInOrder) {
     d.carBodyCollision(hit("checkPoint2Box", false));
     d.carBodyCollision(hit("finishBox"));
     EXPECT_EQ(race().lapText->text(), "Finished");
-    EXPECT_EQ(g.gameIsActive, 3);
+    EXPECT_EQ(g.gameIsActive, RaceActivity::Over);
     ASSERT_TRUE(g.levelTime);
     EXPECT_NEAR(lap1 + g.lap2Time, *g.levelTime, 1e-9);
     EXPECT_EQ(g.ghostTable.size(), g.ghostTable2.size());
@@ -697,11 +697,11 @@ TEST_F(DriveTest, ObstaclesMoveOnlyWhileTheClockCounts) {
     race().kind<race::Boulders>()->boulder = {boulder};
     ASSERT_LT(entry.x + 30, entry.stopX);
     const double x0 = boulder->x;
-    for (int i = 0; i < 2000 && globals().gameIsActive != 1; ++i) h->frames(1);
+    for (int i = 0; i < 2000 && globals().gameIsActive != RaceActivity::Running; ++i) h->frames(1);
     EXPECT_DOUBLE_EQ(boulder->x, x0);  // still before GO
     h->frames(11);                     // ten counted frames after the first
     EXPECT_NEAR(boulder->x, x0 + 2 * 11, 1e-6);
-    globals().gameIsActive = 0;
+    globals().gameIsActive = RaceActivity::Held;
     h->frames(30);
     EXPECT_NEAR(boulder->x, x0 + 22, 1e-6);
     drive().resumeRace();

@@ -17,11 +17,11 @@ class DrivenRules : public RaceTest {
   protected:
     DrivenRules() { placeholder::registerPlaceholderScenes(); }
     void toGo() {
-        for (int i = 0; i < 2000 && globals().gameIsActive != 1; ++i) h->frames(1);
-        ASSERT_EQ(globals().gameIsActive, 1);
+        for (int i = 0; i < 2000 && globals().gameIsActive != RaceActivity::Running; ++i) h->frames(1);
+        ASSERT_EQ(globals().gameIsActive, RaceActivity::Running);
     }
     void leave() {
-        globals().gameIsActive = 3;
+        globals().gameIsActive = RaceActivity::Over;
         engine::composer::gotoScene("menu");
         h->advance(600);
     }
@@ -218,13 +218,13 @@ TEST_F(DrivenRules, LevelFourteenBouldersRunTheirCircuits) {
     toGo();
     const auto& L = *race().levelLoad;
     const std::size_t n = std::min<std::size_t>(4, L.levelBoulder.size());
-    ASSERT_EQ(globals().boulder.size(), n);
+    ASSERT_EQ(race().kind<race::Boulders>()->boulder.size(), n);
     std::vector<double> maxX(n, -1e9), lastX(n);
     std::vector<bool> back(n, false);
     for (int f = 0; f < 60 * 20; ++f) {
         h->frames(1);
         for (std::size_t i = 0; i < n; ++i) {
-            auto b = globals().boulder[i].lock();
+            const auto& b = race().kind<race::Boulders>()->boulder[i];
             ASSERT_TRUE(b);
             maxX[i] = std::max(maxX[i], b->x);
             // Back at its restart point after having rolled out to its stop.

@@ -19,7 +19,7 @@ class RaceFlips : public RaceTest {
   protected:
     // "GO": the race runs from here on.
     void go() {
-        globals().gameIsActive = 1;
+        globals().gameIsActive = RaceActivity::Running;
         h->frames(1);
     }
     double counterMs() { return engine::audio::getDuration(race().sounds.counterSound); }
@@ -128,7 +128,7 @@ TEST_F(RaceFlips, InvertFlipsInvertTheDrawnShapesToo) {
 TEST_F(RaceFlips, TheControlsArrowIsTheOneAFlipTurns) {
     enter({.level = 3, .style = RaceStyleKind::Invert});
     h->advance(14000);  // past GO: the controls are built
-    ASSERT_EQ(globals().gameIsActive, 1);
+    ASSERT_EQ(globals().gameIsActive, RaceActivity::Running);
     auto arrow = (*race().flips).gravityArrow;
     ASSERT_TRUE(arrow);
     EXPECT_EQ(arrow->name, "gravityArrow");
@@ -140,8 +140,8 @@ TEST_F(RaceFlips, TheControlsArrowIsTheOneAFlipTurns) {
 TEST_F(RaceFlips, NothingFlipsAfterTheFinish) {
     enter({.level = 2, .style = RaceStyleKind::Mirror});
     h->advance(14000);  // past the stop light's GO: the race runs and its flip cycle has started
-    ASSERT_EQ(globals().gameIsActive, 1);
-    globals().gameIsActive = 3;  // finished
+    ASSERT_EQ(globals().gameIsActive, RaceActivity::Running);
+    globals().gameIsActive = RaceActivity::Over;  // finished
     h->advance(counterMs() + 2000);
     EXPECT_EQ(globals().currentMirror, 1);
     EXPECT_DOUBLE_EQ(race().sceneView->xScale, -1);
@@ -199,7 +199,7 @@ class RaceDialogs : public RaceFlips {
 TEST_F(RaceDialogs, HoldsTheRaceUntilTappedAfterItsWait) {
     globals().displayTalk("Tutorial", "Hello");
     EXPECT_TRUE(open());
-    EXPECT_EQ(globals().gameIsActive, 0);
+    EXPECT_EQ(globals().gameIsActive, RaceActivity::Held);
     EXPECT_TRUE(globals().isPaused);
     EXPECT_FALSE(engine::physics::World::current().isRunning());
     EXPECT_TRUE(h->showsText("Hello"));
@@ -209,7 +209,7 @@ TEST_F(RaceDialogs, HoldsTheRaceUntilTappedAfterItsWait) {
     EXPECT_TRUE(open());
     tapAway();
     EXPECT_FALSE(open());
-    EXPECT_EQ(globals().gameIsActive, 1);
+    EXPECT_EQ(globals().gameIsActive, RaceActivity::Running);
     EXPECT_FALSE(globals().isPaused);
     EXPECT_TRUE(engine::physics::World::current().isRunning());
 }
@@ -250,7 +250,7 @@ TEST_F(RaceDialogs, AKeyPressThatBeginsOnTheDialogClosesIt) {
     h->key("right", engine::KeyPhase::Up);
     h->frames(1);
     EXPECT_FALSE(open());
-    EXPECT_EQ(globals().gameIsActive, 1);
+    EXPECT_EQ(globals().gameIsActive, RaceActivity::Running);
 }
 
 TEST_F(RaceDialogs, DimsTheFrameRoundTheBox) {
@@ -315,10 +315,10 @@ TEST_F(RaceDialogs, ADialogAskedForMeanwhileOpensWhenTheFirstCloses) {
     tapAway();
     EXPECT_TRUE(open());
     EXPECT_TRUE(h->showsText("second"));
-    EXPECT_EQ(globals().gameIsActive, 0);
+    EXPECT_EQ(globals().gameIsActive, RaceActivity::Held);
     tapAway();
     EXPECT_FALSE(open());
-    EXPECT_EQ(globals().gameIsActive, 1);
+    EXPECT_EQ(globals().gameIsActive, RaceActivity::Running);
     EXPECT_EQ(race().gameScene->view().numChildren(), race().gameScene->view().numChildren());
     EXPECT_FALSE(h->isShown("bgBlurTutorialTalk"));
 }

@@ -25,19 +25,19 @@ class LevelRules : public RaceTest {
     using RaceTest::touch;
     LevelRules() { placeholder::registerPlaceholderScenes(); }
     void toGo() {
-        for (int i = 0; i < 2000 && globals().gameIsActive != 1; ++i) h->frames(1);
-        ASSERT_EQ(globals().gameIsActive, 1);
+        for (int i = 0; i < 2000 && globals().gameIsActive != RaceActivity::Running; ++i) h->frames(1);
+        ASSERT_EQ(globals().gameIsActive, RaceActivity::Running);
     }
     // A boss battle's race with the car built (the fight itself not started).
     void battle(int level) {
         enter({.level = level, .kind = launch::RaceKind::Battle, .seed = 7});
         h->advance(1100);
-        globals().gameIsActive = 1;
+        globals().gameIsActive = RaceActivity::Running;
         race::currentDrive()->activated = true;  // the wheels' rules, as after GO
     }
     // Leaves the race for the menu, so the next enter builds a fresh one.
     void leave() {
-        globals().gameIsActive = 3;
+        globals().gameIsActive = RaceActivity::Over;
         engine::composer::gotoScene("menu");
         h->advance(600);
     }
@@ -367,7 +367,7 @@ TEST_F(LevelRules, ARaceThatEndsWhileTheCarIsHeldKeepsItsWorldStopped) {
     toGo();
     wheel(true, (*race().kind<race::Portals>()).portalsIn.front().get());
     h->advance(500);
-    globals().gameIsActive = 3;  // as a lost battle's countdown ends it
+    globals().gameIsActive = RaceActivity::Over;  // as a lost battle's countdown ends it
     h->advance(3000);
     EXPECT_FALSE(globals().inPortal);
     EXPECT_FALSE(engine::physics::World::current().isRunning());

@@ -207,7 +207,6 @@ TEST_F(RaceObjects, SpinnersAndBubblesOfLevelFifteen) {
     auto& o = *race().kind<race::Furniture>();
     ASSERT_EQ(o.spinner.size(), race().levelLoad->spinner.size());
     for (const auto& s : o.spinner) EXPECT_TRUE(hasBody(s));
-    EXPECT_EQ(globals().spinner.size(), o.spinner.size());
     int bubbles = 0;
     for (const auto& b : race().levelLoad->bubbles) bubbles += b.count;
     ASSERT_GE(bubbles, 8);

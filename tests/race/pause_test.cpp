@@ -25,8 +25,8 @@ class PauseTest : public RaceTest {
   protected:
     PauseTest() { placeholder::registerPlaceholderScenes(); }
     void toGo() {
-        for (int i = 0; i < 2000 && globals().gameIsActive != 1; ++i) h->frames(1);
-        ASSERT_EQ(globals().gameIsActive, 1);
+        for (int i = 0; i < 2000 && globals().gameIsActive != RaceActivity::Running; ++i) h->frames(1);
+        ASSERT_EQ(globals().gameIsActive, RaceActivity::Running);
     }
     void enterRunning(int level) {
         enter(level);
@@ -51,7 +51,7 @@ TEST_F(PauseTest, ShakeWhileRunningOpensTheMenu) {
     for (const char* label : {"Resume", "Restart", "Main Menu"}) EXPECT_TRUE(h->showsText(label)) << label;
     EXPECT_FALSE(engine::physics::World::current().isRunning());
     EXPECT_TRUE(globals().isPaused);
-    EXPECT_EQ(globals().gameIsActive, 0);
+    EXPECT_EQ(globals().gameIsActive, RaceActivity::Held);
 }
 
 TEST_F(PauseTest, ShakeOutsideTheRunningRaceDoesNothing) {
@@ -63,8 +63,8 @@ TEST_F(PauseTest, ShakeOutsideTheRunningRaceDoesNothing) {
     const Case cases[] = {
         {"countdown", false, [] {}},
         {"portal", true, [] { globals().inPortal = true; }},
-        {"dialog", true, [] { globals().gameIsActive = 0; }},
-        {"after the finish", true, [] { globals().gameIsActive = 3; }},
+        {"dialog", true, [] { globals().gameIsActive = RaceActivity::Held; }},
+        {"after the finish", true, [] { globals().gameIsActive = RaceActivity::Over; }},
     };
     for (const Case& c : cases) {
         enter(3);
@@ -78,7 +78,7 @@ TEST_F(PauseTest, ShakeOutsideTheRunningRaceDoesNothing) {
         EXPECT_FALSE(h->isShown(race::kPauseMenu)) << c.name;
         EXPECT_FALSE(globals().isPaused) << c.name;
         globals().inPortal = false;
-        globals().gameIsActive = 3;
+        globals().gameIsActive = RaceActivity::Over;
         engine::composer::gotoScene("menu");
         h->advance(600);
     }
@@ -93,7 +93,7 @@ TEST_F(PauseTest, ASecondShakeKeepsTheOneMenu) {
     h->shake();
     h->frames(1);
     EXPECT_EQ(h->find("pauseGroup"), layer);
-    EXPECT_EQ(globals().gameIsActive, 0);
+    EXPECT_EQ(globals().gameIsActive, RaceActivity::Held);
 }
 
 TEST_F(PauseTest, SuspendWhileRunningOpensTheMenu) {
@@ -101,7 +101,7 @@ TEST_F(PauseTest, SuspendWhileRunningOpensTheMenu) {
     h->system(engine::SystemEventType::ApplicationSuspend);
     h->frames(1);
     EXPECT_TRUE(menuShown());
-    EXPECT_EQ(globals().gameIsActive, 0);
+    EXPECT_EQ(globals().gameIsActive, RaceActivity::Held);
 }
 
 TEST_F(PauseTest, SuspendDuringTheCountdownDoesNothing) {
@@ -138,7 +138,7 @@ TEST_F(PauseTest, ALongPauseAddsNothingAndNothingMovesOn) {
     EXPECT_DOUBLE_EQ(boulder->y, by);
     ASSERT_TRUE(h->tap(race::kResumeButton));
     EXPECT_FALSE(h->isShown(race::kPauseMenu));
-    EXPECT_EQ(globals().gameIsActive, 1);
+    EXPECT_EQ(globals().gameIsActive, RaceActivity::Running);
     EXPECT_TRUE(engine::physics::World::current().isRunning());
     EXPECT_NEAR(globals().roundedTime, clock, 0.006) << "clock +0.00";
     h->frames(1);
@@ -165,9 +165,9 @@ TEST_F(PauseTest, ButtonsActOnTheReleaseOnly) {
     h->frames(1);
     ASSERT_TRUE(h->touch(race::kResumeButton, TouchPhase::Began));
     h->frames(1);
-    EXPECT_EQ(globals().gameIsActive, 0);
+    EXPECT_EQ(globals().gameIsActive, RaceActivity::Held);
     ASSERT_TRUE(h->touch(race::kResumeButton, TouchPhase::Ended));
-    EXPECT_EQ(globals().gameIsActive, 1);
+    EXPECT_EQ(globals().gameIsActive, RaceActivity::Running);
 }
 
 TEST_F(PauseTest, RestartKeepsTheChallengeAndGoesToRestart) {
@@ -177,7 +177,7 @@ TEST_F(PauseTest, RestartKeepsTheChallengeAndGoesToRestart) {
     h->shake();
     h->frames(1);
     ASSERT_TRUE(h->tap(race::kRestartButton));
-    EXPECT_EQ(globals().gameIsActive, 3);
+    EXPECT_EQ(globals().gameIsActive, RaceActivity::Over);
     EXPECT_TRUE(globals().justRestarted);
     h->advance(2400);
     EXPECT_EQ(engine::composer::currentName(), "game");
@@ -197,7 +197,7 @@ TEST_F(PauseTest, MainMenuDropsTheChallengeAndGoesToMenu) {
     h->shake();
     h->frames(1);
     ASSERT_TRUE(h->tap(race::kMenuButton));
-    EXPECT_EQ(globals().gameIsActive, 3);
+    EXPECT_EQ(globals().gameIsActive, RaceActivity::Over);
     EXPECT_FALSE(globals().cameFromMain);
     EXPECT_FALSE(globals().justRestarted);
     const auto& c = globals().challengeData;
@@ -219,7 +219,7 @@ TEST_F(PauseTest, TheFirstButtonActsAndLaterOnesAreIgnored) {
     race::restartGame(race());
     race::resumeGame(race());
     EXPECT_FALSE(globals().justRestarted);
-    EXPECT_EQ(globals().gameIsActive, 3);
+    EXPECT_EQ(globals().gameIsActive, RaceActivity::Over);
     h->advance(2600 + 1600);
     EXPECT_EQ(engine::composer::currentName(), "menu");
 }
@@ -261,12 +261,12 @@ TEST_F(PauseTest, TheChoice) {
         if (!c.pick) {
             EXPECT_FALSE(h->isShown(race::kChoiceGroup));
             EXPECT_TRUE(globals().justRestarted);
-            EXPECT_EQ(globals().gameIsActive, 3);
+            EXPECT_EQ(globals().gameIsActive, RaceActivity::Over);
         } else {
             ASSERT_TRUE(h->isShown(race::kChoiceGroup)) << c.level;
             EXPECT_TRUE(h->showsText("The Choice"));
             EXPECT_TRUE(h->showsText("Choose your preferred control scheme."));
-            EXPECT_EQ(globals().gameIsActive, 0) << "nothing happens but the dialog";
+            EXPECT_EQ(globals().gameIsActive, RaceActivity::Held) << "nothing happens but the dialog";
             ASSERT_TRUE(h->tap(c.pick)) << c.level;
             EXPECT_FALSE(h->tap(c.pick)) << "the dialog is gone";
             EXPECT_EQ(globals().playingOpp, c.playingOpp) << c.level << " " << c.pick;
@@ -278,7 +278,7 @@ TEST_F(PauseTest, TheChoice) {
         h->advance(2600);
         EXPECT_EQ(engine::composer::currentName(), "restart") << c.level;
         h->advance(1500 + 5500 + 700);
-        globals().gameIsActive = 3;
+        globals().gameIsActive = RaceActivity::Over;
         engine::composer::gotoScene("menu");
         h->advance(600);
     }

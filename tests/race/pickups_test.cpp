@@ -18,8 +18,8 @@ class Pickups : public RaceTest {
   protected:
     Pickups() { placeholder::registerPlaceholderScenes(); }
     void toGo() {
-        for (int i = 0; i < 2000 && globals().gameIsActive != 1; ++i) h->frames(1);
-        ASSERT_EQ(globals().gameIsActive, 1);
+        for (int i = 0; i < 2000 && globals().gameIsActive != RaceActivity::Running; ++i) h->frames(1);
+        ASSERT_EQ(globals().gameIsActive, RaceActivity::Running);
     }
     bool wheel(bool back, engine::DisplayObject* other, Phase phase = Phase::Began, int element = 1) {
         engine::physics::CollisionEvent e;
@@ -194,7 +194,7 @@ TEST_F(Pickups, LevelThirteenSwitchesMovePortalOneOnlyInOrder) {
             EXPECT_DOUBLE_EQ(rec.y, y0);
             EXPECT_EQ(globals().checkPoint2Count, 0);
         }
-        globals().gameIsActive = 3;
+        globals().gameIsActive = RaceActivity::Over;
         engine::composer::gotoScene("menu");
         h->advance(600);
     }

@@ -20,8 +20,8 @@ class RaceLoop : public RaceTest {
   protected:
     RaceLoop() { placeholder::registerPlaceholderScenes(); }
     void toGo() {
-        for (int i = 0; i < 2000 && globals().gameIsActive != 1; ++i) h->frames(1);
-        ASSERT_EQ(globals().gameIsActive, 1);
+        for (int i = 0; i < 2000 && globals().gameIsActive != RaceActivity::Running; ++i) h->frames(1);
+        ASSERT_EQ(globals().gameIsActive, RaceActivity::Running);
     }
     void leave() {
         engine::composer::gotoScene("menu");

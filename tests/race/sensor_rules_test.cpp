@@ -25,8 +25,8 @@ class SensorRules : public RaceTest {
   protected:
     SensorRules() { placeholder::registerPlaceholderScenes(); }
     void toGo() {
-        for (int i = 0; i < 2000 && globals().gameIsActive != 1; ++i) h->frames(1);
-        ASSERT_EQ(globals().gameIsActive, 1);
+        for (int i = 0; i < 2000 && globals().gameIsActive != RaceActivity::Running; ++i) h->frames(1);
+        ASSERT_EQ(globals().gameIsActive, RaceActivity::Running);
     }
     // A contact event of the car body's first element with `other`, as the body's listener gets it.
     void touch(engine::DisplayObject* other, Phase phase = Phase::Began) {
@@ -217,7 +217,7 @@ TEST_F(SensorRules, DrivenThroughTheGateTheTutorialTurnsWeightlessAndItsDialogHo
     EXPECT_FALSE(talking());
     h->advance(1100);
     ASSERT_TRUE(talking());
-    EXPECT_EQ(globals().gameIsActive, 0);
+    EXPECT_EQ(globals().gameIsActive, RaceActivity::Held);
     const double x = race().bodyGroup->x;
     h->advance(3000);
     EXPECT_NEAR(race().bodyGroup->x, x, 1e-6) << "held till tapped";
@@ -226,7 +226,7 @@ TEST_F(SensorRules, DrivenThroughTheGateTheTutorialTurnsWeightlessAndItsDialogHo
     EXPECT_TRUE(talking()) << "its follow-up";
     tapAway();
     EXPECT_FALSE(talking());
-    EXPECT_EQ(globals().gameIsActive, 1);
+    EXPECT_EQ(globals().gameIsActive, RaceActivity::Running);
 }
 
 TEST_F(SensorRules, TutorialFinishTakesNoLapTimeAndLeavesTheStoredCarAsItWas) {
@@ -438,7 +438,7 @@ TEST_F(SensorRules, SoundSensorOutsideBossModeOnlySqueals) {
     EXPECT_TRUE(engine::audio::channelInfo(24).active);
     EXPECT_FALSE(o.soundSensor) << "the squeals' loop takes the first sensor away";
     EXPECT_FALSE(globals().bossFightStarted);
-    EXPECT_EQ(globals().gameIsActive, 1);
+    EXPECT_EQ(globals().gameIsActive, RaceActivity::Running);
     EXPECT_FALSE(globals().inPortal);
 }
 
@@ -453,7 +453,7 @@ TEST_F(SensorRules, LevelNineFightStartsOnceAfterItsCutScene) {
     touch(o.soundSensor.get());
     EXPECT_TRUE(globals().bossFightStarted);
     EXPECT_TRUE(globals().inPortal);
-    EXPECT_EQ(globals().gameIsActive, 0);
+    EXPECT_EQ(globals().gameIsActive, RaceActivity::Held);
     EXPECT_FALSE(engine::physics::World::current().isRunning());
     touch(o.soundSensor.get(), Phase::Ended);  // once
     const double t0 = h->now();
@@ -471,7 +471,7 @@ TEST_F(SensorRules, LevelNineFightStartsOnceAfterItsCutScene) {
     EXPECT_NEAR(race().frontWheel->x, -3790 + globals().frontWheelOffsetX, 1e-3);
     until(1120);
     EXPECT_TRUE(engine::physics::World::current().isRunning()) << "the world runs again as the door slams";
-    EXPECT_EQ(globals().gameIsActive, 0) << "until the intro ends";
+    EXPECT_EQ(globals().gameIsActive, RaceActivity::Held) << "until the intro ends";
     EXPECT_FALSE(battle->countDownText);
     const auto& lockRoom = race().levelLoad->lockBlockTable.front();
     ASSERT_TRUE(lockRoom.lockRoomX);
@@ -479,7 +479,7 @@ TEST_F(SensorRules, LevelNineFightStartsOnceAfterItsCutScene) {
     const double intro = engine::audio::getDuration(globals().bossIntroSound);
     ASSERT_GT(intro, 0);
     until(1030 + intro + 100);
-    EXPECT_EQ(globals().gameIsActive, 1);
+    EXPECT_EQ(globals().gameIsActive, RaceActivity::Running);
     EXPECT_FALSE(globals().inPortal);
     EXPECT_TRUE(battle->countDownText) << "cyclePig started the countdown";
     EXPECT_EQ(engine::audio::channelInfo(1).loops, -1) << "the fight music loops on channel 1";
@@ -515,7 +515,7 @@ TEST_F(SensorRules, LevelEighteenFightStartLoadsTheSecondThemeAtMusicVolume) {
     EXPECT_NEAR((*race().kind<race::Switches>()).lockBlock2->x, *lockRoom.lockRoomX, 1e-6);
     EXPECT_EQ((*race().kind<race::Switches>()).lockBlock2->alpha, 1);
     h->advance(engine::audio::getDuration(globals().bossIntroSound) + 100);
-    EXPECT_EQ(globals().gameIsActive, 1);
+    EXPECT_EQ(globals().gameIsActive, RaceActivity::Running);
 }
 
 }  // namespace qv::racetest

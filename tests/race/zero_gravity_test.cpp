@@ -25,8 +25,8 @@ class ZeroGravityTest : public RaceTest {
         return *d;
     }
     void toGo() {
-        for (int i = 0; i < 2000 && globals().gameIsActive != 1; ++i) h->frames(1);
-        ASSERT_EQ(globals().gameIsActive, 1);
+        for (int i = 0; i < 2000 && globals().gameIsActive != RaceActivity::Running; ++i) h->frames(1);
+        ASSERT_EQ(globals().gameIsActive, RaceActivity::Running);
     }
     void toCountdown(double ms) {
         for (int i = 0; i < 2000 && drive().countdownStartedAt < 0; ++i) h->frames(1);
@@ -125,14 +125,14 @@ TEST_F(ZeroGravityTest, BoostTurnsAndPushesByTheView) {
 TEST_F(ZeroGravityTest, NoPushBeforeGo) {
     enter(4);
     toCountdown(500);
-    ASSERT_EQ(globals().gameIsActive, 0);
+    ASSERT_EQ(globals().gameIsActive, RaceActivity::Held);
     boost(true);
     aim(90);
     h->frames(20);  // the turn may knock the body off the rock it rested on
     EXPECT_NEAR(bodyRotation(), 90, 0.01);
     const engine::Vec2 v0 = velocity();
     h->frames(30);
-    ASSERT_EQ(globals().gameIsActive, 0);
+    ASSERT_EQ(globals().gameIsActive, RaceActivity::Held);
     const engine::Vec2 v1 = velocity();
     EXPECT_LT(std::hypot(v1.x - v0.x, v1.y - v0.y), 0.5);
 }
@@ -282,7 +282,7 @@ TEST_F(ZeroGravityTest, SurgeZonePairsWithinTheirTimes) {
 TEST_F(ZeroGravityTest, GravityButtonDuringTheCountdownAndTheTutorialsLock) {
     enter(3);
     toCountdown(500);
-    ASSERT_EQ(globals().gameIsActive, 0);
+    ASSERT_EQ(globals().gameIsActive, RaceActivity::Held);
     const bool floor = globals().gravityOn;
     ASSERT_TRUE(h->tap("gravity", 3));
     EXPECT_NE(globals().gravityOn, floor) << "a press in the countdown flips";
@@ -290,7 +290,7 @@ TEST_F(ZeroGravityTest, GravityButtonDuringTheCountdownAndTheTutorialsLock) {
     h->frames(2);
     enter(launch::RaceSetup{.level = 1, .kind = launch::RaceKind::Tutorial});
     passTutorialIntro();
-    ASSERT_EQ(globals().gameIsActive, 1);
+    ASSERT_EQ(globals().gameIsActive, RaceActivity::Running);
     ASSERT_FALSE(globals().gravityButtonHit);
     ASSERT_TRUE(globals().gravityOn);
     ASSERT_TRUE(h->tap("gravity", 3));

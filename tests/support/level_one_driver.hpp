@@ -54,7 +54,7 @@ struct LevelOneDriver {
             flipped = !flipped;
             rec.touch(flipped ? "brakeButton" : "gasButton", TouchPhase::Began, 1);
         }
-        return globals().gameIsActive != 3;
+        return globals().gameIsActive != RaceActivity::Over;
     }
 };
 
@@ -76,7 +76,7 @@ struct LevelOneKeyDriver {
     bool step(engine::Engine& e, race::RaceContext& r) {
         if (!r.carReady || !r.bodyPhys) return true;
         if (!going) {
-            if (globals().gameIsActive != 1) return true;  // GO
+            if (globals().gameIsActive != RaceActivity::Running) return true;  // GO
             key(e, "right", true);
             going = true;
             return true;
@@ -103,7 +103,7 @@ struct LevelOneKeyDriver {
             flipped = !flipped;
             key(e, flipped ? "left" : "right", true);
         }
-        return globals().gameIsActive != 3;
+        return globals().gameIsActive != RaceActivity::Over;
     }
 };
 

@@ -169,14 +169,14 @@ void Autopilot::start(ScriptRecorder& rec, qv::race::Drive& d) {
     // A perfect start: a press in yellow's first half second (yellow comes 2,400 ms into the countdown),
     // and the pedal again once GO has come.
     if (choices_.perfectStart && choices_.startDelay <= 0 && !yellowTapped_ && d.countdownStartedAt >= 0 &&
-        g.gameIsActive == 0) {
+        g.gameIsActive == qv::RaceActivity::Held) {
         const double since = d.now() - d.countdownStartedAt;
         if (since >= 2500 && since <= 2800) {
             rec.tap("gasButton", kTapFinger);
             yellowTapped_ = true;
         }
     }
-    if (g.gameIsActive == 1 && !going_ && g.roundedTime >= choices_.startDelay) {
+    if (g.gameIsActive == qv::RaceActivity::Running && !going_ && g.roundedTime >= choices_.startDelay) {
         going_ = true;
         lastProgress_ = g.roundedTime;
         if (!zeroG_)
@@ -208,7 +208,9 @@ bool Autopilot::step(ScriptRecorder& rec) {
     const qv::Globals& g = qv::globals();
     if (!r || !d) return true;
     if (!going_) start(rec, *d);
-    if (!going_ || g.gameIsActive != 1 || !r->carReady || !r->bodyPhys || !r->bodyGroup) return true;
+    if (!going_ || g.gameIsActive != qv::RaceActivity::Running || !r->carReady || !r->bodyPhys ||
+        !r->bodyGroup)
+        return true;
     if (trace_ && rec.frame() % traceEvery_ == 0) {
         const auto v = r->bodyPhys->linearVelocity();
         std::fprintf(stderr,

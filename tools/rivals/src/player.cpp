@@ -106,11 +106,15 @@ bool PlayerDriver::step(ScriptRecorder& rec) {
     if (!r || !d || now_ < nextGlanceAt_) return true;
     nextGlanceAt_ = now_ + nextGlance();
     // At GO: the gas (in zero gravity the gas starts the car as well).
-    if (!going_ && g.gameIsActive == 1 && setPedal(rec, 1)) going_ = true, lastProgress_ = now_;
+    if (!going_ && g.gameIsActive == qv::RaceActivity::Running && setPedal(rec, 1))
+        going_ = true, lastProgress_ = now_;
     if (trace_ && g.bossFightStarted && now_ - lastTrace_ >= traceEvery_)
-        std::fprintf(stderr, "battle: active %d portal %d won %d lost %d hits %d Rezur %d\n", g.gameIsActive,
-                     g.inPortal, g.bossBattleWon, g.bossBattleLost, g.pigHit, g.coinsCollected);
-    if (!going_ || g.gameIsActive != 1 || !r->carReady || !r->bodyPhys || !r->bodyGroup) return true;
+        std::fprintf(stderr, "battle: active %d portal %d won %d lost %d hits %d Rezur %d\n",
+                     static_cast<int>(g.gameIsActive), g.inPortal, g.bossBattleWon, g.bossBattleLost,
+                     g.pigHit, g.coinsCollected);
+    if (!going_ || g.gameIsActive != qv::RaceActivity::Running || !r->carReady || !r->bodyPhys ||
+        !r->bodyGroup)
+        return true;
     const Vec p{r->bodyGroup->x, r->bodyGroup->y};
     if (trace_ && now_ - lastTrace_ >= traceEvery_) {
         lastTrace_ = now_;
