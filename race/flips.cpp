@@ -149,15 +149,21 @@ void invertFilter(RaceContext& ctx, bool on) {
         if (gr)
             for (std::size_t i = 0; i < gr->numChildren(); ++i) apply(gr->child(i));
     // The level objects that take the filter, asked of their kinds.
-    std::vector<const std::vector<ObjPtr>*> lists;
-    if (const Boulders* k = ctx.kind<Boulders>()) lists.push_back(&k->boulder);
-    if (const Bridges* k = ctx.kind<Bridges>()) lists.push_back(&k->spinBlock);
-    if (const Furniture* k = ctx.kind<Furniture>())
-        lists.insert(lists.end(), {&k->spinner, &k->upDown, &k->downUp});
-    if (const Bridges* k = ctx.kind<Bridges>())
-        lists.insert(lists.end(), {&k->bridgeTable, &k->bridgeTable2});
-    for (const auto* list : lists)
-        for (const ObjPtr& p : *list) apply(p.get());
+    auto applyAll = [&apply](const std::vector<ObjPtr>& list) {
+        for (const ObjPtr& p : list) apply(p.get());
+    };
+    const Bridges* bridges = ctx.kind<Bridges>();
+    if (const Boulders* k = ctx.kind<Boulders>()) applyAll(k->boulder);
+    if (bridges) applyAll(bridges->spinBlock);
+    if (const Furniture* k = ctx.kind<Furniture>()) {
+        applyAll(k->spinner);
+        applyAll(k->upDown);
+        applyAll(k->downUp);
+    }
+    if (bridges) {
+        applyAll(bridges->bridgeTable);
+        applyAll(bridges->bridgeTable2);
+    }
     for (const ImagePtr& p : ctx.lvlBlksTableBlue) apply(p.get());
     for (const auto* list : {&g.sandTable, &g.sandTable2})
         for (const ObjectRef& r : *list)

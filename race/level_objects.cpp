@@ -12,19 +12,14 @@ void registerLevelObjects() {
         c.pendingTalks = std::make_shared<PendingTalks>();
         c.objectKinds.clear();
         for (const ObjectMaker& m : objectMakers()) c.objectKinds.push_back(m.make());
-        auto buildStage = [](RaceContext& r, BuildStage stage) {
-            const auto& makers = objectMakers();
-            for (std::size_t i = 0; i < makers.size() && i < r.objectKinds.size(); ++i)
-                if (makers[i].stage == stage) r.objectKinds[i]->build(r);
-        };
         // First in their lists, so that the bosses and enemies build after these, as create's order has it.
         auto& mid = c.hooks.levelObjects;
-        mid.insert(mid.begin(), [buildStage](RaceContext& r) { buildStage(r, BuildStage::LevelObjects); });
+        mid.insert(mid.begin(), [](RaceContext& r) { buildObjectKinds(r, BuildStage::LevelObjects); });
         auto& late = c.hooks.beforeCar;
-        late.insert(late.begin(), [buildStage](RaceContext& r) {
+        late.insert(late.begin(), [](RaceContext& r) {
             buildFlipCycles(r);
             installDialogs(r);
-            buildStage(r, BuildStage::BeforeCar);
+            buildObjectKinds(r, BuildStage::BeforeCar);
         });
         // An invert race takes its inverted colours with its title card (cards.cpp).
         // The flip cycles start at "GO": the first frame the race runs.

@@ -196,7 +196,6 @@ struct RaceContext {
     std::shared_ptr<PickupState> pickups;       // pickups.cpp
     std::shared_ptr<ZoneState> zones;           // zone_rules.cpp
     std::shared_ptr<PauseMenuState> pauseMenu;  // pause_menu.cpp
-    std::weak_ptr<engine::Group> typedText;     // text_sensors.cpp: where the story lines are typed
 
     // The ghost car's and the rivals' parts under the names the rules use (rival k: holo[k - 1]).
     SpritePtr& ghostCarBody3() { return ghostCar.body3; }

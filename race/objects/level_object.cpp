@@ -10,6 +10,7 @@
 #include "race/objects/gates.hpp"
 #include "race/objects/portals.hpp"
 #include "race/objects/switches.hpp"
+#include "race/objects/text_sensors.hpp"
 
 namespace qv::race {
 
@@ -31,9 +32,16 @@ const std::vector<ObjectMaker>& objectMakers() {
         maker<Portals>("portal", BuildStage::LevelObjects),
         maker<Bridges>("bridge", BuildStage::LevelObjects),
         maker<Furniture>("furniture", BuildStage::LevelObjects),
+        maker<TextSensors>("textSensor", BuildStage::Story),
         maker<Cannons>("canon", BuildStage::BeforeCar),
     };
     return table;
+}
+
+void buildObjectKinds(RaceContext& ctx, BuildStage stage) {
+    const auto& makers = objectMakers();
+    for (std::size_t i = 0; i < makers.size() && i < ctx.objectKinds.size(); ++i)
+        if (makers[i].stage == stage) ctx.objectKinds[i]->build(ctx);
 }
 
 }  // namespace qv::race

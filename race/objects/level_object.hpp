@@ -29,9 +29,10 @@ class LevelObject {
     virtual bool contact(RaceContext&, ContactPart, const engine::physics::CollisionEvent&) { return false; }
 };
 
-// When a kind builds: with the level objects (after the coins, before the ghost car) or just before the
+// When a kind builds: with the level objects (after the terrain and checkpoints, before the bosses), with
+// the story after the bosses and their enemies (the "textSensors" extension's hook), or just before the
 // player's car (after the rivals).
-enum class BuildStage { LevelObjects, BeforeCar };
+enum class BuildStage { LevelObjects, Story, BeforeCar };
 
 struct ObjectMaker {
     std::string kind;  // the kind's name, as the layout's records know it ("switch", "portal", ...)
@@ -41,6 +42,8 @@ struct ObjectMaker {
 
 // Every kind, in build order.
 const std::vector<ObjectMaker>& objectMakers();
+// Builds the race's kinds of one stage, in table order.
+void buildObjectKinds(RaceContext& ctx, BuildStage stage);
 
 template <class T>
 T* RaceContext::kind() const {
