@@ -54,7 +54,7 @@ void removePathBlock(SensorState& s, std::size_t i) {
 void buildPathBlocks(RaceContext& ctx, SensorState& s) {
     s.pathBlock.clear();
     if (!globals().tutorialOn) return;
-    for (const PathBlock& b : pathBlocks(ctx)) {
+    for (const PathBlock& b : pathBlocks()) {
         auto img =
             engine::display::newImageRect(ctx.levelObjectsFront.get(), "images/pathBlock.png", b.w, b.h);
         img->x = b.x;
@@ -233,16 +233,15 @@ bool isTextSensor(const std::string& t) {
 
 }  // namespace
 
-std::vector<PathBlock> pathBlocks(const RaceContext& ctx) {
-    // Each bar stands upright on the floor 150 px past its lesson's sensor (whose middle is 120 above it).
-    std::vector<PathBlock> out;
-    auto after = [&](const char* sensor, const char* name, double w, double h) {
-        for (const ObjPtr& s : ctx.tutorialSensors)
-            if (objType(s.get()) == sensor) out.push_back({name, w, h, s->x + 150, s->y + 120 - w / 2, 90});
-    };
-    after("tutSense1", "pathBlock1", 200, 55);
-    after("tutSense4", "pathBlock2", 200, 62);
-    return out;
+std::vector<PathBlock> pathBlocks() {
+    // Level 1's shape gives 1-4 their rock (the level tool checks that each rests there): 1 all but shuts
+    // the tunnel, 2 hangs from the ceiling over the loop, 3 stands on the floor after it and 4 hangs from
+    // the ceiling in the zero-gravity stretch; 5 lies in the rock above that stretch's ceiling.
+    return {{"pathBlock1", 200, 55, 1695, -306, 0},
+            {"pathBlock2", 200, 62, 2605, -515, 0},
+            {"pathBlock3", 200, 62, 2860, 110, -90},
+            {"pathBlock4", 200, 62, 3875, -46, 90},
+            {"pathBlock5", 230, 66, 4445, -440, 0}};
 }
 
 void collapseIceBridge(RaceContext& ctx) {

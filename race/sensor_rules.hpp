@@ -19,13 +19,14 @@ void installSensorRules();
 // One contact event of the car body's first element through these rules.
 void sensorRules(RaceContext& ctx, const engine::physics::CollisionEvent& e);
 
-// The tutorial's path blocks, made at create in the tutorial: `pathBlock1` bars the way past sensor 1 until
-// the gravity lesson, `pathBlock2` the way past sensor 4 until the surge lesson.
+// The tutorial's five path blocks, made at create in the tutorial at fixed places on level 1:
+// `pathBlock1` bars the way past sensor 1 until the gravity lesson, `pathBlock2` the way past sensor 4 until
+// the surge lesson; the other three stay for the whole race.
 struct PathBlock {
     std::string name;
     double w = 0, h = 0, x = 0, y = 0, rotation = 0;
 };
-std::vector<PathBlock> pathBlocks(const RaceContext& ctx);
+std::vector<PathBlock> pathBlocks();
 
 // The level-6 ice bridge: released one block per step (100 ms on lap 1, 150 ms on lap 2), and rebuilt.
 void collapseIceBridge(RaceContext& ctx);

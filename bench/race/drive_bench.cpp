@@ -37,6 +37,6 @@ void BM_RaceFrameGasHeldDrawn(benchmark::State& state) {
         h->engine().render();
     }
 }
-BENCHMARK(BM_RaceFrameGasHeldDrawn)->Arg(1)->Arg(10)->Arg(14)->Arg(18)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RaceFrameGasHeldDrawn)->DenseRange(1, 18)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "app/launch/race_setup.hpp"
+#include "engine/core/clock.hpp"
+#include "engine/physics/world.hpp"
 #include "race/boss_battle.hpp"
 #include "race/race_context.hpp"
 #include "race/race_harness.hpp"
@@ -107,6 +109,25 @@ void BM_RaceFrameWithObjects(benchmark::State& state) {
 }
 BENCHMARK(BM_RaceFrameWithObjects)->Arg(15)->Arg(18)->Unit(benchmark::kMicrosecond);
 
+// The same race's physics world stepped alone (its step and sync, nothing else of the frame): what Box2D
+// and the engine's following of bodies cost, beside the whole frame above.
+void stepWorldAlone(benchmark::State& state) {
+    auto& world = engine::physics::World::current();
+    for (auto _ : state) {
+        world.step(engine::Clock::kFrameMs);
+        world.sync();
+    }
+}
+
+void BM_RaceWorldStepAlone(benchmark::State& state) {
+    auto h = makeHarness();
+    if (!buildRunningRace(*h, static_cast<int>(state.range(0))))
+        state.SkipWithError("the race was not built");
+    stepWorldAlone(state);
+    leaveRace(*h);
+}
+BENCHMARK(BM_RaceWorldStepAlone)->Arg(15)->Arg(18)->Unit(benchmark::kMicrosecond);
+
 // The same frame drawn with the headless software renderer.
 void BM_RaceFrameDrawn(benchmark::State& state) {
     auto h = makeHarness();
@@ -179,6 +200,20 @@ void BM_BattleFrameLevel18NoRope(benchmark::State& state) {
     leaveRace(*h);
 }
 BENCHMARK(BM_BattleFrameLevel18NoRope)->Unit(benchmark::kMicrosecond)->Iterations(600);
+
+// The fight's physics world stepped alone, with and without the rope.
+void BM_BattleWorldStepAlone(benchmark::State& state) {
+    auto h = makeHarness();
+    if (!startFight(*h, state.range(0) != 0)) state.SkipWithError("the fight did not start");
+    stepWorldAlone(state);
+    leaveRace(*h);
+}
+BENCHMARK(BM_BattleWorldStepAlone)
+    ->ArgName("rope")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(600);
 
 void BM_BattleFrameLevel18Drawn(benchmark::State& state) {
     auto h = makeHarness();

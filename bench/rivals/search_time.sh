@@ -6,7 +6,9 @@
 #   bash bench/rivals/search_time.sh LEVELS JOBS EXE [EXE...]
 #   e.g. bash bench/rivals/search_time.sh 13,15 8 /tmp/rivals_before build/release/tools/rivals/quorvex_rivals
 #
-# Pin it to the cores it may use (`taskset -c 0-7 bash bench/rivals/search_time.sh ...`).
+# Pin it to the cores it may use (`taskset -c 0-7 bash bench/rivals/search_time.sh ...`). With KEEP=DIR
+# set, each build's table and trace are copied there as they are written (runsN.json, outN.txt); KINDS=K,L
+# searches only those kinds; LIMIT=S stops a build's search after S seconds (its time then "over S s").
 set -euo pipefail
 levels=$1
 jobs=$2
@@ -20,15 +22,19 @@ for exe in "$@"; do
     cp "$root/tools/rivals/runs.json" "$work/runs$n.json"
     start=$(date +%s.%N)
     status=0
-    (cd "$root" && QUORVEX_SEARCH_TRACE=1 "$exe" --search --levels "$levels" --jobs "$jobs" --levers "$work/runs$n.json") \
+    (cd "$root" && QUORVEX_SEARCH_TRACE=1 ${LIMIT:+timeout "$LIMIT"} "$exe" --search --levels "$levels" \
+        ${KINDS:+--kinds "$KINDS"} --jobs "$jobs" --levers "$work/runs$n.json") \
         >"$work/out$n.txt" 2>&1 || status=$?
     end=$(date +%s.%N)
     awk -v s="$start" -v e="$end" -v x="$exe" -v st="$status" -v l="$levels" -v j="$jobs" \
         'BEGIN { printf "search of levels %s, %d jobs, %s: %.1f s (exit %d)", l, j, x, e - s, st }'
-    # Every race the search asks for is one trace line; the memo's answers say "raced before".
+    # Every race the search asks for is one trace line; the memo's answers say "raced before"; the races
+    # idle workers ran ahead of a run's search are lines of their own.
     asked=$(grep -c ' skill .* wait ' "$work/out$n.txt" || true)
     memo=$(grep -c 'raced before' "$work/out$n.txt" || true)
-    echo ", $asked races asked for, $memo of them from the memo"
+    ahead=$(grep -c 'raced ahead' "$work/out$n.txt" || true)
+    echo ", $asked races asked for, $memo of them from the memo, $ahead raced ahead by idle workers"
+    if [ -n "${KEEP:-}" ]; then cp "$work/runs$n.json" "$work/out$n.txt" "$KEEP/"; fi
 done
 for k in $(seq 2 "$n"); do
     if cmp -s "$work/runs1.json" "$work/runs$k.json"; then

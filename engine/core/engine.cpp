@@ -68,6 +68,7 @@ Engine::Engine(const EngineConfig& config) : config_(config) {
     }
     if (!renderer_) renderer_ = SdlRenderer::headless(config.pixelWidth, config.pixelHeight);
     assert(renderer_ && "the software renderer always works");
+    Renderer::setCurrent(renderer_.get());
     // Sounds follow the frames headless (virtual time), the sound card's clock in a window.
     audio::init({.mode = config_.headless ? audio::Mode::Headless : audio::Mode::Device});
 
@@ -93,7 +94,8 @@ Engine::Engine(const EngineConfig& config) : config_(config) {
 
 Engine::~Engine() {
     if (windowFrames_)
-        log::info("window: " + std::to_string(windowFrames_->framesDrawn()) + " frames drawn, " +
+        log::info("window: " + std::to_string(windowFrames_->framesDrawn()) + " frames drawn (" +
+                  std::to_string(windowFrames_->framesDrawnInPart()) + " only where they changed), " +
                   std::to_string(windowFrames_->framesSkipped()) + " unchanged and not drawn again");
     scenes_.reset();
     input_.reset();
@@ -103,6 +105,7 @@ Engine::~Engine() {
     stage_.reset();
     // After the scenes: their destroy handlers may still free sounds.
     audio::shutdown();
+    Renderer::setCurrent(nullptr);
     renderer_.reset();
     TextCache::instance().clear();
     forgetImageFiles();

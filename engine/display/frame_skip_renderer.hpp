@@ -27,6 +27,7 @@ class FrameSkipRenderer : public Renderer {
                        BlendMode blend) override;
     void setClip(const ClipRect* rect) override;
     void present() override;
+    void frameBegins() override;
 
     bool screenshot(const std::string& path) override;
     PixelImage readPixels() override;
@@ -37,6 +38,8 @@ class FrameSkipRenderer : public Renderer {
     // Frames presented so far: drawn, and skipped because nothing changed.
     std::uint64_t framesDrawn() const { return drawn_; }
     std::uint64_t framesSkipped() const { return skipped_; }
+    // Of the frames drawn, those drawn only where they differ from the last.
+    std::uint64_t framesDrawnInPart() const { return partial_; }
 
   protected:
     TexturePtr createTexture(const PixelImage& image) override;
@@ -63,12 +66,18 @@ class FrameSkipRenderer : public Renderer {
 
     // Hands the kept frame to the window's renderer (without presenting it).
     void replay();
+    // The box of output pixels the pending frame changes from the shown one, when it has the same batches
+    // in the same order and that box is small; false to draw it whole.
+    bool changedArea(ClipRect& area) const;
+    // Draws the pending frame over the shown one within `area` only.
+    void replayWithin(const ClipRect& area);
 
     std::unique_ptr<Renderer> inner_;
     Frame pending_, shown_;
+    std::vector<Vertex> settled_;  // scratch for one batch
     bool shownValid_ = false;
     bool replayed_ = false;  // the pending frame is already in the window's renderer
-    std::uint64_t drawn_ = 0, skipped_ = 0;
+    std::uint64_t drawn_ = 0, skipped_ = 0, partial_ = 0;
 };
 
 }  // namespace engine

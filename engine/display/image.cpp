@@ -122,7 +122,12 @@ std::shared_ptr<Image> Image::create(const std::string& path, double w, double h
         w = ok ? fw : 64;
         h = ok ? fh : 64;
     }
-    return std::shared_ptr<Image>(new Image(path, w, h, ok));
+    std::shared_ptr<Image> image(new Image(path, w, h, ok));
+    // Decoded with the scene that makes it, not in the frame that first shows it: a race's pictures
+    // come into view while it runs, and a decode there stalls that frame.
+    if (ok)
+        if (Renderer* r = Renderer::current()) image->decoded_ = r->preloadImage(path);
+    return image;
 }
 
 void Image::drawSelf(DrawContext& ctx, const Matrix& m, double a) {

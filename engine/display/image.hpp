@@ -25,6 +25,7 @@ class Image : public SizedObject {
   private:
     std::string path_;
     bool loaded_;
+    std::shared_ptr<const void> decoded_;  // keeps the picture decoded at creation in the cache
 };
 
 // Size of an image file in pixels, remembered per path; false (with one warning per path) when it cannot be

@@ -9,7 +9,8 @@ namespace engine {
 
 namespace {
 std::atomic<std::size_t> gLiveTextures{0};
-}
+Renderer* gCurrent = nullptr;
+}  // namespace
 
 Texture::Texture(int w, int h) : width_(w), height_(h) {
     gLiveTextures.fetch_add(1, std::memory_order_relaxed);
@@ -29,7 +30,8 @@ void Renderer::frameBegins() {
     if (releaseAfter_ != 0 && frames_ >= releaseAfter_) {
         releaseAfter_ = 0;
         for (auto i = cache_.begin(); i != cache_.end();) {
-            if (i->second.lastFrame < frames_ && i->second.texture.use_count() <= 1) {
+            const bool pinned = i->second.pin && i->second.pin.use_count() > 1;
+            if (i->second.lastFrame < frames_ && i->second.texture.use_count() <= 1 && !pinned) {
                 i = cache_.erase(i);
                 released_ = true;
             } else
@@ -49,7 +51,8 @@ TexturePtr Renderer::cached(const std::string& key, const std::function<PixelIma
     if (cache_.size() > 4096) {
         for (auto i = cache_.begin(); i != cache_.end();) {
             bool transient = i->first.rfind("text:", 0) == 0 || i->first.rfind("shape:", 0) == 0;
-            if (i->second.texture && i->second.texture.use_count() == 1 && transient)
+            if (i->second.texture && i->second.texture.use_count() == 1 && transient &&
+                !(i->second.pin && i->second.pin.use_count() > 1))
                 i = cache_.erase(i);
             else
                 ++i;
@@ -57,7 +60,7 @@ TexturePtr Renderer::cached(const std::string& key, const std::function<PixelIma
     }
     PixelImage img = make();
     TexturePtr tex = img.width > 0 && img.height > 0 ? createTexture(img) : nullptr;
-    cache_.emplace(key, Cached{tex, frames_});
+    cache_.emplace(key, Cached{tex, frames_, nullptr});
     return tex;
 }
 
@@ -82,6 +85,26 @@ TexturePtr Renderer::imageTexture(const std::string& path) {
         cache_.erase(it);
     }
     return cached(key, [&] { return loadImagePixels(path); });
+}
+
+}  // namespace engine
+
+namespace engine {
+
+std::shared_ptr<const void> Renderer::preloadImage(const std::string& path) {
+    if (!imageTexture(path)) return nullptr;
+    auto it = cache_.find("image:" + path);
+    if (it == cache_.end()) return nullptr;
+    if (!it->second.pin) it->second.pin = std::make_shared<int>(0);
+    return it->second.pin;
+}
+
+Renderer* Renderer::current() {
+    return gCurrent;
+}
+
+void Renderer::setCurrent(Renderer* renderer) {
+    gCurrent = renderer;
 }
 
 }  // namespace engine

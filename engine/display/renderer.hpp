@@ -62,8 +62,24 @@ class Renderer {
     virtual void drawTriangles(const std::vector<Vertex>& vertices, const std::vector<int>& indices,
                                Texture* texture, BlendMode blend = BlendMode::Normal) = 0;
     virtual void present() = 0;
+    // Shows what was drawn where only `area` changed since the last present; the rest of the output
+    // must still hold the last frame (keepsPixels).
+    virtual void presentArea(const ClipRect& area) {
+        (void)area;
+        present();
+    }
+    // Whether the output keeps its pixels from one frame to the next (a surface does; a GPU back buffer
+    // does not), so that a frame may be drawn over the last one where it differs.
+    virtual bool keepsPixels() const { return false; }
     // Limits drawing to `rect` until called again; null draws everywhere. Clearing ignores it.
     virtual void setClip(const ClipRect* rect) { (void)rect; }
+    // Rewrites a batch, before it is drawn, into a form this backend draws to the same pixels with, so
+    // that frames that look the same compare the same (a copy placed on whole pixels, say). It may make
+    // what drawing the batch would make anyway (a scaled copy of the texture).
+    virtual void settle(std::vector<Vertex>& vertices, const std::vector<int>& indices, Texture* texture,
+                        BlendMode blend) {
+        (void)vertices, (void)indices, (void)texture, (void)blend;
+    }
 
     // Writes what was drawn last as a PNG; false (and a logged error) when it cannot.
     virtual bool screenshot(const std::string& path) = 0;
@@ -75,6 +91,13 @@ class Renderer {
     TexturePtr cached(const std::string& key, const std::function<PixelImage()>& make);
     // An image file by resource path, cached by that path; null when it cannot be loaded.
     TexturePtr imageTexture(const std::string& path);
+    // Decodes an image file now, as its image object is made, rather than inside the frame that first
+    // draws it. The texture stays cached while the returned pin is held (through the release after a
+    // scene change); it is never the texture itself, so dropping the cache still lets every texture go.
+    std::shared_ptr<const void> preloadImage(const std::string& path);
+    // The renderer the engine draws with (null without an engine), for objects that load what they draw.
+    static Renderer* current();
+    static void setCurrent(Renderer* renderer);
     // A texture of `w` by `h` pixels drawn once by `draw` on a transparent offscreen renderer, cached by
     // `key`.
     TexturePtr cachedDrawing(const std::string& key, int w, int h,
@@ -84,7 +107,7 @@ class Renderer {
     void forget(const std::string& key) { cache_.erase(key); }
 
     // The stage calls it before it draws a frame.
-    void frameBegins();
+    virtual void frameBegins();
     // A scene went: the cache keeps what the next drawn frame uses and lets the rest go when the frame
     // after it begins, so the pictures of a scene left (a race's level art) do not stay for ever.
     void releaseUnusedAfterNextFrame() { releaseAfter_ = frames_ + 1; }
@@ -105,6 +128,7 @@ class Renderer {
     struct Cached {
         TexturePtr texture;
         std::uint64_t lastFrame = 0;  // the frame that last asked for it
+        std::shared_ptr<int> pin;     // held by the objects that preloaded it
     };
     std::unordered_map<std::string, Cached> cache_;
     std::uint64_t frames_ = 0;

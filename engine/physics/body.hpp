@@ -101,6 +101,9 @@ class Body : public std::enable_shared_from_this<Body> {
     // no Box2D fixture (see World::createBody): given again when a type change makes Box2D recount it.
     float ownMass_[4] = {0, 0, 0, 0};
     bool hasOwnMass_ = false;
+    // Seconds the body has been still (see BodyDef::sleepsWhenStill), and a mark for the group search.
+    double stillFor_ = 0;
+    unsigned stillMark_ = 0;
     LiveCount<Body> counted_;
 };
 

@@ -112,6 +112,7 @@ BodyPtr World::addBody(DisplayObject& object, const BodyDef& def) {
     body->lastRotation_ = object.rotation;
     bodies_[&object] = body;
     order_.push_back(body);
+    if (def.sleepsWhenStill && def.type == BodyType::Dynamic) stillSleepers_.push_back(body.get());
     change([this, body] { createBody(body); });
     return body;
 }
@@ -207,6 +208,8 @@ void World::destroyBody(const BodyPtr& body) {
         it = std::find_if(bodies_.begin(), bodies_.end(), [&](const auto& kv) { return kv.second == body; });
     if (it != bodies_.end()) bodies_.erase(it);
     order_.erase(std::remove(order_.begin(), order_.end(), body), order_.end());
+    stillSleepers_.erase(std::remove(stillSleepers_.begin(), stillSleepers_.end(), body.get()),
+                         stillSleepers_.end());
     // Its joints go at once too; Box2D frees them with the body.
     for (b2JointEdge* je = body->body_ ? body->body_->GetJointList() : nullptr; je; je = je->next) {
         auto* joint = reinterpret_cast<Joint*>(je->joint->GetUserData().pointer);
@@ -363,8 +366,10 @@ void World::followObjects() {
         teleport(*body, *object, false);
         if (body->body_->GetType() == b2_dynamicBody) movedAMovingBody = true;
         if (body->def_.type != BodyType::Static) body->body_->SetAwake(true);
-        // Box2D leaves sleeping bodies where they were when a static body moves away under them.
+        // Box2D leaves sleeping bodies where they were when a static body moves away under them, or moves
+        // the end of a chain they hang on.
         for (b2ContactEdge* e = body->body_->GetContactList(); e; e = e->next) e->other->SetAwake(true);
+        for (b2JointEdge* e = body->body_->GetJointList(); e; e = e->next) e->other->SetAwake(true);
     }
     // None of these moves its proxy, so their order among the other teleports changes nothing. Any
     // teleport also has Box2D look for new contacts at the start of the step (for bodies made or touched
@@ -388,8 +393,62 @@ void World::step(double frameMs) {
     world_->Step(static_cast<float>(dt), velocityIterations_, positionIterations_);
     inStep_ = false;
     --locked_;
+    stepDt_ = dt;
     stepped_ = true;
     settle();
+}
+
+void World::sleepStillGroups(double dt) {
+    // Box2D's own thresholds: a body this slow would sleep by its rule, had the position solver closed.
+    const float linear = b2_linearSleepTolerance * b2_linearSleepTolerance;
+    const float angular = b2_angularSleepTolerance * b2_angularSleepTolerance;
+    bool anyStill = false;
+    for (Body* body : stillSleepers_) {
+        b2Body* b = body->body_;
+        if (!b || !b->IsAwake() || !b->IsEnabled() || b->GetType() != b2_dynamicBody) {
+            body->stillFor_ = 0;
+            continue;
+        }
+        const bool still = b2Dot(b->GetLinearVelocity(), b->GetLinearVelocity()) <= linear &&
+                           b->GetAngularVelocity() * b->GetAngularVelocity() <= angular;
+        body->stillFor_ = still ? body->stillFor_ + dt : 0;
+        anyStill = anyStill || body->stillFor_ >= b2_timeToSleep;
+    }
+    if (!anyStill) return;
+    // A group is what Box2D solves together: moving bodies linked by joints or touching contacts. It
+    // sleeps whole, or Box2D would wake the rest at once through the link.
+    static thread_local std::vector<b2Body*> group, stack;
+    ++stillMark_;
+    for (Body* seed : stillSleepers_) {
+        if (seed->stillMark_ == stillMark_ || seed->stillFor_ < b2_timeToSleep) continue;
+        group.clear();
+        stack.assign(1, seed->body_);
+        seed->stillMark_ = stillMark_;
+        bool sleeps = true;
+        auto visit = [&](b2Body* other) {
+            if (other->GetType() == b2_staticBody) return;
+            auto* o = reinterpret_cast<Body*>(other->GetUserData().pointer);
+            if (!o || !o->def_.sleepsWhenStill || o->stillFor_ < b2_timeToSleep) sleeps = false;
+            if (!o || o->stillMark_ == stillMark_) return;
+            o->stillMark_ = stillMark_;
+            stack.push_back(other);
+        };
+        while (!stack.empty()) {
+            b2Body* b = stack.back();
+            stack.pop_back();
+            group.push_back(b);
+            for (b2JointEdge* e = b->GetJointList(); e; e = e->next) visit(e->other);
+            for (b2ContactEdge* e = b->GetContactList(); e; e = e->next)
+                if (e->contact->IsTouching() && e->contact->IsEnabled() &&
+                    !e->contact->GetFixtureA()->IsSensor() && !e->contact->GetFixtureB()->IsSensor())
+                    visit(e->other);
+        }
+        if (!sleeps) continue;
+        for (b2Body* b : group) {
+            b->SetAwake(false);
+            reinterpret_cast<Body*>(b->GetUserData().pointer)->stillFor_ = 0;
+        }
+    }
 }
 
 void World::sync() {
@@ -407,6 +466,8 @@ void World::sync() {
         object->y = body->lastY_ = p.y;
         object->rotation = body->lastRotation_ = toDegrees(b->GetAngle());
     }
+    // After the objects took the step's places: a body put to sleep is synced no more.
+    if (!stillSleepers_.empty()) sleepStillGroups(stepDt_);
 }
 
 }  // namespace engine::physics

@@ -126,6 +126,7 @@ class World {
     void change(std::function<void()> fn);
     void settle();
     void followObjects();
+    void sleepStillGroups(double dt);
     static bool movedByCode(const Body& body, const DisplayObject& object);
     void destroyBody(const BodyPtr& body);
     void createBody(const BodyPtr& body);
@@ -154,8 +155,11 @@ class World {
     bool inStep_ = false;
     bool settling_ = false;
     bool stepped_ = false;
+    double stepDt_ = 0;
 
-    std::vector<BodyPtr> order_;  // in the order they were added: a fixed order keeps runs repeatable
+    std::vector<BodyPtr> order_;        // in the order they were added: a fixed order keeps runs repeatable
+    std::vector<Body*> stillSleepers_;  // bodies with sleepsWhenStill, in the same order
+    unsigned stillMark_ = 0;
     std::unordered_map<const DisplayObject*, BodyPtr> bodies_;
     std::unordered_map<Joint*, JointPtr> joints_;
     std::unordered_map<const DisplayObject*, std::shared_ptr<ObjectListeners>> listeners_;

@@ -659,3 +659,25 @@ TEST(Drawing, FlatTrianglesDrawnStraightMatchSdlsGeometry) {
     SDL_DestroyRenderer(ref);
     SDL_FreeSurface(refSurface);
 }
+
+// A picture is decoded when its image is made, not in the frame that first shows it, and stays decoded
+// through the release after a scene change for as long as its image lives.
+TEST(Drawing, PicturesAreDecodedWithTheirImageAndKeptWhileItLives) {
+    engine::testing::Harness h;
+    Renderer& r = h.engine().renderer();
+    h.engine().render();
+    const std::size_t before = Renderer::liveTextures();
+    auto img = display::newImageRect(nullptr, "images/handPoint.png", 35, 42);
+    img->isVisible = false;  // never drawn
+    EXPECT_EQ(Renderer::liveTextures(), before + 1);
+    r.releaseUnusedAfterNextFrame();
+    for (int i = 0; i < 3; ++i) h.engine().render();
+    EXPECT_EQ(Renderer::liveTextures(), before + 1);
+
+    img->removeSelf();
+    img.reset();
+    h.frames(2);
+    r.releaseUnusedAfterNextFrame();
+    for (int i = 0; i < 3; ++i) h.engine().render();
+    EXPECT_EQ(Renderer::liveTextures(), before);
+}

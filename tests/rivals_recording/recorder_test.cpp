@@ -87,32 +87,42 @@ struct Spoiled {
     const char* why;
 };
 
-// A battle order races the real boss battle (not a practice race of its level), flown at a person's pace;
-// a battle that ends without the boss beaten is never a finished run, though the race hands over a time.
+// A battle order races the real boss battle (not a practice race of its level), flown at a person's pace,
+// and level 9's is won; a battle that ends without the boss beaten is never a finished run, though the race
+// hands over a time (here the Rezur is taken once the fight starts, so the first fireball loses it).
 TEST(PlayerDriver, ABattleOrderFightsTheBossAtAPersonsPaceAndALostBattleIsNotOk) {
-    RaceOrder o;
-    o.level = 9, o.car = 2, o.battle = true, o.player = true, o.playerSeed = 1;
-    o.stats = circuitCar(9);
-    bool bossMode = false, fight = false;
-    std::vector<engine::testing::ScriptStep> steps;
-    o.meddle = [&](int, engine::testing::ScriptRecorder& rec) {
-        if (auto* race = qv::race::currentRace()) bossMode = bossMode || race->bossMode;
-        fight = fight || qv::globals().bossFightStarted;
-        steps = rec.steps();
-    };
-    const Recording r = record(o, kRoot);
-    EXPECT_TRUE(bossMode);
-    EXPECT_TRUE(fight) << "the driver reaches the arena's sound sensor";
-    if (!r.bossBeaten) {
-        EXPECT_FALSE(r.ok);
-        EXPECT_NE(r.why.find("lost"), std::string::npos) << r.why;
-    }
-    int lastChange = -1000;
-    for (const auto& st : steps) {
-        if (st.frame != lastChange) {
-            EXPECT_GE(st.frame - lastChange, 12) << "at frame " << st.frame;
+    for (const bool spoil : {false, true}) {
+        RaceOrder o;
+        o.level = 9, o.car = 2, o.battle = true, o.player = true, o.playerSeed = 1;
+        o.stats = circuitCar(9);
+        bool bossMode = false, fight = false, emptied = false;
+        std::vector<engine::testing::ScriptStep> steps;
+        o.meddle = [&](int, engine::testing::ScriptRecorder& rec) {
+            if (auto* race = qv::race::currentRace()) bossMode = bossMode || race->bossMode;
+            qv::Globals& g = qv::globals();
+            fight = fight || g.bossFightStarted;
+            if (spoil && g.bossFightStarted && g.gameIsActive == qv::RaceActivity::Running && !emptied)
+                g.coinsCollected = 1, emptied = true;
+            steps = rec.steps();
+        };
+        const Recording r = record(o, kRoot);
+        EXPECT_TRUE(bossMode) << spoil;
+        EXPECT_TRUE(fight) << "the driver reaches the arena's sound sensor";
+        if (spoil) {
+            EXPECT_FALSE(r.bossBeaten);
+            EXPECT_FALSE(r.ok);
+            EXPECT_NE(r.why.find("lost"), std::string::npos) << r.why;
+        } else {
+            EXPECT_TRUE(r.bossBeaten);
+            EXPECT_TRUE(r.ok) << r.why;
         }
-        lastChange = st.frame;
+        int lastChange = -1000;
+        for (const auto& st : steps) {
+            if (st.frame != lastChange) {
+                EXPECT_GE(st.frame - lastChange, 12) << "at frame " << st.frame;
+            }
+            lastChange = st.frame;
+        }
     }
 }
 

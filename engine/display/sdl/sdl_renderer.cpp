@@ -58,31 +58,44 @@ class SdlTexture : public Texture {
     }
     ~SdlTexture() override {
         for (auto& s : sized_) {
-            SDL_DestroyTexture(s.texture);
+            if (s.texture) SDL_DestroyTexture(s.texture);
             SDL_FreeSurface(s.pixels);
         }
         SDL_DestroyTexture(texture);
         SDL_FreeSurface(source_);
     }
 
-    SDL_Texture* atSize(SDL_Renderer* renderer, int w, int h) {
-        const Sized* s = sized(renderer, w, h);
-        return s ? s->texture : nullptr;
+    // `replace`: a new size may take the place of an old one (see sized()).
+    SDL_Texture* atSize(SDL_Renderer* renderer, int w, int h, std::uint64_t frame, bool replace) {
+        Sized* s = sized(renderer, w, h, frame, replace);
+        if (!s) return nullptr;
+        // Made when SDL draws the copy: the surface's own blit reads the pixels alone.
+        if (!s->texture && s->pixels) {
+            s->texture = SDL_CreateTextureFromSurface(renderer, s->pixels);
+            if (s->texture) SDL_SetTextureBlendMode(s->texture, SDL_BLENDMODE_BLEND);
+        }
+        return s->texture;
     }
     // The copy at that size with its rows cut into runs of clear, solid and see-through pixels, for the
     // headless blit; null as atSize.
-    const CopyRuns* runsAtSize(SDL_Renderer* renderer, int w, int h) {
-        Sized* s = sized(renderer, w, h);
+    const CopyRuns* runsAtSize(SDL_Renderer* renderer, int w, int h, std::uint64_t frame, bool replace) {
+        Sized* s = sized(renderer, w, h, frame, replace);
         if (!s || !s->pixels) return nullptr;
         if (s->runs.rowStart.empty()) s->runs = CopyRuns::of(s->pixels);
         return s->runs.rowStart.empty() ? nullptr : &s->runs;
     }
     // The pixels of the copy at that size (the source itself at its own size); null as atSize.
-    SDL_Surface* pixelsAtSize(SDL_Renderer* renderer, int w, int h) {
-        const Sized* s = sized(renderer, w, h);
+    SDL_Surface* pixelsAtSize(SDL_Renderer* renderer, int w, int h, std::uint64_t frame, bool replace) {
+        const Sized* s = sized(renderer, w, h, frame, replace);
         return s ? s->pixels : nullptr;
     }
     SDL_Surface* source() const { return source_; }
+    // Whether the copy at that size is there (or is the picture itself).
+    bool hasSize(int w, int h) const {
+        if (w == width() && h == height()) return true;
+        return std::any_of(sized_.begin(), sized_.end(),
+                           [&](const Sized& s) { return s.w == w && s.h == h; });
+    }
 
     SDL_Texture* texture;
 
@@ -92,34 +105,62 @@ class SdlTexture : public Texture {
         SDL_Texture* texture;
         SDL_Surface* pixels;
         CopyRuns runs{};
+        std::uint64_t firstFrame = 0, lastFrame = 0;  // the frames it was made in and last drawn in
     };
-    Sized* sized(SDL_Renderer* renderer, int w, int h) {
+    // The copy at w x h, made on first use. Four sizes are kept. Once they are all taken, a new size of an
+    // upright copy (`replace`, given only for copies of about a screen or less, which cost little to make)
+    // takes the place of the one used longest ago when that one was drawn in more than one frame and no
+    // size was missing in the frame before, or when the new size is asked for in a second frame: a slow
+    // zoom (the menu's drifting backdrop, a pulsing hand) stays smooth and lands on whole pixels, so its
+    // frames repeat, while a zoom that asks a new size every frame makes one copy and then draws from the
+    // picture itself, as before, until it settles, instead of scaling it anew each frame.
+    // Only upright copies replace: their batches are placed by the copy they get (SdlRenderer::settle), so
+    // a frame that repeats its batches repeats its pixels.
+    Sized* sized(SDL_Renderer* renderer, int w, int h, std::uint64_t frame, bool replace) {
         if (w == width() && h == height()) {
             if (own_.texture != texture || own_.pixels != source_) own_ = {w, h, texture, source_};
             return &own_;
         }
         for (auto& s : sized_)
-            if (s.w == w && s.h == h) return &s;
-        if (!source_ || sized_.size() >= kMaxSizes || w <= 0 || h <= 0 || w > 4096 || h > 4096)
-            return nullptr;
-        SDL_Surface* scaled = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-        SDL_Texture* tex = nullptr;
-        if (scaled && SDL_SoftStretchLinear(source_, nullptr, scaled, nullptr) == 0) {
-            tex = SDL_CreateTextureFromSurface(renderer, scaled);
-            if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+            if (s.w == w && s.h == h) {
+                s.lastFrame = frame;
+                return &s;
+            }
+        if (!source_ || w <= 0 || h <= 0 || w > 4096 || h > 4096) return nullptr;
+        Sized* slot = nullptr;
+        if (sized_.size() >= kMaxSizes) {
+            if (!replace) return nullptr;
+            const bool askedBefore = wantedW_ == w && wantedH_ == h && wantedFrame_ < frame;
+            const bool steady = wantedFrame_ + 1 < frame;  // no size was missing in the frame before
+            wantedW_ = w, wantedH_ = h, wantedFrame_ = frame;
+            slot = &*std::min_element(sized_.begin(), sized_.end(), [](const Sized& a, const Sized& b) {
+                return a.lastFrame < b.lastFrame;
+            });
+            if (slot->lastFrame >= frame) return nullptr;  // all four drawn in this frame: keep them
+            if (!askedBefore && !(steady && slot->firstFrame != slot->lastFrame)) return nullptr;
         }
-        if (!tex) {
+        (void)renderer;
+        SDL_Surface* scaled = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+        if (!scaled || SDL_SoftStretchLinear(source_, nullptr, scaled, nullptr) != 0) {
             SDL_FreeSurface(scaled);
             return nullptr;
         }
-        sized_.push_back({w, h, tex, scaled});
-        return &sized_.back();
+        if (!slot) {
+            sized_.push_back({});
+            slot = &sized_.back();
+        } else {
+            if (slot->texture) SDL_DestroyTexture(slot->texture);
+            SDL_FreeSurface(slot->pixels);
+        }
+        *slot = {w, h, nullptr, scaled, {}, frame, frame};
+        return slot;
     }
-
     static constexpr std::size_t kMaxSizes = 4;
     SDL_Surface* source_;
     Sized own_{};
     std::vector<Sized> sized_;
+    int wantedW_ = 0, wantedH_ = 0;  // the last size asked for that had no room
+    std::uint64_t wantedFrame_ = 0;
 };
 
 namespace {
@@ -427,6 +468,11 @@ bool isFlatQuad(const Vertex* p, const int* i, int base) {
 std::unique_ptr<SdlRenderer> SdlRenderer::forWindow(SDL_Window* window) {
     std::unique_ptr<SdlRenderer> r(new SdlRenderer());
     r->window_ = window;
+    // Without a GPU, SDL would show the window's surface through an OpenGL texture drawn by Mesa's
+    // software rasteriser (llvmpipe and its threads), which cost more than drawing the frame itself; the
+    // plain X11 framebuffer copies it to the window instead. Set as a default, so the environment can
+    // still ask otherwise; an accelerated renderer does not use the window's surface at all.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     r->renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!r->renderer_) {
         log::info(std::string("no accelerated renderer (") + SDL_GetError() + "); drawing in software");
@@ -576,14 +622,10 @@ bool SdlRenderer::blitQuad(const std::vector<Vertex>& v, const std::vector<int>&
     // SDL's software path for quarter turns mirrors the wrong way; those few go through geometry.
     if (mirrored && std::fabs(std::fabs(angle) - 90) < 0.01) return false;
     int iw = static_cast<int>(std::lround(w)), ih = static_cast<int>(std::lround(h));
-    SDL_Texture* sized = tex.atSize(renderer_, iw, ih);
-    if (!sized) return false;
-    SDL_SetTextureColorMod(sized, 255, 255, 255);
-    SDL_SetTextureAlphaMod(sized, 255);
     if (upright && surface_) {
         // SDL truncates the copy's corner to whole pixels (towards zero) and blits it unscaled.
-        const CopyRuns* runs = tex.runsAtSize(renderer_, iw, ih);
-        SDL_Surface* pixels = tex.pixelsAtSize(renderer_, iw, ih);
+        const CopyRuns* runs = tex.runsAtSize(renderer_, iw, ih, frame_, mayReplace(iw, ih));
+        SDL_Surface* pixels = tex.pixelsAtSize(renderer_, iw, ih, frame_, mayReplace(iw, ih));
         if (runs && pixels) {
             SDL_RenderFlush(renderer_);  // what SDL queued lands first
             SDL_Rect clip{0, 0, surface_->w, surface_->h};
@@ -595,6 +637,10 @@ bool SdlRenderer::blitQuad(const std::vector<Vertex>& v, const std::vector<int>&
             return true;
         }
     }
+    SDL_Texture* sized = tex.atSize(renderer_, iw, ih, frame_, upright && mayReplace(iw, ih));
+    if (!sized) return false;
+    SDL_SetTextureColorMod(sized, 255, 255, 255);
+    SDL_SetTextureAlphaMod(sized, 255);
     if (upright) {
         SDL_FRect dst{v[0].x, v[0].y, static_cast<float>(iw), static_cast<float>(ih)};
         return SDL_RenderCopyF(renderer_, sized, nullptr, &dst) == 0;
@@ -604,6 +650,52 @@ bool SdlRenderer::blitQuad(const std::vector<Vertex>& v, const std::vector<int>&
     SDL_FRect dst{cx - iw / 2.0f, cy - ih / 2.0f, static_cast<float>(iw), static_cast<float>(ih)};
     return SDL_RenderCopyExF(renderer_, sized, nullptr, &dst, angle, nullptr,
                              mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE) == 0;
+}
+
+bool SdlRenderer::mayReplace(int w, int h) const {
+    const long out = static_cast<long>(pixelWidth()) * pixelHeight();
+    return static_cast<long>(w) * h <= 2 * out;
+}
+
+void SdlRenderer::frameBegins() {
+    ++frame_;
+    Renderer::frameBegins();
+}
+
+void SdlRenderer::settle(std::vector<Vertex>& v, const std::vector<int>& idx, Texture* texture,
+                         BlendMode blend) {
+    // Only the surface's own blit places a copy by whole pixels; SDL's copies keep the fractions.
+    if (!surface_ || !texture || blend != BlendMode::Normal) return;
+    static const int kQuad[6] = {0, 1, 2, 0, 2, 3};
+    if (v.size() != 4 || idx.size() != 6 || !std::equal(idx.begin(), idx.end(), kQuad)) return;
+    if (outsideOutput(v)) return;
+    // The upright, untinted whole picture that rasterQuads hands to blitQuad and blitQuad blits: the same
+    // tests, so that nothing else is ever moved.
+    for (const auto& p : v)
+        if (!isWhiteOpaque(p.color)) return;
+    if (!near(v[0].u, 0) || !near(v[0].v, 0) || !near(v[1].u, 1) || !near(v[1].v, 0) || !near(v[2].u, 1) ||
+        !near(v[2].v, 1) || !near(v[3].u, 0) || !near(v[3].v, 1))
+        return;
+    const float ex = v[1].x - v[0].x, ey = v[1].y - v[0].y;
+    const float fx = v[3].x - v[0].x, fy = v[3].y - v[0].y;
+    if (!near(ey, 0) || !near(v[3].x, v[0].x) || !(v[3].y > v[0].y) || !(ex > 0)) return;
+    const float w = std::sqrt(ex * ex + ey * ey), h = std::sqrt(fx * fx + fy * fy);
+    if (w < 0.5f || h < 0.5f || std::fabs(ex * fx + ey * fy) > 1e-3f * w * h) return;
+    if (ex * fy - ey * fx < 0 || !near(v[2].x, v[1].x + fx) || !near(v[2].y, v[1].y + fy)) return;
+    const int iw = static_cast<int>(std::lround(w)), ih = static_cast<int>(std::lround(h));
+    auto& tex = *static_cast<SdlTexture*>(texture);
+    if (!tex.runsAtSize(renderer_, iw, ih, frame_, mayReplace(iw, ih)))
+        return;  // no copy at that size: drawn another way
+    // blitQuad truncates the corner towards zero and blits the copy unscaled: the same corner on whole
+    // pixels and the copy's own size draw the same pixels.
+    const float x = static_cast<float>(static_cast<int>(v[0].x));
+    const float y = static_cast<float>(static_cast<int>(v[0].y));
+    const float r = x + static_cast<float>(iw), b = y + static_cast<float>(ih);
+    const Color white{1, 1, 1, 1};
+    v[0] = {x, y, white, 0, 0};
+    v[1] = {r, y, white, 1, 0};
+    v[2] = {r, b, white, 1, 1};
+    v[3] = {x, b, white, 0, 1};
 }
 
 bool SdlRenderer::rasterFlat(const std::vector<Vertex>& v, const std::vector<int>& idx, BlendMode blend) {
@@ -658,7 +750,7 @@ bool SdlRenderer::rasterQuads(const std::vector<Vertex>& v, const std::vector<in
         if (whole) {
             int iw = static_cast<int>(std::lround(std::sqrt(ex * ex + ey * ey)));
             int ih = static_cast<int>(std::lround(std::sqrt(fx * fx + fy * fy)));
-            if (SDL_Surface* sized = tex.pixelsAtSize(renderer_, iw, ih)) src = sized;
+            if (SDL_Surface* sized = tex.pixelsAtSize(renderer_, iw, ih, frame_, false)) src = sized;
         }
     }
     SDL_RenderFlush(renderer_);  // what SDL queued lands first
@@ -667,7 +759,7 @@ bool SdlRenderer::rasterQuads(const std::vector<Vertex>& v, const std::vector<in
         const SDL_Rect asked{clip_.x, clip_.y, clip_.w, clip_.h};
         if (!SDL_IntersectRect(&clip, &asked, &clip)) return true;
     }
-    const CopyRuns* runs = tex.runsAtSize(renderer_, src->w, src->h);
+    const CopyRuns* runs = tex.runsAtSize(renderer_, src->w, src->h, frame_, false);
     const SDL_BlendMode mode = toSdl(blend);
     for (std::size_t q = 0; q < n; ++q) {
         if (mode == SDL_BLENDMODE_ADD)
@@ -703,6 +795,21 @@ void SdlRenderer::present() {
     SDL_SetSurfaceBlendMode(surface_, SDL_BLENDMODE_NONE);  // a copy, never blended over the last frame
     SDL_BlitSurface(surface_, nullptr, shown, nullptr);
     SDL_UpdateWindowSurface(window_);
+}
+
+void SdlRenderer::presentArea(const ClipRect& area) {
+    if (!window_ || !throughSurface_) {
+        present();
+        return;
+    }
+    SDL_RenderFlush(renderer_);
+    SDL_Surface* shown = SDL_GetWindowSurface(window_);
+    if (!shown) return;
+    SDL_Rect r{area.x, area.y, area.w, area.h};
+    SDL_SetSurfaceBlendMode(surface_, SDL_BLENDMODE_NONE);
+    SDL_Rect to = r;
+    SDL_BlitSurface(surface_, &r, shown, &to);
+    SDL_UpdateWindowSurfaceRects(window_, &r, 1);
 }
 
 PixelImage SdlRenderer::readPixels() {

@@ -1,6 +1,7 @@
 // The SDL backends of the renderer: a window (accelerated, else software) and a headless software surface.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -30,7 +31,12 @@ class SdlRenderer : public Renderer {
     void drawTriangles(const std::vector<Vertex>& vertices, const std::vector<int>& indices, Texture* texture,
                        BlendMode blend) override;
     void present() override;
+    void presentArea(const ClipRect& area) override;
+    bool keepsPixels() const override { return surface_ != nullptr; }
     void setClip(const ClipRect* rect) override;
+    void frameBegins() override;
+    void settle(std::vector<Vertex>& vertices, const std::vector<int>& indices, Texture* texture,
+                BlendMode blend) override;
     bool screenshot(const std::string& path) override;
     PixelImage readPixels() override;
 
@@ -42,6 +48,8 @@ class SdlRenderer : public Renderer {
     SdlRenderer() = default;
     bool makeSurfaceRenderer(int w, int h);
     bool outsideOutput(const std::vector<Vertex>& vertices) const;
+    // Whether a scaled copy of that size may take an older size's place (one about a screen or less).
+    bool mayReplace(int w, int h) const;
     bool blitQuad(const std::vector<Vertex>& vertices, const std::vector<int>& indices, SdlTexture& texture);
     // Headless: textured quads drawn straight into the surface; false when the batch is not all such quads.
     bool rasterQuads(const std::vector<Vertex>& vertices, const std::vector<int>& indices,
@@ -55,6 +63,7 @@ class SdlRenderer : public Renderer {
     bool clipOn_ = false;
     bool throughSurface_ = false;  // a software window: drawn into surface_, copied to the window
     ClipRect clip_{};
+    std::uint64_t frame_ = 0;  // frames begun, for the scaled copies' use
 };
 
 }  // namespace engine

@@ -186,6 +186,16 @@ void Autopilot::start(ScriptRecorder& rec, qv::race::Drive& d) {
     }
 }
 
+void Autopilot::liftFingers(ScriptRecorder& rec) {
+    const int held = pedal_;
+    setPedal(rec, 0);
+    if (stickHeld_) rec.touchAt(0, 0, TouchPhase::Ended, kStickFinger), stickHeld_ = false;
+    // Under gravity the pedal goes down again at once (the motors' watch swaps it if it is the wrong one);
+    // in zero gravity the drive presses the boost.
+    if (qv::race::currentRace() && qv::race::currentRace()->gravityMode == "norm")
+        setPedal(rec, held ? held : 1);
+}
+
 void Autopilot::holdPedal(ScriptRecorder& rec, bool brake) {
     setPedal(rec, brake ? 2 : 1);
 }
@@ -211,6 +221,19 @@ bool Autopilot::step(ScriptRecorder& rec) {
     if (!going_ || g.gameIsActive != qv::RaceActivity::Running || !r->carReady || !r->bodyPhys ||
         !r->bodyGroup)
         return true;
+    // A gravity gate (a race against the level's own gravity) swaps the race's controls under the fingers:
+    // the new pedals and stick know nothing of a touch that began on the old ones, so the fingers are
+    // lifted and put down again.
+    if (r->gravityMode != mode_ && g.playingOpp) {
+        if (!mode_.empty()) {
+            liftFingers(rec);
+            // Come into gravity over the ceiling (the course's back half, flown in zero gravity), the pull
+            // is turned to it at once; over the floor it stays down.
+            const std::size_t at = nearest({r->bodyGroup->x, r->bodyGroup->y});
+            wantFlipped_ = at >= ceilingFrom_ && at < ceilingTo_;
+        }
+        mode_ = r->gravityMode;
+    }
     if (trace_ && rec.frame() % traceEvery_ == 0) {
         const auto v = r->bodyPhys->linearVelocity();
         std::fprintf(stderr,
@@ -487,7 +510,15 @@ void Autopilot::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
         if (++recentCount_ > static_cast<int>(recent_.size()) && g.roundedTime - lastJump_ > kStallJumpGap &&
             hopUntil_ < 0) {
             const Vec then = recent_[static_cast<std::size_t>(rec.frame() + 1) % recent_.size()];
-            if (length(p - then) < kStallReach && (r.backCanJump || r.frontCanJump)) {
+            // A zero-gravity course raced under gravity (against the level's own) has no bend laid out for
+            // a pull: stalled where the bend at the end of its surface begins, the car turns gravity over
+            // and falls onto the next surface.
+            const bool bendAhead = wantFlipped_ ? behind < kNextSurfaceReach : ahead > -kNextSurfaceReach;
+            if (g.playingOpp && zeroG_ && length(p - then) < kStallReach && !loopMarks_[0] && bendAhead) {
+                wantFlipped_ = !wantFlipped_, lastJump_ = g.roundedTime;
+                if (trace_)
+                    std::fprintf(stderr, "  gravity over at (%.0f, %.0f), stalled by a bend\n", p.x, p.y);
+            } else if (length(p - then) < kStallReach && (r.backCanJump || r.frontCanJump)) {
                 rec.tap("jumpButton", kTapFinger), lastJump_ = g.roundedTime;
                 if (trace_) std::fprintf(stderr, "  jump at (%.0f, %.0f), stalled\n", p.x, p.y);
             } else if (length(p - then) < kStallReach && loopMarks_[0] && !loopMarks_[2]) {
@@ -646,11 +677,16 @@ void Autopilot::zeroGDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::ra
     holdPedal(rec, false);
     // Thrust towards a point a little way along the course, braking what points elsewhere.
     const Vec p{r.bodyGroup->x, r.bodyGroup->y};
-    const Vec target = course_[(cursor_ + 3) % course_.size()];
+    Vec target = course_[(cursor_ + 3) % course_.size()];
+    // A gravity course's points lie higher over the surface than a zero-gravity one's: flown in zero
+    // gravity (against the level's own), the car keeps as low as on a zero-gravity course, under the top of
+    // the checkpoints that stand on the road (level 16's first).
+    const double up = g.playingOpp && !zeroG_ ? kGravityUp : kZeroUp;
+    target = target - normals_[(cursor_ + 3) % course_.size()] * (up - kZeroUp);
     // Aimed a little away from the surface it follows: a car that slides along the rock on its locked
     // wheels sticks there.
     const Vec n = normals_[cursor_];
-    const double height = (p.x - course_[cursor_].x) * n.x + (p.y - course_[cursor_].y) * n.y + kZeroUp;
+    const double height = (p.x - course_[cursor_].x) * n.x + (p.y - course_[cursor_].y) * n.y + up;
     const double lift = kLift * std::clamp((kClear - height) / kClear, 0.0, 1.0);
     Vec want = unit(unit(target - p) + n * lift) * choices_.cruise;
     const Vec v{r.bodyPhys->linearVelocity().x, r.bodyPhys->linearVelocity().y};

@@ -51,6 +51,7 @@ class Autopilot {
     bool rotationSide(qv::race::RaceContext& r, int frame);
     void watchSensors(qv::race::RaceContext& r);
     void holdPedal(engine::testing::ScriptRecorder& rec, bool flipped);
+    void liftFingers(engine::testing::ScriptRecorder& rec);         // pedal and stick let go
     void setPedal(engine::testing::ScriptRecorder& rec, int want);  // 0 none, 1 gas, 2 brake
     std::size_t nearest(levelgen::Vec p);
     bool watchProgress(levelgen::Vec p, double clock);
@@ -79,6 +80,7 @@ class Autopilot {
     int spunFrom_ = 0;  // the pedal let go while the car spun back
     bool yellowTapped_ = false, going_ = false;
     bool stickHeld_ = false;
+    std::string mode_;         // the race's gravity mode as last seen
     int lastZeroFrame_ = -10;  // zero gravity: the wedge watch (see zeroGDrive)
     double zeroSlowSince_ = 0, dodgeUntil_ = -1;
     int dodgeSide_ = 1;

@@ -38,6 +38,19 @@ int runDriveCommand(const std::vector<std::string>& args);
 // circuit's mode style; fails when a race does not finish within the level's loosest star or, where
 // rivals are raced, no quicker than the slowest of them.
 int runPlayerDriveCommand(const std::vector<std::string>& args);
+// The Choice's drive (--drive --choice [--levels A,B | --level N] [--player [--cars 2,4] [--seeds 1,2]]):
+// each level that offers "The Choice" raced against its own gravity through its gravity gates; fails
+// when a race does not finish or does not pass between its gates (`judgeChoiceRace`).
+int runChoiceDriveCommand(const std::vector<std::string>& args);
+// What a Choice race did at its gates: the passages of the stretch between them by the gate it came in by
+// (0 the gate at the smaller x), the times it went in and back out by the same gate, and what is wrong
+// (empty: finished, every lap's passage made, each gate switching gravity both ways).
+struct ChoiceVerdict {
+    std::array<int, 2> passages{};
+    int turnsBack = 0;
+    std::string fault;
+};
+ChoiceVerdict judgeChoiceRace(const Recording& r);
 // The circuit's mode style beside Normal: Mirror on the first (levels 1-6), Invert on the second, Rotation
 // on the third.
 Style circuitMode(int level);

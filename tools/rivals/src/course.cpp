@@ -15,7 +15,7 @@ constexpr double kTallWall = 3000;
 DriveCourse readCourse(const levelgen::Track& t) {
     DriveCourse c;
     c.zeroG = t.src.value("gravity", std::string("norm")) == "zero";
-    const double up = c.zeroG ? kZeroUp : 120;
+    const double up = c.zeroG ? kZeroUp : kGravityUp;
     auto add = [&](const levelgen::Surface& sf, double f, double lift) {
         c.pts.push_back(sf.above(f, lift));
         c.normals.push_back(unit(sf.above(f, lift) - sf.at(f)));

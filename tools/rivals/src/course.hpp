@@ -24,7 +24,7 @@ struct DriveCourse {
 
 // In zero gravity the points lie this high over the surface (the car flies low, clear of narrow roofs);
 // under gravity 120 px.
-inline constexpr double kZeroUp = 55;
+inline constexpr double kZeroUp = 55, kGravityUp = 120;
 
 DriveCourse readCourse(const levelgen::Track& t);
 

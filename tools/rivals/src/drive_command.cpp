@@ -55,6 +55,7 @@ std::optional<std::map<std::string, Levers>> leversOption(const std::vector<std:
 }
 
 int runDriveCommand(const std::vector<std::string>& args) {
+    if (std::find(args.begin(), args.end(), "--choice") != args.end()) return runChoiceDriveCommand(args);
     if (std::find(args.begin(), args.end(), "--player") != args.end()) return runPlayerDriveCommand(args);
     const std::filesystem::path root = rootOption(args);
     // --level N or --levels A,B,C: the levels to drive (all 18 without either).

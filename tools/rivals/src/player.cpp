@@ -115,6 +115,20 @@ bool PlayerDriver::step(ScriptRecorder& rec) {
     if (!going_ || g.gameIsActive != qv::RaceActivity::Running || !r->carReady || !r->bodyPhys ||
         !r->bodyGroup)
         return true;
+    // A gravity gate (a race against the level's own gravity) builds the pedals afresh under the finger: a
+    // pedal held through it presses nothing, so the finger comes up (and goes down again once the drive
+    // next asks for a pedal).
+    if (r->gravityMode != mode_ && g.playingOpp && ready()) {
+        if (!mode_.empty() && pedal_)
+            rec.touch(pedal_ == 1 ? "gasButton" : "brakeButton", TouchPhase::Ended, kPedalFinger),
+                letGoOf_ = pedal_, pedal_ = 0, lastInput_ = now_;
+        // Come into gravity over the ceiling, the pull is to be turned to it; over the floor it stays down.
+        if (!mode_.empty()) {
+            const std::size_t at = nearest({r->bodyGroup->x, r->bodyGroup->y});
+            wantFlipped_ = at >= c_.ceilingFrom && at < c_.ceilingTo;
+        }
+        mode_ = r->gravityMode;
+    }
     const Vec p{r->bodyGroup->x, r->bodyGroup->y};
     if (trace_ && now_ - lastTrace_ >= traceEvery_) {
         lastTrace_ = now_;
@@ -314,6 +328,8 @@ void PlayerDriver::roadHands(ScriptRecorder& rec, qv::race::RaceContext& r, doub
 
 void PlayerDriver::zeroGDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::race::Drive& d) {
     if (!d.stick || !d.stick->group() || !ready()) return;
+    // Come through a gate, the boost is pressed afresh.
+    if (qv::globals().playingOpp && pedal_ != 1 && setPedal(rec, 1)) return;
     // The thumb on the stick, pushed towards a point a little way along the course, away from the rock
     // when close to it (on its locked wheels a car that touches the rock sticks there), against the drift.
     const Vec p{r.bodyGroup->x, r.bodyGroup->y};
@@ -349,7 +365,7 @@ bool PlayerDriver::pushStick(ScriptRecorder& rec, qv::race::Drive& d, Vec aim) {
     a *= kPi / 180;
     const engine::Vec2 c = d.stick->group()->localToContent({0, 0});
     // The controls are built afresh when the gravity changes: the thumb goes down on the new stick.
-    if (stickOf_ != d.stick.get()) stickHeld_ = false, stickOf_ = d.stick.get();
+    if (!stickOf_.is(d.stick)) stickHeld_ = false, stickOf_.set(d.stick);
     if (!stickHeld_) rec.touchAt(c.x, c.y, TouchPhase::Began, kStickFinger), stickHeld_ = true;
     rec.touchAt(c.x + 60 * std::sin(a), c.y - 60 * std::cos(a), TouchPhase::Moved, kStickFinger);
     lastInput_ = now_, aimed_ = unit(aim);

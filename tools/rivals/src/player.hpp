@@ -8,12 +8,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "boss_nine.hpp"
 #include "course.hpp"
 #include "engine/testing/script_driver.hpp"
 #include "track.hpp"
+#include "tracked.hpp"
 
 namespace qv::race {
 struct RaceContext;
@@ -21,6 +24,8 @@ struct Drive;
 }  // namespace qv::race
 
 namespace rivals {
+
+class BossEighteen;
 
 class PlayerDriver {
   public:
@@ -33,14 +38,24 @@ class PlayerDriver {
     const std::string& why() const { return why_; }
 
   private:
+    friend class BossEighteen;  // level 18's battle flies with the same hands
     void glance(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r, qv::race::Drive& d);
     void gravityDrive(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r);
     bool rotationSide(qv::race::RaceContext& r, levelgen::Vec p, double moved);
     void roadHands(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r, double moved, bool byLoop);
     // A boss battle: true while the fight (or the way out of the arena after it) takes the hands.
     bool fightBoss(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r, qv::race::Drive& d);
+    // Level 9's battle (boss_nine.cpp): the way to the arena once the items are taken (false once over
+    // it), and the fight and the laps after it.
+    bool nineBeforeFight(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r, qv::race::Drive& d,
+                         levelgen::Vec p);
+    bool fightNine(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r, qv::race::Drive& d);
     // Zero gravity: the thumb pushes the stick towards `aim` (in the view's terms), true once it moved.
     bool pushStick(engine::testing::ScriptRecorder& rec, qv::race::Drive& d, levelgen::Vec aim);
+    // The last of a ram in zero gravity: the stick turns the wheels to the mark (`away` points from it)
+    // and the gas brakes only an approach faster than 400 px/s (`along`: the speed towards it).
+    void coastWheelsFirst(engine::testing::ScriptRecorder& rec, qv::race::Drive& d, levelgen::Vec away,
+                          double along);
     // Zero gravity: the stick and gas that bring the car to `want` (px/s).
     void aimVelocity(engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r, qv::race::Drive& d,
                      levelgen::Vec want);
@@ -74,11 +89,14 @@ class PlayerDriver {
     bool fightSeen_ = false, outOfArena_ = false, overArena_ = false, toArena_ = false;
     levelgen::Vec arenaAt_{0, 0};
     double directSlowSince_ = 0, courseUntil_ = -1;
-    const void* stickOf_ = nullptr;
+    nine::Tactics nine_;
+    Tracked stickOf_;            // the stick the thumb went down on
+    std::string mode_;           // the race's gravity mode as last seen
     levelgen::Vec aimed_{0, 0};  // where the stick last pointed (the world's way)
     bool trace_ = false;
     double traceEvery_ = 1, lastTrace_ = -10;
     std::string why_;
+    std::shared_ptr<BossEighteen> eighteen_;  // made when level 18's battle starts
 };
 
 }  // namespace rivals

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/state/globals.hpp"
+#include "boss_eighteen.hpp"
 #include "player.hpp"
 #include "race/boss_battle.hpp"
 #include "race/driving.hpp"
@@ -60,6 +61,10 @@ bool PlayerDriver::fightBoss(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
     const qv::Globals& g = qv::globals();
     qv::race::BossBattle* b = qv::race::bossBattle();
     if (!b) return false;
+    if (r.level == 18) {
+        if (!eighteen_) eighteen_ = std::make_shared<BossEighteen>();
+        return eighteen_->act(*this, rec, r, d);
+    }
     if (g.inPortal) return true;  // the cut-scene carries the car into the arena
     const Vec p{r.bodyGroup->x, r.bodyGroup->y};
     if (r.gravityMode == "norm") return true;  // (the arena's normal-gravity spell)
@@ -95,6 +100,7 @@ bool PlayerDriver::fightBoss(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
     if (!g.bossFightStarted) {
         if (g.checkPoint1Count > 0 && g.checkPoint2Count > 0 && g.lapCount >= kFightOnLap) toArena_ = true;
         if (!toArena_) return flyTo(nextMark());
+        if (r.level == 9 && !overArena_ && nineBeforeFight(rec, r, d, p)) return true;
         auto* o = r.kind<qv::race::Furniture>();
         if (!o || !o->soundSensor) return flyTo(nextMark());
         // Over the arena, then down onto its sound sensor.
@@ -106,6 +112,7 @@ bool PlayerDriver::fightBoss(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
         return true;
     }
     if (!fightSeen_) fightSeen_ = true, arenaAt_ = p;
+    if (r.level == 9 && fightNine(rec, r, d)) return true;
     if (g.bossBattleWon) {
         const Vec out = wayOut(r.level);
         if (!outOfArena_ && length(out - p) < 120) {
@@ -134,14 +141,17 @@ bool PlayerDriver::fightBoss(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
         aimVelocity(rec, r, d, u * (kRamSlow * 2));
     } else {
         // Wheels to the boss: the stick the other way; the gas only to brake a fast approach.
-        const int want = along > kRamTop ? 1 : 0;
-        const Vec away = unit(u * -1 - side * 0.01);
-        if (pedal_ != want && (want == 0 || (aimed_.x * away.x + aimed_.y * away.y) > 0.85))
-            setPedal(rec, want);
-        else
-            pushStick(rec, d, away);
+        coastWheelsFirst(rec, d, unit(u * -1 - side * 0.01), along);
     }
     return true;
+}
+
+void PlayerDriver::coastWheelsFirst(ScriptRecorder& rec, qv::race::Drive& d, Vec away, double along) {
+    const int want = along > kRamTop ? 1 : 0;
+    if (pedal_ != want && (want == 0 || (aimed_.x * away.x + aimed_.y * away.y) > 0.85))
+        setPedal(rec, want);
+    else
+        pushStick(rec, d, away);
 }
 
 }  // namespace rivals

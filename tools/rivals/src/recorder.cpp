@@ -1,5 +1,7 @@
 #include "recorder.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -13,7 +15,9 @@
 #include "engine/scene/scene_manager.hpp"
 #include "engine/testing/harness.hpp"
 #include "garage/stat_rules.hpp"
+#include "levels/level_library.hpp"
 #include "player.hpp"
+#include "race/level_objects.hpp"
 #include "race/race_context.hpp"
 #include "race/race_harness.hpp"
 #include "race/race_scene.hpp"
@@ -166,6 +170,21 @@ Recording record(const RaceOrder& o, const std::filesystem::path& root) {
     setup.car = o.car, setup.color = o.color, setup.wheel = o.wheel, setup.decal = o.decal;
     setup.seed = 1;
     qv::launch::applyRaceSetup(setup, qv::globals());
+    // The Choice against the level's own gravity, as the level select's popup takes it. The layouts are the
+    // process's: the level's own gravity goes back once the race is over.
+    struct OwnGravity {
+        int level = 0;
+        ~OwnGravity() {
+            if (level) qv::LevelLibrary::shared().restoreGravity(level);
+        }
+    } ownGravity;
+    if (o.choice) {
+        const auto& sh = qv::shell::shellState();
+        auto& lib = qv::LevelLibrary::shared({sh.W, sh.H});
+        ownGravity.level = o.level;
+        qv::globals().playingOpp =
+            lib.chooseGravity(o.level, qv::defaultGravityType(o.level) == "zero" ? "norm" : "zero");
+    }
     engine::composer::gotoScene("game");
     h->frames(1);
     qv::race::RaceContext* race = qv::race::currentRace();
@@ -173,6 +192,25 @@ Recording record(const RaceOrder& o, const std::filesystem::path& root) {
         out.why = "the race did not load";
         return out;
     }
+    out.startMode = race->gravityMode;
+    out.laps = race->levelLoad->numLaps;
+    // Each switch of gravity, put down to the gate nearest the car (the sensor it crossed stands on that
+    // gate's edge).
+    std::string mode = race->gravityMode;
+    auto noteSwitch = [&] {
+        if (race->gravityMode == mode || !race->bodyGroup) return;
+        mode = race->gravityMode;
+        GateSwitch sw{qv::globals().roundedTime, race->bodyGroup->x, race->bodyGroup->y, -1, mode};
+        std::vector<double> xs;
+        if (const auto* objects = race->kind<qv::race::Gates>())
+            for (const auto& gate : objects->gravityGates) xs.push_back(gate->x);
+        std::sort(xs.begin(), xs.end());
+        for (std::size_t k = 0; k < xs.size(); ++k)
+            if (sw.gate < 0 ||
+                std::abs(xs[k] - sw.x) < std::abs(xs[static_cast<std::size_t>(sw.gate)] - sw.x))
+                sw.gate = static_cast<int>(k);
+        out.gateSwitches.push_back(sw);
+    };
 
     Autopilot pilot(track, o.driving);
     PlayerDriver player(track, o.playerSeed);
@@ -190,7 +228,9 @@ Recording record(const RaceOrder& o, const std::filesystem::path& root) {
         if (o.stopAfterSeconds && !g.levelTime && g.roundedTime > *o.stopAfterSeconds)
             return stopped = true, false;
         if (qv::race::currentRace() != race) return false;  // the race went away without handing over
-        if (!(o.player ? player.step(r) : pilot.step(r))) return gaveUp = true, false;
+        noteSwitch();
+        if (!(o.script ? o.script(r) : o.player ? player.step(r) : pilot.step(r)))
+            return gaveUp = true, false;
         return true;
     });
     out.frames = rec.frame();
@@ -199,7 +239,7 @@ Recording record(const RaceOrder& o, const std::filesystem::path& root) {
     else if (restarted)
         out.why = "the race was restarted on the way";
     else if (gaveUp)
-        out.why = o.player ? player.why() : pilot.why();
+        out.why = o.script ? "the script gave up" : o.player ? player.why() : pilot.why();
     else if (stopped) {
         out.why = "stopped at " + std::to_string(*o.stopAfterSeconds) + " s";
         out.stopped = true;

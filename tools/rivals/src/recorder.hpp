@@ -34,6 +34,9 @@ struct RaceOrder {
     // The boss battle of level 9 or 18 (as the level select's boss popup starts it) instead of a practice
     // race; the driver fights the boss on the way.
     bool battle = false;
+    // "The Choice" taken against the level's own gravity (`playingOpp`): the race builds the level's gravity
+    // gates, and the recording notes each switch of gravity (`Recording::gateSwitches`).
+    bool choice = false;
     // Frames of race time allowed per lap before the run counts as not finished.
     int framesPerLap = 60 * 300;
     // Set: the race is stopped once its clock passes this many seconds before the finish
@@ -41,6 +44,8 @@ struct RaceOrder {
     std::optional<double> stopAfterSeconds;
     // For tests: runs before each of the autopilot's frames (a pause or restart on the way).
     std::function<void(int frame, engine::testing::ScriptRecorder&)> meddle;
+    // For tests: a scripted run in place of the driver, called each frame (false: it gives up).
+    std::function<bool(engine::testing::ScriptRecorder&)> script;
 };
 
 // The stats the courses were laid out for (the drive check's car): about level 16 of car 1's grip grid and

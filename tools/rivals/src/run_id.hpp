@@ -30,18 +30,29 @@ struct CarPreset {
     int selection = 3, color = 1, wheel = 20, decal = 1;
 };
 
+// A gravity gate's switch of the race's gravity (a race against the level's own gravity): when, where,
+// which gate (0 the one at the smaller x) and the gravity the car came out with ("norm", "zeroGravity").
+struct GateSwitch {
+    double t = 0, x = 0, y = 0;
+    int gate = 0;
+    std::string mode;
+};
+
 // What one finished race hands over at `raceFinished`.
 struct Recording {
     bool ok = false;
-    std::string why;               // why it is not ok (did not finish, paused, restarted...)
-    double levelTime = 0;          // the race's `levelTime`
-    std::string ghostTable;        // JSON text of the race's first sample list
-    std::string ghostTable2;       // and of its second
-    std::optional<CarPreset> car;  // developer runs only
-    int frames = 0;                // frames the recording ran, from the race's entry to the hand-over
-    int coins = 0;                 // the Rezur coins the car picked up on the way
-    bool bossBeaten = false;       // a boss battle: the boss was beaten before the hand-over
-    bool stopped = false;          // not ok: stopped at the order's `stopAfterSeconds`, still racing
+    std::string why;                       // why it is not ok (did not finish, paused, restarted...)
+    double levelTime = 0;                  // the race's `levelTime`
+    std::string ghostTable;                // JSON text of the race's first sample list
+    std::string ghostTable2;               // and of its second
+    std::optional<CarPreset> car;          // developer runs only
+    int frames = 0;                        // frames the recording ran, from the race's entry to the hand-over
+    int coins = 0;                         // the Rezur coins the car picked up on the way
+    bool bossBeaten = false;               // a boss battle: the boss was beaten before the hand-over
+    bool stopped = false;                  // not ok: stopped at the order's `stopAfterSeconds`, still racing
+    int laps = 0;                          // the race's lap count
+    std::string startMode;                 // the gravity the race started in ("norm", "zeroGravity")
+    std::vector<GateSwitch> gateSwitches;  // every switch of gravity on the way (finished or not)
 };
 
 }  // namespace rivals

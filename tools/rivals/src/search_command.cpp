@@ -1,9 +1,12 @@
 // The levers search: for each run, the skill (stat levels, surges, start) whose recorded time comes
 // nearest its band's target, found by a bisection over the skill (faster with more skill), so the same
 // build always finds the same levers. The table it writes is what recording reads.
+#include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +79,11 @@ struct Found {
 // three boss kinds, one car) race the same car on the same course, and their bisections begin with the
 // same skills, so about four races in ten were races another run had run. A race is the same race
 // whoever runs it (the archive's bytes do not depend on the worker), so its time can be taken over.
+// A worker about to race one claims it first, so a second worker asking for it waits for that time
+// rather than racing it beside it. A run's search also offers the races it will ask for next, in the
+// order it asks (the wait scan's candidates, the next bisection steps): workers with no run left race
+// them ahead of it. The search still takes its answers in its own order, so which worker raced what
+// changes nothing in the table.
 struct RaceMemo {
     std::filesystem::path dir;  // empty: no memo
 
@@ -122,7 +130,141 @@ struct RaceMemo {
         std::error_code ec;
         std::filesystem::rename(part, dir / key, ec);
     }
+    // True: this worker races `key` now. False: another worker claimed it first.
+    bool claim(const std::string& key) const {
+        if (dir.empty()) return true;
+        const int fd = open((dir / (key + ".claim")).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd < 0) return errno != EEXIST;
+        const std::string pid = std::to_string(getpid());
+        if (write(fd, pid.data(), pid.size()) < 0) {
+        }  // an empty claim reads as one being written: its race is waited for until it is kept
+        close(fd);
+        return true;
+    }
+    // Another worker is racing `key`: claimed, its time not yet kept, the claimant still there.
+    bool pending(const std::string& key) const {
+        if (dir.empty() || std::filesystem::exists(dir / key)) return false;
+        std::ifstream in(dir / (key + ".claim"));
+        pid_t pid = 0;
+        if (!(in >> pid)) return true;  // being written this moment
+        return pid > 0 && kill(pid, 0) == 0;
+    }
+    bool known(const std::string& key) const {
+        return std::filesystem::exists(dir / key) || std::filesystem::exists(dir / (key + ".claim"));
+    }
+    // Claims and races left from a search whose workers have all stopped.
+    void clearClaims() const {
+        if (dir.empty()) return;
+        std::error_code ec;
+        std::filesystem::remove_all(dir / "offered", ec);
+        for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+            if (e.path().extension() == ".claim") std::filesystem::remove(e.path(), ec);
+    }
 };
+
+// One race of the search: run `id` with the levers of skill `s` and the wait.
+struct Ask {
+    int skill = 0;
+    double delay = 0;
+    int waitAt = 0;
+    std::optional<double> cutoff;
+};
+
+RaceOrder orderOf(const RunId& id, const Ask& a, Levers& l) {
+    RaceOrder o = orderFor(id);
+    l = withDelay(leversForSkill(a.skill), a.delay, a.waitAt);
+    o.stats = l.stats, o.surges = l.surges, o.driving = l.driving;
+    return o;
+}
+
+// Races `a` for run `id` and keeps its time in the memo (claimed by the caller).
+std::optional<double> raceAndKeep(const RunId& id, const Ask& a, const std::filesystem::path& root,
+                                  const RaceMemo& memo, bool fullRaces, bool ahead) {
+    Levers l;
+    RaceOrder o = orderOf(id, a, l);
+    const std::string key = RaceMemo::keyOf(o, l);
+    if (!fullRaces) o.stopAfterSeconds = a.cutoff;
+    const Recording r = record(o, root);
+    if (std::getenv("QUORVEX_SEARCH_TRACE"))
+        std::fprintf(stderr,
+                     ahead ? "  raced ahead for %s: skill-level %d, wait %.2f%s: %s %.2f (%d frames)\n"
+                           : "  %s skill %d wait %.2f%s: %s %.2f (%d frames)\n",
+                     memberName(id).c_str(), a.skill, a.delay, waitLabel(a.waitAt),
+                     r.ok        ? "ok"
+                     : r.stopped ? "stopped"
+                                 : r.why.c_str(),
+                     r.levelTime, r.frames);
+    const std::optional<double> t = r.ok        ? std::optional<double>(r.levelTime)
+                                    : r.stopped ? std::optional<double>(kSlower)
+                                                : std::nullopt;
+    memo.keep(key, t, a.cutoff);
+    return t;
+}
+
+// The races a run's search will ask for next, in its order, for the other workers: `sure` ones (the search
+// goes through them all, or up to the first that lands in the band) before they take their next run, the
+// others (either of a bisection's next steps) once no run is left. One file a list, withdrawn when the
+// search has what it needs from it.
+class Offer {
+  public:
+    Offer(const RaceMemo& memo, const RunId& id, const std::vector<Ask>& asks, bool sure) {
+        if (memo.dir.empty() || asks.empty()) return;
+        static int made = 0;
+        std::error_code ec;
+        std::filesystem::create_directories(memo.dir / "offered", ec);
+        char name[64];
+        std::snprintf(name, sizeof name, "%d_%06d", static_cast<int>(getpid()), made++);
+        path_ = memo.dir / "offered" / name;
+        const std::filesystem::path part = path_.string() + ".part";
+        {
+            std::ofstream out(part, std::ios::binary);
+            out << id.level << ' ' << id.kind << ' ' << id.run << ' ' << (sure ? 1 : 0) << '\n';
+            char line[96];
+            for (const Ask& a : asks) {
+                std::snprintf(line, sizeof line, "%d %.17g %d %.17g\n", a.skill, a.delay, a.waitAt,
+                              a.cutoff.value_or(-1.0));
+                out << line;
+            }
+        }
+        std::filesystem::rename(part, path_, ec);
+    }
+    ~Offer() {
+        std::error_code ec;
+        if (!path_.empty()) std::filesystem::remove(path_, ec);
+    }
+    Offer(const Offer&) = delete;
+    Offer& operator=(const Offer&) = delete;
+
+  private:
+    std::filesystem::path path_;
+};
+
+// Races the first offered race nobody has raced or claimed (only the sure ones while runs are left to take).
+// False: none.
+bool raceAhead(const std::filesystem::path& root, const RaceMemo& memo, bool fullRaces, bool onlySure) {
+    std::error_code ec;
+    std::vector<std::filesystem::path> offers;
+    for (const auto& e : std::filesystem::directory_iterator(memo.dir / "offered", ec))
+        if (e.path().extension() != ".part") offers.push_back(e.path());
+    std::sort(offers.begin(), offers.end());
+    for (const auto& p : offers) {
+        std::ifstream in(p);
+        RunId id;
+        int sure = 0;
+        if (!(in >> id.level >> id.kind >> id.run >> sure) || (onlySure && !sure)) continue;
+        for (Ask a; in >> a.skill >> a.delay >> a.waitAt;) {
+            double cut = -1;
+            in >> cut;
+            a.cutoff = cut < 0 ? std::nullopt : std::optional<double>(cut);
+            Levers l;
+            const std::string key = RaceMemo::keyOf(orderOf(id, a, l), l);
+            if (memo.known(key) || !memo.claim(key)) continue;
+            raceAndKeep(id, a, root, memo, fullRaces, true);
+            return true;
+        }
+    }
+    return false;
+}
 
 Found search(const RunId& id, const Band& band, const std::filesystem::path& root, const RaceMemo& memo,
              bool fullRaces) {
@@ -131,32 +273,22 @@ Found search(const RunId& id, const Band& band, const std::filesystem::path& roo
     // time is past `cutoff` (kSlower): the slow skills' long races are most of a search's work otherwise.
     auto raced = [&](int s, double delay, int waitAt = 0,
                      std::optional<double> cutoff = std::nullopt) -> std::optional<double> {
-        RaceOrder o = orderFor(id);
-        const Levers l = withDelay(leversForSkill(s), delay, waitAt);
-        o.stats = l.stats, o.surges = l.surges, o.driving = l.driving;
-        const std::string key = RaceMemo::keyOf(o, l);
+        const Ask ask{s, delay, waitAt, cutoff};
+        Levers l;
+        const std::string key = RaceMemo::keyOf(orderOf(id, ask, l), l);
         const bool trace = std::getenv("QUORVEX_SEARCH_TRACE") != nullptr;
-        if (auto known = memo.find(key, cutoff)) {
-            if (trace)
-                std::fprintf(stderr, "  %s skill %d wait %.2f%s: %s %.2f (raced before)\n",
-                             memberName(id).c_str(), s, delay, waitLabel(waitAt),
-                             *known ? "ok" : "did not finish", known->value_or(0.0));
-            return *known;
+        for (bool mine = memo.claim(key);; mine = memo.claim(key)) {
+            if (auto known = memo.find(key, cutoff)) {
+                if (trace)
+                    std::fprintf(stderr, "  %s skill %d wait %.2f%s: %s %.2f (raced before)\n",
+                                 memberName(id).c_str(), s, delay, waitLabel(waitAt),
+                                 *known ? "ok" : "did not finish", known->value_or(0.0));
+                return *known;
+            }
+            if (mine || !memo.pending(key)) break;
+            usleep(20000);  // another worker is racing it
         }
-        if (!fullRaces) o.stopAfterSeconds = cutoff;
-        const Recording r = record(o, root);
-        if (trace)
-            std::fprintf(stderr, "  %s skill %d wait %.2f%s: %s %.2f (%d frames)\n", memberName(id).c_str(),
-                         s, delay, waitLabel(waitAt),
-                         r.ok        ? "ok"
-                         : r.stopped ? "stopped"
-                                     : r.why.c_str(),
-                         r.levelTime, r.frames);
-        const std::optional<double> t = r.ok        ? std::optional<double>(r.levelTime)
-                                        : r.stopped ? std::optional<double>(kSlower)
-                                                    : std::nullopt;
-        memo.keep(key, t, cutoff);
-        return t;
+        return raceAndKeep(id, ask, root, memo, fullRaces, false);
     };
     // A tenth over the target, and never inside the band: a race slower than that is not the one
     // nearest the target unless nothing finite is nearer, and then it is raced out (below).
@@ -169,11 +301,29 @@ Found search(const RunId& id, const Band& band, const std::filesystem::path& roo
     if (id.kind == "developer") {
         // The fastest the driver gets (the developer's run is the fastest of its level); the most skill is
         // not always the fastest, as a car too fast for a turn loses time there.
-        for (int s : {25, 22, 19, 16, 13}) timeAt(s);
+        const std::vector<int> skills{25, 22, 19, 16, 13};
+        std::vector<Ask> asks;
+        for (int s : skills) asks.push_back({s, 0, 0, std::nullopt});
+        const Offer offer(memo, id, asks, true);
+        for (int s : skills) timeAt(s);
     } else {
         int lo = kMinSkill, hi = 25;
         while (lo <= hi) {
             const int mid = (lo + hi) / 2;
+            // The next two steps either way, raced ahead by idle workers.
+            std::vector<Ask> asks;
+            std::vector<std::pair<int, int>> halves{{lo, mid - 1}, {mid + 1, hi}};
+            for (int depth = 0; depth < 2; ++depth) {
+                std::vector<std::pair<int, int>> next;
+                for (const auto& [a, b] : halves)
+                    if (a <= b) {
+                        const int m = (a + b) / 2;
+                        asks.push_back({m, 0, 0, cutoff});
+                        next.push_back({a, m - 1}), next.push_back({m + 1, b});
+                    }
+                halves = next;
+            }
+            const Offer offer(memo, id, asks, false);
             const auto t = timeAt(mid, cutoff);
             if (!t || *t > band.target)
                 lo = mid + 1;
@@ -183,9 +333,13 @@ Found search(const RunId& id, const Band& band, const std::filesystem::path& roo
         // The most skill is not always the quickest (a car too fast for a turn loses time there): near the
         // band's fast end, where the bisection found nothing quick enough, the other high skills are tried.
         if (std::none_of(times.begin(), times.end(),
-                         [&](const auto& st) { return st.second <= band.target; }))
+                         [&](const auto& st) { return st.second <= band.target; })) {
+            std::vector<Ask> asks;
             for (int s : {22, 19, 16})
-                if (!times.count(s)) timeAt(s, cutoff);
+                if (!times.count(s)) asks.push_back({s, 0, 0, cutoff});
+            const Offer offer(memo, id, asks, true);
+            for (const Ask& a : asks) timeAt(a.skill, cutoff);
+        }
     }
     if (id.kind != "developer") {
         // The stopped races are slower than the cutoff: none is the nearest the target while a finished
@@ -194,6 +348,11 @@ Found search(const RunId& id, const Band& band, const std::filesystem::path& roo
         bool inBand = false;
         for (const auto& [s, t] : times)
             if (t != kSlower) nearest = std::min(nearest, std::abs(t - band.target)), inBand |= band.holds(t);
+        std::vector<Ask> asks;
+        for (const auto& [s, t] : times)
+            if (t == kSlower) asks.push_back({s, 0, 0, std::nullopt});
+        const Offer offer(memo, id, !inBand && nearest > cutoff - band.target ? asks : std::vector<Ask>{},
+                          true);
         if (!inBand && nearest > cutoff - band.target)
             for (auto it = times.begin(); it != times.end();) {
                 if (it->second == kSlower) {
@@ -230,39 +389,77 @@ Found search(const RunId& id, const Band& band, const std::filesystem::path& roo
     // the one before it.
     const auto close = [&](double t) { return std::abs(t - band.target) <= 0.003 * band.target; };
     const auto done = [&] { return best.inBand && close(best.time); };
-    const auto fine = [&](int s) {
-        // After checkpoint 1 last: the drive from there to the line is the least alike from race to race.
-        for (int waitAt : {0, 2, 1}) {
-            double delay = band.target - times[s];
-            std::vector<double> tried;
-            for (int attempt = 0; attempt < 6 && !done(); ++attempt) {
-                double wait = std::max(0.0, std::round(delay * 100) / 100);
-                for (double w : tried)
-                    if (std::abs(w - wait) < 0.05)
-                        wait = std::max(0.0, std::round((wait + 0.61 * (attempt + 1)) * 100) / 100);
-                tried.push_back(wait);
-                const auto got = raced(s, wait, waitAt);
-                if (!got) {
-                    delay =
-                        wait + (attempt % 2 ? -0.37 : 0.29);  // a wait that strands the car: try beside it
-                    continue;
+    // One series of waits at a skill: each wait follows from the race before it, so the series is the
+    // same whoever races it.
+    struct Series {
+        int waitAt = 0;
+        double delay = 0;
+        std::vector<double> tried;
+        int attempt = 0;
+    };
+    const auto nextWait = [](Series& se) {
+        double wait = std::max(0.0, std::round(se.delay * 100) / 100);
+        for (double w : se.tried)
+            if (std::abs(w - wait) < 0.05)
+                wait = std::max(0.0, std::round((wait + 0.61 * (se.attempt + 1)) * 100) / 100);
+        se.tried.push_back(wait);
+        return wait;
+    };
+    const auto afterRace = [&](Series& se, double wait, const std::optional<double>& got) {
+        // A wait that strands the car: try beside it.
+        se.delay = got ? wait + band.target - *got : wait + (se.attempt % 2 ? -0.37 : 0.29);
+        ++se.attempt;
+    };
+    // After checkpoint 1 last: the drive from there to the line is the least alike from race to race.
+    constexpr int kWaitsAt[] = {0, 2, 1};
+    // The next race of every series of these skills not yet raced, as far as the memo already tells how
+    // each goes on, offered to idle workers: the series of a run then race side by side.
+    std::optional<Offer> lookahead;
+    const auto offerSeries = [&](const std::vector<int>& skills) {
+        std::vector<Ask> asks;
+        for (int s : skills)
+            for (int waitAt : kWaitsAt) {
+                Series se{waitAt, band.target - times[s], {}, 0};
+                while (se.attempt < 6) {
+                    const double wait = nextWait(se);
+                    const Ask a{s, wait, waitAt, std::nullopt};
+                    Levers l;
+                    const auto known = memo.find(RaceMemo::keyOf(orderOf(id, a, l), l), std::nullopt);
+                    if (!known) {
+                        asks.push_back(a);
+                        break;
+                    }
+                    afterRace(se, wait, *known);
                 }
+            }
+        lookahead.reset();
+        lookahead.emplace(memo, id, asks, false);
+    };
+    const auto fine = [&](int s, const std::vector<int>& ahead) {
+        for (int waitAt : kWaitsAt) {
+            Series se{waitAt, band.target - times[s], {}, 0};
+            while (se.attempt < 6 && !done()) {
+                const double wait = nextWait(se);
+                offerSeries(ahead);
+                const auto got = raced(s, wait, waitAt);
+                afterRace(se, wait, got);
+                if (!got) continue;
                 const double t = *got;
-                delay = wait + band.target - t;
                 const bool in = band.holds(t);
                 if ((in && !best.inBand) ||
                     (in == best.inBand && std::abs(t - band.target) < std::abs(best.time - band.target)))
                     best = {s, t, wait, true, in, waitAt};
             }
         }
+        lookahead.reset();
     };
     std::vector<int> quicker;
     for (const auto& [s, t] : times)
         if (t <= band.target) quicker.push_back(s);
     std::sort(quicker.begin(), quicker.end(), [&](int a, int b) { return times[a] > times[b]; });
     if (quicker.size() > 3) quicker.resize(3);
-    for (int s : quicker)
-        if (!done()) fine(s);
+    for (std::size_t k = 0; k < quicker.size(); ++k)
+        if (!done()) fine(quicker[k], {quicker.begin() + static_cast<std::ptrdiff_t>(k), quicker.end()});
     // Still outside the band: the skills not yet raced, nearest the best one first, each quick enough
     // given its turn, until one lands in the band.
     if (!best.inBand) {
@@ -271,19 +468,28 @@ Found search(const RunId& id, const Band& band, const std::filesystem::path& roo
             if (!times.count(s)) rest.push_back(s);
         std::sort(rest.begin(), rest.end(),
                   [&](int a, int b) { return std::abs(a - best.skill) < std::abs(b - best.skill); });
+        std::vector<Ask> asks;
+        for (int s : rest) asks.push_back({s, 0, 0, cutoff});
+        const Offer offer(memo, id, asks, false);
         for (int s : rest) {
             if (best.inBand) break;
             const auto t = timeAt(s, cutoff);
             if (t && band.holds(*t))
                 best = {s, *t, 0, true, true, 0};
             else if (t && *t <= band.target)
-                fine(s);
+                fine(s, {s});
         }
     }
     // Still outside: where a wait does not move the time by about the wait (level 6 in rotation, whose runs
     // come home only in windows, and a longer wait can meet a quicker one), a scan of waits at its skill.
     if (!best.inBand) {
         const int s = best.skill;
+        // Each wait is a race of its own: the other workers race the scan ahead before their next run, and
+        // the first in its order that lands in the band is taken, whichever worker raced it.
+        std::vector<Ask> asks;
+        for (int waitAt : {1, 2})
+            for (int k = 1; k <= 40; ++k) asks.push_back({s, k * 0.5, waitAt, cutoff});
+        const Offer offer(memo, id, asks, true);
         for (int waitAt : {1, 2})
             for (int k = 1; k <= 40 && !best.inBand; ++k)
                 if (const auto t = raced(s, k * 0.5, waitAt, cutoff); t && band.holds(*t))
@@ -380,15 +586,20 @@ int runSearchCommand(const std::vector<std::string>& args) {
             if (runs[a].run != runs[b].run) return runs[a].run < runs[b].run;
             return length(a) > length(b);
         });
-        const auto results = inWorkers(which.size(), jobs, [&](std::size_t k) {
-            const std::size_t i = which[k];
-            if (!bands[i]) return WorkResult{true, false, "no star times for its level"};
-            const Found f = search(runs[i], *bands[i], root, memo, fullRaces);
-            char line[128];
-            std::snprintf(line, sizeof line, "%d %d %.2f %.2f %d", f.skill, f.inBand ? 1 : 0, f.time, f.delay,
-                          f.waitAt);
-            return WorkResult{true, f.finished, f.finished ? line : "no skill level finishes the race"};
-        });
+        const auto results = inWorkers(
+            which.size(), jobs,
+            [&](std::size_t k) {
+                const std::size_t i = which[k];
+                if (!bands[i]) return WorkResult{true, false, "no star times for its level"};
+                const Found f = search(runs[i], *bands[i], root, memo, fullRaces);
+                char line[128];
+                std::snprintf(line, sizeof line, "%d %d %.2f %.2f %d", f.skill, f.inBand ? 1 : 0, f.time,
+                              f.delay, f.waitAt);
+                return WorkResult{true, f.finished, f.finished ? line : "no skill level finishes the race"};
+            },
+            memo.dir.empty() ? std::function<bool(bool)>{}
+                             : [&](bool itemsLeft) { return raceAhead(root, memo, fullRaces, itemsLeft); });
+        memo.clearClaims();
         for (std::size_t k = 0; k < which.size(); ++k) {
             Searched& s = found[which[k]];
             const WorkResult& w = results[k];

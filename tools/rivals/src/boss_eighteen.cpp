@@ -1,0 +1,408 @@
+// Level 18's battle is flown in zero gravity through a cave whose floor course runs through two loops the
+// flight cannot enter, so the driver keeps a way of its own, read off the level's shape: up between the
+// floor's skulls to the coin creatures (the car comes with no Rezur, and the fight's fireballs take it),
+// over the skulls and down beside the second loop to the chain wheel; up the right wall past the lower
+// deck, along under the ceiling through the gauntlets' switch and their opened cage; down into the arena
+// by its left sound sensor, clear of the finish. In the fight it sweeps across the boss's line of fire
+// while the boss shoots from a new spot, then rams the first form wheels first while it stands over the
+// arena deck; while the boss is under the deck it waits over the gravity switch, for the boss's spell
+// there turns normal gravity on, and the car, set down on the deck, drives onto the switch. The second
+// form is struck only by the gold ball: the car takes the ball on its rope and circles the boss, so the
+// ball it tows swings in. Then up through the finish and round the laps left.
+#include "boss_eighteen.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+#include "app/state/globals.hpp"
+#include "player.hpp"
+#include "race/boss_battle.hpp"
+#include "race/driving.hpp"
+#include "race/level_objects.hpp"
+#include "race/race_context.hpp"
+
+namespace rivals {
+
+using levelgen::Vec;
+
+namespace {
+
+// Cruising between waypoints, and the reach at which a waypoint counts as passed (px/s, px).
+constexpr double kCruise = 420, kReach = 110;
+// The arena deck (its top at -2820, 120 thick, x -1500..1500) with a margin.
+constexpr double kDeckLeft = -1560, kDeckRight = 1560, kDeckTop = -2880, kDeckBottom = -2640;
+// Where the car waits for the boss's gravity spell: over the gravity switch, wheels down.
+constexpr Vec kOverSwitch{0, -2945};
+// On the deck in normal gravity, closer than this (px) to the switch it jumps.
+constexpr double kOnSwitch = 45;
+// Circling the second form (px from the middle of its body, px/s), aiming kOrbitLead radians ahead.
+constexpr double kOrbitRadius = 270, kOrbitSpeed = 360, kOrbitLead = 0.7;
+// The boss's shots from a new spot come within kShotsFor s; meanwhile the car sweeps at kDodgeSpeed.
+constexpr double kShotsFor = 2.5, kDodgeSpeed = 400;
+// The sweep across the line of fire over the deck runs between these heights; a boss closer than
+// kRamAtOnce when it lands is rammed at once.
+constexpr double kDodgeHigh = -3800, kDodgeLow = -2990, kRamAtOnce = 250, kDodgeRun = 900;
+// The second form's shots, after it shows on a spot, come within kSecondShotsFor s; meanwhile the car
+// goes round it kOrbitOutRadius px out at kOrbitOutSpeed px/s.
+constexpr double kSecondShotsFor = 3.6, kOrbitOutRadius = 520, kOrbitOutSpeed = 430;
+// A loose gold ball closer than this (px) is fetched in the first form.
+constexpr double kFetchBall = 700;
+// Ramming the first form: far off the car closes at kRamCruise; within kRamNear it turns the wheels to
+// the boss and coasts in (`coastWheelsFirst`), pushing again below kRamSlow.
+constexpr double kRamCruise = 420, kRamNear = 300, kRamSlow = 40;
+// Slower than kStuck px/s for kStuckFor s on the way: it backs off for kBackFor s.
+constexpr double kStuck = 35, kStuckFor = 1.2, kBackFor = 0.8;
+
+// Up between the second and third skulls to the coin creatures under the lower deck's left half: the
+// Rezur the fight's fireballs take.
+const std::vector<Vec> kToCoins = {{-300, -350}, {-420, -1300}, {-1500, -1500}};
+// The floor run to the chain wheel: up right of the third skull, over the fourth and down between the
+// second loop and the last skull.
+const std::vector<Vec> kToChainWheelFromFloor = {{650, -350},   {700, -1350}, {2300, -1470},
+                                                 {2520, -1250}, {2520, -450}, {2440, -230}};
+// The same from the finish over the arena: down the right past the lower deck's end.
+const std::vector<Vec> kToChainWheelFromTop = {{900, -4150},  {1900, -3700}, {2800, -3000}, {2780, -2300},
+                                               {2750, -1450}, {2520, -1300}, {2520, -450},  {2440, -230}};
+// From the chain wheel up the right wall to the ceiling, along under it through the gauntlets' switch.
+const std::vector<Vec> kToSwitch = {{2520, -450},  {2520, -1300}, {2750, -1450}, {2790, -2300}, {2830, -3600},
+                                    {2800, -4850}, {2650, -5125}, {2400, -5128}, {2150, -5110}};
+// On under the fifth portal, over the hidden wall beyond it (60 x 300 at (1200, -4888), under the ceiling
+// at -5200), to the cage and through it.
+const std::vector<Vec> kToGauntlets = {{1850, -4870}, {1400, -4860}, {1300, -5125}, {1050, -5125},
+                                       {880, -5090},  {594, -5090},  {420, -5090}};
+// Down into the arena clear of the finish, to the left sound sensor: the fight starts with the boss on
+// its first spot at the arena's other end, farther than its fire carries.
+const std::vector<Vec> kToArena = {{400, -4700}, {400, -3900}, {-500, -3650}, {-1100, -3350}, {-1285, -3020}};
+// From the gauntlets to the finish, crossing it downwards; from the arena up through it.
+const std::vector<Vec> kFinishFromCage = {{350, -4700}, {0, -4300}, {0, -3950}};
+const std::vector<Vec> kFinishFromArena = {{-150, -3300}, {0, -3700}, {0, -4200}};
+
+}  // namespace
+
+void BossEighteen::fly(Vec to, double speed) {
+    const double now = pd_->now_, dist = length(to - p_);
+    if (length(v_) > kStuck || dist < 150) slowSince_ = now;
+    if (now - slowSince_ > kStuckFor && now >= backUntil_) {
+        // Backing off the way it came, a little to the side, the other side each time.
+        const Vec u = unit(to - p_);
+        side_ = -side_;
+        backWay_ = unit(u * -1 + Vec{-u.y, u.x} * (0.6 * side_));
+        backUntil_ = now + kBackFor, slowSince_ = now;
+        if (pd_->trace_) std::fprintf(stderr, "  backing off at (%.0f, %.0f)\n", p_.x, p_.y);
+    }
+    if (now < backUntil_) return pd_->aimVelocity(*rec_, *r_, *d_, backWay_ * 220);
+    pd_->aimVelocity(*rec_, *r_, *d_,
+                     dist > 1 ? unit(to - p_) * std::min(speed, std::max(60.0, 1.5 * dist)) : Vec{});
+}
+
+bool BossEighteen::flyLeg(Leg leg, const std::vector<Vec>& way, double reach) {
+    if (leg_ != leg) {
+        leg_ = leg;
+        next_ = 0;
+        for (std::size_t i = 1; i < way.size(); ++i)
+            if (length(way[i] - p_) < length(way[next_] - p_)) next_ = i;
+        if (pd_->trace_)
+            std::fprintf(stderr, "  leg %d from waypoint %zu at %.2f s\n", static_cast<int>(leg), next_,
+                         qv::globals().roundedTime);
+    }
+    while (next_ + 1 < way.size() && length(way[next_] - p_) < reach) ++next_;
+    const bool last = next_ + 1 == way.size();
+    if (leg == Leg::ToArena)
+        flyInArena(way[next_], last ? 300 : kCruise);
+    else
+        fly(way[next_], last ? 300 : kCruise);
+    return last && length(way[next_] - p_) < reach;
+}
+
+namespace {
+
+struct Box {
+    double x0, y0, x1, y1;
+};
+
+// Whether the segment a-b passes through the box (Liang-Barsky clipping).
+bool crosses(Vec a, Vec b, const Box& k) {
+    double t0 = 0, t1 = 1;
+    const Vec d = b - a;
+    auto clip = [&](double p, double q) {
+        if (p == 0) return q >= 0;
+        const double t = q / p;
+        if (p < 0) {
+            if (t > t1) return false;
+            t0 = std::max(t0, t);
+        } else {
+            if (t < t0) return false;
+            t1 = std::min(t1, t);
+        }
+        return true;
+    };
+    return clip(-d.x, a.x - k.x0) && clip(d.x, k.x1 - a.x) && clip(-d.y, a.y - k.y0) &&
+           clip(d.y, k.y1 - a.y) && t0 <= t1;
+}
+
+// The corners the way round the decks and the arena's door goes by.
+const Vec kCorners[] = {{-1760, -3020}, {-1760, -2500}, {1760, -3020}, {1760, -2500}, {-3250, -2200},
+                        {-3250, -1700}, {2850, -2200},  {2850, -1700}, {1450, -3560}, {-480, -4200},
+                        {480, -4200},   {-480, -3900},  {480, -3900}};
+
+}  // namespace
+
+void BossEighteen::flyInArena(Vec to, double speed) {
+    // The decks (and the arena's door wherever it stands), widened by the car's reach.
+    std::vector<Box> rock = {{kDeckLeft, kDeckTop, kDeckRight, kDeckBottom}, {-3060, -2070, 2660, -1830}};
+    // Before the win the finish is kept clear of: with both items taken it would end the first lap,
+    // and the fight is started only in the first.
+    if (!qv::globals().bossBattleWon) rock.push_back({-380, -4130, 380, -3970});
+    if (auto* o = r_->kind<qv::race::Switches>(); o && o->lockBlock2)
+        rock.push_back(
+            {o->lockBlock2->x - 80, o->lockBlock2->y - 300, o->lockBlock2->x + 80, o->lockBlock2->y + 300});
+    // A box the car is already in (pushed there) is left by the straight way.
+    std::erase_if(rock,
+                  [&](const Box& k) { return p_.x > k.x0 && p_.x < k.x1 && p_.y > k.y0 && p_.y < k.y1; });
+    auto clear = [&](Vec a, Vec b) {
+        return std::none_of(rock.begin(), rock.end(), [&](const Box& k) { return crosses(a, b, k); });
+    };
+    if (clear(p_, to)) return fly(to, speed);
+    // The shortest way by the corners (a handful of points: plain Dijkstra).
+    std::vector<Vec> pts = {p_};
+    for (const Vec& c : kCorners) pts.push_back(c);
+    pts.push_back(to);
+    const std::size_t n = pts.size();
+    std::vector<double> dist(n, 1e18);
+    std::vector<std::size_t> prev(n, 0);
+    std::vector<bool> done(n, false);
+    dist[0] = 0;
+    for (std::size_t round = 0; round < n; ++round) {
+        std::size_t u = n;
+        for (std::size_t i = 0; i < n; ++i)
+            if (!done[i] && (u == n || dist[i] < dist[u])) u = i;
+        if (u == n || dist[u] >= 1e18) break;
+        done[u] = true;
+        for (std::size_t i = 0; i < n; ++i)
+            if (!done[i] && dist[u] + length(pts[i] - pts[u]) < dist[i] && clear(pts[u], pts[i]))
+                dist[i] = dist[u] + length(pts[i] - pts[u]), prev[i] = u;
+    }
+    if (dist[n - 1] >= 1e18) return fly(to, speed);
+    std::size_t step = n - 1;
+    while (prev[step] != 0) step = prev[step];
+    fly(pts[step], step == n - 1 ? speed : kCruise);
+}
+
+void BossEighteen::hover(Vec at) {
+    // Near the spot and slow: the stick up, so the car hangs wheels down.
+    if (length(at - p_) < 40 && length(v_) < 50) {
+        if (pd_->pedal_ != 0) return (void)pd_->setPedal(*rec_, 0);
+        if (pd_->aimed_.y > -0.95) pd_->pushStick(*rec_, *d_, Vec{0, -1});
+        return;
+    }
+    flyInArena(at, 250);
+}
+
+bool BossEighteen::act(PlayerDriver& pd, engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r,
+                       qv::race::Drive& d) {
+    pd_ = &pd, rec_ = &rec, r_ = &r, d_ = &d;
+    const qv::Globals& g = qv::globals();
+    qv::race::BossBattle* b = qv::race::bossBattle();
+    if (!b) return false;
+    if (g.inPortal) return true;  // the cut-scene carries the car into the arena
+    p_ = {r.bodyGroup->x, r.bodyGroup->y};
+    v_ = {r.bodyPhys->linearVelocity().x, r.bodyPhys->linearVelocity().y};
+    if (g.lapCount != lastLap_) lastLap_ = g.lapCount, leg_ = Leg::None;
+    if (r.gravityMode != "norm") onDeck_ = false;
+    if (pd_->trace_ && g.bossFightStarted && g.coinsCollected != lastRezur_) {
+        std::fprintf(stderr,
+                     "  Rezur %d -> %d at %.2f s, car (%.0f, %.0f) v (%.0f, %.0f), boss spot %d at (%.0f, "
+                     "%.0f) shown %.2f s\n",
+                     lastRezur_, g.coinsCollected, g.roundedTime, p_.x, p_.y, v_.x, v_.y, b->bossSpot,
+                     b->pig ? b->pig->x : 0.0, b->pig ? b->pig->y : 0.0, pd.now_ - shownSince_);
+        lastRezur_ = g.coinsCollected;
+    }
+    if (g.bossFightStarted && !g.bossBattleWon) {
+        if (leg_ != Leg::Fight) leg_ = Leg::Fight;
+        watchSpot();
+        if (g.bossForm == 2)
+            fightSecondForm();
+        else
+            fightFirstForm();
+        return true;
+    }
+    auto* o = r.kind<qv::race::Switches>();
+    const bool caged = o && o->lockBlock && o->lockBlock->y < 0;
+    // The coin creatures first: the car comes to the cave with no Rezur and a fireball takes 25.
+    const qv::EnemyBox* coin = nullptr;
+    if (g.lapCount == 1 && !g.bossFightStarted)
+        for (const auto& e : g.enemyTable)
+            if (auto m = e.enemy.lock(); m && qv::race::objType(m.get()) == "enemyCoins" && m->parent())
+                if (!coin || length(Vec{m->x, m->y} - p_) <
+                                 length(Vec{coin->enemy.lock()->x, coin->enemy.lock()->y} - p_))
+                    coin = &e;
+    if (coin) {
+        const auto m = coin->enemy.lock();
+        const Vec at{m->x, m->y};
+        if (length(at - p_) < 700 || (leg_ == Leg::ToCoins && next_ + 1 == kToCoins.size()))
+            fly(at, 320);
+        else
+            flyLeg(Leg::ToCoins, kToCoins, kReach);
+    } else if (g.checkPoint1Count == 0) {
+        if (leg_ != Leg::ToChainWheel) fromTop_ = p_.y < -2000;
+        flyLeg(Leg::ToChainWheel, fromTop_ ? kToChainWheelFromTop : kToChainWheelFromFloor, kReach);
+    } else if (g.checkPoint2Count == 0) {
+        // Through the switch, back and through again until the cage is seen open.
+        if (!caged)
+            flyLeg(Leg::ToGauntlets, kToGauntlets, kReach);
+        else if (flyLeg(Leg::ToSwitch, kToSwitch, kReach))
+            next_ = kToSwitch.size() - 3;
+    } else if (!g.bossFightStarted && g.lapCount == 1) {
+        flyLeg(Leg::ToArena, kToArena, 60);
+    } else {
+        flyLeg(Leg::ToFinish, p_.y > -3500 && std::abs(p_.x) < 1600 ? kFinishFromArena : kFinishFromCage,
+               kReach);
+    }
+    return true;
+}
+
+void BossEighteen::onTheSwitch() {
+    // Normal gravity on the arena deck: drive to the switch, and jump there, for only the car's body
+    // (not a wheel) turns it, and the switch stands over the body of a car that drives over it. Which
+    // pedal drives towards it is read off where the car's nose points when it is set down, and put
+    // right by how the car goes: moving away on one, it takes the other.
+    const double dx = kOverSwitch.x - p_.x;
+    if (!onDeck_) {
+        // The spell finds the car tilted anything up to 140 degrees; the gas drives it nose first.
+        onDeck_ = true;
+        const double nose = std::cos(r_->bodyGroup->rotation * std::numbers::pi / 180);
+        toward_ = nose * dx >= 0 ? 1 : 2;
+        if (pd_->trace_)
+            std::fprintf(stderr, "  on the deck at (%.0f, %.0f) angle %.0f: pedal %d to the switch\n", p_.x,
+                         p_.y, r_->bodyGroup->rotation, toward_);
+    }
+    if (pd_->pedal_ && std::abs(v_.x) > 50 && v_.x * dx < 0 && std::abs(dx) > kOnSwitch)
+        toward_ = pd_->pedal_ == 1 ? 2 : 1;
+    // A car rolling over the switch is under it for a glance: the jump is pressed a little early.
+    if (std::abs(dx) < kOnSwitch + 0.15 * std::max(0.0, v_.x * (dx > 0 ? 1 : -1))) {
+        if (pd_->now_ - lastJump_ > 1 && pd_->tap(*rec_, "jumpButton")) return (void)(lastJump_ = pd_->now_);
+        pd_->setPedal(*rec_, 0);
+        return;
+    }
+    // Held up on the way (the gold ball fallen onto the deck): over it with a jump.
+    if (std::abs(v_.x) > 40) movingSince_ = pd_->now_;
+    if (pd_->now_ - movingSince_ > 1 && pd_->now_ - lastJump_ > 1.5 && pd_->tap(*rec_, "jumpButton"))
+        return (void)(lastJump_ = pd_->now_);
+    // Near it, slowly: off the pedal while faster than a walk, the other pedal while much faster.
+    const double closing = v_.x * (dx > 0 ? 1 : -1);
+    if (closing > std::max(160.0, 3 * std::abs(dx))) return (void)pd_->setPedal(*rec_, toward_ == 1 ? 2 : 1);
+    pd_->setPedal(*rec_, closing > std::max(80.0, 1.5 * std::abs(dx)) ? 0 : toward_);
+}
+
+void BossEighteen::watchSpot() {
+    const qv::Globals& g = qv::globals();
+    qv::race::BossBattle* b = qv::race::bossBattle();
+    if (b->bossSpot == lastSpot_) return;
+    // A new spot: a boss close by is rammed at once (a hit takes its pending shots with it); one
+    // farther off fires along a line about level with the car, so the car sweeps up or down across it.
+    lastSpot_ = b->bossSpot, shownSince_ = pd_->now_, arrivedAt_ = 1e9;
+    if (pd_->trace_)
+        std::fprintf(stderr,
+                     "  boss to spot %d at %.2f s (count %d), car (%.0f, %.0f), hits %d form %d gravity %s\n",
+                     b->bossSpot, qv::globals().roundedTime, b->count, p_.x, p_.y, g.pigHit, g.bossForm,
+                     r_->gravityMode.c_str());
+    const auto spot = qv::race::bossSpotPoint(18, b->bossSpot);
+    const Vec at{spot.x, spot.y};
+    ramAtOnce_ = length(at - p_) < kRamAtOnce;
+    // Across the line of fire, whichever way leaves the more room.
+    const Vec u = unit(p_ - at), across{-u.y, u.x};
+    auto inRoom = [](Vec q) {
+        return Vec{std::clamp(q.x, -1350.0, 1150.0), std::clamp(q.y, kDodgeHigh, kDodgeLow)};
+    };
+    const Vec one = inRoom(p_ + across * kDodgeRun), other = inRoom(p_ - across * kDodgeRun);
+    dodgeTo_ = length(one - p_) >= length(other - p_) ? one : other;
+}
+
+void BossEighteen::fightFirstForm() {
+    const qv::Globals& g = qv::globals();
+    qv::race::BossBattle* b = qv::race::bossBattle();
+    if (r_->gravityMode == "norm") return onTheSwitch();
+    const bool shows = b->pig && g.enemyContact && b->pig->isVisible && b->pig->alpha > 0;
+    // Under the deck (spots 2 and 3) the boss is left alone: its spell there is waited for over the switch.
+    if (!shows || b->bossSpot == 2 || b->bossSpot == 3) return hover(kOverSwitch);
+    const Vec target{b->pig->x, b->pig->y + 15};
+    // The boss shoots three times at where the car is, 1.0-2.2 s after it lands on a spot: until then
+    // the car circles wide of it, moving across its line of fire; then it goes in.
+    if (pd_->now_ - shownSince_ < kShotsFor && !ramAtOnce_) {
+        // A loose gold ball close by is taken on the rope meanwhile: the second form needs it at hand.
+        if (!g.jointMade && b->goldBall && length(Vec{b->goldBall->x, b->goldBall->y} - p_) < kFetchBall)
+            return flyInArena({b->goldBall->x, b->goldBall->y}, kDodgeSpeed);
+        return fly(dodgeTo_, kDodgeSpeed);
+    }
+    const double dist = length(target - p_);
+    const Vec u = unit(target - p_);
+    const double along = v_.x * u.x + v_.y * u.y;
+    const Vec side = v_ - u * along;
+    if (dist > kRamNear) return flyInArena(target, std::min(kRamCruise, 1.5 * dist));
+    if (along < kRamSlow) return pd_->aimVelocity(*rec_, *r_, *d_, u * (kRamSlow * 2));
+    // Wheels to the boss: the stick the other way; the gas only to brake a fast approach.
+    pd_->coastWheelsFirst(*rec_, *d_, unit(u * -1 - side * 0.01), along);
+}
+
+void BossEighteen::fightSecondForm() {
+    const qv::Globals& g = qv::globals();
+    qv::race::BossBattle* b = qv::race::bossBattle();
+    if (r_->gravityMode == "norm") return onTheSwitch();
+    const bool shows = b->pig && g.enemyContact && b->pig->isVisible && b->pig->alpha > 0;
+    if (pd_->trace_ && pd_->now_ - ballTraced_ > 1)
+        ballTraced_ = pd_->now_,
+        std::fprintf(
+            stderr,
+            "  second form: ball (%.0f, %.0f) roped %d boss spot %d shows %d hits %d car (%.0f, %.0f) "
+            "v (%.0f, %.0f)\n",
+            b->goldBall ? b->goldBall->x : 0.0, b->goldBall ? b->goldBall->y : 0.0, g.jointMade, b->bossSpot,
+            shows, g.pigHit, p_.x, p_.y, v_.x, v_.y);
+    // Under the deck the boss is left alone, as in the first form; its spell drops the rope.
+    if (b->bossSpot == 2 || b->bossSpot == 3) return hover(kOverSwitch);
+    // The boss's three shots come 1.0-2.2 s after it shows on a spot, each at where the car is then:
+    // meanwhile the car keeps going round the boss, well out, so every shot passes behind it.
+    if (shows && arrivedAt_ > pd_->now_) {
+        arrivedAt_ = pd_->now_;
+        if (pd_->trace_)
+            std::fprintf(stderr, "  shows at spot %d %.2f s after it left (now %.2f)\n", b->bossSpot,
+                         pd_->now_ - shownSince_, pd_->now_);
+    }
+    if (shows && pd_->now_ - arrivedAt_ < kSecondShotsFor) return orbitOut({b->pig->x, b->pig->y + 65});
+    // The gold ball, wherever it floats (the fight knocks it off its rest).
+    if (!g.jointMade)
+        return b->goldBall ? flyInArena({b->goldBall->x, b->goldBall->y}, 300) : hover(kOverSwitch);
+    if (!shows) return hover(kOverSwitch);
+    // Circle the boss: the towed ball swings in on the inside of the car's circle.
+    circle({b->pig->x, b->pig->y + 65}, kOrbitRadius, kOrbitSpeed);
+}
+
+void BossEighteen::orbitOut(Vec c) {
+    const Vec d = p_ - c;
+    const double r = std::max(1.0, length(d));
+    const Vec u = d * (1 / r), t = Vec{-u.y, u.x} * turn_;
+    const Vec vel = t * kOrbitOutSpeed + u * std::clamp(kOrbitOutRadius - r, -200.0, 200.0);
+    // The room round the boss (as in circle): a wall ahead turns the car round the other way.
+    const bool over = c.y < (kDeckTop + kDeckBottom) / 2;
+    const Vec ahead = p_ + vel * 0.6;
+    const bool out = ahead.x < -1350 || ahead.x > 1150 || ahead.y < (over ? -3900 : kDeckBottom + 90) ||
+                     ahead.y > (over ? kDeckTop - 90 : -2110);
+    if (out && pd_->now_ - turnedAt_ > 1) turn_ = -turn_, turnedAt_ = pd_->now_;
+    pd_->aimVelocity(*rec_, *r_, *d_, vel);
+}
+
+void BossEighteen::circle(Vec c, double radius, double speed) {
+    if (length(c - p_) > radius + 250) return flyInArena(c + unit(p_ - c) * radius, kCruise);
+    const double at = std::atan2(p_.y - c.y, p_.x - c.x);
+    Vec to = c + Vec{std::cos(at + turn_ * kOrbitLead), std::sin(at + turn_ * kOrbitLead)} * radius;
+    // Kept inside the room round the boss: over the deck, under the lower deck's top, clear of the door.
+    const bool over = c.y < (kDeckTop + kDeckBottom) / 2;
+    const double top = over ? -3900 : kDeckBottom + 90, bottom = over ? kDeckTop - 90 : -2110;
+    to = {std::clamp(to.x, -1350.0, 1150.0), std::clamp(to.y, top, bottom)};
+    // Pressed into a side of the room: round the other way.
+    if (length(to - p_) < 90) turn_ = -turn_;
+    fly(to, speed);
+}
+
+}  // namespace rivals
