@@ -431,12 +431,12 @@ void bossWheelHit(BossBattle& b, engine::physics::Contact* contact) {
     // The second form only bounces the wheels off, at every contact: the gold ball is what hurts it.
     if (ctx.level == 18 && g.bossForm != 1) {
         if (contact) contact->setBounce(5);
-        g.bossBounceChannel = playOn(ctx.sounds.bossBounceSound, 20);
+        ctx.sounds.bossBounceChannel = playOn(ctx.sounds.bossBounceSound, 20);
         return;
     }
     if (!g.enemyContact) return;
     g.pigHit += 1;
-    g.punchChannel = playOn(ctx.sounds.punchSound, 30);
+    ctx.sounds.punchChannel = playOn(ctx.sounds.punchSound, 30);
     if (contact) contact->setBounce(3);
     g.enemyContact = false;
     b.pig->setSequence(ctx.level == 9 ? "getHit" : "hurt");

@@ -155,7 +155,7 @@ void Drive::controllerSetup() {
         ++d->surgeTapCount;
         if (d->surgeTapCount == 2 && g.boosted == 1) {
             RaceContext& c = *d->ctx;
-            g.nitroBoostChannel = playOn(c.sounds.nitroBoostSound, 17);
+            c.sounds.nitroBoostChannel = playOn(c.sounds.nitroBoostSound, 17);
             g.boosted = 0;
             --c.nitroLeft;
             c.nitroText->setText("= " + std::to_string(c.nitroLeft));
@@ -194,15 +194,15 @@ void Drive::flipGravity() {
         g.gravityOn = false;
         c.gravityFlipped = 1;
         if (gravityArrow) gravityArrow->yScale = g.currentInvert ? 1 : -1;
-        if (g.gravityUpChannel) audio::stop(g.gravityUpChannel);
-        g.gravityUpChannel = playOn(c.sounds.gravityUpSound, 3);
+        if (c.sounds.gravityUpChannel) audio::stop(c.sounds.gravityUpChannel);
+        c.sounds.gravityUpChannel = playOn(c.sounds.gravityUpSound, 3);
         scale = -1;
     } else {
         g.gravityOn = true;
         c.gravityFlipped = 0;
         if (gravityArrow) gravityArrow->yScale = g.currentInvert ? -1 : 1;
-        if (g.gravityDownChannel) audio::stop(g.gravityDownChannel);
-        g.gravityDownChannel = playOn(c.sounds.gravityDownSound, 4);
+        if (c.sounds.gravityDownChannel) audio::stop(c.sounds.gravityDownChannel);
+        c.sounds.gravityDownChannel = playOn(c.sounds.gravityDownSound, 4);
         scale = 1;
     }
     for (const auto& b : {c.bodyPhys, c.backWheelPhys, c.frontWheelPhys})
@@ -346,7 +346,7 @@ void Drive::pressPedal(bool gas) {
     if (g.gameIsActive != RaceActivity::Over) {
         audio::stop(11);
         audio::stop(6);
-        if (!g.inPortal) g.engineStartChannel = playOn(c.sounds.engineStartSound, 6);
+        if (!g.inPortal) c.sounds.engineStartChannel = playOn(c.sounds.engineStartSound, 6);
     }
     if (c.bodyPhys && ctx->backCanJump == 0 && ctx->frontCanJump == 0)
         c.bodyPhys->applyTorque(gas ? -25 : 25);
@@ -364,7 +364,7 @@ void Drive::releasePedal(bool gas) {
     if (g.gameIsActive != RaceActivity::Over) {
         audio::stop(11);
         audio::stop(6);
-        if (!g.inPortal) g.engineStopChannel = playOn(c.sounds.engineStopSound, 11);
+        if (!g.inPortal) c.sounds.engineStopChannel = playOn(c.sounds.engineStopSound, 11);
     }
 }
 
@@ -378,7 +378,7 @@ void Drive::accelStep() {
             g.perfectStart = false;
             g.boosted = 0;
             audio::setPitch(17, 2);
-            g.nitroBoostChannel = playOn(c.sounds.nitroBoostSound, 17);
+            c.sounds.nitroBoostChannel = playOn(c.sounds.nitroBoostSound, 17);
             for (const auto& w : {c.backWheelPhys, c.frontWheelPhys})
                 if (w) w->applyLinearImpulse(10.0 * c.carScale, 0, w->position().x, w->position().y);
             c.timer(1000, [] {
@@ -388,7 +388,7 @@ void Drive::accelStep() {
         } else if (g.wipeOutStart) {
             g.wipeOutStart = false;
             audio::setPitch(20, 0.7f);
-            g.wipeoutStartChannel = playOn(c.sounds.wipeoutStartSound, 20);
+            c.sounds.wipeoutStartChannel = playOn(c.sounds.wipeoutStartSound, 20);
             // Only the race's copy of the stats slows; the stored car record is never touched.
             c.playerCarTable.TOP_SPEED = raceTopSpeed * 0.1;
             c.timer(2000, [d] {
@@ -428,8 +428,8 @@ void Drive::jump() {
     const double p = c.playerCarTable.JUMP_POWER.value_or(0) * (c.gravityFlipped ? 1 : -1);
     for (const auto& w : {c.backWheelPhys, c.frontWheelPhys})
         if (w) w->applyLinearImpulse(0, p, w->position().x, w->position().y);
-    if (g.jumpChannel) audio::stop(g.jumpChannel);
-    g.jumpChannel = playOn(c.sounds.jumpSound, 5);
+    if (c.sounds.jumpChannel) audio::stop(c.sounds.jumpChannel);
+    c.sounds.jumpChannel = playOn(c.sounds.jumpSound, 5);
     const double r = g.carRotation;
     const bool upright = c.gravityFlipped ? (r >= 90 && r <= 270) : (r < 90 || r > 270);
     if (c.body3) c.body3->setSequence(upright ? "boostNorm" : "boostRev"), c.body3->play();
@@ -439,7 +439,7 @@ void Drive::surge(bool gas, int numTaps) {
     RaceContext& c = *ctx;
     Globals& g = globals();
     if (g.gameIsActive != RaceActivity::Running || c.nitroLeft <= 0 || numTaps != 2 || g.boosted != 1) return;
-    g.nitroBoostChannel = playOn(c.sounds.nitroBoostSound, 17);
+    c.sounds.nitroBoostChannel = playOn(c.sounds.nitroBoostSound, 17);
     g.boosted = 0;
     --c.nitroLeft;
     c.nitroText->setText("= " + std::to_string(c.nitroLeft));
@@ -538,7 +538,7 @@ void Drive::joyStickFrame() {
         g.perfectStart = false;
         g.boosted = 0;
         audio::setPitch(17, 2);
-        g.nitroBoostChannel = playOn(c.sounds.nitroBoostSound, 17);
+        c.sounds.nitroBoostChannel = playOn(c.sounds.nitroBoostSound, 17);
         for (const auto& w : {c.backWheelPhys, c.frontWheelPhys})
             if (w)
                 w->applyLinearImpulse(0.75 * xDirection, 0.75 * yDirection, w->position().x, w->position().y);
@@ -549,7 +549,7 @@ void Drive::joyStickFrame() {
     } else if (g.wipeOutStart) {
         g.wipeOutStart = false;
         audio::setPitch(20, 0.6f);
-        g.wipeoutStartChannel = playOn(c.sounds.wipeoutStartSound, 20);
+        c.sounds.wipeoutStartChannel = playOn(c.sounds.wipeoutStartSound, 20);
         c.bodyPhys->setLinearDamping(30);
         RaceContext* cp = &c;
         c.timer(2000, [cp] {

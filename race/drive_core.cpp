@@ -110,7 +110,7 @@ void Drive::startCountdown() {
         lamp("images/stopLightBackRound.png", "images/stopLightBack.png")->name = "stopLightPlate";
         c.timer(100, [d, lamp] {
             RaceContext& c = *d->ctx;
-            globals().count3Channel = playOn(c.sounds.count3Sound, 22);
+            c.sounds.count3Channel = playOn(c.sounds.count3Sound, 22);
             d->earlyPressCheck = c.addFrameListener([d](const engine::FrameEvent&) {
                 if (d->startControlHeld()) globals().started = kJumped;
             });
@@ -118,13 +118,13 @@ void Drive::startCountdown() {
                 RaceContext& c = *d->ctx;
                 if (!d->stopLightGroup) return;
                 lamp("images/stopLightRedRound.png", "images/stopLightRed.png")->name = "stopLightRed";
-                globals().count2Channel = playOn(c.sounds.count2Sound, 21);
+                c.sounds.count2Channel = playOn(c.sounds.count2Sound, 21);
                 c.timer(1000, [d, lamp] {
                     RaceContext& c = *d->ctx;
                     if (!d->stopLightGroup) return;
                     lamp("images/stopLightYellowRound.png", "images/stopLightYellow.png")->name =
                         "stopLightYellow";
-                    globals().count1Channel = playOn(c.sounds.count1Sound, 20);
+                    c.sounds.count1Channel = playOn(c.sounds.count1Sound, 20);
                     removeFrame(d->earlyPressCheck);
                     d->yellowPressCheck = c.addFrameListener([d](const engine::FrameEvent&) {
                         Globals& g = globals();
@@ -160,7 +160,7 @@ void Drive::startCountdown() {
                         if (d->stopLightGroup)
                             lamp("images/stopLightGreenRound.png", "images/stopLightGreen.png")->name =
                                 "stopLightGreen";
-                        g.countGoChannel = playOn(c.sounds.countGoSound, 19);
+                        c.sounds.countGoChannel = playOn(c.sounds.countGoSound, 19);
                         g.gameIsActive = RaceActivity::Running;
                         d->activateGame();
                         c.timer(1000, [d] {

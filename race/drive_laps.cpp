@@ -117,7 +117,7 @@ bool Drive::carBodyCollision(const engine::physics::CollisionEvent& e) {
                 // A flag that was never built leaves its checkpoint uncounted.
                 if (g.checkPoint1Count == 0 && c.redFlagColl) {
                     g.checkPoint1Count = 1;
-                    g.itemCollectChannel = playOn(c.sounds.itemCollectSound, 23);
+                    c.sounds.itemCollectChannel = playOn(c.sounds.itemCollectSound, 23);
                     rise(c, c.redFlagColl);
                 }
             } else {
@@ -128,7 +128,7 @@ bool Drive::carBodyCollision(const engine::physics::CollisionEvent& e) {
             if (c.level == 17) {
                 if (g.checkPoint2Count == 0 && c.greenFlagColl) {
                     g.checkPoint2Count = 1;
-                    g.itemCollectChannel = playOn(c.sounds.itemCollectSound, 23);
+                    c.sounds.itemCollectChannel = playOn(c.sounds.itemCollectSound, 23);
                     rise(c, c.greenFlagColl);
                 }
             } else if (g.checkPoint1Count > 0) {
@@ -138,13 +138,13 @@ bool Drive::carBodyCollision(const engine::physics::CollisionEvent& e) {
         } else if (c.level == 17 && (type == "checkPoint3Box" || type == "blueFlag")) {
             if (g.checkPoint3Count == 0 && c.blueFlagColl) {
                 g.checkPoint3Count = 1;
-                g.itemCollectChannel = playOn(c.sounds.itemCollectSound, 23);
+                c.sounds.itemCollectChannel = playOn(c.sounds.itemCollectSound, 23);
                 rise(c, c.blueFlagColl);
             }
         } else if (c.level == 17 && (type == "checkPoint4Box" || type == "yellowFlag")) {
             if (g.checkPoint4Count == 0 && c.yellowFlagColl) {
                 g.checkPoint4Count = 1;
-                g.itemCollectChannel = playOn(c.sounds.itemCollectSound, 23);
+                c.sounds.itemCollectChannel = playOn(c.sounds.itemCollectSound, 23);
                 rise(c, c.yellowFlagColl);
             }
         }
@@ -173,7 +173,7 @@ void Drive::finishRule() {
         finishRace();
     };
     auto next = [&](int lap, double last) {
-        g.lapCompleteChannel = playOn(c.sounds.lapComplete, 21);
+        c.sounds.lapCompleteChannel = playOn(c.sounds.lapComplete, 21);
         g.lapCount = lap;
         g.checkPoint1Count = g.checkPoint2Count = 0;
         setLap(lapLine(lap, laps), 1, 0, 0, 1, 1, 0);

@@ -30,7 +30,6 @@ void resetRaceFields(Globals& g) {
     // driving, jumps, surges and gravity
     g.singleJump = 0;
     g.moveSpeed = 0;
-    g.waitAccel = 0;
     g.carRotation = 0;
     g.boosted = 1;
     g.nitrosUsed = 0;
@@ -62,7 +61,6 @@ void resetRaceFields(Globals& g) {
     // sensors, switches, gates and cannons
     g.loopSensor1Count = g.loopSensor2Count = g.loopSensor3Count = 0;
     g.textSensor1Hit = g.textSensor2Hit = g.textSensor3Hit = g.textSensor4Hit = false;
-    g.special = 0;
     g.level13SwitchCount = 0;
     g.level11PortalsMet = false;
     g.portalsIn.clear();
@@ -92,14 +90,12 @@ void resetRaceFields(Globals& g) {
     g.bossTransforming = false;
     g.pigHit = 0;
     g.enemyContact = true;
-    g.fireBallHit = g.fireBallHit2 = g.fireBallMade = false;
-    g.activeFireBall.reset();
+    g.fireBallMade = false;
     g.goldBallMade = g.goldBallJoined = g.jointMade = false;
     g.carJoinedGoldBall1 = g.carJoinedGoldBall2 = false;
     g.touchingBallDoor = g.touchingBallDoor2 = g.touchingGoldFireBall = false;
     g.ballDoor2.reset();
-    g.delayContact = g.pigDestroyed = g.deleteFireBall2 = g.deleteFireBall3 = g.directPig = g.startEnemies =
-        nullptr;
+    g.delayContact = g.pigDestroyed = g.deleteFireBall3 = g.directPig = g.startEnemies = nullptr;
     // recorded rivals
     g.holo1RaceTable1 = g.holo1RaceTable2 = g.holo2RaceTable1 = g.holo2RaceTable2 = Json();
     g.holo3RaceTable1 = g.holo3RaceTable2 = Json();

@@ -41,9 +41,8 @@ bool take(PickupState& s, engine::DisplayObject* o) {
 }
 
 void coinPickup(RaceContext& ctx, engine::DisplayObject* coin) {
-    Globals& g = globals();
-    if (g.tileCollectChannel) engine::audio::stop(12);
-    g.tileCollectChannel = playOn(ctx.sounds.tileCollectSound, 12);
+    if (ctx.sounds.tileCollectChannel) engine::audio::stop(12);
+    ctx.sounds.tileCollectChannel = playOn(ctx.sounds.tileCollectSound, 12);
     auto flying = engine::display::newImageRect(ctx.levelObjectsBack.get(), "images/coin.png", 35, 33);
     flying->x = coin->x;
     flying->y = coin->y;

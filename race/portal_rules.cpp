@@ -65,7 +65,7 @@ void portalTeleport(RaceContext& ctx, int n) {
     }
     g.inPortal = true;
     play(o.entry(n).get(), "portalGo");
-    g.portalInChannel = playOn(ctx.sounds.portalInSound, 14);
+    ctx.sounds.portalInChannel = playOn(ctx.sounds.portalInSound, 14);
     const bool arena = arenaPortal(ctx.level, ctx.bossMode, n, g.superDuperSecretSwitchActivated);
     if (arena) {
         engine::audio::fade(1, 1000, 0);
@@ -81,7 +81,7 @@ void portalTeleport(RaceContext& ctx, int n) {
         moveParts(*c, entry.x, entry.y, 20, "", [c, p, n, arena] {
             c->timer(1000, [c, p, n, arena] {
                 Globals& g = globals();
-                g.portalOutChannel = playOn(c->sounds.portalOutSound, 15);
+                c->sounds.portalOutChannel = playOn(c->sounds.portalOutSound, 15);
                 if (arena) {
                     if (c->sounds.bgMusicChannel) engine::audio::stop(c->sounds.bgMusicChannel);
                     if (c->sounds.bgMusicChannel2) engine::audio::stop(c->sounds.bgMusicChannel2);

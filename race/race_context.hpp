@@ -75,6 +75,12 @@ struct RaceSounds {
     engine::audio::SoundHandle bossBounceSound, ghostSound, skullSound, pigSquealSound, punchSound,
         bossFightSound2, bossGrowSound;
     int bgMusicChannel = 0, bgMusicChannel2 = 0, secretSoundChannel2 = 0;
+    // The channel each effect last played on (0: not yet in this race).
+    int count1Channel = 0, count2Channel = 0, count3Channel = 0, countGoChannel = 0, engineStartChannel = 0,
+        engineStopChannel = 0, gravityUpChannel = 0, gravityDownChannel = 0, jumpChannel = 0,
+        nitroBoostChannel = 0, wipeoutStartChannel = 0, gravInChannel = 0, gravOutChannel = 0,
+        portalInChannel = 0, portalOutChannel = 0, bossBounceChannel = 0, punchChannel = 0,
+        lapCompleteChannel = 0, tileCollectChannel = 0, itemCollectChannel = 0;
     // Every handle above, for loading checks and disposal.
     std::vector<engine::audio::SoundHandle*> all();
 };

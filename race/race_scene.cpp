@@ -143,7 +143,6 @@ class GameScene : public engine::Scene {
             if (*h) engine::audio::dispose(*h), *h = {};
         g.portalsIn.clear();
         g.portalsOut.clear();
-        g.activeFireBall.reset();
         g.secretSwitch.reset();
         g.ballDoor2.reset();
         g.holo1RaceTable1 = g.holo1RaceTable2 = g.holo2RaceTable1 = g.holo2RaceTable2 = Json();
@@ -172,7 +171,7 @@ class GameScene : public engine::Scene {
                                    ctx.camera,
                                    ctx.sceneView})
             if (gr) gr->removeSelf();
-        g.startEnemies = g.directPig = g.delayContact = g.pigDestroyed = g.deleteFireBall2 = nullptr;
+        g.startEnemies = g.directPig = g.delayContact = g.pigDestroyed = nullptr;
         g.affectCoinsFunction = g.affectCoinsFunction2 = nullptr;
         g.battleLostFinish = g.coinsAtZero = g.deleteGoldBall = g.deleteGoldBall2 = g.teleportToStart =
             nullptr;

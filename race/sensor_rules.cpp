@@ -141,7 +141,7 @@ void tutorialSensor(RaceContext& ctx, SensorState& s, const std::string& type, b
 void tutorialGate(RaceContext& ctx, bool zero) {
     Globals& g = globals();
     if (zero && ctx.gravityMode == "norm") {
-        g.gravInChannel = playOn(ctx.sounds.gravSensorIn, 26);
+        ctx.sounds.gravInChannel = playOn(ctx.sounds.gravSensorIn, 26);
         ctx.gravityMode = "zeroGravity";
         rebuildControls();
         if (g.gravSensorHit) return;
@@ -160,7 +160,7 @@ void tutorialGate(RaceContext& ctx, bool zero) {
             g.gravSensorHit = true;
         });
     } else if (!zero && ctx.gravityMode == "zeroGravity") {
-        g.gravOutChannel = playOn(ctx.sounds.gravSensorOut, 27);
+        ctx.sounds.gravOutChannel = playOn(ctx.sounds.gravSensorOut, 27);
         ctx.gravityMode = "norm";
         g.boostSoundActive = false;
         audio::stop(7);

@@ -250,7 +250,7 @@ void bossItems(RaceContext& ctx, const std::string& type) {
         } else {
             moveAway(ctx, namedObject(ctx, "doorLock1"), 9000, 9000);
         }
-        g.itemCollectChannel = playOn(ctx.sounds.itemCollectSound, 23);
+        ctx.sounds.itemCollectChannel = playOn(ctx.sounds.itemCollectSound, 23);
         if (ctx.redWheel) ctx.redWheel->removeSelf();
         g.redWheelCollected = true;
         notice(nine ? "Red Wheel acquired... Defense Up" : "Chain Wheel acquired... The way forward is open");

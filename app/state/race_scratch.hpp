@@ -30,7 +30,6 @@ struct RaceScratch {
     // sounds of the race and the results scene, and the channels they last played on
     SoundRef appearSound;
     Channel appearChannel = 0;
-    Channel bossBounceChannel = 0;
     SoundRef bossDefeatedSound;
     Channel bossDefeatedChannel = 0;
     SoundRef bossFightSound;
@@ -38,32 +37,16 @@ struct RaceScratch {
     SoundRef bossGrowSound;
     SoundRef bossIntroSound;
     Channel bossIntroChannel = 0;
-    Channel count1Channel = 0;
-    Channel count2Channel = 0;
-    Channel count3Channel = 0;
-    Channel countGoChannel = 0;
     SoundRef doorSlamSound;
     Channel doorSlamChannel = 0;
-    Channel engineStartChannel = 0;
-    Channel engineStopChannel = 0;
     SoundRef flameOnSound;
     Channel flameOnChannel = 0;
-    Channel gravityDownChannel = 0;
-    Channel gravityUpChannel = 0;
-    Channel itemCollectChannel = 0;
-    Channel jumpChannel = 0;
-    Channel nitroBoostChannel = 0;
     Channel pigSquealChannel = 0;
-    Channel portalInChannel = 0;
-    Channel portalOutChannel = 0;
-    Channel punchChannel = 0;
     SoundRef raceFinishedSound;
     Channel raceFinishedChannel = 0;
     SoundRef silverArrowSound;
     SoundRef slamSound;
     Channel slamChannel = 0;
-    Channel tileCollectChannel = 0;
-    Channel wipeoutStartChannel = 0;
     Channel zeroGBoostChannel = 0;
     Channel bgMusicChannel = 0;
     Channel bgMusicChannel2 = 0;
@@ -72,9 +55,6 @@ struct RaceScratch {
     SoundRef bossSound;
     Channel bossSoundChannel = 0;
     Channel counterSoundChannel = 0;
-    Channel gravInChannel = 0;
-    Channel gravOutChannel = 0;
-    Channel lapCompleteChannel = 0;
     Fn playPigSound;  // starts the ambient creature-sound loop (levels 9 and 18)
     SoundRef raceFinishedSoundLoss;
     Channel raceLoseJingleChannel = 0;
@@ -93,7 +73,6 @@ struct RaceScratch {
     Fn activateButtons;
     // objects, lists, counters and flags
     ObjectRef MyStick;
-    ObjectRef activeFireBall;
     ObjectRef addedBg;
     ObjectRef addedBg2;
     double angle = 0;
@@ -133,14 +112,11 @@ struct RaceScratch {
     int currentInvert = 0;
     int currentMirror = 0;
     Fn delayContact;
-    Fn deleteFireBall2;
     Fn deleteFireBall3;
     Fn directPig;
     Fn displayBoosterCanon;
     bool enemyContact = true;
     std::vector<EnemyBox> enemyTable;
-    bool fireBallHit = false;
-    bool fireBallHit2 = false;
     bool fireBallMade = false;
     TimerId fireBallTimer;
     bool firstFrame = false;
@@ -200,7 +176,6 @@ struct RaceScratch {
     ObjectRef timerGateLine;  // the last green line of the timed gate
     bool silverArrowCollected = false;
     int singleJump = 0;
-    int special = 0;
     int special2 = 0;
     Fn startEnemies;
     int started = 0;  // the start light's verdict: 0, 5 (jumped), 1 (perfect due), 6 (wipe-out due)
@@ -216,7 +191,6 @@ struct RaceScratch {
     bool touchingBallDoor = false;
     bool touchingBallDoor2 = false;
     bool touchingGoldFireBall = false;
-    int waitAccel = 0;
     bool wipeOutStart = false;
 };
 
