@@ -1,7 +1,7 @@
-// Level layout modules: everything the race places in a level besides the terrain polygons.
+// Level layout modules: everything the race places in a level besides the terrain polygons. The layout is
+// read as data: the race keeps the objects it builds for a record in its own level objects, never here.
 #pragma once
 
-#include <any>
 #include <array>
 #include <optional>
 #include <string>
@@ -12,18 +12,13 @@
 
 namespace qv {
 
-// `name` slots hold no data: the race keeps the display object it builds for a record there.
-using ObjectSlot = std::any;
-
 struct ImageTile {
-    ObjectSlot name;
     std::string image;
     double width = 0, height = 0, x = 0, y = 0;
     std::optional<double> alpha;  // mid-ground tiles only
 };
 
 struct SensorBox {
-    ObjectSlot name;
     double x = 0, y = 0, width = 0, height = 0;
     std::string objType;
     double rotation = 0;
@@ -43,7 +38,6 @@ struct BodyParams {
 using PhysBody = std::variant<std::string, BodyParams>;
 
 struct BlockRecord {
-    ObjectSlot name;
     std::string image;
     double width = 0, height = 0, x = 0, y = 0, rotation = 0, alpha = 1;
     std::string objType;
@@ -77,7 +71,6 @@ struct SpriteSequence {
 // The sheet keys differ per list in the data files (switchLayout1, superSwitchLayout1, ...); here they
 // share one pair of fields.
 struct SwitchRecord {
-    ObjectSlot name;
     std::string image;
     double x = 0, y = 0, rotation = 0;
     std::optional<double> alpha;
@@ -92,7 +85,6 @@ struct SwitchList {
 };
 
 struct PortalRecord {
-    ObjectSlot name;
     double x = 0, y = 0, width = 0, height = 0, moveTime = 0;
     int portalNum = 0;
     std::string objType;
@@ -101,7 +93,6 @@ struct PortalRecord {
 };
 
 struct PathMove {
-    ObjectSlot name;
     std::optional<double> time;  // absent: the empty text, which leaves the block where it is
     double rotation = 0, x = 0, y = 0;
 };
@@ -132,7 +123,6 @@ struct MiniMapTable {
 };
 
 struct TimerGate {
-    ObjectSlot name;
     double x = 0, y = 0, width = 0, height = 0;
     std::string objType;
     double rotation = 0, alpha = 0;
@@ -193,13 +183,11 @@ struct Bubbles {
 };
 
 struct Flame {
-    ObjectSlot name;
     double x = 0, y = 0, rotation = 0;
     std::string sequence;
 };
 
 struct BoostCanon {
-    ObjectSlot name1, name2, name3;
     std::string image;
     double imageW = 0, imageH = 0, imageX = 0, imageY = 0, imageXScale = 1, imageYScale = 1;
     double x = 0, y = 0, width = 0, height = 0, rotation = 0;

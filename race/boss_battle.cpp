@@ -301,7 +301,7 @@ void levelNineDefeat(BossBattle& b) {
                              }));
     }
     const auto& table = ctx.levelLoad->lockBlockTable;
-    openArenaDoor(ctx, ctx.objects ? ctx.objects->lockBlock : nullptr,
+    openArenaDoor(ctx, ctx.kind<Switches>() ? ctx.kind<Switches>()->lockBlock : nullptr,
                   table.empty() ? nullptr : &table.front());
 }
 

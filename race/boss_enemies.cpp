@@ -8,6 +8,7 @@
 #include "engine/display/sprite/sprites.hpp"
 #include "engine/native/device.hpp"
 #include "race/boss_battle.hpp"
+#include "race/objects/coins.hpp"
 #include "race/world.hpp"
 
 namespace qv::race {

@@ -102,7 +102,7 @@ void levelEighteenDefeat(BossBattle& b) {
     if (b.pig) b.pig->removeSelf();
     b.pig.reset();
     const auto& table = ctx.levelLoad->lockBlockTable2;
-    openArenaDoor(ctx, ctx.objects ? ctx.objects->lockBlock2 : nullptr,
+    openArenaDoor(ctx, ctx.kind<Switches>() ? ctx.kind<Switches>()->lockBlock2 : nullptr,
                   table && !table->empty() ? &table->front() : nullptr);
 }
 
@@ -279,9 +279,10 @@ namespace {
 
 // The arena's switch shows the gravity now on.
 void showGravitySwitch(RaceContext& ctx, const char* sequence) {
-    if (!ctx.objects || !ctx.objects->gravitySwitchSprite) return;
-    ctx.objects->gravitySwitchSprite->setSequence(sequence);
-    ctx.objects->gravitySwitchSprite->play();
+    const Switches* o = ctx.kind<Switches>();
+    if (!o || !o->gravitySwitchSprite) return;
+    o->gravitySwitchSprite->setSequence(sequence);
+    o->gravitySwitchSprite->play();
 }
 
 // The controls and the world's gravity follow the gravity mode, as at a gravity zone.

@@ -143,8 +143,7 @@ void invertFlip(RaceContext& ctx) {
     // The scenery takes the inverted colours, the set the invert cycle inverts and restores.
     RaceContext* c = &ctx;
     ctx.timer(500, [c] {
-        if (currentRace() == c && c->objects && c->objects->setInvertFilter)
-            c->objects->setInvertFilter(true);
+        if (currentRace() == c && c->flips && c->flips->setInvertFilter) c->flips->setInvertFilter(true);
     });
 }
 

@@ -35,7 +35,7 @@ void openTalk(RaceContext& ctx, const std::string& title, const std::string& mes
     // One dialog at a time: one asked for meanwhile opens when this one closes, so no dim layer is left
     // without the tap that lifts it.
     if (!g.tutorialGroup.expired()) {
-        ctx.objects->pendingTalks.push_back({title, message, std::move(before), std::move(after)});
+        ctx.pendingTalks->list.push_back({title, message, std::move(before), std::move(after)});
         return;
     }
     if (before) before();
@@ -147,7 +147,7 @@ std::shared_ptr<engine::Rect> buildTutorialDialog(RaceContext& ctx, const std::s
 }
 
 void openNextTalk(RaceContext& ctx) {
-    auto& pending = ctx.objects->pendingTalks;
+    auto& pending = ctx.pendingTalks->list;
     if (!globals().tutorialGroup.expired() || pending.empty()) return;
     auto next = pending.front();
     pending.erase(pending.begin());

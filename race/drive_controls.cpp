@@ -95,7 +95,7 @@ void Drive::controllerSetup() {
         gravityArrow = zoneImage(hud, "images/gravityArrow.png", L.gravityArrow, "gravityArrow", false);
         gravityArrow->xScale = gravityArrow->yScale = 1;
         gravityArrow->alpha = 0.2;
-        if (c.objects) c.objects->gravityArrow = gravityArrow;  // the invert flips turn it with the view
+        if (c.flips) c.flips->gravityArrow = gravityArrow;  // the invert flips turn it with the view
         gravityLabel = label(hud, "Gravity", L.labelSize, L.gravityArrow.x, L.gravityArrow.y, 0.2);
         gravityLabel->name = "gravityLabel";
         jumpButton = zoneImage(hud, L.gravityImage, L.jump, "jumpButton", true);

@@ -14,7 +14,7 @@
 #include "engine/time/transition.hpp"
 #include "levels/level_facts.hpp"
 #include "race/driving.hpp"
-#include "race/level_objects.hpp"
+#include "race/objects/level_object.hpp"
 #include "race/world.hpp"
 
 namespace qv::race {
@@ -401,8 +401,7 @@ GhostState Drive::ghostState() const {
 void Drive::wholeTimer() {
     accumulated = 0;
     lastDelta = 0;
-    boulderPhase.fill(0);
-    platformUp = true;
+    for (const auto& kind : ctx->objectKinds) kind->clockStarted(*ctx);
     removeSandBalls();
     Drive* d = this;
     auto& s = shell::shellState();
@@ -459,65 +458,10 @@ void Drive::myTimerFrame(double t) {
 
 void Drive::moveObstacles(double k) {
     RaceContext& c = *ctx;
-    const LevelLoad& L = *c.levelLoad;
     // The sand counts frames and is not scaled.
     if (c.level == 10) sandBallsFrame();
-    if (!c.objects) return;
-    LevelObjects& o = *c.objects;
-    // Level 14's boulders: roll, retreat, return, re-emerge.
-    for (std::size_t i = 0; i < o.boulder.size() && i < L.levelBoulder.size() && i < 4; ++i) {
-        const ObjPtr& b = o.boulder[i];
-        if (!b) continue;
-        const auto& e = L.levelBoulder[i];
-        const bool ceiling = objType(b.get()) == "ceiling";
-        int& ph = boulderPhase[i];
-        if (ph == 0) {
-            if (b->x <= e.stopX)
-                b->x += 2 * k;
-            else
-                ph = 1;
-        }
-        if (ph == 1) {
-            if (ceiling ? b->y >= e.upY : b->y <= e.upY)
-                b->y += (ceiling ? -1 : 1) * k;
-            else
-                ph = 2;
-        }
-        if (ph == 2) {
-            if (b->x >= e.restartX + 5)
-                b->x -= 100 * k;
-            else
-                ph = 3;
-        }
-        if (ph == 3) {
-            if (ceiling ? b->y <= e.y : b->y >= e.y)
-                b->y += (ceiling ? 1 : -1) * k;
-            else
-                ph = 0;
-        }
-    }
-    if (c.level != 10)
-        for (const ObjPtr& s : o.spinBlock)
-            if (s) s->rotation += k;
-    if (c.level == 10 || c.level == 15)
-        for (const ObjPtr& s : o.spinner)
-            if (s) s->rotation += (c.level == 10 ? 0.2 : 3) * k;
-    auto platforms = [&](const std::vector<ObjPtr>& list, const auto& entries) {
-        for (std::size_t i = 0; i < list.size() && i < entries.size(); ++i) {
-            const ObjPtr& p = list[i];
-            if (!p) continue;
-            if (p->y >= entries[i].moveTo && platformUp)
-                p->y -= 0.4 * k;
-            else
-                platformUp = false;
-            if (p->y <= entries[i].y && !platformUp)
-                p->y += 0.4 * k;
-            else
-                platformUp = true;
-        }
-    };
-    platforms(o.upDown, L.upDown);
-    platforms(o.downUp, L.downUp);
+    // Then each kind's moving parts, in build order (boulders, spin blocks, spinners, platforms).
+    for (const auto& kind : c.objectKinds) kind->frame(c, k);
 }
 
 // ---------------------------------------------------------------- the extension

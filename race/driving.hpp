@@ -64,8 +64,6 @@ struct Drive {
     bool clockOn = false;
     double accumulated = 0, lastDelta = 0;
     double lastFactorTime = 0;
-    std::array<int, 4> boulderPhase{};
-    bool platformUp = true;
     // Level 10's two sand spawners (sand_balls.cpp); slots count from 1.
     struct SandSpawner {
         int next = 1, oldest = 1;

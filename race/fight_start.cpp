@@ -57,7 +57,7 @@ void slamAndShowBoss(RaceContext& ctx, const Arena& a) {
     world.start();
     world.setTimeStep(0);
     stopCar(ctx);
-    LevelObjects* o = ctx.objects.get();
+    const Switches* o = ctx.kind<Switches>();
     const LevelLoad& L = *ctx.levelLoad;
     if (ctx.level == 9) {
         if (o && o->lockBlock && !L.lockBlockTable.empty())
@@ -146,8 +146,8 @@ void startBossFight(RaceContext& ctx, std::string sensor) {  // a copy: the sens
     world.pause();
     world.setTimeStep(-1);
     g.gameIsActive = RaceActivity::Held;
-    if (ctx.level == 18 && ctx.objects) {
-        ObjPtr& s = sensor == "soundSensor2" ? ctx.objects->soundSensor2 : ctx.objects->soundSensor;
+    if (Furniture* f = ctx.kind<Furniture>(); ctx.level == 18 && f) {
+        ObjPtr& s = sensor == "soundSensor2" ? f->soundSensor2 : f->soundSensor;
         if (s) s->removeSelf(), s.reset();
     }
     const Arena a = arenaOf(ctx.level, sensor);

@@ -1,4 +1,6 @@
 // Mirror and invert flip cycles: a counter sound with a shrinking bar, then the view turns over.
+#include "race/flips.hpp"
+
 #include <algorithm>
 
 #include "engine/display/sprite/sprite.hpp"
@@ -32,7 +34,7 @@ bool lowControls() {
 // that it runs out as the flip comes.
 void counter(RaceContext& ctx, bool mirror) {
     if (!running()) return;
-    LevelObjects& o = *ctx.objects;
+    FlipCycles& o = *ctx.flips;
     Globals& g = globals();
     RaceContext* c = &ctx;
     engine::audio::PlayDef play;
@@ -40,7 +42,7 @@ void counter(RaceContext& ctx, bool mirror) {
     play.onComplete = [c, mirror](const engine::audio::CompletionEvent& e) {
         // A counter stopped (the finish) or replaced by the next one flips nothing.
         if (!e.completed || currentRace() != c) return;
-        LevelObjects& lo = *c->objects;
+        FlipCycles& lo = *c->flips;
         const Globals& gg = globals();
         if (mirror)
             (gg.currentMirror ? lo.mirrorFlipOff : lo.mirrorFlipOn)();
@@ -65,7 +67,7 @@ bool zoomedPose(const RaceContext& ctx) {
 void flip(RaceContext& ctx, bool mirror, bool on) {
     if (!running()) return;
     Globals& g = globals();
-    LevelObjects& o = *ctx.objects;
+    FlipCycles& o = *ctx.flips;
     const double W = ctx.W, H = ctx.H;
     if (mirror)
         g.currentMirror = on ? 1 : 0;
@@ -91,7 +93,7 @@ void flip(RaceContext& ctx, bool mirror, bool on) {
         if (o.gravityArrow) o.gravityArrow->yScale = -o.gravityArrow->yScale;
         RaceContext* c = &ctx;
         ctx.timer(750, [c, on] {
-            if (currentRace() == c) c->objects->setInvertFilter(on);
+            if (currentRace() == c) c->flips->setInvertFilter(on);
         });
     }
     auto tweenTo = [&](const ObjPtr& t, const Pose& p, double ms,
@@ -107,13 +109,13 @@ void flip(RaceContext& ctx, bool mirror, bool on) {
     RaceContext* c = &ctx;
     tweenTo(ctx.sceneView, zoomedPose(ctx) ? zoomed : full, 1500, [c, mirror](engine::DisplayObject&) {
         if (currentRace() != c) return;
-        (mirror ? c->objects->rotateMirror : c->objects->rotateInvert)();
+        (mirror ? c->flips->rotateMirror : c->flips->rotateInvert)();
     });
 }
 
 // A picture (or a shape filled with one) takes the invert filter; a shape filled with a colour takes the
 // inverted colour, and its own colour back when the filter goes. Groups have nothing to invert.
-void invertOne(LevelObjects& o, engine::DisplayObject* d, bool on) {
+void invertOne(FlipCycles& o, engine::DisplayObject* d, bool on) {
     if (!d || dynamic_cast<engine::Group*>(d) || dynamic_cast<engine::Sprite*>(d)) return;
     if (dynamic_cast<engine::Image*>(d) || !d->fill.image.empty()) {
         if (on)
@@ -138,7 +140,7 @@ void invertOne(LevelObjects& o, engine::DisplayObject* d, bool on) {
 
 void invertFilter(RaceContext& ctx, bool on) {
     Globals& g = globals();
-    LevelObjects& o = *ctx.objects;
+    FlipCycles& o = *ctx.flips;
     std::erase_if(o.invertedColors, [](const auto& k) { return k.first.expired(); });
     auto apply = [&o, on](engine::DisplayObject* d) { invertOne(o, d, on); };
     for (const GroupPtr& gr :
@@ -146,21 +148,35 @@ void invertFilter(RaceContext& ctx, bool on) {
           ctx.midgroundGroup, ctx.midground2Group, ctx.midground3Group, ctx.ground2Group})
         if (gr)
             for (std::size_t i = 0; i < gr->numChildren(); ++i) apply(gr->child(i));
-    for (const auto* list :
-         {&o.boulder, &o.spinBlock, &o.spinner, &o.upDown, &o.downUp, &o.bridgeTable, &o.bridgeTable2})
-        for (const ObjPtr& p : *list) apply(p.get());
+    // The level objects that take the filter, asked of their kinds.
+    auto applyAll = [&apply](const std::vector<ObjPtr>& list) {
+        for (const ObjPtr& p : list) apply(p.get());
+    };
+    const Bridges* bridges = ctx.kind<Bridges>();
+    if (const Boulders* k = ctx.kind<Boulders>()) applyAll(k->boulder);
+    if (bridges) applyAll(bridges->spinBlock);
+    if (const Furniture* k = ctx.kind<Furniture>()) {
+        applyAll(k->spinner);
+        applyAll(k->upDown);
+        applyAll(k->downUp);
+    }
+    if (bridges) {
+        applyAll(bridges->bridgeTable);
+        applyAll(bridges->bridgeTable2);
+    }
     for (const ImagePtr& p : ctx.lvlBlksTableBlue) apply(p.get());
     for (const auto* list : {&g.sandTable, &g.sandTable2})
         for (const ObjectRef& r : *list)
             if (auto p = r.lock()) apply(p.get());
-    for (const ImagePtr& p : {o.lockBlock, o.lockBlock2, o.addedBg, o.addedBg2}) apply(p.get());
+    if (const Switches* k = ctx.kind<Switches>())
+        for (const ImagePtr& p : {k->lockBlock, k->lockBlock2, k->addedBg, k->addedBg2}) apply(p.get());
 }
 
 }  // namespace
 
 void buildFlipCycles(RaceContext& ctx) {
     const Globals& g = globals();
-    LevelObjects& o = *ctx.objects;
+    FlipCycles& o = *ctx.flips;
     RaceContext* c = &ctx;
     o.rotateMirror = [c] { counter(*c, true); };
     o.rotateInvert = [c] { counter(*c, false); };

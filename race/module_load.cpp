@@ -116,38 +116,6 @@ void resetRaceFields(Globals& g) {
     g.dropCoinFunction = nullptr;
 }
 
-// The layout's `name` slots hold the previous race's objects: empty them, so nothing outlives its race.
-void clearSlots(LevelLoad& l) {
-    auto clear = [](auto& list) {
-        for (auto& r : list) r.name.reset();
-    };
-    clear(l.bgTable);
-    clear(l.mgTable);
-    clear(l.mg2Table);
-    clear(l.mg3Table);
-    clear(l.ground);
-    clear(l.ground2);
-    clear(l.levelBlockSensors);
-    clear(l.checkPoints);
-    clear(l.timerTable);
-    clear(l.textSensors);
-    clear(l.portalsIn);
-    clear(l.portalsOut);
-    clear(l.transitionToTable);
-    clear(l.transitionBackTable);
-    clear(l.secretSwitch);
-    clear(l.levelBlockGround);
-    clear(l.levelBlockCeiling);
-    clear(l.lockBlockTable);
-    clear(l.levelBoulder);
-    clear(l.flames);
-    for (auto& c : l.boostCanonTable) c.name1.reset(), c.name2.reset(), c.name3.reset();
-    if (l.tutorialSensor) clear(*l.tutorialSensor);
-    if (l.lockBlockTable2) clear(*l.lockBlockTable2);
-    for (auto* s : {&l.wheelSwitch, &l.superSecretSwitch, &l.superDuperSecretSwitch, &l.gravitySwitch})
-        if (*s) clear((*s)->entries);
-}
-
 // The race's copy of a stat record: every missing stat takes the car's default, looks held to range.
 CarStats raceStats(const CarStats& stored, int car) {
     CarStats c = stored;
@@ -230,7 +198,6 @@ bool moduleLoad(RaceContext& ctx, std::string* error) {
     ctx.levelPhysics = shape->physicsData(1);
     ctx.levelLoad = layout.value;
     LevelLoad& L = *ctx.levelLoad;
-    clearSlots(L);
 
     // 4. reset
     resetRaceFields(g);

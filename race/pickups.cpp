@@ -12,6 +12,8 @@
 #include "engine/physics/world.hpp"
 #include "race/driving.hpp"
 #include "race/level_rules.hpp"
+#include "race/objects/coins.hpp"
+#include "race/objects/portals.hpp"
 #include "race/race_context.hpp"
 #include "race/world.hpp"
 
@@ -65,8 +67,10 @@ void coinPickup(RaceContext& ctx, engine::DisplayObject* coin) {
 void tilePickup(RaceContext& ctx) {
     Globals& g = globals();
     playOn(ctx.sounds.secretSound2, 31);
-    if (ctx.collected) ctx.collected->removeSelf();
-    if (ctx.collectText) ctx.collectText->removeSelf();
+    if (const Coins* k = ctx.kind<Coins>()) {
+        if (k->collected) k->collected->removeSelf();
+        if (k->collectText) k->collectText->removeSelf();
+    }
     g.tileFound = true;
     auto& t = g.collectTable;
     t.firstTileCollected = true;
@@ -171,8 +175,8 @@ void level13Switch(RaceContext& ctx, engine::DisplayObject* sw, int n) {
         secretSound(*c);
         if (!c->levelLoad || c->levelLoad->portalsIn.empty()) return;
         auto& rec = c->levelLoad->portalsIn.front();
-        if (const auto* ref = std::any_cast<ObjectRef>(&rec.name))
-            if (auto sprite = ref->lock()) {
+        if (const Portals* p = c->kind<Portals>())
+            if (auto sprite = p->entry(1)) {
                 engine::TransitionDef d;
                 d.props.x = 1505;
                 d.props.y = -3025;

@@ -19,10 +19,6 @@ void play(engine::DisplayObject* o, const char* sequence) {
     }
 }
 
-SpritePtr sprite(const std::vector<SpritePtr>& list, int n) {
-    return n >= 1 && n <= static_cast<int>(list.size()) ? list[n - 1] : nullptr;
-}
-
 void holdParts(RaceContext& ctx, bool held) {
     for (const GroupPtr& p : {ctx.bodyGroup, ctx.backWheel, ctx.frontWheel})
         if (p) p->alpha = held ? 0 : 1;
@@ -55,7 +51,7 @@ bool arenaPortal(int level, bool bossMode, int n, bool superDuperActivated) {
 
 void portalTeleport(RaceContext& ctx, int n) {
     Globals& g = globals();
-    LevelObjects& o = *ctx.objects;
+    Portals& o = *ctx.kind<Portals>();
     const auto& in = ctx.levelLoad->portalsIn;
     const auto& out = ctx.levelLoad->portalsOut;
     if (n < 1 || n > static_cast<int>(in.size())) return;
@@ -68,7 +64,7 @@ void portalTeleport(RaceContext& ctx, int n) {
         return;
     }
     g.inPortal = true;
-    play(sprite(o.portalsIn, n).get(), "portalGo");
+    play(o.entry(n).get(), "portalGo");
     ctx.sounds.portalInChannel = playOn(ctx.sounds.portalInSound, 14);
     const bool arena = arenaPortal(ctx.level, ctx.bossMode, n, g.superDuperSecretSwitchActivated);
     if (arena) {
@@ -76,13 +72,14 @@ void portalTeleport(RaceContext& ctx, int n) {
         engine::audio::fade(31, 1000, 0);
     }
     RaceContext* c = &ctx;
-    ctx.timer(1, [c, n, arena] {
+    Portals* p = &o;
+    ctx.timer(1, [c, p, n, arena] {
         phys::World::current().pause();
         holdParts(*c, true);
         if (c->playerMiniMe) c->playerMiniMe->alpha = 0;
         const PortalRecord& entry = c->levelLoad->portalsIn[n - 1];
-        moveParts(*c, entry.x, entry.y, 20, "", [c, n, arena] {
-            c->timer(1000, [c, n, arena] {
+        moveParts(*c, entry.x, entry.y, 20, "", [c, p, n, arena] {
+            c->timer(1000, [c, p, n, arena] {
                 Globals& g = globals();
                 c->sounds.portalOutChannel = playOn(c->sounds.portalOutSound, 15);
                 if (arena) {
@@ -95,17 +92,17 @@ void portalTeleport(RaceContext& ctx, int n) {
                     engine::audio::setVolume(31, v);
                 }
                 const PortalRecord& exit = c->levelLoad->portalsOut[n - 1];
-                moveParts(*c, exit.x, exit.y, exit.moveTime, "pause", [c, n] {
-                    play(sprite(c->objects->portalsOut, n).get(), "portalCome");
-                    c->timer(1000, [c, n] {
+                moveParts(*c, exit.x, exit.y, exit.moveTime, "pause", [c, p, n] {
+                    play(p->exit(n).get(), "portalCome");
+                    c->timer(1000, [c, p, n] {
                         // A race that ended meanwhile (a lost battle's countdown) keeps its world stopped.
                         if (globals().gameIsActive != RaceActivity::Over) phys::World::current().resume();
                         holdParts(*c, false);
                         if (c->playerMiniMe) c->playerMiniMe->alpha = 0.5;
                         globals().inPortal = false;
-                        c->timer(1000, [c, n] {
-                            play(sprite(c->objects->portalsIn, n).get(), "portalStay");
-                            play(sprite(c->objects->portalsOut, n).get(), "portalNorm");
+                        c->timer(1000, [p, n] {
+                            play(p->entry(n).get(), "portalStay");
+                            play(p->exit(n).get(), "portalNorm");
                         });
                     });
                 });

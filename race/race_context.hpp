@@ -32,7 +32,9 @@ class Emitter;
 namespace qv::race {
 
 struct RaceContext;
-struct LevelObjects;
+struct FlipCycles;
+struct PendingTalks;
+class LevelObject;
 // The rule files' own per-race state, each defined in its file (see the context's last block).
 struct Drive;
 struct BossBattle;
@@ -131,15 +133,12 @@ struct RaceContext {
     std::vector<ImagePtr> lvlBlksTableGround, lvlBlksTableCeiling, lvlBlksTableBlue;
     ImagePtr lastBlockGround, lastBlockCeiling;  // null when none was built
 
-    // ---- finish, checkpoints, tutorial sensors, coins, letter tile
+    // ---- finish, checkpoints, tutorial sensors (the coins and the letter tile: race/objects/coins.hpp)
     ImagePtr finishImage, finishSensor;
-    std::vector<ObjPtr> checkPointSensors, tutorialSensors, arrowSigns, coins;
+    std::vector<ObjPtr> checkPointSensors, tutorialSensors, arrowSigns;
     ImagePtr finishLineRed, finishLineBlue, finishLineYellow, finishLineGreen;
     ImagePtr redWheel, silverArrow, redFlagColl, greenFlagColl, blueFlagColl, yellowFlagColl;
     ObjPtr blueFlagSensor, yellowFlagSensor;
-    ObjPtr collected;  // the letter tile
-    TextPtr collectText;
-    std::optional<int> letterDraw;  // the 1-100 draw of this race (none on 9, 18 and in the tutorial)
 
     // ---- ghost car and holo rivals
     CarLooks ghostCar;
@@ -179,8 +178,14 @@ struct RaceContext {
     std::function<void()> cyclePig;               // the boss's next step, where the boss rules install it
     TextPtr countDownText;                        // the boss countdown, while shown
 
-    // ---- the level objects (race/level_objects.hpp)
-    std::shared_ptr<LevelObjects> objects;
+    // ---- the level objects (race/level_objects.hpp), the flip cycles and the dialogs waiting to open
+    std::shared_ptr<FlipCycles> flips;
+    std::shared_ptr<PendingTalks> pendingTalks;
+    // One object per level-object kind, in build order (race/objects/level_object.hpp).
+    std::vector<std::shared_ptr<LevelObject>> objectKinds;
+    // The race's object of kind T (null when the race made none); defined in race/objects/level_object.hpp.
+    template <class T>
+    T* kind() const;
 
     // ---- hooks and life cycle
     RaceHooks hooks;
@@ -197,7 +202,6 @@ struct RaceContext {
     std::shared_ptr<PickupState> pickups;       // pickups.cpp
     std::shared_ptr<ZoneState> zones;           // zone_rules.cpp
     std::shared_ptr<PauseMenuState> pauseMenu;  // pause_menu.cpp
-    std::weak_ptr<engine::Group> typedText;     // text_sensors.cpp: where the story lines are typed
 
     // The ghost car's and the rivals' parts under the names the rules use (rival k: holo[k - 1]).
     SpritePtr& ghostCarBody3() { return ghostCar.body3; }

@@ -69,8 +69,7 @@ class GameScene : public engine::Scene {
         buildScenery(ctx);
         buildTerrain(ctx);
         buildFinishAndCheckpoints(ctx);
-        buildLetterTileAndCoins(ctx);
-        ctx.run(ctx.hooks.levelObjects);  // switches, gates, furniture, bosses, enemies, text sensors
+        ctx.run(ctx.hooks.levelObjects);  // coins .. furniture (the kinds), bosses, enemies, text sensors
         buildGhostCar(ctx);
         buildHoloRivals(ctx);
         ctx.camera->insert(ctx.levelObjectsBack);

@@ -187,7 +187,7 @@ void spinAway(RaceContext& ctx, const ImagePtr& item) {
 }
 
 void mapItem(RaceContext& ctx) {
-    LevelObjects& o = *ctx.objects;
+    Furniture& o = *ctx.kind<Furniture>();
     globals().mapCollected = true;
     notice("Map acquired");
     if (ctx.miniMap) ctx.miniMap->isVisible = true, ctx.miniMap->alpha = 0.5;
@@ -197,7 +197,7 @@ void mapItem(RaceContext& ctx) {
 
 void compassItem(RaceContext& ctx) {
     const Globals& g = globals();
-    LevelObjects& o = *ctx.objects;
+    Furniture& o = *ctx.kind<Furniture>();
     if (o.miniMapCompass) o.miniMapCompass->alpha = 1;
     if (o.miniMapCompass2 && !g.redWheelCollected) o.miniMapCompass2->alpha = 1;
     if (o.miniMapCompass3 && !g.silverArrowCollected) o.miniMapCompass3->alpha = 1;
@@ -248,7 +248,7 @@ void collapseIceBridge(RaceContext& ctx) {
     Globals& g = globals();
     SensorState* s = state(ctx);
     if (!s || ctx.level != 6 || g.bridgeDestroyed || g.lapCount > 2) return;
-    LevelObjects& o = *ctx.objects;
+    Bridges& o = *ctx.kind<Bridges>();
     g.bridgeDestroyed = true;
     const double step = g.lapCount == 1 ? 100 : 150;
     const int round = s->bridgeRound;
@@ -261,7 +261,7 @@ void collapseIceBridge(RaceContext& ctx) {
     for (std::size_t k = 0; k < n; ++k) {
         ctx.timer(step * static_cast<double>(k + 1), [c, k, n, live] {
             if (!live()) return;
-            LevelObjects& lo = *c->objects;
+            Bridges& lo = *c->kind<Bridges>();
             auto& world = phys::World::current();
             for (auto [row, scale] : {std::pair{&lo.bridgeTable, 1.0}, std::pair{&lo.bridgeTable2, -1.0}})
                 if (auto body = world.bodyOf(*(*row)[k])) {
@@ -271,7 +271,7 @@ void collapseIceBridge(RaceContext& ctx) {
             if (k + 1 != n) return;
             c->timer(1000, [c, live] {
                 if (!live()) return;
-                LevelObjects& lo = *c->objects;
+                Bridges& lo = *c->kind<Bridges>();
                 for (auto* row : {&lo.bridgeTable, &lo.bridgeTable2}) {
                     for (std::size_t i = 0; i < row->size(); ++i) {
                         engine::TweenProps p;
@@ -302,7 +302,7 @@ void rebuildIceBridge(RaceContext& ctx) {
     if (!s || ctx.level != 6) return;
     ++s->bridgeRound;
     globals().bridgeDestroyed = false;
-    LevelObjects& o = *ctx.objects;
+    Bridges& o = *ctx.kind<Bridges>();
     auto& world = phys::World::current();
     for (auto [row, y] : {std::pair{&o.bridgeTable, 3283.0}, std::pair{&o.bridgeTable2, 3063.0}})
         for (std::size_t k = 0; k < row->size(); ++k) {
@@ -349,7 +349,7 @@ void sensorRules(RaceContext& ctx, const engine::physics::CollisionEvent& e) {
         if (ctx.bossMode) typeLine(ctx, type[10] - '0');
     } else if (type == "map" || type == "compass") {
         // Until the item is gone every contact event repeats it; its removal ends the contact silently.
-        if (e.other->isRemoved() || !isBossLevel(ctx.level) || !ctx.objects) return;
+        if (e.other->isRemoved() || !isBossLevel(ctx.level) || !ctx.kind<Furniture>()) return;
         if (type == "map")
             mapItem(ctx);
         else

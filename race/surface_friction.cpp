@@ -97,7 +97,7 @@ void installSurfaceFriction() {
             for (const auto& b : r.lvlBlksTableCeiling)
                 if (b) world.addPreCollisionListener(*b, rule(true));
             // The pit's return sensors are the level objects' (built wherever a pit is).
-            if (LevelObjects* o = levelObjects(r)) attachBallPit(r, o->ballSensorL, o->ballSensorR);
+            if (const Bridges* o = r.kind<Bridges>()) attachBallPit(r, o->ballSensorL, o->ballSensorR);
         });
     });
 }

@@ -68,10 +68,9 @@ const LockBlock* firstLock2(const RaceContext& ctx) {
     return t && !t->empty() ? &t->front() : nullptr;
 }
 
-ObjPtr portalSprite(const std::vector<PortalRecord>& list, std::size_t i) {
-    if (i >= list.size()) return nullptr;
-    if (const auto* ref = std::any_cast<ObjectRef>(&list[i].name)) return ref->lock();
-    return nullptr;
+ObjPtr portalSprite(const RaceContext& ctx, std::size_t i) {
+    const Portals* p = ctx.kind<Portals>();
+    return p ? p->entry(static_cast<int>(i) + 1) : nullptr;
 }
 
 // "Invisible Maze Unlocked!" for 3000 ms, 10 ms after the switch.
@@ -97,7 +96,7 @@ void mazeText(RaceContext& ctx) {
 // levels where it differs (level 2 whatever the timed gate says, the block moved without its open angle).
 void secretSwitchRule(RaceContext& ctx, engine::DisplayObject* touched, bool wheel) {
     Globals& g = globals();
-    LevelObjects& o = *ctx.objects;
+    Switches& o = *ctx.kind<Switches>();
     auto last = g.secretSwitch.lock();
     const int level = ctx.level;
     if (level == 5) {
@@ -116,8 +115,10 @@ void secretSwitchRule(RaceContext& ctx, engine::DisplayObject* touched, bool whe
         // Lap 2 only, and again at every contact event there: the switch keeps its kind.
         if (g.lapCount != 2) return;
         secretSound(ctx);
-        if (o.bridgeRelease1) ctx.tween(o.bridgeRelease1, tweenTo(500, {}, -4652));
-        if (o.bridgeRelease4) ctx.tween(o.bridgeRelease4, tweenTo(500, {}, -1640));
+        if (const Bridges* b = ctx.kind<Bridges>(); b && b->bridgeRelease1)
+            ctx.tween(b->bridgeRelease1, tweenTo(500, {}, -4652));
+        if (const Bridges* b = ctx.kind<Bridges>(); b && b->bridgeRelease4)
+            ctx.tween(b->bridgeRelease4, tweenTo(500, {}, -1640));
         mazeText(ctx);
     } else if (level == 16) {
         spend(ctx, last.get(), "secretSwitchOn");
@@ -136,7 +137,7 @@ void secretSwitchRule(RaceContext& ctx, engine::DisplayObject* touched, bool whe
 // "secretSwitch1" and "secretSwitch2" outside level 13 (its chain is the pickups'). False: no rule here.
 bool numberedSwitch(RaceContext& ctx, engine::DisplayObject* touched, int n) {
     Globals& g = globals();
-    LevelObjects& o = *ctx.objects;
+    Switches& o = *ctx.kind<Switches>();
     const int level = ctx.level;
     auto flagTo = [&](const ImagePtr& flag, const ObjPtr& sensor, double x, double y) {
         if (!flag) return;
@@ -170,14 +171,14 @@ void wheelSwitch(RaceContext& ctx) {
     // Stays armed: every contact event repeats the sound and the notice.
     secretSound(ctx);
     moveAway(ctx, namedObject(ctx, "doorLock3"), -476, -7000);
-    switchOn(ctx.objects->wheelSwitchSprite.get());
+    switchOn(ctx.kind<Switches>()->wheelSwitchSprite.get());
     notice("The path to the Chain Wheel is open");
 }
 
 void superSecretSwitch(RaceContext& ctx, engine::DisplayObject* touched) {
     Globals& g = globals();
     setObjType(*touched, "superSecretSwitchOn");
-    switchOn(ctx.objects->superSecretSwitchSprite.get());
+    switchOn(ctx.kind<Switches>()->superSecretSwitchSprite.get());
     secretSound(ctx);
     g.superSecretSwitchActivated = true;
     moveAway(ctx, namedObject(ctx, "doorLock4"), -9000, -6568, 90);
@@ -187,25 +188,25 @@ void superSecretSwitch(RaceContext& ctx, engine::DisplayObject* touched) {
 void superDuperSecretSwitch(RaceContext& ctx, engine::DisplayObject* touched) {
     Globals& g = globals();
     setObjType(*touched, "superDuperSecretSwitchOn");
-    switchOn(ctx.objects->superDuperSecretSwitchSprite.get());
+    switchOn(ctx.kind<Switches>()->superDuperSecretSwitchSprite.get());
     if (g.superDuperSecretSwitchActivated) return;
     g.superDuperSecretSwitchActivated = true;
     secretSound(ctx);
-    moveAway(ctx, ctx.objects->hiddenPathWall, -9000, -6568, 90);
+    moveAway(ctx, ctx.kind<Furniture>()->hiddenPathWall, -9000, -6568, 90);
     notice("A hidden Path is open");
     // Entry 7 takes entry 5's place on the hidden path; entry 5 goes out of play.
     auto& in = ctx.levelLoad->portalsIn;
     if (in.size() < 7) return;
     in[6].x = in[4].x;
     in[6].y = in[4].y;
-    moveAway(ctx, portalSprite(in, 4), -3445, -9000, {}, 0);
-    moveAway(ctx, portalSprite(in, 6), in[4].x, in[4].y, {}, 1);
+    moveAway(ctx, portalSprite(ctx, 4), -3445, -9000, {}, 0);
+    moveAway(ctx, portalSprite(ctx, 6), in[4].x, in[4].y, {}, 1);
 }
 
 void gravitySwitch(RaceContext& ctx) {
     Globals& g = globals();
     if (!g.gravitySwitchOn) return;
-    switchOn(ctx.objects->gravitySwitchSprite.get(), "gravityOff");
+    switchOn(ctx.kind<Switches>()->gravitySwitchSprite.get(), "gravityOff");
     playOn(ctx.sounds.gravityUpSound, 3);
     g.gravitySwitchOn = false;
     if (ctx.gravityMode != "norm") return;
@@ -221,7 +222,7 @@ void gravitySwitch(RaceContext& ctx) {
 // Lap 1's checkpoint items of levels 9 and 18 (the lap rules count the checkpoints themselves).
 void bossItems(RaceContext& ctx, const std::string& type) {
     Globals& g = globals();
-    LevelObjects& o = *ctx.objects;
+    Furniture& o = *ctx.kind<Furniture>();
     const bool nine = ctx.level == 9;
     if (type == "checkPoint1Box") {
         if (!ctx.bossMode) {
@@ -350,7 +351,7 @@ void lapEndReset(RaceContext& ctx, int lap) {
     // The levels whose switch stays spent for the race (level 13's chain only for lap 1).
     static const std::vector<int> keep1 = {1, 7, 11, 13, 14, 15, 16, 17}, keep2 = {1, 7, 11, 14, 15, 16, 17};
     Globals& g = globals();
-    LevelObjects& o = *ctx.objects;
+    Switches& o = *ctx.kind<Switches>();
     auto sw = g.secretSwitch.lock();
     const auto& keep = lap == 1 ? keep1 : keep2;
     if (!sw || lap > 2 || std::find(keep.begin(), keep.end(), ctx.level) != keep.end()) return;

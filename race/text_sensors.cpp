@@ -4,6 +4,7 @@
 #include "app/shell/shell_state.hpp"
 #include "engine/display/display.hpp"
 #include "levels/level_facts.hpp"
+#include "race/objects/text_sensors.hpp"
 
 namespace qv::race {
 
@@ -29,7 +30,8 @@ bool* lineFlag(int n) {
 
 engine::Group* typedTextGroup() {
     RaceContext* c = currentRace();
-    return c ? c->typedText.lock().get() : nullptr;
+    const TextSensors* t = c ? c->kind<TextSensors>() : nullptr;
+    return t ? t->typed.lock().get() : nullptr;
 }
 
 bool typingSound(int i, int n, bool typedBefore) {
@@ -38,7 +40,8 @@ bool typingSound(int i, int n, bool typedBefore) {
 
 TextPtr typeLetter(RaceContext& ctx, const std::string& character, double x, double y, int index,
                    int speaker) {
-    auto group = ctx.typedText.lock();
+    const TextSensors* story = ctx.kind<TextSensors>();
+    auto group = story ? story->typed.lock() : nullptr;
     if (!group) return nullptr;
     engine::TextDef def;
     def.text = character;
@@ -107,35 +110,10 @@ void typeClosingLine(RaceContext& ctx) {
         ctx.timer(3000, typeAll);
 }
 
-void buildTextSensors(RaceContext& ctx) {
-    auto typed = engine::display::newGroup(ctx.levelBlockBlueGroup.get());
-    typed->name = "typedTextGroup";
-    ctx.typedText = typed;
-    for (const auto& s : ctx.levelLoad->textSensors) {
-        auto r = engine::display::newRect(ctx.levelObjectsBack.get(), s.x, s.y, s.width, s.height);
-        r->alpha = 0;
-        r->rotation = s.rotation;
-        r->name = s.objType;
-        addStaticSensor(*r, s.objType);
-    }
-    if (!ctx.bossMode) return;
-    for (const auto& c : ctx.levelLoad->characterLoad) {
-        auto img = engine::display::newImageRect(ctx.levelObjectsFront.get(), c.image, c.width, c.height);
-        img->x = c.x;
-        img->y = c.y;
-        img->alpha = c.alpha;
-        img->rotation = c.rotation;
-        img->name = "character";
-        engine::physics::World::current().addBody(*img, engine::physics::BodyType::Static,
-                                                  {engine::physics::FixtureDef::bounds().material(2, 3, 0)});
-        setObjType(*img, c.objType);
-    }
-}
-
 void installTextSensors() {
     addRaceExtension("textSensors", [](RaceContext& c) {
         // After the boss set-up and its enemies, before the ghost car.
-        c.hooks.levelObjects.push_back([](RaceContext& r) { buildTextSensors(r); });
+        c.hooks.levelObjects.push_back([](RaceContext& r) { buildObjectKinds(r, BuildStage::Story); });
         // The car body's contacts type the lines (sensor_rules.cpp).
         c.hooks.destroy.push_back([](RaceContext&) { globals().typingChannel = 0; });
     });

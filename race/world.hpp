@@ -32,13 +32,9 @@ void buildTerrain(RaceContext& ctx);
 // The fixtures of a body of the level's shape module (a warning and none when it has no such body).
 std::vector<engine::physics::FixtureDef> shapeFixtures(const RaceContext& ctx, const std::string& name);
 
-// Finish line, checkpoints and tutorial sensors (sensors.cpp); letter tile and coin rows (coins.cpp).
+// Finish line, checkpoints and tutorial sensors (sensors.cpp); the coins and the letter tile are a
+// level-object kind (race/objects/coins.hpp), built first of the level objects.
 void buildFinishAndCheckpoints(RaceContext& ctx);
-void buildLetterTileAndCoins(RaceContext& ctx);
-// Sets a coin bobbing for as long as it exists: 4 px down over 1000 ms, 4 px up over 1000 ms, and again.
-void bobCoin(RaceContext& ctx, const ObjPtr& coin);
-// The coins of one row: n coins 60 apart after the row's own point.
-std::vector<engine::Vec2> coinRowPoints(const CoinRow& row, bool vertical);
 
 // Ghost car and holo rivals (rivals.cpp).
 void buildGhostCar(RaceContext& ctx);

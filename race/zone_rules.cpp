@@ -34,10 +34,10 @@ void fadeAndRemove(RaceContext& ctx, const GroupPtr& copy) {
 }
 
 GroupPtr mirrorCopy(RaceContext& ctx, double backRotation, double frontRotation) {
-    LevelObjects& o = *ctx.objects;
-    if (!o.makeMirrorImage || !ctx.bodyGroup) return nullptr;
-    return o.makeMirrorImage(ctx.bodyGroup->x, ctx.bodyGroup->y, ctx.bodyGroup->rotation, backRotation,
-                             frontRotation);
+    Bridges* o = ctx.kind<Bridges>();
+    if (!o || !ctx.bodyGroup) return nullptr;
+    return o->makeMirrorImage(ctx, ctx.bodyGroup->x, ctx.bodyGroup->y, ctx.bodyGroup->rotation, backRotation,
+                              frontRotation);
 }
 
 void mirrorRefresh(RaceContext& ctx, int cycle) {
@@ -45,7 +45,7 @@ void mirrorRefresh(RaceContext& ctx, int cycle) {
     if (!z || z->mirrorCycle != cycle) return;
     const double back = ctx.backWheel ? ctx.backWheel->rotation : 0,
                  front = ctx.frontWheel ? ctx.frontWheel->rotation : 0;
-    GroupPtr current = ctx.objects->mirrorImageGroup;
+    GroupPtr current = ctx.kind<Bridges>()->mirrorImageGroup;
     RaceContext* c = &ctx;
     auto next = [c, cycle, back, front](engine::DisplayObject* old) {
         if (old) old->removeSelf();
@@ -81,7 +81,7 @@ void mirrorZone(RaceContext& ctx, bool began) {
         if (p) p->alpha = began ? 0 : 1;
     if (!began) {
         g.mirrorImageExists = false;
-        fadeAndRemove(ctx, ctx.objects->mirrorImageGroup);
+        fadeAndRemove(ctx, ctx.kind<Bridges>()->mirrorImageGroup);
         return;
     }
     if (g.mirrorImageExists) return;
@@ -133,14 +133,11 @@ void loopForward(RaceContext& ctx) {
 }
 
 bool levelRules(RaceContext& ctx, ContactPart part, const engine::physics::CollisionEvent& e) {
-    if (!ctx.objects || !ctx.levelLoad) return false;
+    if (!ctx.levelLoad) return false;
+    for (const auto& k : ctx.objectKinds)
+        if (k->contact(ctx, part, e)) return true;
     const std::string& type = objType(e.other);
     const bool body = part == ContactPart::Body;
-    if (type == "portalIn") {
-        // Only the back wheel teleports (its listener passes "began" contacts of the rim only).
-        if (part == ContactPart::BackWheel) portalTeleport(ctx, std::atoi(myName(e.other).c_str()));
-        return true;
-    }
     if (type == "mirrorReflect") {
         if (body) mirrorZone(ctx, e.phase == Phase::Began);
         return true;

@@ -63,7 +63,7 @@ TEST_F(BossBuildOrder, BossMonstersAndTextSensorsStandBeforeTheRivals) {
         if (level == 18) {
             auto* b = race::bossBattle();
             ASSERT_TRUE(b && b->ballDoor2);
-            auto* o = race::levelObjects(race());
+            auto* o = race().kind<race::Furniture>();
             ASSERT_TRUE(o && o->hiddenPathWall && o->hiddenPathWall->parent() == b->ballDoor2->parent());
             auto& layer = *o->hiddenPathWall->parent();
             EXPECT_GT(indexIn(layer, o->hiddenPathWall.get()), indexIn(layer, b->ballDoor2.get()))

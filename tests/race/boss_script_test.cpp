@@ -273,7 +273,7 @@ ArenaDoor doorOf(int level) {
 void ScriptedBattleTest::leaveTheArena(race::BossBattle& b, Pilot& pilot) {
     const int level = race().level;
     const ArenaDoor d = doorOf(level);
-    auto* o = race::levelObjects(race());
+    auto* o = race().kind<race::Switches>();
     ASSERT_TRUE(o);
     const race::ImagePtr& block = level == 9 ? o->lockBlock : o->lockBlock2;
     ASSERT_TRUE(block);
@@ -372,7 +372,7 @@ TEST_F(ScriptedBattleTest, OutsideBossModeTheBossStaysCagedAndNoFightStarts) {
         EXPECT_FALSE(race::bossBattle());
         EXPECT_FALSE(globals().bossFightStarted) << level;
         EXPECT_TRUE(engine::Stage::current().find("cagedBoss")) << level;
-        auto sensor = race::levelObjects(race())->soundSensor;  // kept: the squeals take it away
+        auto sensor = (*race().kind<race::Furniture>()).soundSensor;  // kept: the squeals take it away
         ASSERT_TRUE(sensor) << level;
         EXPECT_FALSE(engine::audio::channelInfo(24).active) << level;
         setDown({sensor->x, sensor->y});

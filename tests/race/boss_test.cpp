@@ -160,8 +160,8 @@ TEST_F(BossBattleTest, LevelEighteenStaysTenSecondsAndTwoAtSpotThree) {
     EXPECT_EQ(race().gravityMode, "norm");
     EXPECT_GT(engine::physics::World::current().gravity().y, 0) << "the car falls";
     EXPECT_TRUE(globals().MyStick.expired()) << "the pedals, not the stick";
-    ASSERT_TRUE(race::levelObjects(race())->gravitySwitchSprite);
-    EXPECT_EQ(race::levelObjects(race())->gravitySwitchSprite->sequence(), "gravityOn");
+    ASSERT_TRUE((*race().kind<race::Switches>()).gravitySwitchSprite);
+    EXPECT_EQ((*race().kind<race::Switches>()).gravitySwitchSprite->sequence(), "gravityOn");
     h->advance(1900);
     EXPECT_EQ(b.bossSpot, 3);
     h->advance(200);

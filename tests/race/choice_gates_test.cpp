@@ -65,7 +65,7 @@ TEST_F(ChoiceGates, CrossingAGateSwitchesToTheGravityOfTheSideTheCarComesOutOn) 
           Case{14, norm, zero}, Case{15, norm, zero}, Case{16, zero, norm}, Case{17, norm, zero}}) {
         SCOPED_TRACE("level " + std::to_string(c.level));
         enterAgainstOwnGravity(c.level);
-        const auto& gates = race::levelObjects(race())->gravityGates;
+        const auto& gates = (*race().kind<race::Gates>()).gravityGates;
         ASSERT_EQ(gates.size(), 2u) << "two gates in a race against the level's own gravity";
         const auto& low = gates[0]->x < gates[1]->x ? gates[0] : gates[1];
         const auto& high = gates[0]->x < gates[1]->x ? gates[1] : gates[0];

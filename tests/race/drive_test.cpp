@@ -13,7 +13,7 @@
 #include "engine/physics/world.hpp"
 #include "engine/time/transition.hpp"
 #include "race/driving.hpp"
-#include "race/level_objects.hpp"
+#include "race/objects/boulders.hpp"
 #include "tests/race/race_fixture.hpp"
 #include "tests/support/placeholder/placeholder_scenes.hpp"
 
@@ -694,7 +694,7 @@ TEST_F(DriveTest, ObstaclesMoveOnlyWhileTheClockCounts) {
     const auto& entry = race().levelLoad->levelBoulder.front();
     auto boulder = engine::display::newRect(race().levelObjectsBack.get(), entry.x, entry.y, 20, 20);
     race::setObjType(*boulder, "ground");
-    race().objects->boulder = {boulder};
+    race().kind<race::Boulders>()->boulder = {boulder};
     ASSERT_LT(entry.x + 30, entry.stopX);
     const double x0 = boulder->x;
     for (int i = 0; i < 2000 && globals().gameIsActive != RaceActivity::Running; ++i) h->frames(1);

@@ -5,6 +5,7 @@
 #include "engine/testing/script_driver.hpp"
 #include "race/driving.hpp"
 #include "race/level_objects.hpp"
+#include "race/objects/cannons.hpp"
 #include "tests/race/race_fixture.hpp"
 #include "tests/support/placeholder/placeholder_scenes.hpp"
 
@@ -24,7 +25,6 @@ class DrivenRules : public RaceTest {
         engine::composer::gotoScene("menu");
         h->advance(600);
     }
-    race::LevelObjects& objects() { return *race::levelObjects(race()); }
     // Sets the car down, still, with its body at (x, y); the world moves the bodies at its next step.
     void setCarDown(double x, double y) {
         auto& r = race();
@@ -76,10 +76,10 @@ TEST_F(DrivenRules, LevelTwoTimedGate) {
     enter(2);
     toGo();
     auto& g = globals();
-    auto& o = objects();
+    auto& o = *race().kind<race::Gates>();
     auto* line = dynamic_cast<engine::Line*>(o.timerGateLine.get());
     ASSERT_TRUE(line);
-    const auto sw = o.secretSwitches.front();
+    const auto sw = (*race().kind<race::Switches>()).secretSwitches.front();
     const auto& L = *race().levelLoad;
     auto gate = [&](const char* type) -> const TimerGate& {
         for (const auto& t : L.timerTable)
@@ -97,15 +97,15 @@ TEST_F(DrivenRules, LevelTwoTimedGate) {
     drive(sw->x, sw->y, 2);
     h->frames(2);
     EXPECT_EQ(race::objType(sw.get()), "secretSwitchOn");
-    EXPECT_DOUBLE_EQ(o.lockBlock->x, 1600);
-    EXPECT_DOUBLE_EQ(o.lockBlock->y, 7000);
+    EXPECT_DOUBLE_EQ((*race().kind<race::Switches>()).lockBlock->x, 1600);
+    EXPECT_DOUBLE_EQ((*race().kind<race::Switches>()).lockBlock->y, 7000);
     // Lap 1's end re-arms the gate and puts the block home.
     lapEnd();
     ASSERT_EQ(g.lapCount, 2);
     h->frames(2);
     EXPECT_EQ(race::objType(sw.get()), "secretSwitchOff");
     EXPECT_DOUBLE_EQ(sw->alpha, 0);
-    EXPECT_DOUBLE_EQ(o.lockBlock->y, L.lockBlockTable.front().y);
+    EXPECT_DOUBLE_EQ((*race().kind<race::Switches>()).lockBlock->y, L.lockBlockTable.front().y);
     EXPECT_FALSE(g.timerMade);
     // Late: the line turns red and the switch is dead for the lap.
     drive(gate("timerStart").x, gate("timerStart").y);
@@ -116,13 +116,14 @@ TEST_F(DrivenRules, LevelTwoTimedGate) {
     EXPECT_FLOAT_EQ(line->strokeColor.g, 0);
     drive(sw->x, sw->y, 2);
     h->frames(2);
-    EXPECT_DOUBLE_EQ(o.lockBlock->y, L.lockBlockTable.front().y) << "the dead switch opens nothing";
+    EXPECT_DOUBLE_EQ((*race().kind<race::Switches>()).lockBlock->y, L.lockBlockTable.front().y)
+        << "the dead switch opens nothing";
 }
 
 TEST_F(DrivenRules, LevelsFiveAndTenOpenTheirBlocks) {
     enter(5);
     toGo();
-    auto& o = objects();
+    auto& o = *race().kind<race::Switches>();
     const auto& L = *race().levelLoad;
     drive(o.secretSwitches.front()->x, o.secretSwitches.front()->y, 2);
     EXPECT_DOUBLE_EQ(o.addedBg->alpha, 0) << "the backdrops swap in 10 ms";
@@ -140,7 +141,7 @@ TEST_F(DrivenRules, LevelsFiveAndTenOpenTheirBlocks) {
 
     enter(10);
     toGo();
-    auto& o10 = objects();
+    auto& o10 = *race().kind<race::Switches>();
     const auto& L10 = *race().levelLoad;
     drive(o10.secretSwitches[0]->x, o10.secretSwitches[0]->y, 2);
     drive(o10.secretSwitches[1]->x, o10.secretSwitches[1]->y, 2);
@@ -148,9 +149,9 @@ TEST_F(DrivenRules, LevelsFiveAndTenOpenTheirBlocks) {
     EXPECT_DOUBLE_EQ(o10.lockBlock->y, L10.lockBlockTable.front().blockTransY);
     EXPECT_DOUBLE_EQ(o10.lockBlock2->y, L10.lockBlockTable2->front().blockTransY);
     EXPECT_TRUE(globals().nineOClock);
-    EXPECT_DOUBLE_EQ(o10.hourHand->rotation, 270) << "the clock stops at nine";
-    EXPECT_DOUBLE_EQ(o10.minuteHand->rotation, 90);
-    EXPECT_DOUBLE_EQ(o10.secondHand->rotation, 0);
+    EXPECT_DOUBLE_EQ(race().kind<race::Furniture>()->hourHand->rotation, 270) << "the clock stops at nine";
+    EXPECT_DOUBLE_EQ(race().kind<race::Furniture>()->minuteHand->rotation, 90);
+    EXPECT_DOUBLE_EQ(race().kind<race::Furniture>()->secondHand->rotation, 0);
 }
 
 TEST_F(DrivenRules, LevelElevenPortalStepsReachTheHiddenExitFour) {
@@ -184,7 +185,7 @@ TEST_F(DrivenRules, LevelThirteenSwitchesMoveEntryOneOnlyInOrder) {
     for (const auto& order : {std::vector<int>{1, 2, 3, 4}, std::vector<int>{2, 1, 3, 4}}) {
         enter(13);
         toGo();
-        auto& o = objects();
+        auto& o = *race().kind<race::Switches>();
         const auto& rec = race().levelLoad->portalsIn.front();
         const double x0 = rec.x;
         for (int n : order) {
@@ -198,7 +199,8 @@ TEST_F(DrivenRules, LevelThirteenSwitchesMoveEntryOneOnlyInOrder) {
         if (order[0] == 1) {
             EXPECT_DOUBLE_EQ(rec.x, 1505);
             EXPECT_DOUBLE_EQ(rec.y, -3025);
-            EXPECT_DOUBLE_EQ(o.portalsIn.front()->x, 1505) << "the sprite followed over 500 ms";
+            EXPECT_DOUBLE_EQ((*race().kind<race::Portals>()).portalsIn.front()->x, 1505)
+                << "the sprite followed over 500 ms";
             EXPECT_EQ(globals().checkPoint2Count, 1);
         } else {
             EXPECT_DOUBLE_EQ(rec.x, x0) << "order 2, 1, 3, 4 never moves it";
@@ -216,13 +218,13 @@ TEST_F(DrivenRules, LevelFourteenBouldersRunTheirCircuits) {
     toGo();
     const auto& L = *race().levelLoad;
     const std::size_t n = std::min<std::size_t>(4, L.levelBoulder.size());
-    ASSERT_EQ(race().objects->boulder.size(), n);
+    ASSERT_EQ(race().kind<race::Boulders>()->boulder.size(), n);
     std::vector<double> maxX(n, -1e9), lastX(n);
     std::vector<bool> back(n, false);
     for (int f = 0; f < 60 * 20; ++f) {
         h->frames(1);
         for (std::size_t i = 0; i < n; ++i) {
-            const auto& b = race().objects->boulder[i];
+            const auto& b = race().kind<race::Boulders>()->boulder[i];
             ASSERT_TRUE(b);
             maxX[i] = std::max(maxX[i], b->x);
             // Back at its restart point after having rolled out to its stop.
@@ -239,21 +241,21 @@ TEST_F(DrivenRules, LevelFourteenBouldersRunTheirCircuits) {
 TEST_F(DrivenRules, LevelFifteenSwitchPitAndMirror) {
     enter(15);
     toGo();
-    auto& o = objects();
+    auto& o = *race().kind<race::Switches>();
     // Lap 2's switch drops the bridge ends.
     lapEnd();
     ASSERT_EQ(globals().lapCount, 2);
     drive(o.secretSwitches.front()->x, o.secretSwitches.front()->y, 2);
     h->advance(1500);  // every contact event on the switch starts the 500 ms drop again
-    EXPECT_DOUBLE_EQ(o.bridgeRelease1->y, -4652);
-    EXPECT_DOUBLE_EQ(o.bridgeRelease4->y, -1640);
+    EXPECT_DOUBLE_EQ((*race().kind<race::Bridges>()).bridgeRelease1->y, -4652);
+    EXPECT_DOUBLE_EQ((*race().kind<race::Bridges>()).bridgeRelease4->y, -1640);
     // A pit ball in a return sensor fades over 3000 ms and is back in the pit. The sensors reach up out of
     // the rock beside the trench: the ball lies on the ledge by the right one, its lower part in it.
     const auto& pit = race().levelLoad->ballPit.front();
-    ASSERT_FALSE(o.pitBalls.empty());
-    auto ball = o.pitBalls.front();
-    ball->x = o.ballSensorR->x;
-    ball->y = o.ballSensorR->y - 125 - pit.radius + 10;
+    ASSERT_FALSE((*race().kind<race::Bridges>()).pitBalls.empty());
+    auto ball = (*race().kind<race::Bridges>()).pitBalls.front();
+    ball->x = (*race().kind<race::Bridges>()).ballSensorR->x;
+    ball->y = (*race().kind<race::Bridges>()).ballSensorR->y - 125 - pit.radius + 10;
     h->advance(2900);
     EXPECT_GT(ball->alpha, 0) << "still fading";
     h->advance(300);
@@ -261,11 +263,12 @@ TEST_F(DrivenRules, LevelFifteenSwitchPitAndMirror) {
     EXPECT_NEAR(ball->y, pit.y, 25);
     EXPECT_DOUBLE_EQ(ball->alpha, 1);
     // Inside the mirror zone the car is a copy renewed every 200 ms.
-    setCarDown(o.mirrorReflect1->x, o.mirrorReflect1->y - 300);
+    setCarDown((*race().kind<race::Bridges>()).mirrorReflect1->x,
+               (*race().kind<race::Bridges>()).mirrorReflect1->y - 300);
     std::vector<const engine::DisplayObject*> copies;
     for (int f = 0; f < 40; ++f) {
         h->frames(1);
-        const auto* c = o.mirrorImageGroup.get();
+        const auto* c = (*race().kind<race::Bridges>()).mirrorImageGroup.get();
         if (c && (copies.empty() || copies.back() != c)) copies.push_back(c);
     }
     EXPECT_TRUE(globals().mirrorImageExists);
@@ -293,7 +296,7 @@ TEST_F(DrivenRules, ActivationSensorsSwitchTheGreyCannonsOn) {
     for (const Level& lv : levels) {
         enter(lv.level);
         toGo();
-        auto& o = objects();
+        auto& o = *race().kind<race::Cannons>();
         ASSERT_EQ(o.canonSensors.size(), 2u) << lv.level;
         for (const Sensor& s : lv.sensors) {
             race::ObjPtr sensor;
@@ -304,20 +307,20 @@ TEST_F(DrivenRules, ActivationSensorsSwitchTheGreyCannonsOn) {
             const race::ObjPtr zone = o.canonZones.at(s.cannons.front());
             const bool right = race::objType(zone.get()).find("Right") != std::string::npos;
             for (std::size_t i : s.cannons)
-                EXPECT_EQ(o.canonStates.at(i), "grey") << lv.level << " cannon " << i + 1;
+                EXPECT_EQ(o.canonStates.at(i), race::CanonState::Grey) << lv.level << " cannon " << i + 1;
             const int channel = right ? 15 : 16;
             const Push dead = pushIn(zone, channel);
             EXPECT_FALSE(dead.sounded) << lv.level << " " << s.tag << ": a grey cannon is silent";
             // Level 6's second sensor works on lap 2 only.
             if (lv.level == 6 && std::string(s.tag) == "canonSensor3") {
                 drive(sensor->x, sensor->y);
-                EXPECT_EQ(o.canonStates.at(2), "grey") << "sensor 3 on lap 1";
+                EXPECT_EQ(o.canonStates.at(2), race::CanonState::Grey) << "sensor 3 on lap 1";
                 lapEnd();
                 ASSERT_EQ(globals().lapCount, 2);
             }
             drive(sensor->x, sensor->y);
             for (std::size_t i : s.cannons)
-                EXPECT_EQ(o.canonStates.at(i), "blink") << lv.level << " cannon " << i + 1;
+                EXPECT_EQ(o.canonStates.at(i), race::CanonState::Blink) << lv.level << " cannon " << i + 1;
             // The same set-down again: only the push differs.
             const Push live = pushIn(zone, channel);
             EXPECT_TRUE(live.sounded) << lv.level << " " << s.tag;

@@ -17,7 +17,6 @@ constexpr double kCardDone = 9950;
 
 class RaceFlips : public RaceTest {
   protected:
-    race::LevelObjects& objects() { return *race::levelObjects(race()); }
     // "GO": the race runs from here on.
     void go() {
         globals().gameIsActive = RaceActivity::Running;
@@ -33,7 +32,7 @@ TEST_F(RaceFlips, CounterLastsTheBarsTime) {
 
 TEST_F(RaceFlips, MirrorRaceTurnsNormalAfterOneCounterAndBack) {
     enter({.level = 2, .style = RaceStyleKind::Mirror});
-    auto& o = objects();
+    auto& o = *race().flips;
     ASSERT_TRUE(o.flipTimerBar);
     h->advance(kCardDone);  // the title card has turned the view
     EXPECT_EQ(globals().currentMirror, 1);
@@ -63,9 +62,9 @@ TEST_F(RaceFlips, PauseHoldsTheBarAndTheFlip) {
     engine::audio::pause(25);
     engine::transition::pause("counter");
     engine::transition::pause("pause");
-    const double bar = objects().flipTimerBar->xScale;
+    const double bar = (*race().flips).flipTimerBar->xScale;
     h->advance(ms);
-    EXPECT_DOUBLE_EQ(objects().flipTimerBar->xScale, bar);
+    EXPECT_DOUBLE_EQ((*race().flips).flipTimerBar->xScale, bar);
     EXPECT_EQ(globals().currentMirror, 1);
     engine::audio::resume(25);
     engine::transition::resume("counter");
@@ -79,7 +78,7 @@ TEST_F(RaceFlips, ZoomedPoseInZeroGravity) {
     h->advance(kCardDone);
     go();
     race().gravityMode = "zeroGravity";
-    objects().mirrorFlipOff();
+    (*race().flips).mirrorFlipOff();
     h->advance(3000);
     EXPECT_NEAR(race().sceneView->xScale, 0.7, 1e-9);
     EXPECT_NEAR(race().sceneView->x, 0.140625 * race().W, 1e-6);
@@ -87,7 +86,7 @@ TEST_F(RaceFlips, ZoomedPoseInZeroGravity) {
 
 TEST_F(RaceFlips, InvertFlipsTurnTheArrowAndInvertColoursLater) {
     enter({.level = 3, .style = RaceStyleKind::Invert});
-    auto& o = objects();
+    auto& o = *race().flips;
     h->advance(kCardDone);
     go();
     o.gravityArrow = engine::display::newRect(race().hudGroup.get(), 0, 0, 10, 10);
@@ -110,19 +109,19 @@ TEST_F(RaceFlips, InvertFlipsTurnTheArrowAndInvertColoursLater) {
 // take their own colour back with the flip to normal.
 TEST_F(RaceFlips, InvertFlipsInvertTheDrawnShapesToo) {
     enter({.level = 3, .style = RaceStyleKind::Invert});
-    auto& o = objects();
+    auto& o = *race().kind<race::Bridges>();
     ASSERT_EQ(o.spinBlock.size(), 3u);
     h->advance(kCardDone);
     go();
     const engine::Color black{0, 0, 0, 1}, white{1, 1, 1, 1};
     for (const auto& b : o.spinBlock) EXPECT_EQ(b->fill.color, white);  // inverted since the title card
-    o.invertFlipOff();
+    (*race().flips).invertFlipOff();
     h->advance(800);
     for (const auto& b : o.spinBlock) EXPECT_EQ(b->fill.color, black);
-    o.invertFlipOn();
+    (*race().flips).invertFlipOn();
     h->advance(800);
     for (const auto& b : o.spinBlock) EXPECT_EQ(b->fill.color, white);
-    o.setInvertFilter(true);  // a second "on" leaves them inverted once, not twice
+    (*race().flips).setInvertFilter(true);  // a second "on" leaves them inverted once, not twice
     for (const auto& b : o.spinBlock) EXPECT_EQ(b->fill.color, white);
 }
 
@@ -130,11 +129,11 @@ TEST_F(RaceFlips, TheControlsArrowIsTheOneAFlipTurns) {
     enter({.level = 3, .style = RaceStyleKind::Invert});
     h->advance(14000);  // past GO: the controls are built
     ASSERT_EQ(globals().gameIsActive, RaceActivity::Running);
-    auto arrow = objects().gravityArrow;
+    auto arrow = (*race().flips).gravityArrow;
     ASSERT_TRUE(arrow);
     EXPECT_EQ(arrow->name, "gravityArrow");
     const double before = arrow->yScale;
-    objects().invertFlipOff();
+    (*race().flips).invertFlipOff();
     EXPECT_DOUBLE_EQ(arrow->yScale, -before);
 }
 

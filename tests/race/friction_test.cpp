@@ -83,7 +83,7 @@ TEST_F(BallPit, ABallFadesOutAndIsBackInThePitAndAPauseHoldsOnlyTheFade) {
 TEST_F(BallPit, APitBallInALevelsReturnSensorFadesFromGoOn) {
     enter(15);
     h->advance(6000);  // the car built, the pit filled
-    auto* objects = race::levelObjects(race());
+    auto* objects = race().kind<race::Bridges>();
     ASSERT_TRUE(objects && objects->ballSensorL && objects->pitBalls.size() >= 2);
     auto early = objects->pitBalls.front(), late = objects->pitBalls.back();
     ASSERT_TRUE(early && late);

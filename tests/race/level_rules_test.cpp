@@ -41,7 +41,6 @@ class LevelRules : public RaceTest {
         engine::composer::gotoScene("menu");
         h->advance(600);
     }
-    race::LevelObjects& objects() { return *race::levelObjects(race()); }
     // The body's listener: the rule chain, then the loop forward test.
     void body(engine::DisplayObject* other, Phase phase = Phase::Began) {
         touch(ContactPart::Body, other, phase);
@@ -101,7 +100,7 @@ TEST_F(LevelRules, SecretSwitchByLevelAndPart) {
     for (const Case& c : cases) {
         enter(c.level);
         toGo();
-        auto& o = objects();
+        auto& o = *race().kind<race::Switches>();
         ASSERT_FALSE(o.secretSwitches.empty()) << c.name;
         globals().timerComplete = c.timerRanOut;
         const auto sw = o.secretSwitches.front();
@@ -129,7 +128,7 @@ TEST_F(LevelRules, SecretSwitchByLevelAndPart) {
 TEST_F(LevelRules, LevelFiveOpensBothBlocksAndSwapsTheBackdrops) {
     enter(5);
     toGo();
-    auto& o = objects();
+    auto& o = *race().kind<race::Switches>();
     const auto& r1 = race().levelLoad->lockBlockTable.front();
     const auto& r2 = race().levelLoad->lockBlockTable2->front();
     body(o.secretSwitches.front().get());
@@ -154,10 +153,10 @@ TEST_F(LevelRules, LevelFiveOpensBothBlocksAndSwapsTheBackdrops) {
 TEST_F(LevelRules, LevelFifteenDropsTheBridgeEndsOnLapTwoOnly) {
     enter(15);
     toGo();
-    auto& o = objects();
+    auto& o = *race().kind<race::Bridges>();
     ASSERT_TRUE(o.bridgeRelease1 && o.bridgeRelease4);
     const double y1 = o.bridgeRelease1->y;
-    const auto sw = o.secretSwitches.front();
+    const auto sw = (*race().kind<race::Switches>()).secretSwitches.front();
     body(sw.get());
     h->advance(600);
     EXPECT_DOUBLE_EQ(o.bridgeRelease1->y, y1) << "lap 1 does nothing";
@@ -174,7 +173,7 @@ TEST_F(LevelRules, LevelFifteenDropsTheBridgeEndsOnLapTwoOnly) {
     h->advance(3000);
     EXPECT_FALSE(race().hudGroup->find("mazeText"));
     // The second switch parts the bubbles, silently.
-    body(o.secretSwitches[1].get());
+    body((*race().kind<race::Switches>()).secretSwitches[1].get());
     EXPECT_TRUE(globals().partBubbles);
 }
 
@@ -183,7 +182,7 @@ TEST_F(LevelRules, LevelSixteenLeadsPortalOneToExitFour) {
     toGo();
     auto& out = race().levelLoad->portalsOut;
     ASSERT_GE(out.size(), 4u);
-    body(objects().secretSwitches.front().get());
+    body((*race().kind<race::Switches>()).secretSwitches.front().get());
     EXPECT_DOUBLE_EQ(out[0].x, out[3].x);
     EXPECT_DOUBLE_EQ(out[0].y, out[3].y);
 }
@@ -192,7 +191,7 @@ TEST_F(LevelRules, NumberedSwitches) {
     // Level 10's second switch: the clock at nine and the second block open, also for a wheel.
     enter(10);
     toGo();
-    auto& o = objects();
+    auto& o = *race().kind<race::Switches>();
     ASSERT_EQ(o.secretSwitches.size(), 2u);
     ASSERT_TRUE(o.lockBlock2);
     const auto& r2 = race().levelLoad->lockBlockTable2->front();
@@ -207,7 +206,7 @@ TEST_F(LevelRules, NumberedSwitches) {
     // Level 17: the blue and yellow flags and their sensors fly to their new places.
     enter(17);
     toGo();
-    auto& o17 = objects();
+    auto& o17 = *race().kind<race::Switches>();
     ASSERT_EQ(o17.secretSwitches.size(), 2u);
     ASSERT_TRUE(race().blueFlagColl && race().blueFlagSensor && race().yellowFlagColl &&
                 race().yellowFlagSensor);
@@ -225,19 +224,19 @@ TEST_F(LevelRules, NumberedSwitches) {
     // Level 13's chain is the body's: a wheel on switch 1 counts nothing.
     enter(13);
     toGo();
-    wheel(true, objects().secretSwitches[0].get());
+    wheel(true, (*race().kind<race::Switches>()).secretSwitches[0].get());
     EXPECT_EQ(globals().level13SwitchCount, 0);
-    EXPECT_EQ(race::objType(objects().secretSwitches[0].get()), "secretSwitch1");
+    EXPECT_EQ(race::objType((*race().kind<race::Switches>()).secretSwitches[0].get()), "secretSwitch1");
 }
 
 TEST_F(LevelRules, TheEndOfLapOneReArmsTheGateAndPutsTheLockBlockHome) {
     enter(2);
     toGo();
     auto& g = globals();
-    auto& o = objects();
+    auto& o = *race().kind<race::Switches>();
     const auto sw = o.secretSwitches.front();
     const auto& r = race().levelLoad->lockBlockTable.front();
-    auto* line = dynamic_cast<engine::Line*>(o.timerGateLine.get());
+    auto* line = dynamic_cast<engine::Line*>((*race().kind<race::Gates>()).timerGateLine.get());
     ASSERT_TRUE(line);
     // A wheel spends the switch whatever the timer says, and opens the block.
     g.timerComplete = true;
@@ -314,7 +313,7 @@ TEST_F(LevelRules, OnlyTheBackWheelTeleportsOnTheTimeline) {
     enter(11);
     toGo();
     auto& g = globals();
-    auto& o = objects();
+    auto& o = *race().kind<race::Portals>();
     auto& world = engine::physics::World::current();
     const auto entry = o.portalsIn.front(), exit = o.portalsOut.front();
     const auto& in = race().levelLoad->portalsIn.front();
@@ -366,7 +365,7 @@ TEST_F(LevelRules, OnlyTheBackWheelTeleportsOnTheTimeline) {
 TEST_F(LevelRules, ARaceThatEndsWhileTheCarIsHeldKeepsItsWorldStopped) {
     enter(11);
     toGo();
-    wheel(true, objects().portalsIn.front().get());
+    wheel(true, (*race().kind<race::Portals>()).portalsIn.front().get());
     h->advance(500);
     globals().gameIsActive = RaceActivity::Over;  // as a lost battle's countdown ends it
     h->advance(3000);
@@ -383,8 +382,8 @@ TEST_F(LevelRules, ArenaPortalsSilenceTheRaceMusicAndGiveTheChannelsBack) {
     battle(18);
     globals().collectTable.musicVolume = 0.8;
     ASSERT_TRUE(engine::audio::isChannelActive(1));
-    ASSERT_GE(objects().portalsIn.size(), 6u);
-    wheel(true, objects().portalsIn[5].get());
+    ASSERT_GE((*race().kind<race::Portals>()).portalsIn.size(), 6u);
+    wheel(true, (*race().kind<race::Portals>()).portalsIn[5].get());
     h->advance(1000);
     EXPECT_LT(engine::audio::getVolume(1), 0.05) << "faded out over 1000 ms";
     h->advance(200);
@@ -402,10 +401,10 @@ TEST_F(LevelRules, AnEntryWithoutItsExitLetsTheCarPass) {
     auto& out = race().levelLoad->portalsOut;
     const auto kept = out;  // the layout is shared by later races: put it back
     out.pop_back();
-    wheel(true, objects().portalsIn.back().get());
+    wheel(true, (*race().kind<race::Portals>()).portalsIn.back().get());
     EXPECT_FALSE(globals().inPortal) << "no teleport that could strand the car";
     out = kept;
-    wheel(true, objects().portalsIn.back().get());
+    wheel(true, (*race().kind<race::Portals>()).portalsIn.back().get());
     EXPECT_TRUE(globals().inPortal);
 }
 
@@ -413,9 +412,9 @@ TEST_F(LevelRules, LevelElevensEntryThreeStopsAfterItsSwitch) {
     enter(11);
     toGo();
     auto& g = globals();
-    auto& o = objects();
+    auto& o = *race().kind<race::Portals>();
     ASSERT_GE(o.portalsIn.size(), 3u);
-    body(o.secretSwitches.front().get());
+    body((*race().kind<race::Switches>()).secretSwitches.front().get());
     ASSERT_TRUE(g.level11PortalsMet);
     wheel(true, o.portalsIn[2].get());
     EXPECT_FALSE(g.inPortal) << "entry 3 lets the car pass";
@@ -442,7 +441,7 @@ TEST_F(LevelRules, TheMirrorZoneShowsACopyRenewedEvery200Ms) {
     enter(15);
     toGo();
     auto& g = globals();
-    auto& o = objects();
+    auto& o = *race().kind<race::Bridges>();
     ASSERT_TRUE(o.mirrorReflect1);
     body(o.mirrorReflect1.get());
     EXPECT_TRUE(g.mirrorImageExists);
@@ -516,24 +515,31 @@ TEST_F(LevelRules, LevelEighteenItemsAndSwitches) {
     const Case cases[] = {
         {"chain wheel", [](LevelRules& t) { t.body(t.object("checkPoint1Box").get()); }, "doorLock1",
          "Chain Wheel acquired... The way forward is open"},
-        {"wheel switch", [](LevelRules& t) { t.body(t.objects().wheelSwitchSprite.get()); }, "doorLock3",
-         "The path to the Chain Wheel is open"},
+        {"wheel switch",
+         [](LevelRules& t) { t.body(race::currentRace()->kind<race::Switches>()->wheelSwitchSprite.get()); },
+         "doorLock3", "The path to the Chain Wheel is open"},
         {"super switch, by a wheel",
-         [](LevelRules& t) { t.wheel(true, t.objects().superSecretSwitchSprite.get()); }, "doorLock4",
-         "The way forward is unlocked"},
-        {"super-duper switch", [](LevelRules& t) { t.body(t.objects().superDuperSecretSwitchSprite.get()); },
+         [](LevelRules& t) {
+             t.wheel(true, race::currentRace()->kind<race::Switches>()->superSecretSwitchSprite.get());
+         },
+         "doorLock4", "The way forward is unlocked"},
+        {"super-duper switch",
+         [](LevelRules& t) {
+             t.body(race::currentRace()->kind<race::Switches>()->superDuperSecretSwitchSprite.get());
+         },
          "hiddenPathWall", "A hidden Path is open"},
         {"super switch, then the chain wheel",
          [](LevelRules& t) {
-             t.body(t.objects().superSecretSwitchSprite.get());
+             t.body(race::currentRace()->kind<race::Switches>()->superSecretSwitchSprite.get());
              t.body(t.object("checkPoint1Box").get());
          },
          "doorLock2", "Chain Wheel acquired... The way forward is open"},
     };
     for (const Case& c : cases) {
         battle(18);
-        ASSERT_TRUE(objects().wheelSwitchSprite && objects().superSecretSwitchSprite &&
-                    objects().superDuperSecretSwitchSprite)
+        ASSERT_TRUE((*race().kind<race::Switches>()).wheelSwitchSprite &&
+                    (*race().kind<race::Switches>()).superSecretSwitchSprite &&
+                    (*race().kind<race::Switches>()).superDuperSecretSwitchSprite)
             << c.name;
         auto blocker = race::namedObject(race(), c.opened);
         ASSERT_TRUE(blocker) << c.name;
@@ -557,7 +563,7 @@ TEST_F(LevelRules, LevelEighteenItemsAndSwitches) {
 TEST_F(LevelRules, LevelEighteenHiddenPathCageAndGravitySwitch) {
     battle(18);
     auto& g = globals();
-    auto& o = objects();
+    auto& o = *race().kind<race::Switches>();
     auto& in = race().levelLoad->portalsIn;
     ASSERT_GE(in.size(), 7u);
     const double x5 = in[4].x, y5 = in[4].y;
@@ -566,9 +572,10 @@ TEST_F(LevelRules, LevelEighteenHiddenPathCageAndGravitySwitch) {
     h->advance(50);
     EXPECT_DOUBLE_EQ(in[6].x, x5);
     EXPECT_DOUBLE_EQ(in[6].y, y5);
-    EXPECT_DOUBLE_EQ(o.portalsIn[6]->x, x5) << "entry 7 stands on entry 5's spot";
-    EXPECT_DOUBLE_EQ(o.portalsIn[6]->alpha, 1);
-    EXPECT_DOUBLE_EQ(o.portalsIn[4]->alpha, 0);
+    EXPECT_DOUBLE_EQ((*race().kind<race::Portals>()).portalsIn[6]->x, x5)
+        << "entry 7 stands on entry 5's spot";
+    EXPECT_DOUBLE_EQ((*race().kind<race::Portals>()).portalsIn[6]->alpha, 1);
+    EXPECT_DOUBLE_EQ((*race().kind<race::Portals>()).portalsIn[4]->alpha, 0);
     EXPECT_TRUE(race::arenaPortal(18, true, 7, g.superDuperSecretSwitchActivated));
     int hidden = 0;
     for (const auto& n : notices()) hidden += n == "A hidden Path is open";
@@ -598,7 +605,7 @@ TEST_F(LevelRules, LevelEighteenHiddenPathCageAndGravitySwitch) {
 TEST_F(LevelRules, ADeveloperRaceOnEighteenKeepsTheSuperSwitchesShut) {
     enter({.level = 18, .kind = launch::RaceKind::Developer, .seed = 7});
     h->advance(1100);
-    auto& o = objects();
+    auto& o = *race().kind<race::Switches>();
     ASSERT_TRUE(o.superSecretSwitchSprite) << "built with bossLevel";
     body(o.superSecretSwitchSprite.get());
     EXPECT_FALSE(globals().superSecretSwitchActivated);

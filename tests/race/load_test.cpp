@@ -1,6 +1,10 @@
 // The race's module load: the Xtreme factor, gravity, laps, the tutorial's car and the reset.
+#include <memory>
+#include <vector>
+
 #include "engine/physics/world.hpp"
 #include "race/module_load.hpp"
+#include "race/objects/switches.hpp"
 #include "tests/race/race_fixture.hpp"
 
 namespace qv::racetest {
@@ -117,18 +121,19 @@ TEST_F(RaceLoad, RaceFieldsStartFreshAndMissingStatsTakeTheCarsDefaults) {
     EXPECT_EQ(globals().carColor, 1) << "a colour out of range takes entry 1";
 }
 
-TEST_F(RaceLoad, LayoutSlotsOfTheLastRaceAreEmptiedAtLoad) {
+TEST_F(RaceLoad, NoLevelObjectOutlivesItsRace) {
+    // Level 2 has switches, a lock block and a timed gate: the kinds hold their objects, the layout none.
     enter(2);
-    LevelLoad& layout = *race().levelLoad;
-    ASSERT_FALSE(layout.checkPoints.empty());
-    ASSERT_FALSE(layout.levelBlockGround.empty());
-    layout.checkPoints[0].name = ObjectRef(race().finishSensor);  // as a rule would keep its objects
-    layout.levelBlockGround[0].name = std::make_shared<int>(7);
+    ASSERT_FALSE(race().objectKinds.empty());
+    std::vector<std::weak_ptr<race::LevelObject>> kinds(race().objectKinds.begin(), race().objectKinds.end());
+    std::weak_ptr<engine::DisplayObject> block = race().kind<race::Switches>()->lockBlock;
+    ASSERT_FALSE(block.expired());
     engine::composer::gotoScene("menu");
     h->frames(2);
     enter(2);
-    EXPECT_FALSE(layout.checkPoints[0].name.has_value());
-    EXPECT_FALSE(layout.levelBlockGround[0].name.has_value());
+    for (const auto& k : kinds) EXPECT_TRUE(k.expired()) << "a kind of the last race is still held";
+    EXPECT_TRUE(block.expired()) << "the last race's lock block is still held";
+    ASSERT_TRUE(race().kind<race::Switches>()->lockBlock);
 }
 
 TEST(RaceDefaults, NewCarsStartAtLevelOneOfTheirGrids) {

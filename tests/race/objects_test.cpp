@@ -6,6 +6,7 @@
 #include "engine/audio/audio.hpp"
 #include "engine/physics/world.hpp"
 #include "race/level_objects.hpp"
+#include "race/objects/cannons.hpp"
 #include "tests/race/race_fixture.hpp"
 
 namespace qv::racetest {
@@ -35,7 +36,6 @@ class RaceObjects : public RaceTest {
         engine::composer::gotoScene("game");
         h->frames(1);
     }
-    race::LevelObjects& objects() { return *race::levelObjects(race()); }
     void leave() {
         engine::composer::gotoScene("menu");
         h->frames(2);
@@ -62,7 +62,7 @@ TEST_F(RaceObjects, SecretSwitchTagsByLevel) {
     };
     for (const auto& [level, tags] : cases) {
         enter(level);
-        const auto& sw = objects().secretSwitches;
+        const auto& sw = (*race().kind<race::Switches>()).secretSwitches;
         ASSERT_EQ(sw.size(), tags.size()) << level;
         for (std::size_t k = 0; k < tags.size(); ++k)
             EXPECT_EQ(race::objType(sw[k].get()), tags[k]) << level << " " << k;
@@ -81,9 +81,9 @@ TEST_F(RaceObjects, EverySwitchThatOpensALockBlockHasOne) {
     // Level 1's tutorial points at its switch; level 7's switch had nothing to open.
     for (int level : {1, 7}) {
         enter(level);
-        EXPECT_FALSE(objects().secretSwitches.empty()) << level;
-        ASSERT_TRUE(objects().lockBlock) << level;
-        EXPECT_TRUE(hasBody(objects().lockBlock)) << level;
+        EXPECT_FALSE((*race().kind<race::Switches>()).secretSwitches.empty()) << level;
+        ASSERT_TRUE((*race().kind<race::Switches>()).lockBlock) << level;
+        EXPECT_TRUE(hasBody((*race().kind<race::Switches>()).lockBlock)) << level;
         leave();
     }
 }
@@ -96,8 +96,8 @@ TEST_F(RaceObjects, LevelEighteenLockBlockAndSuperSwitchesByMode) {
     for (const Case& c : {Case{RaceKind::Plain, false, false}, Case{RaceKind::Battle, true, true},
                           Case{RaceKind::Developer, false, true}}) {
         enter({.level = 18, .kind = c.kind});
-        auto& o = objects();
-        auto cage = std::any_cast<ObjectRef>(race().levelLoad->lockBlockTable.at(0).name).lock();
+        auto& o = *race().kind<race::Switches>();
+        auto cage = o.lockBlocks.at(0);
         ASSERT_TRUE(cage);
         EXPECT_EQ(engine::physics::World::current().bodyOf(*cage) != nullptr, c.solidCage)
             << static_cast<int>(c.kind);
@@ -115,12 +115,15 @@ TEST_F(RaceObjects, SecondLockBlocksOnlyOnFiveTenAndEighteen) {
     for (int level : {2, 3, 5, 9, 10, 18}) {
         enter(level);
         const bool filled = level == 5 || level == 10 || level == 18;
-        EXPECT_EQ(objects().lockBlockGroup2->numChildren() > 0 || objects().lockBlock2, filled) << level;
-        EXPECT_EQ(objects().addedBg != nullptr, level == 5) << level;
+        EXPECT_EQ((*race().kind<race::Switches>()).lockBlockGroup2->numChildren() > 0 ||
+                      (*race().kind<race::Switches>()).lockBlock2,
+                  filled)
+            << level;
+        EXPECT_EQ((*race().kind<race::Switches>()).addedBg != nullptr, level == 5) << level;
         if (level == 5) {
-            EXPECT_EQ(objects().addedBg->alpha, 1);
-            EXPECT_EQ(objects().addedBg2->alpha, 0);
-            EXPECT_TRUE(hasBody(objects().lockBlock2));
+            EXPECT_EQ((*race().kind<race::Switches>()).addedBg->alpha, 1);
+            EXPECT_EQ((*race().kind<race::Switches>()).addedBg2->alpha, 0);
+            EXPECT_TRUE(hasBody((*race().kind<race::Switches>()).lockBlock2));
         }
         leave();
     }
@@ -142,15 +145,16 @@ TEST_F(RaceObjects, GravityGatesAndPortalsByRace) {
           Case{2, RaceKind::Plain, false, 0, false}, Case{2, RaceKind::Plain, true, 2, false},
           Case{11, RaceKind::Plain, false, 0, true}}) {
         enterWith({.level = c.level, .kind = c.kind}, [&](Globals& g) { g.playingOpp = c.playingOpp; });
-        auto& o = objects();
+        auto& o = *race().kind<race::Gates>();
         EXPECT_EQ(o.gravityGates.size(), c.gates) << c.level;
         EXPECT_EQ(o.gravitySensors.size(), 2 * c.gates) << c.level;
-        EXPECT_EQ(!o.portalsIn.empty(), c.portals) << c.level;
-        EXPECT_EQ(globals().portalsIn.size(), o.portalsIn.size());
-        for (std::size_t k = 0; k < o.portalsIn.size(); ++k) {
-            EXPECT_EQ(race::myName(o.portalsIn[k].get()), std::to_string(k + 1));
-            EXPECT_EQ(race::objType(o.portalsIn[k].get()), "portalIn");
-            EXPECT_TRUE(hasBody(o.portalsIn[k]));
+        EXPECT_EQ(!(*race().kind<race::Portals>()).portalsIn.empty(), c.portals) << c.level;
+        EXPECT_EQ(globals().portalsIn.size(), (*race().kind<race::Portals>()).portalsIn.size());
+        for (std::size_t k = 0; k < (*race().kind<race::Portals>()).portalsIn.size(); ++k) {
+            EXPECT_EQ(race::myName((*race().kind<race::Portals>()).portalsIn[k].get()),
+                      std::to_string(k + 1));
+            EXPECT_EQ(race::objType((*race().kind<race::Portals>()).portalsIn[k].get()), "portalIn");
+            EXPECT_TRUE(hasBody((*race().kind<race::Portals>()).portalsIn[k]));
         }
         leave();
     }
@@ -167,7 +171,7 @@ TEST_F(RaceObjects, EnterFromLeftGateLowersItsZeroSensor) {
             s.imageYOffset = 40;
             L.gravSensors = {s};
         });
-    auto& o = objects();
+    auto& o = *race().kind<race::Gates>();
     ASSERT_EQ(o.gravitySensors.size(), 2u);
     const auto &norm = o.gravitySensors[0], &zero = o.gravitySensors[1];
     EXPECT_EQ(race::objType(norm.get()), "gravityNorm");
@@ -184,15 +188,15 @@ TEST_F(RaceObjects, TimerGateLineIsTheStopGates) {
     const auto& gates = race().levelLoad->timerTable;
     ASSERT_EQ(gates.size(), 3u);
     EXPECT_EQ(gates[1].objType, "timerStop");
-    ASSERT_TRUE(objects().timerGateLine);
-    EXPECT_EQ(objects().timerGates.size(), 3u);
+    ASSERT_TRUE((*race().kind<race::Gates>()).timerGateLine);
+    EXPECT_EQ((*race().kind<race::Gates>()).timerGates.size(), 3u);
     // A line stands on the start and the stop gate only; the last one made is the stop gate's.
     int lines = 0;
     for (std::size_t i = 0; i < race().levelObjectsBack->numChildren(); ++i)
         if (race().levelObjectsBack->child(i)->name == "timerGateLine") ++lines;
     EXPECT_EQ(lines, 2);
-    const auto line = objects().timerGateLine->contentBounds(),
-               stop = objects().timerGates[1]->contentBounds();
+    const auto line = (*race().kind<race::Gates>()).timerGateLine->contentBounds(),
+               stop = (*race().kind<race::Gates>()).timerGates[1]->contentBounds();
     EXPECT_NEAR((line.xMin + line.xMax) / 2, (stop.xMin + stop.xMax) / 2, 1);
 }
 
@@ -200,7 +204,7 @@ TEST_F(RaceObjects, TimerGateLineIsTheStopGates) {
 
 TEST_F(RaceObjects, SpinnersAndBubblesOfLevelFifteen) {
     enter(15);
-    auto& o = objects();
+    auto& o = *race().kind<race::Furniture>();
     ASSERT_EQ(o.spinner.size(), race().levelLoad->spinner.size());
     for (const auto& s : o.spinner) EXPECT_TRUE(hasBody(s));
     int bubbles = 0;
@@ -235,9 +239,9 @@ TEST_F(RaceObjects, FewerThanEightBubblesKeepPolling) {
     });
     globals().partBubbles = true;
     h->advance(5000);
-    EXPECT_FALSE(objects().bubblesParted);
-    EXPECT_EQ(objects().bubblePolls, 1);
-    EXPECT_NEAR(objects().bubbleList[0]->x, race::bubbleSlot(1).x, 1e-6);
+    EXPECT_FALSE((*race().kind<race::Furniture>()).bubblesParted);
+    EXPECT_EQ((*race().kind<race::Furniture>()).bubblePolls, 1);
+    EXPECT_NEAR((*race().kind<race::Furniture>()).bubbleList[0]->x, race::bubbleSlot(1).x, 1e-6);
 }
 
 TEST_F(RaceObjects, ClockShowsLocalTimeAndStopsAtNine) {
@@ -246,7 +250,7 @@ TEST_F(RaceObjects, ClockShowsLocalTimeAndStopsAtNine) {
     t.tm_isdst = -1;
     h->setOsTime(static_cast<double>(std::mktime(&t)));
     enter(10);
-    auto& o = objects();
+    auto& o = *race().kind<race::Furniture>();
     ASSERT_TRUE(o.hourHand);
     EXPECT_DOUBLE_EQ(o.hourHand->rotation, 437.5);
     EXPECT_DOUBLE_EQ(o.minuteHand->rotation, 210);
@@ -270,8 +274,8 @@ TEST_F(RaceObjects, FlamesTintByCircuitAndAreSolidOnEighteenOnly) {
                           Case{RaceKind::Holo, 1, engine::Color::rgb(0.9, 0.1, 0.1)},
                           Case{RaceKind::Holo, 2, engine::Color::rgb(0.1, 0.1, 0.8)}}) {
         enter({.level = 18, .kind = c.kind, .circuit = c.circuit});
-        ASSERT_FALSE(objects().flames.empty());
-        for (const auto& f : objects().flames) {
+        ASSERT_FALSE((*race().kind<race::Furniture>()).flames.empty());
+        for (const auto& f : (*race().kind<race::Furniture>()).flames) {
             EXPECT_TRUE(hasBody(f));
             EXPECT_NEAR(f->fill.color.r, c.tint.r, 1e-9);
             EXPECT_NEAR(f->fill.color.b, c.tint.b, 1e-9);
@@ -282,7 +286,7 @@ TEST_F(RaceObjects, FlamesTintByCircuitAndAreSolidOnEighteenOnly) {
 
 TEST_F(RaceObjects, AmbientCreatureLoopWaitsOutAPauseAndRunsOnce) {
     enter(18);
-    auto& o = objects();
+    auto& o = *race().kind<race::Furniture>();
     ASSERT_TRUE(globals().playPigSound);
     ASSERT_TRUE(o.soundSensor2);
     globals().playPigSound();
@@ -311,7 +315,7 @@ TEST_F(RaceObjects, RopeBridgesPlanksAnchorsAndJoints) {
         three.gravityScale = 0;
         L.bridges = {two, three};
     });
-    auto& o = objects();
+    auto& o = *race().kind<race::Bridges>();
     ASSERT_EQ(o.bridgePlanks.size(), 5u);
     EXPECT_EQ(o.bridgeJoints.size(), 1u + 2u);
     auto& world = engine::physics::World::current();
@@ -326,7 +330,7 @@ TEST_F(RaceObjects, RopeBridgesPlanksAnchorsAndJoints) {
 
 TEST_F(RaceObjects, ReleasedBridgeEndsOfLevelFifteen) {
     enter(15);
-    auto& o = objects();
+    auto& o = *race().kind<race::Bridges>();
     const auto& bridges = race().levelLoad->bridges;
     ASSERT_GE(bridges.size(), 4u);
     ASSERT_TRUE(bridges[0].release && bridges[3].release);
@@ -344,17 +348,17 @@ TEST_F(RaceObjects, IceBridgeOnLevelSixOnly) {
     for (int level : {6, 15}) {
         enter(level);
         const std::size_t n = level == 6 ? 12 : 0;
-        EXPECT_EQ(objects().bridgeTable.size(), n);
-        EXPECT_EQ(objects().bridgeTable2.size(), n);
+        EXPECT_EQ((*race().kind<race::Bridges>()).bridgeTable.size(), n);
+        EXPECT_EQ((*race().kind<race::Bridges>()).bridgeTable2.size(), n);
         EXPECT_EQ(globals().bridgeTable.size(), n);
-        EXPECT_EQ(objects().bridgeSensor != nullptr, level == 6);
+        EXPECT_EQ((*race().kind<race::Bridges>()).bridgeSensor != nullptr, level == 6);
         leave();
     }
 }
 
 TEST_F(RaceObjects, PitBallsComeAfterFiveSecondsWithTheirReturnSensors) {
     enter(15);
-    auto& o = objects();
+    auto& o = *race().kind<race::Bridges>();
     ASSERT_TRUE(o.ballSensorL && o.ballSensorR);
     EXPECT_EQ(race::objType(o.ballSensorL.get()), "ballSensor");
     h->advance(4900);
@@ -371,7 +375,7 @@ TEST_F(RaceObjects, APitOnAnotherLevelGetsItsReturnSensorsToo) {
         p.sensorSpace = 300;
         L.ballPit = {p};
     });
-    auto& o = objects();
+    auto& o = *race().kind<race::Bridges>();
     ASSERT_TRUE(o.ballSensorL && o.ballSensorR);
     EXPECT_DOUBLE_EQ(o.ballSensorL->x, 500);
     EXPECT_DOUBLE_EQ(o.ballSensorR->x, 1100);
@@ -380,9 +384,8 @@ TEST_F(RaceObjects, APitOnAnotherLevelGetsItsReturnSensorsToo) {
 
 TEST_F(RaceObjects, MirrorCopyGoldAndSwappedWheels) {
     enter({.level = 15, .color = 20});
-    auto& o = objects();
-    ASSERT_TRUE(o.makeMirrorImage);
-    auto copy = o.makeMirrorImage(100, -200, 30, 10, 20);
+    auto& o = *race().kind<race::Bridges>();
+    auto copy = o.makeMirrorImage(race(), 100, -200, 30, 10, 20);
     ASSERT_TRUE(copy);
     EXPECT_DOUBLE_EQ(copy->x, 100);
     EXPECT_DOUBLE_EQ(copy->rotation, 30);
@@ -401,7 +404,7 @@ TEST_F(RaceObjects, MirrorCopyGoldAndSwappedWheels) {
     EXPECT_NEAR(back->x - copy->child(1)->x, -r.backWheelOrg, 1e-9);
     EXPECT_NEAR(front->x - copy->child(1)->x, r.frontWheelOrg, 1e-9);
     race().carScale = -1;
-    auto swapped = o.makeMirrorImage(0, 0, 0, 0, 0);
+    auto swapped = o.makeMirrorImage(race(), 0, 0, 0, 0, 0);
     EXPECT_NEAR(swapped->child(3)->x - swapped->child(1)->x, -r.frontWheelOrg, 1e-9);
     EXPECT_NEAR(swapped->child(4)->x - swapped->child(1)->x, r.backWheelOrg, 1e-9);
     // The copy sits just below the player's car.
@@ -417,20 +420,22 @@ TEST_F(RaceObjects, MirrorCopyGoldAndSwappedWheels) {
 
 TEST_F(RaceObjects, NoCannonsLeavesTheFirstTimeFlag) {
     enter(1);
-    EXPECT_TRUE(objects().canonArrows.empty());
+    EXPECT_TRUE((*race().kind<race::Cannons>()).canonArrows.empty());
     EXPECT_TRUE(globals().boostCanonFirstTime);
 }
 
 TEST_F(RaceObjects, LevelSixRedrawAfterCannonOne) {
     enter(6);
-    auto& o = objects();
-    EXPECT_EQ(o.canonStates, (std::vector<std::string>{"grey", "blink", "grey"}));
+    auto& o = *race().kind<race::Cannons>();
+    EXPECT_EQ(o.canonStates,
+              (std::vector{race::CanonState::Grey, race::CanonState::Blink, race::CanonState::Grey}));
     EXPECT_FALSE(globals().boostCanonFirstTime);
     const std::size_t bodies = engine::physics::World::current().bodyCount();
     const auto oldArrow = o.canonArrows[0][0];
     globals().level6ActivateCanon1 = true;
     globals().displayBoosterCanon();
-    EXPECT_EQ(o.canonStates, (std::vector<std::string>{"blink", "blink", "grey"}));
+    EXPECT_EQ(o.canonStates,
+              (std::vector{race::CanonState::Blink, race::CanonState::Blink, race::CanonState::Grey}));
     EXPECT_EQ(engine::physics::World::current().bodyCount(), bodies);  // no zone gets a second body
     EXPECT_TRUE(oldArrow->isRemoved());
     int arrows = 0;
@@ -442,16 +447,17 @@ TEST_F(RaceObjects, LevelSixRedrawAfterCannonOne) {
     h->advance(500);
     EXPECT_DOUBLE_EQ(o.canonArrows[2][0]->alpha, 1);
     EXPECT_LT(o.canonArrows[0][0]->alpha, 1);
-    EXPECT_TRUE(std::any_cast<ObjectRef>(race().levelLoad->boostCanonTable[0].name1).lock() ==
-                o.canonArrows[0][0]);
 }
 
 TEST_F(RaceObjects, LevelTwelveGroupOne) {
     enter(12);
-    EXPECT_EQ(objects().canonStates, (std::vector<std::string>(5, "grey")));
+    EXPECT_EQ((*race().kind<race::Cannons>()).canonStates,
+              (std::vector<race::CanonState>(5, race::CanonState::Grey)));
     globals().group1Active = true;
     globals().displayBoosterCanon();
-    EXPECT_EQ(objects().canonStates, (std::vector<std::string>{"blink", "blink", "blink", "grey", "grey"}));
+    EXPECT_EQ((*race().kind<race::Cannons>()).canonStates,
+              (std::vector{race::CanonState::Blink, race::CanonState::Blink, race::CanonState::Blink,
+                           race::CanonState::Grey, race::CanonState::Grey}));
 }
 
 TEST_F(RaceObjects, LeftArrowFullForItsHoldOfEachCycle) {
@@ -478,9 +484,9 @@ namespace {
 // Level 2's live cannons, 250 ms into their second cycle: the middle arrow is half way down from bright.
 TEST_F(RaceObjects, AnArrowFadesOutFromBrightInItsSecondCycle) {
     enter(2);
-    auto& o = objects();
+    auto& o = *race().kind<race::Cannons>();
     ASSERT_FALSE(o.canonArrows.empty());
-    EXPECT_EQ(o.canonStates.front(), "blink");
+    EXPECT_EQ(o.canonStates.front(), race::CanonState::Blink);
     const auto& middle = o.canonArrows.front()[0];
     h->advance(1000 + 4000 - 50);
     EXPECT_NEAR(middle->alpha, 1, 1e-9) << "held bright at the end of the first cycle";

@@ -9,7 +9,7 @@
 #include "engine/scene/scene_manager.hpp"
 #include "levels/level_library.hpp"
 #include "race/driving.hpp"
-#include "race/level_objects.hpp"
+#include "race/objects/boulders.hpp"
 #include "race/pause_menu.hpp"
 #include "race/race_scene.hpp"
 #include "tests/race/race_fixture.hpp"
@@ -118,7 +118,7 @@ TEST_F(PauseTest, ALongPauseAddsNothingAndNothingMovesOn) {
     ASSERT_FALSE(race().levelLoad->levelBoulder.empty());
     const auto& e = race().levelLoad->levelBoulder[0];
     auto boulder = engine::display::newRect(race().levelObjectsMiddle.get(), e.restartX + 10, e.y, 40, 40);
-    race().objects->boulder.assign(1, boulder);
+    race().kind<race::Boulders>()->boulder.assign(1, boulder);
     toGo();
     h->frames(120);
     const double clock = globals().roundedTime;

@@ -25,14 +25,14 @@ class PitAndRope : public RaceTest {
                                                       [] { return std::make_unique<StubResults>(); });
     }
     engine::physics::World& world() { return engine::physics::World::current(); }
-    race::LevelObjects& objects() { return *race::levelObjects(race()); }
     // Level 15 past GO, its pit filled and left alone for `settleMs`.
     void pitRace(double settleMs) {
         enter(15);
         for (int i = 0; i < 2000 && globals().gameIsActive != RaceActivity::Running; ++i) h->frames(1);
         ASSERT_EQ(globals().gameIsActive, RaceActivity::Running);
         h->advance(settleMs);
-        ASSERT_EQ(static_cast<int>(objects().pitBalls.size()), race().levelLoad->ballPit.front().count);
+        ASSERT_EQ(static_cast<int>((*race().kind<race::Bridges>()).pitBalls.size()),
+                  race().levelLoad->ballPit.front().count);
     }
     // The car set down still, level, with its body at (x, y).
     void setCarDown(double x, double y) {
@@ -45,13 +45,13 @@ class PitAndRope : public RaceTest {
     }
     double lowestPitBallTop() {
         double top = -1e9;
-        for (const auto& b : objects().pitBalls)
+        for (const auto& b : (*race().kind<race::Bridges>()).pitBalls)
             top = std::max(top, b->y - race().levelLoad->ballPit[0].radius);
         return top;
     }
     double highestPitBallTop() {
         double top = 1e9;
-        for (const auto& b : objects().pitBalls)
+        for (const auto& b : (*race().kind<race::Bridges>()).pitBalls)
             top = std::min(top, b->y - race().levelLoad->ballPit[0].radius);
         return top;
     }
@@ -83,7 +83,7 @@ class PitAndRope : public RaceTest {
 TEST_F(PitAndRope, APitLeftAloneSleepsUnderItsBobbingCoins) {
     pitRace(40000);
     int awake = 0;
-    for (const auto& b : objects().pitBalls) awake += world().bodyOf(*b)->isAwake();
+    for (const auto& b : (*race().kind<race::Bridges>()).pitBalls) awake += world().bodyOf(*b)->isAwake();
     EXPECT_EQ(awake, 0);
 }
 
@@ -93,11 +93,11 @@ TEST_F(PitAndRope, APitLeftAloneSleepsUnderItsBobbingCoins) {
 TEST_F(PitAndRope, TheSettledPitTakesTheCarsWeight) {
     pitRace(40000);
     const auto& pit = race().levelLoad->ballPit.front();
-    for (const auto& p : objects().bridgePlanks)
+    for (const auto& p : (*race().kind<race::Bridges>()).bridgePlanks)
         if (std::abs(p->x - pit.x) < 400 && std::abs(p->y - pit.y) < 400)
             if (auto body = world().bodyOf(*p)) body->setActive(false);
     std::vector<engine::Vec2> before;
-    for (const auto& b : objects().pitBalls) before.push_back({b->x, b->y});
+    for (const auto& b : (*race().kind<race::Bridges>()).pitBalls) before.push_back({b->x, b->y});
     const double floorY = lowestPitBallTop() + 2 * pit.radius;  // the pit's floor, under its lowest ball
     const double dropY = highestPitBallTop() - 60;              // the car just over the heap
     setCarDown(pit.x + pit.count / 2.0, dropY);
@@ -108,8 +108,8 @@ TEST_F(PitAndRope, TheSettledPitTakesTheCarsWeight) {
     // The trench holds the balls close, so they shift by less than a pixel, but they shift.
     int moved = 0;
     for (std::size_t i = 0; i < before.size(); ++i)
-        moved +=
-            length({objects().pitBalls[i]->x - before[i].x, objects().pitBalls[i]->y - before[i].y}) > 0.2;
+        moved += length({(*race().kind<race::Bridges>()).pitBalls[i]->x - before[i].x,
+                         (*race().kind<race::Bridges>()).pitBalls[i]->y - before[i].y}) > 0.2;
     EXPECT_GE(moved, 2) << "the balls under the car give way";
 }
 

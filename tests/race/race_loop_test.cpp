@@ -46,22 +46,24 @@ TEST_F(RaceLoop, ObstaclesMoveTheirAmountAndXtremeSpeedsThemUp) {
         const char* what;
         int level;
         double perFrame;  // degrees or pixels per 60-fps frame at factor 1
-        double (*read)(race::LevelObjects&);
+        double (*read)(race::RaceContext&);
     };
     const Case cases[] = {
         {"level 3's spin block turns", 3, 1,
-         [](race::LevelObjects& o) { return o.spinBlock.at(0)->rotation; }},
+         [](race::RaceContext& r) { return r.kind<race::Bridges>()->spinBlock.at(0)->rotation; }},
         {"level 10's spinner turns", 10, 0.2,
-         [](race::LevelObjects& o) { return o.spinner.at(0)->rotation; }},
-        {"level 15's spinner turns", 15, 3, [](race::LevelObjects& o) { return o.spinner.at(0)->rotation; }},
-        {"level 7's platform rises", 7, -0.4, [](race::LevelObjects& o) { return o.upDown.at(0)->y; }},
+         [](race::RaceContext& r) { return r.kind<race::Furniture>()->spinner.at(0)->rotation; }},
+        {"level 15's spinner turns", 15, 3,
+         [](race::RaceContext& r) { return r.kind<race::Furniture>()->spinner.at(0)->rotation; }},
+        {"level 7's platform rises", 7, -0.4,
+         [](race::RaceContext& r) { return r.kind<race::Furniture>()->upDown.at(0)->y; }},
     };
     for (const Case& k : cases)
         for (double xtreme : {1.0, 0.8}) {
             SCOPED_TRACE(std::string(k.what) + " at Xtreme " + std::to_string(xtreme));
             Xtreme x(xtreme);
             enter(k.level);
-            auto& o = *race::levelObjects(race());
+            auto& o = race();
             const double before = k.read(o);
             h->frames(60);
             EXPECT_DOUBLE_EQ(k.read(o), before) << "nothing moves before GO";

@@ -176,7 +176,7 @@ TEST_F(SensorRules, LessonsOfSensorsThreeToSevenShowOnce) {
 TEST_F(SensorRules, TutorialZeroGravityGateSwitchesAtOnceAndTalksOnce) {
     enter({.level = 1, .kind = RaceKind::Tutorial});
     passTutorialIntro();
-    auto& gates = race::levelObjects(race())->gravitySensors;
+    auto& gates = (*race().kind<race::Gates>()).gravitySensors;
     ASSERT_GE(gates.size(), 2u);
     auto* norm = gates[0].get();
     auto* zero = gates[1].get();
@@ -205,7 +205,7 @@ TEST_F(SensorRules, TutorialZeroGravityGateSwitchesAtOnceAndTalksOnce) {
 TEST_F(SensorRules, DrivenThroughTheGateTheTutorialTurnsWeightlessAndItsDialogHoldsTheRace) {
     enter({.level = 1, .kind = RaceKind::Tutorial});
     passTutorialIntro();
-    auto& gates = race::levelObjects(race())->gravitySensors;
+    auto& gates = (*race().kind<race::Gates>()).gravitySensors;
     ASSERT_GE(gates.size(), 4u);
     auto* norm = gates[2].get();  // gate 2: the way in on its right
     setCarAt(norm->x - 150, norm->y + 110);
@@ -341,7 +341,7 @@ TEST_F(SensorRules, TextSensorsTypeNothingOutsideBossModeOrAfterLapOne) {
 TEST_F(SensorRules, IceBridgeDropsABlockEveryStepAndStandsAgainAfterLapOne) {
     enter(6);
     toGo();
-    auto& o = *race::levelObjects(race());
+    auto& o = *race().kind<race::Bridges>();
     ASSERT_EQ(o.bridgeTable.size(), 12u);
     auto& world = engine::physics::World::current();
     auto dynamic = [&](const race::ObjPtr& b) {
@@ -406,7 +406,7 @@ TEST_F(SensorRules, IceBridgeDropsABlockEveryStepAndStandsAgainAfterLapOne) {
 TEST_F(SensorRules, LevelEighteenCompassMarksOnlyWhatIsLeftAndOpensDoorLockFive) {
     enter({.level = 18, .kind = RaceKind::Battle});
     toGo();
-    auto& o = *race::levelObjects(race());
+    auto& o = *race().kind<race::Furniture>();
     globals().redWheelCollected = true;
     globals().silverArrowCollected = false;
     ASSERT_TRUE(o.compassItem);
@@ -431,7 +431,7 @@ TEST_F(SensorRules, LevelEighteenCompassMarksOnlyWhatIsLeftAndOpensDoorLockFive)
 TEST_F(SensorRules, SoundSensorOutsideBossModeOnlySqueals) {
     enter(9);
     toGo();
-    auto& o = *race::levelObjects(race());
+    auto& o = *race().kind<race::Furniture>();
     ASSERT_TRUE(o.soundSensor);
     auto keep = o.soundSensor;
     touch(keep.get());
@@ -446,7 +446,7 @@ TEST_F(SensorRules, LevelNineFightStartsOnceAfterItsCutScene) {
     enter({.level = 9, .kind = RaceKind::Battle});
     toGo();
     h->frames(10);
-    auto& o = *race::levelObjects(race());
+    auto& o = *race().kind<race::Furniture>();
     auto* battle = race::bossBattle();
     ASSERT_TRUE(battle && o.soundSensor);
     race().bodyGroup->rotation = 1100;
@@ -475,7 +475,7 @@ TEST_F(SensorRules, LevelNineFightStartsOnceAfterItsCutScene) {
     EXPECT_FALSE(battle->countDownText);
     const auto& lockRoom = race().levelLoad->lockBlockTable.front();
     ASSERT_TRUE(lockRoom.lockRoomX);
-    EXPECT_NEAR(o.lockBlock->x, *lockRoom.lockRoomX, 1e-6);
+    EXPECT_NEAR((*race().kind<race::Switches>()).lockBlock->x, *lockRoom.lockRoomX, 1e-6);
     const double intro = engine::audio::getDuration(globals().bossIntroSound);
     ASSERT_GT(intro, 0);
     until(1030 + intro + 100);
@@ -500,7 +500,7 @@ TEST_F(SensorRules, LevelEighteenFightStartLoadsTheSecondThemeAtMusicVolume) {
     globals().collectTable.musicVolume = 0.4;
     enter({.level = 18, .kind = RaceKind::Battle});
     toGo();
-    auto& o = *race::levelObjects(race());
+    auto& o = *race().kind<race::Furniture>();
     ASSERT_TRUE(o.soundSensor2);
     touch(o.soundSensor2.get());
     EXPECT_FALSE(o.soundSensor2) << "the touched sensor goes";
@@ -512,8 +512,8 @@ TEST_F(SensorRules, LevelEighteenFightStartLoadsTheSecondThemeAtMusicVolume) {
     EXPECT_NEAR(race().bodyGroup->rotation, 270, 1e-3);
     const auto& lockRoom = race().levelLoad->lockBlockTable2->front();
     ASSERT_TRUE(lockRoom.lockRoomX);
-    EXPECT_NEAR(o.lockBlock2->x, *lockRoom.lockRoomX, 1e-6);
-    EXPECT_EQ(o.lockBlock2->alpha, 1);
+    EXPECT_NEAR((*race().kind<race::Switches>()).lockBlock2->x, *lockRoom.lockRoomX, 1e-6);
+    EXPECT_EQ((*race().kind<race::Switches>()).lockBlock2->alpha, 1);
     h->advance(engine::audio::getDuration(globals().bossIntroSound) + 100);
     EXPECT_EQ(globals().gameIsActive, RaceActivity::Running);
 }

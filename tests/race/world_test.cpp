@@ -1,6 +1,7 @@
 // The race world: view and zoom, HUD, terrain and blocks, finish and checkpoints, letter tile and coins.
 #include "engine/physics/world.hpp"
 
+#include "race/objects/coins.hpp"
 #include "race/world.hpp"
 #include "tests/race/race_fixture.hpp"
 
@@ -173,15 +174,15 @@ TEST_F(RaceWorld, LevelNineFinishHeightByMode) {
 
 TEST_F(RaceWorld, LetterTileOnDrawNineteenNotTwenty) {
     enter({.level = 3, .seed = seedForFirstDraw(19)});
-    EXPECT_EQ(race().letterDraw, 19);
-    ASSERT_TRUE(race().collected);
-    EXPECT_EQ(race::objType(race().collected.get()), "collectible");
+    EXPECT_EQ(race().kind<race::Coins>()->letterDraw, 19);
+    ASSERT_TRUE(race().kind<race::Coins>()->collected);
+    EXPECT_EQ(race::objType(race().kind<race::Coins>()->collected.get()), "collectible");
     EXPECT_TRUE(race().sounds.secretSound2);
     engine::composer::gotoScene("menu");
     h->frames(2);
     enter({.level = 3, .seed = seedForFirstDraw(20)});
-    EXPECT_EQ(race().letterDraw, 20);
-    EXPECT_FALSE(race().collected);
+    EXPECT_EQ(race().kind<race::Coins>()->letterDraw, 20);
+    EXPECT_FALSE(race().kind<race::Coins>()->collected);
     EXPECT_FALSE(race().sounds.secretSound2);
 }
 
@@ -211,8 +212,8 @@ TEST_F(RaceWorld, LetterProgressIsClampedBeforeTheDraw) {
         ct.collect2 = c.collect2;
         ct.gotQuorBall = c.quorBall;
         enter({.level = 4, .seed = seed});
-        ASSERT_TRUE(race().collectText) << c.letter;
-        EXPECT_EQ(race().collectText->text(), c.letter);
+        ASSERT_TRUE(race().kind<race::Coins>()->collectText) << c.letter;
+        EXPECT_EQ(race().kind<race::Coins>()->collectText->text(), c.letter);
         EXPECT_EQ(*ct.collectAll, c.storedAll);
         EXPECT_EQ(*ct.collect, c.stored);
         EXPECT_EQ(*ct.collectAll2, c.storedAll2);
@@ -230,8 +231,8 @@ TEST_F(RaceWorld, ALevelWithoutTilePlacesPlacesNothing) {
     h->frames(2);
     layout.collTable.clear();
     enter({.level = 3, .seed = seedForFirstDraw(7)});
-    EXPECT_EQ(race().letterDraw, 7);
-    EXPECT_FALSE(race().collected);
+    EXPECT_EQ(race().kind<race::Coins>()->letterDraw, 7);
+    EXPECT_FALSE(race().kind<race::Coins>()->collected);
     EXPECT_FALSE(race().sounds.secretSound2) << "no tile, no sound";
     layout.collTable = saved;
 }
@@ -250,8 +251,8 @@ TEST(RaceCoins, RowPoints) {
 
 TEST_F(RaceWorld, CoinsAreTaggedSensorsThatBob) {
     enter(16);
-    ASSERT_FALSE(race().coins.empty());
-    auto coin = std::static_pointer_cast<engine::Image>(race().coins.front());
+    ASSERT_FALSE(race().kind<race::Coins>()->coins.empty());
+    auto coin = std::static_pointer_cast<engine::Image>(race().kind<race::Coins>()->coins.front());
     EXPECT_EQ(coin->path(), "images/coinPixel.png");
     EXPECT_EQ(race::objType(coin.get()), "coin");
     const double y0 = coin->y;

@@ -155,7 +155,7 @@ void BossEighteen::flyInArena(Vec to, double speed) {
     // Before the win the finish is kept clear of: with both items taken it would end the first lap,
     // and the fight is started only in the first.
     if (!qv::globals().bossBattleWon) rock.push_back({-380, -4130, 380, -3970});
-    if (auto* o = qv::race::levelObjects(*r_); o && o->lockBlock2)
+    if (auto* o = r_->kind<qv::race::Switches>(); o && o->lockBlock2)
         rock.push_back(
             {o->lockBlock2->x - 80, o->lockBlock2->y - 300, o->lockBlock2->x + 80, o->lockBlock2->y + 300});
     // A box the car is already in (pushed there) is left by the straight way.
@@ -228,7 +228,7 @@ bool BossEighteen::act(PlayerDriver& pd, engine::testing::ScriptRecorder& rec, q
             fightFirstForm();
         return true;
     }
-    auto* o = qv::race::levelObjects(r);
+    auto* o = r.kind<qv::race::Switches>();
     const bool caged = o && o->lockBlock && o->lockBlock->y < 0;
     // The coin creatures first: the car comes to the cave with no Rezur and a fireball takes 25.
     const qv::EnemyBox* coin = nullptr;

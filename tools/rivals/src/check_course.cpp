@@ -107,7 +107,7 @@ std::vector<Course> buildCourses(const std::vector<int>& levels) {
             addRock(c, r->levelPhysics.get("levelCeiling"), {r->ceilingBody->x, r->ceilingBody->y});
             addRock(c, r->levelPhysics.get("levelWalls"), {r->walls->x, r->walls->y});
             if (level == 13)
-                if (const qv::race::LevelObjects* o = qv::race::levelObjects(*r))
+                if (const auto* o = r->kind<qv::race::Switches>())
                     for (const auto& sw : o->secretSwitches) {
                         const std::string tag = qv::race::objType(sw.get());
                         if (tag.size() == 13 && tag.rfind("secretSwitch", 0) == 0)

@@ -101,7 +101,7 @@ bool PlayerDriver::fightBoss(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
         if (g.checkPoint1Count > 0 && g.checkPoint2Count > 0 && g.lapCount >= kFightOnLap) toArena_ = true;
         if (!toArena_) return flyTo(nextMark());
         if (r.level == 9 && !overArena_ && nineBeforeFight(rec, r, d, p)) return true;
-        auto* o = qv::race::levelObjects(r);
+        auto* o = r.kind<qv::race::Furniture>();
         if (!o || !o->soundSensor) return flyTo(nextMark());
         // Over the arena, then down onto its sound sensor.
         const Vec sensor = at(o->soundSensor), over = sensor + Vec{0, -500};

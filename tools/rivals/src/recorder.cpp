@@ -202,7 +202,7 @@ Recording record(const RaceOrder& o, const std::filesystem::path& root) {
         mode = race->gravityMode;
         GateSwitch sw{qv::globals().roundedTime, race->bodyGroup->x, race->bodyGroup->y, -1, mode};
         std::vector<double> xs;
-        if (const auto* objects = qv::race::levelObjects(*race))
+        if (const auto* objects = race->kind<qv::race::Gates>())
             for (const auto& gate : objects->gravityGates) xs.push_back(gate->x);
         std::sort(xs.begin(), xs.end());
         for (std::size_t k = 0; k < xs.size(); ++k)

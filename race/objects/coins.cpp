@@ -1,4 +1,5 @@
-// The letter tile (the next missing letter of the current word, 19 races in 100) and the coin rows.
+#include "race/objects/coins.hpp"
+
 #include <algorithm>
 
 #include "app/shell/shell_state.hpp"
@@ -34,12 +35,14 @@ void clampLetters(std::optional<int>& word, std::optional<int>& letter,
     if (*letter > len) letter = 1;
 }
 
-void placeLetterTile(RaceContext& ctx) {
+}  // namespace
+
+void Coins::placeLetterTile(RaceContext& ctx) {
     Globals& g = globals();
     const LevelLoad& L = *ctx.levelLoad;
     if (isBossLevel(ctx.level) || g.tutorialOn) return;
     const int r = shell::randomInt(1, 100);
-    ctx.letterDraw = r;
+    letterDraw = r;
     if (r > 19) return;
     if (L.collTable.empty()) {
         // No candidate place: no tile and no sound, rather than a tile at an arbitrary point.
@@ -66,17 +69,15 @@ void placeLetterTile(RaceContext& ctx) {
     tile->alpha = 0.5;
     tile->name = "collected";
     addStaticSensor(*tile, "collectible");
-    ctx.collected = tile;
+    collected = tile;
     engine::TextDef def;
     def.text = text;
     def.font = shell::kDisplayFont;
     def.fontSize = 18;
     def.align = engine::TextAlign::Center;
-    ctx.collectText = engine::display::newText(ctx.levelObjectsFront.get(), def, p[0], p[1]);
-    ctx.collectText->name = "collectText";
+    collectText = engine::display::newText(ctx.levelObjectsFront.get(), def, p[0], p[1]);
+    collectText->name = "collectText";
 }
-
-}  // namespace
 
 void bobCoin(RaceContext& ctx, const ObjPtr& coin) {
     bob(ctx, coin, 4);
@@ -90,7 +91,7 @@ std::vector<engine::Vec2> coinRowPoints(const CoinRow& row, bool vertical) {
     return out;
 }
 
-void buildLetterTileAndCoins(RaceContext& ctx) {
+void Coins::build(RaceContext& ctx) {
     placeLetterTile(ctx);
     const Globals& g = globals();
     const LevelLoad& L = *ctx.levelLoad;
@@ -103,18 +104,18 @@ void buildLetterTileAndCoins(RaceContext& ctx) {
                        : special                      ? none
                                                       : L.coinTableVert;
     const std::string image = ctx.level == 16 ? "images/coinPixel.png" : "images/coin.png";
-    ctx.coins.clear();
+    coins.clear();
     for (bool vertical : {false, true}) {
-        const std::size_t first = ctx.coins.size();
+        const std::size_t first = coins.size();
         for (const auto& row : vertical ? vert : horz)
             for (auto p : coinRowPoints(row, vertical)) {
                 auto coin = engine::display::newImageRect(ctx.levelObjectsBack.get(), image, 32, 30);
                 coin->x = p.x;
                 coin->y = p.y;
                 addStaticSensor(*coin, "coin", {.categoryBits = kCoinCategory});
-                ctx.coins.push_back(coin);
+                coins.push_back(coin);
             }
-        for (std::size_t i = first; i < ctx.coins.size(); ++i) bob(ctx, ctx.coins[i], 4);
+        for (std::size_t i = first; i < coins.size(); ++i) bob(ctx, coins[i], 4);
     }
 }
 

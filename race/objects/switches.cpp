@@ -1,7 +1,7 @@
-// Switches, lock blocks and the level-5 backdrops.
-#include "engine/core/log.hpp"
+#include "race/objects/switches.hpp"
+
 #include "levels/level_facts.hpp"
-#include "race/level_objects.hpp"
+#include "race/objects/object_parts.hpp"
 #include "race/world.hpp"
 
 namespace qv::race {
@@ -11,7 +11,7 @@ namespace {
 namespace phys = engine::physics;
 using namespace objects_detail;
 
-SpritePtr switchSprite(RaceContext& ctx, SwitchRecord& r, double alpha, const std::string& tag,
+SpritePtr switchSprite(RaceContext& ctx, const SwitchRecord& r, double alpha, const std::string& tag,
                        const std::string& name, const std::string& sequence) {
     auto s = recordSprite(ctx.levelObjectsBack.get(), r.image, r.switchLayout1, r.switchSequence1, sequence);
     s->x = r.x;
@@ -20,13 +20,12 @@ SpritePtr switchSprite(RaceContext& ctx, SwitchRecord& r, double alpha, const st
     s->alpha = alpha;
     s->name = name;
     addStaticSensor(*s, tag);
-    keepInSlot(r.name, s);
     return s;
 }
 
 // One lock block: its picture in `group`, a body (none when `fixtures` says so), static, tagged.
-ImagePtr lockBlock(engine::Group& group, LockBlock& r,
-                   std::optional<std::vector<phys::FixtureDef>> fixtures) {
+ImagePtr makeLockBlock(engine::Group& group, const LockBlock& r,
+                       std::optional<std::vector<phys::FixtureDef>> fixtures) {
     auto img = engine::display::newImageRect(&group, r.image, r.width, r.height);
     img->x = r.x;
     img->y = r.y;
@@ -34,7 +33,6 @@ ImagePtr lockBlock(engine::Group& group, LockBlock& r,
     setObjType(*img, r.objType);
     img->rotation = r.rotation;
     img->alpha = r.alpha;
-    keepInSlot(r.name, img);
     return img;
 }
 
@@ -67,22 +65,28 @@ std::string secretSwitchTag(int level, int k) {
     }
 }
 
-void buildSwitchesAndLockBlocks(RaceContext& ctx) {
+void Switches::build(RaceContext& ctx) {
+    buildSwitches(ctx);
+    buildLockBlocks(ctx);
+    buildLevel5Backdrops(ctx);
+}
+
+void Switches::buildSwitches(RaceContext& ctx) {
     Globals& g = globals();
-    LevelObjects& o = *ctx.objects;
-    LevelLoad& L = *ctx.levelLoad;
+    Switches& o = *this;
+    const LevelLoad& L = *ctx.levelLoad;
     const int level = ctx.level;
     auto listAlpha = [](const std::optional<SwitchList>& l) { return l && l->alpha ? *l->alpha : 1.0; };
 
     // 1. wheel switches (level 18)
     if (level == 18 && L.wheelSwitch)
-        for (auto& r : L.wheelSwitch->entries)
+        for (const auto& r : L.wheelSwitch->entries)
             o.wheelSwitchSprite =
                 switchSprite(ctx, r, listAlpha(L.wheelSwitch), "wheelSwitchOff", "wheelSwitch", "switchOff");
 
     // 2. secret switches
     int k = 0;
-    for (auto& r : L.secretSwitch) {
+    for (const auto& r : L.secretSwitch) {
         ++k;
         auto s =
             switchSprite(ctx, r, r.alpha.value_or(1), secretSwitchTag(level, k), "secretSwitch", "switchOff");
@@ -94,12 +98,12 @@ void buildSwitchesAndLockBlocks(RaceContext& ctx) {
     // 3. super and super duper secret switches: level 18 with bossLevel (the battle and developer races)
     if (level == 18 && g.bossLevel) {
         if (L.superSecretSwitch)
-            for (auto& r : L.superSecretSwitch->entries)
+            for (const auto& r : L.superSecretSwitch->entries)
                 o.superSecretSwitchSprite =
                     switchSprite(ctx, r, listAlpha(L.superSecretSwitch), "superSecretSwitchOff",
                                  "superSecretSwitch", "switchOff");
         if (L.superDuperSecretSwitch)
-            for (auto& r : L.superDuperSecretSwitch->entries)
+            for (const auto& r : L.superDuperSecretSwitch->entries)
                 o.superDuperSecretSwitchSprite =
                     switchSprite(ctx, r, listAlpha(L.superDuperSecretSwitch), "superDuperSecretSwitchOff",
                                  "superDuperSecretSwitch", "switchOff");
@@ -107,15 +111,21 @@ void buildSwitchesAndLockBlocks(RaceContext& ctx) {
 
     // 4. gravity switch (level 18, every race)
     if (level == 18 && L.gravitySwitch)
-        for (auto& r : L.gravitySwitch->entries)
+        for (const auto& r : L.gravitySwitch->entries)
             o.gravitySwitchSprite = switchSprite(ctx, r, listAlpha(L.gravitySwitch), "gravitySwitchOff",
                                                  "gravitySwitch", "gravityOff");
+}
+
+void Switches::buildLockBlocks(RaceContext& ctx) {
+    Switches& o = *this;
+    const LevelLoad& L = *ctx.levelLoad;
+    const int level = ctx.level;
 
     // 5. lock blocks
     o.lockBlockGroup = engine::Group::create();
     o.lockBlockGroup->name = "lockBlockGroup";
-    k = 0;
-    for (auto& r : L.lockBlockTable) {
+    int k = 0;
+    for (const auto& r : L.lockBlockTable) {
         ++k;
         std::optional<std::vector<phys::FixtureDef>> body;
         if (level == 18 && k == 1) {
@@ -124,7 +134,8 @@ void buildSwitchesAndLockBlocks(RaceContext& ctx) {
         } else {
             body = recordBody(ctx, r);
         }
-        o.lockBlock = lockBlock(*o.lockBlockGroup, r, body);
+        o.lockBlock = makeLockBlock(*o.lockBlockGroup, r, body);
+        o.lockBlocks.push_back(o.lockBlock);
     }
     (isBossLevel(level) ? ctx.levelObjectsFront : ctx.levelObjectsBack)->insert(o.lockBlockGroup);
 
@@ -132,15 +143,17 @@ void buildSwitchesAndLockBlocks(RaceContext& ctx) {
     o.lockBlockGroup2 = engine::Group::create();
     o.lockBlockGroup2->name = "lockBlockGroup2";
     if ((level == 5 || level == 10 || level == 18) && L.lockBlockTable2)
-        for (auto& r : *L.lockBlockTable2)
-            o.lockBlock2 = lockBlock(*o.lockBlockGroup2, r,
-                                     level == 18 ? box(r.width, r.height, 2, 3, 0) : recordBody(ctx, r));
+        for (const auto& r : *L.lockBlockTable2) {
+            o.lockBlock2 = makeLockBlock(*o.lockBlockGroup2, r,
+                                         level == 18 ? box(r.width, r.height, 2, 3, 0) : recordBody(ctx, r));
+            o.lockBlocks2.push_back(o.lockBlock2);
+        }
     ctx.levelObjectsFront->insert(o.lockBlockGroup2);
 }
 
-void buildLevel5Backdrops(RaceContext& ctx) {
+void Switches::buildLevel5Backdrops(RaceContext& ctx) {
     if (ctx.level != 5) return;
-    LevelObjects& o = *ctx.objects;
+    Switches& o = *this;
     auto bg = [&](const char* path, double alpha) {
         auto img = engine::display::newImageRect(ctx.levelObjectsBack.get(), path, 5600, 3200);
         img->x = -1200;

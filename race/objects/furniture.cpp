@@ -1,13 +1,13 @@
-// Moving obstacles and level furniture: spinners, platforms, bubbles, the level-10 clock, flames,
-// waterfalls, the minimap overlays and pickups of the boss levels, the creature-sound sensors and the
-// hidden wall of level 18.
+#include "race/objects/furniture.hpp"
+
 #include <ctime>
 
 #include "app/shell/shell_state.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/scene/scene.hpp"
 #include "levels/level_facts.hpp"
-#include "race/level_objects.hpp"
+#include "race/objects/object_parts.hpp"
+#include "race/objects/switches.hpp"
 #include "race/world.hpp"
 
 namespace qv::race {
@@ -26,8 +26,10 @@ ImagePtr image(engine::Group& parent, const std::string& path, double w, double 
     return img;
 }
 
-void buildSpinnersAndPlatforms(RaceContext& ctx) {
-    LevelObjects& o = *ctx.objects;
+}  // namespace
+
+void Furniture::buildSpinnersAndPlatforms(RaceContext& ctx) {
+    Furniture& o = *this;
     auto& world = phys::World::current();
     for (const Spinner& r : ctx.levelLoad->spinner) {
         auto img = image(*ctx.levelObjectsFront, r.image, r.width, r.height, r.x, r.y);
@@ -56,8 +58,8 @@ void buildSpinnersAndPlatforms(RaceContext& ctx) {
 
 // The parting poll: once `partBubbles` is set the first eight bubbles of the race go to their slots and
 // the poll ends; until then, or with fewer than eight bubbles, it looks again 1500 ms later.
-void moveRandomly(RaceContext& ctx) {
-    LevelObjects& o = *ctx.objects;
+void Furniture::moveRandomly(RaceContext& ctx) {
+    Furniture& o = *this;
     RaceContext* c = &ctx;
     if (globals().partBubbles) {
         int k = 0;
@@ -76,11 +78,11 @@ void moveRandomly(RaceContext& ctx) {
             return;
         }
     }
-    ctx.timer(1500, [c] { moveRandomly(*c); });
+    ctx.timer(1500, [this, c] { moveRandomly(*c); });
 }
 
-void buildBubbles(RaceContext& ctx) {
-    LevelObjects& o = *ctx.objects;
+void Furniture::buildBubbles(RaceContext& ctx) {
+    Furniture& o = *this;
     RaceContext* c = &ctx;
     for (const Bubbles& r : ctx.levelLoad->bubbles) {
         for (int k = 1; k <= r.count; ++k) {
@@ -97,12 +99,12 @@ void buildBubbles(RaceContext& ctx) {
             if (body) body->applyLinearImpulse(ix, iy, b->x, b->y);
         }
         ++o.bubblePolls;
-        ctx.timer(500, [c] { moveRandomly(*c); });
+        ctx.timer(500, [this, c] { moveRandomly(*c); });
     }
-    o.moveRandomly = [c] { moveRandomly(*c); };
 }
 
-void setClock(LevelObjects& o) {
+void Furniture::updateClock() {
+    Furniture& o = *this;
     // The time of day comes through the engine's clock, which tests set; the race reads no other.
     const auto t = static_cast<std::time_t>(engine::Engine::current().clock().osTime());
     std::tm local{};
@@ -113,9 +115,9 @@ void setClock(LevelObjects& o) {
     o.secondHand->rotation = a[2];
 }
 
-void buildClock(RaceContext& ctx) {
+void Furniture::buildClock(RaceContext& ctx) {
     if (ctx.level != 10) return;
-    LevelObjects& o = *ctx.objects;
+    Furniture& o = *this;
     auto& front = *ctx.levelObjectsFront;
     const double cx = -1700, cy = -3000;
     o.clockBack = image(front, "levels/level10/clockBack.png", 3000, 3000, cx, cy, 0.3);
@@ -136,20 +138,18 @@ void buildClock(RaceContext& ctx) {
     o.hourHand->name = "hourHand";
     o.minuteHand->name = "minuteHand";
     o.secondHand->name = "secondHand";
-    setClock(o);
-    LevelObjects* lo = &o;
-    o.updateClock = [lo] { setClock(*lo); };
+    updateClock();
     auto h = ctx.gameScene ? ctx.gameScene->performWithDelay(
-                                 1000, [lo](const engine::TimerEvent&) { setClock(*lo); }, 0)
+                                 1000, [this](const engine::TimerEvent&) { updateClock(); }, 0)
                            : engine::timer::performWithDelay(
-                                 1000, [lo](const engine::TimerEvent&) { setClock(*lo); }, 0);
+                                 1000, [this](const engine::TimerEvent&) { updateClock(); }, 0);
     globals().gameTimers.push_back(h);
     if (auto sw = globals().secretSwitch.lock()) ctx.levelObjectsFront->insert(sw);
 }
 
-void buildFlames(RaceContext& ctx) {
+void Furniture::buildFlames(RaceContext& ctx) {
     const Globals& g = globals();
-    LevelObjects& o = *ctx.objects;
+    Furniture& o = *this;
     std::optional<engine::Color> tint;
     if (g.redHolo || g.ghostBossLevel == 1)
         tint = engine::Color::rgb(0.9, 0.1, 0.1);
@@ -157,7 +157,7 @@ void buildFlames(RaceContext& ctx) {
         tint = engine::Color::rgb(0.1, 0.1, 0.8);
     else if (g.whiteHolo || g.ghostBossLevel == 3)
         tint = engine::Color::rgb(1, 1, 1);
-    for (Flame& r : ctx.levelLoad->flames) {
+    for (const Flame& r : ctx.levelLoad->flames) {
         engine::SpriteSequence s;
         s.name = "playFlame";
         s.start = 1;
@@ -174,13 +174,12 @@ void buildFlames(RaceContext& ctx) {
             phys::World::current().addBody(*f, phys::BodyType::Static,
                                            {phys::FixtureDef::circle(40).material(2, 3, 0)});
         if (tint) f->fill.color = *tint;
-        keepInSlot(r.name, f);
         o.flames.push_back(f);
     }
 }
 
-void buildWaterfalls(RaceContext& ctx) {
-    LevelObjects& o = *ctx.objects;
+void Furniture::buildWaterfalls(RaceContext& ctx) {
+    Furniture& o = *this;
     if (ctx.level != 15 && ctx.level != 16) return;
     engine::SpriteSequence s;
     s.name = "waterRun";
@@ -206,6 +205,8 @@ void buildWaterfalls(RaceContext& ctx) {
     }
 }
 
+namespace {
+
 ImagePtr overMiniMap(RaceContext& ctx, const std::string& path, double alpha) {
     const double w = ctx.miniMap ? ctx.miniMap->width() : 0, h = ctx.miniMap ? ctx.miniMap->height() : 0;
     auto img = image(*ctx.flipGroup, path, w, h, ctx.miniMapX, ctx.miniMapY, alpha);
@@ -213,8 +214,10 @@ ImagePtr overMiniMap(RaceContext& ctx, const std::string& path, double alpha) {
     return img;
 }
 
-void buildBossLevelFurniture(RaceContext& ctx) {
-    LevelObjects& o = *ctx.objects;
+}  // namespace
+
+void Furniture::buildBossLevelFurniture(RaceContext& ctx) {
+    Furniture& o = *this;
     const int level = ctx.level;
     if (!isBossLevel(level)) return;
     const std::string dir = "levels/level" + std::to_string(level) + "/";
@@ -248,27 +251,27 @@ void buildBossLevelFurniture(RaceContext& ctx) {
 
 // The ambient creature-sound loop: a sound every 3-6 s while the race runs. A sound due while the race is
 // paused waits for it; only one loop runs, however often the sensors are touched.
-void pigSoundStep(RaceContext& ctx) {
+void Furniture::pigSoundStep(RaceContext& ctx) {
     Globals& g = globals();
-    LevelObjects& o = *ctx.objects;
+    Furniture& o = *this;
     RaceContext* c = &ctx;
     if (g.gameIsActive == RaceActivity::Over) {
         o.pigLoopRunning = false;
         return;
     }
     if (g.isPaused) {
-        ctx.timer(250, [c] { pigSoundStep(*c); });
+        ctx.timer(250, [this, c] { pigSoundStep(*c); });
         return;
     }
     engine::audio::PlayDef play;
     play.channel = 24;
     engine::audio::play(ctx.sounds.pigSquealSound, play);
-    ctx.timer(shell::randomInt(3000, 6000), [c] { pigSoundStep(*c); });
+    ctx.timer(shell::randomInt(3000, 6000), [this, c] { pigSoundStep(*c); });
 }
 
-void buildSoundSensors(RaceContext& ctx) {
+void Furniture::buildSoundSensors(RaceContext& ctx) {
     Globals& g = globals();
-    LevelObjects& o = *ctx.objects;
+    Furniture& o = *this;
     g.playPigSound = nullptr;
     if (!isBossLevel(ctx.level)) return;
     if (ctx.level == 9) {
@@ -281,18 +284,17 @@ void buildSoundSensors(RaceContext& ctx) {
     }
     engine::audio::setVolume(24, volumeOf(g.collectTable.FXVolume));
     RaceContext* c = &ctx;
-    g.playPigSound = [c] {
-        LevelObjects& lo = *c->objects;
-        if (lo.soundSensor) lo.soundSensor->removeSelf(), lo.soundSensor.reset();
-        if (lo.pigLoopRunning) return;
-        lo.pigLoopRunning = true;
-        c->timer(shell::randomInt(3000, 6000), [c] { pigSoundStep(*c); });
+    g.playPigSound = [this, c] {
+        if (soundSensor) soundSensor->removeSelf(), soundSensor.reset();
+        if (pigLoopRunning) return;
+        pigLoopRunning = true;
+        c->timer(shell::randomInt(3000, 6000), [this, c] { pigSoundStep(*c); });
     };
 }
 
-void buildHiddenWall(RaceContext& ctx) {
+void Furniture::buildHiddenWall(RaceContext& ctx) {
     if (ctx.level != 18 || !ctx.bossMode) return;
-    LevelObjects& o = *ctx.objects;
+    Furniture& o = *this;
     auto wall = engine::display::newRect(ctx.levelObjectsFront.get(), 1200, -4888, 60, 300);
     wall->alpha = 0;
     wall->name = "hiddenPathWall";
@@ -302,8 +304,6 @@ void buildHiddenWall(RaceContext& ctx) {
     ctx.sceneView->insert(ctx.levelObjectsMiddle);
     ctx.sceneView->insert(ctx.levelObjectsFront);
 }
-
-}  // namespace
 
 std::array<double, 3> clockAngles(int hour, int minute, int second, bool nineOClock) {
     if (nineOClock) return {270, 90, 0};
@@ -315,7 +315,7 @@ engine::Vec2 bubbleSlot(int k) {
     return {k <= 4 ? -4275.0 : -3765.0, ys[(k - 1) % 4]};
 }
 
-void buildFurniture(RaceContext& ctx) {
+void Furniture::build(RaceContext& ctx) {
     buildSpinnersAndPlatforms(ctx);
     buildBubbles(ctx);
     buildClock(ctx);
@@ -326,14 +326,34 @@ void buildFurniture(RaceContext& ctx) {
     // The hidden wall follows the ball doors, which the boss build adds after this step; after the
     // enemies of the boss levels their lock blocks and secret switch go behind the cars.
     RaceContext* c = &ctx;
-    ctx.hooks.levelObjects.push_back([c](RaceContext&) {
+    ctx.hooks.levelObjects.push_back([this, c](RaceContext&) {
         buildHiddenWall(*c);
         if (!isBossLevel(c->level)) return;
-        LevelObjects& o = *c->objects;
-        for (const ImagePtr& b : {o.lockBlock, o.lockBlock2})
-            if (b) c->levelObjectsBack->insert(b);
+        if (const Switches* o = c->kind<Switches>())
+            for (const ImagePtr& b : {o->lockBlock, o->lockBlock2})
+                if (b) c->levelObjectsBack->insert(b);
         if (auto sw = globals().secretSwitch.lock()) c->levelObjectsBack->insert(sw);
     });
+}
+
+void Furniture::frame(RaceContext& ctx, double k) {
+    if (ctx.level == 10 || ctx.level == 15)
+        for (const ObjPtr& o : spinner) o->rotation += (ctx.level == 10 ? 0.2 : 3) * k;
+    auto platforms = [&](const std::vector<ObjPtr>& list, const std::vector<Platform>& entries) {
+        for (std::size_t i = 0; i < list.size() && i < entries.size(); ++i) {
+            const ObjPtr& o = list[i];
+            if (o->y >= entries[i].moveTo && platformUp_)
+                o->y -= 0.4 * k;
+            else
+                platformUp_ = false;
+            if (o->y <= entries[i].y && !platformUp_)
+                o->y += 0.4 * k;
+            else
+                platformUp_ = true;
+        }
+    };
+    platforms(upDown, ctx.levelLoad->upDown);
+    platforms(downUp, ctx.levelLoad->downUp);
 }
 
 }  // namespace qv::race

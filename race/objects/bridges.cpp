@@ -1,8 +1,8 @@
-// Boulders, the level-6 ice bridges, rope bridges, the ball pit, the level-15 mirror zone with the car copy
-// it shows, and spin blocks.
+#include "race/objects/bridges.hpp"
+
 #include "app/shell/shell_state.hpp"
 #include "engine/core/log.hpp"
-#include "race/level_objects.hpp"
+#include "race/objects/object_parts.hpp"
 #include "race/world.hpp"
 
 namespace qv::race {
@@ -24,9 +24,11 @@ void turn(RaceContext& ctx, const ObjPtr& o, double degrees, double ms) {
     ctx.tween(o, d);
 }
 
-void buildIceBridges(RaceContext& ctx) {
+}  // namespace
+
+void Bridges::buildIceBridges(RaceContext& ctx) {
     Globals& g = globals();
-    LevelObjects& o = *ctx.objects;
+    Bridges& o = *this;
     g.bridgeTable.clear();
     g.bridgeTable2.clear();
     if (ctx.level != 6) return;
@@ -49,9 +51,9 @@ void buildIceBridges(RaceContext& ctx) {
     row(3063, o.bridgeTable2, g.bridgeTable2);
 }
 
-void buildRopeBridges(RaceContext& ctx) {
+void Bridges::buildRopeBridges(RaceContext& ctx) {
     Globals& g = globals();
-    LevelObjects& o = *ctx.objects;
+    Bridges& o = *this;
     auto& world = phys::World::current();
     g.bridgePost.reset();
     g.bridgePost2.reset();
@@ -125,12 +127,12 @@ void buildRopeBridges(RaceContext& ctx) {
     }
 }
 
-void buildBallPit(RaceContext& ctx) {
-    LevelObjects& o = *ctx.objects;
+void Bridges::buildBallPit(RaceContext& ctx) {
+    Bridges& o = *this;
     const auto& pits = ctx.levelLoad->ballPit;
     if (pits.empty()) return;
     RaceContext* c = &ctx;
-    ctx.timer(5000, [c] {
+    ctx.timer(5000, [this, c] {
         static const char* const pictures[] = {"images/redBall.png", "images/greenBall.png",
                                                "images/blueBall.png", "images/yellowBall.png"};
         for (const BallPit& p : c->levelLoad->ballPit)
@@ -144,7 +146,7 @@ void buildBallPit(RaceContext& ctx) {
                 fixture.filter.maskBits = kPitBallMask;
                 phys::World::current().addBody(*ball, phys::BodyType::Dynamic, {fixture});
                 setObjType(*ball, "ball");
-                c->objects->pitBalls.push_back(ball);
+                pitBalls.push_back(ball);
             }
     });
     // The ball-return sensors go with any pit (the race start attaches its rule to them wherever a pit is).
@@ -157,10 +159,10 @@ void buildBallPit(RaceContext& ctx) {
     o.ballSensorR->name = "ballSensorR";
 }
 
-GroupPtr makeMirrorImage(RaceContext& ctx, double x, double y, double rotation, double backRot,
-                         double frontRot) {
+GroupPtr Bridges::makeMirrorImage(RaceContext& ctx, double x, double y, double rotation, double backRot,
+                                  double frontRot) {
     Globals& g = globals();
-    LevelObjects& o = *ctx.objects;
+    Bridges& o = *this;
     const CarRecord& r = *ctx.carRecord;
     const int colour = ctx.playerCarTable.CAR_COLOR.value_or(g.carColor);
     const bool gold = colour == 20;
@@ -205,14 +207,10 @@ GroupPtr makeMirrorImage(RaceContext& ctx, double x, double y, double rotation, 
     return gr;
 }
 
-void buildMirrorZoneAndSpinBlocks(RaceContext& ctx) {
-    LevelObjects& o = *ctx.objects;
+void Bridges::buildMirrorZoneAndSpinBlocks(RaceContext& ctx) {
+    Bridges& o = *this;
     if (ctx.level == 15)
         o.mirrorReflect1 = sensorRect(*ctx.levelObjectsBack, 2306, -3489, 940, 1110, "mirrorReflect");
-    RaceContext* c = &ctx;
-    o.makeMirrorImage = [c](double x, double y, double r, double b, double f) {
-        return makeMirrorImage(*c, x, y, r, b, f);
-    };
 
     for (const SpinBlock& s : ctx.levelLoad->spinBlock) {
         ObjPtr block;
@@ -239,36 +237,20 @@ void buildMirrorZoneAndSpinBlocks(RaceContext& ctx) {
     }
 }
 
-}  // namespace
-
 double plankX(const Bridge& b, int i) {
     return b.x + i * (b.width + 1);
 }
 
-void buildBoulders(RaceContext& ctx) {
-    LevelObjects& o = *ctx.objects;
-    for (auto& r : ctx.levelLoad->levelBoulder) {
-        auto img = engine::display::newImageRect(ctx.levelObjectsBack.get(), r.image, r.width, r.height);
-        img->x = r.x;
-        img->y = r.y;
-        const auto* name = std::get_if<std::string>(&r.physBody);
-        phys::World::current().addBody(
-            *img, phys::BodyType::Static,
-            name ? shapeFixtures(ctx, *name) : std::vector<phys::FixtureDef>{phys::FixtureDef::bounds()});
-        setObjType(*img, r.objType);
-        img->rotation = r.rotation;
-        img->alpha = r.alpha;
-        img->name = "boulder";
-        keepInSlot(r.name, img);
-        o.boulder.push_back(img);
-    }
-}
-
-void buildBridgesPitMirrorSpin(RaceContext& ctx) {
+void Bridges::build(RaceContext& ctx) {
     buildIceBridges(ctx);
     buildRopeBridges(ctx);
     buildBallPit(ctx);
     buildMirrorZoneAndSpinBlocks(ctx);
+}
+
+void Bridges::frame(RaceContext& ctx, double k) {
+    if (ctx.level == 10) return;
+    for (const ObjPtr& b : spinBlock) b->rotation += k;
 }
 
 }  // namespace qv::race
