@@ -158,12 +158,8 @@ void Furniture::buildFlames(RaceContext& ctx) {
     else if (g.whiteHolo || g.ghostBossLevel == 3)
         tint = engine::Color::rgb(1, 1, 1);
     for (const Flame& r : ctx.levelLoad->flames) {
-        engine::SpriteSequence s;
-        s.name = "playFlame";
-        s.start = 1;
-        s.count = 32;
-        s.time = 800;
-        s.loopCount = 0;
+        const engine::SpriteSequence s{
+            .name = "playFlame", .start = 1, .count = 32, .frames = {}, .time = 800};
         auto f = sheetSprite(ctx.levelObjectsFront.get(), "images/flameSprite.png", 128, 128, 32, 1024, 512,
                              {s}, r.sequence.empty() ? "playFlame" : r.sequence);
         f->x = r.x;
@@ -181,12 +177,7 @@ void Furniture::buildFlames(RaceContext& ctx) {
 void Furniture::buildWaterfalls(RaceContext& ctx) {
     Furniture& o = *this;
     if (ctx.level != 15 && ctx.level != 16) return;
-    engine::SpriteSequence s;
-    s.name = "waterRun";
-    s.start = 1;
-    s.count = 32;
-    s.time = 1500;
-    s.loopCount = 0;
+    const engine::SpriteSequence s{.name = "waterRun", .start = 1, .count = 32, .frames = {}, .time = 1500};
     const bool big = ctx.level == 16;
     auto fall = [&](engine::Group& parent, double x, double y) {
         auto w = sheetSprite(&parent, "levels/level15/waterFallSprite.png", big ? 1024 : 512,
