@@ -2,7 +2,6 @@
 // gravity, through its two gravity gates, to the finish.
 #include <algorithm>
 #include <cstdio>
-#include <sstream>
 
 #include "commands.hpp"
 #include "levels/level_facts.hpp"
@@ -11,13 +10,6 @@
 namespace rivals {
 
 namespace {
-
-std::vector<int> numberList(const std::string& list) {
-    std::vector<int> out;
-    std::stringstream in(list);
-    for (std::string part; std::getline(in, part, ',');) out.push_back(std::atoi(part.c_str()));
-    return out;
-}
 
 const char* shortMode(const std::string& mode) {
     return mode == "norm" ? "norm" : "zero";

@@ -17,6 +17,8 @@ namespace rivals {
 
 // Options every command shares, and the value after an option ("--jobs 4").
 std::optional<std::string> optionValue(const std::vector<std::string>& args, const std::string& name);
+// "2,4" as 2, 4 (each part read as a whole number, 0 where it is none).
+std::vector<int> numberList(const std::string& list);
 std::filesystem::path rootOption(const std::vector<std::string>& args);
 // --jobs N (1-64, 1 without it) and --levels A,B (empty without it: every level).
 int jobsOption(const std::vector<std::string>& args);

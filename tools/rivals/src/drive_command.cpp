@@ -24,6 +24,13 @@ std::filesystem::path rootOption(const std::vector<std::string>& args) {
     return QUORVEX_RESOURCE_DIR;
 }
 
+std::vector<int> numberList(const std::string& list) {
+    std::vector<int> out;
+    std::stringstream in(list);
+    for (std::string part; std::getline(in, part, ',');) out.push_back(std::atoi(part.c_str()));
+    return out;
+}
+
 int jobsOption(const std::vector<std::string>& args) {
     if (auto j = optionValue(args, "--jobs")) return std::clamp(std::atoi(j->c_str()), 1, 64);
     return 1;
@@ -31,10 +38,8 @@ int jobsOption(const std::vector<std::string>& args) {
 
 std::set<int> levelsOption(const std::vector<std::string>& args) {
     std::set<int> out;
-    if (auto l = optionValue(args, "--levels")) {
-        std::stringstream in(*l);
-        for (std::string part; std::getline(in, part, ',');) out.insert(std::atoi(part.c_str()));
-    }
+    if (auto l = optionValue(args, "--levels"))
+        for (const int n : numberList(*l)) out.insert(n);
     return out;
 }
 
@@ -61,10 +66,8 @@ int runDriveCommand(const std::vector<std::string>& args) {
     // --level N or --levels A,B,C: the levels to drive (all 18 without either).
     std::set<int> levels;
     for (const char* name : {"--level", "--levels"})
-        if (auto l = optionValue(args, name)) {
-            std::stringstream in(*l);
-            for (std::string part; std::getline(in, part, ',');) levels.insert(std::atoi(part.c_str()));
-        }
+        if (auto l = optionValue(args, name))
+            for (const int n : numberList(*l)) levels.insert(n);
     // --style mirror|invert|rotation: the same check in a mode race's style.
     Style style = Style::Normal;
     if (auto st = optionValue(args, "--style")) {

@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdio>
 #include <set>
-#include <sstream>
 
 #include "app/state/globals.hpp"
 #include "bands.hpp"
@@ -16,13 +15,6 @@
 namespace rivals {
 
 namespace {
-
-std::vector<int> numbers(const std::string& list) {
-    std::vector<int> out;
-    std::stringstream in(list);
-    for (std::string part; std::getline(in, part, ',');) out.push_back(std::atoi(part.c_str()));
-    return out;
-}
 
 const char* styleName(Style s) {
     switch (s) {
@@ -92,8 +84,8 @@ int runPlayerDriveCommand(const std::vector<std::string>& args) {
     std::set<int> levels = levelsOption(args);
     if (auto l = optionValue(args, "--level")) levels.insert(std::atoi(l->c_str()));
     if (levels.empty()) levels = {1, 2, 3, 4, 5, 6};
-    const std::vector<int> cars = numbers(optionValue(args, "--cars").value_or("2,4"));
-    const std::vector<int> seeds = numbers(optionValue(args, "--seeds").value_or("1"));
+    const std::vector<int> cars = numberList(optionValue(args, "--cars").value_or("2,4"));
+    const std::vector<int> seeds = numberList(optionValue(args, "--seeds").value_or("1"));
     if (std::find(args.begin(), args.end(), "--boss") != args.end())
         return runBossDrive(levels, cars, seeds, root);
     // --style S: that style only (else Normal and the circuit's mode style).
@@ -103,7 +95,7 @@ int runPlayerDriveCommand(const std::vector<std::string>& args) {
     // --stats S,B,W,A,G: the car's stat levels (Speed, Boost, Weight, Accel, Grip), an upgraded car.
     std::optional<std::array<int, 5>> stats;
     if (auto sv = optionValue(args, "--stats")) {
-        const std::vector<int> v = numbers(*sv);
+        const std::vector<int> v = numberList(*sv);
         if (v.size() != 5) {
             std::fprintf(stderr,
                          "quorvex_rivals: --stats takes five stat levels: Speed,Boost,Weight,Accel,Grip\n");
