@@ -1,6 +1,7 @@
 # The levers search of a ladder and of boss runs that share their car, once with the workers sharing the
 # races they have run, once each racing all its own, and once racing every race to its end (no race
-# stopped once it is slower than its run's band needs): the same table.
+# stopped once it is slower than its run's band needs): the same table. Each searches from scratch
+# (`--cold`), so the bisections and their shared races are what is compared.
 include(${CMAKE_CURRENT_LIST_DIR}/run_tool.cmake)
 file(REMOVE_RECURSE ${DIR})
 file(MAKE_DIRECTORY ${DIR})
@@ -12,7 +13,7 @@ foreach(mode memo no-memo full-races)
   elseif(mode STREQUAL "full-races")
     set(extra --no-memo --full-races)
   endif()
-  run_tool("the search (${mode})" --search --levels 13 --kinds normalRed,bossRed --jobs 4 --levers ${DIR}/${mode}.json ${extra})
+  run_tool("the search (${mode})" --search --levels 13 --kinds normalRed,bossRed --jobs 4 --cold --levers ${DIR}/${mode}.json ${extra})
 endforeach()
 file(SHA256 ${DIR}/memo.json with)
 file(SHA256 ${DIR}/no-memo.json without)

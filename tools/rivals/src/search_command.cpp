@@ -65,6 +65,10 @@ const char* waitLabel(int waitAt) {
     return waitAt == 2 ? " at the finish" : waitAt == 1 ? " after the last lap's checkpoint 1" : "";
 }
 
+// Near enough a run's target to end its search: a ladder's steps lie about 1 % apart, and each run must
+// be quicker than the one before it.
+constexpr double kClose = 0.003;
+
 // A race's time when it was stopped at its cutoff: slower than the cutoff, by how much unknown.
 constexpr double kSlower = std::numeric_limits<double>::infinity();
 
@@ -72,7 +76,8 @@ struct Found {
     int skill = 0;
     double time = 0, delay = 0;
     bool finished = false, inBand = false;
-    int waitAt = 0;  // as withDelay's
+    int waitAt = 0;     // as withDelay's
+    bool kept = false;  // the table's own levers (or their wait corrected) landed in the band
 };
 
 // Races already run by this search, one file each, shared by its workers: the runs of a ladder (and the
@@ -169,6 +174,18 @@ struct Ask {
     int waitAt = 0;
     std::optional<double> cutoff;
 };
+
+// A row of the table as the skill and wait the search would write for it; nullopt for levers it never
+// writes (set by hand).
+std::optional<Ask> askOf(const Levers& l) {
+    const int waitAt = l.driving.finishDelay > 0 ? l.driving.finishWaitAfter : 0;
+    if (waitAt && l.driving.startDelay > 0) return std::nullopt;
+    const double delay = waitAt ? l.driving.finishDelay : l.driving.startDelay;
+    const std::string text = leversText(l);
+    for (int s = kMinSkill; s <= 25; ++s)
+        if (leversText(withDelay(leversForSkill(s), delay, waitAt)) == text) return Ask{s, delay, waitAt, {}};
+    return std::nullopt;
+}
 
 RaceOrder orderOf(const RunId& id, const Ask& a, Levers& l) {
     RaceOrder o = orderFor(id);
@@ -267,7 +284,7 @@ bool raceAhead(const std::filesystem::path& root, const RaceMemo& memo, bool ful
 }
 
 Found search(const RunId& id, const Band& band, const std::filesystem::path& root, const RaceMemo& memo,
-             bool fullRaces) {
+             bool fullRaces, const std::optional<Ask>& held) {
     std::map<int, double> times;  // skill -> time, finished runs only
     // Where only "slower than the band" matters (the bisection, the scans), a race is stopped once its
     // time is past `cutoff` (kSlower): the slow skills' long races are most of a search's work otherwise.
@@ -290,6 +307,22 @@ Found search(const RunId& id, const Band& band, const std::filesystem::path& roo
         }
         return raceAndKeep(id, ask, root, memo, fullRaces, false);
     };
+    // The levers the table holds come first: where the race has not moved since they were found (most
+    // runs, most times the search is asked for) one race shows them in the band again, and a race moved a
+    // little (a change to one level's physics) comes back into it with its wait corrected. Only runs
+    // these miss are searched from scratch, which takes dozens of races.
+    if (held) {
+        double wait = held->delay;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const auto t = raced(held->skill, wait, held->waitAt);
+            if (t && band.holds(*t)) return {held->skill, *t, wait, true, true, held->waitAt, true};
+            if (!t || id.kind == "developer") break;
+            // A wait can be lengthened for a race too quick, or shortened as far as none at all.
+            const double next = std::round(std::max(0.0, wait + band.target - *t) * 100) / 100;
+            if (std::abs(next - wait) < 0.005) break;
+            wait = next;
+        }
+    }
     // A tenth over the target, and never inside the band: a race slower than that is not the one
     // nearest the target unless nothing finite is nearer, and then it is raced out (below).
     const double cutoff = std::max(band.high, 1.1 * band.target);
@@ -308,6 +341,7 @@ Found search(const RunId& id, const Band& band, const std::filesystem::path& roo
         for (int s : skills) timeAt(s);
     } else {
         int lo = kMinSkill, hi = 25;
+        bool met = false;
         while (lo <= hi) {
             const int mid = (lo + hi) / 2;
             // The next two steps either way, raced ahead by idle workers.
@@ -325,6 +359,11 @@ Found search(const RunId& id, const Band& band, const std::filesystem::path& roo
             }
             const Offer offer(memo, id, asks, false);
             const auto t = timeAt(mid, cutoff);
+            // A step as near the target as the fine step asks for ends the search there.
+            if (t && band.holds(*t) && std::abs(*t - band.target) <= kClose * band.target) {
+                met = true;
+                break;
+            }
             if (!t || *t > band.target)
                 lo = mid + 1;
             else
@@ -332,8 +371,8 @@ Found search(const RunId& id, const Band& band, const std::filesystem::path& roo
         }
         // The most skill is not always the quickest (a car too fast for a turn loses time there): near the
         // band's fast end, where the bisection found nothing quick enough, the other high skills are tried.
-        if (std::none_of(times.begin(), times.end(),
-                         [&](const auto& st) { return st.second <= band.target; })) {
+        if (!met && std::none_of(times.begin(), times.end(),
+                                 [&](const auto& st) { return st.second <= band.target; })) {
             std::vector<Ask> asks;
             for (int s : {22, 19, 16})
                 if (!times.count(s)) asks.push_back({s, 0, 0, cutoff});
@@ -385,9 +424,7 @@ Found search(const RunId& id, const Band& band, const std::filesystem::path& roo
     // after the last lap's last checkpoint. The time is measured again and the wait corrected; a wait that
     // strands the car is nudged; a correction that comes back to a wait already tried moves on; and the
     // next quicker skills get their turn.
-    // Within 0.3 % of the target: a ladder's steps lie about 1 % apart, and each run must be quicker than
-    // the one before it.
-    const auto close = [&](double t) { return std::abs(t - band.target) <= 0.003 * band.target; };
+    const auto close = [&](double t) { return std::abs(t - band.target) <= kClose * band.target; };
     const auto done = [&] { return best.inBand && close(best.time); };
     // One series of waits at a skill: each wait follows from the race before it, so the series is the
     // same whoever races it.
@@ -568,13 +605,29 @@ int runSearchCommand(const std::vector<std::string>& args) {
     RaceMemo memo;
     memo.dir = std::filesystem::temp_directory_path() / ("quorvex_rivals_races." + std::to_string(getpid()));
     std::error_code memoError;
-    std::filesystem::remove_all(memo.dir, memoError);
+    // --memo DIR keeps the races in DIR after the search and takes those already there, so a search
+    // stopped part way goes on where it was. Only for one build: a race is keyed by its levers, not by the
+    // code that raced it.
+    const auto kept = optionValue(args, "--memo");
+    if (kept)
+        memo.dir = *kept;
+    else
+        std::filesystem::remove_all(memo.dir, memoError);
     // --no-memo races every race itself (the memo's test compares the two tables).
     if (std::find(args.begin(), args.end(), "--no-memo") != args.end() ||
-        !std::filesystem::create_directories(memo.dir, memoError))
+        (!std::filesystem::create_directories(memo.dir, memoError) &&
+         !std::filesystem::is_directory(memo.dir)))
         memo.dir.clear();
+    memo.clearClaims();  // a kept folder's claims are of workers gone
     // --full-races races every race to its end (the memo's test holds the tables equal).
     const bool fullRaces = std::find(args.begin(), args.end(), "--full-races") != args.end();
+    // --cold searches every run from scratch, whatever levers the table holds for it.
+    const bool cold = std::find(args.begin(), args.end(), "--cold") != args.end();
+    // Where each run's search begins: the table's levers, then what the search found for it.
+    std::vector<std::optional<Ask>> held(runs.size());
+    if (!cold)
+        for (std::size_t i = 0; i < runs.size(); ++i)
+            if (auto row = table.find(memberName(runs[i])); row != table.end()) held[i] = askOf(row->second);
     // Searches the runs named by `which` against `bands`, into `found`.
     auto searchAll = [&](std::vector<std::size_t> which) {
         // Every run 1 first, then every run 2, and so on: a ladder's next run then mostly starts once the one
@@ -591,10 +644,10 @@ int runSearchCommand(const std::vector<std::string>& args) {
             [&](std::size_t k) {
                 const std::size_t i = which[k];
                 if (!bands[i]) return WorkResult{true, false, "no star times for its level"};
-                const Found f = search(runs[i], *bands[i], root, memo, fullRaces);
+                const Found f = search(runs[i], *bands[i], root, memo, fullRaces, held[i]);
                 char line[128];
-                std::snprintf(line, sizeof line, "%d %d %.2f %.2f %d", f.skill, f.inBand ? 1 : 0, f.time,
-                              f.delay, f.waitAt);
+                std::snprintf(line, sizeof line, "%d %d %.2f %.2f %d %d", f.skill, f.inBand ? 1 : 0, f.time,
+                              f.delay, f.waitAt, f.kept ? 1 : 0);
                 return WorkResult{true, f.finished, f.finished ? line : "no skill level finishes the race"};
             },
             memo.dir.empty() ? std::function<bool(bool)>{}
@@ -609,10 +662,11 @@ int runSearchCommand(const std::vector<std::string>& args) {
                 s.why = w.done ? w.text : "its worker stopped";
                 continue;
             }
-            int in = 0;
-            std::sscanf(w.text.c_str(), "%d %d %lf %lf %d", &s.found.skill, &in, &s.found.time,
-                        &s.found.delay, &s.found.waitAt);
-            s.found.finished = true, s.found.inBand = in != 0;
+            int in = 0, kept = 0;
+            std::sscanf(w.text.c_str(), "%d %d %lf %lf %d %d", &s.found.skill, &in, &s.found.time,
+                        &s.found.delay, &s.found.waitAt, &kept);
+            s.found.finished = true, s.found.inBand = in != 0, s.found.kept = kept != 0;
+            if (!cold) held[which[k]] = Ask{s.found.skill, s.found.delay, s.found.waitAt, {}};
         }
     };
     std::vector<std::size_t> all(runs.size());
@@ -629,7 +683,7 @@ int runSearchCommand(const std::vector<std::string>& args) {
         std::fflush(stdout);
         searchAll(again);
     }
-    if (!memo.dir.empty()) std::filesystem::remove_all(memo.dir, memoError);
+    if (!memo.dir.empty() && !kept) std::filesystem::remove_all(memo.dir, memoError);
     int failures = 0;
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const std::string label = "level " + std::to_string(runs[i].level) + ", kind " + runs[i].kind +
@@ -642,9 +696,9 @@ int runSearchCommand(const std::vector<std::string>& args) {
         const Found& f = found[i].found;
         const Band& band = *bands[i];
         table[memberName(runs[i])] = withDelay(leversForSkill(f.skill), f.delay, f.waitAt);
-        std::printf("%s: skill %d, wait %.2f s%s, %.2f s (band %.2f-%.2f s, target %.2f s)%s\n",
+        std::printf("%s: skill %d, wait %.2f s%s, %.2f s (band %.2f-%.2f s, target %.2f s)%s%s\n",
                     label.c_str(), f.skill, f.delay, waitLabel(f.waitAt), f.time, band.low, band.high,
-                    band.target, f.inBand ? "" : "  OUT OF BAND");
+                    band.target, f.kept ? ", the table's levers" : "", f.inBand ? "" : "  OUT OF BAND");
         if (!f.inBand) {
             ++failures;
             std::cerr << "quorvex_rivals: " << label << ": cannot reach its band: best " << f.time
