@@ -187,6 +187,12 @@ std::optional<Ask> askOf(const Levers& l) {
     return std::nullopt;
 }
 
+// A race a run's search asked for and saw finish: the same race for every run of its ladder (one car).
+struct Known {
+    Ask ask;
+    double time = 0;
+};
+
 RaceOrder orderOf(const RunId& id, const Ask& a, Levers& l) {
     RaceOrder o = orderFor(id);
     l = withDelay(leversForSkill(a.skill), a.delay, a.waitAt);
@@ -283,13 +289,14 @@ bool raceAhead(const std::filesystem::path& root, const RaceMemo& memo, bool ful
     return false;
 }
 
+// `asked` gets every finished race the search asked for, in its order: which they are follows from the
+// races alone, so it does not depend on the workers either.
 Found search(const RunId& id, const Band& band, const std::filesystem::path& root, const RaceMemo& memo,
-             bool fullRaces, const std::optional<Ask>& held) {
+             bool fullRaces, const std::optional<Ask>& held, std::vector<Known>& asked) {
     std::map<int, double> times;  // skill -> time, finished runs only
     // Where only "slower than the band" matters (the bisection, the scans), a race is stopped once its
     // time is past `cutoff` (kSlower): the slow skills' long races are most of a search's work otherwise.
-    auto raced = [&](int s, double delay, int waitAt = 0,
-                     std::optional<double> cutoff = std::nullopt) -> std::optional<double> {
+    auto race = [&](int s, double delay, int waitAt, std::optional<double> cutoff) -> std::optional<double> {
         const Ask ask{s, delay, waitAt, cutoff};
         Levers l;
         const std::string key = RaceMemo::keyOf(orderOf(id, ask, l), l);
@@ -306,6 +313,12 @@ Found search(const RunId& id, const Band& band, const std::filesystem::path& roo
             usleep(20000);  // another worker is racing it
         }
         return raceAndKeep(id, ask, root, memo, fullRaces, false);
+    };
+    auto raced = [&](int s, double delay, int waitAt = 0,
+                     std::optional<double> cutoff = std::nullopt) -> std::optional<double> {
+        const auto t = race(s, delay, waitAt, cutoff);
+        if (t && *t != kSlower) asked.push_back({{s, delay, waitAt, {}}, *t});
+        return t;
     };
     // The levers the table holds come first: where the race has not moved since they were found (most
     // runs, most times the search is asked for) one race shows them in the band again, and a race moved a
@@ -539,6 +552,7 @@ struct Searched {
     bool ok = false;
     std::string why;  // when not ok
     Found found;
+    std::vector<Known> asked;
 };
 
 // The ladder runs (of the ones searched) not faster than the run before them: of each such pair the one
@@ -628,6 +642,8 @@ int runSearchCommand(const std::vector<std::string>& args) {
     if (!cold)
         for (std::size_t i = 0; i < runs.size(); ++i)
             if (auto row = table.find(memberName(runs[i])); row != table.end()) held[i] = askOf(row->second);
+    // The races each ladder's searches asked for and saw finish, all of its runs together.
+    std::map<std::pair<int, std::string>, std::vector<Known>> pool;
     // Searches the runs named by `which` against `bands`, into `found`.
     auto searchAll = [&](std::vector<std::size_t> which) {
         // Every run 1 first, then every run 2, and so on: a ladder's next run then mostly starts once the one
@@ -644,11 +660,18 @@ int runSearchCommand(const std::vector<std::string>& args) {
             [&](std::size_t k) {
                 const std::size_t i = which[k];
                 if (!bands[i]) return WorkResult{true, false, "no star times for its level"};
-                const Found f = search(runs[i], *bands[i], root, memo, fullRaces, held[i]);
+                std::vector<Known> asked;
+                const Found f = search(runs[i], *bands[i], root, memo, fullRaces, held[i], asked);
                 char line[128];
-                std::snprintf(line, sizeof line, "%d %d %.2f %.2f %d %d", f.skill, f.inBand ? 1 : 0, f.time,
+                std::snprintf(line, sizeof line, "%d %d %.2f %.2f %d %d\n", f.skill, f.inBand ? 1 : 0, f.time,
                               f.delay, f.waitAt, f.kept ? 1 : 0);
-                return WorkResult{true, f.finished, f.finished ? line : "no skill level finishes the race"};
+                std::string text = line;
+                for (const Known& k : asked) {
+                    std::snprintf(line, sizeof line, "%d %.17g %d %.17g\n", k.ask.skill, k.ask.delay,
+                                  k.ask.waitAt, k.time);
+                    text += line;
+                }
+                return WorkResult{true, f.finished, f.finished ? text : "no skill level finishes the race"};
             },
             memo.dir.empty() ? std::function<bool(bool)>{}
                              : [&](bool itemsLeft) { return raceAhead(root, memo, fullRaces, itemsLeft); });
@@ -667,6 +690,12 @@ int runSearchCommand(const std::vector<std::string>& args) {
                         &s.found.delay, &s.found.waitAt, &kept);
             s.found.finished = true, s.found.inBand = in != 0, s.found.kept = kept != 0;
             if (!cold) held[which[k]] = Ask{s.found.skill, s.found.delay, s.found.waitAt, {}};
+            std::istringstream rest(w.text.substr(std::min(w.text.size(), w.text.find('\n') + 1)));
+            for (Known r; rest >> r.ask.skill >> r.ask.delay >> r.ask.waitAt >> r.time;) s.asked.push_back(r);
+            if (isLadderKind(runs[which[k]].kind)) {
+                auto& p = pool[{runs[which[k]].level, runs[which[k]].kind}];
+                p.insert(p.end(), s.asked.begin(), s.asked.end());
+            }
         }
     };
     std::vector<std::size_t> all(runs.size());
@@ -679,9 +708,32 @@ int runSearchCommand(const std::vector<std::string>& args) {
     for (int pass = 0; pass < 3; ++pass) {
         const auto again = outOfOrder(runs, found, bands);
         if (again.empty()) break;
-        std::printf("quorvex_rivals: %zu runs out of their ladder's order, searched again\n", again.size());
+        // A race the ladder's searches already saw finish inside the narrowed band, nearest its target,
+        // serves: on a course whose times come in windows (level 15 in rotation) the runs of a ladder
+        // share one window, and a run aiming at its own target between windows would find none.
+        std::vector<std::size_t> rest;
+        int taken = 0;
+        for (std::size_t i : again) {
+            const Band& b = *bands[i];
+            const Known* pick = nullptr;
+            for (const Known& k : pool[{runs[i].level, runs[i].kind}])
+                if (b.holds(k.time) &&
+                    (!pick || std::abs(k.time - b.target) < std::abs(pick->time - b.target)))
+                    pick = &k;
+            if (!pick) {
+                rest.push_back(i);
+                continue;
+            }
+            ++taken;
+            found[i].found = {pick->ask.skill, pick->time, pick->ask.delay, true, true, pick->ask.waitAt};
+            if (!cold) held[i] = pick->ask;
+        }
+        std::printf(
+            "quorvex_rivals: %zu runs out of their ladder's order, %d of them given a race their "
+            "ladder ran, the rest searched again\n",
+            again.size(), taken);
         std::fflush(stdout);
-        searchAll(again);
+        if (!rest.empty()) searchAll(rest);
     }
     if (!memo.dir.empty() && !kept) std::filesystem::remove_all(memo.dir, memoError);
     int failures = 0;
