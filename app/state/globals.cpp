@@ -82,10 +82,10 @@ std::vector<StarThresholds> defaultRecordStarTable() {
     // Mode races read harder, so theirs are never tighter.
     static const double kRaceSeconds[kLevelCount] = {69.0, 42.3,  97.7,  43.3,  78.8, 78.4,
                                                      62.8, 49.5,  122.2, 101.1, 73.6, 76.3,
-                                                     29.0, 100.3, 90.3,  101.7, 68.8, 120.0};
+                                                     29.0, 100.3, 92.6,  101.7, 68.8, 120.0};
     static const double kModeRaceSeconds[kLevelCount] = {69.0, 53.0,  97.7,  43.3,  83.4, 146.2,
                                                          62.8, 49.5,  162.5, 140.3, 86.5, 96.3,
-                                                         30.8, 235.1, 171.0, 184.8, 75.3, 270.2};
+                                                         30.8, 235.1, 147.0, 184.8, 75.3, 270.2};
     std::vector<StarThresholds> out;
     for (int n = 0; n < kLevelCount; ++n) {
         const double t = kRaceSeconds[n], m = kModeRaceSeconds[n];

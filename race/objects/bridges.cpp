@@ -112,6 +112,8 @@ void Bridges::buildRopeBridges(RaceContext& ctx) {
                 d.linearDamping = 5;
                 d.angularDamping = 10;
                 d.gravityScale = b.gravityScale;
+                // A bridge sagging onto the ground never quite closes its pivots and would creep for ever.
+                d.sleepsWhenStill = true;
                 world.addBody(*plank, d);
             }
             if (prev) {

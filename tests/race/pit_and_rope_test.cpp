@@ -87,6 +87,28 @@ TEST_F(PitAndRope, APitLeftAloneSleepsUnderItsBobbingCoins) {
     EXPECT_EQ(awake, 0);
 }
 
+// Left alone, the level's bridges come to rest and sleep, bridge 5, which lies on the ground at one end
+// where Box2D's solver never closes its pivots, included. (The car is taken out of the world; bridge 2
+// under the start, left without it, still creeps at about 0.3 px/s, Box2D's threshold, so it is not held.)
+TEST_F(PitAndRope, BridgesLeftAloneSleepWhereTheyLie) {
+    pitRace(0);
+    for (auto* b : {&race().bodyPhys, &race().backWheelPhys, &race().frontWheelPhys})
+        if (*b) (*b)->setActive(false);
+    h->advance(40000);
+    const auto& bridges = race().levelLoad->bridges;
+    const auto& planks = (*race().kind<race::Bridges>()).bridgePlanks;
+    ASSERT_EQ(bridges.size(), 5u);
+    std::size_t first = 0;
+    for (std::size_t k = 0; k < bridges.size(); first += static_cast<std::size_t>(bridges[k].count), ++k) {
+        if (k == 1) continue;
+        int awake = 0;
+        for (int i = 1; i < bridges[k].count - 1; ++i)  // the end planks are static
+            awake += world().bodyOf(*planks[first + static_cast<std::size_t>(i)])->isAwake();
+        EXPECT_EQ(awake, 0) << "bridge " << k + 1;
+    }
+    ASSERT_EQ(first, planks.size());
+}
+
 // The car dropped onto the middle of the settled pit rests on the balls, not on the floor beneath them,
 // and the balls under it give way: they move, sleeping or not. (The bridge over the pit is set aside, so
 // the car comes down on the balls themselves.)
