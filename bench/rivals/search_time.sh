@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The wall time of the levers search, one or more builds of quorvex_rivals side by side on the same
 # levels, each writing into its own copy of the levers table (tools/rivals/runs.json is never touched).
-# It counts the races asked for and those the workers' memo answered. The tables they write are compared: a faster search must find the same levers.
+# It counts the races asked for and those the workers' memo answered. The tables they write are compared
+# (a search that begins at the table's levers keeps those still in their bands, so it may write another
+# table than a search from scratch; both must pass `--check`).
 #
 #   bash bench/rivals/search_time.sh LEVELS JOBS EXE [EXE...]
 #   e.g. bash bench/rivals/search_time.sh 13,15 8 /tmp/rivals_before build/release/tools/rivals/quorvex_rivals
@@ -28,9 +30,10 @@ for exe in "$@"; do
     end=$(date +%s.%N)
     awk -v s="$start" -v e="$end" -v x="$exe" -v st="$status" -v l="$levels" -v j="$jobs" \
         'BEGIN { printf "search of levels %s, %d jobs, %s: %.1f s (exit %d)", l, j, x, e - s, st }'
-    # Every race the search asks for is one trace line; the memo's answers say "raced before"; the races
-    # idle workers ran ahead of a run's search are lines of their own.
-    asked=$(grep -c ' skill .* wait ' "$work/out$n.txt" || true)
+    # Every race the search asks for is one indented trace line (the verdicts at the end are not); the
+    # memo's answers say "raced before"; the races idle workers ran ahead of a run's search are lines of
+    # their own.
+    asked=$(grep -c '^  .* skill .* wait ' "$work/out$n.txt" || true)
     memo=$(grep -c 'raced before' "$work/out$n.txt" || true)
     ahead=$(grep -c 'raced ahead' "$work/out$n.txt" || true)
     echo ", $asked races asked for, $memo of them from the memo, $ahead raced ahead by idle workers"
