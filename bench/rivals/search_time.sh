@@ -10,7 +10,8 @@
 #
 # Pin it to the cores it may use (`taskset -c 0-7 bash bench/rivals/search_time.sh ...`). With KEEP=DIR
 # set, each build's table and trace are copied there as they are written (runsN.json, outN.txt); KINDS=K,L
-# searches only those kinds; LIMIT=S stops a build's search after S seconds (its time then "over S s").
+# searches only those kinds; LIMIT=S stops a build's search after S seconds (its time then "over S s");
+# COLD=1 searches every run from scratch (`--cold`: a build from before it searched so anyway).
 set -euo pipefail
 levels=$1
 jobs=$2
@@ -25,7 +26,7 @@ for exe in "$@"; do
     start=$(date +%s.%N)
     status=0
     (cd "$root" && QUORVEX_SEARCH_TRACE=1 ${LIMIT:+timeout "$LIMIT"} "$exe" --search --levels "$levels" \
-        ${KINDS:+--kinds "$KINDS"} --jobs "$jobs" --levers "$work/runs$n.json") \
+        ${KINDS:+--kinds "$KINDS"} ${COLD:+--cold} --jobs "$jobs" --levers "$work/runs$n.json") \
         >"$work/out$n.txt" 2>&1 || status=$?
     end=$(date +%s.%N)
     awk -v s="$start" -v e="$end" -v x="$exe" -v st="$status" -v l="$levels" -v j="$jobs" \
