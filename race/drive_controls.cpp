@@ -366,7 +366,7 @@ void Drive::handOnHeld() {
         // The touch goes to the successor wherever the finger lies on the new layout.
         eng.stage().setFocus(to, h.id);
         if (h.control == 2) {
-            // The stick reads its push from where it was pressed: pressed at its middle, pushed to the finger.
+            // The stick pushes from where it was pressed: pressed at its middle, moved to the finger.
             const engine::Vec2 c = stick->group()->localToContent({0, 0});
             eng.input().dispatch(engine::RawTouch{engine::TouchPhase::Began, c.x, c.y, h.id});
             eng.input().dispatch(engine::RawTouch{engine::TouchPhase::Moved, h.x, h.y, h.id});

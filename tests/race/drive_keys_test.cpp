@@ -27,7 +27,6 @@ TEST_F(KeysDrive, LevelOneFinishesOnTheKeys) {
     EXPECT_NEAR(globals().lap1Time + globals().lap2Time, *globals().levelTime, 1e-9);
 }
 
-
 // A gravity gate builds the controls afresh: what the player holds through it goes on working on the new
 // ones, a key (the keyboard's Left: the stick's left in zero gravity, the brake under gravity) as well as a
 // finger on the gas (the boost in zero gravity). Level 1 raced in zero gravity runs under gravity between
