@@ -330,12 +330,13 @@ void Drive::liftHeld() {
     auto& eng = engine::Engine::current();
     for (const auto& f : eng.input().heldFingers()) {
         const engine::DisplayObject* on = eng.stage().focus(f.id);
+        if (!on) continue;  // on no control
         int control = -1;
-        if (on && on == gasButton.get())
+        if (on == gasButton.get())
             control = 0;
-        else if (on && on == brakeButton.get())
+        else if (on == brakeButton.get())
             control = 1;
-        else if (on && stick && on == stick->thumb())
+        else if (stick && on == stick->thumb())
             control = 2;
         const bool key = f.id >= kGasKey && f.id <= kStickKey;
         // The jump and the gravity button act as they are pressed: a finger kept on one presses nothing more.
