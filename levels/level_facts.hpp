@@ -1,5 +1,5 @@
-// What a level's number says about it: the boss levels, the zero-gravity levels and the cups. Every folder
-// asks these rather than writing the numbers again.
+// What a level's number says about it: the boss levels, the zero-gravity levels and the cups, and where the
+// tutorial's path blocks stand on level 1. Every folder asks these rather than writing the numbers again.
 #pragma once
 
 #include <array>

@@ -351,8 +351,7 @@ void Drive::liftHeld() {
 
 void Drive::handOnHeld() {
     if (!rebuilding) return;
-    rebuilding = false;
-    if (!engine::Engine::exists()) return;
+    if (!engine::Engine::exists()) return void(rebuilding = false);
     auto& eng = engine::Engine::current();
     const bool norm = ctx->gravityMode == "norm";
     for (const HeldTouch& h : heldThroughRebuild) {
@@ -384,6 +383,7 @@ void Drive::handOnHeld() {
         if (keyHeld[3]) sendKey(3, true);
         pushStick();
     }
+    rebuilding = false;
 }
 
 // ---------------------------------------------------------------- pedals, jump, surge
@@ -412,6 +412,9 @@ void Drive::pressPedal(bool gas) {
                 break;
             }
     accelStep();
+    // A pedal handed on through a rebuild was never let go: the engine does not start again, and a car in
+    // the air gets no press's kick.
+    if (rebuilding) return;
     if (g.gameIsActive != RaceActivity::Over) {
         audio::stop(11);
         audio::stop(6);
@@ -430,7 +433,7 @@ void Drive::releasePedal(bool gas) {
     (gas ? g.gasPressed1 : g.brakePressed1) = 0;
     if (c.backWheelJoint) c.backWheelJoint->setMotorEnabled(false);
     if (c.frontWheelJoint) c.frontWheelJoint->setMotorEnabled(false);
-    if (g.gameIsActive != RaceActivity::Over) {
+    if (g.gameIsActive != RaceActivity::Over && !rebuilding) {
         audio::stop(11);
         audio::stop(6);
         if (!g.inPortal) c.sounds.engineStopChannel = playOn(c.sounds.engineStopSound, 11);
