@@ -111,7 +111,7 @@ TEST_F(HeldThroughGate, AFingerOnTheGasIsHandedToTheBoostAndBack) {
         EXPECT_EQ(g.gasPressed1, c.gas) << c.what;
         EXPECT_EQ(g.gasPressed, c.boost) << c.what;
     }
-    // The finger comes up where it went down, over the old layout: the pedal it now holds lets go.
+    // The finger comes up: the pedal it was handed to lets go, and nothing keeps the finger.
     h->touch("gasButton", engine::TouchPhase::Ended, 1);
     EXPECT_EQ(g.gasPressed1, 0);
     EXPECT_EQ(engine::Engine::current().stage().focus(1), nullptr);
