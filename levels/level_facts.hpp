@@ -1,6 +1,8 @@
-// What a level's number says about it: the boss levels, the zero-gravity levels and the cups. Every folder
-// asks these rather than writing the numbers again.
+// What a level's number says about it: the boss levels, the zero-gravity levels and the cups, and where the
+// tutorial's path blocks stand on level 1. Every folder asks these rather than writing the numbers again.
 #pragma once
+
+#include <array>
 
 namespace qv {
 
@@ -39,5 +41,20 @@ constexpr bool isLastLevelOfCup(int level) {
 constexpr const char* cupName(int cup) {
     return cup <= 1 ? "Noob Cup" : cup == 2 ? "Mediocre Cup" : cup == 3 ? "Pro Cup" : "Pwn Cup";
 }
+
+// The tutorial's five path blocks on level 1, where the race builds them: size, middle and turn (degrees).
+// Level 1's shape gives each the rock it rests on where it bars a way, and the level tool holds the shape to
+// them.
+struct TutorialPathBlock {
+    const char* name;
+    double w, h, x, y, rotation;
+};
+inline constexpr std::array<TutorialPathBlock, 5> kTutorialPathBlocks = {{
+    {"pathBlock1", 200, 55, 1695, -306, 0},
+    {"pathBlock2", 200, 62, 2605, -515, 0},
+    {"pathBlock3", 200, 62, 2860, 110, -90},
+    {"pathBlock4", 200, 62, 3875, -46, 90},
+    {"pathBlock5", 230, 66, 4445, -440, 0},
+}};
 
 }  // namespace qv

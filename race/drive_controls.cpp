@@ -66,6 +66,7 @@ TextPtr label(engine::Group* parent, const std::string& text, double size, doubl
 // ---------------------------------------------------------------- controllerSetup
 
 void Drive::controllerSetup() {
+    liftHeld();
     RaceContext& c = *ctx;
     Globals& g = globals();
     const double W = c.W, H = c.H, ratio = g.ratio > 0 ? g.ratio : H / W;
@@ -284,6 +285,7 @@ void Drive::attachControls() {
         });
         gasTouch = gasButton->addTouchListener(pedal(true));
         brakeTouch = brakeButton->addTouchListener(pedal(false));
+        handOnHeld();
         return;
     }
     g.cameFromZero = true;
@@ -315,6 +317,73 @@ void Drive::attachControls() {
         }
         return true;
     });
+    handOnHeld();
+}
+
+// ---------------------------------------------------------------- touches held through a rebuild
+
+void Drive::liftHeld() {
+    heldThroughRebuild.clear();
+    // The first build has nothing under a finger to hand on from.
+    rebuilding = gasButton != nullptr;
+    if (!rebuilding || !engine::Engine::exists()) return;
+    auto& eng = engine::Engine::current();
+    for (const auto& f : eng.input().heldFingers()) {
+        const engine::DisplayObject* on = eng.stage().focus(f.id);
+        if (!on) continue;  // on no control
+        int control = -1;
+        if (on == gasButton.get())
+            control = 0;
+        else if (on == brakeButton.get())
+            control = 1;
+        else if (stick && on == stick->thumb())
+            control = 2;
+        const bool key = f.id >= kGasKey && f.id <= kStickKey;
+        // The jump and the gravity button act as they are pressed: a finger kept on one presses nothing more.
+        if (control < 0 && !key) continue;
+        // Cancelled, not ended: lifting for the rebuild is no tap, so it cannot count toward a surge.
+        eng.input().dispatch(engine::RawTouch{engine::TouchPhase::Cancelled, f.x, f.y, f.id});
+        if (!key) heldThroughRebuild.push_back({f.id, f.x, f.y, control});
+    }
+    keyTouchDown.fill(false);
+    stickKeyDown_ = false;
+}
+
+void Drive::handOnHeld() {
+    if (!rebuilding) return;
+    if (!engine::Engine::exists()) return void(rebuilding = false);
+    auto& eng = engine::Engine::current();
+    const bool norm = ctx->gravityMode == "norm";
+    for (const HeldTouch& h : heldThroughRebuild) {
+        engine::DisplayObject* to = nullptr;
+        if (h.control == 0)
+            to = gasButton.get();
+        else if (h.control == 1 && norm)
+            to = brakeButton.get();
+        else if (h.control == 2 && !norm && stick)
+            to = stick->thumb();
+        if (!to) continue;
+        // The touch goes to the successor wherever the finger lies on the new layout.
+        eng.stage().setFocus(to, h.id);
+        if (h.control == 2) {
+            // The stick pushes from where it was pressed: pressed at its middle, moved to the finger.
+            const engine::Vec2 c = stick->group()->localToContent({0, 0});
+            eng.input().dispatch(engine::RawTouch{engine::TouchPhase::Began, c.x, c.y, h.id});
+            eng.input().dispatch(engine::RawTouch{engine::TouchPhase::Moved, h.x, h.y, h.id});
+        } else {
+            eng.input().dispatch(engine::RawTouch{engine::TouchPhase::Began, h.x, h.y, h.id});
+        }
+    }
+    heldThroughRebuild.clear();
+    // Held keys press what they press in the new controls, but for the jump and the gravity button.
+    if (norm) {
+        for (int idx : {0, 1})
+            if (keyHeld[static_cast<std::size_t>(idx)]) sendKey(idx, true);
+    } else {
+        if (keyHeld[3]) sendKey(3, true);
+        pushStick();
+    }
+    rebuilding = false;
 }
 
 // ---------------------------------------------------------------- pedals, jump, surge
@@ -343,6 +412,9 @@ void Drive::pressPedal(bool gas) {
                 break;
             }
     accelStep();
+    // A pedal handed on through a rebuild was never let go: the engine does not start again, and a car in
+    // the air gets no press's kick.
+    if (rebuilding) return;
     if (g.gameIsActive != RaceActivity::Over) {
         audio::stop(11);
         audio::stop(6);
@@ -361,7 +433,7 @@ void Drive::releasePedal(bool gas) {
     (gas ? g.gasPressed1 : g.brakePressed1) = 0;
     if (c.backWheelJoint) c.backWheelJoint->setMotorEnabled(false);
     if (c.frontWheelJoint) c.frontWheelJoint->setMotorEnabled(false);
-    if (g.gameIsActive != RaceActivity::Over) {
+    if (g.gameIsActive != RaceActivity::Over && !rebuilding) {
         audio::stop(11);
         audio::stop(6);
         if (!g.inPortal) c.sounds.engineStopChannel = playOn(c.sounds.engineStopSound, 11);
@@ -587,8 +659,18 @@ bool Drive::onKey(const engine::KeyEvent& e) {
         }
         return true;
     }
+    sendKey(idx, down);
+    return true;
+}
+
+void Drive::sendKey(int idx, bool down) {
+    auto& input = engine::Engine::current().input();
+    const DriveControl control = driveKeys()[static_cast<std::size_t>(idx)].control;
     auto press = [&](const ObjPtr& zone, int finger) {
-        if (!zone) return;
+        bool& isDown = keyTouchDown[static_cast<std::size_t>(finger - kGasKey)];
+        // A key lifted whose touch a rebuild already took up has nothing left to end.
+        if (!zone || (!down && !isDown)) return;
+        isDown = down;
         const engine::Vec2 at = zone->localToContent({0, 0});
         input.dispatch(engine::RawTouch{down ? engine::TouchPhase::Began : engine::TouchPhase::Ended, at.x,
                                         at.y, finger});
@@ -610,10 +692,15 @@ bool Drive::onKey(const engine::KeyEvent& e) {
             default:
                 break;
         }
-        return true;
+        return;
     }
-    if (idx == 3) return press(gasButton, kBoostKey), true;
-    if (!stick) return true;
+    if (idx == 3) return press(gasButton, kBoostKey);
+    pushStick();
+}
+
+void Drive::pushStick() {
+    if (!stick) return;
+    auto& input = engine::Engine::current().input();
     // The arrows push the stick to its rim: up (2), down (4), left (1), right (0), and the diagonals.
     const double dx = (keyHeld[0] ? 1 : 0) - (keyHeld[1] ? 1 : 0),
                  dy = (keyHeld[4] ? 1 : 0) - (keyHeld[2] ? 1 : 0);
@@ -629,7 +716,6 @@ bool Drive::onKey(const engine::KeyEvent& e) {
         input.dispatch(engine::RawTouch{engine::TouchPhase::Ended, c.x, c.y, kStickKey});
     }
     stickKeyDown_ = any;
-    return true;
 }
 
 }  // namespace qv::race

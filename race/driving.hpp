@@ -101,6 +101,17 @@ struct Drive {
     // keys held in a window, as extra fingers
     std::array<bool, 8> keyHeld{};
     bool stickKeyDown_ = false;
+    std::array<bool, 6> keyTouchDown{};  // a key finger's touch is down on a zone (by finger from 1001)
+    // A gravity change builds the controls afresh under the player's fingers: a touch held on a pedal, the
+    // boost or the stick is lifted off the old control as the rebuild starts and put down on its successor
+    // once it is attached, and so are the held keys, so the gas held through a gate keeps driving.
+    struct HeldTouch {
+        int id;
+        double x, y;
+        int control;  // 0 gas (the boost in zero gravity), 1 brake, 2 stick
+    };
+    std::vector<HeldTouch> heldThroughRebuild;
+    bool rebuilding = false;
 
     // ---- laps and end
     bool finished = false;
@@ -128,6 +139,10 @@ struct Drive {
     void releasePedal(bool gas);
     void jump();
     void surge(bool gas, int numTaps);
+    void liftHeld();
+    void handOnHeld();
+    void sendKey(int idx, bool down);
+    void pushStick();
     void flipGravity();
     void joyStickFrame();
     void moveAlongFrame();

@@ -234,14 +234,13 @@ bool isTextSensor(const std::string& t) {
 }  // namespace
 
 std::vector<PathBlock> pathBlocks() {
-    // Level 1's shape gives 1-4 their rock (the level tool checks that each rests there): 1 all but shuts
-    // the tunnel, 2 hangs from the ceiling over the loop, 3 stands on the floor after it and 4 hangs from
-    // the ceiling in the zero-gravity stretch; 5 lies in the rock above that stretch's ceiling.
-    return {{"pathBlock1", 200, 55, 1695, -306, 0},
-            {"pathBlock2", 200, 62, 2605, -515, 0},
-            {"pathBlock3", 200, 62, 2860, 110, -90},
-            {"pathBlock4", 200, 62, 3875, -46, 90},
-            {"pathBlock5", 230, 66, 4445, -440, 0}};
+    // The table is the levels' (level 1's shape is made round it): 1 all but shuts the tunnel, 2 hangs from
+    // the ceiling over the loop, 3 stands on the floor after it, 4 hangs under the rock shelf of the
+    // zero-gravity stretch and 5 from the high road over that shelf.
+    std::vector<PathBlock> out;
+    for (const TutorialPathBlock& b : kTutorialPathBlocks)
+        out.push_back({b.name, b.w, b.h, b.x, b.y, b.rotation});
+    return out;
 }
 
 void collapseIceBridge(RaceContext& ctx) {

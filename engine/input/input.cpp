@@ -84,9 +84,10 @@ bool Input::dispatch(const Event& event) {
 }
 
 bool Input::touch(const RawTouch& t) {
-    if (t.phase == TouchPhase::Began) fingers_[t.id] = {t.x, t.y, false};
+    if (t.phase == TouchPhase::Began) fingers_[t.id] = {t.x, t.y, false, t.x, t.y};
     auto f = fingers_.find(t.id);
-    if (f == fingers_.end()) f = fingers_.emplace(t.id, Finger{t.x, t.y, false}).first;
+    if (f == fingers_.end()) f = fingers_.emplace(t.id, Finger{t.x, t.y, false, t.x, t.y}).first;
+    f->second.x = t.x, f->second.y = t.y;
     if (std::hypot(t.x - f->second.xStart, t.y - f->second.yStart) > kTapSlop) f->second.moved = true;
 
     TouchEvent e;
@@ -123,6 +124,12 @@ bool Input::touch(const RawTouch& t) {
         if (wasTap) tap(t.x, t.y);
     }
     return handled;
+}
+
+std::vector<Input::HeldFinger> Input::heldFingers() const {
+    std::vector<HeldFinger> out;
+    for (const auto& [id, f] : fingers_) out.push_back({id, f.x, f.y});
+    return out;
 }
 
 void Input::tap(double x, double y) {

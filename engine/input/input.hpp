@@ -54,6 +54,13 @@ class Input {
 
     // A tap is a touch that ends within this distance (content units) of where it began.
     static constexpr double kTapSlop = 10;
+    // The fingers down now and where each last was (content coordinates), in id order: a control rebuilt
+    // under a finger hands the touch on from it.
+    struct HeldFinger {
+        int id;
+        double x, y;
+    };
+    std::vector<HeldFinger> heldFingers() const;
     // Taps closer in time than this (ms) and place count as one multi-tap (the platform's tap delay).
     void setTapDelay(double ms) { tapDelayMs_ = ms; }
     double tapDelay() const { return tapDelayMs_; }
@@ -68,6 +75,7 @@ class Input {
     struct Finger {
         double xStart, yStart;
         bool moved;
+        double x, y;  // where it last was
     };
     std::map<int, Finger> fingers_;
     double tapDelayMs_ = 300;

@@ -153,7 +153,8 @@ TEST_F(TutorialPath, TheLastThreeBlocksStayOnceBothLessonsArePassed) {
     };
     const Case cases[] = {
         {"block 3 walls the floor after the loop", 2770, 170, false, "gasButton", 2829},
-        {"block 4 bars the ceiling of the zero-gravity stretch", 4050, -100, true, "brakeButton", -3906},
+        {"block 5 bars the high road over the zero-gravity stretch", 4700, -390, true, "brakeButton", -4560},
+        {"block 4 bars the underside of the stretch's rock shelf", 4050, -100, true, "brakeButton", -3906},
     };
     for (const Case& c : cases) {
         if (c.ceiling != (race().gravityFlipped == 1)) turnGravity();

@@ -227,6 +227,20 @@ CheckReport checkLevel(int n, const std::filesystem::path& root, const Track* tr
             if (!why.empty())
                 err("gravity gate " + num(i + 1) + " at (" + num(g.x) + ", " + num(g.y) + "): " + why);
         }
+        // Level 1 is shaped round the tutorial's path blocks: each must be listed with the end that rests in
+        // rock, so a reshape that leaves one barring nothing fails below.
+        if (n == 1)
+            for (const qv::TutorialPathBlock& b : qv::kTutorialPathBlocks) {
+                bool held = false;
+                for (const auto& f : track->src.value("fixed", nlohmann::json::array()))
+                    held = held ||
+                           (f.size() > 3 && f[3].is_object() &&
+                            !f[3].value("ends", nlohmann::json::array()).empty() &&
+                            std::abs(f[0].get<double>() - b.x) < 1 && std::abs(f[1].get<double>() - b.y) < 1);
+                if (!held)
+                    err(std::string(b.name) + " at (" + num(b.x) + ", " + num(b.y) +
+                        ") is not under `fixed` with the end that rests in rock");
+            }
         for (const auto& f : track->src.value("fixed", nlohmann::json::array())) {
             const std::string what = f.size() > 2 ? f[2].get<std::string>() : "a fixed race point";
             openAt(f[0], f[1], what);
