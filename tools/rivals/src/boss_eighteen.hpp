@@ -38,6 +38,8 @@ class BossEighteen {
     void hover(Vec at);
     // Normal gravity on the arena deck: to the gravity switch and turn it.
     void onTheSwitch();
+    // Roped: pulls the ball across the second form's box from its far side.
+    void dragAcross(Vec box, Vec ball);
     // Circles `c` at `radius`, flattened above the arena deck.
     void circle(Vec c, double radius, double speed);
     // Goes round `c` well out of reach, turning back at the room's walls, across the line of fire.
@@ -62,7 +64,9 @@ class BossEighteen {
     double arrivedAt_ = 1e9;   // when it showed there
     double turnedAt_ = -10;
     bool fromTop_ = false;
-    int lastLap_ = 0;
+    bool avoidBoss_ = false;  // the boss's box is rock to the way round (while dragging the ball)
+    Vec bossBox_{0, 0};
+    int lastLap_ = 0, lastHits_ = 0;
 };
 
 }  // namespace rivals
