@@ -391,7 +391,7 @@ void BossEighteen::fightSecondForm() {
     // Under the deck the boss is left alone, as in the first form; its spell drops the rope.
     // Spot 2 is fetched from only early and within the arena: the spell at spot 3 must find the car over the
     // deck (a car set down outside falls to the lower deck, far from the gravity switch).
-    const bool inArena = ball.x > -1400 && ball.x < 1300 && ball.y > -3850 && ball.y < kDeckTop;
+    const bool inArena = ball.x > -1450 && ball.x < 1450 && ball.y > -4300 && ball.y < kDeckTop;
     if (b->bossSpot == 2 || b->bossSpot == 3)
         return loose && inArena && b->bossSpot == 2 && pd_->now_ - shownSince_ < kFetchUnderDeckFor
                    ? flyInArena(ball, kFetchSpeed)
@@ -404,7 +404,16 @@ void BossEighteen::fightSecondForm() {
             std::fprintf(stderr, "  shows at spot %d %.2f s after it left (now %.2f)\n", b->bossSpot,
                          pd_->now_ - shownSince_, pd_->now_);
     }
-    if (shows && pd_->now_ - arrivedAt_ < kSecondShotsFor) return orbitOut({b->pig->x, b->pig->y + 65});
+    if (shows && pd_->now_ - arrivedAt_ < kSecondShotsFor) {
+        // A loose ball is fetched through the fire when the way to it crosses the line of fire (a car
+        // going across it is missed) or the ball is drifting out of the arena; else the car goes round.
+        const Vec boss{b->pig->x, b->pig->y + 65};
+        const Vec toBall = unit(ball - p_), toBoss = unit(boss - p_);
+        const bool across = std::abs(toBall.x * toBoss.x + toBall.y * toBoss.y) < 0.5;
+        const bool leaving = ball.x > 1250 || ball.x < -1350 || ball.y < -3700;
+        if (loose && (across || leaving)) return flyInArena(ball, kFetchSpeed);
+        return orbitOut(boss);
+    }
     if (loose) return flyInArena(ball, kFetchSpeed);
     if (!shows || !b->goldBall) return hover(kOverSwitch);
     dragAcross({b->pig->x, b->pig->y + 65}, {b->goldBall->x, b->goldBall->y});
