@@ -34,6 +34,8 @@ namespace {
 constexpr double kCruise = 420, kReach = 110;
 // The arena deck (its top at -2820, 120 thick, x -1500..1500) with a margin.
 constexpr double kDeckLeft = -1560, kDeckRight = 1560, kDeckTop = -2880, kDeckBottom = -2640;
+// The gold ball's rope anchor.
+constexpr Vec kAnchor{680, -3470};
 // Where the car waits for the boss's gravity spell: over the gravity switch, wheels down.
 constexpr Vec kOverSwitch{0, -2945};
 // On the deck in normal gravity, closer than this (px) to the switch it jumps.
@@ -168,6 +170,10 @@ void BossEighteen::flyInArena(Vec to, double speed) {
     if (avoidBoss_)
         rock.push_back({bossBox_.x - kBossClearX, bossBox_.y - kBossClearY, bossBox_.x + kBossClearX,
                         bossBox_.y + kBossClearY});
+    // The gold ball's rope anchor (120 x 40), until the fire burns it away: a car touching it hangs there.
+    const qv::race::BossBattle* battle = qv::race::bossBattle();
+    const bool anchor = battle && battle->ballRope;
+    if (anchor) rock.push_back({kAnchor.x - 120, kAnchor.y - 80, kAnchor.x + 120, kAnchor.y + 80});
     if (auto* o = r_->kind<qv::race::Switches>(); o && o->lockBlock2)
         rock.push_back(
             {o->lockBlock2->x - 80, o->lockBlock2->y - 300, o->lockBlock2->x + 80, o->lockBlock2->y + 300});
@@ -181,6 +187,9 @@ void BossEighteen::flyInArena(Vec to, double speed) {
     // The shortest way by the corners (a handful of points: plain Dijkstra).
     std::vector<Vec> pts = {p_};
     for (const Vec& c : kCorners) pts.push_back(c);
+    if (anchor)
+        for (const Vec c : {Vec{-1, -1}, Vec{1, -1}, Vec{-1, 1}, Vec{1, 1}})
+            pts.push_back(kAnchor + Vec{c.x * 140, c.y * 100});
     if (avoidBoss_)
         for (const Vec c : {Vec{-1, -1}, Vec{1, -1}, Vec{-1, 1}, Vec{1, 1}})
             pts.push_back(bossBox_ + Vec{c.x * (kBossClearX + 20), c.y * (kBossClearY + 20)});
@@ -396,6 +405,10 @@ void BossEighteen::fightSecondForm() {
         return loose && inArena && b->bossSpot == 2 && pd_->now_ - shownSince_ < kFetchUnderDeckFor
                    ? flyInArena(ball, kFetchSpeed)
                    : hover(kOverSwitch);
+    // A roped ball still on its rest is lifted straight off it: dragged across the anchor's rough top it
+    // sticks there and holds the car.
+    if (g.jointMade && b->ballRope && ball.y < kAnchor.y && length(ball - kAnchor) < 170)
+        return fly({ball.x, ball.y - 380}, kTowSpeed);
     // The boss's three shots come 1.0-2.2 s after it shows on a spot, each at where the car is then:
     // meanwhile the car keeps going round the boss, well out, so every shot passes behind it.
     if (shows && arrivedAt_ > pd_->now_) {
