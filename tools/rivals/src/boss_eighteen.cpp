@@ -228,6 +228,23 @@ void BossEighteen::hover(Vec at) {
 bool BossEighteen::act(PlayerDriver& pd, engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r,
                        qv::race::Drive& d) {
     pd_ = &pd, rec_ = &rec, r_ = &r, d_ = &d;
+    // The arena's gravity changes (the boss's spell, the switch, the win) build the pedals afresh under a
+    // finger held down: the new pedal was never pressed, and the car coasts. Seen, the finger comes up,
+    // and the drive presses again.
+    auto pedalNow = [&] { return pd.pedal_ == 1 ? d.gasButton : d.brakeButton; };
+    if (pd.pedal_ && pd.pedal_ == pressed_ && !pedalOf_.is(pedalNow()) && pd.setPedal(rec, 0)) {
+        if (pd.trace_) std::fprintf(stderr, "  the pedal was built afresh: lifted at %.2f s\n", pd.now_);
+        pressed_ = 0;
+        return true;
+    }
+    const bool acted = drive();
+    if (pd.pedal_ != pressed_) pressed_ = pd.pedal_, pedalOf_.set(pedalNow());
+    return acted;
+}
+
+bool BossEighteen::drive() {
+    PlayerDriver& pd = *pd_;
+    qv::race::RaceContext& r = *r_;
     const qv::Globals& g = qv::globals();
     qv::race::BossBattle* b = qv::race::bossBattle();
     if (!b) return false;

@@ -7,6 +7,7 @@
 
 #include "engine/testing/script_driver.hpp"
 #include "track.hpp"
+#include "tracked.hpp"
 
 namespace qv::race {
 struct RaceContext;
@@ -24,6 +25,8 @@ class BossEighteen {
              qv::race::Drive& d);
 
   private:
+    // What `act` does once the pedal under the finger is known to be the one pressed.
+    bool drive();
     enum class Leg { None, ToCoins, ToChainWheel, ToSwitch, ToGauntlets, ToArena, Fight, ToFinish };
     using Vec = levelgen::Vec;
     // Flies the waypoints of `leg` in turn; true once the last is reached.
@@ -67,6 +70,8 @@ class BossEighteen {
     bool avoidBoss_ = false;  // the boss's box is rock to the way round (while dragging the ball)
     Vec bossBox_{0, 0};
     int lastLap_ = 0, lastHits_ = 0;
+    int pressed_ = 0;  // the pedal last seen held
+    Tracked pedalOf_;  // the button it went down on
 };
 
 }  // namespace rivals
