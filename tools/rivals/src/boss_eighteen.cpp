@@ -7,8 +7,8 @@
 // while the boss shoots from a new spot, then rams the first form wheels first while it stands over the
 // arena deck; while the boss is under the deck it waits over the gravity switch, for the boss's spell
 // there turns normal gravity on, and the car, set down on the deck, drives onto the switch. The second
-// form is struck only by the gold ball: the car takes the ball on its rope and circles the boss, so the
-// ball it tows swings in. Then up through the finish and round the laps left.
+// form is struck only by the gold ball: the car takes the ball on its rope and, from the boss's far side,
+// pulls it through the boss's box. Then up through the finish and round the laps left.
 #include "boss_eighteen.hpp"
 
 #include <algorithm>
@@ -40,8 +40,6 @@ constexpr Vec kAnchor{680, -3470};
 constexpr Vec kOverSwitch{0, -2945};
 // On the deck in normal gravity, closer than this (px) to the switch it jumps.
 constexpr double kOnSwitch = 45;
-// Circling the second form (px from the middle of its body, px/s), aiming kOrbitLead radians ahead.
-constexpr double kOrbitRadius = 270, kOrbitSpeed = 360, kOrbitLead = 0.7;
 // The boss's shots from a new spot come within kShotsFor s; meanwhile the car sweeps at kDodgeSpeed.
 constexpr double kShotsFor = 2.5, kDodgeSpeed = 400;
 // The sweep across the line of fire over the deck runs between these heights; a boss closer than
@@ -471,19 +469,6 @@ void BossEighteen::orbitOut(Vec c) {
                      ahead.y > (over ? kDeckTop - 90 : -2110);
     if (out && pd_->now_ - turnedAt_ > 1) turn_ = -turn_, turnedAt_ = pd_->now_;
     pd_->aimVelocity(*rec_, *r_, *d_, vel);
-}
-
-void BossEighteen::circle(Vec c, double radius, double speed) {
-    if (length(c - p_) > radius + 250) return flyInArena(c + unit(p_ - c) * radius, kCruise);
-    const double at = std::atan2(p_.y - c.y, p_.x - c.x);
-    Vec to = c + Vec{std::cos(at + turn_ * kOrbitLead), std::sin(at + turn_ * kOrbitLead)} * radius;
-    // Kept inside the room round the boss: over the deck, under the lower deck's top, clear of the door.
-    const bool over = c.y < (kDeckTop + kDeckBottom) / 2;
-    const double top = over ? -3900 : kDeckBottom + 90, bottom = over ? kDeckTop - 90 : -2110;
-    to = {std::clamp(to.x, -1350.0, 1150.0), std::clamp(to.y, top, bottom)};
-    // Pressed into a side of the room: round the other way.
-    if (length(to - p_) < 90) turn_ = -turn_;
-    fly(to, speed);
 }
 
 }  // namespace rivals

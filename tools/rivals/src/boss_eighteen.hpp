@@ -43,8 +43,6 @@ class BossEighteen {
     void onTheSwitch();
     // Roped: pulls the ball across the second form's box from its far side.
     void dragAcross(Vec box, Vec ball);
-    // Circles `c` at `radius`, flattened above the arena deck.
-    void circle(Vec c, double radius, double speed);
     // Goes round `c` well out of reach, turning back at the room's walls, across the line of fire.
     void orbitOut(Vec c);
 
