@@ -365,6 +365,10 @@ void placeCarBesideBoss(BossBattle& b, double waitMs, std::function<void()> done
     });
 }
 
+namespace {
+constexpr double kRopeLinkDensity = 0.02;
+}  // namespace
+
 bool makeRope(BossBattle& b, const ObjPtr& ball, double jointDelayMs) {
     Globals& g = globals();
     RaceContext& ctx = *b.ctx;
@@ -384,6 +388,10 @@ bool makeRope(BossBattle& b, const ObjPtr& ball, double jointDelayMs) {
         // A sensor that touches nothing: with a mask of none Box2D makes no contact pairs for it, where
         // 30 stacked sensors would pair with each other and with all they pass through every step.
         auto fixture = engine::physics::FixtureDef::bounds().sensor();
+        // Light links: at the engine's default density the 30 links weighed 4.8 kg against the car's 1.1, so
+        // a roped car crawled at 100-180 px/s and could neither swing the ball nor leave the boss's fire.
+        // At 0.02 the rope weighs 0.1 kg; it keeps its length, and it still drags and swings the ball.
+        fixture.density = kRopeLinkDensity;
         fixture.filter.maskBits = 0;
         world.addBody(*link, engine::physics::BodyType::Dynamic, {fixture});
         links.push_back(link);

@@ -461,7 +461,19 @@ TEST_F(ScriptedBattleTest, LevelEighteenWonWithTheGoldBall) {
                 spot = b.bossSpot;
                 shiftWithRope(b, {b.pig->x + (b.pig->x > 0 ? -350 : 350), b.pig->y});
             }
-            pilot.hover(r, {b.pig->x, b.pig->y + 65}, 500);
+            // The rope pulls the ball straight at the car: the car goes round the boss's box to its far
+            // side from the ball, and the pull drags the ball through the box.
+            const double bx = b.pig->x, by = b.pig->y + 65;
+            const double ax = bx - b.ropedBall->x, ay = by - b.ropedBall->y, al = std::hypot(ax, ay);
+            const double ux = al > 0 ? ax / al : 1,
+                         uy = al > 0 ? ay / al : 0;  // from the ball across the box
+            const engine::Vec2 p = pilot.pos();
+            const double side = (p.x - bx) * -uy + (p.y - by) * ux;
+            const double sign = side >= 0 ? 1 : -1;
+            if ((p.x - bx) * ux + (p.y - by) * uy > 100)
+                pilot.hover(r, {bx + ux * 360, by + uy * 360}, 400);
+            else
+                pilot.hover(r, {bx - uy * 260 * sign, by + ux * 260 * sign}, 400);
         } else {
             pilot.hover(r, arena(18));
         }

@@ -55,8 +55,9 @@ class PitAndRope : public RaceTest {
             top = std::min(top, b->y - race().levelLoad->ballPit[0].radius);
         return top;
     }
-    // Level 18's fight as its start makes it, with the gold ball roped to the car.
-    race::BossBattle& ropedFight() {
+    // Level 18's fight as its start makes it, the car beside the gold ball and roped to it (or, without
+    // `rope`, clear of it).
+    race::BossBattle& ropedFight(bool rope = true) {
         enter({.level = 18, .kind = RaceKind::Battle, .circuit = 1, .seed = 7});
         h->advance(1100);
         auto* b = race::bossBattle();
@@ -68,11 +69,21 @@ class PitAndRope : public RaceTest {
         h->frames(2);
         race().gravityMode = "zeroGravity";
         world().setGravity(0, 0);
-        // Beside the ball, as when the car has just touched it.
-        setCarDown(b->goldBall->x - 140, b->goldBall->y);
+        // Beside the ball, as when the car has just touched it (or well clear of it).
+        setCarDown(b->goldBall->x - (rope ? 140 : 600), b->goldBall->y);
         h->frames(1);
-        if (!race::makeRope(*b, b->goldBall, 0)) throw std::runtime_error("no rope");
+        if (rope && !race::makeRope(*b, b->goldBall, 0)) throw std::runtime_error("no rope");
         return *b;
+    }
+    // The car pushed away from the ball for `frames` by a steady thrust; its speed then.
+    double pushedSpeed(int frames) {
+        auto& r = race();
+        const double thrust = 8 * (r.bodyPhys->mass() + r.backWheelPhys->mass() + r.frontWheelPhys->mass());
+        for (int f = 0; f < frames; ++f) {
+            r.bodyPhys->applyForce(-thrust, 0, r.bodyPhys->position().x, r.bodyPhys->position().y);
+            h->frames(1);
+        }
+        return length({r.bodyPhys->linearVelocity().x, r.bodyPhys->linearVelocity().y});
     }
     engine::Vec2 carAt() { return {race().bodyGroup->x, race().bodyGroup->y}; }
     static double length(engine::Vec2 v) { return std::hypot(v.x, v.y); }
@@ -160,6 +171,24 @@ TEST_F(PitAndRope, TheRopedGoldBallIsPulledAlongAndSwings) {
     const double turned = std::remainder(std::atan2(arm().y, arm().x) - before, 2 * M_PI);
     EXPECT_LT(turned, -0.3) << "the ball swings round behind the car";
     EXPECT_LT(longest, maxLength);
+}
+
+// The rope is light beside the car: towing the ball, the boost still brings the car to most of the speed
+// it reaches alone (a rope several times the car's weight held a towing car to a crawl).
+TEST_F(PitAndRope, ARopedCarStillGathersSpeed) {
+    auto& b = ropedFight(false);
+    const double alone = pushedSpeed(90);
+    ASSERT_GT(alone, 100) << "the thrust moves the car";
+    ASSERT_FALSE(globals().jointMade);
+    setCarDown(b.goldBall->x - 140, b.goldBall->y);
+    world().bodyOf(*b.goldBall)->setLinearVelocity(0, 0);
+    h->frames(1);
+    ASSERT_TRUE(race::makeRope(b, b.goldBall, 0));
+    h->frames(1);
+    const double towing = pushedSpeed(90);
+    EXPECT_GT(towing, 0.75 * alone) << "alone " << alone << " px/s";
+    EXPECT_LT(length({b.goldBall->x - carAt().x, b.goldBall->y - carAt().y}), 31 * 10 * 1.1)
+        << "the ball came along";
 }
 
 }  // namespace

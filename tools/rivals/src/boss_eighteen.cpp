@@ -7,8 +7,8 @@
 // while the boss shoots from a new spot, then rams the first form wheels first while it stands over the
 // arena deck; while the boss is under the deck it waits over the gravity switch, for the boss's spell
 // there turns normal gravity on, and the car, set down on the deck, drives onto the switch. The second
-// form is struck only by the gold ball: the car takes the ball on its rope and circles the boss, so the
-// ball it tows swings in. Then up through the finish and round the laps left.
+// form is struck only by the gold ball: the car takes the ball on its rope and, from the boss's far side,
+// pulls it through the boss's box. Then up through the finish and round the laps left.
 #include "boss_eighteen.hpp"
 
 #include <algorithm>
@@ -17,6 +17,7 @@
 #include <numbers>
 
 #include "app/state/globals.hpp"
+#include "engine/physics/world.hpp"
 #include "player.hpp"
 #include "race/boss_battle.hpp"
 #include "race/driving.hpp"
@@ -33,12 +34,12 @@ namespace {
 constexpr double kCruise = 420, kReach = 110;
 // The arena deck (its top at -2820, 120 thick, x -1500..1500) with a margin.
 constexpr double kDeckLeft = -1560, kDeckRight = 1560, kDeckTop = -2880, kDeckBottom = -2640;
+// The gold ball's rope anchor.
+constexpr Vec kAnchor{680, -3470};
 // Where the car waits for the boss's gravity spell: over the gravity switch, wheels down.
 constexpr Vec kOverSwitch{0, -2945};
 // On the deck in normal gravity, closer than this (px) to the switch it jumps.
 constexpr double kOnSwitch = 45;
-// Circling the second form (px from the middle of its body, px/s), aiming kOrbitLead radians ahead.
-constexpr double kOrbitRadius = 270, kOrbitSpeed = 360, kOrbitLead = 0.7;
 // The boss's shots from a new spot come within kShotsFor s; meanwhile the car sweeps at kDodgeSpeed.
 constexpr double kShotsFor = 2.5, kDodgeSpeed = 400;
 // The sweep across the line of fire over the deck runs between these heights; a boss closer than
@@ -47,6 +48,14 @@ constexpr double kDodgeHigh = -3800, kDodgeLow = -2990, kRamAtOnce = 250, kDodge
 // The second form's shots, after it shows on a spot, come within kSecondShotsFor s; meanwhile the car
 // goes round it kOrbitOutRadius px out at kOrbitOutSpeed px/s.
 constexpr double kSecondShotsFor = 3.6, kOrbitOutRadius = 520, kOrbitOutSpeed = 430;
+// The second form's box (half width and height) widened by the car's reach, which the car keeps out of
+// while it drags the ball; the car pulls from kPullBeyond px past the box, on the side away from the ball.
+constexpr double kBossClearX = 90 + 60, kBossClearY = 75 + 60, kPullBeyond = 360, kTowSpeed = 320;
+// The loose ball is fetched at this speed (px/s): a hit throws it off the boss at three times its speed.
+constexpr double kFetchSpeed = 500;
+// The boss stays 10 s (the driver's clock) at spot 2, under the deck; the loose ball is fetched for this
+// long.
+constexpr double kFetchUnderDeckFor = 6.5;
 // A loose gold ball closer than this (px) is fetched in the first form.
 constexpr double kFetchBall = 700;
 // Ramming the first form: far off the car closes at kRamCruise; within kRamNear it turns the wheels to
@@ -155,6 +164,14 @@ void BossEighteen::flyInArena(Vec to, double speed) {
     // Before the win the finish is kept clear of: with both items taken it would end the first lap,
     // and the fight is started only in the first.
     if (!qv::globals().bossBattleWon) rock.push_back({-380, -4130, 380, -3970});
+    // The second form's body, while the car drags the ball across it (the car's wheels bounce off it).
+    if (avoidBoss_)
+        rock.push_back({bossBox_.x - kBossClearX, bossBox_.y - kBossClearY, bossBox_.x + kBossClearX,
+                        bossBox_.y + kBossClearY});
+    // The gold ball's rope anchor (120 x 40), until the fire burns it away: a car touching it hangs there.
+    const qv::race::BossBattle* battle = qv::race::bossBattle();
+    const bool anchor = battle && battle->ballRope;
+    if (anchor) rock.push_back({kAnchor.x - 120, kAnchor.y - 80, kAnchor.x + 120, kAnchor.y + 80});
     if (auto* o = r_->kind<qv::race::Switches>(); o && o->lockBlock2)
         rock.push_back(
             {o->lockBlock2->x - 80, o->lockBlock2->y - 300, o->lockBlock2->x + 80, o->lockBlock2->y + 300});
@@ -168,6 +185,12 @@ void BossEighteen::flyInArena(Vec to, double speed) {
     // The shortest way by the corners (a handful of points: plain Dijkstra).
     std::vector<Vec> pts = {p_};
     for (const Vec& c : kCorners) pts.push_back(c);
+    if (anchor)
+        for (const Vec c : {Vec{-1, -1}, Vec{1, -1}, Vec{-1, 1}, Vec{1, 1}})
+            pts.push_back(kAnchor + Vec{c.x * 140, c.y * 100});
+    if (avoidBoss_)
+        for (const Vec c : {Vec{-1, -1}, Vec{1, -1}, Vec{-1, 1}, Vec{1, 1}})
+            pts.push_back(bossBox_ + Vec{c.x * (kBossClearX + 20), c.y * (kBossClearY + 20)});
     pts.push_back(to);
     const std::size_t n = pts.size();
     std::vector<double> dist(n, 1e18);
@@ -203,6 +226,23 @@ void BossEighteen::hover(Vec at) {
 bool BossEighteen::act(PlayerDriver& pd, engine::testing::ScriptRecorder& rec, qv::race::RaceContext& r,
                        qv::race::Drive& d) {
     pd_ = &pd, rec_ = &rec, r_ = &r, d_ = &d;
+    // The arena's gravity changes (the boss's spell, the switch, the win) build the pedals afresh under a
+    // finger held down: the new pedal was never pressed, and the car coasts. Seen, the finger comes up,
+    // and the drive presses again.
+    auto pedalNow = [&] { return pd.pedal_ == 1 ? d.gasButton : d.brakeButton; };
+    if (pd.pedal_ && pd.pedal_ == pressed_ && !pedalOf_.is(pedalNow()) && pd.setPedal(rec, 0)) {
+        if (pd.trace_) std::fprintf(stderr, "  the pedal was built afresh: lifted at %.2f s\n", pd.now_);
+        pressed_ = 0;
+        return true;
+    }
+    const bool acted = drive();
+    if (pd.pedal_ != pressed_) pressed_ = pd.pedal_, pedalOf_.set(pedalNow());
+    return acted;
+}
+
+bool BossEighteen::drive() {
+    PlayerDriver& pd = *pd_;
+    qv::race::RaceContext& r = *r_;
     const qv::Globals& g = qv::globals();
     qv::race::BossBattle* b = qv::race::bossBattle();
     if (!b) return false;
@@ -218,6 +258,15 @@ bool BossEighteen::act(PlayerDriver& pd, engine::testing::ScriptRecorder& rec, q
                      lastRezur_, g.coinsCollected, g.roundedTime, p_.x, p_.y, v_.x, v_.y, b->bossSpot,
                      b->pig ? b->pig->x : 0.0, b->pig ? b->pig->y : 0.0, pd.now_ - shownSince_);
         lastRezur_ = g.coinsCollected;
+    }
+    if (pd_->trace_ && g.bossForm == 2 && g.pigHit != lastHits_) {
+        const auto* ball =
+            b->goldBall ? engine::physics::World::current().bodyOf(*b->goldBall).get() : nullptr;
+        std::fprintf(stderr,
+                     "  gold-ball hit %d at %.2f s, car (%.0f, %.0f) v (%.0f, %.0f), ball v (%.0f, %.0f)\n",
+                     g.pigHit, g.roundedTime, p_.x, p_.y, v_.x, v_.y, ball ? ball->linearVelocity().x : 0.0,
+                     ball ? ball->linearVelocity().y : 0.0);
+        lastHits_ = g.pigHit;
     }
     if (g.bossFightStarted && !g.bossBattleWon) {
         if (leg_ != Leg::Fight) leg_ = Leg::Fight;
@@ -351,16 +400,30 @@ void BossEighteen::fightSecondForm() {
     qv::race::BossBattle* b = qv::race::bossBattle();
     if (r_->gravityMode == "norm") return onTheSwitch();
     const bool shows = b->pig && g.enemyContact && b->pig->isVisible && b->pig->alpha > 0;
-    if (pd_->trace_ && pd_->now_ - ballTraced_ > 1)
+    if (pd_->trace_ && pd_->now_ - ballTraced_ > 0.5)
         ballTraced_ = pd_->now_,
         std::fprintf(
             stderr,
             "  second form: ball (%.0f, %.0f) roped %d boss spot %d shows %d hits %d car (%.0f, %.0f) "
-            "v (%.0f, %.0f)\n",
+            "v (%.0f, %.0f) at %.2f\n",
             b->goldBall ? b->goldBall->x : 0.0, b->goldBall ? b->goldBall->y : 0.0, g.jointMade, b->bossSpot,
-            shows, g.pigHit, p_.x, p_.y, v_.x, v_.y);
+            shows, g.pigHit, p_.x, p_.y, v_.x, v_.y, pd_->now_);
+    // A ball left loose drifts off, out of the arena in the end: it is fetched at once, whatever the boss
+    // does (moving fast, the car is a poor mark for the fire).
+    const bool loose = !g.jointMade && b->goldBall;
+    const Vec ball = b->goldBall ? Vec{b->goldBall->x, b->goldBall->y} : Vec{};
     // Under the deck the boss is left alone, as in the first form; its spell drops the rope.
-    if (b->bossSpot == 2 || b->bossSpot == 3) return hover(kOverSwitch);
+    // Spot 2 is fetched from only early and within the arena: the spell at spot 3 must find the car over the
+    // deck (a car set down outside falls to the lower deck, far from the gravity switch).
+    const bool inArena = ball.x > -1450 && ball.x < 1450 && ball.y > -4300 && ball.y < kDeckTop;
+    if (b->bossSpot == 2 || b->bossSpot == 3)
+        return loose && inArena && b->bossSpot == 2 && pd_->now_ - shownSince_ < kFetchUnderDeckFor
+                   ? flyInArena(ball, kFetchSpeed)
+                   : hover(kOverSwitch);
+    // A roped ball still on its rest is lifted straight off it: dragged across the anchor's rough top it
+    // sticks there and holds the car.
+    if (g.jointMade && b->ballRope && ball.y < kAnchor.y && length(ball - kAnchor) < 170)
+        return fly({ball.x, ball.y - 380}, kTowSpeed);
     // The boss's three shots come 1.0-2.2 s after it shows on a spot, each at where the car is then:
     // meanwhile the car keeps going round the boss, well out, so every shot passes behind it.
     if (shows && arrivedAt_ > pd_->now_) {
@@ -369,13 +432,29 @@ void BossEighteen::fightSecondForm() {
             std::fprintf(stderr, "  shows at spot %d %.2f s after it left (now %.2f)\n", b->bossSpot,
                          pd_->now_ - shownSince_, pd_->now_);
     }
-    if (shows && pd_->now_ - arrivedAt_ < kSecondShotsFor) return orbitOut({b->pig->x, b->pig->y + 65});
-    // The gold ball, wherever it floats (the fight knocks it off its rest).
-    if (!g.jointMade)
-        return b->goldBall ? flyInArena({b->goldBall->x, b->goldBall->y}, 300) : hover(kOverSwitch);
-    if (!shows) return hover(kOverSwitch);
-    // Circle the boss: the towed ball swings in on the inside of the car's circle.
-    circle({b->pig->x, b->pig->y + 65}, kOrbitRadius, kOrbitSpeed);
+    if (shows && pd_->now_ - arrivedAt_ < kSecondShotsFor) {
+        // A loose ball is fetched through the fire when the way to it crosses the line of fire (a car
+        // going across it is missed) or the ball is drifting out of the arena; else the car goes round.
+        const Vec boss{b->pig->x, b->pig->y + 65};
+        const Vec toBall = unit(ball - p_), toBoss = unit(boss - p_);
+        const bool across = std::abs(toBall.x * toBoss.x + toBall.y * toBoss.y) < 0.5;
+        const bool leaving = ball.x > 1250 || ball.x < -1350 || ball.y < -3700;
+        if (loose && (across || leaving)) return flyInArena(ball, kFetchSpeed);
+        return orbitOut(boss);
+    }
+    if (loose) return flyInArena(ball, kFetchSpeed);
+    if (!shows || !b->goldBall) return hover(kOverSwitch);
+    dragAcross({b->pig->x, b->pig->y + 65}, {b->goldBall->x, b->goldBall->y});
+}
+
+void BossEighteen::dragAcross(Vec box, Vec ball) {
+    // The rope pulls the ball straight at the car: from the far side of the boss, away from the ball, the
+    // pull drags it through the boss's box. The car goes round the box to get there.
+    Vec to = box + unit(box - ball) * kPullBeyond;
+    to = {std::clamp(to.x, -1350.0, 1150.0), std::clamp(to.y, -3850.0, kDeckTop - 60)};
+    avoidBoss_ = true, bossBox_ = box;
+    flyInArena(to, kTowSpeed);
+    avoidBoss_ = false;
 }
 
 void BossEighteen::orbitOut(Vec c) {
@@ -390,19 +469,6 @@ void BossEighteen::orbitOut(Vec c) {
                      ahead.y > (over ? kDeckTop - 90 : -2110);
     if (out && pd_->now_ - turnedAt_ > 1) turn_ = -turn_, turnedAt_ = pd_->now_;
     pd_->aimVelocity(*rec_, *r_, *d_, vel);
-}
-
-void BossEighteen::circle(Vec c, double radius, double speed) {
-    if (length(c - p_) > radius + 250) return flyInArena(c + unit(p_ - c) * radius, kCruise);
-    const double at = std::atan2(p_.y - c.y, p_.x - c.x);
-    Vec to = c + Vec{std::cos(at + turn_ * kOrbitLead), std::sin(at + turn_ * kOrbitLead)} * radius;
-    // Kept inside the room round the boss: over the deck, under the lower deck's top, clear of the door.
-    const bool over = c.y < (kDeckTop + kDeckBottom) / 2;
-    const double top = over ? -3900 : kDeckBottom + 90, bottom = over ? kDeckTop - 90 : -2110;
-    to = {std::clamp(to.x, -1350.0, 1150.0), std::clamp(to.y, top, bottom)};
-    // Pressed into a side of the room: round the other way.
-    if (length(to - p_) < 90) turn_ = -turn_;
-    fly(to, speed);
 }
 
 }  // namespace rivals

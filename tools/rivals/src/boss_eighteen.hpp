@@ -7,6 +7,7 @@
 
 #include "engine/testing/script_driver.hpp"
 #include "track.hpp"
+#include "tracked.hpp"
 
 namespace qv::race {
 struct RaceContext;
@@ -24,6 +25,8 @@ class BossEighteen {
              qv::race::Drive& d);
 
   private:
+    // What `act` does once the pedal under the finger is known to be the one pressed.
+    bool drive();
     enum class Leg { None, ToCoins, ToChainWheel, ToSwitch, ToGauntlets, ToArena, Fight, ToFinish };
     using Vec = levelgen::Vec;
     // Flies the waypoints of `leg` in turn; true once the last is reached.
@@ -38,8 +41,8 @@ class BossEighteen {
     void hover(Vec at);
     // Normal gravity on the arena deck: to the gravity switch and turn it.
     void onTheSwitch();
-    // Circles `c` at `radius`, flattened above the arena deck.
-    void circle(Vec c, double radius, double speed);
+    // Roped: pulls the ball across the second form's box from its far side.
+    void dragAcross(Vec box, Vec ball);
     // Goes round `c` well out of reach, turning back at the room's walls, across the line of fire.
     void orbitOut(Vec c);
 
@@ -62,7 +65,11 @@ class BossEighteen {
     double arrivedAt_ = 1e9;   // when it showed there
     double turnedAt_ = -10;
     bool fromTop_ = false;
-    int lastLap_ = 0;
+    bool avoidBoss_ = false;  // the boss's box is rock to the way round (while dragging the ball)
+    Vec bossBox_{0, 0};
+    int lastLap_ = 0, lastHits_ = 0;
+    int pressed_ = 0;  // the pedal last seen held
+    Tracked pedalOf_;  // the button it went down on
 };
 
 }  // namespace rivals
