@@ -23,6 +23,7 @@
 #include "levels/cars.hpp"
 #include "levels/level_layout.hpp"
 #include "levels/level_shape.hpp"
+#include "race/race_state.hpp"
 
 namespace engine {
 class Scene;
@@ -96,7 +97,9 @@ struct CarLooks {
     std::shared_ptr<engine::Emitter> emitter;
 };
 
-struct RaceContext {
+// The race's flags, counts and installed functions (`RaceState`, race_state.hpp) are reached flat:
+// `ctx.lapCount`, `ctx.gameIsActive`.
+struct RaceContext : RaceState {
     // ---- module state set by the load
     engine::Scene* gameScene = nullptr;
     int level = 1;  // `currentLevel` at load
@@ -231,6 +234,8 @@ const std::vector<std::pair<std::string, Hook>>& raceExtensions();
 
 // The context of the race now built (null outside a race), for tests and tools.
 RaceContext* currentRace();
+// Whether the race now built runs (`Held` while none is built), for the loops that wait for GO.
+RaceActivity currentActivity();
 
 // The collision tag of a race object ("ground", "coin", "finishBox", ...): the rules read it from the
 // other object of a collision. `myName` is a second tag some objects carry (a portal's list position).

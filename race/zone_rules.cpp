@@ -53,8 +53,7 @@ void mirrorRefresh(RaceContext& ctx, int cycle) {
         ZoneState* z = zone(*c);
         if (!z || z->mirrorCycle != cycle) return;
         GroupPtr copy = mirrorCopy(*c, back, front);
-        const Globals& g = globals();
-        if (g.mirrorImageExists && !g.inPortal)
+        if (c->mirrorImageExists && !c->inPortal)
             c->timer(200, [c, cycle] {
                 if (currentRace() == c) mirrorRefresh(*c, cycle);
             });
@@ -74,18 +73,17 @@ void mirrorRefresh(RaceContext& ctx, int cycle) {
 }
 
 void mirrorZone(RaceContext& ctx, bool began) {
-    Globals& g = globals();
     ZoneState* z = zone(ctx);
     if (!z) return;
     for (const GroupPtr& p : {ctx.bodyGroup, ctx.backWheel, ctx.frontWheel})
         if (p) p->alpha = began ? 0 : 1;
     if (!began) {
-        g.mirrorImageExists = false;
+        ctx.mirrorImageExists = false;
         fadeAndRemove(ctx, ctx.kind<Bridges>()->mirrorImageGroup);
         return;
     }
-    if (g.mirrorImageExists) return;
-    g.mirrorImageExists = true;
+    if (ctx.mirrorImageExists) return;
+    ctx.mirrorImageExists = true;
     mirrorCopy(ctx, ctx.backWheel ? ctx.backWheel->rotation : 0,
                ctx.frontWheel ? ctx.frontWheel->rotation : 0);
     const int cycle = ++z->mirrorCycle;
@@ -110,25 +108,23 @@ void applyMoves(RaceContext& ctx, const std::vector<PathMove>& moves) {
 }
 
 void loopSensor(RaceContext& ctx, const std::string& type) {
-    Globals& g = globals();
     if (type == "loopSensor1Box") {
-        g.loopSensor1Count = 1;
+        ctx.loopSensor1Count = 1;
     } else if (type == "loopSensor2Box") {
-        if (g.loopSensor1Count == 1) g.loopSensor2Count = 1;
+        if (ctx.loopSensor1Count == 1) ctx.loopSensor2Count = 1;
     } else if (type == "loopSensor3Box") {
-        if (g.loopSensor2Count == 1) g.loopSensor3Count = 1;
-    } else if (type == "loopSensorCloseBox" && g.loopSensor1Count == 1 && g.loopSensor2Count == 1 &&
-               g.loopSensor3Count == 1) {
+        if (ctx.loopSensor2Count == 1) ctx.loopSensor3Count = 1;
+    } else if (type == "loopSensorCloseBox" && ctx.loopSensor1Count == 1 && ctx.loopSensor2Count == 1 &&
+               ctx.loopSensor3Count == 1) {
         applyMoves(ctx, ctx.levelLoad->transitionBackTable);
-        g.loopSensor1Count = g.loopSensor2Count = g.loopSensor3Count = 0;
+        ctx.loopSensor1Count = ctx.loopSensor2Count = ctx.loopSensor3Count = 0;
     }
 }
 
 }  // namespace
 
 void loopForward(RaceContext& ctx) {
-    const Globals& g = globals();
-    if (g.loopSensor1Count == 1 && g.loopSensor2Count == 1 && g.loopSensor3Count == 1)
+    if (ctx.loopSensor1Count == 1 && ctx.loopSensor2Count == 1 && ctx.loopSensor3Count == 1)
         applyMoves(ctx, ctx.levelLoad->transitionToTable);
 }
 

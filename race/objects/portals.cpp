@@ -58,18 +58,18 @@ void Portals::build(RaceContext& ctx) {
     Portals& o = *this;
     const LevelLoad& L = *ctx.levelLoad;
     // portals: entries and exits pair by list position; on level 1 in the tutorial only
-    g.portalsIn.clear();
-    g.portalsOut.clear();
+    ctx.portalsIn.clear();
+    ctx.portalsOut.clear();
     if (ctx.level == 1 && !g.tutorialOn) return;
     int k = 0;
     for (const auto& r : L.portalsIn) {
         o.portalsIn.push_back(portal(ctx, r, ++k, true));
-        g.portalsIn.push_back(o.portalsIn.back());
+        ctx.portalsIn.push_back(o.portalsIn.back());
     }
     k = 0;
     for (const auto& r : L.portalsOut) {
         o.portalsOut.push_back(portal(ctx, r, ++k, false));
-        g.portalsOut.push_back(o.portalsOut.back());
+        ctx.portalsOut.push_back(o.portalsOut.back());
     }
 }
 

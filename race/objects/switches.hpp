@@ -13,8 +13,7 @@ class Switches : public LevelObject {
   public:
     void build(RaceContext& ctx) override;
 
-    std::vector<SpritePtr>
-        secretSwitches;  // every secret switch in list order (globals().secretSwitch: the last)
+    std::vector<SpritePtr> secretSwitches;  // every secret switch in list order (ctx.secretSwitch: the last)
     SpritePtr wheelSwitchSprite, superSecretSwitchSprite, superDuperSecretSwitchSprite, gravitySwitchSprite;
     GroupPtr lockBlockGroup, lockBlockGroup2;
     std::vector<ImagePtr> lockBlocks, lockBlocks2;  // per record of lockBlockTable and lockBlockTable2

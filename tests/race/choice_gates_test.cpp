@@ -44,7 +44,7 @@ class ChoiceGates : public RaceTest {
     std::string mode() {
         const bool still = engine::physics::World::current().gravity().y == 0;
         EXPECT_EQ(still, race().gravityMode == "zeroGravity") << "the world's gravity follows the mode";
-        EXPECT_EQ(still, !globals().MyStick.expired()) << "the stick is built in zero gravity only";
+        EXPECT_EQ(still, !race().MyStick.expired()) << "the stick is built in zero gravity only";
         return race().gravityMode;
     }
 };

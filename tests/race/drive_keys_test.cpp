@@ -16,11 +16,11 @@ TEST_F(KeysDrive, LevelOneFinishesOnTheKeys) {
     race::RaceContext* r = &race();
     int frames = 0;
     for (; frames < 60 * 320 && driver.step(h->engine(), *r); ++frames) h->frames(1);
-    ASSERT_EQ(globals().gameIsActive, RaceActivity::Over)
+    ASSERT_EQ(r->gameIsActive, RaceActivity::Over)
         << "not finished after " << frames / 60 << " s, at x " << r->bodyGroup->x;
     ASSERT_TRUE(globals().levelTime);
     EXPECT_EQ(race().lapText->text(), "Finished");
-    EXPECT_EQ(globals().lapCount, 2);
+    EXPECT_EQ(r->lapCount, 2);
     EXPECT_GT(*globals().levelTime, 10);
     EXPECT_NEAR(globals().lap1Time + globals().lap2Time, *globals().levelTime, 1e-9);
 }

@@ -120,8 +120,7 @@ std::vector<Course> buildCourses(const std::vector<int>& levels) {
             *placed = {NAN, NAN};
             h->advance(1100);  // the car is built 1000 ms after create
             // Where the car stands at GO: it can drop onto the road during the countdown.
-            for (int f = 0; f < 60 * 20 && qv::globals().gameIsActive != qv::RaceActivity::Running; ++f)
-                h->frames(1);
+            for (int f = 0; f < 60 * 20 && r->gameIsActive != qv::RaceActivity::Running; ++f) h->frames(1);
             if (std::isfinite(placed->x) && r->bodyGroup) *placed = {r->bodyGroup->x, r->bodyGroup->y};
             for (int car = 1; car <= 5; ++car) {
                 const auto hull = qv::carHullShape(qv::car(car));
