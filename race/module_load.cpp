@@ -129,12 +129,12 @@ bool moduleLoad(RaceContext& ctx, std::string* error) {
     if (!g.collectTable.extremeMode) g.collectTable.extremeMode = 1.0;
 
     // 6. patches that decide the gravity
-    if (isBossLevel(n)) L.gravityType = ctx.bossMode ? "zero" : "norm";
-    if (n == 18 && L.portalsIn.size() >= 7) L.portalsIn[6].x = -3445, L.portalsIn[6].y = -9000;
-    if ((n == 7 || n == 14 || n == 15) && g.playingOpp) L.gravityType = "norm";
+    std::string gravity = lib.chosenGravity(n);
+    if (isBossLevel(n)) gravity = ctx.bossMode ? "zero" : "norm";
+    if ((n == 7 || n == 14 || n == 15) && g.playingOpp) gravity = "norm";
 
     // 7. gravity mode
-    if (L.gravityType == "zero") {
+    if (gravity == "zero") {
         ctx.gravityMode = "zeroGravity";
         world.setGravity(0, 0);
         ctx.cameFromNorm = false;
@@ -147,7 +147,6 @@ bool moduleLoad(RaceContext& ctx, std::string* error) {
     }
 
     // 8. the other patches
-    if (n == 13 && !L.portalsIn.empty()) L.portalsIn[0].x = 5505, L.portalsIn[0].y = -3025;
     if (n == 5) L.startCoord = {-1200, -1600};
     if (isBossLevel(n)) L.stopLightType = "round";
     ctx.carScale = L.carScale == -1 ? -1 : 1;

@@ -170,17 +170,17 @@ void level13Switch(RaceContext& ctx, engine::DisplayObject* sw, int n) {
     RaceContext* c = &ctx;
     ctx.timer(1000, [c] {
         secretSound(*c);
-        if (!c->levelLoad || c->levelLoad->portalsIn.empty()) return;
-        auto& rec = c->levelLoad->portalsIn.front();
-        if (const Portals* p = c->kind<Portals>())
-            if (auto sprite = p->entry(1)) {
-                engine::TransitionDef d;
-                d.props.x = 1505;
-                d.props.y = -3025;
-                d.time = 500;
-                d.tag = "pause";
-                c->tween(sprite, d);
-            }
+        Portals* p = c->kind<Portals>();
+        if (!p || p->inPoints.empty()) return;
+        auto& rec = p->inPoints.front();
+        if (auto sprite = p->entry(1)) {
+            engine::TransitionDef d;
+            d.props.x = 1505;
+            d.props.y = -3025;
+            d.time = 500;
+            d.tag = "pause";
+            c->tween(sprite, d);
+        }
         rec.x = 1505;
         rec.y = -3025;
         c->checkPoint2Count = 1;

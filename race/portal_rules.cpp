@@ -51,8 +51,8 @@ bool arenaPortal(int level, bool bossMode, int n, bool superDuperActivated) {
 
 void portalTeleport(RaceContext& ctx, int n) {
     Portals& o = *ctx.kind<Portals>();
-    const auto& in = ctx.levelLoad->portalsIn;
-    const auto& out = ctx.levelLoad->portalsOut;
+    const auto& in = o.inPoints;
+    const auto& out = o.outPoints;
     if (n < 1 || n > static_cast<int>(in.size())) return;
     ctx.portalSequence = n;
     if (ctx.level == 11 && ctx.level11PortalsMet && n == 3) return;  // the switch closed entry 3
@@ -76,7 +76,7 @@ void portalTeleport(RaceContext& ctx, int n) {
         phys::World::current().pause();
         holdParts(*c, true);
         if (c->playerMiniMe) c->playerMiniMe->alpha = 0;
-        const PortalRecord& entry = c->levelLoad->portalsIn[n - 1];
+        const PortalRecord& entry = p->inPoints[n - 1];
         moveParts(*c, entry.x, entry.y, 20, "", [c, p, n, arena] {
             c->timer(1000, [c, p, n, arena] {
                 Globals& g = globals();
@@ -90,7 +90,7 @@ void portalTeleport(RaceContext& ctx, int n) {
                     engine::audio::setVolume(1, v);
                     engine::audio::setVolume(31, v);
                 }
-                const PortalRecord& exit = c->levelLoad->portalsOut[n - 1];
+                const PortalRecord& exit = p->outPoints[n - 1];
                 moveParts(*c, exit.x, exit.y, exit.moveTime, "pause", [c, p, n] {
                     play(p->exit(n).get(), "portalCome");
                     c->timer(1000, [c, p, n] {

@@ -104,7 +104,9 @@ struct RaceContext : RaceState {
     engine::Scene* gameScene = nullptr;
     int level = 1;  // `currentLevel` at load
     LevelPhysics levelPhysics;
-    LevelLoad* levelLoad = nullptr;    // the shared, writable layout of the level
+    // The shared layout of the level: portals and gravity are read from it, never written (what the race
+    // moves is its own); the load still sets level 1's laps, level 5's start and the bosses' light.
+    LevelLoad* levelLoad = nullptr;
     std::string gravityMode = "norm";  // "norm" or "zeroGravity"
     const CarRecord* carRecord = nullptr;
     const CarRecord* ghostCarRecord = nullptr;  // null when `ghostCarSelection` is unset

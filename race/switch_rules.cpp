@@ -121,7 +121,7 @@ void secretSwitchRule(RaceContext& ctx, engine::DisplayObject* touched, bool whe
         mazeText(ctx);
     } else if (level == 16) {
         spend(ctx, last.get(), "secretSwitchOn");
-        auto& out = ctx.levelLoad->portalsOut;
+        auto& out = ctx.kind<Portals>()->outPoints;
         if (out.size() >= 4) out[0].x = out[3].x, out[0].y = out[3].y;
     } else if (level == 10) {
         spend(ctx, touched, "secretSwitchOn");
@@ -192,7 +192,7 @@ void superDuperSecretSwitch(RaceContext& ctx, engine::DisplayObject* touched) {
     moveAway(ctx, ctx.kind<Furniture>()->hiddenPathWall, -9000, -6568, 90);
     notice("A hidden Path is open");
     // Entry 7 takes entry 5's place on the hidden path; entry 5 goes out of play.
-    auto& in = ctx.levelLoad->portalsIn;
+    auto& in = ctx.kind<Portals>()->inPoints;
     if (in.size() < 7) return;
     in[6].x = in[4].x;
     in[6].y = in[4].y;

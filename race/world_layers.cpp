@@ -254,10 +254,6 @@ void buildScenery(RaceContext& ctx) {
     if (auto it = mg2.find(n); it != mg2.end()) scale(*ctx.midground2Group, it->second, it->second);
     if (n == 16) scale(*ctx.midground2Group, 0.7, 0.9);
     if (auto it = mg3.find(n); it != mg3.end()) scale(*ctx.midground3Group, it->second, it->second);
-    if (n == 16 && !ctx.levelLoad->portalsOut.empty()) {
-        ctx.levelLoad->portalsOut[0].x = 1990;
-        ctx.levelLoad->portalsOut[0].y = 588;
-    }
     if (n == 5) spinBackground(ctx);
     if (n == 6) buildGolem(ctx);
 }

@@ -185,7 +185,7 @@ TEST_F(DrivenRules, LevelThirteenSwitchesMoveEntryOneOnlyInOrder) {
         enter(13);
         toGo();
         auto& o = *race().kind<race::Switches>();
-        const auto& rec = race().levelLoad->portalsIn.front();
+        const auto& rec = race().kind<race::Portals>()->inPoints.front();
         const double x0 = rec.x;
         for (int n : order) {
             const auto& sw = o.secretSwitches.at(n - 1);

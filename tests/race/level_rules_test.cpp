@@ -180,11 +180,16 @@ TEST_F(LevelRules, LevelFifteenDropsTheBridgeEndsOnLapTwoOnly) {
 TEST_F(LevelRules, LevelSixteenLeadsPortalOneToExitFour) {
     enter(16);
     toGo();
-    auto& out = race().levelLoad->portalsOut;
+    auto& out = race().kind<race::Portals>()->outPoints;
     ASSERT_GE(out.size(), 4u);
+    const PortalRecord loaded = race().levelLoad->portalsOut[0];
     body((*race().kind<race::Switches>()).secretSwitches.front().get());
     EXPECT_DOUBLE_EQ(out[0].x, out[3].x);
     EXPECT_DOUBLE_EQ(out[0].y, out[3].y);
+    // The move is this race's: the shared layout keeps its record, so the next race starts as loaded.
+    EXPECT_DOUBLE_EQ(race().levelLoad->portalsOut[0].x, loaded.x);
+    EXPECT_DOUBLE_EQ(race().levelLoad->portalsOut[0].y, loaded.y);
+    EXPECT_NE(race().levelLoad->portalsOut[0].x, out[3].x);
 }
 
 TEST_F(LevelRules, NumberedSwitches) {
@@ -313,8 +318,8 @@ TEST_F(LevelRules, OnlyTheBackWheelTeleportsOnTheTimeline) {
     auto& o = *race().kind<race::Portals>();
     auto& world = engine::physics::World::current();
     const auto entry = o.portalsIn.front(), exit = o.portalsOut.front();
-    const auto& in = race().levelLoad->portalsIn.front();
-    const auto& out = race().levelLoad->portalsOut.front();
+    const auto& in = o.inPoints.front();
+    const auto& out = o.outPoints.front();
     ASSERT_DOUBLE_EQ(out.moveTime, 500);
     wheel(false, entry.get());
     EXPECT_FALSE(race().inPortal) << "the front wheel passes through";
@@ -395,7 +400,7 @@ TEST_F(LevelRules, ArenaPortalsSilenceTheRaceMusicAndGiveTheChannelsBack) {
 TEST_F(LevelRules, AnEntryWithoutItsExitLetsTheCarPass) {
     enter(11);
     toGo();
-    auto& out = race().levelLoad->portalsOut;
+    auto& out = race().kind<race::Portals>()->outPoints;
     const auto kept = out;  // the layout is shared by later races: put it back
     out.pop_back();
     wheel(true, (*race().kind<race::Portals>()).portalsIn.back().get());
@@ -558,7 +563,7 @@ TEST_F(LevelRules, LevelEighteenItemsAndSwitches) {
 TEST_F(LevelRules, LevelEighteenHiddenPathCageAndGravitySwitch) {
     battle(18);
     auto& o = *race().kind<race::Switches>();
-    auto& in = race().levelLoad->portalsIn;
+    auto& in = race().kind<race::Portals>()->inPoints;
     ASSERT_GE(in.size(), 7u);
     const double x5 = in[4].x, y5 = in[4].y;
     body(o.superDuperSecretSwitchSprite.get());

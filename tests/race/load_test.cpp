@@ -80,6 +80,7 @@ TEST_F(RaceLoad, GravityOfTheBattleAndOfTheDeveloperRace) {
     EXPECT_EQ(race().gravityMode, "zeroGravity");
     EXPECT_EQ(engine::physics::World::current().gravity().y, 0);
     EXPECT_EQ(engine::physics::World::current().gravity().x, 0);
+    EXPECT_EQ(race().levelLoad->gravityType, defaultGravityType(9)) << "the battle's gravity is the race's";
     engine::composer::gotoScene("menu");
     h->frames(2);
     enter({.level = 9, .kind = RaceKind::Developer});

@@ -271,9 +271,10 @@ TEST_F(PauseTest, TheChoice) {
             EXPECT_FALSE(h->tap(c.pick)) << "the dialog is gone";
             EXPECT_EQ(globals().playingOpp, c.playingOpp) << c.level << " " << c.pick;
             EXPECT_FALSE(globals().justRestarted);
-            EXPECT_EQ(race().levelLoad->gravityType,
+            EXPECT_EQ(LevelLibrary::shared().chosenGravity(c.level),
                       std::string(c.pick) == race::kChoiceZeroButton ? "zero" : "norm");
-            race().levelLoad->gravityType = c.level == 13 ? "zero" : "norm";
+            EXPECT_EQ(race().levelLoad->gravityType, defaultGravityType(c.level)) << "the layout is kept";
+            LevelLibrary::shared().restoreGravity(c.level);
         }
         h->advance(2600);
         EXPECT_EQ(engine::composer::currentName(), "restart") << c.level;

@@ -4,6 +4,7 @@
 #include "engine/audio/audio.hpp"
 #include "engine/display/display.hpp"
 #include "race/driving.hpp"
+#include "race/objects/portals.hpp"
 #include "tests/race/race_fixture.hpp"
 #include "tests/support/placeholder/placeholder_scenes.hpp"
 
@@ -167,8 +168,8 @@ TEST_F(Pickups, LevelThirteenSwitchesMovePortalOneOnlyInOrder) {
         const bool inOrder = order[0] == 1;
         enter(13);
         toGo();
-        ASSERT_FALSE(race().levelLoad->portalsIn.empty());
-        const auto& rec = race().levelLoad->portalsIn.front();
+        ASSERT_FALSE(race().kind<race::Portals>()->inPoints.empty());
+        const auto& rec = race().kind<race::Portals>()->inPoints.front();
         const double x0 = rec.x, y0 = rec.y;
         race().checkPoint2Count = 0;
         std::vector<std::shared_ptr<engine::Rect>> switches;

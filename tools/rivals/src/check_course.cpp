@@ -113,8 +113,10 @@ std::vector<Course> buildCourses(const std::vector<int>& levels) {
                         if (tag.size() == 13 && tag.rfind("secretSwitch", 0) == 0)
                             c.switchChain.push_back(sensorOf(*sw, tag));
                     }
-            const auto& in = r->levelLoad->portalsIn;
-            const auto& outs = r->levelLoad->portalsOut;
+            const auto* portals = r->kind<qv::race::Portals>();
+            const std::vector<qv::PortalRecord> none;
+            const auto& in = portals ? portals->inPoints : none;
+            const auto& outs = portals ? portals->outPoints : none;
             for (std::size_t i = 0; i < in.size() && i < outs.size(); ++i)
                 c.portals.push_back({{in[i].x, in[i].y}, {outs[i].x, outs[i].y}});
             *placed = {NAN, NAN};
