@@ -72,6 +72,8 @@ void mirrorRefresh(RaceContext& ctx, int cycle) {
     ctx.tween(current, d);
 }
 
+}  // namespace
+
 void mirrorZone(RaceContext& ctx, bool began) {
     ZoneState* z = zone(ctx);
     if (!z) return;
@@ -90,6 +92,8 @@ void mirrorZone(RaceContext& ctx, bool began) {
     RaceContext* c = &ctx;
     ctx.timer(1, [c, cycle] { mirrorRefresh(*c, cycle); });
 }
+
+namespace {
 
 void applyMoves(RaceContext& ctx, const std::vector<PathMove>& moves) {
     for (std::size_t i = 0; i < moves.size(); ++i) {
@@ -130,19 +134,17 @@ void loopForward(RaceContext& ctx) {
 
 bool levelRules(RaceContext& ctx, ContactPart part, const engine::physics::CollisionEvent& e) {
     if (!ctx.levelLoad) return false;
+    // Each kind answers its own objects (the switches, the mirror zone, the portals); their tags do not
+    // overlap, so the order of the kinds decides nothing.
     for (const auto& k : ctx.objectKinds)
         if (k->contact(ctx, part, e)) return true;
+    // The loop sensors are the terrain's, not a kind's.
     const std::string& type = objType(e.other);
-    const bool body = part == ContactPart::Body;
-    if (type == "mirrorReflect") {
-        if (body) mirrorZone(ctx, e.phase == Phase::Began);
-        return true;
-    }
     if (type.rfind("loopSensor", 0) == 0) {
-        if (body) loopSensor(ctx, type);
+        if (part == ContactPart::Body) loopSensor(ctx, type);
         return true;
     }
-    return switchRules(ctx, part, e);
+    return false;
 }
 
 void installLevelRules(RaceContext& ctx) {

@@ -2,6 +2,7 @@
 
 #include "app/shell/shell_state.hpp"
 #include "engine/core/log.hpp"
+#include "race/level_rules.hpp"
 #include "race/objects/object_parts.hpp"
 #include "race/world.hpp"
 
@@ -249,6 +250,12 @@ void Bridges::build(RaceContext& ctx) {
 void Bridges::frame(RaceContext& ctx, double k) {
     if (ctx.level == 10) return;
     for (const ObjPtr& b : spinBlock) b->rotation += k;
+}
+
+bool Bridges::contact(RaceContext& ctx, ContactPart part, const engine::physics::CollisionEvent& e) {
+    if (objType(e.other) != "mirrorReflect") return false;
+    if (part == ContactPart::Body) mirrorZone(ctx, e.phase == engine::physics::CollisionPhase::Began);
+    return true;
 }
 
 }  // namespace qv::race

@@ -1,6 +1,7 @@
 #include "race/objects/switches.hpp"
 
 #include "levels/level_facts.hpp"
+#include "race/level_rules.hpp"
 #include "race/objects/object_parts.hpp"
 #include "race/world.hpp"
 
@@ -167,6 +168,10 @@ void Switches::buildLevel5Backdrops(RaceContext& ctx) {
     o.addedBg2->name = "addedBg2";
     ctx.addedBg = o.addedBg;
     ctx.addedBg2 = o.addedBg2;
+}
+
+bool Switches::contact(RaceContext& ctx, ContactPart part, const engine::physics::CollisionEvent& e) {
+    return switchRules(ctx, part, e);
 }
 
 }  // namespace qv::race

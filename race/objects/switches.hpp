@@ -12,6 +12,8 @@ namespace qv::race {
 class Switches : public LevelObject {
   public:
     void build(RaceContext& ctx) override;
+    // A car part meets a switch, or a boss level's item (switch_rules.cpp).
+    bool contact(RaceContext& ctx, ContactPart part, const engine::physics::CollisionEvent& e) override;
 
     std::vector<SpritePtr> secretSwitches;  // every secret switch in list order (ctx.secretSwitch: the last)
     SpritePtr wheelSwitchSprite, superSecretSwitchSprite, superDuperSecretSwitchSprite, gravitySwitchSprite;
