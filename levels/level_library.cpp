@@ -100,13 +100,15 @@ Loaded<LevelLoad> LevelLibrary::levelLoad(int n) {
 }
 
 bool LevelLibrary::chooseGravity(int n, const std::string& gravity) {
-    if (auto layout = levelLoad(n)) layout->gravityType = gravity;
+    if (levelLoad(n)) chosen_[static_cast<std::size_t>(n - 1)] = gravity;
     return gravity != defaultGravityType(n);
 }
 
 std::string LevelLibrary::chosenGravity(int n) {
     auto layout = levelLoad(n);
-    return layout ? layout->gravityType : std::string();
+    if (!layout) return {};
+    const std::string& chosen = chosen_[static_cast<std::size_t>(n - 1)];
+    return chosen.empty() ? layout->gravityType : chosen;
 }
 
 LevelLibrary& LevelLibrary::shared(ContentSize size) {

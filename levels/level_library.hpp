@@ -24,13 +24,14 @@ class LevelLibrary {
     // same writable instance.
     Loaded<LevelLoad> levelLoad(int n);
 
-    // "The Choice": the next race of level n starts in `gravity` ("norm" or "zero"), written into the
-    // layout's `gravityType`. Answers whether that is against the level's own gravity (`playingOpp`); a
-    // layout that cannot be loaded keeps nothing, and the answer still holds.
+    // "The Choice": the next race of level n starts in `gravity` ("norm" or "zero"), kept here beside the
+    // layout (the layout's own `gravityType` is never written). Answers whether that is against the level's
+    // own gravity (`playingOpp`); a layout that cannot be loaded keeps nothing, and the answer still holds.
     bool chooseGravity(int n, const std::string& gravity);
     // Puts level n's own gravity back (the level select, the menu and the results at their load).
     void restoreGravity(int n) { chooseGravity(n, defaultGravityType(n)); }
-    // The gravity level n's next race starts in; empty when its layout cannot be loaded.
+    // The gravity level n's next race starts in: the choice, else the layout's own; empty when its layout
+    // cannot be loaded. The race's load reads it.
     std::string chosenGravity(int n);
 
     ContentSize contentSize() const { return size_; }
@@ -44,6 +45,7 @@ class LevelLibrary {
     ContentSize size_;
     std::array<std::unique_ptr<LevelShape>, kLevelCount> shapes_;
     std::array<std::unique_ptr<LevelLoad>, kLevelCount> layouts_;
+    std::array<std::string, kLevelCount> chosen_;  // empty: no choice made, the layout's own
 };
 
 // Standalone readers, for the level tool and the tests: a fresh value every call.

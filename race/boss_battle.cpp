@@ -27,9 +27,8 @@ float fx() {
     return volumeOf(globals().collectTable.FXVolume);
 }
 
-bool running() {
-    const Globals& g = globals();
-    return g.gameIsActive == RaceActivity::Running && !g.isPaused;
+bool running(const RaceContext& c) {
+    return c.gameIsActive == RaceActivity::Running && !c.isPaused;
 }
 
 double nowMs() {
@@ -111,8 +110,7 @@ void showWords(BossBattle& b, const std::string& words, double removeAfterMs, bo
 }
 
 void countdownTick(BossBattle& b) {
-    Globals& g = globals();
-    if (g.bossBattleWon) {
+    if (globals().bossBattleWon) {
         engine::timer::cancel(b.countdown);
         if (b.ctx->level == 9)
             showWords(b, "You Saved Them", 2000, true);
@@ -120,13 +118,13 @@ void countdownTick(BossBattle& b) {
             switchArenaGravityOff(b);
         return;
     }
-    if (g.gameIsActive == RaceActivity::Over) {
+    if (b.ctx->gameIsActive == RaceActivity::Over) {
         engine::timer::cancel(b.countdown);
         return;
     }
     // A paused or standing second is not counted, and the timer runs until zero, so time ends every
     // unwon battle however long it was paused.
-    if (!running()) return;
+    if (!running(*b.ctx)) return;
     playOn(b.tapSound, shell::kTapChannel);
     b.count = std::max(0, b.count - 1);
     showCount(b);
@@ -140,7 +138,7 @@ void countdownTick(BossBattle& b) {
 void startCountdown(BossBattle& b) {
     Globals& g = globals();
     RaceContext& ctx = *b.ctx;
-    g.timerStarted = true;
+    ctx.timerStarted = true;
     if (ctx.miniMap) ctx.tween(ctx.miniMap, Tween(300, "pause").alpha(0));
     b.count = countdownSeconds(ctx.level, g.ghostBossLevel);
     engine::TextDef def;
@@ -167,9 +165,8 @@ void startCountdown(BossBattle& b) {
 }
 
 void launchFireBall(BossBattle& b) {
-    Globals& g = globals();
     RaceContext& ctx = *b.ctx;
-    if (!b.pig || !g.enemyContact || g.bossTransforming || !ctx.bodyGroup) return;
+    if (!b.pig || !ctx.enemyContact || ctx.bossTransforming || !ctx.bodyGroup) return;
     const double px = ctx.bodyGroup->x, py = ctx.bodyGroup->y;  // where the car is now
     engine::SheetLayout layout;
     layout.width = layout.height = 256;
@@ -189,7 +186,7 @@ void launchFireBall(BossBattle& b) {
         ball->x = b.pig->x + (left ? -25 : 25);
         ball->y = b.pig->y + (py < b.pig->y ? -10 : 60);
     }
-    const bool second = ctx.level == 18 && g.bossForm == 2;
+    const bool second = ctx.level == 18 && ctx.bossForm == 2;
     ball->xScale = ball->yScale = second ? 0.75 : 0.5;
     if (second) ball->setFillColor(1, 0, 0);
     ball->name = "fireBall";
@@ -202,7 +199,7 @@ void launchFireBall(BossBattle& b) {
         auto p = w.lock();
         auto fb = wb.lock();
         if (!p || !fb) return;
-        if (globals().pigHit == 5 || !p->pig) {
+        if (p->ctx->pigHit == 5 || !p->pig) {
             fb->removeSelf();
             return;
         }
@@ -224,16 +221,15 @@ void launchFireBall(BossBattle& b) {
 }
 
 void arrive(BossBattle& b) {
-    Globals& g = globals();
     RaceContext& ctx = *b.ctx;
-    if (!b.pig || g.pigHit == 5) return;
-    if (ctx.level == 18 && (g.bossTransforming || g.isPaused)) return;
-    g.enemyContact = true;
+    if (!b.pig || ctx.pigHit == 5) return;
+    if (ctx.level == 18 && (ctx.bossTransforming || ctx.isPaused)) return;
+    ctx.enemyContact = true;
     std::weak_ptr<BossBattle> w = ctx.battle;
     auto shoot = [w] {
         auto p = w.lock();
         // A paused boss holds its fire.
-        if (p && p->pig && !globals().isPaused) launchFireBall(*p);
+        if (p && p->pig && !p->ctx->isPaused) launchFireBall(*p);
     };
     if (ctx.level == 9) {
         b.shots.push_back(ctx.timer(500, shoot));
@@ -247,15 +243,14 @@ void arrive(BossBattle& b) {
     b.moveTimer = ctx.timer(stay, [w] {
         auto p = w.lock();
         // During a pause the boss stays put; Resume sends it on.
-        if (p && !globals().isPaused) p->hop();
+        if (p && !p->ctx->isPaused) p->hop();
     });
 }
 
 void directPig(BossBattle& b) {
-    Globals& g = globals();
     RaceContext& ctx = *b.ctx;
     if (!b.pig) return;
-    if (ctx.level == 18 && (g.bossTransforming || g.isPaused)) return;
+    if (ctx.level == 18 && (ctx.bossTransforming || ctx.isPaused)) return;
     if (ctx.level == 18 && b.bossSpot == 3) switchArenaGravityOn(b);
     const auto p = bossSpotPoint(ctx.level, b.bossSpot);
     // Level 18 hops on at once after a hit: the hit's hurt pose is what the boss shows at its next spot.
@@ -276,10 +271,10 @@ void levelNineDefeat(BossBattle& b) {
     cancelSpot(b);
     engine::transition::cancel("pigMove");
     engine::audio::stop();
-    g.bossFightChannel = 0;
+    ctx.bossFightChannel = 0;
     g.bossDefeatedSound = engine::audio::loadStream("sounds/bossDefeated.ogg");
     engine::audio::setVolume(1, volumeOf(g.collectTable.musicVolume));
-    muteFlipCounter();
+    muteFlipCounter(ctx);
     ctx.timer(800, [] {
         engine::audio::PlayDef d;
         d.channel = 1;
@@ -311,26 +306,25 @@ void appendClosingRows(RaceContext& ctx) {
     if (!ctx.bodyGroup) return;
     if (!g.ghostTable.is_array()) g.ghostTable = Json::array();
     if (!g.ghostTable2.is_array()) g.ghostTable2 = Json::array();
-    g.ghostTable.push_back({{"t", g.roundedTime},
+    g.ghostTable.push_back({{"t", ctx.roundedTime},
                             {"x", roundClosing(ctx.bodyGroup->x)},
                             {"y", roundClosing(ctx.bodyGroup->y)},
-                            {"j", g.singleJump},
+                            {"j", ctx.singleJump},
                             {"g", ctx.gravityFlipped}});
     g.ghostTable2.push_back({{"r", roundClosing(ctx.bodyGroup->rotation)},
                              {"b", roundClosing(ctx.backWheel ? ctx.backWheel->rotation : 0)},
                              {"f", roundClosing(ctx.frontWheel ? ctx.frontWheel->rotation : 0)},
                              {"a", ctx.bodyGroup->alpha},
-                             {"m", g.gasPressed}});
+                             {"m", ctx.gasPressed}});
 }
 
 }  // namespace
 
-void muteFlipCounter() {
-    Globals& g = globals();
-    if (!g.counterSoundChannel) return;
+void muteFlipCounter(RaceContext& ctx) {
+    if (!ctx.counterSoundChannel) return;
     engine::audio::setVolume(25, 0);
-    engine::audio::stop(g.counterSoundChannel);
-    g.counterSoundChannel = 0;
+    engine::audio::stop(ctx.counterSoundChannel);
+    ctx.counterSoundChannel = 0;
 }
 
 void openArenaDoor(RaceContext& ctx, const ImagePtr& block, const LockBlock* r) {
@@ -412,59 +406,57 @@ double roundClosing(double value) {
 }
 
 void BossBattle::hop() {
-    Globals& g = globals();
-    if (!g.timerStarted) startCountdown(*this);
+    if (!ctx->timerStarted) startCountdown(*this);
     if (!pig) return;
-    if (ctx->level == 18 && (!running() || g.bossTransforming)) return;
+    if (ctx->level == 18 && (!running(*ctx) || ctx->bossTransforming)) return;
     // One hop at a time: the spot left takes its pending hop and shots with it.
     cancelSpot(*this);
     bossSpot = bossSpot % (ctx->level == 9 ? 6 : 5) + 1;
     ctx->tween(pig, Tween(ctx->level == 9 ? 5.0 : 10.0, "pigMove").alpha(0));
-    g.enemyContact = false;
+    ctx->enemyContact = false;
     directPig(*this);
 }
 
 void bossWheelHit(BossBattle& b, engine::physics::Contact* contact) {
-    Globals& g = globals();
     RaceContext& ctx = *b.ctx;
     if (!b.pig) return;
     // The second form only bounces the wheels off, at every contact: the gold ball is what hurts it.
-    if (ctx.level == 18 && g.bossForm != 1) {
+    if (ctx.level == 18 && ctx.bossForm != 1) {
         if (contact) contact->setBounce(5);
         ctx.sounds.bossBounceChannel = playOn(ctx.sounds.bossBounceSound, 20);
         return;
     }
-    if (!g.enemyContact) return;
-    g.pigHit += 1;
+    if (!ctx.enemyContact) return;
+    ctx.pigHit += 1;
     ctx.sounds.punchChannel = playOn(ctx.sounds.punchSound, 30);
     if (contact) contact->setBounce(3);
-    g.enemyContact = false;
+    ctx.enemyContact = false;
     b.pig->setSequence(ctx.level == 9 ? "getHit" : "hurt");
     b.pig->play();
-    if (g.pigHit >= 5) {
+    if (ctx.pigHit >= 5) {
         if (ctx.level == 9) {
-            g.bossBattleWon = true;
+            globals().bossBattleWon = true;
             levelNineDefeat(b);
-        } else if (g.pigDestroyed) {
-            g.pigDestroyed();
+        } else if (ctx.pigDestroyed) {
+            ctx.pigDestroyed();
         }
         return;
     }
-    const double tint = 1 - 0.2 * g.pigHit;  // 0.8, 0.6, 0.4, 0.2
+    const double tint = 1 - 0.2 * ctx.pigHit;  // 0.8, 0.6, 0.4, 0.2
     b.pig->setFillColor(1, tint, tint);
     // A squeal still running gives way to this hit's.
     if (ctx.sounds.pigSquealSound) engine::audio::stop(24);
-    g.pigSquealChannel = playOn(ctx.sounds.pigSquealSound, 24);
+    ctx.pigSquealChannel = playOn(ctx.sounds.pigSquealSound, 24);
     b.pig->alpha = 0;
-    g.delayContact();
+    ctx.delayContact();
     if (ctx.level == 18) b.hop();
 }
 
 void fireballTouch(BossBattle& b, const engine::DisplayObject& fireBall, engine::physics::Contact* contact) {
     Globals& g = globals();
-    if (contact && g.gameIsActive == RaceActivity::Running) contact->setBounce(3);
+    if (contact && b.ctx->gameIsActive == RaceActivity::Running) contact->setBounce(3);
     // Once the boss is beaten, what is still flying is harmless.
-    if (g.gameIsActive != RaceActivity::Running || g.bossBattleWon || b.lost) return;
+    if (b.ctx->gameIsActive != RaceActivity::Running || globals().bossBattleWon || b.lost) return;
     const double now = nowMs();
     if (now - b.lastFireDamage < 400) return;
     b.lastFireDamage = now;
@@ -472,15 +464,15 @@ void fireballTouch(BossBattle& b, const engine::DisplayObject& fireBall, engine:
     if (damage < g.coinsCollected) {
         g.coinsCollected -= damage;
         if (b.ctx->rezurText) b.ctx->rezurText->setText("Rezur:  " + std::to_string(g.coinsCollected));
-        if (g.affectCoinsFunction2)
-            g.affectCoinsFunction2("-" + std::to_string(damage), fireBall.x, fireBall.y - 50);
+        if (b.ctx->affectCoinsFunction2)
+            b.ctx->affectCoinsFunction2("-" + std::to_string(damage), fireBall.x, fireBall.y - 50);
         return;
     }
-    if (g.affectCoinsFunction2)
-        g.affectCoinsFunction2(std::to_string(g.coinsCollected), fireBall.x, fireBall.y - 50);
+    if (b.ctx->affectCoinsFunction2)
+        b.ctx->affectCoinsFunction2(std::to_string(g.coinsCollected), fireBall.x, fireBall.y - 50);
     g.coinsCollected = 0;
     if (b.ctx->rezurText) b.ctx->rezurText->setText("Rezur:  0");
-    if (g.coinsAtZero) g.coinsAtZero();
+    if (b.ctx->coinsAtZero) b.ctx->coinsAtZero();
 }
 
 void battleLostFinish(BossBattle& b) {
@@ -490,9 +482,9 @@ void battleLostFinish(BossBattle& b) {
     b.lost = true;
     g.bossBattleLost = true;
     g.bossBattleFirst = false;
-    g.levelTime = g.roundedTime;
+    g.levelTime = ctx.roundedTime;
     engine::audio::stop();
-    g.bgMusicChannel = 0;
+    ctx.bgMusicChannel = 0;
     {
         engine::audio::PlayDef d;
         d.channel = 9;
@@ -503,11 +495,11 @@ void battleLostFinish(BossBattle& b) {
             l.loops = -1;
             globals().raceFinishedChannel = engine::audio::play(c->sounds.raceFinishedSoundLoss, l);
         };
-        g.raceLoseJingleChannel = engine::audio::play(ctx.sounds.raceLoseJingle, d);
+        b.ctx->raceLoseJingleChannel = engine::audio::play(ctx.sounds.raceLoseJingle, d);
     }
-    g.gameIsActive = RaceActivity::Over;
-    g.gasPressed1 = 0;
-    g.brakePressed1 = 0;
+    b.ctx->gameIsActive = RaceActivity::Over;
+    b.ctx->gasPressed1 = 0;
+    b.ctx->brakePressed1 = 0;
     engine::physics::World::current().pause();
     appendClosingRows(ctx);
     auto& s = shell::shellState();
@@ -517,7 +509,7 @@ void battleLostFinish(BossBattle& b) {
     }
     if (ctx.timeText) {
         char buf[32];
-        std::snprintf(buf, sizeof buf, "Time: %.2f", g.roundedTime);
+        std::snprintf(buf, sizeof buf, "Time: %.2f", ctx.roundedTime);
         ctx.timeText->setText(buf);
     }
     ctx.moveMiniDot = nullptr;
@@ -542,13 +534,12 @@ void fiveHitsOnceFighting(RaceContext& r, std::weak_ptr<BossBattle> w) {
     RaceContext* c = &r;
     r.timer(100, [c, w] {
         if (currentRace() != c) return;
-        const Globals& g = globals();
-        if (g.inPortal || g.gameIsActive != RaceActivity::Running) return fiveHitsOnceFighting(*c, w);
+        if (c->inPortal || c->gameIsActive != RaceActivity::Running) return fiveHitsOnceFighting(*c, w);
         for (int hit = 0; hit < 5; ++hit)
             c->timer(100 + 50 * hit, [w] {
                 auto p = w.lock();
-                if (!p || !p->pig || globals().bossForm != 1 || globals().bossTransforming) return;
-                globals().enemyContact = true;
+                if (!p || !p->pig || p->ctx->bossForm != 1 || p->ctx->bossTransforming) return;
+                p->ctx->enemyContact = true;
                 bossWheelHit(*p, nullptr);
             });
     });
@@ -558,8 +549,7 @@ void fiveHitsOnceFighting(RaceContext& r, std::weak_ptr<BossBattle> w) {
 
 void installBossBattle() {
     addRaceExtension("bossBattle", [](RaceContext& c) {
-        Globals& g = globals();
-        g.playPigSound = nullptr;
+        c.playPigSound = nullptr;
         if (!c.bossMode) {
             if (isBossLevel(c.level))
                 c.hooks.levelObjects.push_back([](RaceContext& r) { buildCagedBoss(r); });
@@ -570,19 +560,18 @@ void installBossBattle() {
         c.battle = b;
         // After the level furniture and before the ghost car, as create builds the world.
         c.hooks.levelObjects.push_back([b](RaceContext& r) {
-            Globals& gl = globals();
-            gl.bossForm = 1;
-            gl.pigHit = 0;
-            gl.enemyContact = true;
-            gl.timerStarted = gl.bossTransforming = gl.bossFightStarted = gl.bossBattleWon = false;
-            gl.jointMade = false;
-            gl.pigSquealChannel = 0;
-            if (gl.fireBallTimer) engine::timer::cancel(gl.fireBallTimer);
-            gl.fireBallTimer = {};
-            gl.battleLostFinish = [w = std::weak_ptr<BossBattle>(b)] {
+            r.bossForm = 1;
+            r.pigHit = 0;
+            r.enemyContact = true;
+            r.timerStarted = r.bossTransforming = r.bossFightStarted = globals().bossBattleWon = false;
+            r.jointMade = false;
+            r.pigSquealChannel = 0;
+            if (r.fireBallTimer) engine::timer::cancel(r.fireBallTimer);
+            r.fireBallTimer = {};
+            r.battleLostFinish = [w = std::weak_ptr<BossBattle>(b)] {
                 if (auto p = w.lock()) battleLostFinish(*p);
             };
-            gl.coinsAtZero = [w = std::weak_ptr<BossBattle>(b)] {
+            r.coinsAtZero = [w = std::weak_ptr<BossBattle>(b)] {
                 auto p = w.lock();
                 if (!p) return;
                 if (p->countDownText) {
@@ -594,7 +583,7 @@ void installBossBattle() {
                 }
                 battleLostFinish(*p);
             };
-            gl.affectCoinsFunction2 = [c = &r](const std::string& text, double x, double y) {
+            r.affectCoinsFunction2 = [c = &r](const std::string& text, double x, double y) {
                 showCoinChange(*c, text, x, y);
             };
             b->pig = makeBossSprite(r);
@@ -606,7 +595,7 @@ void installBossBattle() {
                     if (auto p = w.lock())
                         p->ctx->timer(ms, [w] {
                             auto q = w.lock();
-                            if (!q || !q->pig || globals().timerStarted) return;
+                            if (!q || !q->pig || q->ctx->timerStarted) return;
                             q->pig->setSequence("idle");
                             q->pig->play();
                             (*q->idleReplay)(1000.0 * shell::randomInt(2, 6));
@@ -626,16 +615,16 @@ void installBossBattle() {
                 if (auto p = w.lock()) p->hop();
             };
             r.cyclePig = b->cyclePig;  // the pause menu's Resume sends the boss on at once
-            gl.directPig = [w = std::weak_ptr<BossBattle>(b)] {
+            r.directPig = [w = std::weak_ptr<BossBattle>(b)] {
                 if (auto p = w.lock()) directPig(*p);
             };
             // Re-arms hits only: the boss keeps its full stay at the spot.
-            gl.delayContact = [w = std::weak_ptr<BossBattle>(b)] {
+            r.delayContact = [w = std::weak_ptr<BossBattle>(b)] {
                 auto p = w.lock();
                 if (!p) return;
                 engine::timer::cancel(p->delayTimer);
                 p->delayTimer = p->ctx->timer(1000, [w] {
-                    if (w.lock()) globals().enemyContact = true;
+                    if (auto q = w.lock()) q->ctx->enemyContact = true;
                 });
             };
             // The creature-sound loop: a pause holds it, only the boss's end ends it.
@@ -647,13 +636,13 @@ void installBossBattle() {
                     auto q = w.lock();
                     auto l = wl.lock();
                     if (!q || !q->pig || !l) return;
-                    if (!globals().isPaused) playOn(q->ctx->sounds.pigSquealSound, 24);
+                    if (!q->ctx->isPaused) playOn(q->ctx->sounds.pigSquealSound, 24);
                     (*l)();
                 });
             };
-            gl.playPigSound = [loop] { (*loop)(); };
+            r.playPigSound = [loop] { (*loop)(); };
             if (r.level == 9)
-                gl.pigDestroyed = [w = std::weak_ptr<BossBattle>(b)] {
+                r.pigDestroyed = [w = std::weak_ptr<BossBattle>(b)] {
                     if (auto p = w.lock()) levelNineDefeat(*p);
                 };
             if (r.level == 18) buildLevelEighteen(r, *b);
@@ -705,15 +694,15 @@ void installBossBattle() {
                 RaceContext* rp = &r;
                 *waiting = r.addFrameListener([rp, w, waiting, cut](const engine::FrameEvent&) {
                     Globals& gl = globals();
-                    if (currentRace() != rp || !*waiting || gl.gameIsActive != RaceActivity::Running ||
-                        gl.isPaused)
+                    if (currentRace() != rp || !*waiting || rp->gameIsActive != RaceActivity::Running ||
+                        rp->isPaused)
                         return;
                     engine::runtime::removeEnterFrame(*waiting);
                     *waiting = 0;
-                    if (gl.bossFightStarted || !w.lock()) return;  // the arena's sensor was first
+                    if (rp->bossFightStarted || !w.lock()) return;  // the arena's sensor was first
                     gl.coinsCollected = std::max(gl.coinsCollected, 100);
                     if (rp->rezurText) rp->rezurText->setText("Rezur:  " + std::to_string(gl.coinsCollected));
-                    gl.bossFightStarted = true;
+                    rp->bossFightStarted = true;
                     startBossFight(*rp, "soundSensor");
                     if ((cut.secondForm && rp->level == 18) || (cut.winAtOnce && rp->level == 9))
                         fiveHitsOnceFighting(*rp, w);
@@ -723,17 +712,16 @@ void installBossBattle() {
             world.addCollisionListener(*r.frontWheel, onWheel);
         });
         c.hooks.destroy.push_back([b](RaceContext& r) {
-            Globals& gl = globals();
             engine::timer::cancel(b->countdown);
             cancelSpot(*b);
             if (b->countDownText) b->countDownText->removeSelf();
             b->countDownText.reset();
-            gl.playPigSound = gl.directPig = gl.delayContact = nullptr;
-            gl.battleLostFinish = gl.coinsAtZero = nullptr;
-            gl.affectCoinsFunction = gl.affectCoinsFunction2 = nullptr;
-            gl.dropCoinFunction = nullptr;
-            gl.teleportToStart = gl.startEnemies = gl.pigDestroyed = gl.deleteFireBall3 = nullptr;
-            gl.deleteGoldBall = gl.deleteGoldBall2 = nullptr;
+            r.playPigSound = r.directPig = r.delayContact = nullptr;
+            r.battleLostFinish = r.coinsAtZero = nullptr;
+            r.affectCoinsFunction = r.affectCoinsFunction2 = nullptr;
+            r.dropCoinFunction = nullptr;
+            r.teleportToStart = r.startEnemies = r.pigDestroyed = r.deleteFireBall3 = nullptr;
+            r.deleteGoldBall = r.deleteGoldBall2 = nullptr;
             b->pig.reset();
             b->tempPig.reset();
             b->goldBall.reset();

@@ -121,7 +121,7 @@ void battleLostFinish(BossBattle& b);
 // Writes end words into the countdown text and removes it `removeAfterMs` later (the minimap fading out).
 void showBattleWords(BossBattle& b, const std::string& words, double removeAfterMs, bool fadeMap);
 // A beaten boss silences the flip counter for good: channel 25 to 0, its sound stopped, its handle gone.
-void muteFlipCounter();
+void muteFlipCounter(RaceContext& ctx);
 // Opens a beaten boss's arena: its door block (not the group it was built in) goes to its open pose.
 void openArenaDoor(RaceContext& ctx, const ImagePtr& block, const LockBlock* record);
 

@@ -108,8 +108,7 @@ void wander(RaceContext& ctx, const std::weak_ptr<engine::DisplayObject>& wm, En
     if (!m || !m->parent()) return;
     RaceContext* c = &ctx;
     auto again = [c, wm, box](engine::DisplayObject&) { wander(*c, wm, box); };
-    const Globals& g = globals();
-    if (g.gameIsActive != RaceActivity::Running || g.isPaused) {
+    if (c->gameIsActive != RaceActivity::Running || c->isPaused) {
         ctx.tween(m, Tween(100, "pause").x(m->x).y(m->y).then(again));
         return;
     }
@@ -190,13 +189,13 @@ void pitchSteps(RaceContext& ctx, double from, double step) {
 }
 
 void slowMusic(RaceContext& ctx) {
-    globals().audioSlowDown = 1;
+    ctx.audioSlowDown = 1;
     pitchSteps(ctx, 0.9, -0.1);
 }
 
 void speedMusic(RaceContext& ctx) {
-    if (!globals().audioSlowDown) return;
-    globals().audioSlowDown = 0;
+    if (!ctx.audioSlowDown) return;
+    ctx.audioSlowDown = 0;
     pitchSteps(ctx, 0.5, 0.1);
 }
 
@@ -210,14 +209,15 @@ bool takeDamage(BossBattle& b, const engine::DisplayObject& m, int damage) {
     RaceContext& ctx = *b.ctx;
     if (damage < g.coinsCollected) {
         g.coinsCollected -= damage;
-        if (g.affectCoinsFunction) g.affectCoinsFunction("-" + std::to_string(damage), m.x, m.y - 50);
+        if (ctx.affectCoinsFunction) ctx.affectCoinsFunction("-" + std::to_string(damage), m.x, m.y - 50);
         showRezur(ctx);
         return true;
     }
-    if (g.affectCoinsFunction) g.affectCoinsFunction("-" + std::to_string(g.coinsCollected), m.x, m.y - 50);
+    if (ctx.affectCoinsFunction)
+        ctx.affectCoinsFunction("-" + std::to_string(g.coinsCollected), m.x, m.y - 50);
     g.coinsCollected = 0;
     showRezur(ctx);
-    g.gameIsActive = RaceActivity::Held;
+    ctx.gameIsActive = RaceActivity::Held;
     BossBattle* bp = &b;
     ctx.timer(1, [bp] {
         if (bossBattle() == bp) teleportToStart(*bp);
@@ -235,8 +235,9 @@ void kill(BossBattle& b, engine::DisplayObject& m) {
     const double x = m.x, y = m.y;
     std::weak_ptr<engine::DisplayObject> w =
         std::static_pointer_cast<engine::DisplayObject>(m.shared_from_this());
-    b.ctx->timer(500, [w, x, y] {
-        if (globals().dropCoinFunction) globals().dropCoinFunction(x, y);
+    RaceContext* c = b.ctx;
+    b.ctx->timer(500, [c, w, x, y] {
+        if (c->dropCoinFunction) c->dropCoinFunction(x, y);
         if (auto o = w.lock()) o->removeSelf();
     });
 }
@@ -255,7 +256,7 @@ void batCarry(BossBattle& b, engine::DisplayObject& bat) {
         auto& world = engine::physics::World::current();
         world.pause();
         // Held until the release, so nothing that waits for a portal acts mid-carry.
-        globals().inPortal = true;
+        c->inPortal = true;
         for (const GroupPtr& p : {c->frontWheel, c->backWheel, c->bodyGroup}) p->alpha = 0;
         for (auto* p : {&c->frontWheelPhys, &c->backWheelPhys, &c->bodyPhys})
             if (*p) (*p)->setSensor(true);
@@ -275,7 +276,7 @@ void batCarry(BossBattle& b, engine::DisplayObject& bat) {
                                              q->alpha = 1;
                                          for (auto* q : {&c->frontWheelPhys, &c->backWheelPhys, &c->bodyPhys})
                                              if (*q) (*q)->setSensor(false);
-                                         globals().inPortal = false;
+                                         c->inPortal = false;
                                      });
                                  }));
                     });
@@ -341,7 +342,7 @@ void buildCagedBoss(RaceContext& ctx) {
 void buildEnemies(RaceContext& ctx, BossBattle& b) {
     Globals& g = globals();
     const LevelLoad& L = *ctx.levelLoad;
-    g.enemyTable.clear();
+    ctx.enemyTable.clear();
     const bool restarted18 = ctx.level == 18 && g.justRestarted;
     if (restarted18) g.bossBattleFirst = false;
     auto build = [&](const std::optional<std::vector<EnemyGroup>>& list, int skipGroup, int onlyUpTo) {
@@ -350,7 +351,7 @@ void buildEnemies(RaceContext& ctx, BossBattle& b) {
             if (i == skipGroup || (onlyUpTo && i > onlyUpTo)) continue;
             const auto& gr = (*list)[i - 1];
             for (int k = 0; k < gr.amount; ++k)
-                g.enemyTable.push_back({makeMonster(ctx, gr, i), gr.x, gr.y, gr.xMax, gr.yMax});
+                ctx.enemyTable.push_back({makeMonster(ctx, gr, i), gr.x, gr.y, gr.xMax, gr.yMax});
         }
     };
     build(L.enemyLoad, restarted18 ? 5 : 0, 0);
@@ -359,10 +360,10 @@ void buildEnemies(RaceContext& ctx, BossBattle& b) {
     build(L.enemyCoins, 0, ctx.level == 18 ? (g.justRestarted ? 2 : 1) : 0);
 
     RaceContext* c = &ctx;
-    g.affectCoinsFunction = [c](const std::string& text, double x, double y) {
+    c->affectCoinsFunction = [c](const std::string& text, double x, double y) {
         showCoinChange(*c, text, x, y);
     };
-    g.dropCoinFunction = [c](double x, double y) {
+    c->dropCoinFunction = [c](double x, double y) {
         c->timer(250, [c, x, y] {
             auto coin = engine::display::newImageRect(c->levelObjectsFront.get(), "images/coin.png", 35, 33);
             coin->x = x;
@@ -373,10 +374,10 @@ void buildEnemies(RaceContext& ctx, BossBattle& b) {
         });
     };
     BossBattle* bp = &b;
-    g.teleportToStart = [bp] {
+    c->teleportToStart = [bp] {
         if (bossBattle() == bp) teleportToStart(*bp);
     };
-    g.startEnemies = [bp] {
+    c->startEnemies = [bp] {
         if (bossBattle() == bp) startEnemies(*bp);
     };
 }
@@ -390,7 +391,7 @@ void startEnemies(BossBattle& b) {
     const float fx = volumeOf(globals().collectTable.FXVolume);
     engine::audio::setVolume(22, fx);
     engine::audio::setVolume(21, fx);
-    for (const auto& e : globals().enemyTable)
+    for (const auto& e : ctx.enemyTable)
         if (e.enemy.lock()) wander(ctx, e.enemy, e);
 }
 
@@ -404,8 +405,8 @@ void enemyTouch(BossBattle& b, engine::DisplayObject& m, bool began) {
     std::weak_ptr<engine::DisplayObject> wm = m.shared_from_this();
     if (!began) {
         if (type == "enemyCoins") return;
-        const bool was = g.carContact;
-        ctx.timer(500, [] { globals().carContact = false; });
+        const bool was = c->carContact;
+        ctx.timer(500, [c] { c->carContact = false; });
         if (type == "enemySkull" && was)
             ctx.timer(1500, [c, bp, wm] {
                 if (bossBattle() != bp) return;
@@ -421,7 +422,7 @@ void enemyTouch(BossBattle& b, engine::DisplayObject& m, bool began) {
             });
         return;
     }
-    if (g.gameIsActive != RaceActivity::Running) return;
+    if (c->gameIsActive != RaceActivity::Running) return;
     const int xl = g.collectTable.extremeLevel.value_or(0);
     if (type == "enemyCoins") {
         playOn(ctx.sounds.tileCollectSound, 12);
@@ -442,16 +443,16 @@ void enemyTouch(BossBattle& b, engine::DisplayObject& m, bool began) {
     if (type == "enemySkull") playOn(ctx.sounds.skullSound, 22);
     if (type == "enemyGhost") playOn(ctx.sounds.ghostSound, 21);
     if (type != "enemyBats") m.alpha = 0.5;
-    if (g.silverArrowCollected) {
+    if (c->silverArrowCollected) {
         if (type == "enemySkull") playOn(ctx.sounds.skullSound, 22);
         if (type == "enemyGhost") playOn(ctx.sounds.ghostSound, 21);
         if (type == "enemyBats") playOn(ctx.sounds.gravSensorOut, 27);
         kill(b, m);
         return;
     }
-    if (g.carContact) return;
-    g.carContact = true;
-    const int damage = creatureDamage(type, g.ghostBossLevel, xl, g.redWheelCollected);
+    if (c->carContact) return;
+    c->carContact = true;
+    const int damage = creatureDamage(type, g.ghostBossLevel, xl, c->redWheelCollected);
     if (type == "enemySkull") {
         snapshotDamping(ctx, b);
         if (takeDamage(b, m, damage)) {
@@ -461,7 +462,7 @@ void enemyTouch(BossBattle& b, engine::DisplayObject& m, bool began) {
                 if (bossBattle() != bp) return;
                 restoreDamping(*c, *bp);
                 if (auto o = wm.lock()) o->alpha = 1;
-                globals().carContact = false;
+                c->carContact = false;
                 if (c->level == 9) speedMusic(*c);
             });
         }
@@ -487,7 +488,7 @@ void teleportToStart(BossBattle& b) {
             (*p)->setAngularVelocity(0);
         }
     g.bossBattleFirst = false;
-    g.inPortal = true;
+    ctx.inPortal = true;
     const double tx = 0, ty = ctx.level == 9 ? -150 : -100;
     RaceContext* c = &ctx;
     BossBattle* bp = &b;
@@ -499,9 +500,8 @@ void teleportToStart(BossBattle& b) {
     });
     ctx.timer(3000, [c, alive, tx, ty] {
         if (!alive()) return;
-        const Globals& gl = globals();
-        c->tween(c->frontWheel, Tween(50, "pause").x(tx + gl.frontWheelOffsetX).y(ty));
-        c->tween(c->backWheel, Tween(50, "pause").x(tx + gl.backWheelOffsetX).y(ty));
+        c->tween(c->frontWheel, Tween(50, "pause").x(tx + c->frontWheelOffsetX).y(ty));
+        c->tween(c->backWheel, Tween(50, "pause").x(tx + c->backWheelOffsetX).y(ty));
         c->tween(c->bodyGroup, Tween(50, "pause").x(tx).y(ty).rotation(360));
     });
     ctx.timer(3050, [c, alive] {
@@ -562,11 +562,10 @@ void teleportToStart(BossBattle& b) {
                 if (!alive() || !t) return;
                 c->tween(t, Tween(1000, "pause").alpha(0).then([c](engine::DisplayObject& o) {
                     o.removeSelf();
-                    Globals& gl = globals();
                     // The race clock skips the teleport.
-                    gl.prevFrameTime = engine::Engine::current().clock().nowMs();
-                    gl.gameIsActive = RaceActivity::Running;
-                    gl.inPortal = false;
+                    c->prevFrameTime = engine::Engine::current().clock().nowMs();
+                    c->gameIsActive = RaceActivity::Running;
+                    c->inPortal = false;
                     if (BossBattle* q = bossBattle()) q->teleportBusy = false;
                 }));
             });

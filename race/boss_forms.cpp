@@ -61,9 +61,8 @@ SpritePtr makeSecondForm(BossBattle& b) {
     pig->setSequenceSheet("death", deathSheet);
     pig->setSequenceSheet("frozen", deathSheet);
     pig->name = "pig";
-    const Globals& g = globals();
-    pig->x = g.bossLocX;
-    pig->y = g.bossLocY;
+    pig->x = ctx.bossLocX;
+    pig->y = ctx.bossLocY;
     pig->xScale = pig->yScale = 0.75;
     pig->setFillColor(1, 0.3, 0.3);
     pig->setSequence("idle");
@@ -108,11 +107,10 @@ void levelEighteenDefeat(BossBattle& b) {
 
 void makeBossFormTwo(BossBattle& b) {
     RaceContext& ctx = *b.ctx;
-    Globals& g = globals();
     b.tempPig = b.pig;
     b.pig = makeSecondForm(b);
-    g.jointMade = false;
-    g.pigHit = 0;
+    ctx.jointMade = false;
+    ctx.pigHit = 0;
     ctx.gravityMode = "zeroGravity";
     ctx.timer(10, [] {
         if (BossBattle* p = bossBattle(); p && p->tempPig) {
@@ -122,29 +120,29 @@ void makeBossFormTwo(BossBattle& b) {
     });
     playOn(ctx.sounds.bossGrowSound, 16);
     fromtocolor(b.pig, {.from = {1, 0.3, 0.3}, .to = {1, 1, 1}, .time = 3000});
-    ctx.tween(b.pig, Tween(3000, "pause").xScale(1).yScale(1).then([](engine::DisplayObject&) {
-        Globals& gl = globals();
-        gl.bossForm = 2;
-        gl.bossTransforming = false;
-        gl.enemyContact = true;
+    RaceContext* c = &ctx;
+    ctx.tween(b.pig, Tween(3000, "pause").xScale(1).yScale(1).then([c](engine::DisplayObject&) {
+        if (currentRace() != c) return;
+        c->bossForm = 2;
+        c->bossTransforming = false;
+        c->enemyContact = true;
         if (BossBattle* p = bossBattle()) p->fireBalls.clear();
     }));
 }
 
 void changeOfForm(BossBattle& b) {
     RaceContext& ctx = *b.ctx;
-    Globals& g = globals();
     engine::timer::cancel(b.moveTimer);
     for (auto h : b.shots) engine::timer::cancel(h);
     b.shots.clear();
-    g.bossTransforming = true;
-    g.pigHit = 0;
-    if (g.bossFightChannel) engine::audio::stop(g.bossFightChannel);
-    g.bossFightChannel = 0;
-    g.bossFightSound = {};
+    ctx.bossTransforming = true;
+    ctx.pigHit = 0;
+    if (ctx.bossFightChannel) engine::audio::stop(ctx.bossFightChannel);
+    ctx.bossFightChannel = 0;
+    ctx.bossFightSound = {};
     engine::transition::cancel("pigMove");
     engine::physics::World::current().pause();
-    g.gameIsActive = RaceActivity::Held;
+    ctx.gameIsActive = RaceActivity::Held;
     stopCar(ctx);
     BossBattle* bp = &b;
     ctx.timer(2000, [bp] {
@@ -154,14 +152,14 @@ void changeOfForm(BossBattle& b) {
         if (bossBattle() != bp) return;
         // Channel 28 is free; on 12 every coin would cut the theme.
         playOn(bp->ctx->sounds.bossFightSound2, 28, -1);
-        globals().bossFightChannel2 = 28;
-        globals().prevFrameTime = nowMs();  // the race clock skips the stand-still
-        globals().gameIsActive = RaceActivity::Running;
+        bp->ctx->bossFightChannel2 = 28;
+        bp->ctx->prevFrameTime = nowMs();  // the race clock skips the stand-still
+        bp->ctx->gameIsActive = RaceActivity::Running;
         bp->hop();
     });
     if (b.pig) {
-        g.bossLocX = b.pig->x;
-        g.bossLocY = b.pig->y;
+        ctx.bossLocX = b.pig->x;
+        ctx.bossLocY = b.pig->y;
     }
     switchArenaGravityOff(b);
     placeCarBesideBoss(b, 1000, [bp] {
@@ -176,18 +174,17 @@ void bossFormTwoDefeated(BossBattle& b) {
     RaceContext& ctx = *b.ctx;
     auto alive = [bp] { return bossBattle() == bp; };
     // 1500 ms after the fifth hit.
-    Globals& g = globals();
     if (b.pig) {
         ctx.tween(b.pig, Tween(500, "pause").alpha(0));
         b.pig->setSequence("frozen");
         b.pig->play();
     }
-    g.bossBattleWon = true;
+    globals().bossBattleWon = true;
     dropRope(b);
     engine::audio::stop();
-    g.bossFightChannel = 0;
-    muteFlipCounter();
-    g.gameIsActive = RaceActivity::Held;
+    ctx.bossFightChannel = 0;
+    muteFlipCounter(ctx);
+    ctx.gameIsActive = RaceActivity::Held;
     stopCar(ctx);
     ctx.timer(2000, [bp, alive] {
         if (!alive()) return;
@@ -198,8 +195,8 @@ void bossFormTwoDefeated(BossBattle& b) {
             bp->ctx->timer(600, [bp, alive] {
                 if (!alive()) return;
                 engine::physics::World::current().pause();
-                globals().bossLocX = 0;
-                globals().bossLocY = -2924;
+                bp->ctx->bossLocX = 0;
+                bp->ctx->bossLocY = -2924;
                 placeCarBesideBoss(*bp, 0, [bp, alive] {
                     if (!alive()) return;
                     if (bp->pig) bp->ctx->tween(bp->pig, Tween(1000, "pause").alpha(1));
@@ -214,8 +211,8 @@ void bossFormTwoDefeated(BossBattle& b) {
                         bp->ctx->timer(4000, [bp, alive] {
                             if (!alive()) return;
                             levelEighteenDefeat(*bp);
-                            globals().prevFrameTime = nowMs();
-                            globals().gameIsActive = RaceActivity::Running;
+                            bp->ctx->prevFrameTime = nowMs();
+                            bp->ctx->gameIsActive = RaceActivity::Running;
                             showBattleWords(*bp, "You Saved Her", 2000, true);
                         });
                     });
@@ -227,24 +224,23 @@ void bossFormTwoDefeated(BossBattle& b) {
 
 // A door ball the car touched, once the chain wheel is in: tie it on. Monsters it rolls into die.
 void doorTouch(BossBattle& b, int door, const engine::physics::CollisionEvent& e) {
-    Globals& g = globals();
-    if (e.phase != engine::physics::CollisionPhase::Began || !g.redWheelCollected) return;
+    if (e.phase != engine::physics::CollisionPhase::Began || !b.ctx->redWheelCollected) return;
     const std::string& t = objType(e.other);
     bool& started = door == 1 ? b.doorStarted1 : b.doorStarted2;
-    const bool touching = door == 1 ? g.touchingBallDoor : g.touchingBallDoor2;
+    const bool touching = door == 1 ? b.ctx->touchingBallDoor : b.ctx->touchingBallDoor2;
     BossBattle* bp = &b;
     auto tie = [bp, door] {
         if (bossBattle() != bp) return;
         ObjPtr ball = door == 1 ? bp->ballDoor : bp->ballDoor2;
         if (ball && makeRope(*bp, ball, 0))
-            (door == 1 ? globals().carJoinedGoldBall1 : globals().carJoinedGoldBall2) = true;
+            (door == 1 ? bp->ctx->carJoinedGoldBall1 : bp->ctx->carJoinedGoldBall2) = true;
     };
     if (t == "carBody" || t == "backWheel" || t == "frontWheel") {
         started = true;
-        g.fireBallTimer = b.ctx->timer(5, tie);
+        b.ctx->fireBallTimer = b.ctx->timer(5, tie);
     } else if (touching && !started) {
         started = true;
-        g.fireBallTimer = b.ctx->timer(5, tie);
+        b.ctx->fireBallTimer = b.ctx->timer(5, tie);
     } else if (t == "enemySkull" || t == "enemyGhost" || t == "enemyBats") {
         setObjType(*e.other, "enemyDead");
         e.other->removeSelf();
@@ -260,16 +256,17 @@ void deleteDoorBall(BossBattle& b, int door) {
         setObjType(*ball, "ballDoorGone");
         ObjPtr gone = ball;
         ball.reset();
-        bp->ctx->tween(gone, Tween(3000, "pause").alpha(0).then([door](engine::DisplayObject& o) {
+        bp->ctx->tween(gone, Tween(3000, "pause").alpha(0).then([bp, door](engine::DisplayObject& o) {
             o.removeSelf();
-            (door == 1 ? globals().touchingBallDoor : globals().touchingBallDoor2) = false;
+            if (bossBattle() != bp) return;
+            (door == 1 ? bp->ctx->touchingBallDoor : bp->ctx->touchingBallDoor2) = false;
         }));
         if (bp->rope) bp->rope->removeSelf();
         bp->rope.reset();
         bp->ropedBall.reset();
         chainWheels(*bp->ctx, false);
-        (door == 1 ? globals().carJoinedGoldBall1 : globals().carJoinedGoldBall2) = false;
-        globals().jointMade = false;
+        (door == 1 ? bp->ctx->carJoinedGoldBall1 : bp->ctx->carJoinedGoldBall2) = false;
+        bp->ctx->jointMade = false;
     });
 }
 
@@ -297,28 +294,26 @@ void rebuildControls() {
 }  // namespace
 
 void switchArenaGravityOff(BossBattle& b) {
-    Globals& g = globals();
     RaceContext& ctx = *b.ctx;
-    if (g.gravitySwitchOn) {
+    if (ctx.gravitySwitchOn) {
         showGravitySwitch(ctx, "gravityOff");
         playOn(ctx.sounds.gravityUpSound, 3);
-        g.gravitySwitchOn = false;
+        ctx.gravitySwitchOn = false;
     }
     if (ctx.gravityMode == "norm") {
         playOn(ctx.sounds.gravSensorIn, 26);
         ctx.gravityMode = "zeroGravity";
-        g.gasBoost.reset();
+        ctx.gasBoost.reset();
         rebuildControls();
     }
 }
 
 void switchArenaGravityOn(BossBattle& b) {
-    Globals& g = globals();
     RaceContext& ctx = *b.ctx;
-    if (!g.gravitySwitchOn) {
+    if (!ctx.gravitySwitchOn) {
         showGravitySwitch(ctx, "gravityOn");
         playOn(ctx.sounds.gravityDownSound, 4);
-        g.gravitySwitchOn = true;
+        ctx.gravitySwitchOn = true;
     }
     if (ctx.gravityMode == "zeroGravity") {
         playOn(ctx.sounds.gravSensorOut, 27);
@@ -330,8 +325,8 @@ void switchArenaGravityOn(BossBattle& b) {
             b.ropedBall.reset();
             chainWheels(ctx, false);
         }
-        g.jointMade = g.goldBallJoined = g.touchingGoldFireBall = false;
-        g.gasBoost.reset();
+        ctx.jointMade = ctx.goldBallJoined = ctx.touchingGoldFireBall = false;
+        ctx.gasBoost.reset();
         rebuildControls();
     }
 }
@@ -355,10 +350,9 @@ void placeCarBesideBoss(BossBattle& b, double waitMs, std::function<void()> done
     ctx.timer(waitMs, [bp, unwind, done = std::move(done)] {
         if (bossBattle() != bp) return;
         RaceContext& c = *bp->ctx;
-        const Globals& g = globals();
-        const double x = g.bossLocX - 200, y = g.bossLocY;
-        c.tween(c.frontWheel, Tween(1500, "pause").x(x).y(y + g.frontWheelOffsetX));
-        c.tween(c.backWheel, Tween(1500, "pause").x(x).y(y + g.backWheelOffsetX));
+        const double x = c.bossLocX - 200, y = c.bossLocY;
+        c.tween(c.frontWheel, Tween(1500, "pause").x(x).y(y + c.frontWheelOffsetX));
+        c.tween(c.backWheel, Tween(1500, "pause").x(x).y(y + c.backWheelOffsetX));
         c.tween(c.bodyGroup, Tween(1500, "pause").x(x).y(y).rotation(90).then([done](engine::DisplayObject&) {
             if (done) done();
         }));
@@ -370,11 +364,10 @@ constexpr double kRopeLinkDensity = 0.02;
 }  // namespace
 
 bool makeRope(BossBattle& b, const ObjPtr& ball, double jointDelayMs) {
-    Globals& g = globals();
     RaceContext& ctx = *b.ctx;
-    if (g.jointMade || g.pigHit == 5 || ctx.gravityMode != "zeroGravity" || !ball || !ctx.bodyPhys)
+    if (ctx.jointMade || ctx.pigHit == 5 || ctx.gravityMode != "zeroGravity" || !ball || !ctx.bodyPhys)
         return false;
-    g.jointMade = true;
+    ctx.jointMade = true;
     chainWheels(ctx, true);
     auto& world = engine::physics::World::current();
     b.rope = engine::display::newGroup(ctx.levelObjectsFront.get());
@@ -444,38 +437,36 @@ void dropRope(BossBattle& b) {
             bp->ropedBall.reset();
         }
         chainWheels(*bp->ctx, false);
-        Globals& g = globals();
-        g.touchingGoldFireBall = g.goldBallJoined = g.jointMade = false;
-        g.fireBallTimer = {};
+        bp->ctx->touchingGoldFireBall = bp->ctx->goldBallJoined = bp->ctx->jointMade = false;
+        bp->ctx->fireBallTimer = {};
     });
 }
 
 void goldBallHit(BossBattle& b, engine::physics::Contact* contact) {
-    Globals& g = globals();
     RaceContext& ctx = *b.ctx;
-    if (!g.jointMade || !g.enemyContact || !b.pig) return;
+    if (!ctx.jointMade || !ctx.enemyContact || !b.pig) return;
     playOn(ctx.sounds.punchSound, 30);
     if (contact) contact->setBounce(3);
     engine::audio::stop(24);
     b.pig->setSequence("hurt");
     b.pig->play();
     playOn(ctx.sounds.pigSquealSound, 24);
-    g.enemyContact = false;
+    ctx.enemyContact = false;
     BossBattle* bp = &b;
-    if (g.pigHit < 4) {
-        g.pigHit += 1;
-        const double tint = 0.7 - 0.1 * g.pigHit;  // 0.6, 0.5, 0.4, 0.3
+    if (ctx.pigHit < 4) {
+        ctx.pigHit += 1;
+        const double tint = 0.7 - 0.1 * ctx.pigHit;  // 0.6, 0.5, 0.4, 0.3
         b.pig->setFillColor(1, tint, tint);
         dropRope(b);
         ctx.timer(1500, [bp] {
             if (bossBattle() != bp || !bp->pig) return;
             bp->pig->alpha = 0;
             bp->hop();
-            if (globals().delayContact) globals().delayContact();
+            if (bp->ctx->delayContact) bp->ctx->delayContact();
         });
         return;
     }
-    g.pigHit = 5;
+    ctx.pigHit = 5;
     engine::transition::cancel("pigMove");
     engine::timer::cancel(b.moveTimer);
     b.pig->setFillColor(1, 0.2, 0.2);
@@ -491,16 +482,15 @@ void goldBallHit(BossBattle& b, engine::physics::Contact* contact) {
 }
 
 void buildLevelEighteen(RaceContext& ctx, BossBattle& b) {
-    Globals& g = globals();
     BossBattle* bp = &b;
-    g.pigDestroyed = [bp] {
+    ctx.pigDestroyed = [bp] {
         if (bossBattle() != bp) return;
-        if (globals().bossForm == 1)
+        if (bp->ctx->bossForm == 1)
             changeOfForm(*bp);
         else
             levelEighteenDefeat(*bp);
     };
-    g.deleteFireBall3 = [bp] {
+    ctx.deleteFireBall3 = [bp] {
         if (bossBattle() == bp) dropRope(*bp);
     };
     auto& world = engine::physics::World::current();
@@ -521,7 +511,7 @@ void buildLevelEighteen(RaceContext& ctx, BossBattle& b) {
     b.ballRope = anchor;
     world.addCollisionListener(*anchor, [bp](const engine::physics::CollisionEvent& e) {
         if (bossBattle() != bp || e.phase != engine::physics::CollisionPhase::Began) return false;
-        if (objType(e.other) != "fireBall" || globals().bossForm != 2 || !bp->ballRope) return false;
+        if (objType(e.other) != "fireBall" || bp->ctx->bossForm != 2 || !bp->ballRope) return false;
         auto& c = *bp->ctx;
         auto sheet =
             engine::display::newImageSheet("images/fireBallSprite.png", frames(256, 256, 32, 2048, 1024));
@@ -543,24 +533,23 @@ void buildLevelEighteen(RaceContext& ctx, BossBattle& b) {
         });
         return false;
     });
-    if (!g.goldBallMade) {
-        g.goldBallMade = true;
-        if (!g.fireBallMade) {
-            g.fireBallMade = true;
+    if (!ctx.goldBallMade) {
+        ctx.goldBallMade = true;
+        if (!ctx.fireBallMade) {
+            ctx.fireBallMade = true;
             b.goldBall = makeBall(ctx, ctx.levelObjectsBack.get(), 196, 680, -3528, 100, "goldFireBall");
             world.addCollisionListener(*b.goldBall, [bp](const engine::physics::CollisionEvent& e) {
                 if (bossBattle() != bp || e.phase != engine::physics::CollisionPhase::Began) return true;
-                Globals& gl = globals();
                 const std::string& t = objType(e.other);
                 auto tie = [bp] {
                     if (bossBattle() == bp) makeRope(*bp, bp->goldBall, 10);
                 };
                 if (t == "carBody" || t == "backWheel" || t == "frontWheel") {
-                    gl.fireBallTimer = bp->ctx->timer(5, tie);
-                } else if (gl.touchingGoldFireBall && bp->ctx->gravityMode == "zeroGravity" &&
-                           !gl.jointMade && !gl.goldBallJoined) {
-                    gl.goldBallJoined = true;
-                    gl.fireBallTimer = bp->ctx->timer(5, tie);
+                    bp->ctx->fireBallTimer = bp->ctx->timer(5, tie);
+                } else if (bp->ctx->touchingGoldFireBall && bp->ctx->gravityMode == "zeroGravity" &&
+                           !bp->ctx->jointMade && !bp->ctx->goldBallJoined) {
+                    bp->ctx->goldBallJoined = true;
+                    bp->ctx->fireBallTimer = bp->ctx->timer(5, tie);
                 }
                 return true;
             });
@@ -578,22 +567,21 @@ void buildLevelEighteen(RaceContext& ctx, BossBattle& b) {
                                        return true;
                                    });
     }
-    g.deleteGoldBall = [bp] {
+    ctx.deleteGoldBall = [bp] {
         if (bossBattle() == bp) deleteDoorBall(*bp, 1);
     };
-    g.deleteGoldBall2 = [bp] {
+    ctx.deleteGoldBall2 = [bp] {
         if (bossBattle() == bp) deleteDoorBall(*bp, 2);
     };
     // A door ball fades once the car is more than 400 px from it.
     ctx.addFrameListener([bp](const engine::FrameEvent&) {
         if (bossBattle() != bp || !bp->ctx->bodyGroup) return;
-        const Globals& gl = globals();
         for (int door : {1, 2}) {
-            const bool joined = door == 1 ? gl.carJoinedGoldBall1 : gl.carJoinedGoldBall2;
+            const bool joined = door == 1 ? bp->ctx->carJoinedGoldBall1 : bp->ctx->carJoinedGoldBall2;
             const ObjPtr& ball = door == 1 ? bp->ballDoor : bp->ballDoor2;
             if (!joined || !ball) continue;
             const double d = std::hypot(bp->ctx->bodyGroup->x - ball->x, bp->ctx->bodyGroup->y - ball->y);
-            if (d > 400) (door == 1 ? gl.deleteGoldBall : gl.deleteGoldBall2)();
+            if (d > 400) (door == 1 ? bp->ctx->deleteGoldBall : bp->ctx->deleteGoldBall2)();
         }
     });
 }

@@ -28,7 +28,7 @@ void followCamera(RaceContext& ctx) {
         gr->x = share * bx - 0.5 * H;
         gr->y = share * by - 0.5 * H;
     }
-    if (!globals().ghostedEmitter && ctx.emitter && ctx.carReady)
+    if (!ctx.ghostedEmitter && ctx.emitter && ctx.carReady)
         ctx.emitter->rotation = ctx.bodyGroup->rotation - (ctx.gravityFlipped ? 180 : 0);
 }
 

@@ -23,7 +23,6 @@ std::string wheelImage(int wheel) {
 }
 
 void timedBuild(RaceContext& ctx) {
-    Globals& g = globals();
     const CarRecord& rec = *ctx.carRecord;
     const double H = ctx.H, x0 = ctx.startX;
     const double lift = ctx.level == 9 ? 75 : 0;
@@ -34,8 +33,8 @@ void timedBuild(RaceContext& ctx) {
     ctx.backWheel->x = x0 + w.back;
     ctx.frontWheel->x = x0 + w.front;
     ctx.backWheel->y = ctx.frontWheel->y = -0.25 * H - lift;
-    g.backWheelOffsetX = ctx.backWheel->x - x0;
-    g.frontWheelOffsetX = ctx.frontWheel->x - x0;
+    ctx.backWheelOffsetX = ctx.backWheel->x - x0;
+    ctx.frontWheelOffsetX = ctx.frontWheel->x - x0;
     // 2. into carGroup, the wheels over the body
     ctx.carGroup->insert(ctx.bodyGroup);
     ctx.carGroup->insert(ctx.backWheel);
@@ -166,7 +165,7 @@ void buildPlayerCar(RaceContext& ctx) {
     } else if (colour == 25) {
         ctx.emitter = engine::fx::newEmitter(&bg, "emitters/jellyfish.pex", "emitters/jellyfish.png");
         ctx.emitter->alpha = 0.5;
-        g.ghostedEmitter = true;
+        ctx.ghostedEmitter = true;
     } else if (colour == 24) {
         startColorCycle(ctx, ctx.body, true);
     }
@@ -175,7 +174,7 @@ void buildPlayerCar(RaceContext& ctx) {
     applyDecal(ctx, ctx.body, ctx.body2, ctx.backWheel1, ctx.frontWheel1, bodyImage, decal);
     tint(*ctx.body, colour);
     // 7-8. the start, the timed build and the dots
-    ctx.startX = carStartX(g.backCar, g.CAR_SELECTION);
+    ctx.startX = carStartX(ctx.backCar, g.CAR_SELECTION);
     RaceContext* c = &ctx;
     ctx.timer(1000, [c] { timedBuild(*c); });
 
@@ -197,7 +196,7 @@ void buildPlayerCar(RaceContext& ctx) {
         ctx.ghostMiniMe->y = p.y;
     }
     ctx.moveMiniDot = [c] {
-        if (globals().gameIsActive == RaceActivity::Over || !c->carReady) return;
+        if (c->gameIsActive == RaceActivity::Over || !c->carReady) return;
         const auto p = miniMapDot(*c, c->bodyGroup->x, c->bodyGroup->y);
         c->playerMiniMe->x = p.x;
         c->playerMiniMe->y = p.y;

@@ -29,12 +29,11 @@ void cycleStep(RaceContext& ctx, std::weak_ptr<engine::DisplayObject> target, bo
     d.from = colourOf(previous);
     d.to = colourOf(pick);
     d.time = 1000;
-    globals().gameTransitions.push_back(fromtocolor(t, d));
+    ctx.gameTransitions.push_back(fromtocolor(t, d));
     if (player && ctx.level == 11) {
         auto each = [&](const GroupPtr& gr) {
             if (!gr) return;
-            for (const auto& child : gr->children())
-                globals().gameTransitions.push_back(fromtocolor(child, d));
+            for (const auto& child : gr->children()) ctx.gameTransitions.push_back(fromtocolor(child, d));
         };
         each(ctx.groundGroup);
         each(ctx.ground2Group);

@@ -17,8 +17,7 @@ void setCarDownAfterGo(const std::vector<engine::Vec2>& points) {
             auto frames = std::make_shared<int>(0);
             r.addFrameListener([rc, points, frames](const engine::FrameEvent&) {
                 // Only the frames of a running race count, so a cut-scene holding the car is waited out.
-                const Globals& g = globals();
-                if (g.gameIsActive != RaceActivity::Running || g.inPortal || !rc->bodyPhys ||
+                if (rc->gameIsActive != RaceActivity::Running || rc->inPortal || !rc->bodyPhys ||
                     *frames > 60 * static_cast<int>(points.size()))
                     return;
                 if (*frames % 60 == 0 && *frames > 0) {

@@ -71,7 +71,7 @@ void playMusic(RaceContext& ctx) {
         };
     }
     ctx.sounds.bgMusicChannel = audio::play(ctx.sounds.bgSound, music);
-    globals().bgMusicChannel = ctx.sounds.bgMusicChannel;
+    ctx.bgMusicChannel = ctx.sounds.bgMusicChannel;
 }
 
 // The finish sign and its lap text: shown on level 18 outside the battle (in the loop layer), hidden in
@@ -149,10 +149,10 @@ void invertFlip(RaceContext& ctx) {
 
 void showBossCard(RaceContext& ctx) {
     Globals& g = globals();
-    g.bossSound = audio::loadSound("sounds/bossIntroSmall.ogg");
+    ctx.bossSound = audio::loadSound("sounds/bossIntroSmall.ogg");
     audio::PlayDef play;
     play.channel = audio::findFreeChannel(21);
-    g.bossSoundChannel = play.channel > 20 ? audio::play(g.bossSound, play) : 0;
+    ctx.bossSoundChannel = play.channel > 20 ? audio::play(ctx.bossSound, play) : 0;
     const BossCard card = bossCard(g, ctx.level);
     auto group = cardGroup(ctx);
     auto emitter = engine::fx::newEmitter(group.get(), card.pex, card.texture);
@@ -175,19 +175,19 @@ void showBossCard(RaceContext& ctx) {
     RaceContext* c = &ctx;
     ctx.timer(4500, [c, w] {
         if (auto gr = w.lock()) gr->removeSelf();
-        Globals& g = globals();
-        g.bossSoundChannel = 0;
-        if (g.bossSound) audio::dispose(g.bossSound), g.bossSound = {};
-        if (currentRace() != c || isBossLevel(c->level)) return;
+        if (currentRace() != c) return;
+        c->bossSoundChannel = 0;
+        if (c->bossSound) audio::dispose(c->bossSound), c->bossSound = {};
+        if (isBossLevel(c->level)) return;
         // A Grand Prix leg (or a developer race): the rival's flame lights up.
-        g.flameOnSound = audio::loadSound("sounds/flameOn.ogg");
+        c->flameOnSound = audio::loadSound("sounds/flameOn.ogg");
         audio::PlayDef d;
         d.channel = 24;
-        g.flameOnChannel = audio::play(g.flameOnSound, d);
+        c->flameOnChannel = audio::play(c->flameOnSound, d);
         if (c->emitter3()) c->emitter3()->alpha = 0.5;
-        c->timer(1500, [] {
-            Globals& g = globals();
-            if (g.flameOnSound) audio::dispose(g.flameOnSound), g.flameOnSound = {};
+        c->timer(1500, [c] {
+            if (currentRace() != c) return;
+            if (c->flameOnSound) audio::dispose(c->flameOnSound), c->flameOnSound = {};
         });
     });
     homeView(ctx, 4800);
@@ -240,16 +240,16 @@ void closeTutorialTalk(RaceContext& ctx, const std::shared_ptr<Opening>& op) {
     g.tutorialGroup.reset();
     g.bgBlurTutorialTalk.reset();
     g.tutorialTalkBg.reset();
-    if (g.isPaused) {
+    if (ctx.isPaused) {
         auto& w = engine::physics::World::current();
         w.start();
         w.setTimeStep(0);
-        g.isPaused = false;
+        ctx.isPaused = false;
     }
     if (Drive* d = currentDrive())
         d->resumeRace();
     else
-        g.gameIsActive = RaceActivity::Running;
+        ctx.gameIsActive = RaceActivity::Running;
     if (op->secondDialog) {
         op->secondDialog = false;
         showIntroDialog(
@@ -275,7 +275,7 @@ void startTutorialRace(RaceContext& ctx, const std::shared_ptr<Opening>& op) {
         d->activateGame();
         d->wholeTimer();
     } else {
-        globals().gameIsActive = RaceActivity::Running;
+        ctx.gameIsActive = RaceActivity::Running;
     }
     showIntroDialog(ctx, op, "Welcome to the Quorvex Racing tutorial!\n\n\nTap to get started.", 500);
     // The tap that closes this one opens the second.
@@ -421,14 +421,13 @@ BossCard bossCard(const Globals& g, int level) {
 }
 
 void playBossLoop(RaceContext& ctx) {
-    const Globals& g = globals();
     // Once the fight has begun its own music plays: the race music stays silent.
-    if (g.isPaused || g.gameIsActive == RaceActivity::Over || g.bossFightStarted) return;
+    if (ctx.isPaused || ctx.gameIsActive == RaceActivity::Over || ctx.bossFightStarted) return;
     audio::PlayDef loop;
     loop.channel = 31;
     loop.loops = -1;
     ctx.sounds.bgMusicChannel2 = audio::play(ctx.sounds.bgSound2, loop);
-    globals().bgMusicChannel2 = ctx.sounds.bgMusicChannel2;
+    ctx.bgMusicChannel2 = ctx.sounds.bgMusicChannel2;
     audio::fade(31, 100, musicVolume());
 }
 

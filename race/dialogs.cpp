@@ -11,22 +11,20 @@ namespace qv::race {
 
 namespace {
 
-void pauseWorld() {
-    Globals& g = globals();
-    if (g.isPaused) return;
+void pauseWorld(RaceContext& ctx) {
+    if (ctx.isPaused) return;
     auto& w = engine::physics::World::current();
     w.pause();
     w.setTimeStep(-1);
-    g.isPaused = true;
+    ctx.isPaused = true;
 }
 
-void resumeWorld() {
-    Globals& g = globals();
-    if (!g.isPaused) return;
+void resumeWorld(RaceContext& ctx) {
+    if (!ctx.isPaused) return;
     auto& w = engine::physics::World::current();
     w.start();
     w.setTimeStep(0);
-    g.isPaused = false;
+    ctx.isPaused = false;
 }
 
 void openTalk(RaceContext& ctx, const std::string& title, const std::string& message,
@@ -53,8 +51,8 @@ void closeTalk(RaceContext& ctx) {
     g.tutorialGroup.reset();
     g.bgBlurTutorialTalk.reset();
     g.tutorialTalkBg.reset();
-    resumeWorld();
-    g.gameIsActive = RaceActivity::Running;
+    resumeWorld(ctx);
+    ctx.gameIsActive = RaceActivity::Running;
     if (g.sendAMess) {
         g.sendAMess = false;
         g.sendAnotherMessage();
@@ -119,8 +117,8 @@ std::shared_ptr<engine::Rect> buildTutorialDialog(RaceContext& ctx, const std::s
         return true;
     });
     g.bgBlurTutorialTalk = dim;
-    pauseWorld();
-    g.gameIsActive = RaceActivity::Held;
+    pauseWorld(ctx);
+    ctx.gameIsActive = RaceActivity::Held;
     const double bw = 0.65 * W, bh = 0.5 * H;
     auto box = engine::display::newImageRect(group.get(), "images/blankBox.png", bw, bh);
     box->x = 0.5 * W;

@@ -92,7 +92,7 @@ void Drive::controllerSetup() {
         if (surgeButton && surgeTouch) surgeButton->removeTouchListener(surgeTouch), surgeTouch = 0;
         const SchemeLayout L = schemeLayout(g.collectTable.currentControls.value_or(1), W, H, ratio);
         gravity = zoneImage(hud, L.gravityImage, L.gravity, "gravity", true);
-        g.gravity = 1;
+        c.gravity = 1;
         gravityArrow = zoneImage(hud, "images/gravityArrow.png", L.gravityArrow, "gravityArrow", false);
         gravityArrow->xScale = gravityArrow->yScale = 1;
         gravityArrow->alpha = 0.2;
@@ -111,7 +111,7 @@ void Drive::controllerSetup() {
         reverseArrow->xScale = reverseArrow->yScale = 1;
         reverseArrow->alpha = 0.6;
         const double side = c.gravityFlipped ? -1 : 1;
-        gravityArrow->yScale = g.currentInvert ? -side : side;
+        gravityArrow->yScale = c.currentInvert ? -side : side;
         for (const ObjPtr& o :
              std::initializer_list<ObjPtr>{gravity, jumpButton, gasButton, brakeButton, boostLabel,
                                            gravityLabel, c.lapText, gravityArrow, gasArrow, reverseArrow})
@@ -120,7 +120,8 @@ void Drive::controllerSetup() {
         Drive* d = this;
         gravityTouch = gravity->addTouchListener([d](const engine::TouchEvent& e) {
             Globals& g = globals();
-            if (!g.gravityButtonHit || g.gameIsActive == RaceActivity::Over || !g.cameFromNorm) return true;
+            if (!g.gravityButtonHit || d->ctx->gameIsActive == RaceActivity::Over || !d->ctx->cameFromNorm)
+                return true;
             if (e.phase == engine::TouchPhase::Began) {
                 focus(d->gravity.get(), e.id);
                 d->flipGravity();
@@ -135,7 +136,7 @@ void Drive::controllerSetup() {
     if (c.buttonGrid) c.buttonGrid->alpha = 0;
     if (c.buttonGridZG) c.buttonGridZG->alpha = 0.4;
     setWheelDamping(c, 1);
-    if (g.cameFromNorm && gravity) {
+    if (c.cameFromNorm && gravity) {
         gravity->alpha = 0;
         if (gravityTouch) gravity->removeTouchListener(gravityTouch);
         gravity->isHitTestable = false;
@@ -150,20 +151,20 @@ void Drive::controllerSetup() {
     Drive* d = this;
     surgeTouch = surgeButton->addTouchListener([d](const engine::TouchEvent& e) {
         Globals& g = globals();
-        if (e.phase != engine::TouchPhase::Began || g.gameIsActive != RaceActivity::Running ||
+        if (e.phase != engine::TouchPhase::Began || d->ctx->gameIsActive != RaceActivity::Running ||
             d->ctx->nitroLeft <= 0)
             return false;
         ++d->surgeTapCount;
-        if (d->surgeTapCount == 2 && g.boosted == 1) {
+        if (d->surgeTapCount == 2 && d->ctx->boosted == 1) {
             RaceContext& c = *d->ctx;
             c.sounds.nitroBoostChannel = playOn(c.sounds.nitroBoostSound, 17);
-            g.boosted = 0;
+            c.boosted = 0;
             --c.nitroLeft;
             c.nitroText->setText("= " + std::to_string(c.nitroLeft));
             ++g.nitrosUsed;
             for (const auto& w : {c.backWheelPhys, c.frontWheelPhys})
                 if (w) w->applyLinearImpulse(d->xDirection, d->yDirection, w->position().x, w->position().y);
-            c.timer(1000, [] { globals().boosted = 1; });
+            c.timer(1000, [&c] { c.boosted = 1; });
         }
         d->ctx->timer(300, [d] { d->surgeTapCount = 0; });
         return false;
@@ -173,7 +174,7 @@ void Drive::controllerSetup() {
     sp.x = L.stick.x, sp.y = L.stick.y, sp.thumbSize = 40, sp.borderSize = 80, sp.snapBackSpeed = 0.2;
     sp.R = 25, sp.G = 255, sp.B = 255;
     stick = ThumbDial::create(c.gameScene ? &c.gameScene->view() : nullptr, sp);
-    g.MyStick = stick->groupPtr();
+    c.MyStick = stick->groupPtr();
     crossHair = zoneImage(hud, "images/crossHair.png", L.crossHair, "crossHair", false);
     crossHair->alpha = 0.6;
     gasBoost = zoneImage(hud, "images/boostArrow.png", L.gasBoost, "gasBoost", false);
@@ -189,19 +190,18 @@ void Drive::controllerSetup() {
 
 void Drive::flipGravity() {
     RaceContext& c = *ctx;
-    Globals& g = globals();
     double scale;
-    if (g.gravityOn) {
-        g.gravityOn = false;
+    if (c.gravityOn) {
+        c.gravityOn = false;
         c.gravityFlipped = 1;
-        if (gravityArrow) gravityArrow->yScale = g.currentInvert ? 1 : -1;
+        if (gravityArrow) gravityArrow->yScale = c.currentInvert ? 1 : -1;
         if (c.sounds.gravityUpChannel) audio::stop(c.sounds.gravityUpChannel);
         c.sounds.gravityUpChannel = playOn(c.sounds.gravityUpSound, 3);
         scale = -1;
     } else {
-        g.gravityOn = true;
+        c.gravityOn = true;
         c.gravityFlipped = 0;
-        if (gravityArrow) gravityArrow->yScale = g.currentInvert ? -1 : 1;
+        if (gravityArrow) gravityArrow->yScale = c.currentInvert ? -1 : 1;
         if (c.sounds.gravityDownChannel) audio::stop(c.sounds.gravityDownChannel);
         c.sounds.gravityDownChannel = playOn(c.sounds.gravityDownSound, 4);
         scale = 1;
@@ -223,15 +223,15 @@ void Drive::attachControls() {
     };
     Drive* d = this;
     if (c.gravityMode == "norm") {
-        g.cameFromNorm = true;
-        if (g.cameFromZero) {
+        c.cameFromNorm = true;
+        if (c.cameFromZero) {
             removeFrame(joyStick);
             if (stick) stick->remove(), stick.reset();
-            g.MyStick.reset();
+            c.MyStick.reset();
             if (crossHair) crossHair->removeSelf(), crossHair.reset();
-            g.cameFromZero = false;
+            c.cameFromZero = false;
         }
-        g.gasPressed1 = g.brakePressed1 = 0;
+        c.gasPressed1 = c.brakePressed1 = 0;
         nitroBoost = gasButton->addTapListener([d](const engine::TapEvent& e) {
             d->surge(true, e.numTaps);
             return true;
@@ -243,7 +243,7 @@ void Drive::attachControls() {
         if (gasArrow) gasArrow->alpha = 0.6;
         if (reverseArrow) reverseArrow->alpha = 0.6;
         if (c.directionArrow) c.directionArrow->alpha = 0;
-        if (g.gameIsActive == RaceActivity::Running) {
+        if (c.gameIsActive == RaceActivity::Running) {
             if (isBossLevel(c.level) && !g.bossLevel) {
                 if (c.zoomOutSmall) c.zoomOutSmall();
             } else if (c.zoomInSmall) {
@@ -288,17 +288,17 @@ void Drive::attachControls() {
         handOnHeld();
         return;
     }
-    g.cameFromZero = true;
-    if (g.cameFromNorm) {
+    c.cameFromZero = true;
+    if (c.cameFromNorm) {
         if (jumpButton && jumpTouch) jumpButton->removeTouchListener(jumpTouch);
         if (gasButton && gasTouch) gasButton->removeTouchListener(gasTouch);
         if (brakeButton && brakeTouch) brakeButton->removeTouchListener(brakeTouch);
         jumpTouch = gasTouch = brakeTouch = 0;
-        g.cameFromNorm = false;
+        c.cameFromNorm = false;
     }
-    if (g.gameIsActive == RaceActivity::Running && c.zoomOutSmall) c.zoomOutSmall();
+    if (c.gameIsActive == RaceActivity::Running && c.zoomOutSmall) c.zoomOutSmall();
     world.setGravity(0, 0);
-    g.gasPressed1 = g.brakePressed1 = 0;
+    c.gasPressed1 = c.brakePressed1 = 0;
     damp(20, 100, 0.75);
     if (c.backWheelJoint) c.backWheelJoint->setMotorEnabled(false);
     if (c.frontWheelJoint) c.frontWheelJoint->setMotorEnabled(false);
@@ -309,11 +309,11 @@ void Drive::attachControls() {
         if (e.phase == engine::TouchPhase::Began) {
             d->gasButton->alpha = 0.1;
             focus(d->gasButton.get(), e.id);
-            globals().gasPressed = 1;
+            d->ctx->gasPressed = 1;
         } else if (e.phase != engine::TouchPhase::Moved) {
             d->gasButton->alpha = 0;
             focus(nullptr, e.id);
-            globals().gasPressed = 0;
+            d->ctx->gasPressed = 0;
         }
         return true;
     });
@@ -390,10 +390,9 @@ void Drive::handOnHeld() {
 
 void Drive::pressPedal(bool gas) {
     RaceContext& c = *ctx;
-    Globals& g = globals();
     (gas ? gasButton : brakeButton)->alpha = 0.1;
     if (auto& a = gas ? gasArrow : reverseArrow) a->alpha = 0.3;
-    (gas ? g.gasPressed1 : g.brakePressed1) = 1;
+    (gas ? c.gasPressed1 : c.brakePressed1) = 1;
     overTopSpeed = false;
     rampDue = now();
     double s = 0;
@@ -415,10 +414,10 @@ void Drive::pressPedal(bool gas) {
     // A pedal handed on through a rebuild was never let go: the engine does not start again, and a car in
     // the air gets no press's kick.
     if (rebuilding) return;
-    if (g.gameIsActive != RaceActivity::Over) {
+    if (c.gameIsActive != RaceActivity::Over) {
         audio::stop(11);
         audio::stop(6);
-        if (!g.inPortal) c.sounds.engineStartChannel = playOn(c.sounds.engineStartSound, 6);
+        if (!c.inPortal) c.sounds.engineStartChannel = playOn(c.sounds.engineStartSound, 6);
     }
     if (c.bodyPhys && ctx->backCanJump == 0 && ctx->frontCanJump == 0)
         c.bodyPhys->applyTorque(gas ? -25 : 25);
@@ -426,39 +425,37 @@ void Drive::pressPedal(bool gas) {
 
 void Drive::releasePedal(bool gas) {
     RaceContext& c = *ctx;
-    Globals& g = globals();
     (gas ? gasButton : brakeButton)->alpha = 0;
     if (gasArrow) gasArrow->alpha = 0.1;
     if (reverseArrow) reverseArrow->alpha = 0.1;
-    (gas ? g.gasPressed1 : g.brakePressed1) = 0;
+    (gas ? c.gasPressed1 : c.brakePressed1) = 0;
     if (c.backWheelJoint) c.backWheelJoint->setMotorEnabled(false);
     if (c.frontWheelJoint) c.frontWheelJoint->setMotorEnabled(false);
-    if (g.gameIsActive != RaceActivity::Over && !rebuilding) {
+    if (c.gameIsActive != RaceActivity::Over && !rebuilding) {
         audio::stop(11);
         audio::stop(6);
-        if (!g.inPortal) c.sounds.engineStopChannel = playOn(c.sounds.engineStopSound, 11);
+        if (!c.inPortal) c.sounds.engineStopChannel = playOn(c.sounds.engineStopSound, 11);
     }
 }
 
 void Drive::accelStep() {
     RaceContext& c = *ctx;
-    Globals& g = globals();
-    const bool held = g.gasPressed1 == 1 || g.brakePressed1 == 1;
+    const bool held = c.gasPressed1 == 1 || c.brakePressed1 == 1;
     Drive* d = this;
-    if (g.gameIsActive == RaceActivity::Running && held) {
-        if (g.perfectStart) {
-            g.perfectStart = false;
-            g.boosted = 0;
+    if (c.gameIsActive == RaceActivity::Running && held) {
+        if (c.perfectStart) {
+            c.perfectStart = false;
+            c.boosted = 0;
             audio::setPitch(17, 2);
             c.sounds.nitroBoostChannel = playOn(c.sounds.nitroBoostSound, 17);
             for (const auto& w : {c.backWheelPhys, c.frontWheelPhys})
                 if (w) w->applyLinearImpulse(10.0 * c.carScale, 0, w->position().x, w->position().y);
-            c.timer(1000, [] {
+            c.timer(1000, [&c] {
                 audio::setPitch(17, 1);
-                globals().boosted = 1;
+                c.boosted = 1;
             });
-        } else if (g.wipeOutStart) {
-            g.wipeOutStart = false;
+        } else if (c.wipeOutStart) {
+            c.wipeOutStart = false;
             audio::setPitch(20, 0.7f);
             c.sounds.wipeoutStartChannel = playOn(c.sounds.wipeoutStartSound, 20);
             // Only the race's copy of the stats slows; the stored car record is never touched.
@@ -478,7 +475,7 @@ void Drive::accelStep() {
             rampDue = now() + 10;
             c.timer(10, [d] { d->accelStep(); });
         } else {
-            g.moveSpeed = kRamp[rampStep - 1] * c.playerCarTable.TOP_SPEED.value_or(0);
+            c.moveSpeed = kRamp[rampStep - 1] * c.playerCarTable.TOP_SPEED.value_or(0);
             if (rampStep < 12) ++rampStep;
             // Steps fall due a step delay after each other, not a step delay after the frame that ran the
             // last one, so the ramp keeps its pace whatever the frame length.
@@ -493,16 +490,15 @@ void Drive::accelStep() {
 
 void Drive::jump() {
     RaceContext& c = *ctx;
-    Globals& g = globals();
-    const int before = g.singleJump;
-    g.singleJump = before == 0 ? 1 : before == 1 ? 2 : 3;
+    const int before = c.singleJump;
+    c.singleJump = before == 0 ? 1 : before == 1 ? 2 : 3;
     if (before > 1) return;
     const double p = c.playerCarTable.JUMP_POWER.value_or(0) * (c.gravityFlipped ? 1 : -1);
     for (const auto& w : {c.backWheelPhys, c.frontWheelPhys})
         if (w) w->applyLinearImpulse(0, p, w->position().x, w->position().y);
     if (c.sounds.jumpChannel) audio::stop(c.sounds.jumpChannel);
     c.sounds.jumpChannel = playOn(c.sounds.jumpSound, 5);
-    const double r = g.carRotation;
+    const double r = c.carRotation;
     const bool upright = c.gravityFlipped ? (r >= 90 && r <= 270) : (r < 90 || r > 270);
     if (c.body3) c.body3->setSequence(upright ? "boostNorm" : "boostRev"), c.body3->play();
 }
@@ -510,21 +506,21 @@ void Drive::jump() {
 void Drive::surge(bool gas, int numTaps) {
     RaceContext& c = *ctx;
     Globals& g = globals();
-    if (g.gameIsActive != RaceActivity::Running || c.nitroLeft <= 0 || numTaps != 2 || g.boosted != 1) return;
+    if (c.gameIsActive != RaceActivity::Running || c.nitroLeft <= 0 || numTaps != 2 || c.boosted != 1) return;
     c.sounds.nitroBoostChannel = playOn(c.sounds.nitroBoostSound, 17);
-    g.boosted = 0;
+    c.boosted = 0;
     --c.nitroLeft;
     c.nitroText->setText("= " + std::to_string(c.nitroLeft));
     ++g.nitrosUsed;
     // Gas pushes toward the screen's right, brake toward its left, whatever the race direction.
     double ix = gas ? 15 : -15, iy = 0;
-    if (g.currentMirror)
+    if (c.currentMirror)
         ix = -ix;
     else if (g.rotationLevel)
-        ix = (gas ? -1.5 : 1.5) * g.rotationupYRightX, iy = (gas ? -1.5 : 1.5) * g.rotationupXRightY;
+        ix = (gas ? -1.5 : 1.5) * c.rotationupYRightX, iy = (gas ? -1.5 : 1.5) * c.rotationupXRightY;
     for (const auto& w : {c.backWheelPhys, c.frontWheelPhys})
         if (w) w->applyLinearImpulse(ix, iy, w->position().x, w->position().y);
-    c.timer(1000, [] { globals().boosted = 1; });
+    c.timer(1000, [&c] { c.boosted = 1; });
 }
 
 // ---------------------------------------------------------------- zero gravity
@@ -532,7 +528,7 @@ void Drive::surge(bool gas, int numTaps) {
 void Drive::joyStickFrame() {
     RaceContext& c = *ctx;
     Globals& g = globals();
-    if (g.gameIsActive == RaceActivity::Over || !stick || !c.bodyPhys) return;
+    if (c.gameIsActive == RaceActivity::Over || !stick || !c.bodyPhys) return;
     engine::DisplayObject& body = *c.bodyGroup;
     engine::DisplayObject* arrow = gasBoost.get();
     auto turnArrow = [arrow](double r) {
@@ -544,7 +540,7 @@ void Drive::joyStickFrame() {
         c.body3->setSequence(seq);
         c.body3->play();
     };
-    StickView v{g.gameIsActive, g.currentMirror != 0, g.currentInvert != 0, g.rotationLevel, g.rotation};
+    StickView v{c.gameIsActive, c.currentMirror != 0, c.currentInvert != 0, g.rotationLevel, c.rotation};
     const double p = stick->getPercent();
     const double power = c.playerCarTable.JUMP_POWER.value_or(0) * 0.5;
     const double k = 0.111111111111111 * 2 * power;
@@ -556,40 +552,40 @@ void Drive::joyStickFrame() {
         r += 360;
     const engine::Vec2 dir = diamond(r, k);
     xDirection = dir.x, yDirection = dir.y;
-    if (g.gasPressed == 1 && !g.inPortal) {
+    if (c.gasPressed == 1 && !c.inPortal) {
         // Boost held: the car keeps its aim against knocks and is pushed along it.
         c.bodyPhys->setFixedRotation(true);
         play("boosting");
         if (v.mirror) {
-            body.rotation = -g.angle, turnArrow(g.angle);
+            body.rotation = -c.angle, turnArrow(c.angle);
             stick->boost(c.bodyPhys.get(), xDirection, yDirection, true, power, arrow, v);
         } else if (v.invert) {
-            body.rotation = 180 - g.angle, turnArrow(g.angle);
+            body.rotation = 180 - c.angle, turnArrow(c.angle);
             stick->boost(c.bodyPhys.get(), xDirection, -yDirection, true, power, arrow, v);
         } else if (v.rotationLevel) {
-            turnArrow(g.rotation + body.rotation);
+            turnArrow(c.rotation + body.rotation);
             stick->boost(c.bodyPhys.get(), xDirection, yDirection, true, power, nullptr, v);
         } else {
-            if (p > 0) body.rotation = g.angle, turnArrow(g.angle);
+            if (p > 0) body.rotation = c.angle, turnArrow(c.angle);
             stick->boost(c.bodyPhys.get(), xDirection, yDirection, true, power, arrow, v);
         }
     } else if (p > 0) {
         // Aiming without the boost: the car turns to the stick, nothing pushes.
-        aimViewRotation = g.rotation;
-        g.angle = stick->getAngle();
+        aimViewRotation = c.rotation;
+        c.angle = stick->getAngle();
         c.bodyPhys->setFixedRotation(true);
         play("noBoost");
         if (v.mirror)
-            body.rotation = -g.angle, turnArrow(g.angle);
+            body.rotation = -c.angle, turnArrow(c.angle);
         else if (v.invert)
-            body.rotation = 180 - g.angle, turnArrow(g.angle);
+            body.rotation = 180 - c.angle, turnArrow(c.angle);
         else if (v.rotationLevel)
-            body.rotation = g.angle - g.rotation, turnArrow(g.angle);
+            body.rotation = c.angle - c.rotation, turnArrow(c.angle);
         else
-            body.rotation = g.angle, turnArrow(g.angle);
+            body.rotation = c.angle, turnArrow(c.angle);
     } else {
         // The stick at rest: the car turns freely and the aim follows it.
-        rotateDelta = g.rotation - aimViewRotation;
+        rotateDelta = c.rotation - aimViewRotation;
         if (rotateDelta < 0)
             rotateDelta += 360;
         else if (rotateDelta > 360)
@@ -597,29 +593,29 @@ void Drive::joyStickFrame() {
         c.bodyPhys->setFixedRotation(false);
         play("noBoost");
         if (v.mirror)
-            g.angle = -body.rotation, turnArrow(g.angle);
+            c.angle = -body.rotation, turnArrow(c.angle);
         else if (v.invert)
-            g.angle = 180 - body.rotation, turnArrow(g.angle);
+            c.angle = 180 - body.rotation, turnArrow(c.angle);
         else if (v.rotationLevel)
-            g.angle = body.rotation + rotateDelta, turnArrow(g.rotation + body.rotation);
+            c.angle = body.rotation + rotateDelta, turnArrow(c.rotation + body.rotation);
         else
-            g.angle = body.rotation, turnArrow(g.angle);
+            c.angle = body.rotation, turnArrow(c.angle);
     }
     // The start's verdict is spent on the first frame after GO's press, boost held or not.
-    if (g.perfectStart) {
-        g.perfectStart = false;
-        g.boosted = 0;
+    if (c.perfectStart) {
+        c.perfectStart = false;
+        c.boosted = 0;
         audio::setPitch(17, 2);
         c.sounds.nitroBoostChannel = playOn(c.sounds.nitroBoostSound, 17);
         for (const auto& w : {c.backWheelPhys, c.frontWheelPhys})
             if (w)
                 w->applyLinearImpulse(0.75 * xDirection, 0.75 * yDirection, w->position().x, w->position().y);
-        c.timer(1000, [] {
+        c.timer(1000, [&c] {
             audio::setPitch(17, 1);
-            globals().boosted = 1;
+            c.boosted = 1;
         });
-    } else if (g.wipeOutStart) {
-        g.wipeOutStart = false;
+    } else if (c.wipeOutStart) {
+        c.wipeOutStart = false;
         audio::setPitch(20, 0.6f);
         c.sounds.wipeoutStartChannel = playOn(c.sounds.wipeoutStartSound, 20);
         c.bodyPhys->setLinearDamping(30);

@@ -73,9 +73,9 @@ double foldCarRotation(double r) {
 
 bool Drive::startControlHeld() const {
     const Globals& g = globals();
-    if (g.gasPressed == 1) return true;
+    if (ctx->gasPressed == 1) return true;
     const bool gasIsStart = (ctx->carScale == 1) != g.mirrorLevel;
-    return gasIsStart ? g.gasPressed1 == 1 : g.brakePressed1 == 1;
+    return gasIsStart ? ctx->gasPressed1 == 1 : ctx->brakePressed1 == 1;
 }
 
 void Drive::removeStartListeners() {
@@ -112,7 +112,7 @@ void Drive::startCountdown() {
             RaceContext& c = *d->ctx;
             c.sounds.count3Channel = playOn(c.sounds.count3Sound, 22);
             d->earlyPressCheck = c.addFrameListener([d](const engine::FrameEvent&) {
-                if (d->startControlHeld()) globals().started = kJumped;
+                if (d->startControlHeld()) d->ctx->started = kJumped;
             });
             c.timer(1000, [d, lamp] {
                 RaceContext& c = *d->ctx;
@@ -127,32 +127,29 @@ void Drive::startCountdown() {
                     c.sounds.count1Channel = playOn(c.sounds.count1Sound, 20);
                     removeFrame(d->earlyPressCheck);
                     d->yellowPressCheck = c.addFrameListener([d](const engine::FrameEvent&) {
-                        Globals& g = globals();
                         if (!d->startControlHeld()) return;
-                        if (g.started == kNoStart)
-                            g.started = kPerfectDue;
-                        else if (g.started == kJumped)
-                            g.started = kWipeOutDue;
+                        if (d->ctx->started == kNoStart)
+                            d->ctx->started = kPerfectDue;
+                        else if (d->ctx->started == kJumped)
+                            d->ctx->started = kWipeOutDue;
                     });
                     c.timer(500, [d] { removeFrame(d->yellowPressCheck); });
                     c.timer(1000, [d, lamp] {
                         RaceContext& c = *d->ctx;
-                        Globals& g = globals();
                         for (auto* w : {&d->startWallA, &d->startWallB})
                             if (*w) (*w)->removeSelf(), w->reset();
                         const double goAt = d->now();
                         d->goPressCheck = c.addFrameListener([d, goAt](const engine::FrameEvent& e) {
                             if (e.time <= goAt) return;  // from the frame after GO
-                            Globals& g = globals();
                             if (d->startControlHeld()) {
-                                if (g.started == kPerfectDue)
-                                    g.perfectStart = true;
-                                else if (g.started == kWipeOutDue)
-                                    g.wipeOutStart = true;
+                                if (d->ctx->started == kPerfectDue)
+                                    d->ctx->perfectStart = true;
+                                else if (d->ctx->started == kWipeOutDue)
+                                    d->ctx->wipeOutStart = true;
                                 removeFrame(d->goPressCheck);
                             }
-                            if (d->ctx->gravityMode == "zeroGravity" && g.boostSoundActive) {
-                                g.boostSoundActive = false;
+                            if (d->ctx->gravityMode == "zeroGravity" && d->ctx->boostSoundActive) {
+                                d->ctx->boostSoundActive = false;
                                 audio::stop(7);
                             }
                             removeFrame(d->preStartBoostSound);
@@ -161,7 +158,7 @@ void Drive::startCountdown() {
                             lamp("images/stopLightGreenRound.png", "images/stopLightGreen.png")->name =
                                 "stopLightGreen";
                         c.sounds.countGoChannel = playOn(c.sounds.countGoSound, 19);
-                        g.gameIsActive = RaceActivity::Running;
+                        c.gameIsActive = RaceActivity::Running;
                         d->activateGame();
                         c.timer(1000, [d] {
                             if (d->stopLightGroup) d->stopLightGroup->removeSelf();
@@ -177,7 +174,7 @@ void Drive::startCountdown() {
                 if (!d->stopLightGroup) return removeFrame(d->lightSlide);
                 const Globals& g = globals();
                 const double lim = 0.3 * d->ctx->H;
-                const bool up = g.gravityOn != g.invertLevel;
+                const bool up = d->ctx->gravityOn != g.invertLevel;
                 if (up && d->slideY > -lim)
                     d->slideY -= 12;
                 else if (!up && d->slideY < lim)
@@ -204,7 +201,8 @@ void Drive::startReplay(Replay& r, const GhostRun& run, double scale) {
 
 void Drive::replayStep(Replay& r) {
     const Globals& g = globals();
-    if (!r.run || g.gameIsActive != RaceActivity::Running || r.k > static_cast<int>(r.run->samples.size())) {
+    if (!r.run || ctx->gameIsActive != RaceActivity::Running ||
+        r.k > static_cast<int>(r.run->samples.size())) {
         r.running = false;
         r.ended = true;
         return;
@@ -212,7 +210,7 @@ void Drive::replayStep(Replay& r) {
     const GhostSample& row = r.run->samples[r.k - 1];
     const GhostSample2& row2 = r.run->samples2[r.k - 1];
     const double Tk = row.t * r.scale;
-    const double D = replayDuration(Tk, r.prevT, g.roundedTime, r.lead);
+    const double D = replayDuration(Tk, r.prevT, ctx->roundedTime, r.lead);
     r.alpha = row2.a;
     if (r.body3) {
         const char* seq = nullptr;
@@ -263,7 +261,7 @@ void Drive::replayStep(Replay& r) {
 
 void Drive::activateGame() {
     Globals& g = globals();
-    if (g.gameIsActive != RaceActivity::Running || activated) return;
+    if (ctx->gameIsActive != RaceActivity::Running || activated) return;
     activated = true;
     RaceContext& c = *ctx;
     const bool nineOr18 = isBossLevel(c.level);
@@ -276,9 +274,9 @@ void Drive::activateGame() {
     } else if (c.zoomOutSmall) {
         c.zoomOutSmall();
     }
-    if (nineOr18 && g.rotationLevel) g.special2 = 1;
+    if (nineOr18 && g.rotationLevel) c.special2 = 1;
     if (g.rotationLevel) startRotate();
-    if (bossBattle(c) && g.startEnemies) g.startEnemies();
+    if (bossBattle(c) && c.startEnemies) c.startEnemies();
     if (c.level == 17) {
         Drive* d = this;
         c.timer(1000, [d] {
@@ -320,7 +318,7 @@ void Drive::activateGame() {
             startReplay(r, *c.holoRun[k], extreme);
         }
     }
-    g.zeroGBoostChannel = 0;
+    c.zeroGBoostChannel = 0;
     Drive* d = this;
     moveAlong = c.addFrameListener([d](const engine::FrameEvent&) { d->moveAlongFrame(); });
     // The friction, ball-pit and wheel contact listeners are the contact rules' (they hook in at carBuilt).
@@ -338,48 +336,47 @@ void Drive::moveAlongFrame() {
         r.dot->y = p.y;
         r.dot->alpha = r.alpha > 0 ? 0.5 : r.alpha;
     };
-    if (g.gameIsActive == RaceActivity::Running) {
+    if (c.gameIsActive == RaceActivity::Running) {
         if (c.ghostRun && !bossBattle(c)) placeDot(ghostReplay);
         if (g.holoRace)
             for (const auto& r : holoReplay) placeDot(r);
     }
     if (c.carReady) {
-        const int sign = (g.currentMirror != 0) == g.gravityOn ? -1 : 1;
+        const int sign = (c.currentMirror != 0) == c.gravityOn ? -1 : 1;
         auto drive = [&](double speed) {
             if (c.backWheelJoint) c.backWheelJoint->setMotorEnabled(true);
             if (c.frontWheelJoint) c.frontWheelJoint->setMotorEnabled(true);
             if (c.setSpeed) c.setSpeed(speed);
         };
-        if (g.gasPressed1 == 1) drive(sign * g.moveSpeed);
-        if (g.brakePressed1 == 1) drive(-sign * g.moveSpeed);
+        if (c.gasPressed1 == 1) drive(sign * c.moveSpeed);
+        if (c.brakePressed1 == 1) drive(-sign * c.moveSpeed);
     }
     if (c.gravityMode == "zeroGravity") {
-        if (g.gasPressed == 1 && !g.boostSoundActive && !g.inPortal) {
-            g.boostSoundActive = true;
-            g.zeroGBoostChannel = playOn(c.sounds.zeroGBoostSound, 7, -1);
-        } else if ((g.gasPressed == 0 || g.inPortal) && g.boostSoundActive) {
-            g.boostSoundActive = false;
+        if (c.gasPressed == 1 && !c.boostSoundActive && !c.inPortal) {
+            c.boostSoundActive = true;
+            c.zeroGBoostChannel = playOn(c.sounds.zeroGBoostSound, 7, -1);
+        } else if ((c.gasPressed == 0 || c.inPortal) && c.boostSoundActive) {
+            c.boostSoundActive = false;
             audio::stop(7);
         }
     }
-    if (c.carReady) g.carRotation = foldCarRotation(c.bodyGroup->rotation);
+    if (c.carReady) c.carRotation = foldCarRotation(c.bodyGroup->rotation);
     auto rope = [&](bool joined, const ObjectRef& ball, const Fn& cut) {
         auto b = ball.lock();
         if (!joined || !b || !cut || !c.carReady) return;
         const double dx = c.bodyGroup->x - b->x, dy = c.bodyGroup->y - b->y;
         if (std::sqrt(dx * dx + dy * dy) > 400) cut();
     };
-    rope(g.carJoinedGoldBall1, g.ballDoor, g.deleteGoldBall);
-    rope(g.carJoinedGoldBall2, g.ballDoor2, g.deleteGoldBall2);
+    rope(c.carJoinedGoldBall1, c.ballDoor, c.deleteGoldBall);
+    rope(c.carJoinedGoldBall2, c.ballDoor2, c.deleteGoldBall2);
 }
 
 // ---------------------------------------------------------------- clock and ghost
 
 GhostState Drive::ghostState() const {
-    const Globals& g = globals();
     const RaceContext& c = *ctx;
     GhostState s;
-    s.t = g.roundedTime;
+    s.t = c.roundedTime;
     if (c.carReady) {
         s.x = c.bodyGroup->x, s.y = c.bodyGroup->y, s.r = c.bodyGroup->rotation;
         // The zero-gravity stick turns the body's picture before physics has moved the body there (its
@@ -392,9 +389,9 @@ GhostState Drive::ghostState() const {
         s.b = c.backWheel->rotation, s.f = c.frontWheel->rotation;
         s.a = c.bodyGroup->alpha;
     }
-    s.j = g.singleJump;
+    s.j = c.singleJump;
     s.g = c.gravityFlipped;
-    s.m = g.gasPressed;
+    s.m = c.gasPressed;
     return s;
 }
 
@@ -416,9 +413,8 @@ void Drive::wholeTimer() {
 }
 
 double Drive::frameFactor(double t) {
-    Globals& g = globals();
-    if (!g.firstFrame) {
-        g.firstFrame = true;
+    if (!ctx->firstFrame) {
+        ctx->firstFrame = true;
         lastFactorTime = t;
         return 1;
     }
@@ -428,16 +424,15 @@ double Drive::frameFactor(double t) {
 }
 
 void Drive::resumeRace() {
-    Globals& g = globals();
-    g.prevFrameTime = now();
-    g.firstFrame = false;
-    g.gameIsActive = RaceActivity::Running;
+    ctx->prevFrameTime = now();
+    ctx->firstFrame = false;
+    ctx->gameIsActive = RaceActivity::Running;
 }
 
 void Drive::myTimerFrame(double t) {
     Globals& g = globals();
     RaceContext& c = *ctx;
-    if (g.gameIsActive != RaceActivity::Running) return;
+    if (c.gameIsActive != RaceActivity::Running) return;
     if (c.bodyPhys) {
         const auto v = c.bodyPhys->linearVelocity();
         c.speedText->setText(
@@ -445,12 +440,12 @@ void Drive::myTimerFrame(double t) {
     }
     if (g.tutorialOn) return;
     const double factor = frameFactor(t);
-    if (g.prevFrameTime) lastDelta = t - *g.prevFrameTime;
-    g.prevFrameTime = t;
+    if (c.prevFrameTime) lastDelta = t - *c.prevFrameTime;
+    c.prevFrameTime = t;
     accumulated += lastDelta;
-    g.roundedTime = roundTwo(accumulated * 0.00059);
+    c.roundedTime = roundTwo(accumulated * 0.00059);
     char buf[48];
-    std::snprintf(buf, sizeof buf, "Time: %.2f", g.roundedTime);
+    std::snprintf(buf, sizeof buf, "Time: %.2f", c.roundedTime);
     c.timeText->setText(buf);
     moveObstacles(factor / g.collectTable.extremeMode.value_or(1.0));
     ghost.sample(ghostState());
@@ -475,13 +470,12 @@ void installDriving() {
         auto d = std::make_shared<Drive>();
         d->ctx = &c;
         c.drive = d;
-        Globals& g = globals();
-        g.started = kNoStart;
-        g.prevFrameTime.reset();
+        c.started = kNoStart;
+        c.prevFrameTime.reset();
         d->raceTopSpeed = c.playerCarTable.TOP_SPEED.value_or(0);
-        g.special2 = 0;             // for this race only: the activation sets it on levels 9 and 18
-        g.rotationupYRightX = -10;  // the unturned view's pair: a gas surge pushes (15, 0)
-        g.rotationupXRightY = 0;
+        c.special2 = 0;             // for this race only: the activation sets it on levels 9 and 18
+        c.rotationupYRightX = -10;  // the unturned view's pair: a gas surge pushes (15, 0)
+        c.rotationupXRightY = 0;
         c.hooks.afterWorld.push_back([d](RaceContext& c) {
             // The holo rivals' dots, under the player's.
             static const char* dots[] = {"images/orangeDot.png", "images/yellowDot.png",
@@ -506,20 +500,19 @@ void installDriving() {
         });
         c.hooks.showDid.push_back([d](RaceContext& c) {
             Globals& g = globals();
-            g.firstFrame = false;
+            c.firstFrame = false;
             d->controllerSetup();
             d->attachControls();
             d->installKeys();
             Drive* dp = d.get();
             if (g.rotationLevel) c.addFrameListener([dp](const engine::FrameEvent&) { dp->rotationFrame(); });
             d->preStartBoostSound = c.addFrameListener([dp](const engine::FrameEvent&) {
-                Globals& g = globals();
                 if (dp->ctx->gravityMode != "zeroGravity") return;
-                if (g.gasPressed == 1 && !g.boostSoundActive && !g.inPortal) {
-                    g.boostSoundActive = true;
-                    g.zeroGBoostChannel = playOn(dp->ctx->sounds.zeroGBoostSound, 7, -1);
-                } else if ((g.gasPressed == 0 || g.inPortal) && g.boostSoundActive) {
-                    g.boostSoundActive = false;
+                if (dp->ctx->gasPressed == 1 && !dp->ctx->boostSoundActive && !dp->ctx->inPortal) {
+                    dp->ctx->boostSoundActive = true;
+                    dp->ctx->zeroGBoostChannel = playOn(dp->ctx->sounds.zeroGBoostSound, 7, -1);
+                } else if ((dp->ctx->gasPressed == 0 || dp->ctx->inPortal) && dp->ctx->boostSoundActive) {
+                    dp->ctx->boostSoundActive = false;
                     audio::stop(7);
                 }
             });
@@ -564,7 +557,7 @@ void Drive::onHide() {
     if (keys) engine::runtime::removeKey(keys);
     keys = 0;
     if (stick) stick->remove(), stick.reset();
-    globals().MyStick.reset();
+    ctx->MyStick.reset();
     if (crossHair) crossHair->removeSelf(), crossHair.reset();
     if (stopLightGroup) stopLightGroup->removeSelf(), stopLightGroup.reset();
     auto& s = shell::shellState();

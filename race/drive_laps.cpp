@@ -70,7 +70,6 @@ void Drive::displayNotice(const std::string& text) {
 }
 
 bool Drive::carBodyCollision(const engine::physics::CollisionEvent& e) {
-    Globals& g = globals();
     if (e.selfElement != 1 || !e.other || finished) return true;
     const std::string& type = objType(e.other);
     const bool began = e.phase == engine::physics::CollisionPhase::Began;
@@ -79,7 +78,7 @@ bool Drive::carBodyCollision(const engine::physics::CollisionEvent& e) {
         finishRule();
         return true;
     }
-    if (g.lapCount == 1) {
+    if (c.lapCount == 1) {
         if (!began) {
             // Level 17: a flag taken flies into the heads-up display beside the speed readout.
             if (c.level != 17) return true;
@@ -91,10 +90,10 @@ bool Drive::carBodyCollision(const engine::physics::CollisionEvent& e) {
                 double offset;
             };
             const Row rows[] = {
-                {"checkPoint1Box", "", c.redFlagColl, c.finishLineRed, g.checkPoint1Count, 88},
-                {"checkPoint2Box", "", c.greenFlagColl, c.finishLineGreen, g.checkPoint2Count, 108},
-                {"checkPoint3Box", "blueFlag", c.blueFlagColl, c.finishLineBlue, g.checkPoint3Count, 128},
-                {"checkPoint4Box", "yellowFlag", c.yellowFlagColl, c.finishLineYellow, g.checkPoint4Count,
+                {"checkPoint1Box", "", c.redFlagColl, c.finishLineRed, c.checkPoint1Count, 88},
+                {"checkPoint2Box", "", c.greenFlagColl, c.finishLineGreen, c.checkPoint2Count, 108},
+                {"checkPoint3Box", "blueFlag", c.blueFlagColl, c.finishLineBlue, c.checkPoint3Count, 128},
+                {"checkPoint4Box", "yellowFlag", c.yellowFlagColl, c.finishLineYellow, c.checkPoint4Count,
                  148}};
             for (const Row& r : rows) {
                 if (type != r.a && type != r.b) continue;
@@ -115,35 +114,35 @@ bool Drive::carBodyCollision(const engine::physics::CollisionEvent& e) {
         if (type == "checkPoint1Box") {
             if (c.level == 17) {
                 // A flag that was never built leaves its checkpoint uncounted.
-                if (g.checkPoint1Count == 0 && c.redFlagColl) {
-                    g.checkPoint1Count = 1;
+                if (c.checkPoint1Count == 0 && c.redFlagColl) {
+                    c.checkPoint1Count = 1;
                     c.sounds.itemCollectChannel = playOn(c.sounds.itemCollectSound, 23);
                     rise(c, c.redFlagColl);
                 }
             } else {
-                g.checkPoint1Count = 1;
-                if (isBossLevel(c.level)) g.redWheelCollected = true;
+                c.checkPoint1Count = 1;
+                if (isBossLevel(c.level)) c.redWheelCollected = true;
             }
         } else if (type == "checkPoint2Box") {
             if (c.level == 17) {
-                if (g.checkPoint2Count == 0 && c.greenFlagColl) {
-                    g.checkPoint2Count = 1;
+                if (c.checkPoint2Count == 0 && c.greenFlagColl) {
+                    c.checkPoint2Count = 1;
                     c.sounds.itemCollectChannel = playOn(c.sounds.itemCollectSound, 23);
                     rise(c, c.greenFlagColl);
                 }
-            } else if (g.checkPoint1Count > 0) {
-                g.checkPoint2Count = 1;
-                if (isBossLevel(c.level)) g.silverArrowCollected = true;
+            } else if (c.checkPoint1Count > 0) {
+                c.checkPoint2Count = 1;
+                if (isBossLevel(c.level)) c.silverArrowCollected = true;
             }
         } else if (c.level == 17 && (type == "checkPoint3Box" || type == "blueFlag")) {
-            if (g.checkPoint3Count == 0 && c.blueFlagColl) {
-                g.checkPoint3Count = 1;
+            if (c.checkPoint3Count == 0 && c.blueFlagColl) {
+                c.checkPoint3Count = 1;
                 c.sounds.itemCollectChannel = playOn(c.sounds.itemCollectSound, 23);
                 rise(c, c.blueFlagColl);
             }
         } else if (c.level == 17 && (type == "checkPoint4Box" || type == "yellowFlag")) {
-            if (g.checkPoint4Count == 0 && c.yellowFlagColl) {
-                g.checkPoint4Count = 1;
+            if (c.checkPoint4Count == 0 && c.yellowFlagColl) {
+                c.checkPoint4Count = 1;
                 c.sounds.itemCollectChannel = playOn(c.sounds.itemCollectSound, 23);
                 rise(c, c.yellowFlagColl);
             }
@@ -151,16 +150,16 @@ bool Drive::carBodyCollision(const engine::physics::CollisionEvent& e) {
         return true;
     }
     if (type == "checkPoint1Box")
-        g.checkPoint1Count = 1;
-    else if (type == "checkPoint2Box" && g.checkPoint1Count > 0)
-        g.checkPoint2Count = 1;
+        c.checkPoint1Count = 1;
+    else if (type == "checkPoint2Box" && c.checkPoint1Count > 0)
+        c.checkPoint2Count = 1;
     return true;
 }
 
 void Drive::finishRule() {
     Globals& g = globals();
     RaceContext& c = *ctx;
-    if (g.checkPoint1Count <= 0 || g.checkPoint2Count <= 0 || g.gameIsActive != RaceActivity::Running) return;
+    if (c.checkPoint1Count <= 0 || c.checkPoint2Count <= 0 || c.gameIsActive != RaceActivity::Running) return;
     const int laps = c.levelLoad->numLaps;
     auto setLap = [&](const std::string& text, double r, double gg, double b, double r2, double g2,
                       double b2) {
@@ -174,31 +173,31 @@ void Drive::finishRule() {
     };
     auto next = [&](int lap, double last) {
         c.sounds.lapCompleteChannel = playOn(c.sounds.lapComplete, 21);
-        g.lapCount = lap;
-        g.checkPoint1Count = g.checkPoint2Count = 0;
+        c.lapCount = lap;
+        c.checkPoint1Count = c.checkPoint2Count = 0;
         setLap(lapLine(lap, laps), 1, 0, 0, 1, 1, 0);
         if (c.lastLapText) c.lastLapText->setText("Last Lap:  " + secondsText(last));
     };
     // The switch resets, the level-6 bridge and the lock blocks go with the level objects' rules.
-    if (g.lapCount <= 2)
-        for (const auto& rule : lapEndRules) rule(g.lapCount);
-    if (g.lapCount == 1) {
+    if (c.lapCount <= 2)
+        for (const auto& rule : lapEndRules) rule(c.lapCount);
+    if (c.lapCount == 1) {
         if (laps == 1) {
-            if (c.level == 17 && (g.checkPoint3Count <= 0 || g.checkPoint4Count <= 0)) return;
-            g.lap1Time = g.roundedTime;
+            if (c.level == 17 && (c.checkPoint3Count <= 0 || c.checkPoint4Count <= 0)) return;
+            g.lap1Time = c.roundedTime;
             finish(g.lap1Time);
         } else {
-            g.lap1Time = g.roundedTime;
+            g.lap1Time = c.roundedTime;
             next(2, g.lap1Time);
         }
-    } else if (g.lapCount == 2) {
-        g.lap2Time = g.roundedTime - g.lap1Time;
+    } else if (c.lapCount == 2) {
+        g.lap2Time = c.roundedTime - g.lap1Time;
         if (laps == 2)
             finish(g.lap2Time);
         else
             next(3, g.lap2Time);
     } else {
-        g.lap3Time = g.roundedTime - g.lap1Time - g.lap2Time;
+        g.lap3Time = c.roundedTime - g.lap1Time - g.lap2Time;
         finish(g.lap3Time);
     }
 }
@@ -208,14 +207,14 @@ void Drive::finishRace() {
     finished = true;
     Globals& g = globals();
     RaceContext& c = *ctx;
-    g.levelTime = g.roundedTime;
+    g.levelTime = c.roundedTime;
     const bool boss = isBossLevel(c.level) && g.bossLevel && !g.developerRace;
     if (boss) {
-        if (g.zeroGBoostChannel) audio::stop(g.zeroGBoostChannel);
+        if (c.zeroGBoostChannel) audio::stop(c.zeroGBoostChannel);
         typeClosingLine(c);
     } else {
         audio::stop(0);
-        g.bgMusicChannel = 0;
+        c.bgMusicChannel = 0;
         if (!g.tutorialOn) {
             const bool opponent = g.bossLevel || g.holoRace || g.ghostLevel || g.challengeRace ||
                                   g.challengeData.recordChallenge;
@@ -223,7 +222,7 @@ void Drive::finishRace() {
             auto* sounds = &c.sounds;
             if (lost) {
                 const auto loop = sounds->raceFinishedSoundLoss;
-                g.raceLoseJingleChannel =
+                c.raceLoseJingleChannel =
                     playOn(sounds->raceLoseJingle, 9, [loop](const audio::CompletionEvent&) {
                         audio::PlayDef d;
                         d.channel = 2;
@@ -232,7 +231,7 @@ void Drive::finishRace() {
                     });
             } else {
                 const auto loop = sounds->raceFinishedSound;
-                g.raceWinJingleChannel =
+                c.raceWinJingleChannel =
                     playOn(sounds->raceWinJingle, 9, [loop](const audio::CompletionEvent&) {
                         audio::PlayDef d;
                         d.channel = 2;
@@ -242,8 +241,8 @@ void Drive::finishRace() {
             }
         }
     }
-    g.gameIsActive = RaceActivity::Over;
-    g.gasPressed1 = g.brakePressed1 = 0;
+    c.gameIsActive = RaceActivity::Over;
+    c.gasPressed1 = c.brakePressed1 = 0;
     engine::physics::World::current().pause();
     if (!g.tutorialOn) {
         ghost.close(ghostState());
@@ -254,7 +253,7 @@ void Drive::finishRace() {
     if (s.myTimer) engine::runtime::removeEnterFrame(s.myTimer);
     s.myTimer = 0;
     clockOn = false;
-    c.timeText->setText("Time: " + secondsText(g.roundedTime));
+    c.timeText->setText("Time: " + secondsText(c.roundedTime));
     c.moveMiniDot = nullptr;
     if (moveAlong) engine::runtime::removeEnterFrame(moveAlong);
     moveAlong = 0;
@@ -265,7 +264,7 @@ void Drive::finishRace() {
     if (boss) {
         c.timer(6000, [] { goTo("raceFinished", "slideUp", 500); });
     } else if (g.tutorialOn) {
-        g.raceWinJingleChannel = playOn(c.sounds.raceWinJingle, 9);
+        c.raceWinJingleChannel = playOn(c.sounds.raceWinJingle, 9);
         g.collectTable.tutorialComplete = true;
         g.CURRENCY += g.coinsCollected;
         g.cameFromMain = false;

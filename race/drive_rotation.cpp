@@ -56,22 +56,21 @@ engine::Vec2 rotationPair(double r) {
 }
 
 void Drive::startRotate() {
-    const Globals& g = globals();
-    advance(*ctx, g.special2 ? kTable2 : kTable1, 0);
+    advance(*ctx, ctx->special2 ? kTable2 : kTable1, 0);
 }
 
 void Drive::rotationFrame() {
     Globals& g = globals();
     RaceContext& c = *ctx;
     if (!g.rotationLevel || !c.sceneView) return;
-    g.rotation = c.sceneView->rotation;
+    c.rotation = c.sceneView->rotation;
     if (c.gravityMode == "norm") {
-        const engine::Vec2 grav = rotationGravity(g.rotation);
+        const engine::Vec2 grav = rotationGravity(c.rotation);
         engine::physics::World::current().setGravity(grav.x, grav.y);
     }
-    const engine::Vec2 pair = rotationPair(g.rotation);
-    g.rotationupXRightY = pair.x;
-    g.rotationupYRightX = pair.y;
+    const engine::Vec2 pair = rotationPair(c.rotation);
+    c.rotationupXRightY = pair.x;
+    c.rotationupYRightX = pair.y;
 }
 
 }  // namespace qv::race

@@ -41,9 +41,8 @@ struct Arena {
     double bossAwayX, bossAwayY;              // where it goes, unseen, when the fight starts
 };
 
-Arena arenaOf(int level, const std::string& sensor) {
-    const Globals& g = globals();
-    const double f = g.frontWheelOffsetX, b = g.backWheelOffsetX;
+Arena arenaOf(const RaceContext& ctx, int level, const std::string& sensor) {
+    const double f = ctx.frontWheelOffsetX, b = ctx.backWheelOffsetX;
     if (level == 9) return {-3790, -2070, 360, f, 0, b, 0, -3790, -2220, -4010, -2340};
     // Level 18: the car stands against the arena's side wall it came through, facing in.
     if (sensor == "soundSensor2") return {1133, -2924, 270, 0, -f, 0, -b, 841, -2924, 980, -2924};
@@ -52,7 +51,6 @@ Arena arenaOf(int level, const std::string& sensor) {
 
 // Step 7: the world runs again, the door slams, the boss fades in to its intro.
 void slamAndShowBoss(RaceContext& ctx, const Arena& a) {
-    Globals& g = globals();
     auto& world = phys::World::current();
     world.start();
     world.setTimeStep(0);
@@ -69,7 +67,7 @@ void slamAndShowBoss(RaceContext& ctx, const Arena& a) {
     }
     audio::PlayDef slam;
     slam.channel = 29;
-    g.doorSlamChannel = audio::play(g.doorSlamSound, slam);
+    ctx.doorSlamChannel = audio::play(ctx.doorSlamSound, slam);
     BossBattle* b = bossBattle();
     if (b && b->pig) {
         RaceContext* c = &ctx;
@@ -83,31 +81,30 @@ void slamAndShowBoss(RaceContext& ctx, const Arena& a) {
     intro.channel = 1;
     intro.onComplete = [c, a](const audio::CompletionEvent&) {
         if (currentRace() != c) return;
-        Globals& g = globals();
-        if (g.gameIsActive == RaceActivity::Over) return;
+        if (c->gameIsActive == RaceActivity::Over) return;
         audio::PlayDef squeal;
         squeal.channel = 24;
-        g.pigSquealChannel = audio::play(c->sounds.pigSquealSound, squeal);
+        c->pigSquealChannel = audio::play(c->sounds.pigSquealSound, squeal);
         audio::PlayDef fight;
         fight.channel = 1;
         fight.loops = -1;
-        g.bossFightChannel = audio::play(g.bossFightSound, fight);
+        c->bossFightChannel = audio::play(c->bossFightSound, fight);
         BossBattle* bb = bossBattle();
         if (bb && bb->pig) move(*c, bb->pig, 10, a.bossAwayX, a.bossAwayY, 0.0, 0.0);
-        g.inPortal = false;
+        c->inPortal = false;
         // The race clock skips the cut-scene.
-        g.prevFrameTime = engine::Engine::current().clock().nowMs();
-        g.firstFrame = false;
-        g.gameIsActive = RaceActivity::Running;
-        if (g.playPigSound) g.playPigSound();
+        c->prevFrameTime = engine::Engine::current().clock().nowMs();
+        c->firstFrame = false;
+        c->gameIsActive = RaceActivity::Running;
+        if (c->playPigSound) c->playPigSound();
         if (c->cyclePig)
             c->cyclePig();
         else if (bb && bb->cyclePig)
             bb->cyclePig();
-        if (g.startEnemies) g.startEnemies();
+        if (c->startEnemies) c->startEnemies();
     };
-    g.bossIntroChannel = audio::play(g.bossIntroSound, intro);
-    if (!g.bossIntroChannel && intro.onComplete)
+    c->bossIntroChannel = audio::play(c->bossIntroSound, intro);
+    if (!c->bossIntroChannel && intro.onComplete)
         intro.onComplete(audio::CompletionEvent{});  // no intro: fight at once
 }
 
@@ -118,39 +115,39 @@ void startBossFight(RaceContext& ctx, std::string sensor) {  // a copy: the sens
     if (!ctx.carReady || !isBossLevel(ctx.level)) return;
     auto& world = phys::World::current();
     // 1. The car is held.
-    g.inPortal = true;
+    ctx.inPortal = true;
     stopCar(ctx);
     // 2. The cut-scene's and the fight's sounds.
     const float fx = volumeOf(g.collectTable.FXVolume), music = volumeOf(g.collectTable.musicVolume);
-    g.doorSlamSound = audio::loadSound("sounds/doorSlam.ogg");
+    ctx.doorSlamSound = audio::loadSound("sounds/doorSlam.ogg");
     audio::setVolume(29, fx);
-    g.bossIntroSound =
+    ctx.bossIntroSound =
         audio::loadSound(ctx.level == 9 ? "sounds/bossIntro-old2.ogg" : "sounds/bossIntro-old.ogg");
-    g.bossFightSound = audio::loadStream("sounds/bossFight-old.ogg");
+    ctx.bossFightSound = audio::loadStream("sounds/bossFight-old.ogg");
     audio::setVolume(1, music);
-    keepForTheRace(ctx, {g.doorSlamSound, g.bossIntroSound, g.bossFightSound});
+    keepForTheRace(ctx, {ctx.doorSlamSound, ctx.bossIntroSound, ctx.bossFightSound});
     if (ctx.level == 18) {
         // The second form's theme loops on channel 28, which no coin or effect uses.
         ctx.sounds.bossFightSound2 = audio::loadStream("sounds/bossFight2.ogg");
-        g.bossFightSound2 = ctx.sounds.bossFightSound2;
+        ctx.bossFightSound2 = ctx.sounds.bossFightSound2;
         audio::setVolume(28, music);
         ctx.sounds.bossGrowSound = audio::loadSound("sounds/bossGrow.ogg");
-        g.bossGrowSound = ctx.sounds.bossGrowSound;
+        ctx.bossGrowSound = ctx.sounds.bossGrowSound;
         audio::setVolume(16, music);
     }
     // 3. Silence: the race music ends here.
     audio::stop();
-    g.bgMusicChannel = ctx.sounds.bgMusicChannel = 0;
-    if (ctx.level == 18) g.bgMusicChannel2 = ctx.sounds.bgMusicChannel2 = 0;
+    ctx.bgMusicChannel = ctx.sounds.bgMusicChannel = 0;
+    if (ctx.level == 18) ctx.bgMusicChannel2 = ctx.sounds.bgMusicChannel2 = 0;
     // 4. The world stops; the race waits.
     world.pause();
     world.setTimeStep(-1);
-    g.gameIsActive = RaceActivity::Held;
+    ctx.gameIsActive = RaceActivity::Held;
     if (Furniture* f = ctx.kind<Furniture>(); ctx.level == 18 && f) {
         ObjPtr& s = sensor == "soundSensor2" ? f->soundSensor2 : f->soundSensor;
         if (s) s->removeSelf(), s.reset();
     }
-    const Arena a = arenaOf(ctx.level, sensor);
+    const Arena a = arenaOf(ctx, ctx.level, sensor);
     RaceContext* c = &ctx;
     // 6. Carried into the arena over 1000 ms; on level 9 the door follows 1000 ms after the move began, on
     // level 18 1000 ms after the contact.

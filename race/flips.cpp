@@ -21,8 +21,8 @@ struct Pose {
     double x, y, xs, ys;
 };
 
-bool running() {
-    return globals().gameIsActive == RaceActivity::Running;
+bool running(const RaceContext& ctx) {
+    return ctx.gameIsActive == RaceActivity::Running;
 }
 
 bool lowControls() {
@@ -33,9 +33,8 @@ bool lowControls() {
 // The counter step: the sound plays; its end flips; the bar shrinks over the sound's measured length so
 // that it runs out as the flip comes.
 void counter(RaceContext& ctx, bool mirror) {
-    if (!running()) return;
+    if (!running(ctx)) return;
     FlipCycles& o = *ctx.flips;
-    Globals& g = globals();
     RaceContext* c = &ctx;
     engine::audio::PlayDef play;
     play.channel = 25;
@@ -43,13 +42,12 @@ void counter(RaceContext& ctx, bool mirror) {
         // A counter stopped (the finish) or replaced by the next one flips nothing.
         if (!e.completed || currentRace() != c) return;
         FlipCycles& lo = *c->flips;
-        const Globals& gg = globals();
         if (mirror)
-            (gg.currentMirror ? lo.mirrorFlipOff : lo.mirrorFlipOn)();
+            (c->currentMirror ? lo.mirrorFlipOff : lo.mirrorFlipOn)();
         else
-            (gg.currentInvert ? lo.invertFlipOff : lo.invertFlipOn)();
+            (c->currentInvert ? lo.invertFlipOff : lo.invertFlipOn)();
     };
-    g.counterSoundChannel = engine::audio::play(ctx.sounds.counterSound, play);
+    c->counterSoundChannel = engine::audio::play(ctx.sounds.counterSound, play);
     const double ms = engine::audio::getDuration(ctx.sounds.counterSound);
     if (o.flipTimerBar) {
         engine::TransitionDef d;
@@ -65,14 +63,13 @@ bool zoomedPose(const RaceContext& ctx) {
 }
 
 void flip(RaceContext& ctx, bool mirror, bool on) {
-    if (!running()) return;
-    Globals& g = globals();
+    if (!running(ctx)) return;
     FlipCycles& o = *ctx.flips;
     const double W = ctx.W, H = ctx.H;
     if (mirror)
-        g.currentMirror = on ? 1 : 0;
+        ctx.currentMirror = on ? 1 : 0;
     else
-        g.currentInvert = on ? 1 : 0;
+        ctx.currentInvert = on ? 1 : 0;
     if (o.flipTimerBar) {
         engine::TransitionDef d;
         d.props.xScale = 1;
@@ -139,7 +136,6 @@ void invertOne(FlipCycles& o, engine::DisplayObject* d, bool on) {
 }
 
 void invertFilter(RaceContext& ctx, bool on) {
-    Globals& g = globals();
     FlipCycles& o = *ctx.flips;
     std::erase_if(o.invertedColors, [](const auto& k) { return k.first.expired(); });
     auto apply = [&o, on](engine::DisplayObject* d) { invertOne(o, d, on); };
@@ -165,7 +161,7 @@ void invertFilter(RaceContext& ctx, bool on) {
         applyAll(bridges->bridgeTable2);
     }
     for (const ImagePtr& p : ctx.lvlBlksTableBlue) apply(p.get());
-    for (const auto* list : {&g.sandTable, &g.sandTable2})
+    for (const auto* list : {&ctx.sandTable, &ctx.sandTable2})
         for (const ObjectRef& r : *list)
             if (auto p = r.lock()) apply(p.get());
     if (const Switches* k = ctx.kind<Switches>())

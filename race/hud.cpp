@@ -119,12 +119,13 @@ void buildHud(RaceContext& ctx) {
 }
 
 engine::Vec2 miniMapDot(const RaceContext& ctx, double X, double Y) {
-    const Globals& g = globals();
     const auto& m = ctx.levelLoad->miniMapTable;
     const double w = ctx.miniMap ? ctx.miniMap->width() : 0, h = ctx.miniMap ? ctx.miniMap->height() : 0;
     const double mx = ctx.miniMapX, my = ctx.miniMapY;
-    if (g.currentMirror) return {mx + w / 2 + m.xStart - X * m.xScale, my - h / 2 + m.yStart + Y * m.yScale};
-    if (g.currentInvert) return {mx - w / 2 - m.xStart + X * m.xScale, my - h / 2 - m.yStart - Y * m.yScale};
+    if (ctx.currentMirror)
+        return {mx + w / 2 + m.xStart - X * m.xScale, my - h / 2 + m.yStart + Y * m.yScale};
+    if (ctx.currentInvert)
+        return {mx - w / 2 - m.xStart + X * m.xScale, my - h / 2 - m.yStart - Y * m.yScale};
     return {mx - w / 2 - m.xStart + X * m.xScale, my - h / 2 + m.yStart + Y * m.yScale};
 }
 

@@ -29,30 +29,29 @@ void registerLevelObjects() {
             RaceContext* rc = &r;
             auto started = std::make_shared<bool>(false);
             r.addFrameListener([rc, started](const engine::FrameEvent&) {
-                if (*started || currentRace() != rc || globals().gameIsActive != RaceActivity::Running)
-                    return;
+                if (*started || currentRace() != rc || rc->gameIsActive != RaceActivity::Running) return;
                 *started = true;
                 FlipCycles& o = *rc->flips;
                 (globals().mirrorLevel ? o.rotateMirror : o.rotateInvert)();
             });
         });
-        c.hooks.destroy.push_back([](RaceContext&) {
+        c.hooks.destroy.push_back([](RaceContext& r) {
             Globals& g = globals();
-            g.displayBoosterCanon = nullptr;
+            r.displayBoosterCanon = nullptr;
             g.displayTalk = nullptr;
             g.screenTouched = g.sendAnotherMessage = g.sendAnotherMessage2 = g.sendAnotherMessage3 = nullptr;
-            g.playPigSound = nullptr;
+            r.playPigSound = nullptr;
             g.tutorialGroup.reset();
             g.bgBlurTutorialTalk.reset();
             g.tutorialTalkBg.reset();
-            g.bridgeTable.clear();
-            g.bridgeTable2.clear();
-            g.bridgePost.reset();
-            g.bridgePost2.reset();
-            g.addedBg.reset();
-            g.addedBg2.reset();
-            g.sandTable.clear();
-            g.sandTable2.clear();
+            r.bridgeTable.clear();
+            r.bridgeTable2.clear();
+            r.bridgePost.reset();
+            r.bridgePost2.reset();
+            r.addedBg.reset();
+            r.addedBg2.reset();
+            r.sandTable.clear();
+            r.sandTable2.clear();
         });
     });
 }

@@ -17,6 +17,8 @@ namespace qv::race {
 bool levelRules(RaceContext& ctx, ContactPart part, const engine::physics::CollisionEvent& e);
 // The switch family and the boss levels' items (switch_rules.cpp); the same contract.
 bool switchRules(RaceContext& ctx, ContactPart part, const engine::physics::CollisionEvent& e);
+// The mirror zone (level 15): inside, the car is hidden and a copy of it shown (zone_rules.cpp).
+void mirrorZone(RaceContext& ctx, bool began);
 // The loop forward test: after the rule chain, on every contact event of the body.
 void loopForward(RaceContext& ctx);
 // The reset at a counted finish crossing that ends lap 1 or 2: the secret switch armed again, level 2's

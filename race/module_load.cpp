@@ -16,104 +16,22 @@ namespace qv::race {
 
 namespace {
 
-void resetRaceFields(Globals& g) {
-    // race clock, start and laps
-    g.gameIsActive = RaceActivity::Held;
-    g.isPaused = false;
-    g.started = 0;
-    g.perfectStart = false;
-    g.wipeOutStart = false;
-    g.roundedTime = 0;
-    g.prevFrameTime.reset();
-    g.lapCount = 1;
-    g.checkPoint1Count = g.checkPoint2Count = g.checkPoint3Count = g.checkPoint4Count = 0;
-    // driving, jumps, surges and gravity
-    g.singleJump = 0;
-    g.moveSpeed = 0;
-    g.carRotation = 0;
-    g.boosted = 1;
+// The shared table's part of a race: its result and the flags the next scenes read. The race's own
+// working state starts fresh on its context (`RaceState`).
+void resetRaceFields(RaceContext& ctx, Globals& g) {
     g.nitrosUsed = 0;
-    g.gasPressed = 0;
-    g.gasPressed1 = 0;
-    g.gasBoost.reset();
-    g.rotationupXRightY = 0;
-    g.rotationupYRightX = 0;
-    g.gravityOn = true;
-    g.bwgroundTouch = g.bwceilingTouch = g.fwgroundTouch = g.fwceilingTouch = false;
-    g.carContact = false;
-    g.audioSlowDown = 0;
-    g.inPortal = false;
-    g.boostSoundActive = false;
     g.cameFromTutorial = false;
-    // timers and tweens
-    g.gameTimers.clear();
-    g.gameTransitions.clear();
-    // moving level objects
-    g.sandTable.clear();
-    g.sandTable2.clear();
-    g.partBubbles = false;
-    g.nineOClock = false;
-    // pickups and Rezur
     g.coinsCollected = 0;
-    g.redWheelCollected = false;
-    g.silverArrowCollected = false;
     g.tileFound = false;
-    // sensors, switches, gates and cannons
-    g.loopSensor1Count = g.loopSensor2Count = g.loopSensor3Count = 0;
-    g.textSensor1Hit = g.textSensor2Hit = g.textSensor3Hit = g.textSensor4Hit = false;
-    g.level13SwitchCount = 0;
-    g.level11PortalsMet = false;
-    g.portalsIn.clear();
-    g.portalsOut.clear();
-    g.secretSwitch.reset();
-    g.superSecretSwitchActivated = false;
-    g.superDuperSecretSwitchActivated = false;
-    g.gravitySwitchOn = false;
-    g.timerStarted = false;
-    g.timerComplete = false;
-    g.timerMade = false;
-    g.displayBoosterCanon = nullptr;
-    g.level6ActivateCanon1 = false;
-    g.level6ActivateCanon3 = false;
-    g.boostCanonFirstTime = true;
-    g.group1Active = false;
-    g.group2Active = false;
-    g.addedBg.reset();
-    g.addedBg2.reset();
-    g.mirrorImageExists = false;
-    // boss battle
     g.bossBattleFirst = true;
-    g.bossForm = 1;
-    g.bossFightStarted = false;
     g.bossBattleLost = false;
     g.bossBattleWon = false;
-    g.bossTransforming = false;
-    g.pigHit = 0;
-    g.enemyContact = true;
-    g.fireBallMade = false;
-    g.goldBallMade = g.goldBallJoined = g.jointMade = false;
-    g.carJoinedGoldBall1 = g.carJoinedGoldBall2 = false;
-    g.touchingBallDoor = g.touchingBallDoor2 = g.touchingGoldFireBall = false;
-    g.ballDoor2.reset();
-    g.delayContact = g.pigDestroyed = g.deleteFireBall3 = g.directPig = g.startEnemies = nullptr;
-    // recorded rivals
-    g.holo1RaceTable1 = g.holo1RaceTable2 = g.holo2RaceTable1 = g.holo2RaceTable2 = Json();
-    g.holo3RaceTable1 = g.holo3RaceTable2 = Json();
     g.holo1Time.reset();
     g.holo2Time.reset();
     g.holo3Time.reset();
-    g.backCar = 0;
-    // player's car
-    g.backWheelOffsetX = 0;
-    g.frontWheelOffsetX = 0;
     g.activateSuperColor = false;
-    g.ghostedEmitter = false;
-    g.currentMirror = g.mirrorLevel ? 1 : 0;
-    g.currentInvert = g.invertLevel ? 1 : 0;
-    // the other functions a previous race installed
-    g.affectCoinsFunction = g.affectCoinsFunction2 = nullptr;
-    g.battleLostFinish = g.coinsAtZero = g.deleteGoldBall = g.deleteGoldBall2 = g.teleportToStart = nullptr;
-    g.dropCoinFunction = nullptr;
+    ctx.currentMirror = g.mirrorLevel ? 1 : 0;
+    ctx.currentInvert = g.invertLevel ? 1 : 0;
 }
 
 // The race's copy of a stat record: every missing stat takes the car's default, looks held to range.
@@ -184,7 +102,6 @@ bool moduleLoad(RaceContext& ctx, std::string* error) {
     world.start();
     world.setTimeStep(0);
     world.setIterations(8, 16);
-    g.isPaused = false;
 
     // 3. level data
     auto& lib = LevelLibrary::shared({s.W, s.H});
@@ -200,7 +117,7 @@ bool moduleLoad(RaceContext& ctx, std::string* error) {
     LevelLoad& L = *ctx.levelLoad;
 
     // 4. reset
-    resetRaceFields(g);
+    resetRaceFields(ctx, g);
 
     // 5. Xtreme factor
     if (!g.developerRace && !g.soloLevel) {
@@ -212,25 +129,24 @@ bool moduleLoad(RaceContext& ctx, std::string* error) {
     if (!g.collectTable.extremeMode) g.collectTable.extremeMode = 1.0;
 
     // 6. patches that decide the gravity
-    if (isBossLevel(n)) L.gravityType = ctx.bossMode ? "zero" : "norm";
-    if (n == 18 && L.portalsIn.size() >= 7) L.portalsIn[6].x = -3445, L.portalsIn[6].y = -9000;
-    if ((n == 7 || n == 14 || n == 15) && g.playingOpp) L.gravityType = "norm";
+    std::string gravity = lib.chosenGravity(n);
+    if (isBossLevel(n)) gravity = ctx.bossMode ? "zero" : "norm";
+    if ((n == 7 || n == 14 || n == 15) && g.playingOpp) gravity = "norm";
 
     // 7. gravity mode
-    if (L.gravityType == "zero") {
+    if (gravity == "zero") {
         ctx.gravityMode = "zeroGravity";
         world.setGravity(0, 0);
-        g.cameFromNorm = false;
-        g.cameFromZero = true;
+        ctx.cameFromNorm = false;
+        ctx.cameFromZero = true;
     } else {
         ctx.gravityMode = "norm";
         world.setGravity(0, 15);
-        g.cameFromNorm = true;
-        g.cameFromZero = false;
+        ctx.cameFromNorm = true;
+        ctx.cameFromZero = false;
     }
 
     // 8. the other patches
-    if (n == 13 && !L.portalsIn.empty()) L.portalsIn[0].x = 5505, L.portalsIn[0].y = -3025;
     if (n == 5) L.startCoord = {-1200, -1600};
     if (isBossLevel(n)) L.stopLightType = "round";
     ctx.carScale = L.carScale == -1 ? -1 : 1;

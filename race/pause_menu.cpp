@@ -53,9 +53,9 @@ MenuState* openMenu(RaceContext& ctx) {
     return ctx.pauseMenu ? ctx.pauseMenu->open.get() : nullptr;
 }
 
-bool flipRace() {
+bool flipRace(const RaceContext& ctx) {
     const Globals& g = globals();
-    return g.mirrorLevel || g.invertLevel || g.currentMirror || g.currentInvert;
+    return g.mirrorLevel || g.invertLevel || ctx.currentMirror || ctx.currentInvert;
 }
 
 void addTitle(engine::Group& parent, const std::string& text, double size, double x, double y,
@@ -87,15 +87,14 @@ void removePauseLayer(RaceContext& ctx) {
 
 // What Restart, both picks of "The Choice" and (without the controls' steps) Main Menu share.
 void leaveRace(RaceContext& ctx, bool toMenu) {
-    Globals& g = globals();
-    g.firstFrame = false;
-    g.gasPressed1 = g.brakePressed1 = 0;
+    ctx.firstFrame = false;
+    ctx.gasPressed1 = ctx.brakePressed1 = 0;
     engine::audio::stop();
     ui::playTap();
     ctx.sounds.bgMusicChannel = 0;
-    g.bgMusicChannel = 0;
-    if (!toMenu) ctx.sounds.bgMusicChannel2 = 0, g.bgMusicChannel2 = 0;
-    g.gameIsActive = RaceActivity::Over;
+    ctx.bgMusicChannel = 0;
+    if (!toMenu) ctx.sounds.bgMusicChannel2 = 0, ctx.bgMusicChannel2 = 0;
+    ctx.gameIsActive = RaceActivity::Over;
     removePauseLayer(ctx);
     if (ctx.hudGroup) ctx.hudGroup->removeSelf();
     Drive* d = currentDrive();
@@ -103,13 +102,13 @@ void leaveRace(RaceContext& ctx, bool toMenu) {
         d->gravity->removeTouchListener(d->gravityTouch);
         d->gravityTouch = 0;
     }
-    for (ObjectRef* door : {&g.ballDoor, &g.ballDoor2}) {
+    for (ObjectRef* door : {&ctx.ballDoor, &ctx.ballDoor2}) {
         if (auto o = door->lock()) o->removeSelf();
         door->reset();
     }
     if (!toMenu && ctx.gravityMode == "zeroGravity" && d) {
         if (d->stick) d->stick->remove(), d->stick.reset();
-        g.MyStick.reset();
+        ctx.MyStick.reset();
         if (d->crossHair) d->crossHair->removeSelf(), d->crossHair.reset();
         if (d->joyStick) engine::runtime::removeEnterFrame(d->joyStick), d->joyStick = 0;
     }
@@ -172,8 +171,7 @@ void forget(RaceContext& ctx) {
 }  // namespace
 
 void pauseGame(RaceContext& ctx) {
-    Globals& g = globals();
-    if (g.gameIsActive != RaceActivity::Running || g.inPortal || !ctx.gameScene) return;
+    if (ctx.gameIsActive != RaceActivity::Running || ctx.inPortal || !ctx.gameScene) return;
     const double W = ctx.W, H = ctx.H;
     if (!ctx.pauseMenu) ctx.pauseMenu = std::make_shared<PauseMenuState>();
     ctx.pauseMenu->open = std::make_shared<MenuState>();
@@ -184,12 +182,12 @@ void pauseGame(RaceContext& ctx) {
     auto& world = engine::physics::World::current();
     ctx.pauseMenu->open->physicsStep = world.timeStep();
     world.pause();
-    g.isPaused = true;
-    g.gameIsActive = RaceActivity::Held;
+    ctx.isPaused = true;
+    ctx.gameIsActive = RaceActivity::Held;
     for (int ch : {ctx.sounds.bgMusicChannel, ctx.sounds.bgMusicChannel2})
         if (ch > 0) engine::audio::pause(ch);
-    if (flipRace()) {
-        if (g.counterSoundChannel > 0) engine::audio::pause(g.counterSoundChannel);
+    if (flipRace(ctx)) {
+        if (ctx.counterSoundChannel > 0) engine::audio::pause(ctx.counterSoundChannel);
         engine::transition::pause(std::string("counter"));
     }
     engine::transition::pause(std::string("pause"));
@@ -236,13 +234,12 @@ void resumeGame(RaceContext& ctx) {
     MenuState* menu = openMenu(ctx);
     if (!menu || menu->busy) return;
     menu->busy = true;
-    Globals& g = globals();
-    g.firstFrame = false;
-    if (g.isPaused) {
+    ctx.firstFrame = false;
+    if (ctx.isPaused) {
         auto& world = engine::physics::World::current();
         world.setTimeStep(menu->physicsStep);
         world.resume();
-        g.isPaused = false;
+        ctx.isPaused = false;
     }
     ui::playTap();
     engine::native::setNavigationBar("immersiveSticky");  // the menu's taps may have let the bars in
@@ -250,17 +247,17 @@ void resumeGame(RaceContext& ctx) {
     if (Drive* d = currentDrive())
         d->resumeRace();
     else
-        g.gameIsActive = RaceActivity::Running;
+        ctx.gameIsActive = RaceActivity::Running;
     for (int ch : {ctx.sounds.bgMusicChannel, ctx.sounds.bgMusicChannel2})
         if (ch > 0) engine::audio::resume(ch);
-    if (flipRace()) {
-        if (g.counterSoundChannel > 0) engine::audio::resume(g.counterSoundChannel);
+    if (flipRace(ctx)) {
+        if (ctx.counterSoundChannel > 0) engine::audio::resume(ctx.counterSoundChannel);
         engine::transition::resume(std::string("counter"));
     }
     engine::transition::resume(std::string("pause"));
     engine::transition::resume(std::string("pigMove"));
     removePauseLayer(ctx);
-    if (g.bossFightStarted && ctx.cyclePig) ctx.cyclePig();
+    if (ctx.bossFightStarted && ctx.cyclePig) ctx.cyclePig();
 }
 
 void restartGame(RaceContext& ctx) {

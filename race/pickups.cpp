@@ -102,31 +102,29 @@ void cannonPush(RaceContext& ctx, bool left) {
 }
 
 void cannonSensor(RaceContext& ctx, PickupState& s, bool one) {
-    Globals& g = globals();
     bool& hit = one ? s.canonSensor1Hit : s.canonSensor3Hit;
     if (hit) return;
-    if (ctx.level == 6 && g.lapCount != (one ? 1 : 2)) return;
+    if (ctx.level == 6 && ctx.lapCount != (one ? 1 : 2)) return;
     hit = true;
-    (one ? g.level6ActivateCanon1 : g.level6ActivateCanon3) = true;
-    if (ctx.level == 12) (one ? g.group1Active : g.group2Active) = true;
+    (one ? ctx.level6ActivateCanon1 : ctx.level6ActivateCanon3) = true;
+    if (ctx.level == 12) (one ? ctx.group1Active : ctx.group2Active) = true;
     secretSound(ctx);
-    if (g.displayBoosterCanon) g.displayBoosterCanon();
+    if (ctx.displayBoosterCanon) ctx.displayBoosterCanon();
 }
 
 void timerGate(RaceContext& ctx, bool start) {
-    Globals& g = globals();
     if (start) {
-        if (g.timerComplete || engine::audio::isChannelPlaying(10)) return;
-        playOn(ctx.sounds.timerSound, 10, [](const engine::audio::CompletionEvent& e) {
-            if (e.completed) globals().timerComplete = true;
+        if (ctx.timerComplete || engine::audio::isChannelPlaying(10)) return;
+        playOn(ctx.sounds.timerSound, 10, [c = &ctx](const engine::audio::CompletionEvent& e) {
+            if (e.completed && currentRace() == c) c->timerComplete = true;
         });
         return;
     }
-    if (g.timerMade) return;
-    g.timerMade = true;
-    auto line = g.timerGateLine.lock();
-    auto sw = g.secretSwitch.lock();
-    if (!g.timerComplete) {
+    if (ctx.timerMade) return;
+    ctx.timerMade = true;
+    auto line = ctx.timerGateLine.lock();
+    auto sw = ctx.secretSwitch.lock();
+    if (!ctx.timerComplete) {
         engine::audio::stop(10);
         playOn(ctx.sounds.correctAnswerSound, 20);
         if (line) line->setStrokeColor(0, 1, 0, 1);
@@ -153,8 +151,8 @@ void gravityZone(RaceContext& ctx, bool entry) {
     } else if (!entry && ctx.gravityMode == "zeroGravity") {
         playOn(ctx.sounds.gravSensorOut, 27);
         ctx.gravityMode = "norm";
-        g.boostSoundActive = false;
-        if (g.zeroGBoostChannel) engine::audio::stop(g.zeroGBoostChannel);
+        ctx.boostSoundActive = false;
+        if (ctx.zeroGBoostChannel) engine::audio::stop(ctx.zeroGBoostChannel);
     } else {
         return;
     }
@@ -163,30 +161,29 @@ void gravityZone(RaceContext& ctx, bool entry) {
 
 // Level 13: each switch works once in any order, but only the order 1-4 moves portal 1 onto the shortcut.
 void level13Switch(RaceContext& ctx, engine::DisplayObject* sw, int n) {
-    Globals& g = globals();
     setObjType(*sw, "secretSwitch" + std::to_string(n + 4));
     secretSound(ctx);
     switchOn(sw);
-    if (g.level13SwitchCount != n - 1) return;
-    g.level13SwitchCount = n;
+    if (ctx.level13SwitchCount != n - 1) return;
+    ctx.level13SwitchCount = n;
     if (n != 4) return;
     RaceContext* c = &ctx;
     ctx.timer(1000, [c] {
         secretSound(*c);
-        if (!c->levelLoad || c->levelLoad->portalsIn.empty()) return;
-        auto& rec = c->levelLoad->portalsIn.front();
-        if (const Portals* p = c->kind<Portals>())
-            if (auto sprite = p->entry(1)) {
-                engine::TransitionDef d;
-                d.props.x = 1505;
-                d.props.y = -3025;
-                d.time = 500;
-                d.tag = "pause";
-                c->tween(sprite, d);
-            }
+        Portals* p = c->kind<Portals>();
+        if (!p || p->inPoints.empty()) return;
+        auto& rec = p->inPoints.front();
+        if (auto sprite = p->entry(1)) {
+            engine::TransitionDef d;
+            d.props.x = 1505;
+            d.props.y = -3025;
+            d.time = 500;
+            d.tag = "pause";
+            c->tween(sprite, d);
+        }
         rec.x = 1505;
         rec.y = -3025;
-        globals().checkPoint2Count = 1;
+        c->checkPoint2Count = 1;
     });
 }
 
@@ -223,11 +220,10 @@ void pickupRules(RaceContext& ctx, ContactPart part, const engine::physics::Coll
     } else if (type == "canonSensor1" || type == "canonSensor3") {
         if (began) cannonSensor(ctx, *s, type == "canonSensor1");
     } else if (type.rfind("boostCanon", 0) == 0) {
-        const Globals& g = globals();
         const bool left = type.rfind("boostCanonLeft", 0) == 0;
         const bool spec1 = type.find("Spec1") != std::string::npos,
                    spec3 = type.find("Spec3") != std::string::npos;
-        if ((spec1 && !g.level6ActivateCanon1) || (spec3 && !g.level6ActivateCanon3)) return;
+        if ((spec1 && !ctx.level6ActivateCanon1) || (spec3 && !ctx.level6ActivateCanon3)) return;
         if (type == "boostCanonLeft" || type == "boostCanonRight" || spec1 || spec3) cannonPush(ctx, left);
     } else if (type == "timerStart" || type == "timerStop") {
         timerGate(ctx, type == "timerStart");
@@ -242,7 +238,6 @@ namespace {
 bool wheelCollision(RaceContext& ctx, bool back, const engine::physics::CollisionEvent& e) {
     Drive* d = currentDrive();
     if (!d || !d->activated || !e.other) return true;
-    Globals& g = globals();
     int& canJump = back ? ctx.backCanJump : ctx.frontCanJump;
     if (e.phase != engine::physics::CollisionPhase::Began) {
         canJump = 0;
@@ -257,20 +252,20 @@ bool wheelCollision(RaceContext& ctx, bool back, const engine::physics::Collisio
     const std::string& type = objType(e.other);
     if ((ctx.gravityFlipped == 0 && type == "ground") || (ctx.gravityFlipped == 1 && type == "ceiling")) {
         canJump = 1;
-        g.singleJump = 0;
+        ctx.singleJump = 0;
     }
-    bool& groundTouch = back ? g.bwgroundTouch : g.fwgroundTouch;
-    bool& ceilingTouch = back ? g.bwceilingTouch : g.fwceilingTouch;
+    bool& groundTouch = back ? ctx.bwgroundTouch : ctx.fwgroundTouch;
+    bool& ceilingTouch = back ? ctx.bwceilingTouch : ctx.fwceilingTouch;
     if (type == "ground")
         groundTouch = true, ceilingTouch = false;
     else if (type == "ceiling")
         ceilingTouch = true, groundTouch = false;
     else if (type == "ballDoor")
-        g.touchingBallDoor = true;
+        ctx.touchingBallDoor = true;
     else if (type == "ballDoor2")
-        g.touchingBallDoor2 = true;
+        ctx.touchingBallDoor2 = true;
     else if (type == "goldFireBall")
-        g.touchingGoldFireBall = true;
+        ctx.touchingGoldFireBall = true;
     else
         pickupRules(ctx, back ? ContactPart::BackWheel : ContactPart::FrontWheel, e);
     return true;

@@ -50,23 +50,22 @@ bool arenaPortal(int level, bool bossMode, int n, bool superDuperActivated) {
 }
 
 void portalTeleport(RaceContext& ctx, int n) {
-    Globals& g = globals();
     Portals& o = *ctx.kind<Portals>();
-    const auto& in = ctx.levelLoad->portalsIn;
-    const auto& out = ctx.levelLoad->portalsOut;
+    const auto& in = o.inPoints;
+    const auto& out = o.outPoints;
     if (n < 1 || n > static_cast<int>(in.size())) return;
     ctx.portalSequence = n;
-    if (ctx.level == 11 && g.level11PortalsMet && n == 3) return;  // the switch closed entry 3
-    if (g.inPortal) return;  // held already (a portal, a bat, the return to the arena start)
+    if (ctx.level == 11 && ctx.level11PortalsMet && n == 3) return;  // the switch closed entry 3
+    if (ctx.inPortal) return;  // held already (a portal, a bat, the return to the arena start)
     if (n > static_cast<int>(out.size())) {
         // An entry without its exit would strand the car: it lets the car pass instead.
         engine::log::warn("race: portal entry " + std::to_string(n) + " has no exit; the car passes through");
         return;
     }
-    g.inPortal = true;
+    ctx.inPortal = true;
     play(o.entry(n).get(), "portalGo");
     ctx.sounds.portalInChannel = playOn(ctx.sounds.portalInSound, 14);
-    const bool arena = arenaPortal(ctx.level, ctx.bossMode, n, g.superDuperSecretSwitchActivated);
+    const bool arena = arenaPortal(ctx.level, ctx.bossMode, n, ctx.superDuperSecretSwitchActivated);
     if (arena) {
         engine::audio::fade(1, 1000, 0);
         engine::audio::fade(31, 1000, 0);
@@ -77,7 +76,7 @@ void portalTeleport(RaceContext& ctx, int n) {
         phys::World::current().pause();
         holdParts(*c, true);
         if (c->playerMiniMe) c->playerMiniMe->alpha = 0;
-        const PortalRecord& entry = c->levelLoad->portalsIn[n - 1];
+        const PortalRecord& entry = p->inPoints[n - 1];
         moveParts(*c, entry.x, entry.y, 20, "", [c, p, n, arena] {
             c->timer(1000, [c, p, n, arena] {
                 Globals& g = globals();
@@ -86,20 +85,20 @@ void portalTeleport(RaceContext& ctx, int n) {
                     if (c->sounds.bgMusicChannel) engine::audio::stop(c->sounds.bgMusicChannel);
                     if (c->sounds.bgMusicChannel2) engine::audio::stop(c->sounds.bgMusicChannel2);
                     c->sounds.bgMusicChannel = c->sounds.bgMusicChannel2 = 0;
-                    g.bgMusicChannel = g.bgMusicChannel2 = 0;
+                    c->bgMusicChannel = c->bgMusicChannel2 = 0;
                     const float v = static_cast<float>(g.collectTable.musicVolume.value_or(1));
                     engine::audio::setVolume(1, v);
                     engine::audio::setVolume(31, v);
                 }
-                const PortalRecord& exit = c->levelLoad->portalsOut[n - 1];
+                const PortalRecord& exit = p->outPoints[n - 1];
                 moveParts(*c, exit.x, exit.y, exit.moveTime, "pause", [c, p, n] {
                     play(p->exit(n).get(), "portalCome");
                     c->timer(1000, [c, p, n] {
                         // A race that ended meanwhile (a lost battle's countdown) keeps its world stopped.
-                        if (globals().gameIsActive != RaceActivity::Over) phys::World::current().resume();
+                        if (c->gameIsActive != RaceActivity::Over) phys::World::current().resume();
                         holdParts(*c, false);
                         if (c->playerMiniMe) c->playerMiniMe->alpha = 0.5;
-                        globals().inPortal = false;
+                        c->inPortal = false;
                         c->timer(1000, [p, n] {
                             play(p->entry(n).get(), "portalStay");
                             play(p->exit(n).get(), "portalNorm");

@@ -62,13 +62,13 @@ engine::ListenerId RaceContext::addFrameListener(engine::RuntimeEvents::FrameLis
 engine::TimerHandle RaceContext::timer(double ms, std::function<void()> fn) {
     auto cb = [fn = std::move(fn)](const engine::TimerEvent&) { fn(); };
     auto h = gameScene ? gameScene->performWithDelay(ms, cb) : engine::timer::performWithDelay(ms, cb);
-    globals().gameTimers.push_back(h);
+    gameTimers.push_back(h);
     return h;
 }
 
 engine::TransitionHandle RaceContext::tween(const ObjPtr& target, engine::TransitionDef def) {
     auto h = engine::transition::to(target, std::move(def));
-    globals().gameTransitions.push_back(h);
+    gameTransitions.push_back(h);
     return h;
 }
 

@@ -23,6 +23,7 @@
 #include "levels/cars.hpp"
 #include "levels/level_layout.hpp"
 #include "levels/level_shape.hpp"
+#include "race/race_state.hpp"
 
 namespace engine {
 class Scene;
@@ -96,12 +97,16 @@ struct CarLooks {
     std::shared_ptr<engine::Emitter> emitter;
 };
 
-struct RaceContext {
+// The race's flags, counts and installed functions (`RaceState`, race_state.hpp) are reached flat:
+// `ctx.lapCount`, `ctx.gameIsActive`.
+struct RaceContext : RaceState {
     // ---- module state set by the load
     engine::Scene* gameScene = nullptr;
     int level = 1;  // `currentLevel` at load
     LevelPhysics levelPhysics;
-    LevelLoad* levelLoad = nullptr;    // the shared, writable layout of the level
+    // The shared layout of the level: portals and gravity are read from it, never written (what the race
+    // moves is its own); the load still sets level 1's laps, level 5's start and the bosses' light.
+    LevelLoad* levelLoad = nullptr;
     std::string gravityMode = "norm";  // "norm" or "zeroGravity"
     const CarRecord* carRecord = nullptr;
     const CarRecord* ghostCarRecord = nullptr;  // null when `ghostCarSelection` is unset
@@ -231,6 +236,8 @@ const std::vector<std::pair<std::string, Hook>>& raceExtensions();
 
 // The context of the race now built (null outside a race), for tests and tools.
 RaceContext* currentRace();
+// Whether the race now built runs (`Held` while none is built), for the loops that wait for GO.
+RaceActivity currentActivity();
 
 // The collision tag of a race object ("ground", "coin", "finishBox", ...): the rules read it from the
 // other object of a collision. `myName` is a second tag some objects carry (a portal's list position).

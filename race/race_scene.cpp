@@ -107,8 +107,8 @@ class GameScene : public engine::Scene {
         RaceContext& ctx = *ctx_;
         ctx.run(ctx.hooks.hide);
         Globals& g = globals();
-        for (auto h : g.gameTransitions) engine::transition::cancel(h);
-        g.gameTransitions.clear();
+        for (auto h : ctx.gameTransitions) engine::transition::cancel(h);
+        ctx.gameTransitions.clear();
         for (auto id : ctx.frameListeners) engine::runtime::removeEnterFrame(id);
         ctx.frameListeners.clear();
         auto& s = shell::shellState();
@@ -119,10 +119,10 @@ class GameScene : public engine::Scene {
              std::initializer_list<ObjPtr>{ctx.hudGroup, ctx.lapText, ctx.finishLapText, ctx.body3})
             if (o) o->removeSelf();
         // What the rule files keep in the shared table: the battle's enemies, the switch and portal sprites.
-        if (ctx.bossMode) g.enemyTable.clear();
-        if (auto sw = g.secretSwitch.lock()) sw->removeSelf();
-        g.secretSwitch.reset();
-        for (auto* list : {&g.portalsIn, &g.portalsOut})
+        if (ctx.bossMode) ctx.enemyTable.clear();
+        if (auto sw = ctx.secretSwitch.lock()) sw->removeSelf();
+        ctx.secretSwitch.reset();
+        for (auto* list : {&ctx.portalsIn, &ctx.portalsOut})
             for (auto& r : *list)
                 if (auto p = r.lock()) p->removeSelf();
         removeShake();
@@ -134,19 +134,19 @@ class GameScene : public engine::Scene {
         RaceContext& ctx = *ctx_;
         ctx.run(ctx.hooks.destroy);
         Globals& g = globals();
-        for (auto h : g.gameTimers) engine::timer::cancel(h);
-        for (auto h : g.gameTransitions) engine::transition::cancel(h);
-        g.gameTimers.clear();
-        g.gameTransitions.clear();
+        for (auto h : ctx.gameTimers) engine::timer::cancel(h);
+        for (auto h : ctx.gameTransitions) engine::transition::cancel(h);
+        ctx.gameTimers.clear();
+        ctx.gameTransitions.clear();
         for (auto id : ctx.frameListeners) engine::runtime::removeEnterFrame(id);
         for (auto* h : ctx.sounds.all())
             if (*h) engine::audio::dispose(*h), *h = {};
-        g.portalsIn.clear();
-        g.portalsOut.clear();
-        g.secretSwitch.reset();
-        g.ballDoor2.reset();
-        g.holo1RaceTable1 = g.holo1RaceTable2 = g.holo2RaceTable1 = g.holo2RaceTable2 = Json();
-        g.holo3RaceTable1 = g.holo3RaceTable2 = Json();
+        ctx.portalsIn.clear();
+        ctx.portalsOut.clear();
+        ctx.secretSwitch.reset();
+        ctx.ballDoor2.reset();
+        ctx.holo1RaceTable1 = ctx.holo1RaceTable2 = ctx.holo2RaceTable1 = ctx.holo2RaceTable2 = Json();
+        ctx.holo3RaceTable1 = ctx.holo3RaceTable2 = Json();
         g.holo1Time.reset();
         g.holo2Time.reset();
         g.holo3Time.reset();
@@ -171,11 +171,11 @@ class GameScene : public engine::Scene {
                                    ctx.camera,
                                    ctx.sceneView})
             if (gr) gr->removeSelf();
-        g.startEnemies = g.directPig = g.delayContact = g.pigDestroyed = nullptr;
-        g.affectCoinsFunction = g.affectCoinsFunction2 = nullptr;
-        g.battleLostFinish = g.coinsAtZero = g.deleteGoldBall = g.deleteGoldBall2 = g.teleportToStart =
-            nullptr;
-        g.dropCoinFunction = nullptr;
+        ctx.startEnemies = ctx.directPig = ctx.delayContact = ctx.pigDestroyed = nullptr;
+        ctx.affectCoinsFunction = ctx.affectCoinsFunction2 = nullptr;
+        ctx.battleLostFinish = ctx.coinsAtZero = ctx.deleteGoldBall = ctx.deleteGoldBall2 =
+            ctx.teleportToStart = nullptr;
+        ctx.dropCoinFunction = nullptr;
         ctx_.reset();
     }
 
@@ -199,9 +199,8 @@ class GameScene : public engine::Scene {
     // Stand-in for the pause menu until the rules bring the real one: Restart and Main Menu.
     void openPause() {
         if (!ctx_ || ctx_->pauseOpen) return;
-        Globals& g = globals();
-        if (g.gameIsActive == RaceActivity::Over || g.inPortal) return;
         RaceContext& ctx = *ctx_;
+        if (ctx.gameIsActive == RaceActivity::Over || ctx.inPortal) return;
         ctx.pauseOpen = true;
         auto menu = engine::display::newGroup(&view());
         menu->name = kPauseMenu;
@@ -230,7 +229,7 @@ class GameScene : public engine::Scene {
         leaving_ = true;
         RaceContext& ctx = *ctx_;
         Globals& g = globals();
-        g.gameIsActive = RaceActivity::Over;
+        ctx.gameIsActive = RaceActivity::Over;
         if (ctx.hudGroup) ctx.hudGroup->removeSelf();
         if (ctx.pauseGroup) ctx.pauseGroup->removeSelf();
         if (auto m = pauseMenu_.lock()) m->removeSelf();
@@ -271,6 +270,11 @@ RaceContext* currentRace() {
     // The scene owns its race, so there is no second record of which race runs that could go stale.
     auto* scene = dynamic_cast<GameScene*>(engine::SceneManager::current().scene(kGameScene));
     return scene ? scene->race() : nullptr;
+}
+
+RaceActivity currentActivity() {
+    const RaceContext* c = currentRace();
+    return c ? c->gameIsActive : RaceActivity::Held;
 }
 
 void registerRaceScene() {

@@ -40,8 +40,8 @@ bool loadHoloRun(RaceContext& ctx, int level, const std::string& kind, int n, in
         return false;
     }
     const double time = *r.run->timeComplete * g.collectTable.extremeMode.value_or(1.0);
-    Json* t1[] = {&g.holo1RaceTable1, &g.holo2RaceTable1, &g.holo3RaceTable1};
-    Json* t2[] = {&g.holo1RaceTable2, &g.holo2RaceTable2, &g.holo3RaceTable2};
+    Json* t1[] = {&ctx.holo1RaceTable1, &ctx.holo2RaceTable1, &ctx.holo3RaceTable1};
+    Json* t2[] = {&ctx.holo1RaceTable2, &ctx.holo2RaceTable2, &ctx.holo3RaceTable2};
     std::optional<double>* times[] = {&g.holo1Time, &g.holo2Time, &g.holo3Time};
     *t1[k - 1] = r.run->ghostTable;
     *t2[k - 1] = r.run->ghostTable2;
@@ -115,7 +115,7 @@ void buildGhostCar(RaceContext& ctx) {
     static const char* fires[] = {"Fire1.pex", "Fire2.pex", "Fire3.pex"};
     if (g.bossLevel && g.developerRace) {
         emitter("emitters/jellyfish.pex", "emitters/jellyfish.png", 1);
-        g.ghostedEmitter = true;
+        ctx.ghostedEmitter = true;
         decalRule = false;
     } else if (g.bossLevel) {
         emitter(fires[std::clamp(g.ghostBossLevel, 1, 3) - 1], "", 0);
@@ -126,18 +126,18 @@ void buildGhostCar(RaceContext& ctx) {
         emitter(fires[colour - 21], "", 0.5);
     } else if (colour == 25) {
         emitter("emitters/jellyfish.pex", "emitters/jellyfish.png", 0.5);
-        g.ghostedEmitter = true;
+        ctx.ghostedEmitter = true;
     }
     if (decalRule)
         applyDecal(ctx, looks.body, looks.body2, looks.backWheel, looks.frontWheel, bodyImage, decal);
     tint(*looks.body, colour);
 
     placeAtStart(ctx, *looks.group, *ctx.ghostRun);
-    g.backCar = looks.group->x;
+    ctx.backCar = looks.group->x;
     looks.group->alpha = g.bossLevel ? 1 : 0.7;
     ctx.camera->insert(looks.group);
     RaceContext* c = &ctx;
-    ctx.timer(500, [c] { c->ghostCarGroup->x = globals().backCar; });
+    ctx.timer(500, [c] { c->ghostCarGroup->x = c->backCar; });
 }
 
 void buildHoloRivals(RaceContext& ctx) {
@@ -192,10 +192,10 @@ void buildHoloRivals(RaceContext& ctx) {
         const double x = ctx.holo[k - 1].group->x, bx = ctx.holo[back - 1].group->x;
         if (ctx.carScale == -1 ? x > bx : x < bx) back = k;
     }
-    g.backCar = ctx.holo[back - 1].group->x;
+    ctx.backCar = ctx.holo[back - 1].group->x;
     RaceContext* c = &ctx;
     ctx.timer(500, [c, present] {
-        for (int k : present) c->holo[k - 1].group->x = globals().backCar;
+        for (int k : present) c->holo[k - 1].group->x = c->backCar;
     });
 }
 

@@ -13,11 +13,11 @@ namespace phys = engine::physics;
 
 struct Spawner {
     double x, y, gravityScale;
-    ObjectList Globals::*list;
+    ObjectList RaceState::*list;
 };
 // Spawner 1 hangs under the upside-down section: its balls fall upwards.
-const Spawner kSpawners[2] = {{-4350, -3450, -1, &Globals::sandTable},
-                              {1700, -4640, 1, &Globals::sandTable2}};
+const Spawner kSpawners[2] = {{-4350, -3450, -1, &RaceState::sandTable},
+                              {1700, -4640, 1, &RaceState::sandTable2}};
 
 ObjPtr makeSandBall(RaceContext& ctx, const Spawner& s) {
     auto ball =
@@ -25,7 +25,7 @@ ObjPtr makeSandBall(RaceContext& ctx, const Spawner& s) {
     ball->x = s.x;
     ball->y = s.y;
     ball->name = "sandBall";
-    if (globals().currentInvert) engine::fx::setFilter(*ball, engine::fx::Filter::invert());
+    if (ctx.currentInvert) engine::fx::setFilter(*ball, engine::fx::Filter::invert());
     phys::BodyDef def;
     def.type = phys::BodyType::Dynamic;
     def.fixtures = {phys::FixtureDef::circle(45).material(2, 2, 0)};
@@ -43,13 +43,12 @@ ObjectRef& slot(ObjectList& list, int k) {
 }  // namespace
 
 void Drive::sandBallsFrame() {
-    Globals& g = globals();
     RaceContext* c = ctx;
     for (int i = 0; i < 2; ++i) {
         const Spawner& s = kSpawners[i];
         SandSpawner& st = sand[static_cast<std::size_t>(i)];
         if (st.ready) {
-            slot(g.*s.list, st.next) = makeSandBall(*c, s);
+            slot(c->*s.list, st.next) = makeSandBall(*c, s);
             ++st.next;
             st.ready = false;
             st.count = 0;
@@ -65,7 +64,7 @@ void Drive::sandBallsFrame() {
             if (currentDrive() != d) return;
             const Spawner& sp = kSpawners[i];
             const int oldest = d->sand[static_cast<std::size_t>(i)].oldest;
-            auto ball = slot(globals().*sp.list, oldest).lock();
+            auto ball = slot(c->*sp.list, oldest).lock();
             if (!ball) return;
             engine::TransitionDef fade;
             fade.time = 300;
@@ -73,7 +72,7 @@ void Drive::sandBallsFrame() {
             fade.onComplete = [d, i, oldest](engine::DisplayObject& o) {
                 o.removeSelf();
                 if (currentDrive() != d) return;
-                slot(globals().*kSpawners[i].list, oldest).reset();
+                slot(d->ctx->*kSpawners[i].list, oldest).reset();
                 ++d->sand[static_cast<std::size_t>(i)].oldest;
             };
             c->tween(ball, fade);
@@ -82,11 +81,10 @@ void Drive::sandBallsFrame() {
 }
 
 void Drive::removeSandBalls() {
-    Globals& g = globals();
     for (const Spawner& s : kSpawners) {
-        for (const ObjectRef& r : g.*s.list)
+        for (const ObjectRef& r : ctx->*s.list)
             if (auto ball = r.lock()) ball->removeSelf();
-        (g.*s.list).clear();
+        (ctx->*s.list).clear();
     }
     sand = {};
 }

@@ -162,9 +162,9 @@ void tutorialGate(RaceContext& ctx, bool zero) {
     } else if (!zero && ctx.gravityMode == "zeroGravity") {
         ctx.sounds.gravOutChannel = playOn(ctx.sounds.gravSensorOut, 27);
         ctx.gravityMode = "norm";
-        g.boostSoundActive = false;
+        ctx.boostSoundActive = false;
         audio::stop(7);
-        if (g.zeroGBoostChannel) audio::stop(g.zeroGBoostChannel);
+        if (ctx.zeroGBoostChannel) audio::stop(ctx.zeroGBoostChannel);
         rebuildControls();
     }
 }
@@ -172,10 +172,9 @@ void tutorialGate(RaceContext& ctx, bool zero) {
 // ---------------------------------------------------------------- map and compass
 
 void secretSound(RaceContext& ctx) {
-    Globals& g = globals();
-    if (g.secretSoundChannel && audio::isChannelPlaying(g.secretSoundChannel))
-        audio::stop(g.secretSoundChannel);
-    g.secretSoundChannel = playOn(ctx.sounds.secretSound, 13);
+    if (ctx.secretSoundChannel && audio::isChannelPlaying(ctx.secretSoundChannel))
+        audio::stop(ctx.secretSoundChannel);
+    ctx.secretSoundChannel = playOn(ctx.sounds.secretSound, 13);
 }
 
 void spinAway(RaceContext& ctx, const ImagePtr& item) {
@@ -188,7 +187,7 @@ void spinAway(RaceContext& ctx, const ImagePtr& item) {
 
 void mapItem(RaceContext& ctx) {
     Furniture& o = *ctx.kind<Furniture>();
-    globals().mapCollected = true;
+    ctx.mapCollected = true;
     notice("Map acquired");
     if (ctx.miniMap) ctx.miniMap->isVisible = true, ctx.miniMap->alpha = 0.5;
     secretSound(ctx);
@@ -196,11 +195,10 @@ void mapItem(RaceContext& ctx) {
 }
 
 void compassItem(RaceContext& ctx) {
-    const Globals& g = globals();
     Furniture& o = *ctx.kind<Furniture>();
     if (o.miniMapCompass) o.miniMapCompass->alpha = 1;
-    if (o.miniMapCompass2 && !g.redWheelCollected) o.miniMapCompass2->alpha = 1;
-    if (o.miniMapCompass3 && !g.silverArrowCollected) o.miniMapCompass3->alpha = 1;
+    if (o.miniMapCompass2 && !ctx.redWheelCollected) o.miniMapCompass2->alpha = 1;
+    if (o.miniMapCompass3 && !ctx.silverArrowCollected) o.miniMapCompass3->alpha = 1;
     notice("Compass acquired");
     secretSound(ctx);
     spinAway(ctx, o.compassItem);
@@ -216,14 +214,13 @@ void compassItem(RaceContext& ctx) {
 // ---------------------------------------------------------------- sound sensors
 
 void soundSensor(RaceContext& ctx, const std::string& type) {
-    Globals& g = globals();
     if (!ctx.bossMode) {
-        g.pigSquealChannel = playOn(ctx.sounds.pigSquealSound, 24);
-        if (g.playPigSound) g.playPigSound();
+        ctx.pigSquealChannel = playOn(ctx.sounds.pigSquealSound, 24);
+        if (ctx.playPigSound) ctx.playPigSound();
         return;
     }
-    if (g.bossFightStarted) return;
-    g.bossFightStarted = true;
+    if (ctx.bossFightStarted) return;
+    ctx.bossFightStarted = true;
     startBossFight(ctx, type);
 }
 
@@ -244,12 +241,11 @@ std::vector<PathBlock> pathBlocks() {
 }
 
 void collapseIceBridge(RaceContext& ctx) {
-    Globals& g = globals();
     SensorState* s = state(ctx);
-    if (!s || ctx.level != 6 || g.bridgeDestroyed || g.lapCount > 2) return;
+    if (!s || ctx.level != 6 || ctx.bridgeDestroyed || ctx.lapCount > 2) return;
     Bridges& o = *ctx.kind<Bridges>();
-    g.bridgeDestroyed = true;
-    const double step = g.lapCount == 1 ? 100 : 150;
+    ctx.bridgeDestroyed = true;
+    const double step = ctx.lapCount == 1 ? 100 : 150;
     const int round = s->bridgeRound;
     RaceContext* c = &ctx;
     auto live = [c, round] {
@@ -300,7 +296,7 @@ void rebuildIceBridge(RaceContext& ctx) {
     SensorState* s = state(ctx);
     if (!s || ctx.level != 6) return;
     ++s->bridgeRound;
-    globals().bridgeDestroyed = false;
+    ctx.bridgeDestroyed = false;
     Bridges& o = *ctx.kind<Bridges>();
     auto& world = phys::World::current();
     for (auto [row, y] : {std::pair{&o.bridgeTable, 3283.0}, std::pair{&o.bridgeTable2, 3063.0}})
@@ -338,7 +334,7 @@ void sensorRules(RaceContext& ctx, const engine::physics::CollisionEvent& e) {
         collapseIceBridge(ctx);
         return;
     }
-    if (g.lapCount != 1) return;
+    if (ctx.lapCount != 1) return;
     if (g.tutorialOn) {
         if (type.size() == 9 && type.rfind("tutSense", 0) == 0) return tutorialSensor(ctx, *s, type, began);
         if (type == "gravityZero" || type == "gravityNorm") return tutorialGate(ctx, type == "gravityZero");
@@ -366,10 +362,10 @@ void installSensorRules() {
         g.firstSensorHit = g.secondSensorHit = g.thirdSensorHit = g.fourthSensorHit = false;
         g.fourthSensorHitCert = g.fifthSensorHit = g.sixthSensorHit = g.seventhSensorHit = false;
         g.gravSensorHit = false;
-        g.textSensor1Hit = g.textSensor2Hit = g.textSensor3Hit = g.textSensor4Hit = false;
-        g.bridgeDestroyed = false;
-        g.bossFightStarted = false;
-        g.mapCollected = false;
+        c.textSensor1Hit = c.textSensor2Hit = c.textSensor3Hit = c.textSensor4Hit = false;
+        c.bridgeDestroyed = false;
+        c.bossFightStarted = false;
+        c.mapCollected = false;
         if (c.bossMode)
             c.cyclePig = [] {
                 if (BossBattle* b = bossBattle(); b && b->cyclePig) b->cyclePig();
@@ -396,13 +392,12 @@ void installSensorRules() {
         else
             c.hooks.afterWorld.insert(c.hooks.afterWorld.begin(), listen);
         c.hooks.destroy.push_back([](RaceContext& r) {
-            Globals& g = globals();
             // The opening's card sounds, when the race went before their timers released them.
-            for (audio::SoundHandle* h : {&g.bossSound, &g.flameOnSound})
+            for (audio::SoundHandle* h : {&r.bossSound, &r.flameOnSound})
                 if (*h) audio::dispose(*h), *h = {};
             if (SensorState* s = state(r))
                 for (auto& h : s->fightSounds) audio::dispose(h);
-            g.doorSlamSound = g.bossIntroSound = g.bossFightSound = g.bossFightSound2 = g.bossGrowSound = {};
+            r.doorSlamSound = r.bossIntroSound = r.bossFightSound = r.bossFightSound2 = r.bossGrowSound = {};
             r.sensors.reset();
         });
     });

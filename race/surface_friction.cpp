@@ -24,10 +24,10 @@ GripState currentGrip(const RaceContext& ctx) {
     GripState s;
     s.zeroGravity = ctx.gravityMode == "zeroGravity";
     s.rotationLevel = g.rotationLevel;
-    s.rotation = g.rotation;
-    s.gravityOn = g.gravityOn;
-    s.bwGround = g.bwgroundTouch, s.bwCeiling = g.bwceilingTouch;
-    s.fwGround = g.fwgroundTouch, s.fwCeiling = g.fwceilingTouch;
+    s.rotation = ctx.rotation;
+    s.gravityOn = ctx.gravityOn;
+    s.bwGround = ctx.bwgroundTouch, s.bwCeiling = ctx.bwceilingTouch;
+    s.fwGround = ctx.fwgroundTouch, s.fwCeiling = ctx.fwceilingTouch;
     return s;
 }
 

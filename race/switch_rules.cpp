@@ -95,9 +95,8 @@ void mazeText(RaceContext& ctx) {
 // The secret switch ("secretSwitchOff"). The body's rule; `wheel` gives the wheels' form of it on the
 // levels where it differs (level 2 whatever the timed gate says, the block moved without its open angle).
 void secretSwitchRule(RaceContext& ctx, engine::DisplayObject* touched, bool wheel) {
-    Globals& g = globals();
     Switches& o = *ctx.kind<Switches>();
-    auto last = g.secretSwitch.lock();
+    auto last = ctx.secretSwitch.lock();
     const int level = ctx.level;
     if (level == 5) {
         spend(ctx, last.get(), "secretSwitchOn");
@@ -110,10 +109,10 @@ void secretSwitchRule(RaceContext& ctx, engine::DisplayObject* touched, bool whe
         fade(ctx, o.addedBg2, 1, 10);
     } else if (level == 11) {
         spend(ctx, touched, "secretSwitch5");
-        g.level11PortalsMet = true;
+        ctx.level11PortalsMet = true;
     } else if (level == 15) {
         // Lap 2 only, and again at every contact event there: the switch keeps its kind.
-        if (g.lapCount != 2) return;
+        if (ctx.lapCount != 2) return;
         secretSound(ctx);
         if (const Bridges* b = ctx.kind<Bridges>(); b && b->bridgeRelease1)
             ctx.tween(b->bridgeRelease1, tweenTo(500, {}, -4652));
@@ -122,13 +121,13 @@ void secretSwitchRule(RaceContext& ctx, engine::DisplayObject* touched, bool whe
         mazeText(ctx);
     } else if (level == 16) {
         spend(ctx, last.get(), "secretSwitchOn");
-        auto& out = ctx.levelLoad->portalsOut;
+        auto& out = ctx.kind<Portals>()->outPoints;
         if (out.size() >= 4) out[0].x = out[3].x, out[0].y = out[3].y;
     } else if (level == 10) {
         spend(ctx, touched, "secretSwitchOn");
         openLockBlock(ctx, o.lockBlock, firstLock(ctx), !wheel);
     } else {
-        if (level == 2 && !wheel && g.timerComplete) return;
+        if (level == 2 && !wheel && ctx.timerComplete) return;
         spend(ctx, last.get(), "secretSwitchOn");
         openLockBlock(ctx, o.lockBlock, firstLock(ctx), !wheel);
     }
@@ -149,15 +148,15 @@ bool numberedSwitch(RaceContext& ctx, engine::DisplayObject* touched, int n) {
         flagTo(ctx.blueFlagColl, ctx.blueFlagSensor, 1000, 596);
     } else if (n == 1 && level == 18) {
         if (g.developerRace) return true;
-        spend(ctx, g.secretSwitch.lock().get(), "secretSwitchOn");
+        spend(ctx, ctx.secretSwitch.lock().get(), "secretSwitchOn");
         openLockBlock(ctx, o.lockBlock, firstLock(ctx), true);
         notice("The Gold Gauntlets are uncaged");
     } else if (n == 2 && level == 10) {
         spend(ctx, touched, "secretSwitch5");
-        g.nineOClock = true;
+        ctx.nineOClock = true;
         openLockBlock(ctx, o.lockBlock2, firstLock2(ctx), false);
     } else if (n == 2 && level == 15) {
-        g.partBubbles = true;
+        ctx.partBubbles = true;
     } else if (n == 2 && level == 17) {
         spend(ctx, touched, "secretSwitch5");
         flagTo(ctx.yellowFlagColl, ctx.yellowFlagSensor, -1000, -796);
@@ -176,26 +175,24 @@ void wheelSwitch(RaceContext& ctx) {
 }
 
 void superSecretSwitch(RaceContext& ctx, engine::DisplayObject* touched) {
-    Globals& g = globals();
     setObjType(*touched, "superSecretSwitchOn");
     switchOn(ctx.kind<Switches>()->superSecretSwitchSprite.get());
     secretSound(ctx);
-    g.superSecretSwitchActivated = true;
+    ctx.superSecretSwitchActivated = true;
     moveAway(ctx, namedObject(ctx, "doorLock4"), -9000, -6568, 90);
     notice("The way forward is unlocked");
 }
 
 void superDuperSecretSwitch(RaceContext& ctx, engine::DisplayObject* touched) {
-    Globals& g = globals();
     setObjType(*touched, "superDuperSecretSwitchOn");
     switchOn(ctx.kind<Switches>()->superDuperSecretSwitchSprite.get());
-    if (g.superDuperSecretSwitchActivated) return;
-    g.superDuperSecretSwitchActivated = true;
+    if (ctx.superDuperSecretSwitchActivated) return;
+    ctx.superDuperSecretSwitchActivated = true;
     secretSound(ctx);
     moveAway(ctx, ctx.kind<Furniture>()->hiddenPathWall, -9000, -6568, 90);
     notice("A hidden Path is open");
     // Entry 7 takes entry 5's place on the hidden path; entry 5 goes out of play.
-    auto& in = ctx.levelLoad->portalsIn;
+    auto& in = ctx.kind<Portals>()->inPoints;
     if (in.size() < 7) return;
     in[6].x = in[4].x;
     in[6].y = in[4].y;
@@ -204,11 +201,10 @@ void superDuperSecretSwitch(RaceContext& ctx, engine::DisplayObject* touched) {
 }
 
 void gravitySwitch(RaceContext& ctx) {
-    Globals& g = globals();
-    if (!g.gravitySwitchOn) return;
+    if (!ctx.gravitySwitchOn) return;
     switchOn(ctx.kind<Switches>()->gravitySwitchSprite.get(), "gravityOff");
     playOn(ctx.sounds.gravityUpSound, 3);
-    g.gravitySwitchOn = false;
+    ctx.gravitySwitchOn = false;
     if (ctx.gravityMode != "norm") return;
     playOn(ctx.sounds.gravSensorIn, 26);
     ctx.gravityMode = "zeroGravity";
@@ -221,7 +217,6 @@ void gravitySwitch(RaceContext& ctx) {
 
 // Lap 1's checkpoint items of levels 9 and 18 (the lap rules count the checkpoints themselves).
 void bossItems(RaceContext& ctx, const std::string& type) {
-    Globals& g = globals();
     Furniture& o = *ctx.kind<Furniture>();
     const bool nine = ctx.level == 9;
     if (type == "checkPoint1Box") {
@@ -232,10 +227,10 @@ void bossItems(RaceContext& ctx, const std::string& type) {
             } else {
                 moveAway(ctx, namedObject(ctx, "doorLock1"), 9000, 9000);
             }
-            g.redWheelCollected = true;
+            ctx.redWheelCollected = true;
             return;
         }
-        if (g.redWheelCollected) return;
+        if (ctx.redWheelCollected) return;
         const ImagePtr& on = nine ? ctx.backWheel2 : ctx.backWheel3;
         const ImagePtr& onF = nine ? ctx.frontWheel2 : ctx.frontWheel3;
         fade(ctx, on, 1, 1000);
@@ -252,26 +247,26 @@ void bossItems(RaceContext& ctx, const std::string& type) {
         }
         ctx.sounds.itemCollectChannel = playOn(ctx.sounds.itemCollectSound, 23);
         if (ctx.redWheel) ctx.redWheel->removeSelf();
-        g.redWheelCollected = true;
+        ctx.redWheelCollected = true;
         notice(nine ? "Red Wheel acquired... Defense Up" : "Chain Wheel acquired... The way forward is open");
         if (o.miniMapCompass2) o.miniMapCompass2->alpha = 0;
-        if (!nine && g.superSecretSwitchActivated)
+        if (!nine && ctx.superSecretSwitchActivated)
             moveAway(ctx, namedObject(ctx, "doorLock2"), -9000, -6568, 90);
         return;
     }
     // checkpoint 2: the gauntlets, never before the wheel
-    if (g.checkPoint1Count <= 0) return;
+    if (ctx.checkPoint1Count <= 0) return;
     if (!ctx.bossMode) {
         if (nine) moveAway(ctx, namedObject(ctx, "portalLock1"), -5970, -7000, {}, 0);
-        g.silverArrowCollected = true;
+        ctx.silverArrowCollected = true;
         return;
     }
-    if (g.silverArrowCollected) return;
+    if (ctx.silverArrowCollected) return;
     fade(ctx, ctx.silverArrow2, 1, 500);
     if (nine) moveAway(ctx, namedObject(ctx, "portalLock1"), -5970, -7000, {}, 0);
     playOn(ctx.sounds.silverArrowSound, 24);
     if (ctx.silverArrow) ctx.silverArrow->removeSelf();
-    g.silverArrowCollected = true;
+    ctx.silverArrowCollected = true;
     if (o.miniMapCompass3) o.miniMapCompass3->alpha = 0;
     notice(nine ? "Silver Gauntlets acquired... The way forward is open" : "Gold Gauntlets acquired");
 }
@@ -280,7 +275,7 @@ void bossItems(RaceContext& ctx, const std::string& type) {
 
 void secretSound(RaceContext& ctx) {
     engine::audio::stop(13);
-    globals().secretSoundChannel = playOn(ctx.sounds.secretSound, 13);
+    ctx.secretSoundChannel = playOn(ctx.sounds.secretSound, 13);
 }
 
 void switchOn(engine::DisplayObject* o, const char* sequence) {
@@ -339,7 +334,7 @@ bool switchRules(RaceContext& ctx, ContactPart part, const engine::physics::Coll
             superDuperSecretSwitch(ctx, e.other);
         return true;
     }
-    if (body && began && g.lapCount == 1 && isBossLevel(level) &&
+    if (body && began && ctx.lapCount == 1 && isBossLevel(level) &&
         (type == "checkPoint1Box" || type == "checkPoint2Box")) {
         bossItems(ctx, type);
         return false;  // the lap rules count the checkpoint
@@ -350,16 +345,15 @@ bool switchRules(RaceContext& ctx, ContactPart part, const engine::physics::Coll
 void lapEndReset(RaceContext& ctx, int lap) {
     // The levels whose switch stays spent for the race (level 13's chain only for lap 1).
     static const std::vector<int> keep1 = {1, 7, 11, 13, 14, 15, 16, 17}, keep2 = {1, 7, 11, 14, 15, 16, 17};
-    Globals& g = globals();
     Switches& o = *ctx.kind<Switches>();
-    auto sw = g.secretSwitch.lock();
+    auto sw = ctx.secretSwitch.lock();
     const auto& keep = lap == 1 ? keep1 : keep2;
     if (!sw || lap > 2 || std::find(keep.begin(), keep.end(), ctx.level) != keep.end()) return;
     switchOn(sw.get(), "switchOff");
     setObjType(*sw, "secretSwitchOff");
     if (ctx.level == 2 && lap == 1) {
-        g.timerComplete = g.timerMade = false;
-        if (auto line = g.timerGateLine.lock()) line->setStrokeColor(0, 1, 0, 1);
+        ctx.timerComplete = ctx.timerMade = false;
+        if (auto line = ctx.timerGateLine.lock()) line->setStrokeColor(0, 1, 0, 1);
         fade(ctx, sw, 0, 10);
     }
     auto home = [&](const ImagePtr& block, const LockBlock* r) {

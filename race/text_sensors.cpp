@@ -10,17 +10,16 @@ namespace qv::race {
 
 namespace {
 
-bool* lineFlag(int n) {
-    Globals& g = globals();
+bool* lineFlag(RaceContext& ctx, int n) {
     switch (n) {
         case 1:
-            return &g.textSensor1Hit;
+            return &ctx.textSensor1Hit;
         case 2:
-            return &g.textSensor2Hit;
+            return &ctx.textSensor2Hit;
         case 3:
-            return &g.textSensor3Hit;
+            return &ctx.textSensor3Hit;
         case 4:
-            return &g.textSensor4Hit;
+            return &ctx.textSensor4Hit;
         default:
             return nullptr;
     }
@@ -70,7 +69,7 @@ void typeLine(RaceContext& ctx, int n) {
         ctx.timer(50.0 * i, [c, ch, x, y, i, n, count] {
             if (currentRace() != c) return;
             typeLetter(*c, ch, x, y, i, n);
-            bool* flag = lineFlag(n);
+            bool* flag = lineFlag(*c, n);
             if (flag && typingSound(i, count, *flag) && c->sounds.typeSound) {
                 engine::audio::PlayDef d;
                 d.channel = 25;
@@ -100,7 +99,7 @@ void typeClosingLine(RaceContext& ctx) {
                 if (i <= sounded && c->sounds.typeSound) {
                     engine::audio::PlayDef d;
                     d.channel = 25;
-                    globals().typingChannel = engine::audio::play(c->sounds.typeSound, d);
+                    c->typingChannel = engine::audio::play(c->sounds.typeSound, d);
                 }
             });
     };
@@ -115,7 +114,6 @@ void installTextSensors() {
         // After the boss set-up and its enemies, before the ghost car.
         c.hooks.levelObjects.push_back([](RaceContext& r) { buildObjectKinds(r, BuildStage::Story); });
         // The car body's contacts type the lines (sensor_rules.cpp).
-        c.hooks.destroy.push_back([](RaceContext&) { globals().typingChannel = 0; });
     });
 }
 

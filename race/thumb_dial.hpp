@@ -5,11 +5,11 @@
 
 #include <memory>
 
-#include "app/state/race_scratch.hpp"
 #include "engine/display/display.hpp"
 #include "engine/display/shapes.hpp"
 #include "engine/physics/body.hpp"
 #include "engine/time/timer.hpp"
+#include "race/race_state.hpp"
 
 namespace qv::race {
 

@@ -51,9 +51,8 @@ void spinBackground(RaceContext& ctx) {
 // paused) it waits and looks again a moment later, then walks on.
 void golemWalk(RaceContext& ctx, const SpritePtr& golem) {
     if (golem->isRemoved()) return;
-    Globals& g = globals();
     RaceContext* c = &ctx;
-    if (g.gameIsActive != RaceActivity::Running || g.isPaused) {
+    if (c->gameIsActive != RaceActivity::Running || c->isPaused) {
         ctx.timer(500, [c, golem] { golemWalk(*c, golem); });
         return;
     }
@@ -204,8 +203,8 @@ void loadSounds(RaceContext& ctx) {
 ViewPose zoomOutPose(const RaceContext& ctx) {
     const Globals& g = globals();
     const double W = ctx.W, H = ctx.H;
-    if (g.currentMirror) return {0.8515625 * W, 0.152778 * H, -0.7, 0.7, 1000};
-    if (g.currentInvert) return {0.15625 * W, 0.847222 * H, 0.7, -0.7, 1000};
+    if (ctx.currentMirror) return {0.8515625 * W, 0.152778 * H, -0.7, 0.7, 1000};
+    if (ctx.currentInvert) return {0.15625 * W, 0.847222 * H, 0.7, -0.7, 1000};
     if (g.rotationLevel) return {std::nullopt, std::nullopt, 0.7, 0.7, 1000};
     if (ctx.level == 18 && ctx.bossMode) return {0.25 * W, 0.25 * H, 0.5, 0.5, 1000};
     return {0.140625 * W, 0.152778 * H, 0.7, 0.7, 1000};
@@ -214,8 +213,8 @@ ViewPose zoomOutPose(const RaceContext& ctx) {
 std::optional<ViewPose> zoomInPose(const RaceContext& ctx) {
     if (isBossLevel(ctx.level)) return std::nullopt;
     const Globals& g = globals();
-    if (g.currentMirror) return ViewPose{ctx.W, 0.0, -1, 1, 1000};
-    if (g.currentInvert) return ViewPose{0.0, ctx.H, 1, -1, 1500};
+    if (ctx.currentMirror) return ViewPose{ctx.W, 0.0, -1, 1, 1000};
+    if (ctx.currentInvert) return ViewPose{0.0, ctx.H, 1, -1, 1500};
     if (g.rotationLevel) return ViewPose{std::nullopt, std::nullopt, 1, 1, 1000};
     return ViewPose{0.0, 0.0, 1, 1, 1000};
 }
@@ -255,10 +254,6 @@ void buildScenery(RaceContext& ctx) {
     if (auto it = mg2.find(n); it != mg2.end()) scale(*ctx.midground2Group, it->second, it->second);
     if (n == 16) scale(*ctx.midground2Group, 0.7, 0.9);
     if (auto it = mg3.find(n); it != mg3.end()) scale(*ctx.midground3Group, it->second, it->second);
-    if (n == 16 && !ctx.levelLoad->portalsOut.empty()) {
-        ctx.levelLoad->portalsOut[0].x = 1990;
-        ctx.levelLoad->portalsOut[0].y = 588;
-    }
     if (n == 5) spinBackground(ctx);
     if (n == 6) buildGolem(ctx);
 }

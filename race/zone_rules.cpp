@@ -53,8 +53,7 @@ void mirrorRefresh(RaceContext& ctx, int cycle) {
         ZoneState* z = zone(*c);
         if (!z || z->mirrorCycle != cycle) return;
         GroupPtr copy = mirrorCopy(*c, back, front);
-        const Globals& g = globals();
-        if (g.mirrorImageExists && !g.inPortal)
+        if (c->mirrorImageExists && !c->inPortal)
             c->timer(200, [c, cycle] {
                 if (currentRace() == c) mirrorRefresh(*c, cycle);
             });
@@ -73,25 +72,28 @@ void mirrorRefresh(RaceContext& ctx, int cycle) {
     ctx.tween(current, d);
 }
 
+}  // namespace
+
 void mirrorZone(RaceContext& ctx, bool began) {
-    Globals& g = globals();
     ZoneState* z = zone(ctx);
     if (!z) return;
     for (const GroupPtr& p : {ctx.bodyGroup, ctx.backWheel, ctx.frontWheel})
         if (p) p->alpha = began ? 0 : 1;
     if (!began) {
-        g.mirrorImageExists = false;
+        ctx.mirrorImageExists = false;
         fadeAndRemove(ctx, ctx.kind<Bridges>()->mirrorImageGroup);
         return;
     }
-    if (g.mirrorImageExists) return;
-    g.mirrorImageExists = true;
+    if (ctx.mirrorImageExists) return;
+    ctx.mirrorImageExists = true;
     mirrorCopy(ctx, ctx.backWheel ? ctx.backWheel->rotation : 0,
                ctx.frontWheel ? ctx.frontWheel->rotation : 0);
     const int cycle = ++z->mirrorCycle;
     RaceContext* c = &ctx;
     ctx.timer(1, [c, cycle] { mirrorRefresh(*c, cycle); });
 }
+
+namespace {
 
 void applyMoves(RaceContext& ctx, const std::vector<PathMove>& moves) {
     for (std::size_t i = 0; i < moves.size(); ++i) {
@@ -110,43 +112,39 @@ void applyMoves(RaceContext& ctx, const std::vector<PathMove>& moves) {
 }
 
 void loopSensor(RaceContext& ctx, const std::string& type) {
-    Globals& g = globals();
     if (type == "loopSensor1Box") {
-        g.loopSensor1Count = 1;
+        ctx.loopSensor1Count = 1;
     } else if (type == "loopSensor2Box") {
-        if (g.loopSensor1Count == 1) g.loopSensor2Count = 1;
+        if (ctx.loopSensor1Count == 1) ctx.loopSensor2Count = 1;
     } else if (type == "loopSensor3Box") {
-        if (g.loopSensor2Count == 1) g.loopSensor3Count = 1;
-    } else if (type == "loopSensorCloseBox" && g.loopSensor1Count == 1 && g.loopSensor2Count == 1 &&
-               g.loopSensor3Count == 1) {
+        if (ctx.loopSensor2Count == 1) ctx.loopSensor3Count = 1;
+    } else if (type == "loopSensorCloseBox" && ctx.loopSensor1Count == 1 && ctx.loopSensor2Count == 1 &&
+               ctx.loopSensor3Count == 1) {
         applyMoves(ctx, ctx.levelLoad->transitionBackTable);
-        g.loopSensor1Count = g.loopSensor2Count = g.loopSensor3Count = 0;
+        ctx.loopSensor1Count = ctx.loopSensor2Count = ctx.loopSensor3Count = 0;
     }
 }
 
 }  // namespace
 
 void loopForward(RaceContext& ctx) {
-    const Globals& g = globals();
-    if (g.loopSensor1Count == 1 && g.loopSensor2Count == 1 && g.loopSensor3Count == 1)
+    if (ctx.loopSensor1Count == 1 && ctx.loopSensor2Count == 1 && ctx.loopSensor3Count == 1)
         applyMoves(ctx, ctx.levelLoad->transitionToTable);
 }
 
 bool levelRules(RaceContext& ctx, ContactPart part, const engine::physics::CollisionEvent& e) {
     if (!ctx.levelLoad) return false;
+    // Each kind answers its own objects (the switches, the mirror zone, the portals); their tags do not
+    // overlap, so the order of the kinds decides nothing.
     for (const auto& k : ctx.objectKinds)
         if (k->contact(ctx, part, e)) return true;
+    // The loop sensors are the terrain's, not a kind's.
     const std::string& type = objType(e.other);
-    const bool body = part == ContactPart::Body;
-    if (type == "mirrorReflect") {
-        if (body) mirrorZone(ctx, e.phase == Phase::Began);
-        return true;
-    }
     if (type.rfind("loopSensor", 0) == 0) {
-        if (body) loopSensor(ctx, type);
+        if (part == ContactPart::Body) loopSensor(ctx, type);
         return true;
     }
-    return switchRules(ctx, part, e);
+    return false;
 }
 
 void installLevelRules(RaceContext& ctx) {

@@ -13,8 +13,8 @@ namespace qv::select {
 // The choice is earned (`gotAllFirst` and `choiceChecked`) and the level is not 9 or 18.
 bool theChoiceApplies(const Globals& g);
 
-// The gravity a pick sets ("norm" or "zero") and what it writes: the layout's `gravityType` of
-// `currentLevel` and `playingOpp` (true when the pick is against the level's own gravity).
+// The gravity a pick sets ("norm" or "zero") and what it writes: the gravity chosen for `currentLevel`
+// (`LevelLibrary::chooseGravity`) and `playingOpp` (true when the pick is against the level's own gravity).
 void applyTheChoice(Globals& g, const std::string& gravity);
 
 // Shows the popup on top of `parent`. `busy` is the scene's tap guard (it must outlive the popup): a pick

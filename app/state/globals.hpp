@@ -1,6 +1,7 @@
 // The shared state table `globals`: one object for the whole process that scenes hand state through.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,7 +11,6 @@
 #include "app/state/handles.hpp"
 #include "app/state/json_fields.hpp"
 #include "app/state/progress.hpp"
-#include "app/state/race_scratch.hpp"
 
 namespace qv {
 
@@ -142,6 +142,7 @@ struct RaceResultFields {
     Json ghostTable2 = Json::array();
     std::optional<double> holo1Time, holo2Time, holo3Time;
     bool bossBattleLost = false, bossBattleFirst = false;
+    bool bossBattleWon = false;  // the battle was won (the rivals tool's verdict reads it)
     int carColor = 0, carWheel = 0, carDecal = 0;
     double preConvertedTime = 0;
 };
@@ -193,9 +194,20 @@ struct MenuSessionFields {
     bool musicMenuOpen = false;
     bool tempQuorBall = false, tempMusic = false;
     SoundRef secretSound;
+    Channel secretSoundChannel = 0;
     bool filesUnzipped = false, filesUnzipped2 = false;
     bool filesUnzipFailed = false;  // the rival archive cannot be unpacked: launches stop waiting for it
     bool gotNumberOffline = false;
+};
+
+// The sounds a finished race hands to the results scene, which plays and disposes of them, and the
+// results scene's own sounds and button bar.
+struct ResultsHandOver {
+    SoundRef raceFinishedSound, raceFinishedSoundLoss, silverArrowSound, bossDefeatedSound;
+    Channel raceFinishedChannel = 0, bossDefeatedChannel = 0;
+    SoundRef appearSound, slamSound;
+    Channel appearChannel = 0, slamChannel = 0;
+    std::function<void()> activateButtons;
 };
 
 struct CatalogueTables {
@@ -216,7 +228,7 @@ struct Globals : AccountFields,
                  TutorialFields,
                  SocialLists,
                  MenuSessionFields,
-                 RaceScratch,
+                 ResultsHandOver,
                  CatalogueTables {
     // The visible defaults and the defaults block, without catalogue tables (the menu sets those).
     Globals();

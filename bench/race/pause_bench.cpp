@@ -19,7 +19,7 @@ std::unique_ptr<engine::testing::Harness> running(int level) {
     auto h = qv::race::newRaceHarness();
     qv::launch::applyRaceSetup({.level = level, .seed = 1}, qv::globals());
     engine::composer::gotoScene("game");
-    for (int i = 0; i < 2000 && qv::globals().gameIsActive != qv::RaceActivity::Running; ++i) h->frames(1);
+    for (int i = 0; i < 2000 && qv::race::currentActivity() != qv::RaceActivity::Running; ++i) h->frames(1);
     h->frames(60);
     return h;
 }

@@ -95,7 +95,9 @@ bool buildRunningRace(engine::testing::Harness& h, int level) {
     qv::launch::applyRaceSetup({.level = level, .seed = 1}, qv::globals());
     engine::composer::gotoScene("game");
     h.advance(15000);  // the car built, the pit filled and settled
-    qv::globals().gameIsActive = qv::RaceActivity::Running;
+    auto* r = qv::race::currentRace();
+    if (!r) return false;
+    r->gameIsActive = qv::RaceActivity::Running;
     h.frames(1);
     return qv::race::currentRace() && qv::race::currentRace()->carReady;
 }
@@ -174,10 +176,11 @@ bool startFight(engine::testing::Harness& h, bool rope = true) {
     if (!b) return false;
     auto& g = qv::globals();
     g.coinsCollected = 1000000;
-    g.gameIsActive = qv::RaceActivity::Running;
-    g.bossFightStarted = true;
+    qv::race::RaceContext* r = b->ctx;
+    r->gameIsActive = qv::RaceActivity::Running;
+    r->bossFightStarted = true;
     b->cyclePig();
-    g.startEnemies();
+    r->startEnemies();
     h.frames(2);
     if (rope && !qv::race::makeRope(*b, b->goldBall, 0)) return false;
     for (int i = 0; i < 400 && b->fireBalls.size() < 3; ++i) h.frames(1);

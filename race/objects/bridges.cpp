@@ -2,6 +2,7 @@
 
 #include "app/shell/shell_state.hpp"
 #include "engine/core/log.hpp"
+#include "race/level_rules.hpp"
 #include "race/objects/object_parts.hpp"
 #include "race/world.hpp"
 
@@ -27,12 +28,11 @@ void turn(RaceContext& ctx, const ObjPtr& o, double degrees, double ms) {
 }  // namespace
 
 void Bridges::buildIceBridges(RaceContext& ctx) {
-    Globals& g = globals();
     Bridges& o = *this;
-    g.bridgeTable.clear();
-    g.bridgeTable2.clear();
+    ctx.bridgeTable.clear();
+    ctx.bridgeTable2.clear();
     if (ctx.level != 6) return;
-    g.bridgeDestroyed = false;
+    ctx.bridgeDestroyed = false;
     auto row = [&](double y, std::vector<ObjPtr>& list, ObjectList& shared) {
         for (int i = 1; i <= 12; ++i) {
             auto b = engine::display::newImageRect(ctx.levelObjectsFront.get(), "levels/level6/iceBlock.png",
@@ -46,17 +46,16 @@ void Bridges::buildIceBridges(RaceContext& ctx) {
             shared.push_back(b);
         }
     };
-    row(3283, o.bridgeTable, g.bridgeTable);
+    row(3283, o.bridgeTable, ctx.bridgeTable);
     o.bridgeSensor = sensorRect(*ctx.levelObjectsBack, -425, 3208, 100, 200, "bridgeSensor");
-    row(3063, o.bridgeTable2, g.bridgeTable2);
+    row(3063, o.bridgeTable2, ctx.bridgeTable2);
 }
 
 void Bridges::buildRopeBridges(RaceContext& ctx) {
-    Globals& g = globals();
     Bridges& o = *this;
     auto& world = phys::World::current();
-    g.bridgePost.reset();
-    g.bridgePost2.reset();
+    ctx.bridgePost.reset();
+    ctx.bridgePost2.reset();
     int k = 0;
     for (const Bridge& b : ctx.levelLoad->bridges) {
         ++k;
@@ -79,9 +78,9 @@ void Bridges::buildRopeBridges(RaceContext& ctx) {
                 o.bridgePosts.push_back(post);
                 if (released && i == b.count) {
                     if (k == 1)
-                        o.bridgePost = post, g.bridgePost = post;
+                        o.bridgePost = post, ctx.bridgePost = post;
                     else
-                        o.bridgePost2 = post, g.bridgePost2 = post;
+                        o.bridgePost2 = post, ctx.bridgePost2 = post;
                 }
             }
             auto plank = engine::display::newImageRect(ctx.levelObjectsFront.get(),
@@ -98,9 +97,9 @@ void Bridges::buildRopeBridges(RaceContext& ctx) {
                 else
                     o.bridgeRelease4 = plank;
             }
-            if (auto p = g.bridgePost.lock())
+            if (auto p = ctx.bridgePost.lock())
                 p->toFront();
-            else if (auto p2 = g.bridgePost2.lock())
+            else if (auto p2 = ctx.bridgePost2.lock())
                 p2->toFront();
             if (end) {
                 world.addBody(*plank, phys::BodyType::Static,
@@ -253,6 +252,12 @@ void Bridges::build(RaceContext& ctx) {
 void Bridges::frame(RaceContext& ctx, double k) {
     if (ctx.level == 10) return;
     for (const ObjPtr& b : spinBlock) b->rotation += k;
+}
+
+bool Bridges::contact(RaceContext& ctx, ContactPart part, const engine::physics::CollisionEvent& e) {
+    if (objType(e.other) != "mirrorReflect") return false;
+    if (part == ContactPart::Body) mirrorZone(ctx, e.phase == engine::physics::CollisionPhase::Began);
+    return true;
 }
 
 }  // namespace qv::race

@@ -15,6 +15,8 @@ class Bridges : public LevelObject {
     void build(RaceContext& ctx) override;
     // The spin blocks turn (level 10's turn by their own tweens).
     void frame(RaceContext& ctx, double step) override;
+    // The car body in and out of the mirror zone.
+    bool contact(RaceContext& ctx, ContactPart part, const engine::physics::CollisionEvent& e) override;
 
     // A copy of the player's car at (x, y), the body turned by `rotation`, the wheels by theirs; it
     // replaces `mirrorImageGroup` and is stacked just below the car.

@@ -20,15 +20,15 @@ double canonArrowAlpha(double t, double in, double hold) {
     return in > 0 ? std::min(1.0, (t - 500) / in) : 1;
 }
 
-CanonState canonState(int level, int i, const Globals& g) {
+CanonState canonState(int level, int i, const RaceState& s) {
     auto on = [](bool b) { return b ? CanonState::Blink : CanonState::Grey; };
     if (level == 6) {
         if (i == 2) return CanonState::Blink;
-        if (i == 1) return on(g.level6ActivateCanon1);
-        if (i == 3) return on(g.level6ActivateCanon3);
+        if (i == 1) return on(s.level6ActivateCanon1);
+        if (i == 3) return on(s.level6ActivateCanon3);
         return CanonState::Off;
     }
-    if (level == 12) return on(i <= 3 ? g.group1Active : g.group2Active);
+    if (level == 12) return on(i <= 3 ? s.group1Active : s.group2Active);
     return CanonState::Blink;
 }
 
@@ -39,7 +39,7 @@ void Cannons::startBlinkClock(RaceContext& ctx) {
     const int build = build_;
     auto frames = std::make_shared<long>(0);
     listener_ = ctx.addFrameListener([this, c, build, frames](const engine::FrameEvent&) {
-        if (build_ != build || globals().isPaused) return;
+        if (build_ != build || c->isPaused) return;
         const double t = static_cast<double>(++*frames) * 1000.0 / 60.0;
         const auto& list = c->levelLoad->boostCanonTable;
         for (std::size_t i = 0; i < canonArrows.size() && i < list.size(); ++i) {
@@ -54,7 +54,6 @@ void Cannons::startBlinkClock(RaceContext& ctx) {
 }
 
 void Cannons::redraw(RaceContext& ctx) {
-    Globals& g = globals();
     const auto& list = ctx.levelLoad->boostCanonTable;
     if (list.empty()) return;
     // A redraw replaces the previous arrows (their tweens end with them) and stops their chains.
@@ -65,7 +64,7 @@ void Cannons::redraw(RaceContext& ctx) {
     canonArrows.assign(list.size(), {});
     canonStates.assign(list.size(), CanonState::Off);
     ++build_;
-    const bool first = g.boostCanonFirstTime;
+    const bool first = ctx.boostCanonFirstTime;
     for (std::size_t i = 0; i < list.size(); ++i) {
         const BoostCanon& r = list[i];
         // The zones of the first build keep their bodies; later builds only redraw the arrows.
@@ -88,18 +87,18 @@ void Cannons::redraw(RaceContext& ctx) {
             return a;
         };
         canonArrows[i] = {arrow(0), arrow(-20), arrow(20)};
-        const CanonState state = canonState(ctx.level, static_cast<int>(i) + 1, g);
+        const CanonState state = canonState(ctx.level, static_cast<int>(i) + 1, ctx);
         canonStates[i] = state;
         if (state == CanonState::Grey)
             for (auto& a : canonArrows[i]) engine::fx::setFilter(*a, engine::fx::Filter::greyscale());
     }
     startBlinkClock(ctx);
-    if (first) g.boostCanonFirstTime = false;
+    if (first) ctx.boostCanonFirstTime = false;
 }
 
 void Cannons::build(RaceContext& ctx) {
     RaceContext* c = &ctx;
-    globals().displayBoosterCanon = [this, c] { redraw(*c); };
+    c->displayBoosterCanon = [this, c] { redraw(*c); };
     redraw(ctx);
     // The activation sensors of the grey cannons: invisible 60 x 100 static sensors, level 6's two
     // upright, level 12's second turned -45 degrees. Their contact rule (pickups) switches the cannons on.

@@ -14,7 +14,7 @@ enum class CanonState { Off, Blink, Grey };
 
 class Cannons : public LevelObject {
   public:
-    // Draws the cannons (`globals().displayBoosterCanon` redraws them) and the activation sensors.
+    // Draws the cannons (`ctx.displayBoosterCanon` redraws them) and the activation sensors.
     void build(RaceContext& ctx) override;
     // A redraw: the previous arrows go, each cannon takes its state afresh and the blink restarts.
     void redraw(RaceContext& ctx);
@@ -33,7 +33,7 @@ class Cannons : public LevelObject {
 };
 
 // The state of cannon i (from 1) on a level.
-CanonState canonState(int level, int i, const Globals& g);
+CanonState canonState(int level, int i, const RaceState& s);
 // A blinking arrow's alpha `t` ms into the blink, with its fade-in and hold times.
 double canonArrowAlpha(double t, double in, double hold);
 

@@ -61,7 +61,7 @@ void Furniture::buildSpinnersAndPlatforms(RaceContext& ctx) {
 void Furniture::moveRandomly(RaceContext& ctx) {
     Furniture& o = *this;
     RaceContext* c = &ctx;
-    if (globals().partBubbles) {
+    if (c->partBubbles) {
         int k = 0;
         for (const ObjPtr& b : o.bubbleList) {
             if (++k > 8) break;
@@ -103,13 +103,13 @@ void Furniture::buildBubbles(RaceContext& ctx) {
     }
 }
 
-void Furniture::updateClock() {
+void Furniture::updateClock(const RaceContext& ctx) {
     Furniture& o = *this;
     // The time of day comes through the engine's clock, which tests set; the race reads no other.
     const auto t = static_cast<std::time_t>(engine::Engine::current().clock().osTime());
     std::tm local{};
     localtime_r(&t, &local);
-    const auto a = clockAngles(local.tm_hour, local.tm_min, local.tm_sec, globals().nineOClock);
+    const auto a = clockAngles(local.tm_hour, local.tm_min, local.tm_sec, ctx.nineOClock);
     o.hourHand->rotation = a[0];
     o.minuteHand->rotation = a[1];
     o.secondHand->rotation = a[2];
@@ -138,13 +138,13 @@ void Furniture::buildClock(RaceContext& ctx) {
     o.hourHand->name = "hourHand";
     o.minuteHand->name = "minuteHand";
     o.secondHand->name = "secondHand";
-    updateClock();
+    updateClock(ctx);
     auto h = ctx.gameScene ? ctx.gameScene->performWithDelay(
-                                 1000, [this](const engine::TimerEvent&) { updateClock(); }, 0)
+                                 1000, [this, c = &ctx](const engine::TimerEvent&) { updateClock(*c); }, 0)
                            : engine::timer::performWithDelay(
-                                 1000, [this](const engine::TimerEvent&) { updateClock(); }, 0);
-    globals().gameTimers.push_back(h);
-    if (auto sw = globals().secretSwitch.lock()) ctx.levelObjectsFront->insert(sw);
+                                 1000, [this, c = &ctx](const engine::TimerEvent&) { updateClock(*c); }, 0);
+    ctx.gameTimers.push_back(h);
+    if (auto sw = ctx.secretSwitch.lock()) ctx.levelObjectsFront->insert(sw);
 }
 
 void Furniture::buildFlames(RaceContext& ctx) {
@@ -243,14 +243,13 @@ void Furniture::buildBossLevelFurniture(RaceContext& ctx) {
 // The ambient creature-sound loop: a sound every 3-6 s while the race runs. A sound due while the race is
 // paused waits for it; only one loop runs, however often the sensors are touched.
 void Furniture::pigSoundStep(RaceContext& ctx) {
-    Globals& g = globals();
     Furniture& o = *this;
     RaceContext* c = &ctx;
-    if (g.gameIsActive == RaceActivity::Over) {
+    if (c->gameIsActive == RaceActivity::Over) {
         o.pigLoopRunning = false;
         return;
     }
-    if (g.isPaused) {
+    if (c->isPaused) {
         ctx.timer(250, [this, c] { pigSoundStep(*c); });
         return;
     }
@@ -263,7 +262,7 @@ void Furniture::pigSoundStep(RaceContext& ctx) {
 void Furniture::buildSoundSensors(RaceContext& ctx) {
     Globals& g = globals();
     Furniture& o = *this;
-    g.playPigSound = nullptr;
+    ctx.playPigSound = nullptr;
     if (!isBossLevel(ctx.level)) return;
     if (ctx.level == 9) {
         o.soundSensor = sensorRect(*ctx.levelObjectsBack, -3790, -2020, 500, 50, "soundSensor");
@@ -275,7 +274,7 @@ void Furniture::buildSoundSensors(RaceContext& ctx) {
     }
     engine::audio::setVolume(24, volumeOf(g.collectTable.FXVolume));
     RaceContext* c = &ctx;
-    g.playPigSound = [this, c] {
+    c->playPigSound = [this, c] {
         if (soundSensor) soundSensor->removeSelf(), soundSensor.reset();
         if (pigLoopRunning) return;
         pigLoopRunning = true;
@@ -323,7 +322,7 @@ void Furniture::build(RaceContext& ctx) {
         if (const Switches* o = c->kind<Switches>())
             for (const ImagePtr& b : {o->lockBlock, o->lockBlock2})
                 if (b) c->levelObjectsBack->insert(b);
-        if (auto sw = globals().secretSwitch.lock()) c->levelObjectsBack->insert(sw);
+        if (auto sw = c->secretSwitch.lock()) c->levelObjectsBack->insert(sw);
     });
 }
 

@@ -17,7 +17,7 @@ class Furniture : public LevelObject {
     void clockStarted(RaceContext&) override { platformUp_ = true; }
 
     // The clock hands to the engine clock's time of day (or nine, once stopped).
-    void updateClock();
+    void updateClock(const RaceContext& ctx);
     // The bubbles' parting poll (the switch that parts them asks it at once).
     void moveRandomly(RaceContext& ctx);
 

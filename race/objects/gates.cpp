@@ -26,7 +26,7 @@ void Gates::build(RaceContext& ctx) {
             line->strokeWidth = 5;
             line->name = "timerGateLine";
             o.timerGateLine = line;
-            g.timerGateLine = line;
+            ctx.timerGateLine = line;
         }
     }
 

@@ -57,19 +57,26 @@ void Portals::build(RaceContext& ctx) {
     Globals& g = globals();
     Portals& o = *this;
     const LevelLoad& L = *ctx.levelLoad;
+    o.inPoints = L.portalsIn;
+    o.outPoints = L.portalsOut;
+    // The race's own starting places: level 18's entry 7 waits out of play for the hidden path, level 13's
+    // entry 1 for its switch chain, and level 16's exit 1 stands by the start.
+    if (ctx.level == 18 && o.inPoints.size() >= 7) o.inPoints[6].x = -3445, o.inPoints[6].y = -9000;
+    if (ctx.level == 13 && !o.inPoints.empty()) o.inPoints[0].x = 5505, o.inPoints[0].y = -3025;
+    if (ctx.level == 16 && !o.outPoints.empty()) o.outPoints[0].x = 1990, o.outPoints[0].y = 588;
     // portals: entries and exits pair by list position; on level 1 in the tutorial only
-    g.portalsIn.clear();
-    g.portalsOut.clear();
+    ctx.portalsIn.clear();
+    ctx.portalsOut.clear();
     if (ctx.level == 1 && !g.tutorialOn) return;
     int k = 0;
-    for (const auto& r : L.portalsIn) {
+    for (const auto& r : o.inPoints) {
         o.portalsIn.push_back(portal(ctx, r, ++k, true));
-        g.portalsIn.push_back(o.portalsIn.back());
+        ctx.portalsIn.push_back(o.portalsIn.back());
     }
     k = 0;
-    for (const auto& r : L.portalsOut) {
+    for (const auto& r : o.outPoints) {
         o.portalsOut.push_back(portal(ctx, r, ++k, false));
-        g.portalsOut.push_back(o.portalsOut.back());
+        ctx.portalsOut.push_back(o.portalsOut.back());
     }
 }
 

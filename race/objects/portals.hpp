@@ -19,6 +19,9 @@ class Portals : public LevelObject {
     SpritePtr exit(int n) const { return at(portalsOut, n); }
 
     std::vector<SpritePtr> portalsIn, portalsOut;  // per record (none on level 1 outside the tutorial)
+    // Where each entry and exit stands in this race: the layout's records with the race's own places
+    // (levels 13, 16 and 18), moved by the switches that move a portal. The layout itself is never written.
+    std::vector<PortalRecord> inPoints, outPoints;
 
   private:
     static SpritePtr at(const std::vector<SpritePtr>& list, int n) {

@@ -1,6 +1,7 @@
 #include "race/objects/switches.hpp"
 
 #include "levels/level_facts.hpp"
+#include "race/level_rules.hpp"
 #include "race/objects/object_parts.hpp"
 #include "race/world.hpp"
 
@@ -92,7 +93,7 @@ void Switches::buildSwitches(RaceContext& ctx) {
             switchSprite(ctx, r, r.alpha.value_or(1), secretSwitchTag(level, k), "secretSwitch", "switchOff");
         if (level == 10) ctx.levelObjectsFront->insert(s);
         o.secretSwitches.push_back(s);
-        g.secretSwitch = s;
+        ctx.secretSwitch = s;
     }
 
     // 3. super and super duper secret switches: level 18 with bossLevel (the battle and developer races)
@@ -165,8 +166,12 @@ void Switches::buildLevel5Backdrops(RaceContext& ctx) {
     o.addedBg2 = bg("levels/level5/addedBg2.png", 0);
     o.addedBg->name = "addedBg";
     o.addedBg2->name = "addedBg2";
-    globals().addedBg = o.addedBg;
-    globals().addedBg2 = o.addedBg2;
+    ctx.addedBg = o.addedBg;
+    ctx.addedBg2 = o.addedBg2;
+}
+
+bool Switches::contact(RaceContext& ctx, ContactPart part, const engine::physics::CollisionEvent& e) {
+    return switchRules(ctx, part, e);
 }
 
 }  // namespace qv::race

@@ -12,9 +12,10 @@ namespace qv::race {
 class Switches : public LevelObject {
   public:
     void build(RaceContext& ctx) override;
+    // A car part meets a switch, or a boss level's item (switch_rules.cpp).
+    bool contact(RaceContext& ctx, ContactPart part, const engine::physics::CollisionEvent& e) override;
 
-    std::vector<SpritePtr>
-        secretSwitches;  // every secret switch in list order (globals().secretSwitch: the last)
+    std::vector<SpritePtr> secretSwitches;  // every secret switch in list order (ctx.secretSwitch: the last)
     SpritePtr wheelSwitchSprite, superSecretSwitchSprite, superDuperSecretSwitchSprite, gravitySwitchSprite;
     GroupPtr lockBlockGroup, lockBlockGroup2;
     std::vector<ImagePtr> lockBlocks, lockBlocks2;  // per record of lockBlockTable and lockBlockTable2

@@ -122,7 +122,7 @@ TEST_F(FirstRace, ANewPlayersFirstHoloRaceKeepsItsRecordOverARestart) {
 
     testsupport::LevelOneKeyDriver driver;
     for (int f = 0; f < 60 * 320 && driver.step(h->engine(), *r); ++f) h->frames(1);
-    ASSERT_EQ(globals().gameIsActive, RaceActivity::Over) << "the race did not finish";
+    ASSERT_EQ(r->gameIsActive, RaceActivity::Over) << "the race did not finish";
     ASSERT_TRUE(globals().levelTime);
     const double time = *globals().levelTime;
 

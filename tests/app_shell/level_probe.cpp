@@ -6,12 +6,11 @@
 namespace qv::shelltest {
 
 std::string layoutGravity(int level) {
-    auto layout = LevelLibrary::shared().levelLoad(level);
-    return layout ? layout->gravityType : "";
+    return LevelLibrary::shared().chosenGravity(level);
 }
 
 void setLayoutGravity(int level, const std::string& gravity) {
-    if (auto layout = LevelLibrary::shared().levelLoad(level)) layout->gravityType = gravity;
+    LevelLibrary::shared().chooseGravity(level, gravity);
 }
 
 }  // namespace qv::shelltest

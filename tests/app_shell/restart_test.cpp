@@ -35,7 +35,7 @@ TEST_F(ShellRestart, PauseMenuRestartBuildsANewRaceAfterTheWait) {
     race::currentRace()->portalSequence = -7;
 
     // The pause menu opens only while the race runs.
-    for (int i = 0; i < 2000 && globals().gameIsActive != RaceActivity::Running; ++i) h->frames(1);
+    for (int i = 0; i < 2000 && race::currentActivity() != RaceActivity::Running; ++i) h->frames(1);
     h->shake();
     h->frames(1);
     ASSERT_TRUE(h->tap(race::kRestartButton));

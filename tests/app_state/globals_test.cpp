@@ -30,9 +30,6 @@ TEST(Globals, VisibleDefaults) {
     EXPECT_EQ(g.CAR_SELECTION, 2);
     EXPECT_EQ(g.currentLevel, 1);
     EXPECT_EQ(g.amountOfLevels, 18);
-    EXPECT_EQ(g.lapCount, 1);
-    EXPECT_TRUE(g.enemyContact);
-    EXPECT_EQ(g.boosted, 1);
     EXPECT_FALSE(g.levelTime.has_value());
     EXPECT_EQ(g.challengeData.challengeTable, 0);
     EXPECT_FALSE(g.challengeData.recordChallenge);

@@ -32,16 +32,16 @@ class BossEndTest : public RaceTest {
         auto* b = race::bossBattle();
         if (!b) throw std::runtime_error("no battle");
         globals().coinsCollected = 100000;
-        globals().gameIsActive = RaceActivity::Running;
-        globals().bossFightStarted = true;
+        race().gameIsActive = RaceActivity::Running;
+        race().bossFightStarted = true;
         b->cyclePig();
         h->frames(2);
         return *b;
     }
     void hits(race::BossBattle& b, void (*hit)(race::BossBattle&, engine::physics::Contact*)) {
         for (int k = 1; k <= 5; ++k) {
-            globals().enemyContact = true;
-            if (hit == &race::goldBallHit) globals().jointMade = true;
+            race().enemyContact = true;
+            if (hit == &race::goldBallHit) race().jointMade = true;
             hit(b, nullptr);
             h->advance(1600);
         }
@@ -58,7 +58,7 @@ TEST_F(BossEndTest, WheelHitsSquealAndShowTheHitPose) {
     for (const Case c : {Case{9, "getHit"}, Case{18, "hurt"}}) {
         auto& b = mirroredFight(c.level, RaceStyleKind::Normal);
         for (int hit = 1; hit <= 4; ++hit) {
-            globals().enemyContact = true;
+            race().enemyContact = true;
             race::bossWheelHit(b, nullptr);
             ASSERT_TRUE(b.pig);
             EXPECT_EQ(b.pig->sequence(), c.pose) << c.level << " hit " << hit;
@@ -69,7 +69,7 @@ TEST_F(BossEndTest, WheelHitsSquealAndShowTheHitPose) {
             EXPECT_TRUE(engine::audio::channelInfo(30).active) << "the punch";
             EXPECT_DOUBLE_EQ(b.pig->alpha, 0);
             race::bossWheelHit(b, nullptr);
-            EXPECT_EQ(globals().pigHit, hit) << "locked until delayContact";
+            EXPECT_EQ(race().pigHit, hit) << "locked until delayContact";
             h->advance(1600);
         }
         engine::composer::gotoScene("menu");
@@ -83,7 +83,7 @@ TEST_F(BossEndTest, LevelEighteensFirstFormShowsItsHurtPoseAtItsNextSpot) {
     auto& b = mirroredFight(18, RaceStyleKind::Normal);
     h->advance(100);
     ASSERT_EQ(b.bossSpot, 1);
-    ASSERT_TRUE(globals().enemyContact);
+    ASSERT_TRUE(race().enemyContact);
     auto* pig = dynamic_cast<engine::Sprite*>(h->find("pig"));
     ASSERT_TRUE(pig);
     EXPECT_EQ(pig->sequence(), "idle");
@@ -91,7 +91,7 @@ TEST_F(BossEndTest, LevelEighteensFirstFormShowsItsHurtPoseAtItsNextSpot) {
     pig->x = race().backWheel->x;
     pig->y = race().backWheel->y - 65;
     h->frames(3);
-    ASSERT_EQ(globals().pigHit, 1) << "the wheel met the boss";
+    ASSERT_EQ(race().pigHit, 1) << "the wheel met the boss";
     h->advance(300);
     EXPECT_EQ(b.bossSpot, 2);
     EXPECT_DOUBLE_EQ(pig->alpha, 1) << "shown at its next spot";
@@ -109,18 +109,18 @@ TEST_F(BossEndTest, LevelEighteensFirstFormShowsItsHurtPoseAtItsNextSpot) {
 TEST_F(BossEndTest, TheSecondFormBouncesEveryWheelContact) {
     auto& b = mirroredFight(18, RaceStyleKind::Normal);
     hits(b, &race::bossWheelHit);
-    for (int i = 0;
-         i < 60 * 10 && (globals().bossForm != 2 || globals().gameIsActive != RaceActivity::Running); ++i)
+    for (int i = 0; i < 60 * 10 && (race().bossForm != 2 || race().gameIsActive != RaceActivity::Running);
+         ++i)
         h->frames(1);
-    ASSERT_EQ(globals().bossForm, 2);
+    ASSERT_EQ(race().bossForm, 2);
     for (bool open : {true, false}) {
         engine::audio::stop(20);
-        globals().enemyContact = open;
+        race().enemyContact = open;
         race::bossWheelHit(b, nullptr);
         EXPECT_TRUE(engine::audio::channelInfo(20).active) << "enemyContact " << open;
         EXPECT_TRUE(engine::audio::channelInfo(20).sound == race().sounds.bossBounceSound);
-        EXPECT_EQ(globals().pigHit, 0);
-        EXPECT_EQ(globals().enemyContact, open) << "no lock";
+        EXPECT_EQ(race().pigHit, 0);
+        EXPECT_EQ(race().enemyContact, open) << "no lock";
     }
 }
 
@@ -145,7 +145,7 @@ TEST_F(BossEndTest, LevelNinesBossReplaysItsIdlePoseUntilTheCountdown) {
     }
     EXPECT_GE(replays, 20 / 6) << "every 2-6 s";
     EXPECT_LE(replays, 20 / 2);
-    globals().timerStarted = true;  // as the countdown's start sets it
+    race().timerStarted = true;  // as the countdown's start sets it
     h->advance(6100);
     EXPECT_FALSE(b->pig->isPlaying()) << "no replay once the countdown runs";
 }
@@ -154,9 +154,9 @@ TEST_F(BossEndTest, LevelNinesBossReplaysItsIdlePoseUntilTheCountdown) {
 // back up over the next 1000 ms.
 TEST_F(BossEndTest, ADroppedCoinBobs) {
     auto& b = mirroredFight(9, RaceStyleKind::Normal);
-    globals().silverArrowCollected = true;
+    race().silverArrowCollected = true;
     race::ObjPtr monster;
-    for (const auto& e : globals().enemyTable)
+    for (const auto& e : race().enemyTable)
         if (auto m = e.enemy.lock(); m && race::objType(m.get()) == "enemySkull") monster = m;
     ASSERT_TRUE(monster);
     const double x = monster->x, y = monster->y;
@@ -179,10 +179,10 @@ TEST_F(BossEndTest, ADroppedCoinBobs) {
 // most have moved off their starts within three seconds.
 TEST_F(BossEndTest, WanderingMonstersKeepTheirBodiesOnTheirPictures) {
     mirroredFight(18, RaceStyleKind::Normal);
-    globals().startEnemies();
+    race().startEnemies();
     auto& world = engine::physics::World::current();
     std::vector<std::pair<race::ObjPtr, engine::Vec2>> monsters;
-    for (const auto& e : globals().enemyTable)
+    for (const auto& e : race().enemyTable)
         if (auto m = e.enemy.lock()) monsters.push_back({m, {m->x, m->y}});
     ASSERT_GT(monsters.size(), 30u);
     for (int frame = 0; frame < 180; ++frame) {
@@ -206,21 +206,20 @@ TEST_F(BossEndTest, WanderingMonstersKeepTheirBodiesOnTheirPictures) {
 TEST_F(BossEndTest, TheDefeatSilencesTheFlipCounter) {
     for (int level : {9, 18}) {
         auto& b = mirroredFight(level);
-        ASSERT_TRUE(globals().counterSoundChannel) << level << ": the mirror race's counter plays";
+        ASSERT_TRUE(race().counterSoundChannel) << level << ": the mirror race's counter plays";
         EXPECT_GT(engine::audio::getVolume(25), 0) << level;
         if (level == 18) {
             hits(b, &race::bossWheelHit);  // the first form
             for (int i = 0;
-                 i < 60 * 10 && (globals().bossForm != 2 || globals().gameIsActive != RaceActivity::Running);
-                 ++i)
+                 i < 60 * 10 && (race().bossForm != 2 || race().gameIsActive != RaceActivity::Running); ++i)
                 h->frames(1);
-            ASSERT_EQ(globals().bossForm, 2);
+            ASSERT_EQ(race().bossForm, 2);
             hits(b, &race::goldBallHit);
         } else {
             hits(b, &race::bossWheelHit);
         }
         ASSERT_TRUE(globals().bossBattleWon) << level;
-        EXPECT_EQ(globals().counterSoundChannel, 0) << level;
+        EXPECT_EQ(race().counterSoundChannel, 0) << level;
         EXPECT_FLOAT_EQ(engine::audio::getVolume(25), 0) << level;
         EXPECT_FALSE(engine::audio::channelInfo(25).active) << level;
         engine::composer::gotoScene("menu");

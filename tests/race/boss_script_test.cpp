@@ -85,7 +85,7 @@ class Pilot {
     static constexpr int kStick = 3, kGas = 4, kJump = 5;
 
     engine::Vec2 stick() const {
-        auto g = globals().MyStick.lock();
+        auto g = r_.MyStick.lock();
         return g ? g->localToContent({0, 0}) : engine::Vec2{0, 0};
     }
 
@@ -121,7 +121,7 @@ class ScriptedBattleTest : public RaceTest {
   protected:
     ScriptedBattleTest() {
         engine::SceneManager::current().registerScene("raceFinished",
-                                                      [] { return std::make_unique<StubResults>(); });
+                                                      [this] { return std::make_unique<StubResults>(); });
     }
 
     // Every race of these tests is entered as `--boss-fight` enters it.
@@ -135,12 +135,12 @@ class ScriptedBattleTest : public RaceTest {
         enterFighting({.level = level, .kind = RaceKind::Battle, .circuit = circuit, .seed = 11});
         for (int i = 0; i < 60 * 30; ++i) {
             h->frames(1);
-            if (globals().bossFightStarted && globals().gameIsActive == RaceActivity::Running &&
-                !globals().MyStick.expired())
+            if (race().bossFightStarted && race().gameIsActive == RaceActivity::Running &&
+                !race().MyStick.expired())
                 break;
         }
         auto* b = race::bossBattle();
-        if (!b || !globals().bossFightStarted) throw std::runtime_error("no fight");
+        if (!b || !race().bossFightStarted) throw std::runtime_error("no fight");
         return *b;
     }
 
@@ -214,14 +214,13 @@ int ScriptedBattleTest::wheelHits(race::BossBattle& b, Pilot& pilot, ScriptRecor
     const int level = race().level;
     rec.run(frames, [&](int f, ScriptRecorder& r) {
         trace(b, pilot, f);
-        if (globals().pigHit >= hitsWanted || globals().bossBattleWon || globals().bossTransforming)
-            return false;
-        if (b.pig && globals().enemyContact && b.bossSpot != spot) {
+        if (race().pigHit >= hitsWanted || globals().bossBattleWon || race().bossTransforming) return false;
+        if (b.pig && race().enemyContact && b.bossSpot != spot) {
             spot = b.bossSpot;
             setDown({b.pig->x, b.pig->y - (level == 9 ? 140 : 190)}, 0, {0, 350});
             ++setDowns;
         }
-        if (b.pig && globals().enemyContact)
+        if (b.pig && race().enemyContact)
             pilot.ram(r, {b.pig->x, b.pig->y + (level == 9 ? 0 : 15)}, 60);
         else
             pilot.hover(r, arena(level));
@@ -237,22 +236,22 @@ void ScriptedBattleTest::trace(race::BossBattle& b, Pilot& pilot, int f) {
     std::printf(
         "f%d car %.0f,%.0f v %.0f,%.0f rot %.0f boss %.0f,%.0f spot %d c%d a%d hit%d form%d rez%d %s\n", f,
         pilot.pos().x, pilot.pos().y, v.x, v.y, race().bodyGroup->rotation, b.pig ? b.pig->x : 0,
-        b.pig ? b.pig->y : 0, b.bossSpot, globals().enemyContact, static_cast<int>(globals().gameIsActive),
-        globals().pigHit, globals().bossForm, globals().coinsCollected, countText().c_str());
+        b.pig ? b.pig->y : 0, b.bossSpot, race().enemyContact, static_cast<int>(race().gameIsActive),
+        race().pigHit, race().bossForm, globals().coinsCollected, countText().c_str());
 }
 
 // After a won battle the race goes on: the car is set down on checkpoint 1, checkpoint 2 and the finish,
 // lap after lap, until the race ends.
 void ScriptedBattleTest::driveToTheFinish() {
     auto& r = race();
-    for (int lap = 0; lap < 4 && globals().gameIsActive != RaceActivity::Over; ++lap) {
+    for (int lap = 0; lap < 4 && race().gameIsActive != RaceActivity::Over; ++lap) {
         for (const auto& cp : r.checkPointSensors) {
             setDown({cp->x, cp->y});
             h->frames(3);
         }
         setDown({r.finishSensor->x, r.finishSensor->y});
         h->frames(3);
-        if (globals().gameIsActive == RaceActivity::Over) return;
+        if (race().gameIsActive == RaceActivity::Over) return;
         setDown(arena(r.level));
         h->advance(500);
     }
@@ -297,7 +296,7 @@ void ScriptedBattleTest::leaveTheArena(race::BossBattle& b, Pilot& pilot) {
 // 18's from 3000 ms on), in white, then the results 6000 ms after the finish.
 void ScriptedBattleTest::closingLine() {
     const int level = race().level;
-    ASSERT_EQ(globals().gameIsActive, RaceActivity::Over);
+    ASSERT_EQ(race().gameIsActive, RaceActivity::Over);
     auto* typed = race::typedTextGroup();
     ASSERT_TRUE(typed);
     const std::size_t before = typed->numChildren();
@@ -328,7 +327,7 @@ void ScriptedBattleTest::closingLine() {
         EXPECT_FLOAT_EQ(t->def().color.g, 1) << "white";
     }
     EXPECT_EQ(text, line);
-    EXPECT_TRUE(globals().typingChannel) << "the typing sound played";
+    EXPECT_TRUE(race().typingChannel) << "the typing sound played";
     EXPECT_NE(scene(), "raceFinished");
 }
 
@@ -341,23 +340,22 @@ TEST_F(ScriptedBattleTest, TheFightStartWaitsForGo) {
     for (; frames < 60 * 30; ++frames) {
         h->frames(1);
         if (engine::Stage::current().find("stopLightGreen")) break;
-        early = early || globals().bossFightStarted || globals().inPortal;
+        early = early || race().bossFightStarted || race().inPortal;
     }
     ASSERT_LT(frames, 60 * 30) << "no GO";
     EXPECT_FALSE(early) << "the fight started before GO";
     EXPECT_GT(frames, 60 * 12) << "the preview and the countdown run first";
     h->frames(1);
-    EXPECT_TRUE(globals().bossFightStarted);
-    EXPECT_TRUE(globals().inPortal) << "the cut-scene holds the car";
-    for (int i = 0; i < 60 * 20 && (globals().inPortal || globals().gameIsActive != RaceActivity::Running);
-         ++i)
+    EXPECT_TRUE(race().bossFightStarted);
+    EXPECT_TRUE(race().inPortal) << "the cut-scene holds the car";
+    for (int i = 0; i < 60 * 20 && (race().inPortal || race().gameIsActive != RaceActivity::Running); ++i)
         h->frames(1);
-    ASSERT_EQ(globals().gameIsActive, RaceActivity::Running);
+    ASSERT_EQ(race().gameIsActive, RaceActivity::Running);
     EXPECT_EQ(countText(), "90") << "the countdown starts with the fight";
     EXPECT_NEAR(race().bodyGroup->x, -3790, 60) << "in the arena";
     globals().coinsCollected = 100000;  // the car stands in the boss's fire
     h->advance(3000);
-    EXPECT_EQ(globals().gameIsActive, RaceActivity::Running);
+    EXPECT_EQ(race().gameIsActive, RaceActivity::Running);
     EXPECT_EQ(countText(), "87");
 }
 
@@ -368,9 +366,9 @@ TEST_F(ScriptedBattleTest, OutsideBossModeTheBossStaysCagedAndNoFightStarts) {
         enterFighting({.level = level, .kind = RaceKind::Holo, .seed = 11});
         for (int i = 0; i < 60 * 20 && !engine::Stage::current().find("stopLightGreen"); ++i) h->frames(1);
         h->advance(1000);
-        ASSERT_EQ(globals().gameIsActive, RaceActivity::Running) << level;
+        ASSERT_EQ(race().gameIsActive, RaceActivity::Running) << level;
         EXPECT_FALSE(race::bossBattle());
-        EXPECT_FALSE(globals().bossFightStarted) << level;
+        EXPECT_FALSE(race().bossFightStarted) << level;
         EXPECT_TRUE(engine::Stage::current().find("cagedBoss")) << level;
         auto sensor = (*race().kind<race::Furniture>()).soundSensor;  // kept: the squeals take it away
         ASSERT_TRUE(sensor) << level;
@@ -378,9 +376,9 @@ TEST_F(ScriptedBattleTest, OutsideBossModeTheBossStaysCagedAndNoFightStarts) {
         setDown({sensor->x, sensor->y});
         h->frames(3);
         EXPECT_TRUE(engine::audio::channelInfo(24).active) << level << ": the squeal";
-        EXPECT_FALSE(globals().bossFightStarted) << level;
-        EXPECT_FALSE(globals().inPortal) << level;
-        EXPECT_EQ(globals().gameIsActive, RaceActivity::Running) << level;
+        EXPECT_FALSE(race().bossFightStarted) << level;
+        EXPECT_FALSE(race().inPortal) << level;
+        EXPECT_EQ(race().gameIsActive, RaceActivity::Running) << level;
         EXPECT_FALSE(engine::Stage::current().find("countDownText")) << level;
         EXPECT_TRUE(engine::Stage::current().find("cagedBoss")) << level;
         engine::composer::gotoScene("menu");
@@ -394,10 +392,10 @@ TEST_F(ScriptedBattleTest, LevelNineWonByFiveWheelHits) {
     Pilot pilot(race());
     ScriptRecorder rec(*h);
     const int setDowns = wheelHits(b, pilot, rec, 5, 60 * 80);
-    ASSERT_TRUE(globals().bossBattleWon) << globals().pigHit << " hits, " << setDowns << " set-downs";
+    ASSERT_TRUE(globals().bossBattleWon) << race().pigHit << " hits, " << setDowns << " set-downs";
     h->advance(1100);
     EXPECT_EQ(countText(), "You Saved Them");
-    EXPECT_EQ(globals().gameIsActive, RaceActivity::Running) << "the race goes on";
+    EXPECT_EQ(race().gameIsActive, RaceActivity::Running) << "the race goes on";
     leaveTheArena(b, pilot);
     driveToTheFinish();
     closingLine();
@@ -418,17 +416,15 @@ TEST_F(ScriptedBattleTest, LevelEighteenWonWithTheGoldBall) {
     Pilot pilot(race());
     ScriptRecorder rec(*h);
     const int setDowns = wheelHits(b, pilot, rec, 5, 60 * 120);
-    ASSERT_TRUE(globals().bossTransforming)
-        << globals().pigHit << " first-form hits, " << setDowns << " set-downs";
-    for (int i = 0;
-         i < 60 * 8 && (globals().bossForm != 2 || globals().gameIsActive != RaceActivity::Running); ++i)
+    ASSERT_TRUE(race().bossTransforming) << race().pigHit << " first-form hits, " << setDowns << " set-downs";
+    for (int i = 0; i < 60 * 8 && (race().bossForm != 2 || race().gameIsActive != RaceActivity::Running); ++i)
         h->frames(1);
-    ASSERT_EQ(globals().bossForm, 2);
+    ASSERT_EQ(race().bossForm, 2);
     int ropes = 0, spot = -1, ropedFor = 0, switchRuns = 0;
     bool wasRoped = false, onTheDeck = false;
     rec.run(60 * 220, [&](int f, ScriptRecorder& r) {
         trace(b, pilot, f);
-        if (globals().pigHit == 5 || globals().bossBattleWon) return false;
+        if (race().pigHit == 5 || globals().bossBattleWon) return false;
         // Spot 3 turned the arena's gravity on: once the boss has left it the car is set down on the arena
         // deck before the gravity switch and drives into it, which turns zero gravity back on.
         if (race().gravityMode == "norm") {
@@ -445,15 +441,15 @@ TEST_F(ScriptedBattleTest, LevelEighteenWonWithTheGoldBall) {
             return true;
         }
         if (onTheDeck) pilot.drive(r, false), pilot.jumpAt(r, false), onTheDeck = false;
-        ropes += globals().jointMade && !wasRoped;
-        wasRoped = globals().jointMade;
-        if (!globals().jointMade) {
+        ropes += race().jointMade && !wasRoped;
+        wasRoped = race().jointMade;
+        if (!race().jointMade) {
             if (!b.goldBall) return true;
             // A dropped ball drifts off: the car is set down beside it when it is far.
             if (std::hypot(b.goldBall->x - pilot.pos().x, b.goldBall->y - pilot.pos().y) > 600)
                 setDown({b.goldBall->x + (b.goldBall->x > 0 ? -250 : 250), b.goldBall->y});
             pilot.hover(r, {b.goldBall->x, b.goldBall->y});
-        } else if (b.pig && globals().enemyContact) {
+        } else if (b.pig && race().enemyContact) {
             if (b.bossSpot != spot || ropes != ropedFor) {
                 ropedFor = ropes;
                 // The boss has landed on its next spot: the car is set down 350 px off it, towards the
@@ -480,12 +476,12 @@ TEST_F(ScriptedBattleTest, LevelEighteenWonWithTheGoldBall) {
         return true;
     });
     pilot.letGo(rec);
-    ASSERT_EQ(globals().pigHit, 5) << ropes << " ropes, " << switchRuns << " drives to the gravity switch";
+    ASSERT_EQ(race().pigHit, 5) << ropes << " ropes, " << switchRuns << " drives to the gravity switch";
     EXPECT_GT(switchRuns, 0) << "the boss's spot 3 turned gravity on at least once";
     for (int i = 0; i < 60 * 20 && countText() != "You Saved Her"; ++i) h->frames(1);
     EXPECT_EQ(countText(), "You Saved Her");
     EXPECT_TRUE(globals().bossBattleWon);
-    EXPECT_EQ(globals().gameIsActive, RaceActivity::Running);
+    EXPECT_EQ(race().gameIsActive, RaceActivity::Running);
     h->advance(600);  // the door's 500 ms
     leaveTheArena(b, pilot);
     driveToTheFinish();
@@ -504,7 +500,7 @@ TEST_F(ScriptedBattleTest, LevelNineLostToTheCountdownOnTheWhiteCircuit) {
     setDown(away);
     rec.run(60 * 40, [&](int f, ScriptRecorder& r) {
         trace(b, pilot, f);
-        if (globals().gameIsActive == RaceActivity::Over) return false;
+        if (race().gameIsActive == RaceActivity::Over) return false;
         pilot.hover(r, away);
         return true;
     });
@@ -526,7 +522,7 @@ TEST_F(ScriptedBattleTest, LevelNineLostToFireballs) {
     rec.run(60 * 60, [&](int f, ScriptRecorder& r) {
         trace(b, pilot, f);
         depleted = depleted || countText() == "Rezur Depleted";
-        if (globals().gameIsActive == RaceActivity::Over) return false;
+        if (race().gameIsActive == RaceActivity::Over) return false;
         pilot.hover(r, {-3790, -2520});
         return true;
     });
@@ -546,7 +542,7 @@ TEST_F(ScriptedBattleTest, LevelEighteenLostToTheCountdownOnTheWhiteCircuit) {
     setDown(away);
     rec.run(60 * 150, [&](int f, ScriptRecorder& r) {
         trace(b, pilot, f);
-        if (globals().gameIsActive == RaceActivity::Over) return false;
+        if (race().gameIsActive == RaceActivity::Over) return false;
         pilot.hover(r, away);
         return true;
     });
@@ -563,7 +559,7 @@ TEST_F(ScriptedBattleTest, LevelEighteenLostToFireballs) {
     ScriptRecorder rec(*h);
     rec.run(60 * 120, [&](int f, ScriptRecorder& r) {
         trace(b, pilot, f);
-        if (globals().gameIsActive == RaceActivity::Over) return false;
+        if (race().gameIsActive == RaceActivity::Over) return false;
         // In front of whichever spot the boss stands on.
         if (b.pig) pilot.hover(r, {b.pig->x + (b.pig->x > 0 ? -350 : 350), b.pig->y});
         return true;

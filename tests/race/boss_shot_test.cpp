@@ -34,11 +34,11 @@ class BattleShotTest : public RaceTest {
                .battle = {.fightAtOnce = true, .secondForm = secondForm}});
         for (int i = 0; i < 60 * 30; ++i) {
             h->frames(1);
-            const Globals& g = globals();
-            if (g.bossFightStarted && !g.inPortal && g.gameIsActive == RaceActivity::Running) break;
+            if (race().bossFightStarted && !race().inPortal && race().gameIsActive == RaceActivity::Running)
+                break;
         }
         auto* b = race::bossBattle();
-        if (!b || !globals().bossFightStarted) throw std::runtime_error("no fight");
+        if (!b || !race().bossFightStarted) throw std::runtime_error("no fight");
         globals().coinsCollected = 100000;
         return *b;
     }
@@ -109,7 +109,7 @@ class BattleShotTest : public RaceTest {
 
     void expectMonstersInTheirBoxes() {
         int n = 0;
-        for (const auto& e : globals().enemyTable) {
+        for (const auto& e : race().enemyTable) {
             auto m = e.enemy.lock();
             if (!m || !m->parent()) continue;
             EXPECT_LE(std::abs(m->x - e.x), e.xMax + 1e-6);
@@ -124,7 +124,7 @@ TEST_F(BattleShotTest, ALevelNineBattle) {
     auto& b = fight(9);
     // The monsters wandering, the boss shown on a spot the camera sees (the view follows the car).
     auto shown = [&] {
-        if (!b.pig || b.pig->alpha < 1 || !globals().enemyContact) return false;
+        if (!b.pig || b.pig->alpha < 1 || !race().enemyContact) return false;
         const engine::Vec2 c = b.pig->localToContent({0, 0});
         return c.x > 50 && c.x < race().W - 50 && c.y > 50 && c.y < race().H - 50;
     };
@@ -144,10 +144,10 @@ TEST_F(BattleShotTest, ALevelNineBattle) {
 
 TEST_F(BattleShotTest, LevelEighteensSecondForm) {
     auto& b = fight(18, true);  // as `--boss-second-form`: the first form takes its five hits at once
-    for (int i = 0; i < 60 && !globals().bossTransforming; ++i) h->frames(1);  // the five hits, 50 ms apart
-    ASSERT_TRUE(globals().bossTransforming);
+    for (int i = 0; i < 60 && !race().bossTransforming; ++i) h->frames(1);  // the five hits, 50 ms apart
+    ASSERT_TRUE(race().bossTransforming);
     h->advance(5200);  // grown where the first form fell, the car set down beside it
-    ASSERT_EQ(globals().bossForm, 2);
+    ASSERT_EQ(race().bossForm, 2);
     ASSERT_NEAR(b.pig->xScale, 1, 1e-9);
     auto* t = dynamic_cast<engine::Text*>(engine::Stage::current().find("countDownText"));
     ASSERT_TRUE(t);

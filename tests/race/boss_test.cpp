@@ -31,8 +31,8 @@ class BossBattleTest : public RaceTest {
         auto* b = race::bossBattle();
         if (!b) throw std::runtime_error("no battle");
         globals().coinsCollected = coins;
-        globals().gameIsActive = RaceActivity::Running;
-        globals().bossFightStarted = true;
+        race().gameIsActive = RaceActivity::Running;
+        race().bossFightStarted = true;
         b->cyclePig();
         h->frames(2);
         return *b;
@@ -56,7 +56,7 @@ TEST_F(BossBattleTest, CountdownStartsByLevelAndCircuit) {
         EXPECT_EQ(countText(), c.start) << c.level << "/" << c.circuit;
         h->advance(1000);
         EXPECT_EQ(countText(), c.second) << c.level << "/" << c.circuit;
-        EXPECT_TRUE(globals().timerStarted);
+        EXPECT_TRUE(race().timerStarted);
         engine::composer::gotoScene("menu");
         h->frames(2);
     }
@@ -68,16 +68,16 @@ TEST_F(BossBattleTest, APauseKeepsTheCountAndZeroStillEndsTheBattle) {
     fight(9, 3);
     h->advance(5000);
     EXPECT_EQ(countText(), "30");
-    globals().isPaused = true;
+    race().isPaused = true;
     h->advance(10000);
     EXPECT_EQ(countText(), "30") << "paused seconds are not counted";
-    globals().isPaused = false;
+    race().isPaused = false;
     h->advance(21000);
     EXPECT_EQ(countText(), "09");
     h->advance(9000);
     EXPECT_EQ(countText(), "They're Gone") << "the count runs until zero however long it was paused";
     EXPECT_TRUE(globals().bossBattleLost);
-    EXPECT_EQ(globals().gameIsActive, RaceActivity::Over);
+    EXPECT_EQ(race().gameIsActive, RaceActivity::Over);
     h->advance(4100);
     EXPECT_EQ(engine::SceneManager::current().currentName(), "raceFinished");
 }
@@ -95,7 +95,7 @@ TEST_F(BossBattleTest, LevelNineHopsEvery2500MsAndShootsTwice) {
     EXPECT_EQ(b.bossSpot, 1);
     EXPECT_NEAR(b.pig->x, -4010, 1e-6);
     EXPECT_NEAR(b.pig->alpha, 1, 1e-9);
-    EXPECT_TRUE(globals().enemyContact);
+    EXPECT_TRUE(race().enemyContact);
     h->advance(440);
     EXPECT_TRUE(b.fireBalls.empty());
     h->advance(100);
@@ -120,7 +120,7 @@ TEST_F(BossBattleTest, LevelNineHopsEvery2500MsAndShootsTwice) {
 
 TEST_F(BossBattleTest, APausedBossNeitherHopsNorShoots) {
     auto& b = fight(9);
-    globals().isPaused = true;
+    race().isPaused = true;
     h->advance(4000);
     EXPECT_EQ(b.bossSpot, 1);
     EXPECT_TRUE(b.fireBalls.empty());
@@ -128,16 +128,16 @@ TEST_F(BossBattleTest, APausedBossNeitherHopsNorShoots) {
 
 TEST_F(BossBattleTest, ThePauseHoldsTheCreatureSoundLoopWithoutEndingIt) {
     fight(9);
-    ASSERT_TRUE(globals().playPigSound);
-    globals().playPigSound();
-    globals().isPaused = true;
+    ASSERT_TRUE(race().playPigSound);
+    race().playPigSound();
+    race().isPaused = true;
     bool heard = false;
     for (int i = 0; i < 60 * 40; ++i) {  // past two of the loop's longest waits
         h->frames(1);
         heard = heard || engine::audio::isChannelActive(24);
     }
     EXPECT_FALSE(heard) << "no creature sound during the pause";
-    globals().isPaused = false;
+    race().isPaused = false;
     for (int i = 0; i < 60 * 17 && !heard; ++i) {
         h->frames(1);
         heard = engine::audio::isChannelActive(24);
@@ -155,11 +155,11 @@ TEST_F(BossBattleTest, LevelEighteenStaysTenSecondsAndTwoAtSpotThree) {
     race::bossWheelHit(b, nullptr);
     h->frames(2);
     EXPECT_EQ(b.bossSpot, 3);
-    EXPECT_EQ(globals().pigHit, 1);
-    EXPECT_TRUE(globals().gravitySwitchOn) << "spot 3 switches the arena gravity on";
+    EXPECT_EQ(race().pigHit, 1);
+    EXPECT_TRUE(race().gravitySwitchOn) << "spot 3 switches the arena gravity on";
     EXPECT_EQ(race().gravityMode, "norm");
     EXPECT_GT(engine::physics::World::current().gravity().y, 0) << "the car falls";
-    EXPECT_TRUE(globals().MyStick.expired()) << "the pedals, not the stick";
+    EXPECT_TRUE(race().MyStick.expired()) << "the pedals, not the stick";
     ASSERT_TRUE((*race().kind<race::Switches>()).gravitySwitchSprite);
     EXPECT_EQ((*race().kind<race::Switches>()).gravitySwitchSprite->sequence(), "gravityOn");
     h->advance(1900);
@@ -175,22 +175,22 @@ TEST_F(BossBattleTest, LevelEighteenStaysTenSecondsAndTwoAtSpotThree) {
 TEST_F(BossBattleTest, LevelNineFiveHitsWinAndTheClockGoesOn) {
     auto& b = fight(9);
     for (int hit = 1; hit <= 4; ++hit) {
-        globals().enemyContact = true;
+        race().enemyContact = true;
         race::bossWheelHit(b, nullptr);
         EXPECT_NEAR(b.pig->fill.color.g, 1 - 0.2 * hit, 1e-6) << hit;
-        EXPECT_FALSE(globals().enemyContact);
+        EXPECT_FALSE(race().enemyContact);
     }
     race::bossWheelHit(b, nullptr);
-    EXPECT_EQ(globals().pigHit, 4) << "no hit while hits are off";
+    EXPECT_EQ(race().pigHit, 4) << "no hit while hits are off";
     h->advance(1100);
-    EXPECT_TRUE(globals().enemyContact) << "delayContact re-arms hits 1000 ms later";
+    EXPECT_TRUE(race().enemyContact) << "delayContact re-arms hits 1000 ms later";
     race::bossWheelHit(b, nullptr);
     EXPECT_TRUE(globals().bossBattleWon);
     h->advance(1000);
     EXPECT_EQ(countText(), "You Saved Them");
     h->advance(2000);
     EXPECT_EQ(countText(), "<none>");
-    EXPECT_EQ(globals().gameIsActive, RaceActivity::Running);
+    EXPECT_EQ(race().gameIsActive, RaceActivity::Running);
     EXPECT_FALSE(b.pig) << "the beaten boss is gone";
 }
 
@@ -230,7 +230,7 @@ TEST_F(BossBattleTest, TheCarBodyMeetsMonstersThroughRealContacts) {
         fight(9, 3, 1000);
         globals().collectTable.extremeLevel = 2;
         std::shared_ptr<engine::DisplayObject> m;
-        for (const auto& e : globals().enemyTable)
+        for (const auto& e : race().enemyTable)
             if (auto o = e.enemy.lock(); o && race::objType(o.get()) == c.type) m = o;
         ASSERT_TRUE(m) << c.type;
         const int buzzes = engine::native::deviceState().vibrations;
@@ -238,7 +238,7 @@ TEST_F(BossBattleTest, TheCarBodyMeetsMonstersThroughRealContacts) {
         EXPECT_EQ(globals().coinsCollected, 1000 - c.damage) << c.type;
         EXPECT_EQ(engine::native::deviceState().vibrations, buzzes + 1)
             << c.type << ": the phone buzzes with the hit";
-        EXPECT_TRUE(globals().carContact) << c.type;
+        EXPECT_TRUE(race().carContact) << c.type;
         const std::string type = c.type;
         if (type == "enemySkull") {
             EXPECT_NEAR(race().bodyPhys->linearDamping(), 8, 1e-9);
@@ -246,7 +246,7 @@ TEST_F(BossBattleTest, TheCarBodyMeetsMonstersThroughRealContacts) {
             EXPECT_NEAR(race().bodyPhys->linearDamping(), 9, 1e-9);
         } else {
             h->frames(2);
-            EXPECT_TRUE(globals().inPortal) << "the bat carries the car";
+            EXPECT_TRUE(race().inPortal) << "the bat carries the car";
         }
         engine::composer::gotoScene("menu");
         h->frames(2);
@@ -257,12 +257,12 @@ TEST_F(BossBattleTest, TheCarBodyMeetsMonstersThroughRealContacts) {
 TEST_F(BossBattleTest, AMonsterTakingTheLastRezurFromTheBodySendsTheCarBack) {
     fight(9, 1, 16);
     std::shared_ptr<engine::DisplayObject> skull;
-    for (const auto& e : globals().enemyTable)
+    for (const auto& e : race().enemyTable)
         if (auto o = e.enemy.lock(); o && race::objType(o.get()) == "enemySkull") skull = o;
     ASSERT_TRUE(skull);
     onTheBodyOnly(*skull, 20);
     EXPECT_EQ(globals().coinsCollected, 0);
-    EXPECT_EQ(globals().gameIsActive, RaceActivity::Held);
+    EXPECT_EQ(race().gameIsActive, RaceActivity::Held);
     h->frames(2);
     EXPECT_TRUE(race::bossBattle()->teleportBusy);
 }
@@ -308,7 +308,7 @@ TEST_F(BossBattleTest, AFireballTakingTheLastRezurLosesTheBattle) {
     ASSERT_TRUE(shown);
     EXPECT_EQ(countText(), "Rezur Depleted");
     EXPECT_TRUE(globals().bossBattleLost);
-    EXPECT_EQ(globals().gameIsActive, RaceActivity::Over);
+    EXPECT_EQ(race().gameIsActive, RaceActivity::Over);
 }
 
 TEST_F(BossBattleTest, FireballsCostNothingOnceTheBossIsBeaten) {
@@ -327,10 +327,10 @@ TEST_F(BossBattleTest, AMonsterTakingTheLastRezurTeleportsTheCar) {
     race::setObjType(*skull, "enemySkull");
     race::enemyTouch(b, *skull, true);
     EXPECT_EQ(globals().coinsCollected, 0);
-    EXPECT_EQ(globals().gameIsActive, RaceActivity::Held);
+    EXPECT_EQ(race().gameIsActive, RaceActivity::Held);
     h->frames(2);
     EXPECT_TRUE(b.teleportBusy);
-    EXPECT_TRUE(globals().inPortal);
+    EXPECT_TRUE(race().inPortal);
     EXPECT_FALSE(engine::physics::World::current().isRunning());
     race::teleportToStart(b);  // a second call changes nothing
     h->advance(1600);
@@ -344,10 +344,10 @@ TEST_F(BossBattleTest, AMonsterTakingTheLastRezurTeleportsTheCar) {
     h->advance(2600);
     EXPECT_EQ(globals().coinsCollected, 100);
     EXPECT_EQ(race().rezurText->text(), "Rezur:  100");
-    EXPECT_EQ(globals().gameIsActive, RaceActivity::Held);
+    EXPECT_EQ(race().gameIsActive, RaceActivity::Held);
     h->advance(2100);
-    EXPECT_EQ(globals().gameIsActive, RaceActivity::Running);
-    EXPECT_FALSE(globals().inPortal);
+    EXPECT_EQ(race().gameIsActive, RaceActivity::Running);
+    EXPECT_FALSE(race().inPortal);
     EXPECT_FALSE(b.teleportBusy);
     EXPECT_FALSE(engine::Stage::current().find("teleportMessage"));
 }
@@ -362,7 +362,7 @@ TEST_F(BossBattleTest, ASkullMetAgainDuringItsContactCostsNothing) {
     EXPECT_EQ(globals().coinsCollected, 484);
     EXPECT_NEAR(race().bodyPhys->linearDamping(), 8, 1e-9);
     h->advance(2100);
-    EXPECT_FALSE(globals().carContact);
+    EXPECT_FALSE(race().carContact);
     EXPECT_NEAR(race().bodyPhys->linearDamping(), 0, 1e-9) << "the car's own damping comes back";
 }
 
@@ -378,12 +378,12 @@ TEST_F(BossBattleTest, ALevelNineSkullSlowsTheMusicAndItsRestoreSpeedsItUp) {
     EXPECT_NEAR(engine::audio::getPitch(1), 0.4, 1e-6);
     h->advance(150);
     EXPECT_NEAR(engine::audio::getPitch(1), 1.0, 1e-6);
-    EXPECT_FALSE(globals().audioSlowDown);
+    EXPECT_FALSE(race().audioSlowDown);
 }
 
 TEST_F(BossBattleTest, GauntletsKillACreatureOnceWhateverTouchesIt) {
     auto& b = fight(9, 1, 500);
-    globals().silverArrowCollected = true;
+    race().silverArrowCollected = true;
     auto ghost = engine::display::newRect(race().levelObjectsFront.get(), 30, 40, 5, 5);
     race::setObjType(*ghost, "enemyGhost");
     race::enemyTouch(b, *ghost, true);
@@ -402,7 +402,7 @@ TEST_F(BossBattleTest, ALostBattleClosesTheRunAndHandsOver) {
     race().bodyGroup->x = 12.25;
     race().bodyGroup->y = -12.25;
     race().bodyGroup->rotation = -0.04;
-    globals().roundedTime = 41.5;
+    race().roundedTime = 41.5;
     race::battleLostFinish(b);
     race::battleLostFinish(b);  // once only
     ASSERT_EQ(globals().ghostTable.size(), 1u);
@@ -441,7 +441,7 @@ TEST_F(BossBattleTest, ARestartedLevelEighteenBattleLeavesOutTwoGroups) {
     const LevelLoad& L = *race().levelLoad;
     const int expected = groupMonsters(L.enemyLoad, 5) + groupMonsters(L.enemyLoad2, 4) +
                          groupMonsters(L.enemyLoad3) + groupMonsters(L.enemyCoins, 0, 2);
-    EXPECT_EQ(static_cast<int>(globals().enemyTable.size()), expected);
+    EXPECT_EQ(static_cast<int>(race().enemyTable.size()), expected);
     EXPECT_FALSE(globals().bossBattleFirst);
     engine::composer::gotoScene("menu");
     h->frames(2);
@@ -449,7 +449,7 @@ TEST_F(BossBattleTest, ARestartedLevelEighteenBattleLeavesOutTwoGroups) {
     enter({.level = 18, .kind = RaceKind::Battle});
     const int fresh = groupMonsters(L.enemyLoad) + groupMonsters(L.enemyLoad2) + groupMonsters(L.enemyLoad3) +
                       groupMonsters(L.enemyCoins, 0, 1);
-    EXPECT_EQ(static_cast<int>(globals().enemyTable.size()), fresh);
+    EXPECT_EQ(static_cast<int>(race().enemyTable.size()), fresh);
 }
 
 TEST_F(BossBattleTest, OutsideTheBattleTheBossSitsCaged) {
@@ -457,7 +457,7 @@ TEST_F(BossBattleTest, OutsideTheBattleTheBossSitsCaged) {
         enter({.level = level, .kind = RaceKind::Holo});
         EXPECT_FALSE(race::bossBattle());
         EXPECT_TRUE(engine::Stage::current().find("cagedBoss")) << level;
-        EXPECT_TRUE(globals().enemyTable.empty());
+        EXPECT_TRUE(race().enemyTable.empty());
         EXPECT_FALSE(engine::Stage::current().find("pig"));
         engine::composer::gotoScene("menu");
         h->frames(2);
@@ -468,10 +468,10 @@ TEST_F(BossBattleTest, OutsideTheBattleTheBossSitsCaged) {
 
 TEST_F(BossBattleTest, MonstersWanderInsideTheirBoxesOnceStarted) {
     auto& b = fight(9);
-    globals().startEnemies();
+    race().startEnemies();
     h->advance(20000);
     int checked = 0;
-    for (const auto& e : globals().enemyTable) {
+    for (const auto& e : race().enemyTable) {
         auto m = e.enemy.lock();
         if (!m || !m->parent()) continue;
         EXPECT_LE(std::abs(m->x - e.x), e.xMax + 1e-6);
@@ -485,7 +485,7 @@ TEST_F(BossBattleTest, MonstersWanderInsideTheirBoxesOnceStarted) {
 // The first form's five wheel hits, each after hits are on again.
 void beatFirstForm(race::BossBattle& b) {
     for (int hit = 1; hit <= 5; ++hit) {
-        globals().enemyContact = true;
+        race::currentRace()->enemyContact = true;
         race::bossWheelHit(b, nullptr);
     }
 }
@@ -493,9 +493,9 @@ void beatFirstForm(race::BossBattle& b) {
 TEST_F(BossBattleTest, LevelEighteenChangesFormOffTheClock) {
     auto& b = fight(18);
     beatFirstForm(b);
-    EXPECT_TRUE(globals().bossTransforming);
-    EXPECT_EQ(globals().gameIsActive, RaceActivity::Held);
-    EXPECT_EQ(globals().pigHit, 0);
+    EXPECT_TRUE(race().bossTransforming);
+    EXPECT_EQ(race().gameIsActive, RaceActivity::Held);
+    EXPECT_EQ(race().pigHit, 0);
     const std::string before = countText();
     h->advance(2100);
     ASSERT_TRUE(b.pig);
@@ -504,11 +504,11 @@ TEST_F(BossBattleTest, LevelEighteenChangesFormOffTheClock) {
     h->advance(3000);
     EXPECT_NEAR(b.pig->xScale, 1, 1e-9);
     EXPECT_NEAR(b.pig->fill.color.g, 1, 1e-6);
-    EXPECT_EQ(globals().bossForm, 2);
-    EXPECT_FALSE(globals().bossTransforming);
-    EXPECT_EQ(globals().gameIsActive, RaceActivity::Held);
+    EXPECT_EQ(race().bossForm, 2);
+    EXPECT_FALSE(race().bossTransforming);
+    EXPECT_EQ(race().gameIsActive, RaceActivity::Held);
     h->advance(1000);
-    EXPECT_EQ(globals().gameIsActive, RaceActivity::Running);
+    EXPECT_EQ(race().gameIsActive, RaceActivity::Running);
     EXPECT_EQ(countText(), before) << "the stand-still is not counted";
     EXPECT_EQ(race().gravityMode, "zeroGravity");
 }
@@ -520,7 +520,7 @@ TEST_F(BossBattleTest, TheSecondThemeLoopsOnChannel28WhichCoinsLeaveAlone) {
     h->advance(6100);
     EXPECT_TRUE(engine::audio::isChannelActive(28));
     EXPECT_FALSE(engine::audio::isChannelActive(12));
-    EXPECT_EQ(globals().bossFightChannel2, 28);
+    EXPECT_EQ(race().bossFightChannel2, 28);
     // A coin's sound plays on channel 12 and leaves the theme playing.
     engine::audio::PlayDef d;
     d.channel = 12;
@@ -560,8 +560,8 @@ TEST_F(BossBattleTest, RopesAreRefusedInNormalGravityWithOneOnAndAfterTheFifthHi
     race::dropRope(b);
     h->advance(150);
     EXPECT_FALSE(b.rope);
-    EXPECT_FALSE(globals().jointMade);
-    globals().pigHit = 5;
+    EXPECT_FALSE(race().jointMade);
+    race().pigHit = 5;
     EXPECT_FALSE(race::makeRope(b, b.goldBall, 0));
 }
 
@@ -569,22 +569,22 @@ TEST_F(BossBattleTest, TheGoldBallBeatsTheSecondFormAndSheIsSaved) {
     auto& b = fight(18);
     beatFirstForm(b);
     h->advance(6100);
-    ASSERT_EQ(globals().bossForm, 2);
+    ASSERT_EQ(race().bossForm, 2);
     for (double g : {0.6, 0.5, 0.4, 0.3}) {
-        globals().jointMade = globals().enemyContact = true;
+        race().jointMade = race().enemyContact = true;
         race::goldBallHit(b, nullptr);
         EXPECT_NEAR(b.pig->fill.color.g, g, 1e-6);
         EXPECT_EQ(b.pig->sequence(), "hurt");
         EXPECT_DOUBLE_EQ(b.pig->width(), 369) << "the hurt sheet's frame, not an idle one";
         h->advance(1600);
     }
-    globals().jointMade = globals().enemyContact = true;
+    race().jointMade = race().enemyContact = true;
     race::goldBallHit(b, nullptr);
-    EXPECT_EQ(globals().pigHit, 5);
+    EXPECT_EQ(race().pigHit, 5);
     EXPECT_NEAR(b.pig->fill.color.g, 0.2, 1e-6);
     h->advance(1550);
     EXPECT_TRUE(globals().bossBattleWon);
-    EXPECT_EQ(globals().gameIsActive, RaceActivity::Held);
+    EXPECT_EQ(race().gameIsActive, RaceActivity::Held);
     EXPECT_EQ(b.pig->sequence(), "frozen");
     EXPECT_DOUBLE_EQ(b.pig->width(), 488) << "the death sheet's first frame";
     h->advance(2000 + 1000 + 600 + 1550);
@@ -593,7 +593,7 @@ TEST_F(BossBattleTest, TheGoldBallBeatsTheSecondFormAndSheIsSaved) {
     EXPECT_NEAR(race().bodyGroup->rotation, 90, 0.01);
     h->advance(1000 + 4000);
     EXPECT_EQ(countText(), "You Saved Her");
-    EXPECT_EQ(globals().gameIsActive, RaceActivity::Running);
+    EXPECT_EQ(race().gameIsActive, RaceActivity::Running);
     EXPECT_FALSE(b.pig);
     h->advance(2100);
     EXPECT_EQ(countText(), "<none>");
@@ -622,10 +622,10 @@ TEST_F(BossBattleTest, TextSensorsTypeTheirLineBesideTheirCharacter) {
     const auto* first = dynamic_cast<const engine::Text*>(group->children()[0].get());
     ASSERT_TRUE(first);
     EXPECT_NEAR(first->def().color.g, n == 1 ? 0.3 : 1.0, 1e-6) << "on level 18 speaker 1 is grey";
-    EXPECT_TRUE(n == 1   ? globals().textSensor1Hit
-                : n == 2 ? globals().textSensor2Hit
-                : n == 3 ? globals().textSensor3Hit
-                         : globals().textSensor4Hit);
+    EXPECT_TRUE(n == 1   ? race().textSensor1Hit
+                : n == 2 ? race().textSensor2Hit
+                : n == 3 ? race().textSensor3Hit
+                         : race().textSensor4Hit);
     EXPECT_TRUE(engine::Stage::current().find("character"));
 }
 
@@ -723,7 +723,7 @@ TEST_F(BossBattleTest, ADoorBallFadesOnlyPast400Px) {
     auto& b = fight(18);
     ASSERT_TRUE(b.ballDoor);
     ASSERT_TRUE(race::makeRope(b, b.ballDoor, 0));
-    globals().carJoinedGoldBall1 = true;
+    race().carJoinedGoldBall1 = true;
     engine::physics::World::current().pause();  // hold everything where it is set
     b.ballDoor->x = race().bodyGroup->x + 400;
     b.ballDoor->y = race().bodyGroup->y;
@@ -733,14 +733,14 @@ TEST_F(BossBattleTest, ADoorBallFadesOnlyPast400Px) {
     h->advance(150);
     EXPECT_FALSE(b.ballDoor);
     EXPECT_FALSE(b.rope);
-    EXPECT_FALSE(globals().jointMade);
-    EXPECT_FALSE(globals().carJoinedGoldBall1);
+    EXPECT_FALSE(race().jointMade);
+    EXPECT_FALSE(race().carJoinedGoldBall1);
 }
 
 TEST_F(BossBattleTest, ABatCarriesTheCarToTheFarSideOfItsBoxHoldingInPortalUntilTheRelease) {
     auto& b = fight(18, 1, 500);
     std::shared_ptr<engine::DisplayObject> bat;
-    for (const auto& e : globals().enemyTable)
+    for (const auto& e : race().enemyTable)
         if (auto m = e.enemy.lock(); m && race::objType(m.get()) == "enemyBats") bat = m;
     ASSERT_TRUE(bat);
     const auto& home = (*race().levelLoad->enemyLoad3)[std::stoi(race::myName(bat.get())) - 1];
@@ -748,14 +748,14 @@ TEST_F(BossBattleTest, ABatCarriesTheCarToTheFarSideOfItsBoxHoldingInPortalUntil
     race::enemyTouch(b, *bat, true);
     EXPECT_EQ(globals().coinsCollected, 492);
     h->frames(2);
-    EXPECT_TRUE(globals().inPortal);
+    EXPECT_TRUE(race().inPortal);
     EXPECT_FALSE(engine::physics::World::current().isRunning());
     h->advance(400);
-    EXPECT_TRUE(globals().inPortal) << "no shake pauses mid-carry";
+    EXPECT_TRUE(race().inPortal) << "no shake pauses mid-carry";
     EXPECT_NEAR(race().bodyGroup->x, home.x - home.xMax, 1e-6);
     EXPECT_NEAR(race().bodyGroup->y, home.y, 1e-6);
     h->advance(500);
-    EXPECT_FALSE(globals().inPortal);
+    EXPECT_FALSE(race().inPortal);
     EXPECT_TRUE(engine::physics::World::current().isRunning());
     EXPECT_NEAR(race().bodyGroup->alpha, 1, 1e-9);
 }

@@ -47,8 +47,8 @@ class CardScreens : public RaceTest {
         return seen.size();
     }
     void runToGo() {
-        for (int i = 0; i < 2000 && globals().gameIsActive != RaceActivity::Running; ++i) h->frames(1);
-        ASSERT_EQ(globals().gameIsActive, RaceActivity::Running);
+        for (int i = 0; i < 2000 && race::currentActivity() != RaceActivity::Running; ++i) h->frames(1);
+        ASSERT_EQ(race::currentActivity(), RaceActivity::Running);
         h->frames(30);
     }
 };

@@ -162,12 +162,12 @@ TEST_F(Cards, BlueGrandPrixLegOnLevelSix) {
     for (const char* line : {"Blue Flame", "Mediocre Cup", "Grand Prix", "Track 2"})
         EXPECT_TRUE(h->showsText(line)) << line;
     EXPECT_TRUE(h->isShown("bossCardEmitter"));
-    EXPECT_NE(globals().bossSoundChannel, 0);
-    EXPECT_GT(globals().bossSoundChannel, 20);
+    EXPECT_NE(race().bossSoundChannel, 0);
+    EXPECT_GT(race().bossSoundChannel, 20);
     until(6000 + 4500 - 50);
-    EXPECT_EQ(globals().flameOnChannel, 0);
+    EXPECT_EQ(race().flameOnChannel, 0);
     until(6000 + 4500 + 50);
-    EXPECT_EQ(globals().flameOnChannel, 24);
+    EXPECT_EQ(race().flameOnChannel, 24);
     EXPECT_FALSE(h->isShown(race::kTitleCard));
     EXPECT_EQ(race().emitter3()->alpha, 0.5);
     until(6000 + 4800 + 50);
@@ -204,9 +204,9 @@ TEST_F(Cards, TheCountdownKeepsItsTimeline) {
     until(9850);
     EXPECT_NEAR(race::currentDrive()->countdownStartedAt - t0_, 9800, 20);
     until(13150);
-    EXPECT_EQ(globals().gameIsActive, RaceActivity::Held);
+    EXPECT_EQ(race().gameIsActive, RaceActivity::Held);
     until(13250);
-    EXPECT_EQ(globals().gameIsActive, RaceActivity::Running) << "GO at 13,200 ms";
+    EXPECT_EQ(race().gameIsActive, RaceActivity::Running) << "GO at 13,200 ms";
 }
 
 TEST_F(Cards, LevelEighteenBattleMusicAndFinishSign) {
@@ -253,7 +253,7 @@ TEST_F(Cards, TutorialWelcomesAfterTheHudAndIgnoresEarlyTaps) {
     ASSERT_TRUE(h->showsText(welcome));
     ASSERT_TRUE(h->isShown("bgBlurTutorialTalk"));
     EXPECT_TRUE(race::currentDrive()->clockOn) << "the race started under its dialog";
-    EXPECT_EQ(globals().gameIsActive, RaceActivity::Held);
+    EXPECT_EQ(race().gameIsActive, RaceActivity::Held);
     EXPECT_FALSE(engine::physics::World::current().isRunning());
     until(1250);
     h->tap("bgBlurTutorialTalk");
@@ -264,11 +264,11 @@ TEST_F(Cards, TutorialWelcomesAfterTheHudAndIgnoresEarlyTaps) {
     h->frames(1);
     EXPECT_FALSE(h->showsText(welcome));
     ASSERT_TRUE(h->showsText(second));
-    EXPECT_EQ(globals().gameIsActive, RaceActivity::Held);
+    EXPECT_EQ(race().gameIsActive, RaceActivity::Held);
     h->tap("bgBlurTutorialTalk");  // the second listens at once
     h->frames(1);
     EXPECT_FALSE(h->isShown("bgBlurTutorialTalk"));
-    EXPECT_EQ(globals().gameIsActive, RaceActivity::Running);
+    EXPECT_EQ(race().gameIsActive, RaceActivity::Running);
     EXPECT_TRUE(engine::physics::World::current().isRunning());
     until(14000);
     EXPECT_FALSE(h->isShown(race::kTitleCard));

@@ -15,14 +15,12 @@ class ChoiceGates : public RaceTest {
   protected:
     ~ChoiceGates() override {
         // The layouts are shared by every race of the process: put the level's own gravity back.
-        for (int n = 1; n <= kLevelCount; ++n)
-            if (auto L = LevelLibrary::shared().levelLoad(n)) L->gravityType = defaultGravityType(n);
+        for (int n = 1; n <= kLevelCount; ++n) LevelLibrary::shared().restoreGravity(n);
     }
     // A race with the gravity against the level's own, as the popup writes it.
     void enterAgainstOwnGravity(int level) {
         launch::applyRaceSetup({.level = level}, globals());
-        if (auto L = LevelLibrary::shared().levelLoad(level))
-            L->gravityType = defaultGravityType(level) == "zero" ? "norm" : "zero";
+        LevelLibrary::shared().chooseGravity(level, defaultGravityType(level) == "zero" ? "norm" : "zero");
         globals().playingOpp = true;
         engine::composer::gotoScene("game");
         h->advance(1100);  // the car's timed build
@@ -44,7 +42,7 @@ class ChoiceGates : public RaceTest {
     std::string mode() {
         const bool still = engine::physics::World::current().gravity().y == 0;
         EXPECT_EQ(still, race().gravityMode == "zeroGravity") << "the world's gravity follows the mode";
-        EXPECT_EQ(still, !globals().MyStick.expired()) << "the stick is built in zero gravity only";
+        EXPECT_EQ(still, !race().MyStick.expired()) << "the stick is built in zero gravity only";
         return race().gravityMode;
     }
 };

@@ -18,11 +18,11 @@ TEST_F(KeysDrive, LevelOneFinishesOnTheKeys) {
     race::RaceContext* r = &race();
     int frames = 0;
     for (; frames < 60 * 320 && driver.step(h->engine(), *r); ++frames) h->frames(1);
-    ASSERT_EQ(globals().gameIsActive, RaceActivity::Over)
+    ASSERT_EQ(r->gameIsActive, RaceActivity::Over)
         << "not finished after " << frames / 60 << " s, at x " << r->bodyGroup->x;
     ASSERT_TRUE(globals().levelTime);
     EXPECT_EQ(race().lapText->text(), "Finished");
-    EXPECT_EQ(globals().lapCount, 2);
+    EXPECT_EQ(r->lapCount, 2);
     EXPECT_GT(*globals().levelTime, 10);
     EXPECT_NEAR(globals().lap1Time + globals().lap2Time, *globals().levelTime, 1e-9);
 }
@@ -35,13 +35,13 @@ class HeldThroughGate : public RaceTest {
   protected:
     HeldThroughGate() {
         launch::applyRaceSetup({.level = 1}, globals());
-        if (auto L = LevelLibrary::shared().levelLoad(1)) L->gravityType = "zero";
+        LevelLibrary::shared().chooseGravity(1, "zero");
         globals().playingOpp = true;
         engine::composer::gotoScene("game");
-        for (int i = 0; i < 2000 && globals().gameIsActive != RaceActivity::Running; ++i) h->frames(1);
+        for (int i = 0; i < 2000 && race::currentActivity() != RaceActivity::Running; ++i) h->frames(1);
     }
     ~HeldThroughGate() override {
-        if (auto L = LevelLibrary::shared().levelLoad(1)) L->gravityType = defaultGravityType(1);
+        LevelLibrary::shared().restoreGravity(1);
     }
     // Carries the car through the far gate at 700 px/s, the way `vx` says, and sets it down at rest on
     // the other side.
@@ -64,7 +64,7 @@ class HeldThroughGate : public RaceTest {
 };
 
 TEST_F(HeldThroughGate, AKeyHeldThroughTheGateKeepsDrivingAndLetsGoWhenLifted) {
-    Globals& g = globals();
+    auto& g = race();
     ASSERT_EQ(race().gravityMode, "zeroGravity");
     h->key("left", engine::KeyPhase::Down);
     ASSERT_FALSE(g.MyStick.expired());
@@ -93,7 +93,7 @@ TEST_F(HeldThroughGate, AKeyHeldThroughTheGateKeepsDrivingAndLetsGoWhenLifted) {
 }
 
 TEST_F(HeldThroughGate, AFingerOnTheGasIsHandedToTheBoostAndBack) {
-    Globals& g = globals();
+    auto& g = race();
     crossFarGate(-700);
     ASSERT_EQ(race().gravityMode, "norm");
     struct Case {

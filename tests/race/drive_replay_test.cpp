@@ -31,8 +31,8 @@ struct Outcome {
 };
 
 Outcome outcome(race::Drive& d) {
-    return {globals().roundedTime, ghostTableJson(d.ghost.rows).dump(), ghostTable2Json(d.ghost.rows2).dump(),
-            globals().lapCount};
+    return {d.ctx->roundedTime, ghostTableJson(d.ghost.rows).dump(), ghostTable2Json(d.ghost.rows2).dump(),
+            d.ctx->lapCount};
 }
 
 }  // namespace
@@ -54,7 +54,7 @@ TEST_F(ReplayTest, RecordedScriptReplaysToTheLastGhostDigit) {
     race::RaceContext* r = &race();
     rec.run(800 + 60 * 300, [&](int f, ScriptRecorder& s) { return driver.step(f, s, *r); });
     // It finishes both laps.
-    ASSERT_EQ(globals().gameIsActive, RaceActivity::Over);
+    ASSERT_EQ(r->gameIsActive, RaceActivity::Over);
     ASSERT_TRUE(globals().levelTime);
     EXPECT_EQ(race().lapText->text(), "Finished");
     EXPECT_NEAR(globals().lap1Time + globals().lap2Time, *globals().levelTime, 1e-9);

@@ -33,8 +33,8 @@ class DriveTest : public RaceTest {
     }
     // Frames until the light says GO (the frame of GO included).
     void toGo() {
-        for (int i = 0; i < 2000 && globals().gameIsActive != RaceActivity::Running; ++i) h->frames(1);
-        ASSERT_EQ(globals().gameIsActive, RaceActivity::Running);
+        for (int i = 0; i < 2000 && race().gameIsActive != RaceActivity::Running; ++i) h->frames(1);
+        ASSERT_EQ(race().gameIsActive, RaceActivity::Running);
     }
     // Frames until `ms` after the countdown began.
     void toCountdown(double ms) {
@@ -146,12 +146,12 @@ TEST_F(DriveTest, PausedTimeIsNotCounted) {
     enter(3);
     toGo();
     h->frames(61);
-    const double t = globals().roundedTime;
-    globals().gameIsActive = RaceActivity::Held;
+    const double t = race().roundedTime;
+    race().gameIsActive = RaceActivity::Held;
     h->advance(10000);
     drive().resumeRace();
     h->frames(1);
-    EXPECT_NEAR(globals().roundedTime, t + 0.01, 0.006);
+    EXPECT_NEAR(race().roundedTime, t + 0.01, 0.006);
 }
 
 TEST_F(DriveTest, TutorialClockStaysAtZero) {
@@ -161,7 +161,7 @@ TEST_F(DriveTest, TutorialClockStaysAtZero) {
     h->frames(120);
     EXPECT_EQ(race().timeText->text(), "Time: 0.00");
     EXPECT_TRUE(drive().ghost.rows.empty());
-    EXPECT_EQ(globals().started, 0);
+    EXPECT_EQ(race().started, 0);
 }
 
 struct StartCase {
@@ -192,10 +192,10 @@ TEST_F(DriveTest, StartLightVerdicts) {
         h->touch(c.zone, TouchPhase::Began, 1);
         toCountdown(c.releaseAt);
         h->touch(c.zone, TouchPhase::Ended, 1);
-        EXPECT_EQ(globals().started, c.started);
+        EXPECT_EQ(race().started, c.started);
         if (c.started == 1) {
             h->frames(1);
-            EXPECT_FALSE(globals().perfectStart);  // consumed by the first ramp step after GO
+            EXPECT_FALSE(race().perfectStart);  // consumed by the first ramp step after GO
         }
         engine::composer::gotoScene("menu");
         h->frames(2);
@@ -207,15 +207,15 @@ TEST_F(DriveTest, PerfectStartPushesEachWheelOnce) {
     toCountdown(2500);
     h->touch("gasButton", TouchPhase::Began, 1);
     toGo();
-    EXPECT_FALSE(globals().perfectStart);  // the press check runs from the frame after GO
+    EXPECT_FALSE(race().perfectStart);  // the press check runs from the frame after GO
     h->frames(1);
-    EXPECT_EQ(globals().started, 1);
-    EXPECT_TRUE(globals().perfectStart);
+    EXPECT_EQ(race().started, 1);
+    EXPECT_TRUE(race().perfectStart);
     h->advance(250);  // the next ramp step consumes it
-    EXPECT_FALSE(globals().perfectStart);
-    EXPECT_EQ(globals().boosted, 0);
+    EXPECT_FALSE(race().perfectStart);
+    EXPECT_EQ(race().boosted, 0);
     h->advance(1100);
-    EXPECT_EQ(globals().boosted, 1);
+    EXPECT_EQ(race().boosted, 1);
 }
 
 TEST_F(DriveTest, WipeOutStartSlowsOnlyTheRaceCopyAndAlwaysRestores) {
@@ -226,7 +226,7 @@ TEST_F(DriveTest, WipeOutStartSlowsOnlyTheRaceCopyAndAlwaysRestores) {
     h->touch("gasButton", TouchPhase::Began, 1);
     toGo();
     h->advance(250);  // the first step after the press check consumes the flag
-    EXPECT_EQ(globals().started, 6);
+    EXPECT_EQ(race().started, 6);
     EXPECT_DOUBLE_EQ(*race().playerCarTable.TOP_SPEED, before * 0.1);
     // A control rebuild inside the 2000 ms does not make the tenth the speed to come back to.
     drive().controllerSetup();
@@ -242,11 +242,11 @@ TEST_F(DriveTest, TutorialRampSteps) {
     ASSERT_EQ(*race().playerCarTable.TOP_SPEED, 1930);
     const double t0 = h->now();
     h->touch("gasButton", TouchPhase::Began, 1);
-    EXPECT_NEAR(globals().moveSpeed, 160.19, 1e-9);
+    EXPECT_NEAR(race().moveSpeed, 160.19, 1e-9);
     while (h->now() < t0 + 1140) h->frames(1);  // 1,150 ms: step 11
-    EXPECT_LT(globals().moveSpeed, 1930);
+    EXPECT_LT(race().moveSpeed, 1930);
     while (h->now() < t0 + 1180) h->frames(1);
-    EXPECT_DOUBLE_EQ(globals().moveSpeed, 1930);
+    EXPECT_DOUBLE_EQ(race().moveSpeed, 1930);
 }
 
 TEST_F(DriveTest, SurgeNeedsAQuickPairAndAFill) {
@@ -317,12 +317,12 @@ TEST_F(DriveTest, LapsNeedBothCheckpointsInOrder) {
     auto& g = globals();
     d.carBodyCollision(hit("checkPoint2Box"));
     d.carBodyCollision(hit("finishBox"));
-    EXPECT_EQ(g.lapCount, 1);
-    EXPECT_EQ(g.checkPoint2Count, 0);
+    EXPECT_EQ(race().lapCount, 1);
+    EXPECT_EQ(race().checkPoint2Count, 0);
     d.carBodyCollision(hit("checkPoint1Box"));
     d.carBodyCollision(hit("checkPoint2Box"));
     d.carBodyCollision(hit("finishBox"));
-    EXPECT_EQ(g.lapCount, 2);
+    EXPECT_EQ(race().lapCount, 2);
     EXPECT_EQ(race().lapText->text(), "Lap 2 of 2");
     const double lap1 = g.lap1Time;
     h->frames(120);
@@ -330,7 +330,7 @@ TEST_F(DriveTest, LapsNeedBothCheckpointsInOrder) {
     d.carBodyCollision(hit("checkPoint2Box", false));
     d.carBodyCollision(hit("finishBox"));
     EXPECT_EQ(race().lapText->text(), "Finished");
-    EXPECT_EQ(g.gameIsActive, RaceActivity::Over);
+    EXPECT_EQ(race().gameIsActive, RaceActivity::Over);
     ASSERT_TRUE(g.levelTime);
     EXPECT_NEAR(lap1 + g.lap2Time, *g.levelTime, 1e-9);
     EXPECT_EQ(g.ghostTable.size(), g.ghostTable2.size());
@@ -341,15 +341,14 @@ TEST_F(DriveTest, Level17FlagsCountInAnyOrderAndOnlyWhenBuilt) {
     enter(17);
     toGo();
     auto& d = drive();
-    auto& g = globals();
     race().redFlagColl.reset();  // a flag object that is missing
-    g.checkPoint1Count = g.checkPoint2Count = g.checkPoint3Count = g.checkPoint4Count = 0;
+    race().checkPoint1Count = race().checkPoint2Count = race().checkPoint3Count = race().checkPoint4Count = 0;
     d.carBodyCollision(hit("checkPoint1Box"));
-    EXPECT_EQ(g.checkPoint1Count, 0);
+    EXPECT_EQ(race().checkPoint1Count, 0);
     d.carBodyCollision(hit("yellowFlag"));
     d.carBodyCollision(hit("checkPoint2Box"));
     d.carBodyCollision(hit("blueFlag"));
-    EXPECT_EQ(g.checkPoint2Count + g.checkPoint3Count + g.checkPoint4Count, 3);
+    EXPECT_EQ(race().checkPoint2Count + race().checkPoint3Count + race().checkPoint4Count, 3);
 }
 
 TEST_F(DriveTest, RaceEndHandsOverAndLeavesNothingRunning) {
@@ -366,7 +365,7 @@ TEST_F(DriveTest, RaceEndHandsOverAndLeavesNothingRunning) {
         globals().bossTime = c.bossTime;
         drive().finishRace();
         EXPECT_EQ(*globals().carTable(globals().CAR_SELECTION).NITRO_FILL, c.fills - c.used);
-        EXPECT_NE(globals().raceWinJingleChannel, 0);  // no opponent time, or none to lose to
+        EXPECT_NE(race().raceWinJingleChannel, 0);  // no opponent time, or none to lose to
         h->advance(3500);
         EXPECT_EQ(engine::composer::currentName(), "raceFinished");
         EXPECT_EQ(race::currentDrive(), nullptr);  // the results removed the hidden race
@@ -380,10 +379,10 @@ TEST_F(DriveTest, EqualTimeWins) {
     enter(launch::RaceSetup{.level = 3, .kind = launch::RaceKind::Holo, .circuit = 1});
     toGo();
     h->frames(30);
-    globals().bossTime = globals().roundedTime;
+    globals().bossTime = race().roundedTime;
     drive().finishRace();
-    EXPECT_NE(globals().raceWinJingleChannel, 0);
-    EXPECT_EQ(globals().raceLoseJingleChannel, 0);
+    EXPECT_NE(race().raceWinJingleChannel, 0);
+    EXPECT_EQ(race().raceLoseJingleChannel, 0);
 }
 
 TEST_F(DriveTest, TutorialFinishKeepsTheRecord) {
@@ -429,16 +428,16 @@ TEST_F(DriveTest, KeysPressTheZonesAsExtraFingers) {
     enter(3);
     toGo();
     h->key("right", engine::KeyPhase::Down);
-    EXPECT_EQ(globals().gasPressed1, 1);
+    EXPECT_EQ(race().gasPressed1, 1);
     h->key("left", engine::KeyPhase::Down);  // both pedals at once: a key is a finger of its own
-    EXPECT_EQ(globals().brakePressed1, 1);
+    EXPECT_EQ(race().brakePressed1, 1);
     h->key("left", engine::KeyPhase::Up);
     h->key("right", engine::KeyPhase::Up);
-    EXPECT_EQ(globals().gasPressed1, 0);
-    EXPECT_EQ(globals().brakePressed1, 0);
-    const bool floor = globals().gravityOn;
+    EXPECT_EQ(race().gasPressed1, 0);
+    EXPECT_EQ(race().brakePressed1, 0);
+    const bool floor = race().gravityOn;
     h->key("down");
-    EXPECT_NE(globals().gravityOn, floor);
+    EXPECT_NE(race().gravityOn, floor);
     // A second press of a pedal key within 300 ms is a surge.
     const int fills = race().nitroLeft;
     h->key("right");
@@ -462,9 +461,9 @@ TEST_F(DriveTest, ZeroGravityArrowsAimTheStickAndSpaceBoosts) {
     for (int i = 0; i < 6; ++i) h->advance(33);
     EXPECT_EQ(d.stick->getPercent(), 0);  // sprung back
     h->key("space", engine::KeyPhase::Down);
-    EXPECT_EQ(globals().gasPressed, 1);
+    EXPECT_EQ(race().gasPressed, 1);
     h->key("space", engine::KeyPhase::Up);
-    EXPECT_EQ(globals().gasPressed, 0);
+    EXPECT_EQ(race().gasPressed, 0);
 }
 
 // The stick turns the body at rest on level 13's start into the ground; physics pushes it back out at its
@@ -535,9 +534,9 @@ TEST_F(DriveTest, RotationLevelsTurnGravityAndTheSurgePair) {
     }
     enter(launch::RaceSetup{.level = 3, .style = launch::RaceStyleKind::Rotation});
     toGo();
-    EXPECT_NEAR(globals().rotation, 0, 1e-9);
+    EXPECT_NEAR(race().rotation, 0, 1e-9);
     h->advance(10100);
-    EXPECT_NEAR(globals().rotation, 45, 1.0);
+    EXPECT_NEAR(race().rotation, 45, 1.0);
     const auto grav = engine::physics::World::current().gravity();
     EXPECT_NEAR(grav.x, 7.5, 0.2);
 }
@@ -597,13 +596,13 @@ TEST_F(DriveTest, ZeroGravityPerfectStartPushesAlongTheBody) {
     toGo();
     const auto before = race().backWheelPhys->linearVelocity();
     h->frames(2);  // the press check, then joyStick spends the flag
-    EXPECT_EQ(globals().started, 1);
-    EXPECT_FALSE(globals().perfectStart);
-    EXPECT_EQ(globals().boosted, 0);
+    EXPECT_EQ(race().started, 1);
+    EXPECT_FALSE(race().perfectStart);
+    EXPECT_EQ(race().boosted, 0);
     const auto after = race().backWheelPhys->linearVelocity();
     EXPECT_GT(std::abs(after.x - before.x) + std::abs(after.y - before.y), 1.0);
     h->advance(1100);
-    EXPECT_EQ(globals().boosted, 1);
+    EXPECT_EQ(race().boosted, 1);
 }
 
 }  // namespace qv::racetest
@@ -697,11 +696,11 @@ TEST_F(DriveTest, ObstaclesMoveOnlyWhileTheClockCounts) {
     race().kind<race::Boulders>()->boulder = {boulder};
     ASSERT_LT(entry.x + 30, entry.stopX);
     const double x0 = boulder->x;
-    for (int i = 0; i < 2000 && globals().gameIsActive != RaceActivity::Running; ++i) h->frames(1);
+    for (int i = 0; i < 2000 && race().gameIsActive != RaceActivity::Running; ++i) h->frames(1);
     EXPECT_DOUBLE_EQ(boulder->x, x0);  // still before GO
     h->frames(11);                     // ten counted frames after the first
     EXPECT_NEAR(boulder->x, x0 + 2 * 11, 1e-6);
-    globals().gameIsActive = RaceActivity::Held;
+    race().gameIsActive = RaceActivity::Held;
     h->frames(30);
     EXPECT_NEAR(boulder->x, x0 + 22, 1e-6);
     drive().resumeRace();
@@ -719,15 +718,15 @@ TEST_F(DriveTest, JumpDoubleJumpAndLandingGivesThemBack) {
     h->frames(30);
     const double y = race().bodyGroup->y;
     h->tap("jumpButton", 2);
-    EXPECT_EQ(globals().singleJump, 1);
+    EXPECT_EQ(race().singleJump, 1);
     h->frames(10);
     EXPECT_LT(race().bodyGroup->y, y - 5);  // up it goes
     h->tap("jumpButton", 2);
-    EXPECT_EQ(globals().singleJump, 2);
+    EXPECT_EQ(race().singleJump, 2);
     h->tap("jumpButton", 2);
-    EXPECT_EQ(globals().singleJump, 3);  // no third push
+    EXPECT_EQ(race().singleJump, 3);  // no third push
     h->advance(3000);
-    EXPECT_EQ(globals().singleJump, 0);  // landed
+    EXPECT_EQ(race().singleJump, 0);  // landed
 }
 
 }  // namespace qv::racetest

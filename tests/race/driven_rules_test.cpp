@@ -17,11 +17,11 @@ class DrivenRules : public RaceTest {
   protected:
     DrivenRules() { placeholder::registerPlaceholderScenes(); }
     void toGo() {
-        for (int i = 0; i < 2000 && globals().gameIsActive != RaceActivity::Running; ++i) h->frames(1);
-        ASSERT_EQ(globals().gameIsActive, RaceActivity::Running);
+        for (int i = 0; i < 2000 && race().gameIsActive != RaceActivity::Running; ++i) h->frames(1);
+        ASSERT_EQ(race().gameIsActive, RaceActivity::Running);
     }
     void leave() {
-        globals().gameIsActive = RaceActivity::Over;
+        race().gameIsActive = RaceActivity::Over;
         engine::composer::gotoScene("menu");
         h->advance(600);
     }
@@ -75,7 +75,6 @@ class DrivenRules : public RaceTest {
 TEST_F(DrivenRules, LevelTwoTimedGate) {
     enter(2);
     toGo();
-    auto& g = globals();
     auto& o = *race().kind<race::Gates>();
     auto* line = dynamic_cast<engine::Line*>(o.timerGateLine.get());
     ASSERT_TRUE(line);
@@ -88,9 +87,10 @@ TEST_F(DrivenRules, LevelTwoTimedGate) {
     };
     // In time: line green, the switch shown; the switch sends the block down in 10 ms.
     drive(gate("timerStart").x, gate("timerStart").y);
-    EXPECT_TRUE(g.timerComplete == false && engine::audio::isChannelPlaying(10)) << "the gate timer runs";
+    EXPECT_TRUE(race().timerComplete == false && engine::audio::isChannelPlaying(10))
+        << "the gate timer runs";
     drive(gate("timerStop").x, gate("timerStop").y);
-    EXPECT_TRUE(g.timerMade);
+    EXPECT_TRUE(race().timerMade);
     EXPECT_FLOAT_EQ(line->strokeColor.g, 1);
     EXPECT_FLOAT_EQ(line->strokeColor.r, 0);
     EXPECT_DOUBLE_EQ(sw->alpha, 1);
@@ -101,16 +101,16 @@ TEST_F(DrivenRules, LevelTwoTimedGate) {
     EXPECT_DOUBLE_EQ((*race().kind<race::Switches>()).lockBlock->y, 7000);
     // Lap 1's end re-arms the gate and puts the block home.
     lapEnd();
-    ASSERT_EQ(g.lapCount, 2);
+    ASSERT_EQ(race().lapCount, 2);
     h->frames(2);
     EXPECT_EQ(race::objType(sw.get()), "secretSwitchOff");
     EXPECT_DOUBLE_EQ(sw->alpha, 0);
     EXPECT_DOUBLE_EQ((*race().kind<race::Switches>()).lockBlock->y, L.lockBlockTable.front().y);
-    EXPECT_FALSE(g.timerMade);
+    EXPECT_FALSE(race().timerMade);
     // Late: the line turns red and the switch is dead for the lap.
     drive(gate("timerStart").x, gate("timerStart").y);
-    for (int i = 0; i < 600 && !g.timerComplete; ++i) h->advance(100);
-    ASSERT_TRUE(g.timerComplete);
+    for (int i = 0; i < 600 && !race().timerComplete; ++i) h->advance(100);
+    ASSERT_TRUE(race().timerComplete);
     drive(gate("timerStop").x, gate("timerStop").y);
     EXPECT_FLOAT_EQ(line->strokeColor.r, 1);
     EXPECT_FLOAT_EQ(line->strokeColor.g, 0);
@@ -132,7 +132,7 @@ TEST_F(DrivenRules, LevelsFiveAndTenOpenTheirBlocks) {
     EXPECT_DOUBLE_EQ(o.lockBlock->y, L.lockBlockTable.front().blockTransY);
     EXPECT_DOUBLE_EQ(o.lockBlock2->y, L.lockBlockTable2->front().blockTransY);
     lapEnd();
-    ASSERT_EQ(globals().lapCount, 2);
+    ASSERT_EQ(race().lapCount, 2);
     h->advance(600);
     EXPECT_DOUBLE_EQ(o.lockBlock->y, L.lockBlockTable.front().y) << "the finish undoes it";
     EXPECT_DOUBLE_EQ(o.lockBlock2->y, L.lockBlockTable2->front().y);
@@ -148,7 +148,7 @@ TEST_F(DrivenRules, LevelsFiveAndTenOpenTheirBlocks) {
     h->advance(1000);
     EXPECT_DOUBLE_EQ(o10.lockBlock->y, L10.lockBlockTable.front().blockTransY);
     EXPECT_DOUBLE_EQ(o10.lockBlock2->y, L10.lockBlockTable2->front().blockTransY);
-    EXPECT_TRUE(globals().nineOClock);
+    EXPECT_TRUE(race().nineOClock);
     EXPECT_DOUBLE_EQ(race().kind<race::Furniture>()->hourHand->rotation, 270) << "the clock stops at nine";
     EXPECT_DOUBLE_EQ(race().kind<race::Furniture>()->minuteHand->rotation, 90);
     EXPECT_DOUBLE_EQ(race().kind<race::Furniture>()->secondHand->rotation, 0);
@@ -157,7 +157,6 @@ TEST_F(DrivenRules, LevelsFiveAndTenOpenTheirBlocks) {
 TEST_F(DrivenRules, LevelElevenPortalStepsReachTheHiddenExitFour) {
     enter(11);
     toGo();
-    auto& g = globals();
     const auto& L = *race().levelLoad;
     ASSERT_GE(L.portalsIn.size(), 4u);
     const auto& exit4 = L.portalsOut[3];
@@ -166,7 +165,7 @@ TEST_F(DrivenRules, LevelElevenPortalStepsReachTheHiddenExitFour) {
     const double back = race().bodyGroup->x - race().backWheel->x;
     setCarDown(L.portalsIn[3].x + back, L.portalsIn[3].y);
     h->frames(2);
-    ASSERT_TRUE(g.inPortal);
+    ASSERT_TRUE(race().inPortal);
     EXPECT_EQ(race().portalSequence, 4);
     h->advance(40);  // 1 + 20 ms
     EXPECT_DOUBLE_EQ(race().bodyGroup->x, L.portalsIn[3].x);
@@ -175,9 +174,9 @@ TEST_F(DrivenRules, LevelElevenPortalStepsReachTheHiddenExitFour) {
     h->advance(600);  // moveTime 500
     EXPECT_DOUBLE_EQ(race().bodyGroup->x, exit4.x);
     EXPECT_DOUBLE_EQ(race().bodyGroup->y, exit4.y);
-    EXPECT_TRUE(g.inPortal);
+    EXPECT_TRUE(race().inPortal);
     h->advance(1000);
-    EXPECT_FALSE(g.inPortal) << "released 1000 ms after arriving";
+    EXPECT_FALSE(race().inPortal) << "released 1000 ms after arriving";
     EXPECT_DOUBLE_EQ(race().bodyGroup->alpha, 1);
 }
 
@@ -186,7 +185,7 @@ TEST_F(DrivenRules, LevelThirteenSwitchesMoveEntryOneOnlyInOrder) {
         enter(13);
         toGo();
         auto& o = *race().kind<race::Switches>();
-        const auto& rec = race().levelLoad->portalsIn.front();
+        const auto& rec = race().kind<race::Portals>()->inPoints.front();
         const double x0 = rec.x;
         for (int n : order) {
             const auto& sw = o.secretSwitches.at(n - 1);
@@ -201,7 +200,7 @@ TEST_F(DrivenRules, LevelThirteenSwitchesMoveEntryOneOnlyInOrder) {
             EXPECT_DOUBLE_EQ(rec.y, -3025);
             EXPECT_DOUBLE_EQ((*race().kind<race::Portals>()).portalsIn.front()->x, 1505)
                 << "the sprite followed over 500 ms";
-            EXPECT_EQ(globals().checkPoint2Count, 1);
+            EXPECT_EQ(race().checkPoint2Count, 1);
         } else {
             EXPECT_DOUBLE_EQ(rec.x, x0) << "order 2, 1, 3, 4 never moves it";
         }
@@ -244,7 +243,7 @@ TEST_F(DrivenRules, LevelFifteenSwitchPitAndMirror) {
     auto& o = *race().kind<race::Switches>();
     // Lap 2's switch drops the bridge ends.
     lapEnd();
-    ASSERT_EQ(globals().lapCount, 2);
+    ASSERT_EQ(race().lapCount, 2);
     drive(o.secretSwitches.front()->x, o.secretSwitches.front()->y, 2);
     h->advance(1500);  // every contact event on the switch starts the 500 ms drop again
     EXPECT_DOUBLE_EQ((*race().kind<race::Bridges>()).bridgeRelease1->y, -4652);
@@ -271,7 +270,7 @@ TEST_F(DrivenRules, LevelFifteenSwitchPitAndMirror) {
         const auto* c = (*race().kind<race::Bridges>()).mirrorImageGroup.get();
         if (c && (copies.empty() || copies.back() != c)) copies.push_back(c);
     }
-    EXPECT_TRUE(globals().mirrorImageExists);
+    EXPECT_TRUE(race().mirrorImageExists);
     EXPECT_DOUBLE_EQ(race().bodyGroup->alpha, 0);
     EXPECT_GE(copies.size(), 2u) << "one copy after another, 200 ms apart with the fade";
 }
@@ -316,7 +315,7 @@ TEST_F(DrivenRules, ActivationSensorsSwitchTheGreyCannonsOn) {
                 drive(sensor->x, sensor->y);
                 EXPECT_EQ(o.canonStates.at(2), race::CanonState::Grey) << "sensor 3 on lap 1";
                 lapEnd();
-                ASSERT_EQ(globals().lapCount, 2);
+                ASSERT_EQ(race().lapCount, 2);
             }
             drive(sensor->x, sensor->y);
             for (std::size_t i : s.cannons)
@@ -341,13 +340,12 @@ namespace qv::racetest {
 TEST_F(DrivenRules, LevelTenDropsSandFromBothSpawners) {
     enter(10);
     toGo();
-    auto& g = globals();
-    EXPECT_TRUE(g.sandTable.empty() && g.sandTable2.empty()) << "nothing before GO";
+    EXPECT_TRUE(race().sandTable.empty() && race().sandTable2.empty()) << "nothing before GO";
     h->frames(1);
-    ASSERT_EQ(g.sandTable.size(), 1u);
-    ASSERT_EQ(g.sandTable2.size(), 1u);
-    auto up = std::dynamic_pointer_cast<engine::Image>(g.sandTable[0].lock());
-    auto down = std::dynamic_pointer_cast<engine::Image>(g.sandTable2[0].lock());
+    ASSERT_EQ(race().sandTable.size(), 1u);
+    ASSERT_EQ(race().sandTable2.size(), 1u);
+    auto up = std::dynamic_pointer_cast<engine::Image>(race().sandTable[0].lock());
+    auto down = std::dynamic_pointer_cast<engine::Image>(race().sandTable2[0].lock());
     ASSERT_TRUE(up && down);
     EXPECT_NEAR(up->x, -4350, 1);
     EXPECT_NEAR(up->y, -3450, 1);
@@ -363,38 +361,37 @@ TEST_F(DrivenRules, LevelTenDropsSandFromBothSpawners) {
     EXPECT_LT(up->y, -3455);
     EXPECT_GT(down->y, -4635);
     h->frames(306 - 30);
-    EXPECT_EQ(g.sandTable.size(), 1u) << "306 counts give 2.9988";
+    EXPECT_EQ(race().sandTable.size(), 1u) << "306 counts give 2.9988";
     h->frames(1);  // the count completes: the oldest ball's fade is 1000 ms off
-    EXPECT_EQ(g.sandTable.size(), 1u);
+    EXPECT_EQ(race().sandTable.size(), 1u);
     h->frames(1);
-    ASSERT_EQ(g.sandTable.size(), 2u);
-    ASSERT_EQ(g.sandTable2.size(), 2u);
-    auto second = g.sandTable[1].lock();
+    ASSERT_EQ(race().sandTable.size(), 2u);
+    ASSERT_EQ(race().sandTable2.size(), 2u);
+    auto second = race().sandTable[1].lock();
     h->advance(950);
     EXPECT_DOUBLE_EQ(up->alpha, 1) << "still waiting for its fade";
     h->advance(400);
     EXPECT_TRUE(up->isRemoved() && down->isRemoved()) << "faded over 300 ms and gone";
-    EXPECT_TRUE(g.sandTable[0].expired());
+    EXPECT_TRUE(race().sandTable[0].expired());
     ASSERT_TRUE(second);
     EXPECT_FALSE(second->isRemoved());
     // Never more than two balls of a spawner at once.
     for (int f = 0; f < 3 * 308; ++f) {
         h->frames(1);
-        for (const auto* list : {&g.sandTable, &g.sandTable2}) {
+        for (const auto* list : {&race().sandTable, &race().sandTable2}) {
             int live = 0;
             for (const auto& r : *list) live += !r.expired();
             ASSERT_LE(live, 2) << "frame " << f;
         }
     }
     std::vector<race::ObjPtr> standing;
-    for (const auto* list : {&g.sandTable, &g.sandTable2})
+    for (const auto* list : {&race().sandTable, &race().sandTable2})
         for (const auto& r : *list)
             if (auto b = r.lock()) standing.push_back(b);
     ASSERT_FALSE(standing.empty());
     engine::composer::gotoScene("menu");
     h->advance(600);
     for (const auto& b : standing) EXPECT_TRUE(b->isRemoved()) << "the hide takes the standing balls";
-    EXPECT_TRUE(g.sandTable.empty() && g.sandTable2.empty());
 }
 
 }  // namespace qv::racetest

@@ -19,7 +19,7 @@ class RaceFlips : public RaceTest {
   protected:
     // "GO": the race runs from here on.
     void go() {
-        globals().gameIsActive = RaceActivity::Running;
+        race().gameIsActive = RaceActivity::Running;
         h->frames(1);
     }
     double counterMs() { return engine::audio::getDuration(race().sounds.counterSound); }
@@ -35,21 +35,21 @@ TEST_F(RaceFlips, MirrorRaceTurnsNormalAfterOneCounterAndBack) {
     auto& o = *race().flips;
     ASSERT_TRUE(o.flipTimerBar);
     h->advance(kCardDone);  // the title card has turned the view
-    EXPECT_EQ(globals().currentMirror, 1);
+    EXPECT_EQ(race().currentMirror, 1);
     EXPECT_DOUBLE_EQ(race().sceneView->xScale, -1);
     go();
     const double ms = counterMs();
     h->advance(ms / 2);
     EXPECT_NEAR(o.flipTimerBar->xScale, 0.5, 0.02);  // the bar runs out with the sound
-    EXPECT_EQ(globals().currentMirror, 1);
+    EXPECT_EQ(race().currentMirror, 1);
     h->advance(ms / 2 + 100);
-    EXPECT_EQ(globals().currentMirror, 0);
+    EXPECT_EQ(race().currentMirror, 0);
     h->advance(1500);
     EXPECT_NEAR(race().sceneView->xScale, 1, 1e-9);
     EXPECT_NEAR(race().sceneView->x, 0, 1e-9);
     EXPECT_NEAR(o.flipTimerBar->xScale, 1, 0.02);  // reset, and counting again
     h->advance(ms + 100);
-    EXPECT_EQ(globals().currentMirror, 1);
+    EXPECT_EQ(race().currentMirror, 1);
 }
 
 TEST_F(RaceFlips, PauseHoldsTheBarAndTheFlip) {
@@ -65,12 +65,12 @@ TEST_F(RaceFlips, PauseHoldsTheBarAndTheFlip) {
     const double bar = (*race().flips).flipTimerBar->xScale;
     h->advance(ms);
     EXPECT_DOUBLE_EQ((*race().flips).flipTimerBar->xScale, bar);
-    EXPECT_EQ(globals().currentMirror, 1);
+    EXPECT_EQ(race().currentMirror, 1);
     engine::audio::resume(25);
     engine::transition::resume("counter");
     engine::transition::resume("pause");
     h->advance(ms / 2 + 100);
-    EXPECT_EQ(globals().currentMirror, 0);
+    EXPECT_EQ(race().currentMirror, 0);
 }
 
 TEST_F(RaceFlips, ZoomedPoseInZeroGravity) {
@@ -128,7 +128,7 @@ TEST_F(RaceFlips, InvertFlipsInvertTheDrawnShapesToo) {
 TEST_F(RaceFlips, TheControlsArrowIsTheOneAFlipTurns) {
     enter({.level = 3, .style = RaceStyleKind::Invert});
     h->advance(14000);  // past GO: the controls are built
-    ASSERT_EQ(globals().gameIsActive, RaceActivity::Running);
+    ASSERT_EQ(race().gameIsActive, RaceActivity::Running);
     auto arrow = (*race().flips).gravityArrow;
     ASSERT_TRUE(arrow);
     EXPECT_EQ(arrow->name, "gravityArrow");
@@ -140,10 +140,10 @@ TEST_F(RaceFlips, TheControlsArrowIsTheOneAFlipTurns) {
 TEST_F(RaceFlips, NothingFlipsAfterTheFinish) {
     enter({.level = 2, .style = RaceStyleKind::Mirror});
     h->advance(14000);  // past the stop light's GO: the race runs and its flip cycle has started
-    ASSERT_EQ(globals().gameIsActive, RaceActivity::Running);
-    globals().gameIsActive = RaceActivity::Over;  // finished
+    ASSERT_EQ(race().gameIsActive, RaceActivity::Running);
+    race().gameIsActive = RaceActivity::Over;  // finished
     h->advance(counterMs() + 2000);
-    EXPECT_EQ(globals().currentMirror, 1);
+    EXPECT_EQ(race().currentMirror, 1);
     EXPECT_DOUBLE_EQ(race().sceneView->xScale, -1);
 }
 
@@ -199,8 +199,8 @@ class RaceDialogs : public RaceFlips {
 TEST_F(RaceDialogs, HoldsTheRaceUntilTappedAfterItsWait) {
     globals().displayTalk("Tutorial", "Hello");
     EXPECT_TRUE(open());
-    EXPECT_EQ(globals().gameIsActive, RaceActivity::Held);
-    EXPECT_TRUE(globals().isPaused);
+    EXPECT_EQ(race().gameIsActive, RaceActivity::Held);
+    EXPECT_TRUE(race().isPaused);
     EXPECT_FALSE(engine::physics::World::current().isRunning());
     EXPECT_TRUE(h->showsText("Hello"));
     h->advance(1000);
@@ -209,8 +209,8 @@ TEST_F(RaceDialogs, HoldsTheRaceUntilTappedAfterItsWait) {
     EXPECT_TRUE(open());
     tapAway();
     EXPECT_FALSE(open());
-    EXPECT_EQ(globals().gameIsActive, RaceActivity::Running);
-    EXPECT_FALSE(globals().isPaused);
+    EXPECT_EQ(race().gameIsActive, RaceActivity::Running);
+    EXPECT_FALSE(race().isPaused);
     EXPECT_TRUE(engine::physics::World::current().isRunning());
 }
 
@@ -228,7 +228,7 @@ TEST_F(RaceDialogs, TheReleaseOfAKeyHeldFromBeforeLeavesTheHintUp) {
     h->key("right", engine::KeyPhase::Up);
     h->frames(2);
     EXPECT_TRUE(open());
-    EXPECT_EQ(globals().gasPressed1, 0);      // the gas itself let go
+    EXPECT_EQ(race().gasPressed1, 0);         // the gas itself let go
     h->key("right", engine::KeyPhase::Down);  // a new press
     h->frames(1);
     h->key("right", engine::KeyPhase::Up);
@@ -246,11 +246,11 @@ TEST_F(RaceDialogs, AKeyPressThatBeginsOnTheDialogClosesIt) {
     h->key("right", engine::KeyPhase::Down);
     h->frames(3);
     EXPECT_TRUE(open());
-    EXPECT_EQ(globals().gasPressed1, 0);  // the dialog takes the press; the car does not drive
+    EXPECT_EQ(race().gasPressed1, 0);  // the dialog takes the press; the car does not drive
     h->key("right", engine::KeyPhase::Up);
     h->frames(1);
     EXPECT_FALSE(open());
-    EXPECT_EQ(globals().gameIsActive, RaceActivity::Running);
+    EXPECT_EQ(race().gameIsActive, RaceActivity::Running);
 }
 
 TEST_F(RaceDialogs, DimsTheFrameRoundTheBox) {
@@ -300,10 +300,10 @@ TEST_F(RaceDialogs, ADialogWhilePausedDoesNotPauseTwice) {
     auto& w = engine::physics::World::current();
     w.pause();
     w.setTimeStep(-1);
-    globals().isPaused = true;
+    race().isPaused = true;
     globals().displayTalk("Tutorial", "paused");
     tapAway();
-    EXPECT_FALSE(globals().isPaused);
+    EXPECT_FALSE(race().isPaused);
     EXPECT_TRUE(w.isRunning());
 }
 
@@ -315,10 +315,10 @@ TEST_F(RaceDialogs, ADialogAskedForMeanwhileOpensWhenTheFirstCloses) {
     tapAway();
     EXPECT_TRUE(open());
     EXPECT_TRUE(h->showsText("second"));
-    EXPECT_EQ(globals().gameIsActive, RaceActivity::Held);
+    EXPECT_EQ(race().gameIsActive, RaceActivity::Held);
     tapAway();
     EXPECT_FALSE(open());
-    EXPECT_EQ(globals().gameIsActive, RaceActivity::Running);
+    EXPECT_EQ(race().gameIsActive, RaceActivity::Running);
     EXPECT_EQ(race().gameScene->view().numChildren(), race().gameScene->view().numChildren());
     EXPECT_FALSE(h->isShown("bgBlurTutorialTalk"));
 }

@@ -91,8 +91,8 @@ TEST_F(BallPit, APitBallInALevelsReturnSensorFadesFromGoOn) {
     early->y = objects->ballSensorL->y;
     h->advance(1500);
     EXPECT_DOUBLE_EQ(early->alpha, 1) << "not before GO";
-    for (int i = 0; i < 2000 && globals().gameIsActive != RaceActivity::Running; ++i) h->frames(1);
-    ASSERT_EQ(globals().gameIsActive, RaceActivity::Running);
+    for (int i = 0; i < 2000 && race().gameIsActive != RaceActivity::Running; ++i) h->frames(1);
+    ASSERT_EQ(race().gameIsActive, RaceActivity::Running);
     late->x = objects->ballSensorR->x;
     late->y = objects->ballSensorR->y;
     h->advance(1500);

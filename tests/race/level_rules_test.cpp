@@ -25,19 +25,19 @@ class LevelRules : public RaceTest {
     using RaceTest::touch;
     LevelRules() { placeholder::registerPlaceholderScenes(); }
     void toGo() {
-        for (int i = 0; i < 2000 && globals().gameIsActive != RaceActivity::Running; ++i) h->frames(1);
-        ASSERT_EQ(globals().gameIsActive, RaceActivity::Running);
+        for (int i = 0; i < 2000 && race().gameIsActive != RaceActivity::Running; ++i) h->frames(1);
+        ASSERT_EQ(race().gameIsActive, RaceActivity::Running);
     }
     // A boss battle's race with the car built (the fight itself not started).
     void battle(int level) {
         enter({.level = level, .kind = launch::RaceKind::Battle, .seed = 7});
         h->advance(1100);
-        globals().gameIsActive = RaceActivity::Running;
+        race().gameIsActive = RaceActivity::Running;
         race::currentDrive()->activated = true;  // the wheels' rules, as after GO
     }
     // Leaves the race for the menu, so the next enter builds a fresh one.
     void leave() {
-        globals().gameIsActive = RaceActivity::Over;
+        race().gameIsActive = RaceActivity::Over;
         engine::composer::gotoScene("menu");
         h->advance(600);
     }
@@ -55,7 +55,7 @@ class LevelRules : public RaceTest {
     }
     // The finish line crossed with both checkpoints, as the lap rules see it.
     void crossFinish() {
-        globals().checkPoint1Count = globals().checkPoint2Count = 1;
+        race().checkPoint1Count = race().checkPoint2Count = 1;
         auto line = object("finishBox");
         engine::physics::CollisionEvent e;
         e.phase = Phase::Began;
@@ -102,7 +102,7 @@ TEST_F(LevelRules, SecretSwitchByLevelAndPart) {
         toGo();
         auto& o = *race().kind<race::Switches>();
         ASSERT_FALSE(o.secretSwitches.empty()) << c.name;
-        globals().timerComplete = c.timerRanOut;
+        race().timerComplete = c.timerRanOut;
         const auto sw = o.secretSwitches.front();
         const double y0 = o.lockBlock ? o.lockBlock->y : 0;
         touch(c.part, sw.get());
@@ -119,7 +119,7 @@ TEST_F(LevelRules, SecretSwitchByLevelAndPart) {
                 << "the second one still works";
         }
         if (c.level == 11) {
-            EXPECT_TRUE(globals().level11PortalsMet);
+            EXPECT_TRUE(race().level11PortalsMet);
         }
         leave();
     }
@@ -160,7 +160,7 @@ TEST_F(LevelRules, LevelFifteenDropsTheBridgeEndsOnLapTwoOnly) {
     body(sw.get());
     h->advance(600);
     EXPECT_DOUBLE_EQ(o.bridgeRelease1->y, y1) << "lap 1 does nothing";
-    globals().lapCount = 2;
+    race().lapCount = 2;
     body(sw.get());
     h->advance(100);
     auto* text = dynamic_cast<engine::Text*>(race().hudGroup->find("mazeText"));
@@ -174,17 +174,22 @@ TEST_F(LevelRules, LevelFifteenDropsTheBridgeEndsOnLapTwoOnly) {
     EXPECT_FALSE(race().hudGroup->find("mazeText"));
     // The second switch parts the bubbles, silently.
     body((*race().kind<race::Switches>()).secretSwitches[1].get());
-    EXPECT_TRUE(globals().partBubbles);
+    EXPECT_TRUE(race().partBubbles);
 }
 
 TEST_F(LevelRules, LevelSixteenLeadsPortalOneToExitFour) {
     enter(16);
     toGo();
-    auto& out = race().levelLoad->portalsOut;
+    auto& out = race().kind<race::Portals>()->outPoints;
     ASSERT_GE(out.size(), 4u);
+    const PortalRecord loaded = race().levelLoad->portalsOut[0];
     body((*race().kind<race::Switches>()).secretSwitches.front().get());
     EXPECT_DOUBLE_EQ(out[0].x, out[3].x);
     EXPECT_DOUBLE_EQ(out[0].y, out[3].y);
+    // The move is this race's: the shared layout keeps its record, so the next race starts as loaded.
+    EXPECT_DOUBLE_EQ(race().levelLoad->portalsOut[0].x, loaded.x);
+    EXPECT_DOUBLE_EQ(race().levelLoad->portalsOut[0].y, loaded.y);
+    EXPECT_NE(race().levelLoad->portalsOut[0].x, out[3].x);
 }
 
 TEST_F(LevelRules, NumberedSwitches) {
@@ -196,7 +201,7 @@ TEST_F(LevelRules, NumberedSwitches) {
     ASSERT_TRUE(o.lockBlock2);
     const auto& r2 = race().levelLoad->lockBlockTable2->front();
     wheel(true, o.secretSwitches[1].get());
-    EXPECT_TRUE(globals().nineOClock);
+    EXPECT_TRUE(race().nineOClock);
     EXPECT_EQ(race::objType(o.secretSwitches[1].get()), "secretSwitch5");
     EXPECT_EQ(race::objType(o.secretSwitches[0].get()), "secretSwitchOff") << "the first stays armed";
     h->advance(600);
@@ -225,21 +230,20 @@ TEST_F(LevelRules, NumberedSwitches) {
     enter(13);
     toGo();
     wheel(true, (*race().kind<race::Switches>()).secretSwitches[0].get());
-    EXPECT_EQ(globals().level13SwitchCount, 0);
+    EXPECT_EQ(race().level13SwitchCount, 0);
     EXPECT_EQ(race::objType((*race().kind<race::Switches>()).secretSwitches[0].get()), "secretSwitch1");
 }
 
 TEST_F(LevelRules, TheEndOfLapOneReArmsTheGateAndPutsTheLockBlockHome) {
     enter(2);
     toGo();
-    auto& g = globals();
     auto& o = *race().kind<race::Switches>();
     const auto sw = o.secretSwitches.front();
     const auto& r = race().levelLoad->lockBlockTable.front();
     auto* line = dynamic_cast<engine::Line*>((*race().kind<race::Gates>()).timerGateLine.get());
     ASSERT_TRUE(line);
     // A wheel spends the switch whatever the timer says, and opens the block.
-    g.timerComplete = true;
+    race().timerComplete = true;
     wheel(true, sw.get());
     h->advance(100);
     EXPECT_EQ(race::objType(sw.get()), "secretSwitchOn");
@@ -249,12 +253,12 @@ TEST_F(LevelRules, TheEndOfLapOneReArmsTheGateAndPutsTheLockBlockHome) {
     EXPECT_FLOAT_EQ(line->strokeColor.r, 1);
     EXPECT_FLOAT_EQ(line->strokeColor.g, 0);
     crossFinish();
-    EXPECT_EQ(g.lapCount, 2);
+    EXPECT_EQ(race().lapCount, 2);
     h->advance(100);
     EXPECT_EQ(race::objType(sw.get()), "secretSwitchOff");
     EXPECT_EQ(sequence(sw), "switchOff");
-    EXPECT_FALSE(g.timerComplete);
-    EXPECT_FALSE(g.timerMade);
+    EXPECT_FALSE(race().timerComplete);
+    EXPECT_FALSE(race().timerMade);
     EXPECT_FLOAT_EQ(line->strokeColor.r, 0);
     EXPECT_FLOAT_EQ(line->strokeColor.g, 1);
     EXPECT_DOUBLE_EQ(sw->alpha, 0) << "hidden until the stop gate is passed in time again";
@@ -270,7 +274,6 @@ TEST_F(LevelRules, TheEndOfLapOneReArmsTheGateAndPutsTheLockBlockHome) {
 TEST_F(LevelRules, LoopSensorsSwapThePathBlocksOnlyInOrder) {
     enter(2);
     toGo();
-    auto& g = globals();
     auto s1 = object("loopSensor1Box"), s2 = object("loopSensor2Box"), s3 = object("loopSensor3Box"),
          close = object("loopSensorCloseBox");
     const auto& ground = race().lvlBlksTableGround;
@@ -285,13 +288,13 @@ TEST_F(LevelRules, LoopSensorsSwapThePathBlocksOnlyInOrder) {
     };
     ASSERT_TRUE(at(back));
     for (auto* s : {s3.get(), s2.get(), s1.get()}) body(s);
-    EXPECT_EQ(g.loopSensor1Count, 1);
-    EXPECT_EQ(g.loopSensor2Count, 0) << "3, 2, 1 sets the first count only";
-    EXPECT_EQ(g.loopSensor3Count, 0);
+    EXPECT_EQ(race().loopSensor1Count, 1);
+    EXPECT_EQ(race().loopSensor2Count, 0) << "3, 2, 1 sets the first count only";
+    EXPECT_EQ(race().loopSensor3Count, 0);
     body(close.get());
     h->frames(2);
     EXPECT_TRUE(at(back)) << "the close sensor without the sequence does nothing";
-    EXPECT_EQ(g.loopSensor1Count, 1);
+    EXPECT_EQ(race().loopSensor1Count, 1);
     body(s2.get());
     body(s3.get());
     engine::transition::pause("pause");  // what the pause menu holds
@@ -306,24 +309,23 @@ TEST_F(LevelRules, LoopSensorsSwapThePathBlocksOnlyInOrder) {
     body(close.get());
     h->frames(2);
     EXPECT_TRUE(at(back));
-    EXPECT_EQ(g.loopSensor1Count + g.loopSensor2Count + g.loopSensor3Count, 0);
+    EXPECT_EQ(race().loopSensor1Count + race().loopSensor2Count + race().loopSensor3Count, 0);
 }
 
 TEST_F(LevelRules, OnlyTheBackWheelTeleportsOnTheTimeline) {
     enter(11);
     toGo();
-    auto& g = globals();
     auto& o = *race().kind<race::Portals>();
     auto& world = engine::physics::World::current();
     const auto entry = o.portalsIn.front(), exit = o.portalsOut.front();
-    const auto& in = race().levelLoad->portalsIn.front();
-    const auto& out = race().levelLoad->portalsOut.front();
+    const auto& in = o.inPoints.front();
+    const auto& out = o.outPoints.front();
     ASSERT_DOUBLE_EQ(out.moveTime, 500);
     wheel(false, entry.get());
-    EXPECT_FALSE(g.inPortal) << "the front wheel passes through";
-    const double clock0 = g.roundedTime;
+    EXPECT_FALSE(race().inPortal) << "the front wheel passes through";
+    const double clock0 = race().roundedTime;
     wheel(true, entry.get());
-    EXPECT_TRUE(g.inPortal);
+    EXPECT_TRUE(race().inPortal);
     EXPECT_EQ(sequence(entry), "portalGo");
     EXPECT_TRUE(engine::audio::isChannelActive(14));
     auto bx = [&] { return race().bodyGroup->x; };
@@ -346,15 +348,15 @@ TEST_F(LevelRules, OnlyTheBackWheelTeleportsOnTheTimeline) {
     EXPECT_DOUBLE_EQ(by(), out.y);
     EXPECT_EQ(sequence(exit), "portalCome");
     h->advance(850);  // held at the exit for 1000 ms
-    EXPECT_TRUE(g.inPortal);
+    EXPECT_TRUE(race().inPortal);
     EXPECT_FALSE(world.isRunning());
     h->advance(150);
-    EXPECT_FALSE(g.inPortal);
+    EXPECT_FALSE(race().inPortal);
     EXPECT_TRUE(world.isRunning());
     EXPECT_DOUBLE_EQ(race().bodyGroup->alpha, 1);
     EXPECT_FALSE(race().bodyPhys->isSensor());
     EXPECT_DOUBLE_EQ(race().playerMiniMe->alpha, 0.5);
-    EXPECT_GT(g.roundedTime, clock0 + 2.6 * 0.59 - 0.1) << "the clock ran while the car was held";
+    EXPECT_GT(race().roundedTime, clock0 + 2.6 * 0.59 - 0.1) << "the clock ran while the car was held";
     EXPECT_EQ(sequence(entry), "portalGo");
     h->advance(1000);
     EXPECT_EQ(sequence(entry), "portalStay");
@@ -367,9 +369,9 @@ TEST_F(LevelRules, ARaceThatEndsWhileTheCarIsHeldKeepsItsWorldStopped) {
     toGo();
     wheel(true, (*race().kind<race::Portals>()).portalsIn.front().get());
     h->advance(500);
-    globals().gameIsActive = RaceActivity::Over;  // as a lost battle's countdown ends it
+    race().gameIsActive = RaceActivity::Over;  // as a lost battle's countdown ends it
     h->advance(3000);
-    EXPECT_FALSE(globals().inPortal);
+    EXPECT_FALSE(race().inPortal);
     EXPECT_FALSE(engine::physics::World::current().isRunning());
 }
 
@@ -398,29 +400,28 @@ TEST_F(LevelRules, ArenaPortalsSilenceTheRaceMusicAndGiveTheChannelsBack) {
 TEST_F(LevelRules, AnEntryWithoutItsExitLetsTheCarPass) {
     enter(11);
     toGo();
-    auto& out = race().levelLoad->portalsOut;
+    auto& out = race().kind<race::Portals>()->outPoints;
     const auto kept = out;  // the layout is shared by later races: put it back
     out.pop_back();
     wheel(true, (*race().kind<race::Portals>()).portalsIn.back().get());
-    EXPECT_FALSE(globals().inPortal) << "no teleport that could strand the car";
+    EXPECT_FALSE(race().inPortal) << "no teleport that could strand the car";
     out = kept;
     wheel(true, (*race().kind<race::Portals>()).portalsIn.back().get());
-    EXPECT_TRUE(globals().inPortal);
+    EXPECT_TRUE(race().inPortal);
 }
 
 TEST_F(LevelRules, LevelElevensEntryThreeStopsAfterItsSwitch) {
     enter(11);
     toGo();
-    auto& g = globals();
     auto& o = *race().kind<race::Portals>();
     ASSERT_GE(o.portalsIn.size(), 3u);
     body((*race().kind<race::Switches>()).secretSwitches.front().get());
-    ASSERT_TRUE(g.level11PortalsMet);
+    ASSERT_TRUE(race().level11PortalsMet);
     wheel(true, o.portalsIn[2].get());
-    EXPECT_FALSE(g.inPortal) << "entry 3 lets the car pass";
+    EXPECT_FALSE(race().inPortal) << "entry 3 lets the car pass";
     EXPECT_EQ(race().portalSequence, 3);
     wheel(true, o.portalsIn[1].get());
-    EXPECT_TRUE(g.inPortal) << "the other entries still teleport";
+    EXPECT_TRUE(race().inPortal) << "the other entries still teleport";
 }
 
 TEST_F(LevelRules, AWheelsContactEndMakesTheCarSolidAgain) {
@@ -440,11 +441,10 @@ TEST_F(LevelRules, AWheelsContactEndMakesTheCarSolidAgain) {
 TEST_F(LevelRules, TheMirrorZoneShowsACopyRenewedEvery200Ms) {
     enter(15);
     toGo();
-    auto& g = globals();
     auto& o = *race().kind<race::Bridges>();
     ASSERT_TRUE(o.mirrorReflect1);
     body(o.mirrorReflect1.get());
-    EXPECT_TRUE(g.mirrorImageExists);
+    EXPECT_TRUE(race().mirrorImageExists);
     EXPECT_DOUBLE_EQ(race().bodyGroup->alpha, 0);
     EXPECT_DOUBLE_EQ(race().frontWheel->alpha, 0);
     auto first = o.mirrorImageGroup;
@@ -457,16 +457,16 @@ TEST_F(LevelRules, TheMirrorZoneShowsACopyRenewedEvery200Ms) {
     EXPECT_TRUE(second->isRemoved());
     EXPECT_NE(o.mirrorImageGroup, second);
     body(o.mirrorReflect1.get(), Phase::Ended);
-    EXPECT_FALSE(g.mirrorImageExists);
+    EXPECT_FALSE(race().mirrorImageExists);
     EXPECT_DOUBLE_EQ(race().bodyGroup->alpha, 1);
     h->advance(700);
     EXPECT_TRUE(o.mirrorImageGroup->isRemoved()) << "no copy is left once the car is out";
     // A teleport ends the cycle at its next refresh.
     body(o.mirrorReflect1.get());
-    g.inPortal = true;
+    race().inPortal = true;
     h->advance(700);
     EXPECT_TRUE(o.mirrorImageGroup->isRemoved());
-    g.inPortal = false;
+    race().inPortal = false;
 }
 
 TEST_F(LevelRules, LevelNineItemsOpenTheirWallsAndTheRedWheelHalvesCreatureDamage) {
@@ -482,15 +482,15 @@ TEST_F(LevelRules, LevelNineItemsOpenTheirWallsAndTheRedWheelHalvesCreatureDamag
     race::enemyTouch(*b, *skull, true);
     const int full = 1000 - g.coinsCollected;
     race::enemyTouch(*b, *skull, false);
-    g.carContact = false;
+    race().carContact = false;
     // The gauntlets need the wheel first.
     body(object("checkPoint2Box").get());
     h->advance(50);
     EXPECT_GT(lock1->y, -7000);
     body(object("checkPoint1Box").get());
-    g.checkPoint1Count = 1;  // the lap rules' count
+    race().checkPoint1Count = 1;  // the lap rules' count
     h->advance(50);
-    EXPECT_TRUE(g.redWheelCollected);
+    EXPECT_TRUE(race().redWheelCollected);
     EXPECT_DOUBLE_EQ(wall->y, -7000);
     EXPECT_DOUBLE_EQ(lock2->y, -7000);
     EXPECT_DOUBLE_EQ(lock2->alpha, 0);
@@ -500,7 +500,7 @@ TEST_F(LevelRules, LevelNineItemsOpenTheirWallsAndTheRedWheelHalvesCreatureDamag
     EXPECT_EQ(1000 - g.coinsCollected, full / 2) << "the red wheel halves what a creature takes";
     body(object("checkPoint2Box").get());
     h->advance(50);
-    EXPECT_TRUE(g.silverArrowCollected);
+    EXPECT_TRUE(race().silverArrowCollected);
     EXPECT_DOUBLE_EQ(lock1->y, -7000);
     EXPECT_TRUE(noticed("Silver Gauntlets acquired... The way forward is open"));
 }
@@ -562,9 +562,8 @@ TEST_F(LevelRules, LevelEighteenItemsAndSwitches) {
 
 TEST_F(LevelRules, LevelEighteenHiddenPathCageAndGravitySwitch) {
     battle(18);
-    auto& g = globals();
     auto& o = *race().kind<race::Switches>();
-    auto& in = race().levelLoad->portalsIn;
+    auto& in = race().kind<race::Portals>()->inPoints;
     ASSERT_GE(in.size(), 7u);
     const double x5 = in[4].x, y5 = in[4].y;
     body(o.superDuperSecretSwitchSprite.get());
@@ -576,7 +575,7 @@ TEST_F(LevelRules, LevelEighteenHiddenPathCageAndGravitySwitch) {
         << "entry 7 stands on entry 5's spot";
     EXPECT_DOUBLE_EQ((*race().kind<race::Portals>()).portalsIn[6]->alpha, 1);
     EXPECT_DOUBLE_EQ((*race().kind<race::Portals>()).portalsIn[4]->alpha, 0);
-    EXPECT_TRUE(race::arenaPortal(18, true, 7, g.superDuperSecretSwitchActivated));
+    EXPECT_TRUE(race::arenaPortal(18, true, 7, race().superDuperSecretSwitchActivated));
     int hidden = 0;
     for (const auto& n : notices()) hidden += n == "A hidden Path is open";
     EXPECT_EQ(hidden, 1) << "its effects come once";
@@ -595,10 +594,10 @@ TEST_F(LevelRules, LevelEighteenHiddenPathCageAndGravitySwitch) {
     race().gravityMode = "norm";
     body(o.gravitySwitchSprite.get());
     EXPECT_EQ(race().gravityMode, "norm") << "off: nothing";
-    g.gravitySwitchOn = true;
+    race().gravitySwitchOn = true;
     body(o.gravitySwitchSprite.get());
     EXPECT_EQ(race().gravityMode, "zeroGravity");
-    EXPECT_FALSE(g.gravitySwitchOn);
+    EXPECT_FALSE(race().gravitySwitchOn);
     EXPECT_EQ(sequence(o.gravitySwitchSprite), "gravityOff");
 }
 
@@ -608,7 +607,7 @@ TEST_F(LevelRules, ADeveloperRaceOnEighteenKeepsTheSuperSwitchesShut) {
     auto& o = *race().kind<race::Switches>();
     ASSERT_TRUE(o.superSecretSwitchSprite) << "built with bossLevel";
     body(o.superSecretSwitchSprite.get());
-    EXPECT_FALSE(globals().superSecretSwitchActivated);
+    EXPECT_FALSE(race().superSecretSwitchActivated);
     EXPECT_EQ(race::objType(o.superSecretSwitchSprite.get()), "superSecretSwitchOff");
 }
 

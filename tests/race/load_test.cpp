@@ -80,6 +80,7 @@ TEST_F(RaceLoad, GravityOfTheBattleAndOfTheDeveloperRace) {
     EXPECT_EQ(race().gravityMode, "zeroGravity");
     EXPECT_EQ(engine::physics::World::current().gravity().y, 0);
     EXPECT_EQ(engine::physics::World::current().gravity().x, 0);
+    EXPECT_EQ(race().levelLoad->gravityType, defaultGravityType(9)) << "the battle's gravity is the race's";
     engine::composer::gotoScene("menu");
     h->frames(2);
     enter({.level = 9, .kind = RaceKind::Developer});
@@ -107,16 +108,19 @@ TEST_F(RaceLoad, TutorialRacesOneLapWithoutSurgesAndTheNextRaceTwo) {
 }
 
 TEST_F(RaceLoad, RaceFieldsStartFreshAndMissingStatsTakeTheCarsDefaults) {
+    enter(4);
     globals().coinsCollected = 40;
-    globals().lapCount = 3;
-    globals().mirrorImageExists = true;
+    race().lapCount = 3;
+    race().mirrorImageExists = true;
     globals().CAR_SELECTION = 3;
     globals().car3Table = CarStats{};
     globals().car3Table.CAR_COLOR = 99;
+    engine::composer::gotoScene("menu");
+    h->frames(2);
     enter(4);
     EXPECT_EQ(globals().coinsCollected, 0);
-    EXPECT_EQ(globals().lapCount, 1);
-    EXPECT_FALSE(globals().mirrorImageExists);
+    EXPECT_EQ(race().lapCount, 1);
+    EXPECT_FALSE(race().mirrorImageExists);
     EXPECT_DOUBLE_EQ(*race().playerCarTable.TOP_SPEED, 1530);
     EXPECT_EQ(globals().carColor, 1) << "a colour out of range takes entry 1";
 }

@@ -66,7 +66,7 @@ TEST_F(RaceObjects, SecretSwitchTagsByLevel) {
         ASSERT_EQ(sw.size(), tags.size()) << level;
         for (std::size_t k = 0; k < tags.size(); ++k)
             EXPECT_EQ(race::objType(sw[k].get()), tags[k]) << level << " " << k;
-        EXPECT_EQ(globals().secretSwitch.lock(), sw.back()) << level;
+        EXPECT_EQ(race().secretSwitch.lock(), sw.back()) << level;
         // Level 10's switches sit in front of its clock.
         if (level == 10) {
             for (const auto& s : sw) EXPECT_EQ(s->parent(), race().levelObjectsFront.get());
@@ -149,7 +149,7 @@ TEST_F(RaceObjects, GravityGatesAndPortalsByRace) {
         EXPECT_EQ(o.gravityGates.size(), c.gates) << c.level;
         EXPECT_EQ(o.gravitySensors.size(), 2 * c.gates) << c.level;
         EXPECT_EQ(!(*race().kind<race::Portals>()).portalsIn.empty(), c.portals) << c.level;
-        EXPECT_EQ(globals().portalsIn.size(), (*race().kind<race::Portals>()).portalsIn.size());
+        EXPECT_EQ(race().portalsIn.size(), (*race().kind<race::Portals>()).portalsIn.size());
         for (std::size_t k = 0; k < (*race().kind<race::Portals>()).portalsIn.size(); ++k) {
             EXPECT_EQ(race::myName((*race().kind<race::Portals>()).portalsIn[k].get()),
                       std::to_string(k + 1));
@@ -213,7 +213,7 @@ TEST_F(RaceObjects, SpinnersAndBubblesOfLevelFifteen) {
     EXPECT_EQ(static_cast<int>(o.bubbleList.size()), bubbles);
     EXPECT_EQ(o.bubblePolls, static_cast<int>(race().levelLoad->bubbles.size()));  // one poll per cluster
 
-    globals().partBubbles = true;
+    race().partBubbles = true;
     h->advance(2200);
     EXPECT_TRUE(o.bubblesParted);
     for (int k = 1; k <= 8; ++k) {
@@ -237,7 +237,7 @@ TEST_F(RaceObjects, FewerThanEightBubblesKeepPolling) {
         b.x = 0, b.y = -500, b.width = b.height = 40, b.count = 5, b.density = 0.1, b.radius = 20;
         L.bubbles = {b};
     });
-    globals().partBubbles = true;
+    race().partBubbles = true;
     h->advance(5000);
     EXPECT_FALSE((*race().kind<race::Furniture>()).bubblesParted);
     EXPECT_EQ((*race().kind<race::Furniture>()).bubblePolls, 1);
@@ -257,7 +257,7 @@ TEST_F(RaceObjects, ClockShowsLocalTimeAndStopsAtNine) {
     EXPECT_DOUBLE_EQ(o.secondHand->rotation, 120);
     EXPECT_TRUE(hasBody(o.hourHand));
     EXPECT_EQ(race::objType(o.minuteHand.get()), "ground");
-    globals().nineOClock = true;
+    race().nineOClock = true;
     h->advance(1000);
     EXPECT_DOUBLE_EQ(o.hourHand->rotation, 270);
     EXPECT_DOUBLE_EQ(o.minuteHand->rotation, 90);
@@ -287,19 +287,19 @@ TEST_F(RaceObjects, FlamesTintByCircuitAndAreSolidOnEighteenOnly) {
 TEST_F(RaceObjects, AmbientCreatureLoopWaitsOutAPauseAndRunsOnce) {
     enter(18);
     auto& o = *race().kind<race::Furniture>();
-    ASSERT_TRUE(globals().playPigSound);
+    ASSERT_TRUE(race().playPigSound);
     ASSERT_TRUE(o.soundSensor2);
-    globals().playPigSound();
+    race().playPigSound();
     EXPECT_FALSE(o.soundSensor);  // the left sensor goes, the right one stays
     EXPECT_TRUE(o.soundSensor2);
-    globals().playPigSound();  // a second touch of the right sensor
-    const std::size_t timers = globals().gameTimers.size();
-    globals().playPigSound();
-    EXPECT_EQ(globals().gameTimers.size(), timers);  // no second loop
-    globals().isPaused = true;
+    race().playPigSound();  // a second touch of the right sensor
+    const std::size_t timers = race().gameTimers.size();
+    race().playPigSound();
+    EXPECT_EQ(race().gameTimers.size(), timers);  // no second loop
+    race().isPaused = true;
     h->advance(7000);  // due while paused: the loop waits
     EXPECT_TRUE(o.pigLoopRunning);
-    globals().isPaused = false;
+    race().isPaused = false;
     h->advance(7000);
     EXPECT_TRUE(o.pigLoopRunning);
 }
@@ -339,7 +339,7 @@ TEST_F(RaceObjects, ReleasedBridgeEndsOfLevelFifteen) {
     EXPECT_EQ(engine::physics::World::current().bodyOf(*o.bridgeRelease1)->type(),
               engine::physics::BodyType::Static);
     EXPECT_EQ(race::objType(o.bridgePlanks[0].get()), "ground");
-    EXPECT_TRUE(globals().bridgePost.lock());
+    EXPECT_TRUE(race().bridgePost.lock());
     EXPECT_TRUE(o.mirrorReflect1);
     EXPECT_EQ(race::objType(o.mirrorReflect1.get()), "mirrorReflect");
 }
@@ -350,7 +350,7 @@ TEST_F(RaceObjects, IceBridgeOnLevelSixOnly) {
         const std::size_t n = level == 6 ? 12 : 0;
         EXPECT_EQ((*race().kind<race::Bridges>()).bridgeTable.size(), n);
         EXPECT_EQ((*race().kind<race::Bridges>()).bridgeTable2.size(), n);
-        EXPECT_EQ(globals().bridgeTable.size(), n);
+        EXPECT_EQ(race().bridgeTable.size(), n);
         EXPECT_EQ((*race().kind<race::Bridges>()).bridgeSensor != nullptr, level == 6);
         leave();
     }
@@ -421,7 +421,7 @@ TEST_F(RaceObjects, MirrorCopyGoldAndSwappedWheels) {
 TEST_F(RaceObjects, NoCannonsLeavesTheFirstTimeFlag) {
     enter(1);
     EXPECT_TRUE((*race().kind<race::Cannons>()).canonArrows.empty());
-    EXPECT_TRUE(globals().boostCanonFirstTime);
+    EXPECT_TRUE(race().boostCanonFirstTime);
 }
 
 TEST_F(RaceObjects, LevelSixRedrawAfterCannonOne) {
@@ -429,11 +429,11 @@ TEST_F(RaceObjects, LevelSixRedrawAfterCannonOne) {
     auto& o = *race().kind<race::Cannons>();
     EXPECT_EQ(o.canonStates,
               (std::vector{race::CanonState::Grey, race::CanonState::Blink, race::CanonState::Grey}));
-    EXPECT_FALSE(globals().boostCanonFirstTime);
+    EXPECT_FALSE(race().boostCanonFirstTime);
     const std::size_t bodies = engine::physics::World::current().bodyCount();
     const auto oldArrow = o.canonArrows[0][0];
-    globals().level6ActivateCanon1 = true;
-    globals().displayBoosterCanon();
+    race().level6ActivateCanon1 = true;
+    race().displayBoosterCanon();
     EXPECT_EQ(o.canonStates,
               (std::vector{race::CanonState::Blink, race::CanonState::Blink, race::CanonState::Grey}));
     EXPECT_EQ(engine::physics::World::current().bodyCount(), bodies);  // no zone gets a second body
@@ -453,8 +453,8 @@ TEST_F(RaceObjects, LevelTwelveGroupOne) {
     enter(12);
     EXPECT_EQ((*race().kind<race::Cannons>()).canonStates,
               (std::vector<race::CanonState>(5, race::CanonState::Grey)));
-    globals().group1Active = true;
-    globals().displayBoosterCanon();
+    race().group1Active = true;
+    race().displayBoosterCanon();
     EXPECT_EQ((*race().kind<race::Cannons>()).canonStates,
               (std::vector{race::CanonState::Blink, race::CanonState::Blink, race::CanonState::Blink,
                            race::CanonState::Grey, race::CanonState::Grey}));

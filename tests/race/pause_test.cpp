@@ -25,8 +25,8 @@ class PauseTest : public RaceTest {
   protected:
     PauseTest() { placeholder::registerPlaceholderScenes(); }
     void toGo() {
-        for (int i = 0; i < 2000 && globals().gameIsActive != RaceActivity::Running; ++i) h->frames(1);
-        ASSERT_EQ(globals().gameIsActive, RaceActivity::Running);
+        for (int i = 0; i < 2000 && race().gameIsActive != RaceActivity::Running; ++i) h->frames(1);
+        ASSERT_EQ(race().gameIsActive, RaceActivity::Running);
     }
     void enterRunning(int level) {
         enter(level);
@@ -50,8 +50,8 @@ TEST_F(PauseTest, ShakeWhileRunningOpensTheMenu) {
     EXPECT_TRUE(menuShown());
     for (const char* label : {"Resume", "Restart", "Main Menu"}) EXPECT_TRUE(h->showsText(label)) << label;
     EXPECT_FALSE(engine::physics::World::current().isRunning());
-    EXPECT_TRUE(globals().isPaused);
-    EXPECT_EQ(globals().gameIsActive, RaceActivity::Held);
+    EXPECT_TRUE(race().isPaused);
+    EXPECT_EQ(race().gameIsActive, RaceActivity::Held);
 }
 
 TEST_F(PauseTest, ShakeOutsideTheRunningRaceDoesNothing) {
@@ -62,9 +62,9 @@ TEST_F(PauseTest, ShakeOutsideTheRunningRaceDoesNothing) {
     };
     const Case cases[] = {
         {"countdown", false, [] {}},
-        {"portal", true, [] { globals().inPortal = true; }},
-        {"dialog", true, [] { globals().gameIsActive = RaceActivity::Held; }},
-        {"after the finish", true, [] { globals().gameIsActive = RaceActivity::Over; }},
+        {"portal", true, [] { race::currentRace()->inPortal = true; }},
+        {"dialog", true, [] { race::currentRace()->gameIsActive = RaceActivity::Held; }},
+        {"after the finish", true, [] { race::currentRace()->gameIsActive = RaceActivity::Over; }},
     };
     for (const Case& c : cases) {
         enter(3);
@@ -76,9 +76,9 @@ TEST_F(PauseTest, ShakeOutsideTheRunningRaceDoesNothing) {
         h->shake();
         h->frames(1);
         EXPECT_FALSE(h->isShown(race::kPauseMenu)) << c.name;
-        EXPECT_FALSE(globals().isPaused) << c.name;
-        globals().inPortal = false;
-        globals().gameIsActive = RaceActivity::Over;
+        EXPECT_FALSE(race().isPaused) << c.name;
+        race().inPortal = false;
+        race().gameIsActive = RaceActivity::Over;
         engine::composer::gotoScene("menu");
         h->advance(600);
     }
@@ -93,7 +93,7 @@ TEST_F(PauseTest, ASecondShakeKeepsTheOneMenu) {
     h->shake();
     h->frames(1);
     EXPECT_EQ(h->find("pauseGroup"), layer);
-    EXPECT_EQ(globals().gameIsActive, RaceActivity::Held);
+    EXPECT_EQ(race().gameIsActive, RaceActivity::Held);
 }
 
 TEST_F(PauseTest, SuspendWhileRunningOpensTheMenu) {
@@ -101,7 +101,7 @@ TEST_F(PauseTest, SuspendWhileRunningOpensTheMenu) {
     h->system(engine::SystemEventType::ApplicationSuspend);
     h->frames(1);
     EXPECT_TRUE(menuShown());
-    EXPECT_EQ(globals().gameIsActive, RaceActivity::Held);
+    EXPECT_EQ(race().gameIsActive, RaceActivity::Held);
 }
 
 TEST_F(PauseTest, SuspendDuringTheCountdownDoesNothing) {
@@ -121,7 +121,7 @@ TEST_F(PauseTest, ALongPauseAddsNothingAndNothingMovesOn) {
     race().kind<race::Boulders>()->boulder.assign(1, boulder);
     toGo();
     h->frames(120);
-    const double clock = globals().roundedTime;
+    const double clock = race().roundedTime;
     auto* ghost = race().ghostCar.group.get();
     const double gx = ghost ? ghost->x : 0;
     const double bx = boulder ? boulder->x : 0, by = boulder ? boulder->y : 0;
@@ -138,11 +138,11 @@ TEST_F(PauseTest, ALongPauseAddsNothingAndNothingMovesOn) {
     EXPECT_DOUBLE_EQ(boulder->y, by);
     ASSERT_TRUE(h->tap(race::kResumeButton));
     EXPECT_FALSE(h->isShown(race::kPauseMenu));
-    EXPECT_EQ(globals().gameIsActive, RaceActivity::Running);
+    EXPECT_EQ(race().gameIsActive, RaceActivity::Running);
     EXPECT_TRUE(engine::physics::World::current().isRunning());
-    EXPECT_NEAR(globals().roundedTime, clock, 0.006) << "clock +0.00";
+    EXPECT_NEAR(race().roundedTime, clock, 0.006) << "clock +0.00";
     h->frames(1);
-    EXPECT_NEAR(globals().roundedTime, clock + 0.01, 0.006);
+    EXPECT_NEAR(race().roundedTime, clock + 0.01, 0.006);
     EXPECT_LT(std::hypot(boulder->x - bx, boulder->y - by), 30) << "the boulder continues from where it was";
 }
 
@@ -165,9 +165,9 @@ TEST_F(PauseTest, ButtonsActOnTheReleaseOnly) {
     h->frames(1);
     ASSERT_TRUE(h->touch(race::kResumeButton, TouchPhase::Began));
     h->frames(1);
-    EXPECT_EQ(globals().gameIsActive, RaceActivity::Held);
+    EXPECT_EQ(race().gameIsActive, RaceActivity::Held);
     ASSERT_TRUE(h->touch(race::kResumeButton, TouchPhase::Ended));
-    EXPECT_EQ(globals().gameIsActive, RaceActivity::Running);
+    EXPECT_EQ(race().gameIsActive, RaceActivity::Running);
 }
 
 TEST_F(PauseTest, RestartKeepsTheChallengeAndGoesToRestart) {
@@ -177,7 +177,7 @@ TEST_F(PauseTest, RestartKeepsTheChallengeAndGoesToRestart) {
     h->shake();
     h->frames(1);
     ASSERT_TRUE(h->tap(race::kRestartButton));
-    EXPECT_EQ(globals().gameIsActive, RaceActivity::Over);
+    EXPECT_EQ(race().gameIsActive, RaceActivity::Over);
     EXPECT_TRUE(globals().justRestarted);
     h->advance(2400);
     EXPECT_EQ(engine::composer::currentName(), "game");
@@ -197,7 +197,7 @@ TEST_F(PauseTest, MainMenuDropsTheChallengeAndGoesToMenu) {
     h->shake();
     h->frames(1);
     ASSERT_TRUE(h->tap(race::kMenuButton));
-    EXPECT_EQ(globals().gameIsActive, RaceActivity::Over);
+    EXPECT_EQ(race().gameIsActive, RaceActivity::Over);
     EXPECT_FALSE(globals().cameFromMain);
     EXPECT_FALSE(globals().justRestarted);
     const auto& c = globals().challengeData;
@@ -219,7 +219,7 @@ TEST_F(PauseTest, TheFirstButtonActsAndLaterOnesAreIgnored) {
     race::restartGame(race());
     race::resumeGame(race());
     EXPECT_FALSE(globals().justRestarted);
-    EXPECT_EQ(globals().gameIsActive, RaceActivity::Over);
+    EXPECT_EQ(race().gameIsActive, RaceActivity::Over);
     h->advance(2600 + 1600);
     EXPECT_EQ(engine::composer::currentName(), "menu");
 }
@@ -235,7 +235,7 @@ TEST_F(PauseTest, RestartInZeroGravityTakesTheStickAway) {
     EXPECT_FALSE(d.stick);
     EXPECT_FALSE(d.crossHair);
     EXPECT_EQ(d.joyStick, 0u);
-    EXPECT_TRUE(globals().MyStick.expired());
+    EXPECT_TRUE(race().MyStick.expired());
 }
 
 TEST_F(PauseTest, TheChoice) {
@@ -261,24 +261,25 @@ TEST_F(PauseTest, TheChoice) {
         if (!c.pick) {
             EXPECT_FALSE(h->isShown(race::kChoiceGroup));
             EXPECT_TRUE(globals().justRestarted);
-            EXPECT_EQ(globals().gameIsActive, RaceActivity::Over);
+            EXPECT_EQ(race().gameIsActive, RaceActivity::Over);
         } else {
             ASSERT_TRUE(h->isShown(race::kChoiceGroup)) << c.level;
             EXPECT_TRUE(h->showsText("The Choice"));
             EXPECT_TRUE(h->showsText("Choose your preferred control scheme."));
-            EXPECT_EQ(globals().gameIsActive, RaceActivity::Held) << "nothing happens but the dialog";
+            EXPECT_EQ(race().gameIsActive, RaceActivity::Held) << "nothing happens but the dialog";
             ASSERT_TRUE(h->tap(c.pick)) << c.level;
             EXPECT_FALSE(h->tap(c.pick)) << "the dialog is gone";
             EXPECT_EQ(globals().playingOpp, c.playingOpp) << c.level << " " << c.pick;
             EXPECT_FALSE(globals().justRestarted);
-            EXPECT_EQ(race().levelLoad->gravityType,
+            EXPECT_EQ(LevelLibrary::shared().chosenGravity(c.level),
                       std::string(c.pick) == race::kChoiceZeroButton ? "zero" : "norm");
-            race().levelLoad->gravityType = c.level == 13 ? "zero" : "norm";
+            EXPECT_EQ(race().levelLoad->gravityType, defaultGravityType(c.level)) << "the layout is kept";
+            LevelLibrary::shared().restoreGravity(c.level);
         }
         h->advance(2600);
         EXPECT_EQ(engine::composer::currentName(), "restart") << c.level;
         h->advance(1500 + 5500 + 700);
-        globals().gameIsActive = RaceActivity::Over;
+        race().gameIsActive = RaceActivity::Over;
         engine::composer::gotoScene("menu");
         h->advance(600);
     }

@@ -4,6 +4,7 @@
 #include "engine/audio/audio.hpp"
 #include "engine/display/display.hpp"
 #include "race/driving.hpp"
+#include "race/objects/portals.hpp"
 #include "tests/race/race_fixture.hpp"
 #include "tests/support/placeholder/placeholder_scenes.hpp"
 
@@ -18,8 +19,8 @@ class Pickups : public RaceTest {
   protected:
     Pickups() { placeholder::registerPlaceholderScenes(); }
     void toGo() {
-        for (int i = 0; i < 2000 && globals().gameIsActive != RaceActivity::Running; ++i) h->frames(1);
-        ASSERT_EQ(globals().gameIsActive, RaceActivity::Running);
+        for (int i = 0; i < 2000 && race().gameIsActive != RaceActivity::Running; ++i) h->frames(1);
+        ASSERT_EQ(race().gameIsActive, RaceActivity::Running);
     }
     bool wheel(bool back, engine::DisplayObject* other, Phase phase = Phase::Began, int element = 1) {
         engine::physics::CollisionEvent e;
@@ -113,24 +114,22 @@ TEST_F(Pickups, TheTileIsTakenOnceAndTheLastWordStaysLast) {
 TEST_F(Pickups, CannonSensorsWorkOnTheirOwnLapsOnLevelSix) {
     enter(6);
     toGo();
-    auto& g = globals();
     auto s1 = object("canonSensor1"), s3 = object("canonSensor3");
-    g.lapCount = 1;
+    race().lapCount = 1;
     touch(ContactPart::Body, s3.get());
-    EXPECT_FALSE(g.level6ActivateCanon3) << "sensor 3 on lap 1";
+    EXPECT_FALSE(race().level6ActivateCanon3) << "sensor 3 on lap 1";
     touch(ContactPart::Body, s1.get());
-    EXPECT_TRUE(g.level6ActivateCanon1);
-    g.lapCount = 2;
+    EXPECT_TRUE(race().level6ActivateCanon1);
+    race().lapCount = 2;
     touch(ContactPart::Body, s3.get());
-    EXPECT_TRUE(g.level6ActivateCanon3) << "still there on its own lap";
-    EXPECT_FALSE(g.group1Active) << "level 12's groups only";
+    EXPECT_TRUE(race().level6ActivateCanon3) << "still there on its own lap";
+    EXPECT_FALSE(race().group1Active) << "level 12's groups only";
 }
 
 TEST_F(Pickups, AnInactiveSpecCannonIsSilentAndALiveOnePushes) {
     enter(6);
     toGo();
-    auto& g = globals();
-    g.level6ActivateCanon1 = false;
+    race().level6ActivateCanon1 = false;
     auto cannon = object("boostCanonLeftSpec1");
     touch(ContactPart::Body, cannon.get());
     EXPECT_FALSE(engine::audio::isChannelActive(16));
@@ -144,23 +143,22 @@ TEST_F(Pickups, AnInactiveSpecCannonIsSilentAndALiveOnePushes) {
 TEST_F(Pickups, TimerGate) {
     enter(2);
     toGo();
-    auto& g = globals();
     auto stop = object("timerStop"), start = object("timerStart");
     auto sw = object("secretSwitchOff");
-    g.secretSwitch = sw;
+    race().secretSwitch = sw;
     touch(ContactPart::Body, stop.get());
-    EXPECT_TRUE(g.timerMade);
-    EXPECT_FALSE(g.timerComplete) << "a stop without a start counts as in time";
+    EXPECT_TRUE(race().timerMade);
+    EXPECT_FALSE(race().timerComplete) << "a stop without a start counts as in time";
     EXPECT_EQ(race::objType(sw.get()), "secretSwitchOff");
-    g.timerComplete = true;
+    race().timerComplete = true;
     touch(ContactPart::Body, stop.get());
     EXPECT_EQ(race::objType(sw.get()), "secretSwitchOff") << "a second stop in the lap does nothing";
     // A new lap: the start gate's timer runs out before the stop.
-    g.timerComplete = g.timerMade = false;
+    race().timerComplete = race().timerMade = false;
     touch(ContactPart::Body, start.get());
     EXPECT_TRUE(engine::audio::isChannelPlaying(10));
-    for (int i = 0; i < 600 && !g.timerComplete; ++i) h->advance(100);
-    ASSERT_TRUE(g.timerComplete);
+    for (int i = 0; i < 600 && !race().timerComplete; ++i) h->advance(100);
+    ASSERT_TRUE(race().timerComplete);
     touch(ContactPart::Body, stop.get());
     EXPECT_EQ(race::objType(sw.get()), "secretSwitchOn") << "the switch is spent for this lap";
 }
@@ -170,10 +168,10 @@ TEST_F(Pickups, LevelThirteenSwitchesMovePortalOneOnlyInOrder) {
         const bool inOrder = order[0] == 1;
         enter(13);
         toGo();
-        ASSERT_FALSE(race().levelLoad->portalsIn.empty());
-        const auto& rec = race().levelLoad->portalsIn.front();
+        ASSERT_FALSE(race().kind<race::Portals>()->inPoints.empty());
+        const auto& rec = race().kind<race::Portals>()->inPoints.front();
         const double x0 = rec.x, y0 = rec.y;
-        globals().checkPoint2Count = 0;
+        race().checkPoint2Count = 0;
         std::vector<std::shared_ptr<engine::Rect>> switches;
         for (int n : order) {
             switches.push_back(object("secretSwitch" + std::to_string(n)));
@@ -184,17 +182,17 @@ TEST_F(Pickups, LevelThirteenSwitchesMovePortalOneOnlyInOrder) {
         }
         h->advance(1100);
         if (inOrder) {
-            EXPECT_EQ(globals().level13SwitchCount, 4);
+            EXPECT_EQ(race().level13SwitchCount, 4);
             EXPECT_DOUBLE_EQ(rec.x, 1505);
             EXPECT_DOUBLE_EQ(rec.y, -3025);
-            EXPECT_EQ(globals().checkPoint2Count, 1);
+            EXPECT_EQ(race().checkPoint2Count, 1);
         } else {
-            EXPECT_EQ(globals().level13SwitchCount, 1) << "switch 1 still counts; 3 and 4 found it at 1";
+            EXPECT_EQ(race().level13SwitchCount, 1) << "switch 1 still counts; 3 and 4 found it at 1";
             EXPECT_DOUBLE_EQ(rec.x, x0);
             EXPECT_DOUBLE_EQ(rec.y, y0);
-            EXPECT_EQ(globals().checkPoint2Count, 0);
+            EXPECT_EQ(race().checkPoint2Count, 0);
         }
-        globals().gameIsActive = RaceActivity::Over;
+        race().gameIsActive = RaceActivity::Over;
         engine::composer::gotoScene("menu");
         h->advance(600);
     }
@@ -203,27 +201,26 @@ TEST_F(Pickups, LevelThirteenSwitchesMovePortalOneOnlyInOrder) {
 TEST_F(Pickups, OnlyTheSurfaceGravityPullsToGivesTheJumpsBack) {
     enter(3);
     toGo();
-    auto& g = globals();
     auto ground = object("ground"), ceiling = object("ceiling");
     race().gravityFlipped = 0;
-    g.singleJump = 2;
+    race().singleJump = 2;
     wheel(true, ceiling.get());
     EXPECT_EQ(race().backCanJump, 0);
-    EXPECT_EQ(g.singleJump, 2);
-    EXPECT_TRUE(g.bwceilingTouch);
+    EXPECT_EQ(race().singleJump, 2);
+    EXPECT_TRUE(race().bwceilingTouch);
     wheel(true, ground.get());
     EXPECT_EQ(race().backCanJump, 1);
-    EXPECT_EQ(g.singleJump, 0);
-    EXPECT_TRUE(g.bwgroundTouch);
-    EXPECT_FALSE(g.bwceilingTouch);
+    EXPECT_EQ(race().singleJump, 0);
+    EXPECT_TRUE(race().bwgroundTouch);
+    EXPECT_FALSE(race().bwceilingTouch);
     race().gravityFlipped = 1;
-    g.singleJump = 3;
+    race().singleJump = 3;
     wheel(false, ground.get());
     EXPECT_EQ(race().frontCanJump, 0);
-    EXPECT_TRUE(g.fwgroundTouch);
+    EXPECT_TRUE(race().fwgroundTouch);
     wheel(false, ceiling.get());
     EXPECT_EQ(race().frontCanJump, 1);
-    EXPECT_EQ(g.singleJump, 0);
+    EXPECT_EQ(race().singleJump, 0);
     // Leaving anything, by either element, takes the jump away.
     auto sensor = object("checkPoint1Box");
     wheel(false, sensor.get(), Phase::Ended, 2);

@@ -28,8 +28,8 @@ class PitAndRope : public RaceTest {
     // Level 15 past GO, its pit filled and left alone for `settleMs`.
     void pitRace(double settleMs) {
         enter(15);
-        for (int i = 0; i < 2000 && globals().gameIsActive != RaceActivity::Running; ++i) h->frames(1);
-        ASSERT_EQ(globals().gameIsActive, RaceActivity::Running);
+        for (int i = 0; i < 2000 && race().gameIsActive != RaceActivity::Running; ++i) h->frames(1);
+        ASSERT_EQ(race().gameIsActive, RaceActivity::Running);
         h->advance(settleMs);
         ASSERT_EQ(static_cast<int>((*race().kind<race::Bridges>()).pitBalls.size()),
                   race().levelLoad->ballPit.front().count);
@@ -63,8 +63,8 @@ class PitAndRope : public RaceTest {
         auto* b = race::bossBattle();
         if (!b) throw std::runtime_error("no battle");
         globals().coinsCollected = 100000;
-        globals().gameIsActive = RaceActivity::Running;
-        globals().bossFightStarted = true;
+        race().gameIsActive = RaceActivity::Running;
+        race().bossFightStarted = true;
         b->cyclePig();
         h->frames(2);
         race().gravityMode = "zeroGravity";
@@ -179,7 +179,7 @@ TEST_F(PitAndRope, ARopedCarStillGathersSpeed) {
     auto& b = ropedFight(false);
     const double alone = pushedSpeed(90);
     ASSERT_GT(alone, 100) << "the thrust moves the car";
-    ASSERT_FALSE(globals().jointMade);
+    ASSERT_FALSE(race().jointMade);
     setCarDown(b.goldBall->x - 140, b.goldBall->y);
     world().bodyOf(*b.goldBall)->setLinearVelocity(0, 0);
     h->frames(1);

@@ -20,8 +20,8 @@ class RaceLoop : public RaceTest {
   protected:
     RaceLoop() { placeholder::registerPlaceholderScenes(); }
     void toGo() {
-        for (int i = 0; i < 2000 && globals().gameIsActive != RaceActivity::Running; ++i) h->frames(1);
-        ASSERT_EQ(globals().gameIsActive, RaceActivity::Running);
+        for (int i = 0; i < 2000 && race().gameIsActive != RaceActivity::Running; ++i) h->frames(1);
+        ASSERT_EQ(race().gameIsActive, RaceActivity::Running);
     }
     void leave() {
         engine::composer::gotoScene("menu");
@@ -176,11 +176,11 @@ TEST_F(RaceLoop, MotorSignsByViewGravityAndPedal) {
         if (k.flipped) {
             ASSERT_TRUE(h->tap("gravity", 3));
         }
-        ASSERT_EQ(globals().gravityOn, !k.flipped);
+        ASSERT_EQ(race().gravityOn, !k.flipped);
         auto& joint = *race().backWheelJoint;
         ASSERT_TRUE(h->touch("gasButton", TouchPhase::Began, 1));
         h->frames(3);
-        ASSERT_GT(globals().moveSpeed, 0);
+        ASSERT_GT(race().moveSpeed, 0);
         EXPECT_TRUE(joint.isMotorEnabled());
         EXPECT_EQ(joint.motorSpeed() > 0 ? 1 : -1, k.gasSign);
         ASSERT_TRUE(h->touch("brakeButton", TouchPhase::Began, 2));

@@ -143,7 +143,7 @@ TEST_F(RaceRunFiles, HoloRaceLoadsThreeRivalsAtTheRearmostStart) {
     std::vector<double> xs;
     for (const auto& looks : race().holo) xs.push_back(looks.group->x);
     const double largest = *std::max_element(xs.begin(), xs.end());
-    EXPECT_EQ(globals().backCar, largest);
+    EXPECT_EQ(race().backCar, largest);
     ASSERT_TRUE(globals().holo1Time && globals().holo2Time && globals().holo3Time);
     std::vector<double> times{*globals().holo1Time, *globals().holo2Time, *globals().holo3Time};
     EXPECT_EQ(globals().bossTime, race::middleTime(times));
@@ -194,7 +194,7 @@ TEST_F(RaceRunFiles, NoRivalsWithoutACircuitAndNoFilesAtAll) {
     enter({.level = 5, .kind = RaceKind::Holo, .circuit = 1});  // no files in the documents folder
     for (const auto& r : race().holoRun) EXPECT_FALSE(r);
     EXPECT_FALSE(globals().bossTime);
-    EXPECT_EQ(globals().backCar, 0);
+    EXPECT_EQ(race().backCar, 0);
 }
 
 TEST_F(RaceRunFiles, GhostCarAlphaByRaceAndNoneInABattleOrWithoutRows) {
@@ -214,7 +214,7 @@ TEST_F(RaceRunFiles, GhostCarAlphaByRaceAndNoneInABattleOrWithoutRows) {
     ghost({.level = 3}, false);
     EXPECT_DOUBLE_EQ(race().ghostCarGroup->alpha, 0.7);
     EXPECT_EQ(race().ghostCarGroup->x, 300);
-    EXPECT_EQ(globals().backCar, 300);
+    EXPECT_EQ(race().backCar, 300);
     EXPECT_TRUE(race().ghostMiniMe);
     EXPECT_EQ(race().ghostMiniMe->path(), "images/redDot.png");
     engine::composer::gotoScene("menu");
@@ -279,7 +279,7 @@ TEST_F(RaceRunFiles, GhostJoinsTheRearmostRivalAfterHalfASecond) {
     h->frames(1);
     ASSERT_TRUE(race().ghostRun);
     EXPECT_EQ(race().ghostCarGroup->x, 900);
-    const double back = globals().backCar;
+    const double back = race().backCar;
     EXPECT_LT(back, 900) << "carScale 1: the smallest start x";
     h->advance(520);
     EXPECT_EQ(race().ghostCarGroup->x, back);
@@ -320,8 +320,8 @@ TEST_F(RaceCarBuild, MirroredCarTwoStandsOnItsWheelsAndSettles) {
     ASSERT_TRUE(race().carReady);
     const double x0 = race().startX;
     EXPECT_EQ(race().bodyGroup->xScale, -1);
-    EXPECT_DOUBLE_EQ(globals().backWheelOffsetX, -36);
-    EXPECT_DOUBLE_EQ(globals().frontWheelOffsetX, 36);
+    EXPECT_DOUBLE_EQ(race().backWheelOffsetX, -36);
+    EXPECT_DOUBLE_EQ(race().frontWheelOffsetX, 36);
     EXPECT_TRUE(race().wheelDistanceJoint);
     EXPECT_TRUE(race().setSpeed);
     EXPECT_EQ(race::objType(race().bodyGroup.get()), "carBody");
@@ -419,12 +419,12 @@ TEST_F(RaceCarBuild, MiniMapDotInEachView) {
     auto p = race::miniMapDot(race(), X, Y);
     EXPECT_DOUBLE_EQ(p.x, mx - w / 2 - m.xStart + X * m.xScale);
     EXPECT_DOUBLE_EQ(p.y, my - hh / 2 + m.yStart + Y * m.yScale);
-    globals().currentMirror = 1;
+    race().currentMirror = 1;
     p = race::miniMapDot(race(), X, Y);
     EXPECT_DOUBLE_EQ(p.x, mx + w / 2 + m.xStart - X * m.xScale);
     EXPECT_DOUBLE_EQ(p.y, my - hh / 2 + m.yStart + Y * m.yScale);
-    globals().currentMirror = 0;
-    globals().currentInvert = 1;
+    race().currentMirror = 0;
+    race().currentInvert = 1;
     p = race::miniMapDot(race(), X, Y);
     EXPECT_DOUBLE_EQ(p.x, mx - w / 2 - m.xStart + X * m.xScale);
     EXPECT_DOUBLE_EQ(p.y, my - hh / 2 - m.yStart - Y * m.yScale);

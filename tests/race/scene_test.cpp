@@ -76,7 +76,7 @@ TEST_F(RaceScene, ShakeShowsRestartAndMainMenu) {
     enter(1);
     EXPECT_FALSE(h->isShown(race::kRestartButton));
     // The menu opens only while the race runs.
-    for (int i = 0; i < 2000 && globals().gameIsActive != RaceActivity::Running; ++i) h->frames(1);
+    for (int i = 0; i < 2000 && race().gameIsActive != RaceActivity::Running; ++i) h->frames(1);
     h->shake();
     h->frames(1);
     EXPECT_TRUE(h->isShown(race::kRestartButton));
@@ -90,11 +90,11 @@ TEST_F(RaceScene, MainMenuThenLevelTwoBuildsAFreshRace) {
     h->advance(1100);
     globals().coinsCollected = 12;  // as the rules would
     // The menu opens only while the race runs.
-    for (int i = 0; i < 2000 && globals().gameIsActive != RaceActivity::Running; ++i) h->frames(1);
+    for (int i = 0; i < 2000 && race().gameIsActive != RaceActivity::Running; ++i) h->frames(1);
     h->shake();
     h->frames(1);
     ASSERT_TRUE(h->tap(race::kMenuButton));
-    EXPECT_EQ(globals().gameIsActive, RaceActivity::Over);
+    EXPECT_EQ(race().gameIsActive, RaceActivity::Over);
     h->advance(2600);
     h->advance(500);
     EXPECT_EQ(engine::composer::currentName(), "menu");
@@ -102,7 +102,7 @@ TEST_F(RaceScene, MainMenuThenLevelTwoBuildsAFreshRace) {
     enter(2);
     EXPECT_EQ(race().level, 2);
     EXPECT_EQ(globals().coinsCollected, 0);
-    EXPECT_EQ(globals().gameIsActive, RaceActivity::Held);
+    EXPECT_EQ(race().gameIsActive, RaceActivity::Held);
     EXPECT_EQ(race().carScale, -1);
     h->advance(1100);
     EXPECT_TRUE(race().carReady);
@@ -114,7 +114,7 @@ TEST_F(RaceScene, RestartRebuildsTheRace) {
     enter(3);
     globals().coinsCollected = 9;
     // The menu opens only while the race runs.
-    for (int i = 0; i < 2000 && globals().gameIsActive != RaceActivity::Running; ++i) h->frames(1);
+    for (int i = 0; i < 2000 && race().gameIsActive != RaceActivity::Running; ++i) h->frames(1);
     h->shake();
     h->frames(1);
     ASSERT_TRUE(h->tap(race::kRestartButton));
@@ -181,7 +181,7 @@ TEST_F(RaceScene, GolemWaitsWhileTheRaceIsNotRunningThenWalksOn) {
     EXPECT_NEAR(x, 0, 1e-6);
     h->advance(3000);
     EXPECT_EQ(golem->x, x) << "it waits";
-    globals().gameIsActive = RaceActivity::Running;
+    race().gameIsActive = RaceActivity::Running;
     h->advance(1200);
     EXPECT_NE(golem->x, x) << "and walks on once the race runs";
     const double start = x;

@@ -25,8 +25,8 @@ class SensorRules : public RaceTest {
   protected:
     SensorRules() { placeholder::registerPlaceholderScenes(); }
     void toGo() {
-        for (int i = 0; i < 2000 && globals().gameIsActive != RaceActivity::Running; ++i) h->frames(1);
-        ASSERT_EQ(globals().gameIsActive, RaceActivity::Running);
+        for (int i = 0; i < 2000 && race().gameIsActive != RaceActivity::Running; ++i) h->frames(1);
+        ASSERT_EQ(race().gameIsActive, RaceActivity::Running);
     }
     // A contact event of the car body's first element with `other`, as the body's listener gets it.
     void touch(engine::DisplayObject* other, Phase phase = Phase::Began) {
@@ -187,7 +187,7 @@ TEST_F(SensorRules, TutorialZeroGravityGateSwitchesAtOnceAndTalksOnce) {
     EXPECT_FALSE(talking());
     touch(norm);  // out and in again before the dialog: still one dialog
     EXPECT_EQ(race().gravityMode, "norm");
-    EXPECT_FALSE(globals().boostSoundActive);
+    EXPECT_FALSE(race().boostSoundActive);
     touch(zero);
     h->advance(200);
     ASSERT_TRUE(h->showsText(
@@ -217,7 +217,7 @@ TEST_F(SensorRules, DrivenThroughTheGateTheTutorialTurnsWeightlessAndItsDialogHo
     EXPECT_FALSE(talking());
     h->advance(1100);
     ASSERT_TRUE(talking());
-    EXPECT_EQ(globals().gameIsActive, RaceActivity::Held);
+    EXPECT_EQ(race().gameIsActive, RaceActivity::Held);
     const double x = race().bodyGroup->x;
     h->advance(3000);
     EXPECT_NEAR(race().bodyGroup->x, x, 1e-6) << "held till tapped";
@@ -226,7 +226,7 @@ TEST_F(SensorRules, DrivenThroughTheGateTheTutorialTurnsWeightlessAndItsDialogHo
     EXPECT_TRUE(talking()) << "its follow-up";
     tapAway();
     EXPECT_FALSE(talking());
-    EXPECT_EQ(globals().gameIsActive, RaceActivity::Running);
+    EXPECT_EQ(race().gameIsActive, RaceActivity::Running);
 }
 
 TEST_F(SensorRules, TutorialFinishTakesNoLapTimeAndLeavesTheStoredCarAsItWas) {
@@ -243,7 +243,7 @@ TEST_F(SensorRules, TutorialFinishTakesNoLapTimeAndLeavesTheStoredCarAsItWas) {
     passTutorialIntro();
     EXPECT_NE(*race().playerCarTable.TOP_SPEED, *before.TOP_SPEED) << "the tutorial drives its own stats";
     h->advance(2000);
-    g.checkPoint1Count = g.checkPoint2Count = 1;
+    race().checkPoint1Count = race().checkPoint2Count = 1;
     g.lap1Time = 99;
     race::currentDrive()->finishRule();
     EXPECT_EQ(g.lap1Time, 0);
@@ -306,10 +306,10 @@ TEST_F(SensorRules, TextSensorTypesItsLineAtFiftyMsACharacterOnEveryPass) {
     h->advance(50 * 3 + 5);
     EXPECT_EQ(group->numChildren(), 3u);
     EXPECT_TRUE(engine::audio::channelInfo(25).active) << "typing sounds";
-    EXPECT_FALSE(globals().textSensor2Hit);
+    EXPECT_FALSE(race().textSensor2Hit);
     h->advance(50.0 * (n - 3));
     EXPECT_EQ(group->numChildren(), static_cast<std::size_t>(n));
-    EXPECT_TRUE(globals().textSensor2Hit);
+    EXPECT_TRUE(race().textSensor2Hit);
     EXPECT_EQ(static_cast<engine::Text*>(group->child(0))->text(), line.text[0]);
     const auto& who = race().levelLoad->characterLoad.at(1);
     EXPECT_NEAR(group->child(0)->x, who.x - 360 + 10, 1e-9);
@@ -354,8 +354,8 @@ TEST_F(SensorRules, IceBridgeDropsABlockEveryStepAndStandsAgainAfterLapOne) {
     };
     // The car drives into the sensor itself.
     setCarAt(o.bridgeSensor->x, o.bridgeSensor->y);
-    for (int i = 0; i < 10 && !globals().bridgeDestroyed; ++i) h->frames(1);
-    ASSERT_TRUE(globals().bridgeDestroyed);
+    for (int i = 0; i < 10 && !race().bridgeDestroyed; ++i) h->frames(1);
+    ASSERT_TRUE(race().bridgeDestroyed);
     const double t0 = h->now();
     auto until = [&](double ms) {
         while (h->now() < t0 + ms) h->frames(1);
@@ -376,11 +376,11 @@ TEST_F(SensorRules, IceBridgeDropsABlockEveryStepAndStandsAgainAfterLapOne) {
     EXPECT_NEAR(o.bridgeTable[3]->x, 10000, 1e-6) << "faded and parked";
     EXPECT_FALSE(dynamic(o.bridgeTable[3]));
     // The end of lap 1: the bridge stands again, then falls at 150 ms a block.
-    globals().checkPoint1Count = globals().checkPoint2Count = 1;
+    race().checkPoint1Count = race().checkPoint2Count = 1;
     race::currentDrive()->finishRule();
-    ASSERT_EQ(globals().lapCount, 2);
+    ASSERT_EQ(race().lapCount, 2);
     h->frames(3);
-    EXPECT_FALSE(globals().bridgeDestroyed);
+    EXPECT_FALSE(race().bridgeDestroyed);
     EXPECT_NEAR(o.bridgeTable[3]->x, -525 + 100 * 4, 1e-6);
     EXPECT_NEAR(o.bridgeTable[3]->y, 3283, 1e-6);
     EXPECT_NEAR(o.bridgeTable2[3]->y, 3063, 1e-6);
@@ -395,10 +395,10 @@ TEST_F(SensorRules, IceBridgeDropsABlockEveryStepAndStandsAgainAfterLapOne) {
     while (h->now() < t1 + 620) h->frames(1);
     EXPECT_EQ(released(o.bridgeTable), 4);
     // Lap 3 leaves it alone.
-    globals().lapCount = 3;
-    globals().bridgeDestroyed = false;
+    race().lapCount = 3;
+    race().bridgeDestroyed = false;
     touch(o.bridgeSensor.get());
-    EXPECT_FALSE(globals().bridgeDestroyed);
+    EXPECT_FALSE(race().bridgeDestroyed);
 }
 
 // ---- map, compass and sound sensors
@@ -407,8 +407,8 @@ TEST_F(SensorRules, LevelEighteenCompassMarksOnlyWhatIsLeftAndOpensDoorLockFive)
     enter({.level = 18, .kind = RaceKind::Battle});
     toGo();
     auto& o = *race().kind<race::Furniture>();
-    globals().redWheelCollected = true;
-    globals().silverArrowCollected = false;
+    race().redWheelCollected = true;
+    race().silverArrowCollected = false;
     ASSERT_TRUE(o.compassItem);
     touch(o.compassItem.get());
     EXPECT_EQ(o.miniMapCompass->alpha, 1);
@@ -437,9 +437,9 @@ TEST_F(SensorRules, SoundSensorOutsideBossModeOnlySqueals) {
     touch(keep.get());
     EXPECT_TRUE(engine::audio::channelInfo(24).active);
     EXPECT_FALSE(o.soundSensor) << "the squeals' loop takes the first sensor away";
-    EXPECT_FALSE(globals().bossFightStarted);
-    EXPECT_EQ(globals().gameIsActive, RaceActivity::Running);
-    EXPECT_FALSE(globals().inPortal);
+    EXPECT_FALSE(race().bossFightStarted);
+    EXPECT_EQ(race().gameIsActive, RaceActivity::Running);
+    EXPECT_FALSE(race().inPortal);
 }
 
 TEST_F(SensorRules, LevelNineFightStartsOnceAfterItsCutScene) {
@@ -451,9 +451,9 @@ TEST_F(SensorRules, LevelNineFightStartsOnceAfterItsCutScene) {
     ASSERT_TRUE(battle && o.soundSensor);
     race().bodyGroup->rotation = 1100;
     touch(o.soundSensor.get());
-    EXPECT_TRUE(globals().bossFightStarted);
-    EXPECT_TRUE(globals().inPortal);
-    EXPECT_EQ(globals().gameIsActive, RaceActivity::Held);
+    EXPECT_TRUE(race().bossFightStarted);
+    EXPECT_TRUE(race().inPortal);
+    EXPECT_EQ(race().gameIsActive, RaceActivity::Held);
     EXPECT_FALSE(engine::physics::World::current().isRunning());
     touch(o.soundSensor.get(), Phase::Ended);  // once
     const double t0 = h->now();
@@ -468,26 +468,26 @@ TEST_F(SensorRules, LevelNineFightStartsOnceAfterItsCutScene) {
     EXPECT_NEAR(race().bodyGroup->x, -3790, 1e-3);
     EXPECT_NEAR(race().bodyGroup->y, -2070, 1e-3);
     EXPECT_NEAR(race().bodyGroup->rotation, 360, 1e-3);
-    EXPECT_NEAR(race().frontWheel->x, -3790 + globals().frontWheelOffsetX, 1e-3);
+    EXPECT_NEAR(race().frontWheel->x, -3790 + race().frontWheelOffsetX, 1e-3);
     until(1120);
     EXPECT_TRUE(engine::physics::World::current().isRunning()) << "the world runs again as the door slams";
-    EXPECT_EQ(globals().gameIsActive, RaceActivity::Held) << "until the intro ends";
+    EXPECT_EQ(race().gameIsActive, RaceActivity::Held) << "until the intro ends";
     EXPECT_FALSE(battle->countDownText);
     const auto& lockRoom = race().levelLoad->lockBlockTable.front();
     ASSERT_TRUE(lockRoom.lockRoomX);
     EXPECT_NEAR((*race().kind<race::Switches>()).lockBlock->x, *lockRoom.lockRoomX, 1e-6);
-    const double intro = engine::audio::getDuration(globals().bossIntroSound);
+    const double intro = engine::audio::getDuration(race().bossIntroSound);
     ASSERT_GT(intro, 0);
     until(1030 + intro + 100);
-    EXPECT_EQ(globals().gameIsActive, RaceActivity::Running);
-    EXPECT_FALSE(globals().inPortal);
+    EXPECT_EQ(race().gameIsActive, RaceActivity::Running);
+    EXPECT_FALSE(race().inPortal);
     EXPECT_TRUE(battle->countDownText) << "cyclePig started the countdown";
     EXPECT_EQ(engine::audio::channelInfo(1).loops, -1) << "the fight music loops on channel 1";
     EXPECT_FALSE(engine::audio::isChannelPlaying(31)) << "no race music beside it";
     // The clock skipped the cut-scene.
-    const double clock = globals().roundedTime;
+    const double clock = race().roundedTime;
     h->frames(1);
-    EXPECT_NEAR(globals().roundedTime, clock + 0.01, 0.006);
+    EXPECT_NEAR(race().roundedTime, clock + 0.01, 0.006);
     // Resume during the fight sends the boss on at once.
     h->frames(5);
     const int spot = battle->bossSpot;
@@ -514,8 +514,8 @@ TEST_F(SensorRules, LevelEighteenFightStartLoadsTheSecondThemeAtMusicVolume) {
     ASSERT_TRUE(lockRoom.lockRoomX);
     EXPECT_NEAR((*race().kind<race::Switches>()).lockBlock2->x, *lockRoom.lockRoomX, 1e-6);
     EXPECT_EQ((*race().kind<race::Switches>()).lockBlock2->alpha, 1);
-    h->advance(engine::audio::getDuration(globals().bossIntroSound) + 100);
-    EXPECT_EQ(globals().gameIsActive, RaceActivity::Running);
+    h->advance(engine::audio::getDuration(race().bossIntroSound) + 100);
+    EXPECT_EQ(race().gameIsActive, RaceActivity::Running);
 }
 
 }  // namespace qv::racetest

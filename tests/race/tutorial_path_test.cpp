@@ -175,12 +175,12 @@ TEST_F(TutorialPath, WithItsBlocksStandingTheTutorialStillFinishes) {
     // Each lap's checkpoints and line, met where the race built them; no block stands on one.
     const std::vector<engine::DisplayObject*> marks = {
         race().checkPointSensors[0].get(), race().checkPointSensors[1].get(), race().finishSensor.get()};
-    for (int lap = 0; lap < 2 && globals().gameIsActive != qv::RaceActivity::Over; ++lap)
+    for (int lap = 0; lap < 2 && race().gameIsActive != qv::RaceActivity::Over; ++lap)
         for (const engine::DisplayObject* s : marks) {
             setCarAt(s->x, s->y);
             h->advance(500);
         }
-    EXPECT_EQ(globals().gameIsActive, qv::RaceActivity::Over);
+    EXPECT_EQ(race().gameIsActive, qv::RaceActivity::Over);
     for (const char* b : {"pathBlock3", "pathBlock4", "pathBlock5"}) EXPECT_FALSE(gone(b)) << b;
     h->advance(2600);
     EXPECT_EQ(engine::composer::currentName(), "menu");

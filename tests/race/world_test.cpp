@@ -33,8 +33,8 @@ TEST_F(RaceWorld, ZoomsByView) {
     EXPECT_NEAR(race().sceneView->x, 0.8515625 * W, 1e-6);
     EXPECT_NEAR(race().sceneView->xScale, -0.7, 1e-9);
 
-    globals().currentMirror = 0;
-    globals().currentInvert = 1;
+    race().currentMirror = 0;
+    race().currentInvert = 1;
     EXPECT_DOUBLE_EQ(race::zoomInPose(race())->time, 1500);
     EXPECT_DOUBLE_EQ(*race::zoomInPose(race())->y, H);
     EXPECT_DOUBLE_EQ(race::zoomInPose(race())->yScale, -1);

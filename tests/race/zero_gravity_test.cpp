@@ -25,8 +25,8 @@ class ZeroGravityTest : public RaceTest {
         return *d;
     }
     void toGo() {
-        for (int i = 0; i < 2000 && globals().gameIsActive != RaceActivity::Running; ++i) h->frames(1);
-        ASSERT_EQ(globals().gameIsActive, RaceActivity::Running);
+        for (int i = 0; i < 2000 && race().gameIsActive != RaceActivity::Running; ++i) h->frames(1);
+        ASSERT_EQ(race().gameIsActive, RaceActivity::Running);
     }
     void toCountdown(double ms) {
         for (int i = 0; i < 2000 && drive().countdownStartedAt < 0; ++i) h->frames(1);
@@ -85,7 +85,7 @@ TEST_F(ZeroGravityTest, BoostTurnsAndPushesByTheView) {
         enter(launch::RaceSetup{.level = 4, .style = k.style});
         toGo();
         h->advance(k.waitMs);
-        const double view = globals().rotation;
+        const double view = race().rotation;
         if (k.style == launch::RaceStyleKind::Rotation) {
             ASSERT_GT(view, 20);
         }
@@ -125,14 +125,14 @@ TEST_F(ZeroGravityTest, BoostTurnsAndPushesByTheView) {
 TEST_F(ZeroGravityTest, NoPushBeforeGo) {
     enter(4);
     toCountdown(500);
-    ASSERT_EQ(globals().gameIsActive, RaceActivity::Held);
+    ASSERT_EQ(race().gameIsActive, RaceActivity::Held);
     boost(true);
     aim(90);
     h->frames(20);  // the turn may knock the body off the rock it rested on
     EXPECT_NEAR(bodyRotation(), 90, 0.01);
     const engine::Vec2 v0 = velocity();
     h->frames(30);
-    ASSERT_EQ(globals().gameIsActive, RaceActivity::Held);
+    ASSERT_EQ(race().gameIsActive, RaceActivity::Held);
     const engine::Vec2 v1 = velocity();
     EXPECT_LT(std::hypot(v1.x - v0.x, v1.y - v0.y), 0.5);
 }
@@ -158,7 +158,7 @@ TEST_F(ZeroGravityTest, AimWithoutBoostAndTheAimFollowingTheCar) {
         toGo();
         aim(90);
         h->frames(1);
-        EXPECT_DOUBLE_EQ(globals().angle, 90);
+        EXPECT_DOUBLE_EQ(race().angle, 90);
         EXPECT_NEAR(bodyRotation(), k.body, 0.01);
         EXPECT_NEAR(arrowRotation(), 90, 1e-6);
         EXPECT_TRUE(race().bodyPhys->isFixedRotation());
@@ -167,7 +167,7 @@ TEST_F(ZeroGravityTest, AimWithoutBoostAndTheAimFollowingTheCar) {
         h->frames(30);
         EXPECT_FALSE(race().bodyPhys->isFixedRotation());
         const double r = bodyRotation();
-        EXPECT_NEAR(globals().angle, k.angleOf(r), 0.01);
+        EXPECT_NEAR(race().angle, k.angleOf(r), 0.01);
         EXPECT_NEAR(arrowRotation(), k.angleOf(r), 0.01);
         engine::composer::gotoScene("menu");
         h->frames(2);
@@ -184,19 +184,19 @@ TEST_F(ZeroGravityTest, RotatingViewKeepsTheTurnSinceTheLastAim) {
     h->frames(1);
     // The view turns a little later in each frame than the stick reads it.
     const double aimedAt = drive().aimViewRotation;
-    EXPECT_NEAR(aimedAt, globals().rotation, 0.1);
+    EXPECT_NEAR(aimedAt, race().rotation, 0.1);
     EXPECT_NEAR(bodyRotation(), 90 - aimedAt, 0.01);
     EXPECT_NEAR(arrowRotation(), 90, 1e-6);
     letGo();
     const double lastAim = drive().aimViewRotation;  // the spring-back still aims
     h->advance(4000);
     h->frames(1);
-    double delta = globals().rotation - lastAim;
+    double delta = race().rotation - lastAim;
     if (delta < 0) delta += 360;
     ASSERT_GT(delta, 5);
     EXPECT_NEAR(drive().rotateDelta, delta, 0.1);
-    EXPECT_NEAR(globals().angle, bodyRotation() + drive().rotateDelta, 0.01);
-    EXPECT_NEAR(arrowRotation(), globals().rotation + bodyRotation(), 0.1);
+    EXPECT_NEAR(race().angle, bodyRotation() + drive().rotateDelta, 0.01);
+    EXPECT_NEAR(arrowRotation(), race().rotation + bodyRotation(), 0.1);
 }
 
 // A start verdict is spent on the frame after it is raised, even when the boost was let go meanwhile.
@@ -211,15 +211,15 @@ TEST_F(ZeroGravityTest, StartVerdictsDoNotWaitForTheBoost) {
         toCountdown(k.pressAt);
         boost(true);
         toGo();
-        for (int i = 0; i < 5 && !globals().perfectStart && !globals().wipeOutStart; ++i) h->frames(1);
-        ASSERT_TRUE(k.perfect ? globals().perfectStart : globals().wipeOutStart);
+        for (int i = 0; i < 5 && !race().perfectStart && !race().wipeOutStart; ++i) h->frames(1);
+        ASSERT_TRUE(k.perfect ? race().perfectStart : race().wipeOutStart);
         boost(false);
         const engine::Vec2 v0 = race().backWheelPhys->linearVelocity();
         h->frames(1);
-        EXPECT_FALSE(globals().perfectStart);
-        EXPECT_FALSE(globals().wipeOutStart);
+        EXPECT_FALSE(race().perfectStart);
+        EXPECT_FALSE(race().wipeOutStart);
         if (k.perfect) {
-            EXPECT_EQ(globals().boosted, 0);
+            EXPECT_EQ(race().boosted, 0);
             const engine::Vec2 v1 = race().backWheelPhys->linearVelocity();
             EXPECT_GT(std::hypot(v1.x - v0.x, v1.y - v0.y), 1.0);
         } else {
@@ -282,23 +282,23 @@ TEST_F(ZeroGravityTest, SurgeZonePairsWithinTheirTimes) {
 TEST_F(ZeroGravityTest, GravityButtonDuringTheCountdownAndTheTutorialsLock) {
     enter(3);
     toCountdown(500);
-    ASSERT_EQ(globals().gameIsActive, RaceActivity::Held);
-    const bool floor = globals().gravityOn;
+    ASSERT_EQ(race().gameIsActive, RaceActivity::Held);
+    const bool floor = race().gravityOn;
     ASSERT_TRUE(h->tap("gravity", 3));
-    EXPECT_NE(globals().gravityOn, floor) << "a press in the countdown flips";
+    EXPECT_NE(race().gravityOn, floor) << "a press in the countdown flips";
     engine::composer::gotoScene("menu");
     h->frames(2);
     enter(launch::RaceSetup{.level = 1, .kind = launch::RaceKind::Tutorial});
     passTutorialIntro();
-    ASSERT_EQ(globals().gameIsActive, RaceActivity::Running);
+    ASSERT_EQ(race().gameIsActive, RaceActivity::Running);
     ASSERT_FALSE(globals().gravityButtonHit);
-    ASSERT_TRUE(globals().gravityOn);
+    ASSERT_TRUE(race().gravityOn);
     ASSERT_TRUE(h->tap("gravity", 3));
-    EXPECT_TRUE(globals().gravityOn) << "the tutorial's lesson has not taught it yet";
+    EXPECT_TRUE(race().gravityOn) << "the tutorial's lesson has not taught it yet";
     EXPECT_EQ(race().gravityFlipped, 0);
     globals().gravityButtonHit = true;  // what the lesson's sensor sets
     ASSERT_TRUE(h->tap("gravity", 3));
-    EXPECT_FALSE(globals().gravityOn);
+    EXPECT_FALSE(race().gravityOn);
     EXPECT_EQ(race().gravityFlipped, 1);
 }
 

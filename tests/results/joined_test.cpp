@@ -32,7 +32,7 @@ TEST_F(JoinedTest, ARaceDrivenToTheFinishIsKeptInTheSaveFile) {
     engine::testing::ScriptRecorder rec(*h);
     testsupport::LevelOneDriver driver;
     rec.run(800 + 60 * 300, [&](int f, engine::testing::ScriptRecorder& s) { return driver.step(f, s, *r); });
-    ASSERT_EQ(g().gameIsActive, RaceActivity::Over) << "the driver did not finish";
+    ASSERT_EQ(r->gameIsActive, RaceActivity::Over) << "the driver did not finish";
     ASSERT_TRUE(g().levelTime);
     const double time = *g().levelTime;
     const Json ghost = g().ghostTable, ghost2 = g().ghostTable2;

@@ -50,7 +50,7 @@ class RivalsInTheRace : public ::testing::Test {
     // Until GO, then until the race clock reads `t`; false when it never does.
     bool untilClock(double t) {
         for (int i = 0; i < 60 * 600; ++i) {
-            if (globals().gameIsActive == RaceActivity::Running && globals().roundedTime >= t) return true;
+            if (race().gameIsActive == RaceActivity::Running && race().roundedTime >= t) return true;
             h->frames(1);
         }
         return false;

@@ -35,7 +35,7 @@ Recorded record() {
     ScriptRecorder rec(*h);
     testsupport::LevelOneDriver driver;
     rec.run(800 + 60 * 300, [&](int f, ScriptRecorder& s) { return driver.step(f, s, *r); });
-    if (globals().gameIsActive == RaceActivity::Over && globals().levelTime) {
+    if (r->gameIsActive == RaceActivity::Over && globals().levelTime) {
         out.levelTime = *globals().levelTime;
         out.rows1 = globals().ghostTable;
         out.rows2 = globals().ghostTable2;

@@ -30,15 +30,17 @@ TEST(BattleEighteen, TheDriverComesThroughTheCaveToTheFightAndBeatsTheFirstForm)
         int lapAtFight = 0, itemsAtFight = 0, rezurAtFight = 0;
         std::vector<engine::testing::ScriptStep> steps;
         o.meddle = [&](int, engine::testing::ScriptRecorder& rec) {
+            steps = rec.steps();
             const qv::Globals& g = qv::globals();
-            if (g.bossFightStarted && !fight) {
+            const qv::race::RaceContext* race = qv::race::currentRace();
+            if (!race) return;
+            if (race->bossFightStarted && !fight) {
                 fight = true;
-                lapAtFight = g.lapCount;
-                itemsAtFight = (g.redWheelCollected ? 1 : 0) + (g.silverArrowCollected ? 1 : 0);
+                lapAtFight = race->lapCount;
+                itemsAtFight = (race->redWheelCollected ? 1 : 0) + (race->silverArrowCollected ? 1 : 0);
                 rezurAtFight = g.coinsCollected;
             }
-            secondForm = secondForm || (fight && g.bossForm == 2);
-            steps = rec.steps();
+            secondForm = secondForm || (fight && race->bossForm == 2);
         };
         const Recording r = record(o, kRoot);
         ASSERT_TRUE(fight) << "car " << c.car << ": the driver reaches the arena's sound sensor";

@@ -41,11 +41,10 @@ class Carrier {
 
     bool operator()(engine::testing::ScriptRecorder&) {
         qv::race::RaceContext* r = qv::race::currentRace();
-        const qv::Globals& g = qv::globals();
-        if (!r || g.gameIsActive != qv::RaceActivity::Running || !r->carReady || !r->bodyPhys ||
+        if (!r || r->gameIsActive != qv::RaceActivity::Running || !r->carReady || !r->bodyPhys ||
             !r->bodyGroup)
             return true;
-        if (g.inPortal) return inPortal_ = true;
+        if (r->inPortal) return inPortal_ = true;
         const levelgen::Vec car{r->bodyGroup->x, r->bodyGroup->y};
         if (inPortal_ || !placed_) {
             inPortal_ = false, placed_ = true, along_ = 0;

@@ -98,12 +98,14 @@ TEST(PlayerDriver, ABattleOrderFightsTheBossAtAPersonsPaceAndALostBattleIsNotOk)
         bool bossMode = false, fight = false, emptied = false;
         std::vector<engine::testing::ScriptStep> steps;
         o.meddle = [&](int, engine::testing::ScriptRecorder& rec) {
-            if (auto* race = qv::race::currentRace()) bossMode = bossMode || race->bossMode;
-            qv::Globals& g = qv::globals();
-            fight = fight || g.bossFightStarted;
-            if (spoil && g.bossFightStarted && g.gameIsActive == qv::RaceActivity::Running && !emptied)
-                g.coinsCollected = 1, emptied = true;
             steps = rec.steps();
+            auto* race = qv::race::currentRace();
+            if (!race) return;
+            bossMode = bossMode || race->bossMode;
+            fight = fight || race->bossFightStarted;
+            if (spoil && race->bossFightStarted && race->gameIsActive == qv::RaceActivity::Running &&
+                !emptied)
+                qv::globals().coinsCollected = 1, emptied = true;
         };
         const Recording r = record(o, kRoot);
         EXPECT_TRUE(bossMode) << spoil;

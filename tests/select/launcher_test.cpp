@@ -288,7 +288,7 @@ TEST_F(Launch, TheChoicePicksGravityAndPlayingOpposite) {
         ASSERT_TRUE(h->tap(c.button));
         h->frames(1);
         EXPECT_EQ(g.playingOpp, c.playingOpp);
-        EXPECT_EQ(lib.levelLoad(c.level)->gravityType, c.gravity);
+        EXPECT_EQ(lib.chosenGravity(c.level), c.gravity);
         EXPECT_TRUE(overlayUp());
         ASSERT_TRUE(untilGame());
         engine::composer::gotoScene("menu");

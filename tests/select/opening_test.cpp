@@ -109,17 +109,17 @@ TEST_F(SelectTest, RecordTimesTakeTheNormalBestOrThePlaceholder) {
 TEST_F(SelectTest, ModuleLoadPutsBackOnlyTheCurrentLevelsGravity) {
     const auto& s = shell::shellState();
     auto& lib = LevelLibrary::shared({s.W, s.H});
-    lib.levelLoad(4)->gravityType = "norm";  // "Normal" picked in The Choice
-    lib.levelLoad(3)->gravityType = "zero";
+    lib.chooseGravity(4, "norm");  // "Normal" picked in The Choice
+    lib.chooseGravity(3, "zero");
     globals().currentLevel = 5;
     enter();
-    EXPECT_EQ(lib.levelLoad(4)->gravityType, "norm");
+    EXPECT_EQ(lib.chosenGravity(4), "norm");
     unload();
     globals().currentLevel = 4;
     enter();
-    EXPECT_EQ(lib.levelLoad(4)->gravityType, "zero");
-    EXPECT_EQ(lib.levelLoad(3)->gravityType, "zero");
-    lib.levelLoad(3)->gravityType = "norm";
+    EXPECT_EQ(lib.chosenGravity(4), "zero");
+    EXPECT_EQ(lib.chosenGravity(3), "zero");
+    lib.restoreGravity(3);
 }
 
 TEST_F(SelectTest, EnteringClearsTheLastRacesFieldsButKeepsTheLevelAndStyle) {

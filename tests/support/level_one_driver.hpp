@@ -41,7 +41,7 @@ struct LevelOneDriver {
             return false;
         };
         const bool loopUp = in("loopSensor1Box") && !flipped,
-                   loopDown = in("loopSensor3Box") && flipped && globals().loopSensor2Count;
+                   loopDown = in("loopSensor3Box") && flipped && r.loopSensor2Count;
         const bool farWall = !flipped && x > 7050 && vy < -100,
                    nearBend = flipped && x < 400 && !in("loopSensor3Box") && x > -400;
         // Stalled on a crest with the wheels on the ground (no air torque there): a jump frees it.
@@ -54,7 +54,7 @@ struct LevelOneDriver {
             flipped = !flipped;
             rec.touch(flipped ? "brakeButton" : "gasButton", TouchPhase::Began, 1);
         }
-        return globals().gameIsActive != RaceActivity::Over;
+        return r.gameIsActive != RaceActivity::Over;
     }
 };
 
@@ -76,7 +76,7 @@ struct LevelOneKeyDriver {
     bool step(engine::Engine& e, race::RaceContext& r) {
         if (!r.carReady || !r.bodyPhys) return true;
         if (!going) {
-            if (globals().gameIsActive != RaceActivity::Running) return true;  // GO
+            if (r.gameIsActive != RaceActivity::Running) return true;  // GO
             key(e, "right", true);
             going = true;
             return true;
@@ -91,7 +91,7 @@ struct LevelOneKeyDriver {
             return false;
         };
         const bool loopUp = in("loopSensor1Box") && !flipped,
-                   loopDown = in("loopSensor3Box") && flipped && globals().loopSensor2Count;
+                   loopDown = in("loopSensor3Box") && flipped && r.loopSensor2Count;
         const bool farWall = !flipped && x > 7050 && vy < -100,
                    nearBend = flipped && x < 400 && !in("loopSensor3Box") && x > -400;
         slow = std::hypot(vx, vy) < 40 ? slow + 1 : std::min(slow, 0);
@@ -103,7 +103,7 @@ struct LevelOneKeyDriver {
             flipped = !flipped;
             key(e, flipped ? "left" : "right", true);
         }
-        return globals().gameIsActive != RaceActivity::Over;
+        return r.gameIsActive != RaceActivity::Over;
     }
 };
 

@@ -152,12 +152,12 @@ bool Autopilot::watchProgress(Vec p, double clock) {
     if (now != progressAt_) progressAt_ = now, lastProgress_ = clock;
     if (clock - lastProgress_ <= (qv::globals().rotationLevel ? kRotationStuckAfter : kStuckAfter))
         return true;
-    const qv::Globals& g = qv::globals();
+    const qv::race::RaceContext& r = *qv::race::currentRace();
     std::ostringstream s;
-    s << "stuck near (" << static_cast<int>(p.x) << ", " << static_cast<int>(p.y) << ") in lap " << g.lapCount
+    s << "stuck near (" << static_cast<int>(p.x) << ", " << static_cast<int>(p.y) << ") in lap " << r.lapCount
       << " after checkpoint "
-      << (g.checkPoint2Count > 0   ? 2
-          : g.checkPoint1Count > 0 ? 1
+      << (r.checkPoint2Count > 0   ? 2
+          : r.checkPoint1Count > 0 ? 1
                                    : 0)
       << " at " << static_cast<int>(clock) << " s";
     why_ = s.str();
@@ -165,20 +165,20 @@ bool Autopilot::watchProgress(Vec p, double clock) {
 }
 
 void Autopilot::start(ScriptRecorder& rec, qv::race::Drive& d) {
-    const qv::Globals& g = qv::globals();
+    const qv::race::RaceContext& r = *d.ctx;
     // A perfect start: a press in yellow's first half second (yellow comes 2,400 ms into the countdown),
     // and the pedal again once GO has come.
     if (choices_.perfectStart && choices_.startDelay <= 0 && !yellowTapped_ && d.countdownStartedAt >= 0 &&
-        g.gameIsActive == qv::RaceActivity::Held) {
+        r.gameIsActive == qv::RaceActivity::Held) {
         const double since = d.now() - d.countdownStartedAt;
         if (since >= 2500 && since <= 2800) {
             rec.tap("gasButton", kTapFinger);
             yellowTapped_ = true;
         }
     }
-    if (g.gameIsActive == qv::RaceActivity::Running && !going_ && g.roundedTime >= choices_.startDelay) {
+    if (r.gameIsActive == qv::RaceActivity::Running && !going_ && r.roundedTime >= choices_.startDelay) {
         going_ = true;
-        lastProgress_ = g.roundedTime;
+        lastProgress_ = r.roundedTime;
         if (!zeroG_)
             holdPedal(rec, false);
         else
@@ -218,7 +218,7 @@ bool Autopilot::step(ScriptRecorder& rec) {
     const qv::Globals& g = qv::globals();
     if (!r || !d) return true;
     if (!going_) start(rec, *d);
-    if (!going_ || g.gameIsActive != qv::RaceActivity::Running || !r->carReady || !r->bodyPhys ||
+    if (!going_ || r->gameIsActive != qv::RaceActivity::Running || !r->carReady || !r->bodyPhys ||
         !r->bodyGroup)
         return true;
     // A gravity gate (a race against the level's own gravity) swaps the race's controls under the fingers:
@@ -239,14 +239,14 @@ bool Autopilot::step(ScriptRecorder& rec) {
         std::fprintf(stderr,
                      "t %.2f car (%.0f, %.0f) angle %.0f v (%.0f, %.0f) cursor %zu lap %d cp %d/%d flipped "
                      "%d pedal %d motor %.0f ground %d%d\n",
-                     g.roundedTime, r->bodyGroup->x, r->bodyGroup->y, r->bodyGroup->rotation, v.x, v.y,
-                     cursor_, g.lapCount, g.checkPoint1Count, g.checkPoint2Count, r->gravityFlipped, pedal_,
-                     r->backWheelJoint ? r->backWheelJoint->motorSpeed() : 0.0, r->backCanJump,
+                     r->roundedTime, r->bodyGroup->x, r->bodyGroup->y, r->bodyGroup->rotation, v.x, v.y,
+                     cursor_, r->lapCount, r->checkPoint1Count, r->checkPoint2Count, r->gravityFlipped,
+                     pedal_, r->backWheelJoint ? r->backWheelJoint->motorSpeed() : 0.0, r->backCanJump,
                      r->frontCanJump);
     }
     // A portal carries the car elsewhere on the course: once it lets go, the autopilot finds where it is
     // anew, and drives on the surface it came out over.
-    if (g.inPortal)
+    if (r->inPortal)
         wasInPortal_ = true;
     else if (wasInPortal_) {
         wasInPortal_ = false;
@@ -263,7 +263,7 @@ bool Autopilot::step(ScriptRecorder& rec) {
             std::fprintf(stderr, "  out of a portal at (%.0f, %.0f): cursor %zu\n", p.x, p.y, cursor_);
     }
     if (finishWait(rec, *r)) {
-        lastProgress_ = g.roundedTime;  // standing still on purpose
+        lastProgress_ = r->roundedTime;  // standing still on purpose
         return true;
     }
     if (g.rotationLevel && r->gravityMode == "norm") watchSensors(*r);
@@ -271,7 +271,7 @@ bool Autopilot::step(ScriptRecorder& rec) {
         gravityDrive(rec, *r, *d);
     else
         zeroGDrive(rec, *r, *d);
-    return watchProgress({r->bodyGroup->x, r->bodyGroup->y}, g.roundedTime);
+    return watchProgress({r->bodyGroup->x, r->bodyGroup->y}, r->roundedTime);
 }
 
 bool Autopilot::finishWait(ScriptRecorder& rec, qv::race::RaceContext& r) {
@@ -288,21 +288,21 @@ bool Autopilot::finishWait(ScriptRecorder& rec, qv::race::RaceContext& r) {
         // a ceiling driven with the pull unflipped they stay down, and the wait came too late to be had.)
         const bool onRoad =
             r.gravityMode != "norm" ||
-            (g.rotationLevel ? (g.bwgroundTouch || g.fwgroundTouch || g.bwceilingTouch || g.fwceilingTouch)
+            (g.rotationLevel ? (r.bwgroundTouch || r.fwgroundTouch || r.bwceilingTouch || r.fwceilingTouch)
                              : (r.backCanJump && r.frontCanJump && (r.gravityFlipped != 0) == wantFlipped_));
         // From the last checkpoint of the last lap on, far enough from the line to stand before it.
         const int lastLap =
             std::min(r.levelLoad->numLaps, 3);  // the race ends at lap 3 whatever the level says
-        const bool past = g.checkPoint1Count > 0 && (choices_.finishWaitAfter < 2 || g.checkPoint2Count > 0);
-        if (g.lapCount < lastLap || !past || g.inPortal || !onRoad || length(p - f) < kFinishWaitClear)
+        const bool past = r.checkPoint1Count > 0 && (choices_.finishWaitAfter < 2 || r.checkPoint2Count > 0);
+        if (r.lapCount < lastLap || !past || r.inPortal || !onRoad || length(p - f) < kFinishWaitClear)
             return false;
-        finishWaitPhase_ = 1, finishWaitFrom_ = g.roundedTime;
+        finishWaitPhase_ = 1, finishWaitFrom_ = r.roundedTime;
         finishDrive_ = pedal_ ? pedal_ : 1, finishBrake_ = finishDrive_ == 2 ? 1 : 2;
         if (trace_)
             std::fprintf(stderr, "  waiting %.2f s after the last lap's checkpoint %d at (%.0f, %.0f)\n",
                          choices_.finishDelay, choices_.finishWaitAfter < 2 ? 1 : 2, p.x, p.y);
     }
-    if (g.roundedTime - finishWaitFrom_ >= choices_.finishDelay) {
+    if (r.roundedTime - finishWaitFrom_ >= choices_.finishDelay) {
         finishWaitPhase_ = 2, recentCount_ = 0, spunFrom_ = 0;
         if (r.gravityMode == "norm") holdPedal(rec, finishDrive_ == 2);  // on again the way it was going
         return false;
@@ -343,8 +343,8 @@ void Autopilot::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
     // (Its speed across the wall passes zero in the frame it hits, hence the hold. A rotation race takes its
     // side from the turning pull instead.)
     if (std::abs(r.bodyPhys->linearVelocity().x) > kFlyingAtWall && !g.rotationLevel)
-        acrossWallAt_ = g.roundedTime;
-    const bool flying = g.roundedTime - acrossWallAt_ < kFlyingHold;
+        acrossWallAt_ = r.roundedTime;
+    const bool flying = r.roundedTime - acrossWallAt_ < kFlyingHold;
     if (wantFlipped_ && (behind < 60 || near(t_.bendLeft, p)) &&
         (p.y > leftMid_ || (vy < 20 && p.y > ceilingEndY_ + 60 && !flying)))
         wantFlipped_ = false;
@@ -437,22 +437,22 @@ void Autopilot::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
             climb > hold + kHopPitch && std::hypot(v.x, v.y) < kHopSpeed && along > kHopMoving &&
             !near(t_.bendRight, p, kBendReach) && !near(t_.bendLeft, p, kBendReach) &&
             (r.gravityFlipped != 0) == wantFlipped_) {
-            hopUntil_ = g.roundedTime + kGlideLongest, hopSide_ = !wantFlipped_;
+            hopUntil_ = r.roundedTime + kGlideLongest, hopSide_ = !wantFlipped_;
             if (trace_)
                 std::fprintf(stderr, "  gravity hop at (%.0f, %.0f), stalling on a climb\n", p.x, p.y);
         }
-        if (hopUntil_ >= 0 && g.roundedTime < hopUntil_) {
+        if (hopUntil_ >= 0 && r.roundedTime < hopUntil_) {
             const Over o =
                 overSurface(wantFlipped_ ? t_.ceiling : t_.floor, p, kGlideBehind, kGlideAhead, wantFlipped_);
             const Vec n = unit(p - o.at);
             const double height = length(p - o.at) + (v.x * n.x + v.y * n.y) * kGlideLead;
             if (o.climb < hold * kGlideLand) {
-                hopUntil_ = g.roundedTime;
+                hopUntil_ = r.roundedTime;
                 if (trace_) std::fprintf(stderr, "  glide over at (%.0f, %.0f)\n", p.x, p.y);
             } else
                 side = height < kGlideHeight ? hopSide_ : wantFlipped_;
-        } else if (hopUntil_ >= 0 && g.roundedTime > hopUntil_ + 0.3 &&
-                   (r.backCanJump || r.frontCanJump || g.roundedTime > hopUntil_ + 3))
+        } else if (hopUntil_ >= 0 && r.roundedTime > hopUntil_ + 0.3 &&
+                   (r.backCanJump || r.frontCanJump || r.roundedTime > hopUntil_ + 3))
             hopUntil_ = -1;
     }
     setSide(rec, r, side);
@@ -461,7 +461,7 @@ void Autopilot::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
     if (r.backWheelJoint) {
         const double speed = r.backWheelJoint->motorSpeed();
         const bool forward = (speed > 0) == (carScale > 0);
-        if (speed != 0 && g.gasPressed1 + g.brakePressed1 == 1 && forward == (backFor_ >= 0))
+        if (speed != 0 && r.gasPressed1 + r.brakePressed1 == 1 && forward == (backFor_ >= 0))
             holdPedal(rec, pedal_ == 1);
     }
     // Over a crest the motors' torque spins the body back (nose up) until it lands on its roof: like a
@@ -497,17 +497,17 @@ void Autopilot::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
     // again, each press turning a car whose wheels touch nothing.
     {
         const auto v = r.bodyPhys->linearVelocity();
-        if (std::hypot(v.x, v.y) > kStandStill) stillSince_ = g.roundedTime;
-        const double still = g.roundedTime - stillSince_;
+        if (std::hypot(v.x, v.y) > kStandStill) stillSince_ = r.roundedTime;
+        const double still = r.roundedTime - stillSince_;
         // Stalled against a step or on a crest with its wheels on the ground, where they get no air torque
         // to turn the car: rocking there, it may never stand still, so a jump frees it once it has got
         // nowhere for a second (level 1's kicker lip).
         const Vec p{r.bodyGroup->x, r.bodyGroup->y};
         // A portal holds the car still, then carries it: no stall until it has driven a second on its own.
-        if (g.inPortal) recentCount_ = 0;
+        if (r.inPortal) recentCount_ = 0;
         recent_[static_cast<std::size_t>(rec.frame()) % recent_.size()] = p;
         // (A slow glide over a climb is no stall: a jump or gravity over there would throw the car off it.)
-        if (++recentCount_ > static_cast<int>(recent_.size()) && g.roundedTime - lastJump_ > kStallJumpGap &&
+        if (++recentCount_ > static_cast<int>(recent_.size()) && r.roundedTime - lastJump_ > kStallJumpGap &&
             hopUntil_ < 0) {
             const Vec then = recent_[static_cast<std::size_t>(rec.frame() + 1) % recent_.size()];
             // A zero-gravity course raced under gravity (against the level's own) has no bend laid out for
@@ -515,16 +515,16 @@ void Autopilot::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
             // and falls onto the next surface.
             const bool bendAhead = wantFlipped_ ? behind < kNextSurfaceReach : ahead > -kNextSurfaceReach;
             if (g.playingOpp && zeroG_ && length(p - then) < kStallReach && !loopMarks_[0] && bendAhead) {
-                wantFlipped_ = !wantFlipped_, lastJump_ = g.roundedTime;
+                wantFlipped_ = !wantFlipped_, lastJump_ = r.roundedTime;
                 if (trace_)
                     std::fprintf(stderr, "  gravity over at (%.0f, %.0f), stalled by a bend\n", p.x, p.y);
             } else if (length(p - then) < kStallReach && (r.backCanJump || r.frontCanJump)) {
-                rec.tap("jumpButton", kTapFinger), lastJump_ = g.roundedTime;
+                rec.tap("jumpButton", kTapFinger), lastJump_ = r.roundedTime;
                 if (trace_) std::fprintf(stderr, "  jump at (%.0f, %.0f), stalled\n", p.x, p.y);
             } else if (length(p - then) < kStallReach && loopMarks_[0] && !loopMarks_[2]) {
                 // Stalled in a loop with gravity turned to its top (too slow to go round): gravity back,
                 // the car falls to the loop's foot and tries again.
-                wantFlipped_ = !wantFlipped_, loopMarks_ = {false, false, false}, lastJump_ = g.roundedTime;
+                wantFlipped_ = !wantFlipped_, loopMarks_ = {false, false, false}, lastJump_ = r.roundedTime;
                 if (trace_)
                     std::fprintf(stderr, "  gravity back at (%.0f, %.0f), stalled in a loop\n", p.x, p.y);
             } else if (length(p - then) < kStallReach && !r.backCanJump && !r.frontCanJump &&
@@ -533,12 +533,12 @@ void Autopilot::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
                 // Stalled on loose things (level 15's ball pit): the wheels touch no surface, so a jump spent
                 // there never comes back. It jumps while it can; then, as the surface the course turns to
                 // next lies beyond, gravity over: the car falls onto it.
-                const bool canJump = g.singleJump < 2;
+                const bool canJump = r.singleJump < 2;
                 if (canJump)
                     rec.tap("jumpButton", kTapFinger);
                 else
                     wantFlipped_ = !wantFlipped_;
-                lastJump_ = g.roundedTime;
+                lastJump_ = r.roundedTime;
                 if (trace_)
                     std::fprintf(stderr, "  %s at (%.0f, %.0f), stalled off the surface\n",
                                  canJump ? "jump" : "gravity over", p.x, p.y);
@@ -557,12 +557,12 @@ void Autopilot::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
         }
     }
     // A surge where it pays: on a straight run of the floor or the ceiling, pushed the way the car goes.
-    if (choices_.surgeEverySeconds > 0 && r.nitroLeft > 0 && g.boosted == 1 && !g.rotationLevel &&
-        g.roundedTime - lastSurge_ >= choices_.surgeEverySeconds) {
+    if (choices_.surgeEverySeconds > 0 && r.nitroLeft > 0 && r.boosted == 1 && !g.rotationLevel &&
+        r.roundedTime - lastSurge_ >= choices_.surgeEverySeconds) {
         const Vec v{r.bodyPhys->linearVelocity().x, r.bodyPhys->linearVelocity().y};
         if (std::abs(v.x) > 300 && std::abs(v.y) < 0.3 * std::abs(v.x)) {
             // Gas pushes toward the screen's right, brake toward its left.
-            const bool screenRight = (v.x > 0) != (g.currentMirror != 0);
+            const bool screenRight = (v.x > 0) != (r.currentMirror != 0);
             const char* button = screenRight ? "gasButton" : "brakeButton";
             const int held = pedal_;
             if (held)
@@ -571,7 +571,7 @@ void Autopilot::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
             rec.tap(button, kTapFinger);
             rec.tap(button, kTapFinger);
             holdPedal(rec, held == 2);
-            lastSurge_ = g.roundedTime;
+            lastSurge_ = r.roundedTime;
         }
     }
     (void)d;
@@ -592,7 +592,7 @@ bool Autopilot::rotationSide(qv::race::RaceContext& r, int frame) {
     // Inside a loop the pull that carries the car round points out from the loop's centre and on round it
     // (the loop is driven anticlockwise on screen, clockwise on a mirrored level).
     const Vec p{r.bodyGroup->x, r.bodyGroup->y};
-    const double clock = qv::globals().roundedTime;
+    const double clock = r.roundedTime;
     // Stalled in a loop (too slow for the pull it had, or wedged in a corner), the car drops the loop's rule
     // for a while: gravity takes it back to the road and the loop is tried again.
     bool inLoop = false;
@@ -615,10 +615,9 @@ bool Autopilot::rotationSide(qv::race::RaceContext& r, int frame) {
     const double worth = (G.x * want.x + G.y * want.y) / gl;
     const bool flipped = r.gravityFlipped != 0;
     const double now = flipped ? -worth : worth;
-    if (trace_ && qv::globals().roundedTime - lastRotationTrace_ >= 1) {
-        lastRotationTrace_ = qv::globals().roundedTime;
-        std::fprintf(stderr, "  rotation %.0f gravity (%.1f, %.1f) worth %.2f\n", qv::globals().rotation, G.x,
-                     G.y, now);
+    if (trace_ && r.roundedTime - lastRotationTrace_ >= 1) {
+        lastRotationTrace_ = r.roundedTime;
+        std::fprintf(stderr, "  rotation %.0f gravity (%.1f, %.1f) worth %.2f\n", r.rotation, G.x, G.y, now);
     }
     return now < -kRotationTurn ? !flipped : flipped;
 }
@@ -628,7 +627,6 @@ bool Autopilot::rotationSide(qv::race::RaceContext& r, int frame) {
 // sensor it has just passed uncounted, then on again. Not on levels with portals, whose exits may leave
 // the car past a sensor on purpose.
 void Autopilot::watchSensors(qv::race::RaceContext& r) {
-    const qv::Globals& g = qv::globals();
     if (!sensorsRead_) {
         sensorsRead_ = true;
         if (!r.levelLoad || !r.levelLoad->portalsIn.empty() || r.checkPointSensors.size() != 2 ||
@@ -645,7 +643,7 @@ void Autopilot::watchSensors(qv::race::RaceContext& r) {
         }
     }
     if (sensorAt_.empty()) return;
-    const int next = g.checkPoint1Count == 0 ? 0 : g.checkPoint2Count == 0 ? 1 : 2;
+    const int next = r.checkPoint1Count == 0 ? 0 : r.checkPoint2Count == 0 ? 1 : 2;
     if (backGaveUp_ != next) backGaveUp_ = -1;
     // How many course points the car is past the sensor (negative: before it).
     const int n = static_cast<int>(course_.size());
@@ -657,14 +655,14 @@ void Autopilot::watchSensors(qv::race::RaceContext& r) {
         // Counted (on again), back beyond it without (given up), or too long about it.
         if (backFor_ != next)
             backFor_ = -1;
-        else if (past < -kBackPast || g.roundedTime - backFrom_ > kBackFor)
+        else if (past < -kBackPast || r.roundedTime - backFrom_ > kBackFor)
             backFor_ = -1, backGaveUp_ = next;
         if (backFor_ < 0 && trace_)
             std::fprintf(stderr, "  on again at (%.0f, %.0f)\n", r.bodyGroup->x, r.bodyGroup->y);
         return;
     }
     if (backGaveUp_ != next && past >= kBackPast && past <= kBackReach) {
-        backFor_ = next, backFrom_ = g.roundedTime;
+        backFor_ = next, backFrom_ = r.roundedTime;
         if (trace_)
             std::fprintf(stderr, "  back for sensor %d at (%.0f, %.0f)\n", next + 1, r.bodyGroup->x,
                          r.bodyGroup->y);
@@ -693,7 +691,7 @@ void Autopilot::zeroGDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::ra
     // Wedged against something the course does not know (a platform's end), a quick car can thrust at
     // it for good: after a second with hardly any speed it backs off to one side for a moment, to the
     // other side the next time.
-    const double now = g.roundedTime;
+    const double now = r.roundedTime;
     if (rec.frame() != lastZeroFrame_ + 1 || length(v) > 60) zeroSlowSince_ = now;
     lastZeroFrame_ = rec.frame();
     if (now - zeroSlowSince_ > 1.0 && now >= dodgeUntil_) {
@@ -711,14 +709,15 @@ void Autopilot::zeroGDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv::ra
 
 void Autopilot::pushStick(ScriptRecorder& rec, qv::race::Drive& d, Vec aim, Vec target, double bodyRotation) {
     const qv::Globals& g = qv::globals();
+    const qv::race::RaceContext& r = *d.ctx;
     // The world direction as the stick's angle (clockwise from up), through the view the stick reads.
     double a = std::atan2(aim.x, -aim.y) * 180 / kPi;
-    if (g.currentMirror)
+    if (r.currentMirror)
         a = -a;
-    else if (g.currentInvert)
+    else if (r.currentInvert)
         a = 180 - a;
     else if (g.rotationLevel)
-        a += g.rotation;
+        a += r.rotation;
     if (trace_ && rec.frame() % 60 == 30)
         std::fprintf(stderr, "  target (%.0f, %.0f) aim %.0f deg stick %.1f rot %.0f\n", target.x, target.y,
                      a, d.stick->angle(), bodyRotation);

@@ -114,7 +114,7 @@ bool BossEighteen::flyLeg(Leg leg, const std::vector<Vec>& way, double reach) {
             if (length(way[i] - p_) < length(way[next_] - p_)) next_ = i;
         if (pd_->trace_)
             std::fprintf(stderr, "  leg %d from waypoint %zu at %.2f s\n", static_cast<int>(leg), next_,
-                         qv::globals().roundedTime);
+                         r_->roundedTime);
     }
     while (next_ + 1 < way.size() && length(way[next_] - p_) < reach) ++next_;
     const bool last = next_ + 1 == way.size();
@@ -246,32 +246,32 @@ bool BossEighteen::drive() {
     const qv::Globals& g = qv::globals();
     qv::race::BossBattle* b = qv::race::bossBattle();
     if (!b) return false;
-    if (g.inPortal) return true;  // the cut-scene carries the car into the arena
+    if (r.inPortal) return true;  // the cut-scene carries the car into the arena
     p_ = {r.bodyGroup->x, r.bodyGroup->y};
     v_ = {r.bodyPhys->linearVelocity().x, r.bodyPhys->linearVelocity().y};
-    if (g.lapCount != lastLap_) lastLap_ = g.lapCount, leg_ = Leg::None;
+    if (r.lapCount != lastLap_) lastLap_ = r.lapCount, leg_ = Leg::None;
     if (r.gravityMode != "norm") onDeck_ = false;
-    if (pd_->trace_ && g.bossFightStarted && g.coinsCollected != lastRezur_) {
+    if (pd_->trace_ && r.bossFightStarted && g.coinsCollected != lastRezur_) {
         std::fprintf(stderr,
                      "  Rezur %d -> %d at %.2f s, car (%.0f, %.0f) v (%.0f, %.0f), boss spot %d at (%.0f, "
                      "%.0f) shown %.2f s\n",
-                     lastRezur_, g.coinsCollected, g.roundedTime, p_.x, p_.y, v_.x, v_.y, b->bossSpot,
+                     lastRezur_, g.coinsCollected, r.roundedTime, p_.x, p_.y, v_.x, v_.y, b->bossSpot,
                      b->pig ? b->pig->x : 0.0, b->pig ? b->pig->y : 0.0, pd.now_ - shownSince_);
         lastRezur_ = g.coinsCollected;
     }
-    if (pd_->trace_ && g.bossForm == 2 && g.pigHit != lastHits_) {
+    if (pd_->trace_ && r_->bossForm == 2 && r_->pigHit != lastHits_) {
         const auto* ball =
             b->goldBall ? engine::physics::World::current().bodyOf(*b->goldBall).get() : nullptr;
         std::fprintf(stderr,
                      "  gold-ball hit %d at %.2f s, car (%.0f, %.0f) v (%.0f, %.0f), ball v (%.0f, %.0f)\n",
-                     g.pigHit, g.roundedTime, p_.x, p_.y, v_.x, v_.y, ball ? ball->linearVelocity().x : 0.0,
+                     r_->pigHit, r_->roundedTime, p_.x, p_.y, v_.x, v_.y, ball ? ball->linearVelocity().x : 0.0,
                      ball ? ball->linearVelocity().y : 0.0);
-        lastHits_ = g.pigHit;
+        lastHits_ = r_->pigHit;
     }
-    if (g.bossFightStarted && !g.bossBattleWon) {
+    if (r.bossFightStarted && !qv::globals().bossBattleWon) {
         if (leg_ != Leg::Fight) leg_ = Leg::Fight;
         watchSpot();
-        if (g.bossForm == 2)
+        if (r.bossForm == 2)
             fightSecondForm();
         else
             fightFirstForm();
@@ -281,8 +281,8 @@ bool BossEighteen::drive() {
     const bool caged = o && o->lockBlock && o->lockBlock->y < 0;
     // The coin creatures first: the car comes to the cave with no Rezur and a fireball takes 25.
     const qv::EnemyBox* coin = nullptr;
-    if (g.lapCount == 1 && !g.bossFightStarted)
-        for (const auto& e : g.enemyTable)
+    if (r.lapCount == 1 && !r.bossFightStarted)
+        for (const auto& e : r.enemyTable)
             if (auto m = e.enemy.lock(); m && qv::race::objType(m.get()) == "enemyCoins" && m->parent())
                 if (!coin || length(Vec{m->x, m->y} - p_) <
                                  length(Vec{coin->enemy.lock()->x, coin->enemy.lock()->y} - p_))
@@ -294,16 +294,16 @@ bool BossEighteen::drive() {
             fly(at, 320);
         else
             flyLeg(Leg::ToCoins, kToCoins, kReach);
-    } else if (g.checkPoint1Count == 0) {
+    } else if (r.checkPoint1Count == 0) {
         if (leg_ != Leg::ToChainWheel) fromTop_ = p_.y < -2000;
         flyLeg(Leg::ToChainWheel, fromTop_ ? kToChainWheelFromTop : kToChainWheelFromFloor, kReach);
-    } else if (g.checkPoint2Count == 0) {
+    } else if (r.checkPoint2Count == 0) {
         // Through the switch, back and through again until the cage is seen open.
         if (!caged)
             flyLeg(Leg::ToGauntlets, kToGauntlets, kReach);
         else if (flyLeg(Leg::ToSwitch, kToSwitch, kReach))
             next_ = kToSwitch.size() - 3;
-    } else if (!g.bossFightStarted && g.lapCount == 1) {
+    } else if (!r.bossFightStarted && r.lapCount == 1) {
         flyLeg(Leg::ToArena, kToArena, 60);
     } else {
         flyLeg(Leg::ToFinish, p_.y > -3500 && std::abs(p_.x) < 1600 ? kFinishFromArena : kFinishFromCage,
@@ -346,7 +346,6 @@ void BossEighteen::onTheSwitch() {
 }
 
 void BossEighteen::watchSpot() {
-    const qv::Globals& g = qv::globals();
     qv::race::BossBattle* b = qv::race::bossBattle();
     if (b->bossSpot == lastSpot_) return;
     // A new spot: a boss close by is rammed at once (a hit takes its pending shots with it); one
@@ -355,7 +354,7 @@ void BossEighteen::watchSpot() {
     if (pd_->trace_)
         std::fprintf(stderr,
                      "  boss to spot %d at %.2f s (count %d), car (%.0f, %.0f), hits %d form %d gravity %s\n",
-                     b->bossSpot, qv::globals().roundedTime, b->count, p_.x, p_.y, g.pigHit, g.bossForm,
+                     b->bossSpot, r_->roundedTime, b->count, p_.x, p_.y, r_->pigHit, r_->bossForm,
                      r_->gravityMode.c_str());
     const auto spot = qv::race::bossSpotPoint(18, b->bossSpot);
     const Vec at{spot.x, spot.y};
@@ -370,10 +369,9 @@ void BossEighteen::watchSpot() {
 }
 
 void BossEighteen::fightFirstForm() {
-    const qv::Globals& g = qv::globals();
     qv::race::BossBattle* b = qv::race::bossBattle();
     if (r_->gravityMode == "norm") return onTheSwitch();
-    const bool shows = b->pig && g.enemyContact && b->pig->isVisible && b->pig->alpha > 0;
+    const bool shows = b->pig && r_->enemyContact && b->pig->isVisible && b->pig->alpha > 0;
     // Under the deck (spots 2 and 3) the boss is left alone: its spell there is waited for over the switch.
     if (!shows || b->bossSpot == 2 || b->bossSpot == 3) return hover(kOverSwitch);
     const Vec target{b->pig->x, b->pig->y + 15};
@@ -381,7 +379,7 @@ void BossEighteen::fightFirstForm() {
     // the car circles wide of it, moving across its line of fire; then it goes in.
     if (pd_->now_ - shownSince_ < kShotsFor && !ramAtOnce_) {
         // A loose gold ball close by is taken on the rope meanwhile: the second form needs it at hand.
-        if (!g.jointMade && b->goldBall && length(Vec{b->goldBall->x, b->goldBall->y} - p_) < kFetchBall)
+        if (!r_->jointMade && b->goldBall && length(Vec{b->goldBall->x, b->goldBall->y} - p_) < kFetchBall)
             return flyInArena({b->goldBall->x, b->goldBall->y}, kDodgeSpeed);
         return fly(dodgeTo_, kDodgeSpeed);
     }
@@ -396,21 +394,20 @@ void BossEighteen::fightFirstForm() {
 }
 
 void BossEighteen::fightSecondForm() {
-    const qv::Globals& g = qv::globals();
     qv::race::BossBattle* b = qv::race::bossBattle();
     if (r_->gravityMode == "norm") return onTheSwitch();
-    const bool shows = b->pig && g.enemyContact && b->pig->isVisible && b->pig->alpha > 0;
+    const bool shows = b->pig && r_->enemyContact && b->pig->isVisible && b->pig->alpha > 0;
     if (pd_->trace_ && pd_->now_ - ballTraced_ > 0.5)
         ballTraced_ = pd_->now_,
         std::fprintf(
             stderr,
             "  second form: ball (%.0f, %.0f) roped %d boss spot %d shows %d hits %d car (%.0f, %.0f) "
             "v (%.0f, %.0f) at %.2f\n",
-            b->goldBall ? b->goldBall->x : 0.0, b->goldBall ? b->goldBall->y : 0.0, g.jointMade, b->bossSpot,
-            shows, g.pigHit, p_.x, p_.y, v_.x, v_.y, pd_->now_);
+            b->goldBall ? b->goldBall->x : 0.0, b->goldBall ? b->goldBall->y : 0.0, r_->jointMade, b->bossSpot,
+            shows, r_->pigHit, p_.x, p_.y, v_.x, v_.y, pd_->now_);
     // A ball left loose drifts off, out of the arena in the end: it is fetched at once, whatever the boss
     // does (moving fast, the car is a poor mark for the fire).
-    const bool loose = !g.jointMade && b->goldBall;
+    const bool loose = !r_->jointMade && b->goldBall;
     const Vec ball = b->goldBall ? Vec{b->goldBall->x, b->goldBall->y} : Vec{};
     // Under the deck the boss is left alone, as in the first form; its spell drops the rope.
     // Spot 2 is fetched from only early and within the arena: the spell at spot 3 must find the car over the
@@ -422,7 +419,7 @@ void BossEighteen::fightSecondForm() {
                    : hover(kOverSwitch);
     // A roped ball still on its rest is lifted straight off it: dragged across the anchor's rough top it
     // sticks there and holds the car.
-    if (g.jointMade && b->ballRope && ball.y < kAnchor.y && length(ball - kAnchor) < 170)
+    if (r_->jointMade && b->ballRope && ball.y < kAnchor.y && length(ball - kAnchor) < 170)
         return fly({ball.x, ball.y - 380}, kTowSpeed);
     // The boss's three shots come 1.0-2.2 s after it shows on a spot, each at where the car is then:
     // meanwhile the car keeps going round the boss, well out, so every shot passes behind it.

@@ -54,10 +54,10 @@ Vec wayTo(Vec p, Vec to) {
 
 }  // namespace
 
-std::optional<Vec> Tactics::beforeFight(Vec p, double now) {
+std::optional<Vec> Tactics::beforeFight(const std::vector<qv::EnemyBox>& enemies, Vec p, double now) {
     std::optional<Vec> coin;
     std::shared_ptr<engine::DisplayObject> which;
-    for (const auto& e : qv::globals().enemyTable) {
+    for (const auto& e : enemies) {
         const auto m = e.enemy.lock();
         if (!m || !m->parent() || qv::race::objType(m.get()) != "enemyCoins") continue;
         if (std::any_of(givenUp_.begin(), givenUp_.end(), [&](const Tracked& t) { return t.is(m); }))
@@ -120,7 +120,7 @@ constexpr double kStuckSpeed = 30, kBackFor = 1;
 }  // namespace
 
 bool PlayerDriver::nineBeforeFight(ScriptRecorder& rec, qv::race::RaceContext& r, qv::race::Drive& d, Vec p) {
-    const auto to = nine_.beforeFight(p, now_);
+    const auto to = nine_.beforeFight(r.enemyTable, p, now_);
     if (!to) return false;
     if (trace_ && now_ - lastTrace_ < 0.01) std::fprintf(stderr, "  to (%.0f, %.0f)\n", to->x, to->y);
     aimVelocity(rec, r, d, unit(*to - p) * kFlySpeed);
@@ -128,16 +128,15 @@ bool PlayerDriver::nineBeforeFight(ScriptRecorder& rec, qv::race::RaceContext& r
 }
 
 bool PlayerDriver::fightNine(ScriptRecorder& rec, qv::race::RaceContext& r, qv::race::Drive& d) {
-    const qv::Globals& g = qv::globals();
     qv::race::BossBattle* b = qv::race::bossBattle();
     const Vec p{r.bodyGroup->x, r.bodyGroup->y};
     const Vec v{r.bodyPhys->linearVelocity().x, r.bodyPhys->linearVelocity().y};
     auto at = [](const auto& o) { return Vec{o->x, o->y}; };
-    if (g.bossBattleWon) {
+    if (qv::globals().bossBattleWon) {
         if (r.checkPointSensors.size() < 2 || !r.finishSensor) return false;
         const Vec to =
             nine_.afterWin(p, at(r.checkPointSensors[0]), at(r.checkPointSensors[1]), at(r.finishSensor),
-                           g.lapCount, g.checkPoint1Count > 0, g.checkPoint2Count > 0);
+                           r.lapCount, r.checkPoint1Count > 0, r.checkPoint2Count > 0);
         if (length(v) > kStuckSpeed) directSlowSince_ = now_;
         if (now_ - directSlowSince_ > 1.0) courseUntil_ = now_ + kBackFor, directSlowSince_ = now_;
         aimVelocity(rec, r, d, (now_ < courseUntil_ ? unit(p - to) : unit(to - p)) * kRamCruise);
@@ -146,7 +145,7 @@ bool PlayerDriver::fightNine(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
     if (!b) return false;
     // What a person sees: where the boss stands, whether it shows, and the hits it took.
     const bool shows = b->pig && b->pig->alpha > 0.5;
-    const auto m = nine_.fight(p, shows, shows ? at(b->pig) : p, g.pigHit, now_);
+    const auto m = nine_.fight(p, shows, shows ? at(b->pig) : p, r.pigHit, now_);
     const double dist = length(m.to - p);
     using Kind = nine::Tactics::Kind;
     if (m.kind == Kind::Fly) {

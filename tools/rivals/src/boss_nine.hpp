@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "race/race_state.hpp"
 #include "track.hpp"
 #include "tracked.hpp"
 
@@ -19,7 +20,8 @@ class Tactics {
   public:
     // Before the fight, once both items are taken: where to fly now (a coin creature, or the way over the
     // lock block); none once it is over the arena.
-    std::optional<levelgen::Vec> beforeFight(levelgen::Vec p, double now);
+    std::optional<levelgen::Vec> beforeFight(const std::vector<qv::EnemyBox>& enemies, levelgen::Vec p,
+                                             double now);
 
     // In the fight, at a glance: `Fly` through `to` (a way round the rock), `Park` at `to` beside the
     // boss's next spot with the wheels to it, or `Ram` the boss at `to` wheels first.

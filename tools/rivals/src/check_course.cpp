@@ -113,15 +113,16 @@ std::vector<Course> buildCourses(const std::vector<int>& levels) {
                         if (tag.size() == 13 && tag.rfind("secretSwitch", 0) == 0)
                             c.switchChain.push_back(sensorOf(*sw, tag));
                     }
-            const auto& in = r->levelLoad->portalsIn;
-            const auto& outs = r->levelLoad->portalsOut;
+            const auto* portals = r->kind<qv::race::Portals>();
+            const std::vector<qv::PortalRecord> none;
+            const auto& in = portals ? portals->inPoints : none;
+            const auto& outs = portals ? portals->outPoints : none;
             for (std::size_t i = 0; i < in.size() && i < outs.size(); ++i)
                 c.portals.push_back({{in[i].x, in[i].y}, {outs[i].x, outs[i].y}});
             *placed = {NAN, NAN};
             h->advance(1100);  // the car is built 1000 ms after create
             // Where the car stands at GO: it can drop onto the road during the countdown.
-            for (int f = 0; f < 60 * 20 && qv::globals().gameIsActive != qv::RaceActivity::Running; ++f)
-                h->frames(1);
+            for (int f = 0; f < 60 * 20 && r->gameIsActive != qv::RaceActivity::Running; ++f) h->frames(1);
             if (std::isfinite(placed->x) && r->bodyGroup) *placed = {r->bodyGroup->x, r->bodyGroup->y};
             for (int car = 1; car <= 5; ++car) {
                 const auto hull = qv::carHullShape(qv::car(car));

@@ -76,7 +76,7 @@ bool PlayerDriver::tap(ScriptRecorder& rec, const char* button) {
     if (!ready()) return false;
     rec.tap(button, kTapFinger);
     lastInput_ = now_;
-    if (trace_) std::fprintf(stderr, "  %s at %.2f s\n", button, qv::globals().roundedTime);
+    if (trace_) std::fprintf(stderr, "  %s at %.2f s\n", button, qv::race::currentRace()->roundedTime);
     return true;
 }
 
@@ -84,7 +84,7 @@ bool PlayerDriver::flipGravity(ScriptRecorder& rec) {
     if (!ready() || now_ - lastGravity_ < kGravityGap) return false;
     rec.tap("gravity", kGravityFinger);
     lastInput_ = lastGravity_ = now_;
-    if (trace_) std::fprintf(stderr, "  gravity over at %.2f s\n", qv::globals().roundedTime);
+    if (trace_) std::fprintf(stderr, "  gravity over at %.2f s\n", qv::race::currentRace()->roundedTime);
     return true;
 }
 
@@ -106,13 +106,13 @@ bool PlayerDriver::step(ScriptRecorder& rec) {
     if (!r || !d || now_ < nextGlanceAt_) return true;
     nextGlanceAt_ = now_ + nextGlance();
     // At GO: the gas (in zero gravity the gas starts the car as well).
-    if (!going_ && g.gameIsActive == qv::RaceActivity::Running && setPedal(rec, 1))
+    if (!going_ && r->gameIsActive == qv::RaceActivity::Running && setPedal(rec, 1))
         going_ = true, lastProgress_ = now_;
-    if (trace_ && g.bossFightStarted && now_ - lastTrace_ >= traceEvery_)
+    if (trace_ && r->bossFightStarted && now_ - lastTrace_ >= traceEvery_)
         std::fprintf(stderr, "battle: active %d portal %d won %d lost %d hits %d Rezur %d\n",
-                     static_cast<int>(g.gameIsActive), g.inPortal, g.bossBattleWon, g.bossBattleLost,
-                     g.pigHit, g.coinsCollected);
-    if (!going_ || g.gameIsActive != qv::RaceActivity::Running || !r->carReady || !r->bodyPhys ||
+                     static_cast<int>(r->gameIsActive), r->inPortal, qv::globals().bossBattleWon,
+                     g.bossBattleLost, r->pigHit, g.coinsCollected);
+    if (!going_ || r->gameIsActive != qv::RaceActivity::Running || !r->carReady || !r->bodyPhys ||
         !r->bodyGroup)
         return true;
     // A gravity gate (a race against the level's own gravity) builds the pedals afresh under the finger: a
@@ -136,12 +136,12 @@ bool PlayerDriver::step(ScriptRecorder& rec) {
         std::fprintf(stderr,
                      "t %.2f car (%.0f, %.0f) angle %.0f v (%.0f, %.0f) cursor %zu lap %d cp %d/%d flipped "
                      "%d pedal %d ground %d%d loop %d%d%d\n",
-                     g.roundedTime, p.x, p.y, r->bodyGroup->rotation, v.x, v.y, cursor_, g.lapCount,
-                     g.checkPoint1Count, g.checkPoint2Count, r->gravityFlipped, pedal_, r->backCanJump,
-                     r->frontCanJump, g.loopSensor1Count, g.loopSensor2Count, g.loopSensor3Count);
+                     r->roundedTime, p.x, p.y, r->bodyGroup->rotation, v.x, v.y, cursor_, r->lapCount,
+                     r->checkPoint1Count, r->checkPoint2Count, r->gravityFlipped, pedal_, r->backCanJump,
+                     r->frontCanJump, r->loopSensor1Count, r->loopSensor2Count, r->loopSensor3Count);
     }
     // Out of a portal: where is the car now, and on which surface.
-    if (g.inPortal)
+    if (r->inPortal)
         wasInPortal_ = true, seen_.clear(), seenAt_.clear();
     else if (wasInPortal_) {
         wasInPortal_ = false;
@@ -163,15 +163,15 @@ bool PlayerDriver::step(ScriptRecorder& rec) {
     else
         zeroGDrive(rec, *r, *d);
     const std::size_t at = nearest(p);
-    if (at != progressAt_ || g.inPortal) progressAt_ = at, lastProgress_ = now_;
+    if (at != progressAt_ || r->inPortal) progressAt_ = at, lastProgress_ = now_;
     if (now_ - lastProgress_ <= (g.rotationLevel ? kRotationStuckAfter : kStuckAfter)) return true;
     std::ostringstream s;
-    s << "stuck near (" << static_cast<int>(p.x) << ", " << static_cast<int>(p.y) << ") in lap " << g.lapCount
-      << " after checkpoint "
-      << (g.checkPoint2Count > 0   ? 2
-          : g.checkPoint1Count > 0 ? 1
-                                   : 0)
-      << " at " << static_cast<int>(g.roundedTime) << " s";
+    s << "stuck near (" << static_cast<int>(p.x) << ", " << static_cast<int>(p.y) << ") in lap "
+      << r->lapCount << " after checkpoint "
+      << (r->checkPoint2Count > 0   ? 2
+          : r->checkPoint1Count > 0 ? 1
+                                    : 0)
+      << " at " << static_cast<int>(r->roundedTime) << " s";
     why_ = s.str();
     return false;
 }
@@ -222,14 +222,14 @@ void PlayerDriver::gravityDrive(ScriptRecorder& rec, qv::race::RaceContext& r) {
                                    std::hypot(v.x, v.y) < kStopOnFace && down;
         if ((by(0) || stoppedOnFace) && !loopMarks_[0] && !loopRetry_)
             loopMarks_[0] = true, wantFlipped_ = !lp.onCeiling;
-        else if (loopMarks_[0] && (by(1) || g.loopSensor2Count == 1))
+        else if (loopMarks_[0] && (by(1) || r.loopSensor2Count == 1))
             loopMarks_[1] = true;
         // Over the top and above the far side's sensor (or past it): gravity back, and the car comes down
         // the far side through that sensor; the loop's gates swap once it has.
-        if (loopMarks_[1] && !loopMarks_[2] && (along < farSide + 30 || g.loopSensor3Count == 1))
+        if (loopMarks_[1] && !loopMarks_[2] && (along < farSide + 30 || r.loopSensor3Count == 1))
             loopMarks_[2] = true, wantFlipped_ = lp.onCeiling, loopBackAt_ = now_;
         // Came down inside the loop without its gates swapping (thrown back off the far wall): round again.
-        if (loopMarks_[2] && g.loopSensor3Count == 0 && now_ - loopBackAt_ > 1.5)
+        if (loopMarks_[2] && r.loopSensor3Count == 0 && now_ - loopBackAt_ > 1.5)
             loopMarks_ = {false, false, false};
     }
     if (!byLoop) loopMarks_ = {false, false, false};
@@ -267,7 +267,6 @@ bool PlayerDriver::rotationSide(qv::race::RaceContext& r, Vec p, double moved) {
 
 // The pedals and jump on the road: what the hands do whichever way gravity is turned.
 void PlayerDriver::roadHands(ScriptRecorder& rec, qv::race::RaceContext& r, double moved, bool byLoop) {
-    const qv::Globals& g = qv::globals();
     const Vec p{r.bodyGroup->x, r.bodyGroup->y};
     const auto v = r.bodyPhys->linearVelocity();
     const double carScale = r.carScale;
@@ -290,7 +289,7 @@ void PlayerDriver::roadHands(ScriptRecorder& rec, qv::race::RaceContext& r, doub
     if (r.backWheelJoint && pedal_) {
         const double speed = r.backWheelJoint->motorSpeed();
         const bool forward = (speed > 0) == (carScale > 0);
-        if (speed != 0 && g.gasPressed1 + g.brakePressed1 == 1 && !forward)
+        if (speed != 0 && r.gasPressed1 + r.brakePressed1 == 1 && !forward)
             setPedal(rec, pedal_ == 1 ? 2 : 1);
     }
     // Over a crest the wheels' torque turns the body back onto its roof: let go while it turns back fast,
@@ -353,15 +352,16 @@ void PlayerDriver::zeroGDrive(ScriptRecorder& rec, qv::race::RaceContext& r, qv:
 
 bool PlayerDriver::pushStick(ScriptRecorder& rec, qv::race::Drive& d, Vec aim) {
     const qv::Globals& g = qv::globals();
+    const qv::race::RaceContext& r = *d.ctx;
     if (length(aim) < 1 || !ready() || !d.stick || !d.stick->group()) return false;
     double a =
         std::atan2(aim.x, -aim.y) * 180 / kPi;  // the stick's angle, clockwise from up, as the view shows it
-    if (g.currentMirror)
+    if (r.currentMirror)
         a = -a;
-    else if (g.currentInvert)
+    else if (r.currentInvert)
         a = 180 - a;
     else if (g.rotationLevel)
-        a += g.rotation;
+        a += r.rotation;
     a *= kPi / 180;
     const engine::Vec2 c = d.stick->group()->localToContent({0, 0});
     // The controls are built afresh when the gravity changes: the thumb goes down on the new stick.

@@ -58,14 +58,13 @@ void PlayerDriver::aimVelocity(ScriptRecorder& rec, qv::race::RaceContext& r, qv
 }
 
 bool PlayerDriver::fightBoss(ScriptRecorder& rec, qv::race::RaceContext& r, qv::race::Drive& d) {
-    const qv::Globals& g = qv::globals();
     qv::race::BossBattle* b = qv::race::bossBattle();
     if (!b) return false;
     if (r.level == 18) {
         if (!eighteen_) eighteen_ = std::make_shared<BossEighteen>();
         return eighteen_->act(*this, rec, r, d);
     }
-    if (g.inPortal) return true;  // the cut-scene carries the car into the arena
+    if (r.inPortal) return true;  // the cut-scene carries the car into the arena
     const Vec p{r.bodyGroup->x, r.bodyGroup->y};
     if (r.gravityMode == "norm") return true;  // (the arena's normal-gravity spell)
     const Vec v{r.bodyPhys->linearVelocity().x, r.bodyPhys->linearVelocity().y};
@@ -73,7 +72,7 @@ bool PlayerDriver::fightBoss(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
     auto flyTo = [&](Vec to) {
         if (trace_ && now_ - lastTrace_ < 0.01)
             std::fprintf(stderr, "  flying to (%.0f, %.0f) fight %d won %d hits %d\n", to.x, to.y,
-                         g.bossFightStarted, g.bossBattleWon, g.pigHit);
+                         r.bossFightStarted, qv::globals().bossBattleWon, r.pigHit);
         const double dist = length(to - p);
         // Far off, the way round the cave is the course's, clear of the rock; near, straight at it.
         // Stuck on the rock on the way straight there (a car whose wheels touch it in zero gravity hangs
@@ -91,14 +90,14 @@ bool PlayerDriver::fightBoss(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
     // checkpoints), then to the arena's sound sensor, which starts the fight; after it out of the arena and
     // on to the finish, round again while laps are left.
     auto nextMark = [&]() -> Vec {
-        if (g.checkPoint1Count == 0 && !r.checkPointSensors.empty()) return at(r.checkPointSensors[0]);
-        if (g.checkPoint2Count == 0 && r.checkPointSensors.size() > 1) return at(r.checkPointSensors[1]);
+        if (r.checkPoint1Count == 0 && !r.checkPointSensors.empty()) return at(r.checkPointSensors[0]);
+        if (r.checkPoint2Count == 0 && r.checkPointSensors.size() > 1) return at(r.checkPointSensors[1]);
         return at(r.finishSensor);
     };
     // Up to the fight the course's way: the cave's checkpoints, then along the ceiling into the arena's
     // portal, whose cut-scene starts the fight.
-    if (!g.bossFightStarted) {
-        if (g.checkPoint1Count > 0 && g.checkPoint2Count > 0 && g.lapCount >= kFightOnLap) toArena_ = true;
+    if (!r.bossFightStarted) {
+        if (r.checkPoint1Count > 0 && r.checkPoint2Count > 0 && r.lapCount >= kFightOnLap) toArena_ = true;
         if (!toArena_) return flyTo(nextMark());
         if (r.level == 9 && !overArena_ && nineBeforeFight(rec, r, d, p)) return true;
         auto* o = r.kind<qv::race::Furniture>();
@@ -113,17 +112,17 @@ bool PlayerDriver::fightBoss(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
     }
     if (!fightSeen_) fightSeen_ = true, arenaAt_ = p;
     if (r.level == 9 && fightNine(rec, r, d)) return true;
-    if (g.bossBattleWon) {
+    if (qv::globals().bossBattleWon) {
         const Vec out = wayOut(r.level);
         if (!outOfArena_ && length(out - p) < 120) {
             outOfArena_ = true;
-            if (trace_) std::fprintf(stderr, "  out of the arena at %.2f s\n", g.roundedTime);
+            if (trace_) std::fprintf(stderr, "  out of the arena at %.2f s\n", r.roundedTime);
         }
         return flyTo(outOfArena_ ? nextMark() : out);
     }
     // While the boss is hidden it keeps moving round the spot it was set down on: its fire is aimed
     // where the car is when it shoots, and a car that waits still takes every shot.
-    if (!b->pig || !g.enemyContact || !b->pig->isVisible) {
+    if (!b->pig || !r.enemyContact || !b->pig->isVisible) {
         const double turn = now_ * kCircleSpeed / kCircleRadius;
         const Vec to = arenaAt_ + Vec{std::cos(turn), std::sin(turn)} * kCircleRadius;
         aimVelocity(rec, r, d, unit(to - p) * std::min(kHoverSpeed, 1.5 * length(to - p)));

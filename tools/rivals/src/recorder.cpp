@@ -49,7 +49,8 @@ class HandOverScene : public engine::Scene {
         out_->ghostTable2 = g.ghostTable2.dump();
         out_->coins = g.coinsCollected;
         out_->bossWon = g.bossBattleWon;
-        out_->bossHits = g.pigHit;
+        // The race scene is taken down only after this scene shows, so its count can still be read.
+        if (const auto* r = qv::race::currentRace()) out_->bossHits = r->pigHit;
     }
 
   private:
@@ -200,7 +201,7 @@ Recording record(const RaceOrder& o, const std::filesystem::path& root) {
     auto noteSwitch = [&] {
         if (race->gravityMode == mode || !race->bodyGroup) return;
         mode = race->gravityMode;
-        GateSwitch sw{qv::globals().roundedTime, race->bodyGroup->x, race->bodyGroup->y, -1, mode};
+        GateSwitch sw{race->roundedTime, race->bodyGroup->x, race->bodyGroup->y, -1, mode};
         std::vector<double> xs;
         if (const auto* objects = race->kind<qv::race::Gates>())
             for (const auto& gate : objects->gravityGates) xs.push_back(gate->x);
@@ -221,13 +222,15 @@ Recording record(const RaceOrder& o, const std::filesystem::path& root) {
     rec.run(limit, [&](int frame, engine::testing::ScriptRecorder& r) {
         if (o.meddle) o.meddle(frame, r);
         const qv::Globals& g = qv::globals();
-        if (g.isPaused) paused = true;
+        // The race's own flags are read only while it is the race built: a restart takes it down.
+        const bool alive = qv::race::currentRace() == race;
+        if (alive && race->isPaused) paused = true;
         if (g.justRestarted || engine::composer::currentName() == "restart") restarted = true;
         if (paused || restarted || handOver->reached) return false;
+        if (!alive) return false;  // the race went away without handing over
         // The race clock only grows, so a race past the time asked for cannot come home within it.
-        if (o.stopAfterSeconds && !g.levelTime && g.roundedTime > *o.stopAfterSeconds)
+        if (o.stopAfterSeconds && !g.levelTime && race->roundedTime > *o.stopAfterSeconds)
             return stopped = true, false;
-        if (qv::race::currentRace() != race) return false;  // the race went away without handing over
         noteSwitch();
         if (!(o.script ? o.script(r) : o.player ? player.step(r) : pilot.step(r)))
             return gaveUp = true, false;
