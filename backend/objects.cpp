@@ -243,22 +243,22 @@ Json query(Call& call) {
         std::string("SELECT object_id, owner, data, created_at, updated_at FROM objects WHERE ") +
         (q.byNameCandidates ? "+class" : "class") + " = ? AND " + q.where + " ORDER BY " + q.order +
         " LIMIT ? OFFSET ?";
-    return call.app.db.read([&](SQLite::Database& con) {
+    return call.app.db.read([&](Connection& con) {
         Json list = Json::array();
         try {
-            for (const auto& [index, folded] : q.rarestGrams) q.params[index] = rarestNameGram(con, folded);
-            SQLite::Statement st(con, sql);
+            PatternsInUse patterns(q.patterns);
+            auto st = con.statement(sql);
             int index = 1;
-            st.bind(index++, cls);
-            for (const auto& p : q.params) bindJson(st, index++, p);
-            st.bind(index++, static_cast<std::int64_t>(q.limit.value_or(-1)));
-            st.bind(index++, static_cast<std::int64_t>(q.skip));
-            while (st.executeStep())
+            st->bind(index++, cls);
+            for (const auto& p : q.params) bindJson(*st, index++, p);
+            st->bind(index++, static_cast<std::int64_t>(q.limit.value_or(-1)));
+            st->bind(index++, static_cast<std::int64_t>(q.skip));
+            while (st->executeStep())
                 list.push_back(
-                    record(st.getColumn(0).getString(),
-                           ObjectRow{st.getColumn(1).isNull() ? std::string() : st.getColumn(1).getString(),
-                                     parseData(st.getColumn(2).getString()), st.getColumn(3).getInt64(),
-                                     st.getColumn(4).getInt64()},
+                    record(st->getColumn(0).getString(),
+                           ObjectRow{st->getColumn(1).isNull() ? std::string() : st->getColumn(1).getString(),
+                                     parseData(st->getColumn(2).getString()), st->getColumn(3).getInt64(),
+                                     st->getColumn(4).getInt64()},
                            viewer));
         } catch (const SQLite::Exception& e) {
             // The filter was checked when it was built; what is left here is a pattern the matcher refused.
