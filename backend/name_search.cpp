@@ -167,9 +167,10 @@ std::optional<NameCandidates> nameCandidates(const std::string& literal) {
             std::size_t i = probes == 1 ? 0 : k * (parts - 1) / (probes - 1);
             grams.push_back(folded.substr(starts[i], starts[i + kNameGramLength] - starts[i]));
         }
+        // min() hands its row's value on without sorting the parts (of equal counts, the first).
         return NameCandidates{
-            "seq IN (SELECT seq FROM name_grams WHERE gram = (SELECT value FROM json_each(?) ORDER BY "
-            "coalesce((SELECT names FROM name_gram_counts WHERE gram = value), 0), key LIMIT 1))",
+            "seq IN (SELECT seq FROM name_grams WHERE gram = (SELECT value FROM (SELECT value, "
+            "min(coalesce((SELECT names FROM name_gram_counts WHERE gram = value), 0)) FROM json_each(?))))",
             {nlohmann::json(grams).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)}};
     }
     // Every kept part that starts with the text: the parts after it lie below the text with its last
