@@ -32,11 +32,11 @@ const std::string& Call::requireUser() {
 }
 
 std::optional<std::string> sessionUser(Database& db, const std::string& token) {
-    return db.read([&](SQLite::Database& con) -> std::optional<std::string> {
-        SQLite::Statement st(con, "SELECT user_id FROM sessions WHERE token_hash = ?");
-        st.bind(1, tokenHash(token));
-        if (!st.executeStep()) return std::nullopt;
-        return st.getColumn(0).getString();
+    return db.read([&](Connection& con) -> std::optional<std::string> {
+        auto st = con.statement("SELECT user_id FROM sessions WHERE token_hash = ?");
+        st->bind(1, tokenHash(token));
+        if (!st->executeStep()) return std::nullopt;
+        return st->getColumn(0).getString();
     });
 }
 

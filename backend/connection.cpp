@@ -46,7 +46,10 @@ void addressOf(bool peer, int fd, std::string& ip, int& port) {
 }
 
 // httplib's request reader takes its bytes one at a time for the request line and headers; the
-// buffer keeps that from becoming one system call per byte.
+// buffer keeps that from becoming one system call per byte. An answer's writes (httplib writes the
+// headers and the body apart) are gathered and sent as one, so that a small answer costs one trip
+// through the network stack instead of two. Reads and writes try the socket first and wait only when
+// it is not ready, which saves a poll per call.
 class SocketStream final : public httplib::Stream {
   public:
     SocketStream(int fd, int readMs, int writeMs) : fd_(fd), readMs_(readMs), writeMs_(writeMs) {}
@@ -56,7 +59,8 @@ class SocketStream final : public httplib::Stream {
 
     ssize_t read(char* ptr, size_t size) override {
         if (off_ == len_) {
-            if (!waitFor(fd_, POLLIN, readMs_)) return -1;
+            // A reader may wait for the peer's answer to what was written (100 Continue).
+            if (!flush()) return -1;
             if (size >= sizeof buf_) return receive(ptr, size);
             ssize_t n = receive(buf_, sizeof buf_);
             if (n <= 0) return n;
@@ -70,12 +74,21 @@ class SocketStream final : public httplib::Stream {
     }
 
     ssize_t write(const char* ptr, size_t size) override {
-        if (!is_writable()) return -1;
-        for (;;) {
-            ssize_t n = ::send(fd_, ptr, size, MSG_NOSIGNAL);
-            if (n < 0 && errno == EINTR) continue;
-            return n;
+        if (failed_) return -1;
+        if (out_.size() + size <= kGather) {
+            out_.append(ptr, size);
+            return static_cast<ssize_t>(size);
         }
+        if (!flush() || !sendAll(ptr, size)) return -1;
+        return static_cast<ssize_t>(size);
+    }
+
+    // Sends what the answer has gathered; false when the socket failed or timed out.
+    bool flush() {
+        if (out_.empty()) return !failed_;
+        bool ok = sendAll(out_.data(), out_.size());
+        out_.clear();
+        return ok;
     }
 
     void get_remote_ip_and_port(std::string& ip, int& port) const override { addressOf(true, fd_, ip, port); }
@@ -85,18 +98,41 @@ class SocketStream final : public httplib::Stream {
     bool buffered() const { return off_ < len_; }
 
   private:
+    // Answers larger than this go out in parts as they are written.
+    static constexpr std::size_t kGather = 64 * 1024;
+
     ssize_t receive(char* ptr, size_t size) {
         for (;;) {
-            ssize_t n = ::recv(fd_, ptr, size, 0);
-            if (n < 0 && errno == EINTR) continue;
-            return n;
+            ssize_t n = ::recv(fd_, ptr, size, MSG_DONTWAIT);
+            if (n >= 0) return n;
+            if (errno == EINTR) continue;
+            if ((errno != EAGAIN && errno != EWOULDBLOCK) || !waitFor(fd_, POLLIN, readMs_)) return -1;
         }
+    }
+
+    bool sendAll(const char* ptr, std::size_t size) {
+        while (size > 0 && !failed_) {
+            ssize_t n = ::send(fd_, ptr, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) {
+                ptr += n;
+                size -= static_cast<std::size_t>(n);
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                failed_ = !waitFor(fd_, POLLOUT, writeMs_);
+            } else {
+                failed_ = true;
+            }
+        }
+        return !failed_;
     }
 
     int fd_;
     int readMs_, writeMs_;
     char buf_[4096];
     std::size_t off_ = 0, len_ = 0;
+    std::string out_;
+    bool failed_ = false;
 };
 
 // Closing a socket with unread bytes makes the kernel reset it, which can destroy the answer before
@@ -146,6 +182,7 @@ bool HttpServer::process_and_close_socket(socket_t sock) {
         tlConnection = &state;
         ok = process_request(stream, left == 1, closed, nullptr);
         tlConnection = nullptr;
+        ok = stream.flush() && ok;
         if (!ok || closed || state.closeAfter || state.bodyPending) break;
     }
     lingeringClose(sock);

@@ -37,6 +37,8 @@ class Call {
     const httplib::Match& match;
     QueryPairs query;      // from the raw address, with '+' kept as '+'
     std::string bodyText;  // the request body, read by the server within the body limit
+    // A route that writes its result's JSON text itself leaves it here; what it returns is then unused.
+    std::optional<std::string> resultText;
 
     Json body() const { return parseObjectBody(bodyText); }
     std::string capture(int i) const { return match[i].str(); }

@@ -37,8 +37,18 @@ struct CompiledPattern {
     std::shared_ptr<const Pattern> re;
 };
 
-// qv_regex(pattern, options, value): 1 when the pattern matches anywhere in the text value. The
-// compiled pattern is cached per call site for the statement's life.
+thread_local const std::vector<CheckedPattern>* tlPatterns = nullptr;
+
+std::shared_ptr<const Pattern> patternInUse(const char* text, const char* options) {
+    if (!tlPatterns || !text) return nullptr;
+    for (const auto& p : *tlPatterns)
+        if (p.text == text && p.options == (options ? options : "")) return p.compiled;
+    return nullptr;
+}
+
+// qv_regex(pattern, options, value): 1 when the pattern matches anywhere in the text value. The compiled
+// pattern (one the query has already compiled, see PatternsInUse) is kept per call site for the
+// statement's run.
 void regexFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[2]) != SQLITE_TEXT) {
         sqlite3_result_int(ctx, 0);
@@ -49,7 +59,8 @@ void regexFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
         const char* pattern = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
         const char* options = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
         std::string error;
-        auto re = pattern ? compilePattern(pattern, options ? options : "", error) : nullptr;
+        auto re = patternInUse(pattern, options);
+        if (!re && pattern) re = compilePattern(pattern, options ? options : "", error);
         if (!re) {
             sqlite3_result_error(ctx, "invalid regular expression", -1);
             return;
@@ -78,6 +89,14 @@ void regexFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 }  // namespace
+
+PatternsInUse::PatternsInUse(const std::vector<CheckedPattern>& patterns) : previous_(tlPatterns) {
+    tlPatterns = &patterns;
+}
+
+PatternsInUse::~PatternsInUse() {
+    tlPatterns = previous_;
+}
 
 namespace {
 
@@ -135,9 +154,32 @@ Database::Lease Database::acquire() {
     return Lease(*this, open());
 }
 
-std::unique_ptr<SQLite::Database> Database::open() {
-    auto db =
-        std::make_unique<SQLite::Database>(file_.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+Connection::Reused::~Reused() {
+    st_->tryReset();
+    try {
+        st_->clearBindings();
+    } catch (const SQLite::Exception&) {  // sqlite3_clear_bindings cannot fail; SQLiteCpp declares it may
+    }
+}
+
+Connection::Reused Connection::statement(const std::string& sql) {
+    if (auto found = bySql_.find(sql); found != bySql_.end()) {
+        kept_.splice(kept_.begin(), kept_, found->second);
+        if (found->second->second.use_count() == 1) return Reused(found->second->second);
+        return Reused(std::make_shared<SQLite::Statement>(*this, sql));
+    }
+    auto st = std::make_shared<SQLite::Statement>(*this, sql);
+    kept_.emplace_front(sql, st);
+    bySql_[sql] = kept_.begin();
+    if (kept_.size() > kKeptStatements) {
+        bySql_.erase(kept_.back().first);
+        kept_.pop_back();  // a statement still in use lives on in its Reused
+    }
+    return Reused(std::move(st));
+}
+
+std::unique_ptr<Connection> Database::open() {
+    auto db = std::make_unique<Connection>(file_.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     // Readers never wait for the writer in WAL mode, and writers queue on the write lock, not here: the
     // timeout covers the moments a reader waits while the log is reset, and another process on the file.
     db->setBusyTimeout(kBusyTimeoutMs);

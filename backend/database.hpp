@@ -14,9 +14,12 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <list>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace backend {
@@ -28,6 +31,21 @@ inline constexpr const char* kIndexedFields[] = {
 // The class whose `name` the player search looks through; its names are kept in the name index
 // (name_search.hpp).
 inline constexpr const char* kNameSearchClass = "userData";
+
+struct CheckedPattern;
+
+// While it lives, qv_regex on this thread takes these patterns, compiled when the query was checked,
+// for their texts instead of compiling them again.
+class PatternsInUse {
+  public:
+    explicit PatternsInUse(const std::vector<CheckedPattern>& patterns);
+    ~PatternsInUse();
+    PatternsInUse(const PatternsInUse&) = delete;
+    PatternsInUse& operator=(const PatternsInUse&) = delete;
+
+  private:
+    const std::vector<CheckedPattern>* previous_;
+};
 
 std::int64_t nowMs();
 std::string isoTime(std::int64_t ms);
@@ -51,6 +69,39 @@ struct WalLimits {
     std::int64_t journalSizeLimit = 4 << 20;
 };
 
+// A connection of the store that keeps the statements it has prepared. Parsing and planning a query's
+// SQL cost as much as running it for the few records a lookup or a player search reads.
+class Connection : public SQLite::Database {
+  public:
+    using SQLite::Database::Database;
+
+    // A kept statement while one request uses it: at its end the statement is reset (so it holds no read
+    // open, which would keep the log from being emptied) and its bindings are cleared.
+    class Reused {
+      public:
+        explicit Reused(std::shared_ptr<SQLite::Statement> st) : st_(std::move(st)) {}
+        Reused(const Reused&) = delete;
+        Reused& operator=(const Reused&) = delete;
+        ~Reused();
+        SQLite::Statement& operator*() { return *st_; }
+        SQLite::Statement* operator->() { return st_.get(); }
+
+      private:
+        std::shared_ptr<SQLite::Statement> st_;
+    };
+
+    // The statement of `sql`, prepared the first time this connection runs it. The SQL text must hold
+    // no value, only placeholders: each text is kept. A statement already in use is prepared afresh.
+    Reused statement(const std::string& sql);
+
+  private:
+    // The most recently used statements are kept; queries of other shapes push the oldest out.
+    static constexpr std::size_t kKeptStatements = 32;
+    using Kept = std::list<std::pair<std::string, std::shared_ptr<SQLite::Statement>>>;
+    Kept kept_;
+    std::unordered_map<std::string, Kept::iterator> bySql_;
+};
+
 class Database {
   public:
     explicit Database(const std::filesystem::path& file, WalLimits limits = {});
@@ -61,15 +112,15 @@ class Database {
     // A pooled reading connection for one request; returned to the pool when the lease ends.
     class Lease {
       public:
-        Lease(Database& owner, std::unique_ptr<SQLite::Database> db) : owner_(&owner), db_(std::move(db)) {}
+        Lease(Database& owner, std::unique_ptr<Connection> db) : owner_(&owner), db_(std::move(db)) {}
         Lease(Lease&&) = default;
         ~Lease();
-        SQLite::Database& operator*() { return *db_; }
-        SQLite::Database* operator->() { return db_.get(); }
+        Connection& operator*() { return *db_; }
+        Connection* operator->() { return db_.get(); }
 
       private:
         Database* owner_;
-        std::unique_ptr<SQLite::Database> db_;
+        std::unique_ptr<Connection> db_;
     };
     Lease acquire();
 
@@ -111,7 +162,7 @@ class Database {
     static constexpr std::chrono::milliseconds kWriteWait{10000};
 
   private:
-    std::unique_ptr<SQLite::Database> open();
+    std::unique_ptr<Connection> open();
     void createSchema(SQLite::Database& db);
     void wrote();
     static int onWalCommit(void* self, sqlite3* db, const char* name, int pages);
@@ -122,10 +173,10 @@ class Database {
     std::filesystem::path file_;
     WalLimits limits_;
     std::mutex mutex_;
-    std::vector<std::unique_ptr<SQLite::Database>> idle_;
+    std::vector<std::unique_ptr<Connection>> idle_;
 
     std::timed_mutex writeMutex_;
-    std::unique_ptr<SQLite::Database> writer_;
+    std::unique_ptr<Connection> writer_;
     std::atomic<int> walPages_{0};           // pages in the log after the last commit
     std::atomic<int> checkpointedPages_{0};  // the log's pages when the step last copied it
     int forcedAt_ = 0;  // the log's pages when a writer last restarted it (or tried to); under the write lock
@@ -137,7 +188,7 @@ class Database {
     std::condition_variable stepWake_;
     bool stepDue_ = false;
     bool stopping_ = false;
-    std::unique_ptr<SQLite::Database> checkpointer_;
+    std::unique_ptr<Connection> checkpointer_;
     std::thread stepThread_;
 };
 

@@ -14,10 +14,10 @@ namespace backend {
 namespace {
 
 // Raised when the fold or the kept parts change, so that a store made before is indexed afresh.
-constexpr int kNameSearchVersion = 1;
+// 2: each part's count of names is kept.
+constexpr int kNameSearchVersion = 2;
 
-// Probing a part stops at this many names: past it, a part is as good as any other common one.
-constexpr int kProbeLimit = 64;
+// A long text is weighed by this many of its parts, spread evenly over it.
 constexpr std::size_t kMaxProbes = 16;
 
 bool startsCharacter(char c) {
@@ -93,13 +93,19 @@ void createNameSearch(SQLite::Database& db) {
     };
     bool existed = false;
     {
-        SQLite::Statement st(db, "SELECT 1 FROM sqlite_master WHERE name = 'name_grams'");
-        existed = st.executeStep();
+        SQLite::Statement st(db,
+                             "SELECT count(*) = 2 FROM sqlite_master WHERE name IN ('name_grams', "
+                             "'name_gram_counts')");
+        existed = st.executeStep() && st.getColumn(0).getInt() == 1;
     }
     db.exec(
         "CREATE TABLE IF NOT EXISTS name_grams(gram TEXT NOT NULL, seq INTEGER NOT NULL, PRIMARY KEY(gram, "
         "seq)) "
         "WITHOUT ROWID");
+    // How many names keep each part, so that a search picks its rarest part with one look-up a part.
+    db.exec(
+        "CREATE TABLE IF NOT EXISTS name_gram_counts(gram TEXT PRIMARY KEY, names INTEGER NOT NULL) WITHOUT "
+        "ROWID");
     db.exec("CREATE TABLE IF NOT EXISTS name_search_state(version INTEGER NOT NULL)");
     db.exec("CREATE TRIGGER IF NOT EXISTS name_grams_insert AFTER INSERT ON objects WHEN new.class = " + cls +
             " BEGIN " + add("new") + " END");
@@ -119,59 +125,59 @@ void createNameSearch(SQLite::Database& db) {
         SQLite::Statement st(db, "SELECT version FROM name_search_state");
         if (st.executeStep()) version = st.getColumn(0).getInt();
     }
-    if (existed && version == kNameSearchVersion) return;
-    db.exec("DELETE FROM name_grams");
+    if (!existed || version != kNameSearchVersion) {
+        // Counted once at the end rather than a part at a time.
+        db.exec("DROP TRIGGER IF EXISTS name_gram_counts_insert");
+        db.exec("DROP TRIGGER IF EXISTS name_gram_counts_delete");
+        db.exec("DELETE FROM name_grams");
+        db.exec(
+            "INSERT OR IGNORE INTO name_grams(gram, seq) SELECT g.value, o.seq FROM objects o, "
+            "json_each(qv_name_grams(json_extract(o.data, '$.name'))) g WHERE o.class = " +
+            cls);
+        db.exec("DELETE FROM name_gram_counts");
+        db.exec(
+            "INSERT INTO name_gram_counts(gram, names) SELECT gram, count(*) FROM name_grams GROUP BY gram");
+        db.exec("DELETE FROM name_search_state");
+        db.exec("INSERT INTO name_search_state(version) VALUES (" + std::to_string(kNameSearchVersion) + ")");
+    }
+    // A part ignored as already kept for the name is not counted twice: OR IGNORE inserts no row.
     db.exec(
-        "INSERT OR IGNORE INTO name_grams(gram, seq) SELECT g.value, o.seq FROM objects o, "
-        "json_each(qv_name_grams(json_extract(o.data, '$.name'))) g WHERE o.class = " +
-        cls);
-    db.exec("DELETE FROM name_search_state");
-    db.exec("INSERT INTO name_search_state(version) VALUES (" + std::to_string(kNameSearchVersion) + ")");
+        "CREATE TRIGGER IF NOT EXISTS name_gram_counts_insert AFTER INSERT ON name_grams BEGIN "
+        "INSERT INTO name_gram_counts(gram, names) VALUES (new.gram, 1) "
+        "ON CONFLICT(gram) DO UPDATE SET names = names + 1; END");
+    db.exec(
+        "CREATE TRIGGER IF NOT EXISTS name_gram_counts_delete AFTER DELETE ON name_grams BEGIN "
+        "DELETE FROM name_gram_counts WHERE gram = old.gram AND names <= 1; "
+        "UPDATE name_gram_counts SET names = names - 1 WHERE gram = old.gram; END");
 }
 
 std::optional<NameCandidates> nameCandidates(const std::string& literal) {
     // A NUL does not survive the index's JSON lists; such text is looked for in every record.
     if (literal.empty() || literal.find('\0') != std::string::npos) return std::nullopt;
     std::string folded = foldCase(literal);
-    if (characterStarts(folded).size() - 1 >= kNameGramLength)
-        return NameCandidates{"seq IN (SELECT seq FROM name_grams WHERE gram = ?)", {folded}, true};
+    const std::vector<std::size_t> starts = characterStarts(folded);
+    if (starts.size() - 1 >= kNameGramLength) {
+        // Every name holding the text keeps each of its parts: the records of its rarest part are the
+        // fewest to read. The query picks that part from the kept counts itself (a part no name keeps
+        // counts 0 and leaves nothing to read).
+        const std::size_t parts = starts.size() - kNameGramLength;  // starts holds the end as well
+        const std::size_t probes = std::min(parts, kMaxProbes);
+        std::vector<std::string> grams;
+        for (std::size_t k = 0; k < probes; ++k) {
+            std::size_t i = probes == 1 ? 0 : k * (parts - 1) / (probes - 1);
+            grams.push_back(folded.substr(starts[i], starts[i + kNameGramLength] - starts[i]));
+        }
+        // min() hands its row's value on without sorting the parts (of equal counts, the first).
+        return NameCandidates{
+            "seq IN (SELECT seq FROM name_grams WHERE gram = (SELECT value FROM (SELECT value, "
+            "min(coalesce((SELECT names FROM name_gram_counts WHERE gram = value), 0)) FROM json_each(?))))",
+            {nlohmann::json(grams).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)}};
+    }
     // Every kept part that starts with the text: the parts after it lie below the text with its last
     // byte raised (UTF-8 never holds 0xFF, so the raised byte cannot overflow).
     std::string high = folded;
     high.back() = static_cast<char>(static_cast<unsigned char>(high.back()) + 1);
-    return NameCandidates{
-        "seq IN (SELECT seq FROM name_grams WHERE gram >= ? AND gram < ?)", {folded, high}, false};
-}
-
-std::string rarestNameGram(SQLite::Database& con, const std::string& folded) {
-    const std::vector<std::size_t> starts = characterStarts(folded);
-    const std::size_t parts = starts.size() - kNameGramLength;  // starts holds the end as well
-    SQLite::Statement probe(con,
-                            "SELECT seq FROM name_grams WHERE gram = ? LIMIT " + std::to_string(kProbeLimit));
-    // A part kept for fewer names than the probe reads is known exactly; of the common ones, the part
-    // whose first names lie furthest apart is the rarer.
-    std::string best;
-    long long bestCount = kProbeLimit + 1, bestSpan = 0;
-    const std::size_t probes = std::min(parts, kMaxProbes);  // a long text is probed at evenly spread places
-    for (std::size_t k = 0; k < probes; ++k) {
-        std::size_t i = probes == 1 ? 0 : k * (parts - 1) / (probes - 1);
-        std::string gram = folded.substr(starts[i], starts[i + kNameGramLength] - starts[i]);
-        probe.bind(1, gram);
-        long long count = 0, first = 0, last = 0;
-        while (probe.executeStep()) {
-            last = probe.getColumn(0).getInt64();
-            if (count++ == 0) first = last;
-        }
-        probe.reset();
-        const long long span = last - first;
-        if (count < bestCount || (count == kProbeLimit && bestCount == kProbeLimit && span > bestSpan)) {
-            best = gram;
-            bestCount = count;
-            bestSpan = span;
-        }
-        if (count == 0) break;
-    }
-    return best;
+    return NameCandidates{"seq IN (SELECT seq FROM name_grams WHERE gram >= ? AND gram < ?)", {folded, high}};
 }
 
 }  // namespace backend

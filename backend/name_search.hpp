@@ -5,8 +5,8 @@
 // kNameGramLength characters (fewer at its end) in `name_grams(gram, seq)`. Folded text shorter than
 // kNameGramLength occurs in a folded name exactly when a kept part of the name starts with it; longer
 // text occurs only in names for which each of its parts of kNameGramLength characters is kept. The
-// query takes the records of the shorter text's parts, or of the longer text's rarest part, and lets the
-// pattern decide each one.
+// query takes the records of the shorter text's parts, or of the longer text's rarest part (by the count
+// of names kept for each part in `name_gram_counts`), and lets the pattern decide each one.
 #pragma once
 
 #include <SQLiteCpp/Database.h>
@@ -30,18 +30,13 @@ void registerNameSearchFunctions(sqlite3* db);
 void createNameSearch(SQLite::Database& db);
 
 // Where the records whose name may hold `literal` (plain text, before folding) come from: `sql` is
-// "seq IN (...)" with a placeholder for each of `params`. With `chooseGram`, its one parameter is the
-// folded text, to be replaced by rarestNameGram when the query runs.
+// "seq IN (...)" with a placeholder for each of `params`.
 struct NameCandidates {
     std::string sql;
     std::vector<std::string> params;
-    bool chooseGram = false;
 };
 
 // Nothing for the empty text, which every name holds, and for text the index cannot hold (a NUL).
 std::optional<NameCandidates> nameCandidates(const std::string& literal);
-
-// For folded text of kNameGramLength characters or more: the part of it kept for the fewest names.
-std::string rarestNameGram(SQLite::Database& con, const std::string& folded);
 
 }  // namespace backend

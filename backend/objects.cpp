@@ -7,6 +7,7 @@
 #include "backend/crypto.hpp"
 #include "backend/name_search.hpp"
 #include "backend/push.hpp"
+#include "backend/record_text.hpp"
 #include "engine/store/json_text.hpp"
 
 namespace backend::objects {
@@ -38,10 +39,14 @@ Json parseData(const std::string& text) {
     return data.is_object() ? data : Json::object();
 }
 
+bool hidesPrivate(const std::optional<std::string>& viewer, const std::string& owner) {
+    return !viewer || owner.empty() || *viewer != owner;
+}
+
 // The record as `viewer` (the session's account, if any) may see it.
 Json record(const std::string& objectId, const ObjectRow& row, const std::optional<std::string>& viewer) {
     Json out = row.data;
-    if (!viewer || row.owner.empty() || *viewer != row.owner) hidePrivateFields(out);
+    if (hidesPrivate(viewer, row.owner)) hidePrivateFields(out);
     out["objectId"] = objectId;
     // Challenges and progress pushes carry the device's own date records in these fields; those win.
     if (!out.contains("createdAt")) out["createdAt"] = isoTime(row.createdAt);
@@ -243,30 +248,43 @@ Json query(Call& call) {
         std::string("SELECT object_id, owner, data, created_at, updated_at FROM objects WHERE ") +
         (q.byNameCandidates ? "+class" : "class") + " = ? AND " + q.where + " ORDER BY " + q.order +
         " LIMIT ? OFFSET ?";
-    return call.app.db.read([&](SQLite::Database& con) {
-        Json list = Json::array();
+    call.resultText = call.app.db.read([&](Connection& con) {
+        std::string list = "[";
         try {
-            for (const auto& [index, folded] : q.rarestGrams) q.params[index] = rarestNameGram(con, folded);
-            SQLite::Statement st(con, sql);
+            PatternsInUse patterns(q.patterns);
+            auto st = con.statement(sql);
             int index = 1;
-            st.bind(index++, cls);
-            for (const auto& p : q.params) bindJson(st, index++, p);
-            st.bind(index++, static_cast<std::int64_t>(q.limit.value_or(-1)));
-            st.bind(index++, static_cast<std::int64_t>(q.skip));
-            while (st.executeStep())
-                list.push_back(
-                    record(st.getColumn(0).getString(),
-                           ObjectRow{st.getColumn(1).isNull() ? std::string() : st.getColumn(1).getString(),
-                                     parseData(st.getColumn(2).getString()), st.getColumn(3).getInt64(),
-                                     st.getColumn(4).getInt64()},
-                           viewer));
+            st->bind(index++, cls);
+            for (const auto& p : q.params) bindJson(*st, index++, p);
+            st->bind(index++, static_cast<std::int64_t>(q.limit.value_or(-1)));
+            st->bind(index++, static_cast<std::int64_t>(q.skip));
+            while (st->executeStep()) {
+                if (list.size() > 1) list += ',';
+                const std::string id = st->getColumn(0).getString();
+                const std::string owner =
+                    st->getColumn(1).isNull() ? std::string() : st->getColumn(1).getString();
+                const SQLite::Column column = st->getColumn(2);
+                const char* text = column.getText();
+                const std::string_view data(text, static_cast<std::size_t>(column.getBytes()));
+                const std::int64_t created = st->getColumn(3).getInt64(),
+                                   updated = st->getColumn(4).getInt64();
+                // Records the backend stored are written out as they are; any other is read as a tree.
+                if (auto written = recordText(data, hidesPrivate(viewer, owner), id, created, updated)) {
+                    list += *written;
+                } else {
+                    list +=
+                        record(id, ObjectRow{owner, parseData(std::string(data)), created, updated}, viewer)
+                            .dump(-1, ' ', false, Json::error_handler_t::replace);
+                }
+            }
         } catch (const SQLite::Exception& e) {
             // The filter was checked when it was built; what is left here is a pattern the matcher refused.
             throw ApiError(ErrorCode::InvalidQuery,
                            std::string("The query could not be run: ") + e.getErrorStr());
         }
-        return list;
+        return list + "]";
     });
+    return nullptr;
 }
 
 Json update(Call& call) {

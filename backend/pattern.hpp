@@ -21,6 +21,12 @@ class Pattern;
 std::shared_ptr<const Pattern> compilePattern(const std::string& pattern, const std::string& options,
                                               std::string& error);
 
+// A pattern of a query with the options it is compiled with, as the query's check compiled it.
+struct CheckedPattern {
+    std::string text, options;
+    std::shared_ptr<const Pattern> compiled;
+};
+
 enum class PatternResult { NoMatch, Match, OutOfMemory };
 
 // Whether the pattern matches anywhere in the text.

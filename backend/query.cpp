@@ -57,7 +57,7 @@ std::string compare(const std::string& expr, const Json& value, std::vector<Json
     return expr + " = ?";
 }
 
-void checkPattern(const std::string& pattern, const std::string& options) {
+std::shared_ptr<const Pattern> checkPattern(const std::string& pattern, const std::string& options) {
     for (char c : options)
         if (c != 'i') invalid(std::string("Unknown $options letter '") + c + "'.");
     for (std::size_t i = 0; i + 1 < pattern.size(); ++i) {
@@ -67,7 +67,9 @@ void checkPattern(const std::string& pattern, const std::string& options) {
         ++i;
     }
     std::string error;
-    if (!compilePattern(pattern, options, error)) invalid(error);
+    auto compiled = compilePattern(pattern, options, error);
+    if (!compiled) invalid(error);
+    return compiled;
 }
 
 // The text a pattern of escaped characters stands for; nothing when it uses any pattern character.
@@ -126,7 +128,7 @@ std::string operatorSql(const std::string& expr, const Json& ops, FilterState& s
                 if (!o->is_string()) invalid("$options must be a text.");
                 options = o->get<std::string>();
             }
-            checkPattern(arg.get<std::string>(), options);
+            auto compiled = checkPattern(arg.get<std::string>(), options);
             if (exactOnly) {
                 // A private field is never searched: a pattern could read it out letter by letter.
                 auto literal = literalOf(arg.get<std::string>());
@@ -141,12 +143,11 @@ std::string operatorSql(const std::string& expr, const Json& ops, FilterState& s
             if (nameIndexed)
                 if (auto literal = literalOf(arg.get<std::string>()))
                     if (auto found = nameCandidates(*literal)) {
-                        if (found->chooseGram)
-                            state.q.rarestGrams.emplace_back(params.size(), found->params[0]);
                         for (auto& p : found->params) params.push_back(p);
                         candidates = found->sql + " AND ";
                         state.q.byNameCandidates = state.q.byNameCandidates || topLevel;
                     }
+            state.q.patterns.push_back({arg.get<std::string>(), options, std::move(compiled)});
             params.push_back(arg);
             params.push_back(options);
             parts.push_back(candidates + "qv_regex(?, ?, " + expr + ")");

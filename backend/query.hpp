@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "backend/answer.hpp"
+#include "backend/pattern.hpp"
 
 namespace backend {
 
@@ -29,10 +30,10 @@ struct ObjectQuery {
     std::string order = "created_at, seq";
     std::optional<long long> limit;
     long long skip = 0;
-    // Parameters to be set, when the query runs, to the rarest kept part of a folded name search.
-    std::vector<std::pair<std::size_t, std::string>> rarestGrams;
     // A name search narrows the whole filter: the records are best looked up by its candidates.
     bool byNameCandidates = false;
+    // The `$regex` patterns as the filter's check compiled them, for the run to use (PatternsInUse).
+    std::vector<CheckedPattern> patterns;
 };
 
 // Throws ApiError(InvalidQuery, ...) for malformed JSON, unknown operators or wrong types.

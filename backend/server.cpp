@@ -116,7 +116,9 @@ struct Server::Impl {
     void answer(Route route, const httplib::Request& req, httplib::Response& res, std::string body) {
         Call call(*app, req, req.matches, std::move(body));
         try {
-            res.set_content(resultBody(route(call)), kJson);
+            Json result = route(call);
+            res.set_content(call.resultText ? "{\"result\":" + *call.resultText + "}" : resultBody(result),
+                            kJson);
         } catch (const ApiError& e) {
             res.set_content(errorBody(e.code(), e.what()), kJson);
         }

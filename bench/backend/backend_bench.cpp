@@ -1,6 +1,7 @@
 // Backend throughput over loopback: indexed object queries and the player search with 10,000 to
 // 1,000,000 userData records from 8 concurrent clients, and sign-ins at the default Argon2id cost.
 #include <httplib.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -51,7 +52,15 @@ httplib::Headers keys() {
 struct Figures {
     double perSecond, p50, p99;
     long failures;
+    double cpuPerRequest;  // µs of this process's CPU time (server and clients) for one request
 };
+
+double cpuSeconds() {
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(use.ru_utime) + seconds(use.ru_stime);
+}
 
 // Runs `request` from kClients threads for `seconds`; latencies in milliseconds.
 template <class MakeRequest>
@@ -60,6 +69,7 @@ Figures hammer(int port, double seconds, MakeRequest makeRequest) {
     std::atomic<long> failures{0};
     auto until = Clock::now() + std::chrono::duration<double>(seconds);
     auto started = Clock::now();
+    const double cpuStarted = cpuSeconds();
     std::vector<std::thread> threads;
     for (int c = 0; c < kClients; ++c)
         threads.emplace_back([&, c] {
@@ -76,6 +86,7 @@ Figures hammer(int port, double seconds, MakeRequest makeRequest) {
         });
     for (auto& t : threads) t.join();
     double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+    const double cpu = cpuSeconds() - cpuStarted;
     std::vector<double> all;
     for (auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
     // A run without one answered request has no figures to give.
@@ -86,12 +97,15 @@ Figures hammer(int port, double seconds, MakeRequest makeRequest) {
     auto pct = [&](double p) {
         return all.empty() ? 0.0 : all[static_cast<std::size_t>(p * (all.size() - 1))];
     };
-    return {all.size() / elapsed, pct(0.5), pct(0.99), failures.load()};
+    return {all.size() / elapsed, pct(0.5), pct(0.99), failures.load(), cpu * 1e6 / all.size()};
 }
 
 void seedUserData(const std::filesystem::path& dbFile, int records = kRecords) {
     backend::Database db(dbFile);
     db.write([records](SQLite::Database& con) {
+        // The name index takes its parts in no order; with SQLite's small default cache most of a million
+        // records' inserts would write and read pages of the log again.
+        con.exec("PRAGMA cache_size = -524288");
         SQLite::Statement st(con,
                              "INSERT INTO objects(class, object_id, owner, data, created_at, updated_at) "
                              "VALUES('userData', ?, ?, ?, ?, ?)");
@@ -133,9 +147,8 @@ void searchBench(double seconds, int records) {
         });
         std::printf(
             "player search ($regex on name, escaped, \"i\", limit 20), %d records, %d clients: %.0f "
-            "requests/s, "
-            "p50 %.2f ms, p99 %.2f ms, %ld failures\n",
-            records, kClients, q.perSecond, q.p50, q.p99, q.failures);
+            "requests/s, p50 %.2f ms, p99 %.2f ms, %ld failures, CPU %.0f us/request\n",
+            records, kClients, q.perSecond, q.p50, q.p99, q.failures, q.cpuPerRequest);
     }
     std::filesystem::remove_all(dir);
 }
@@ -195,9 +208,7 @@ void hostilePatternsBench() {
     std::filesystem::remove_all(dir);
 }
 
-}  // namespace
-
-int run(double seconds) {
+void queryBench(double seconds) {
     auto dir = tempDir();
     {
         backend::Server server(settings(dir, "min"));
@@ -212,14 +223,14 @@ int run(double seconds) {
         });
         std::printf(
             "indexed userData query, %d records, %d clients: %.0f requests/s, p50 %.2f ms, p99 %.2f ms, "
-            "%ld failures\n",
-            kRecords, kClients, q.perSecond, q.p50, q.p99, q.failures);
+            "%ld failures, CPU %.0f us/request\n",
+            kRecords, kClients, q.perSecond, q.p50, q.p99, q.failures, q.cpuPerRequest);
     }
     std::filesystem::remove_all(dir);
-    for (int records : {10000, 100000, 1000000}) searchBench(seconds, records);
-    hostilePatternsBench();
+}
 
-    dir = tempDir();
+void loginBench(double seconds) {
+    auto dir = tempDir();
     {
         backend::Server server(settings(dir, "interactive"));
         int port = server.start();
@@ -238,17 +249,55 @@ int run(double seconds) {
             kClients, l.perSecond, l.p50, l.p99, l.failures);
     }
     std::filesystem::remove_all(dir);
-    return 0;
 }
 
-// Takes only [seconds]: anything else, a Google Benchmark flag among them, is refused, not read as 0 s.
+struct Case {
+    const char* name;
+    void (*run)(double seconds);
+};
+
+const Case kCases[] = {
+    {"query", queryBench},
+    {"search-10k", [](double s) { searchBench(s, 10000); }},
+    {"search-100k", [](double s) { searchBench(s, 100000); }},
+    {"search-1m", [](double s) { searchBench(s, 1000000); }},
+    {"hostile", [](double) { hostilePatternsBench(); }},
+    {"login", loginBench},
+};
+
+void usage(std::FILE* to) {
+    std::fprintf(to, "usage: bench_backend [seconds] [case ...]  (seconds each case runs, default 3; cases:");
+    for (const auto& c : kCases) std::fprintf(to, " %s", c.name);
+    std::fprintf(to, ", or search for the three search sizes; default all)\n");
+}
+
+}  // namespace
+
+// Takes [seconds] and case names: anything else, a Google Benchmark flag among them, is refused, not read
+// as 0 s or skipped.
 int main(int argc, char** argv) {
     double seconds = 3.0;
-    if (int code = benchsupport::secondsArgument(argc, argv, "bench_backend", "each case runs", seconds);
-        code >= 0)
-        return code;
+    std::vector<const Case*> chosen;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") return usage(stdout), 0;
+        if (i == 1 && benchsupport::readSeconds(argv[i], seconds)) continue;
+        bool known = false;
+        for (const auto& c : kCases)
+            if (arg == c.name || (arg == "search" && std::string(c.name).rfind("search-", 0) == 0)) {
+                chosen.push_back(&c);
+                known = true;
+            }
+        if (!known) {
+            std::fprintf(stderr, "bench_backend: unknown argument '%s'\n", argv[i]);
+            return usage(stderr), 2;
+        }
+    }
+    if (chosen.empty())
+        for (const auto& c : kCases) chosen.push_back(&c);
     try {
-        return run(seconds);
+        for (const Case* c : chosen) c->run(seconds);
+        return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_backend: %s\n", e.what());
         std::error_code ec;

@@ -132,5 +132,46 @@ TEST_F(Search, TheIndexServesTheSearchAndIsRebuiltWhenItsFormChanges) {
     EXPECT_EQ(search("ann"), everyName("ann"));
 }
 
+// A search reads the records of the part of the typed text that the fewest names keep, by the kept
+// counts; counts that drift from the kept parts would send it to read far more records than it needs.
+TEST_F(Search, EachPartsCountFollowsEveryWriteAndARebuild) {
+    const auto dbFile = dir_ / "backend.db3";
+    auto drift = [&] {
+        backend::Database db(dbFile);
+        return db.read([](SQLite::Database& con) {
+            SQLite::Statement st(
+                con,
+                "SELECT count(*) FROM (SELECT gram, count(*) AS n FROM name_grams GROUP BY gram) k "
+                "FULL JOIN name_gram_counts c USING (gram) WHERE k.n IS NOT c.names");
+            st.executeStep();
+            return st.getColumn(0).getInt();
+        });
+    };
+    Api a = client();
+    a.signUp("counts@example.com");
+    // A name that holds the same part twice keeps it once, and is counted once.
+    Answer made = a.post("/1/objects/userData", {{"name", "abcdefabcdef"}});
+    ASSERT_TRUE(made.ok()) << made.body;
+    const std::string path = "/1/objects/userData/" + made.result()["objectId"].get<std::string>();
+    ASSERT_TRUE(a.put(path, {{"name", "Rosalind Franklin"}}).ok());
+    ASSERT_TRUE(a.post("/1/objects/userData", {{"name", "rosalind"}}).ok());
+    EXPECT_EQ(drift(), 0);
+    ASSERT_TRUE(a.del(path).ok());
+    EXPECT_EQ(drift(), 0);
+    EXPECT_EQ(search("rosalind"), Names{"rosalind"});
+
+    server_.reset();
+    {
+        backend::Database db(dbFile);
+        db.write([](SQLite::Database& con) {
+            con.exec("DROP TABLE name_gram_counts");
+            con.exec("UPDATE name_search_state SET version = 1");
+        });
+    }
+    startServer();
+    EXPECT_EQ(drift(), 0);
+    EXPECT_EQ(search("annA-L"), everyName("annA-L"));
+}
+
 }  // namespace
 }  // namespace backendtest
