@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "app/shell/shell_state.hpp"
 #include "engine/core/engine.hpp"
@@ -420,11 +421,14 @@ TEST_F(ScriptedBattleTest, LevelEighteenWonWithTheGoldBall) {
     for (int i = 0; i < 60 * 8 && (race().bossForm != 2 || race().gameIsActive != RaceActivity::Running); ++i)
         h->frames(1);
     ASSERT_EQ(race().bossForm, 2);
-    int ropes = 0, spot = -1, ropedFor = 0, switchRuns = 0;
+    int ropes = 0, spot = -1, ropedFor = 0, switchRuns = 0, stillFor = 0;
+    std::string modeSeen = race().gravityMode;
     bool wasRoped = false, onTheDeck = false;
     rec.run(60 * 220, [&](int f, ScriptRecorder& r) {
         trace(b, pilot, f);
         if (race().pigHit == 5 || globals().bossBattleWon) return false;
+        // At a change of gravity the pilot lifts its fingers and presses again, as the players' driver does.
+        if (race().gravityMode != modeSeen) modeSeen = race().gravityMode, pilot.letGo(r);
         // Spot 3 turned the arena's gravity on: once the boss has left it the car is set down on the arena
         // deck before the gravity switch and drives into it, which turns zero gravity back on.
         if (race().gravityMode == "norm") {
@@ -445,9 +449,14 @@ TEST_F(ScriptedBattleTest, LevelEighteenWonWithTheGoldBall) {
         wasRoped = race().jointMade;
         if (!race().jointMade) {
             if (!b.goldBall) return true;
-            // A dropped ball drifts off: the car is set down beside it when it is far.
-            if (std::hypot(b.goldBall->x - pilot.pos().x, b.goldBall->y - pilot.pos().y) > 600)
+            // A dropped ball drifts off: the car is set down beside it when it is far, or when the car has
+            // hung still for a second against what the ball rests on.
+            const bool far = std::hypot(b.goldBall->x - pilot.pos().x, b.goldBall->y - pilot.pos().y) > 600;
+            stillFor = std::hypot(pilot.vel().x, pilot.vel().y) < 5 ? stillFor + 1 : 0;
+            if (far || stillFor > 60) {
                 setDown({b.goldBall->x + (b.goldBall->x > 0 ? -250 : 250), b.goldBall->y});
+                stillFor = 0;
+            }
             pilot.hover(r, {b.goldBall->x, b.goldBall->y});
         } else if (b.pig && race().enemyContact) {
             if (b.bossSpot != spot || ropes != ropedFor) {
