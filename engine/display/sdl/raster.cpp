@@ -130,12 +130,74 @@ inline void overPicked(std::uint8_t* out, int n, Next next) {
     }
 }
 
+// `n` see-through pixels of a copy over the output by the formula of SDL's blitter for one RGBA32 surface
+// over another: each term rounded down on its own, the alpha as if the source's were 255.
+inline void blitBlend(std::uint8_t* to, const std::uint8_t* from, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), opaque = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
+    const __m128i colour = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+    auto two = [&](__m128i s, __m128i d) {
+        const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+        const __m128i src = _mm_or_si128(_mm_and_si128(s, colour), opaque);  // the alpha lane reads 255
+        const __m128i keep = _mm_sub_epi16(_mm_set1_epi16(255), a);
+        return _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(src, a), 8),
+                             _mm_srli_epi16(_mm_mullo_epi16(d, keep), 8));
+    };
+    for (; i + 4 <= n; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 4 * i));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + 4 * i));
+        const __m128i lo = two(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
+        const __m128i hi = two(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4 * i), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i < n; ++i) {
+        const std::uint8_t* f = from + 4 * i;
+        std::uint8_t* t = to + 4 * i;
+        const unsigned sa = f[3], keep = 255 - sa;
+        t[0] = static_cast<std::uint8_t>(((f[0] * sa) >> 8) + ((t[0] * keep) >> 8));
+        t[1] = static_cast<std::uint8_t>(((f[1] * sa) >> 8) + ((t[1] * keep) >> 8));
+        t[2] = static_cast<std::uint8_t>(((f[2] * sa) >> 8) + ((t[2] * keep) >> 8));
+        t[3] = static_cast<std::uint8_t>(((255 * sa) >> 8) + ((t[3] * keep) >> 8));
+    }
+}
+
+// Where, from x on and before `end`, the row stops being hidden (`hidden`) or shown (not `hidden`) for the
+// batch `id`: eight pixels compared at a time.
+inline int stretchEnd(const std::uint16_t* row, int x, int end, std::uint16_t id, bool hidden) {
+#if defined(__SSE2__)
+    const __m128i ids = _mm_set1_epi16(static_cast<short>(id));
+    for (; x + 8 <= end; x += 8) {
+        const __m128i owners = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        int same = _mm_movemask_epi8(_mm_cmpgt_epi16(owners, ids));  // two bits a pixel, set where hidden
+        if (!hidden) same = ~same & 0xFFFF;
+        if (same != 0xFFFF) return x + __builtin_ctz(~same & 0xFFFF) / 2;
+    }
+#endif
+    while (x < end && (row[x] > id) == hidden) ++x;
+    return x;
+}
+
+// Calls f(from, to) for each stretch of [a, b) on row y that no later batch hides.
+template <class F>
+inline void eachShown(const Hidden& hidden, int y, int a, int b, F&& f) {
+    const std::uint16_t* row = hidden.owner + static_cast<std::size_t>(y) * hidden.width;
+    for (int x = a; x < b;) {
+        x = stretchEnd(row, x, b, hidden.id, true);
+        if (x >= b) return;
+        const int end = stretchEnd(row, x, b, hidden.id, false);
+        f(x, end);
+        x = end;
+    }
+}
+
 // A textured parallelogram, tinted by one colour, drawn straight into an RGBA32 surface: SDL's software
 // geometry goes through a generic per-pixel path many times slower. Pixels whose centres fall inside take
 // the nearest texel.
 template <SDL_BlendMode Mode>
 void quadIn(SDL_Surface* dst, const SDL_Rect& clip, const Vertex* q, const SDL_Surface* src,
-            const CopyRuns* runs, const std::uint32_t* over) {
+            const CopyRuns* runs, const std::uint32_t* over, const Hidden* hidden) {
     const double ex = q[1].x - q[0].x, ey = q[1].y - q[0].y;
     const double fx = q[3].x - q[0].x, fy = q[3].y - q[0].y;
     const double det = ex * fy - ey * fx;
@@ -219,83 +281,110 @@ void quadIn(SDL_Surface* dst, const SDL_Rect& clip, const Vertex* q, const SDL_S
             if (sa == 0) return;
             blendPixel<Mode>(out, mul255(in[0], mr), mul255(in[1], mg), mul255(in[2], mb), sa);
         };
-        if (runs && dv == 0 && du > 0) {
-            // Upright, not mirrored: one texel row for the whole span, walked run by run, so clear texels are
-            // skipped whole and solid ones copied without looking at their alpha.
-            const int tv = std::clamp(static_cast<int>(v >> 16), 0, maxV);
-            const std::uint8_t* row = texels + tv * pitch;
-            const std::uint32_t* solid = reinterpret_cast<const std::uint32_t*>(row);
-            const CopyRuns::Run* r = runs->runs.data() + runs->rowStart[tv];
-            const CopyRuns::Run* rEnd = runs->runs.data() + runs->rowStart[tv + 1];
-            for (int i = a; i < b;) {
-                const int tu = std::clamp(static_cast<int>(u >> 16), 0, maxU);
-                while (r != rEnd && r->start + r->length <= tu) ++r;
-                const bool inRun = r != rEnd && r->start <= tu;
-                // The texel where this stretch ends; past the last texel every pixel clamps to it.
-                const int end = inRun ? r->start + r->length : r != rEnd ? r->start : maxU + 1;
-                int n = b - i;
-                if (end <= maxU) {
-                    const std::int64_t left = (static_cast<std::int64_t>(end) << 16) - u;
-                    n = std::min<std::int64_t>(n, (left + du - 1) / du);
-                }
-                if (n <= 0) n = 1;  // cannot happen with u below `end`; never stall
-                if (!inRun) {
-                    i += n, u += du * n, out += 4 * n;
-                    continue;
-                }
-                if (untinted && Mode == SDL_BLENDMODE_BLEND && r->kind == CopyRuns::Solid) {
-                    auto* to = reinterpret_cast<std::uint32_t*>(out);
-                    // Inside the picture all along (the usual case), the texel needs no clamp.
-                    if (u >= 0 && ((u + du * (n - 1)) >> 16) <= maxU) {
-                        for (int k = 0; k < n; ++k, u += du) to[k] = solid[u >> 16];
+        // The pixels [a, b) of the row from `out` on, u and v at a's centre.
+        auto span = [&](int a, int b, std::int64_t u, std::int64_t v, std::uint8_t* out) {
+            if (runs && dv == 0 && du > 0) {
+                // Upright, not mirrored: one texel row for the whole span, walked run by run, so clear texels
+                // are skipped whole and solid ones copied without looking at their alpha.
+                const int tv = std::clamp(static_cast<int>(v >> 16), 0, maxV);
+                const std::uint8_t* row = texels + tv * pitch;
+                const std::uint32_t* solid = reinterpret_cast<const std::uint32_t*>(row);
+                const CopyRuns::Run* r = runs->runs.data() + runs->rowStart[tv];
+                const CopyRuns::Run* rEnd = runs->runs.data() + runs->rowStart[tv + 1];
+                for (int i = a; i < b;) {
+                    const int tu = std::clamp(static_cast<int>(u >> 16), 0, maxU);
+                    while (r != rEnd && r->start + r->length <= tu) ++r;
+                    const bool inRun = r != rEnd && r->start <= tu;
+                    // The texel where this stretch ends; past the last texel every pixel clamps to it.
+                    const int end = inRun ? r->start + r->length : r != rEnd ? r->start : maxU + 1;
+                    int n = b - i;
+                    if (end <= maxU) {
+                        const std::int64_t left = (static_cast<std::int64_t>(end) << 16) - u;
+                        n = std::min<std::int64_t>(n, (left + du - 1) / du);
+                    }
+                    if (n <= 0) n = 1;  // cannot happen with u below `end`; never stall
+                    if (!inRun) {
+                        i += n, u += du * n, out += 4 * n;
+                        continue;
+                    }
+                    if (untinted && Mode == SDL_BLENDMODE_BLEND && r->kind == CopyRuns::Solid) {
+                        auto* to = reinterpret_cast<std::uint32_t*>(out);
+                        // Inside the picture all along (the usual case), the texel needs no clamp.
+                        if (u >= 0 && ((u + du * (n - 1)) >> 16) <= maxU) {
+                            for (int k = 0; k < n; ++k, u += du) to[k] = solid[u >> 16];
+                        } else {
+                            for (int k = 0; k < n; ++k, u += du)
+                                to[k] = solid[std::clamp(static_cast<int>(u >> 16), 0, maxU)];
+                        }
+                    } else if (over) {
+                        const std::uint32_t* overRow = over + static_cast<std::size_t>(tv) * src->w;
+                        overPicked(out, n, [&] {
+                            const int tu = std::clamp(static_cast<int>(u >> 16), 0, maxU);
+                            u += du;
+                            return overRow[tu];
+                        });
                     } else {
                         for (int k = 0; k < n; ++k, u += du)
-                            to[k] = solid[std::clamp(static_cast<int>(u >> 16), 0, maxU)];
+                            shade(out + 4 * k, row + std::clamp(static_cast<int>(u >> 16), 0, maxU) * 4);
                     }
-                } else if (over) {
-                    const std::uint32_t* overRow = over + static_cast<std::size_t>(tv) * src->w;
-                    overPicked(out, n, [&] {
-                        const int tu = std::clamp(static_cast<int>(u >> 16), 0, maxU);
-                        u += du;
-                        return overRow[tu];
-                    });
-                } else {
-                    for (int k = 0; k < n; ++k, u += du)
-                        shade(out + 4 * k, row + std::clamp(static_cast<int>(u >> 16), 0, maxU) * 4);
+                    i += n, out += 4 * n;
                 }
-                i += n, out += 4 * n;
+                return;
             }
-            continue;
-        }
-        if (over && dv == 0) {  // mirrored: one texel row, walked backwards
-            const std::uint32_t* overRow =
-                over + static_cast<std::size_t>(std::clamp(static_cast<int>(v >> 16), 0, maxV)) * src->w;
-            overPicked(out, b - a, [&] {
-                const int tu = std::clamp(static_cast<int>(u >> 16), 0, maxU);
-                u += du;
-                return overRow[tu];
-            });
-            continue;
-        }
-        if (over) {
-            overPicked(out, b - a, [&] {
+            if (over && dv == 0) {  // mirrored: one texel row, walked backwards
+                const std::uint32_t* overRow =
+                    over + static_cast<std::size_t>(std::clamp(static_cast<int>(v >> 16), 0, maxV)) * src->w;
+                overPicked(out, b - a, [&] {
+                    const int tu = std::clamp(static_cast<int>(u >> 16), 0, maxU);
+                    u += du;
+                    return overRow[tu];
+                });
+                return;
+            }
+            if (over) {
+                overPicked(out, b - a, [&] {
+                    const int tu = std::clamp(static_cast<int>(u >> 16), 0, maxU);
+                    const int tv = std::clamp(static_cast<int>(v >> 16), 0, maxV);
+                    u += du, v += dv;
+                    return over[static_cast<std::size_t>(tv) * src->w + tu];
+                });
+                return;
+            }
+            for (int i = a; i < b; ++i, out += 4, u += du, v += dv) {
                 const int tu = std::clamp(static_cast<int>(u >> 16), 0, maxU);
                 const int tv = std::clamp(static_cast<int>(v >> 16), 0, maxV);
-                u += du, v += dv;
-                return over[static_cast<std::size_t>(tv) * src->w + tu];
-            });
+                shade(out, texels + tv * pitch + tu * 4);
+            }
+        };
+        if (!hidden) {
+            span(a, b, u, v, out);
             continue;
         }
-        for (int i = a; i < b; ++i, out += 4, u += du, v += dv) {
-            const int tu = std::clamp(static_cast<int>(u >> 16), 0, maxU);
-            const int tv = std::clamp(static_cast<int>(v >> 16), 0, maxV);
-            shade(out, texels + tv * pitch + tu * 4);
+        eachShown(*hidden, y, x0 + a, x0 + b, [&](int from, int to) {
+            const int k = from - x0 - a;
+            span(from - x0, to - x0, u + du * k, v + dv * k, out + 4 * static_cast<std::size_t>(k));
+        });
+    }
+}
+
+void coverRuns(std::uint16_t* owner, int width, const SDL_Rect& clip, const SDL_Surface* src,
+               const CopyRuns& runs, int dx, int dy, std::uint16_t id) {
+    const int y0 = std::max(dy, clip.y), y1 = std::min(dy + src->h, clip.y + clip.h);
+    const int left = std::max(dx, clip.x), right = std::min(dx + src->w, clip.x + clip.w);
+    for (int y = y0; y < y1; ++y) {
+        const int sy = y - dy;
+        std::uint16_t* row = owner + static_cast<std::size_t>(y) * width;
+        for (std::uint32_t r = runs.rowStart[sy]; r < runs.rowStart[sy + 1]; ++r) {
+            const CopyRuns::Run& run = runs.runs[r];
+            if (run.kind != CopyRuns::Solid) continue;
+            const int a = std::max(dx + run.start, left), b = std::min(dx + run.start + run.length, right);
+            if (a < b) std::fill(row + a, row + b, id);
         }
     }
 }
 
 void blitRuns(SDL_Surface* dst, const SDL_Rect& clip, const SDL_Surface* src, const CopyRuns& runs, int dx,
-              int dy) {
+              int dy, const Hidden* hidden) {
     const int y0 = std::max(dy, clip.y), y1 = std::min(dy + src->h, clip.y + clip.h);
     const int left = std::max(dx, clip.x), right = std::min(dx + src->w, clip.x + clip.w);
     if (y0 >= y1 || left >= right) return;
@@ -312,19 +401,19 @@ void blitRuns(SDL_Surface* dst, const SDL_Rect& clip, const SDL_Surface* src, co
                 if (dx + run.start >= right) break;
                 continue;
             }
-            const std::uint8_t* from = in + static_cast<std::size_t>(a - dx) * 4;
-            std::uint8_t* to = out + static_cast<std::size_t>(a) * 4;
-            if (run.kind == CopyRuns::Solid) {
-                std::memcpy(to, from, static_cast<std::size_t>(b - a) * 4);
-                continue;
-            }
-            for (int i = a; i < b; ++i, from += 4, to += 4) {
-                const unsigned sa = from[3], keep = 255 - sa;
-                to[0] = static_cast<std::uint8_t>(((from[0] * sa) >> 8) + ((to[0] * keep) >> 8));
-                to[1] = static_cast<std::uint8_t>(((from[1] * sa) >> 8) + ((to[1] * keep) >> 8));
-                to[2] = static_cast<std::uint8_t>(((from[2] * sa) >> 8) + ((to[2] * keep) >> 8));
-                to[3] = static_cast<std::uint8_t>(((255 * sa) >> 8) + ((to[3] * keep) >> 8));
-            }
+            auto copy = [&](int a, int b) {
+                const std::uint8_t* from = in + static_cast<std::size_t>(a - dx) * 4;
+                std::uint8_t* to = out + static_cast<std::size_t>(a) * 4;
+                if (run.kind == CopyRuns::Solid) {
+                    std::memcpy(to, from, static_cast<std::size_t>(b - a) * 4);
+                    return;
+                }
+                blitBlend(to, from, b - a);
+            };
+            if (hidden)
+                eachShown(*hidden, y, a, b, copy);
+            else
+                copy(a, b);
         }
     }
 }
@@ -333,7 +422,7 @@ void blitRuns(SDL_Surface* dst, const SDL_Rect& clip, const SDL_Surface* src, co
 // along edges shared with a neighbour (left edges in, right ones out, as SDL's fill does within a pixel).
 template <SDL_BlendMode Mode>
 void triangleIn(SDL_Surface* dst, const SDL_Rect& clip, const Vertex& p0, const Vertex& p1, const Vertex& p2,
-                const std::uint8_t rgba[4]) {
+                const std::uint8_t rgba[4], const Hidden* hidden) {
     const double area = (p1.x - p0.x) * double(p2.y - p0.y) - (p1.y - p0.y) * double(p2.x - p0.x);
     if (std::fabs(area) < 1e-9) return;
     const Vertex* v[3] = {&p0, &p1, &p2};
@@ -372,15 +461,22 @@ void triangleIn(SDL_Surface* dst, const SDL_Rect& clip, const Vertex& p0, const 
         const int a = std::max(x0, static_cast<int>(std::ceil(lo - 0.5)));
         const int b = std::min(x1, static_cast<int>(std::ceil(hi - 0.5)));
         if (a >= b) continue;
-        std::uint8_t* out = base + static_cast<std::size_t>(y) * dst->pitch + static_cast<std::size_t>(a) * 4;
-        if (Mode == SDL_BLENDMODE_NONE || (Mode == SDL_BLENDMODE_BLEND && sa == 255)) {
-            std::uint32_t word;
-            std::memcpy(&word, rgba, 4);
-            auto* row = reinterpret_cast<std::uint32_t*>(out);
-            std::fill(row, row + (b - a), word);
-            continue;
-        }
-        for (int i = a; i < b; ++i, out += 4) blendPixel<Mode>(out, rgba[0], rgba[1], rgba[2], sa);
+        auto fill = [&](int a, int b) {
+            std::uint8_t* out =
+                base + static_cast<std::size_t>(y) * dst->pitch + static_cast<std::size_t>(a) * 4;
+            if (Mode == SDL_BLENDMODE_NONE || (Mode == SDL_BLENDMODE_BLEND && sa == 255)) {
+                std::uint32_t word;
+                std::memcpy(&word, rgba, 4);
+                auto* row = reinterpret_cast<std::uint32_t*>(out);
+                std::fill(row, row + (b - a), word);
+                return;
+            }
+            for (int i = a; i < b; ++i, out += 4) blendPixel<Mode>(out, rgba[0], rgba[1], rgba[2], sa);
+        };
+        if (hidden)
+            eachShown(*hidden, y, a, b, fill);
+        else
+            fill(a, b);
     }
 }
 
@@ -399,13 +495,14 @@ bool isFlatQuad(const Vertex* p, const int* i, int base) {
 }
 
 void rasterQuad(SDL_BlendMode mode, SDL_Surface* dst, const SDL_Rect& clip, const Vertex* q,
-                const SDL_Surface* src, const CopyRuns* runs, const std::uint32_t* over) {
+                const SDL_Surface* src, const CopyRuns* runs, const std::uint32_t* over,
+                const Hidden* hidden) {
     if (mode == SDL_BLENDMODE_ADD)
-        quadIn<SDL_BLENDMODE_ADD>(dst, clip, q, src, runs, nullptr);
+        quadIn<SDL_BLENDMODE_ADD>(dst, clip, q, src, runs, nullptr, hidden);
     else if (mode == SDL_BLENDMODE_MUL)
-        quadIn<SDL_BLENDMODE_MUL>(dst, clip, q, src, runs, nullptr);
+        quadIn<SDL_BLENDMODE_MUL>(dst, clip, q, src, runs, nullptr, hidden);
     else
-        quadIn<SDL_BLENDMODE_BLEND>(dst, clip, q, src, runs, over);
+        quadIn<SDL_BLENDMODE_BLEND>(dst, clip, q, src, runs, over, hidden);
 }
 
 std::vector<std::uint32_t> overTexels(const SDL_Surface* src, std::uint32_t tint) {
@@ -429,15 +526,15 @@ std::vector<std::uint32_t> overTexels(const SDL_Surface* src, std::uint32_t tint
 }
 
 void rasterTriangle(SDL_BlendMode mode, SDL_Surface* dst, const SDL_Rect& clip, const Vertex& p0,
-                    const Vertex& p1, const Vertex& p2, const std::uint8_t rgba[4]) {
+                    const Vertex& p1, const Vertex& p2, const std::uint8_t rgba[4], const Hidden* hidden) {
     if (mode == SDL_BLENDMODE_NONE)
-        triangleIn<SDL_BLENDMODE_NONE>(dst, clip, p0, p1, p2, rgba);
+        triangleIn<SDL_BLENDMODE_NONE>(dst, clip, p0, p1, p2, rgba, hidden);
     else if (mode == SDL_BLENDMODE_ADD)
-        triangleIn<SDL_BLENDMODE_ADD>(dst, clip, p0, p1, p2, rgba);
+        triangleIn<SDL_BLENDMODE_ADD>(dst, clip, p0, p1, p2, rgba, hidden);
     else if (mode == SDL_BLENDMODE_MUL)
-        triangleIn<SDL_BLENDMODE_MUL>(dst, clip, p0, p1, p2, rgba);
+        triangleIn<SDL_BLENDMODE_MUL>(dst, clip, p0, p1, p2, rgba, hidden);
     else
-        triangleIn<SDL_BLENDMODE_BLEND>(dst, clip, p0, p1, p2, rgba);
+        triangleIn<SDL_BLENDMODE_BLEND>(dst, clip, p0, p1, p2, rgba, hidden);
 }
 
 }  // namespace engine::raster

@@ -16,6 +16,29 @@ namespace engine {
 
 using namespace raster;
 
+// A batch for the surface's own rasterisers, held with the texture it reads until it is drawn.
+struct SdlRenderer::HeldBatch {
+    enum class Kind : std::uint8_t { Copy, Quad, Triangle };
+    Kind kind;
+    SDL_BlendMode mode;
+    SDL_Rect clip;
+    const SDL_Surface* pixels;  // a copy's or a quad's
+    const CopyRuns* runs;
+    const std::uint32_t* over;
+    int x, y;     // a copy's top left
+    Vertex v[4];  // a quad's corners, a triangle's first three
+    std::uint8_t rgba[4];
+    TexturePtr texture;
+};
+
+struct SdlRenderer::Held {
+    // Owners are compared as signed 16-bit numbers; a longer frame is drawn in parts.
+    static constexpr std::size_t kMaxBatches = 32000;
+    std::vector<HeldBatch> batches;
+    std::vector<std::uint16_t> owner;   // see raster::Hidden
+    int ownedTop = 0, ownedBottom = 0;  // the rows of `owner` written since it was last cleared
+};
+
 std::unique_ptr<SdlRenderer> SdlRenderer::forWindow(SDL_Window* window) {
     std::unique_ptr<SdlRenderer> r(new SdlRenderer());
     r->window_ = window;
@@ -55,6 +78,7 @@ std::unique_ptr<SdlRenderer> SdlRenderer::headless(int w, int h) {
 }
 
 bool SdlRenderer::makeSurfaceRenderer(int w, int h) {
+    if (held_) held_->batches.clear();  // drawn into the surface that goes
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (surface_) SDL_FreeSurface(surface_);
     renderer_ = nullptr;
@@ -68,7 +92,8 @@ bool SdlRenderer::makeSurfaceRenderer(int w, int h) {
 }
 
 SdlRenderer::~SdlRenderer() {
-    dropCache();  // textures belong to the renderer and must go first
+    held_.reset();  // the held batches hold textures
+    dropCache();    // textures belong to the renderer and must go first
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (surface_) SDL_FreeSurface(surface_);
 }
@@ -92,6 +117,7 @@ void SdlRenderer::resize(int w, int h) {
 }
 
 void SdlRenderer::clear(Color c) {
+    drawHeld();
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, byte(c.r), byte(c.g), byte(c.b), byte(c.a));
     SDL_RenderClear(renderer_);
@@ -118,6 +144,7 @@ void SdlRenderer::drawTriangles(const std::vector<Vertex>& vertices, const std::
         scratch_[i].color = {byte(v.color.r), byte(v.color.g), byte(v.color.b), byte(v.color.a)};
         scratch_[i].tex_coord = {v.u, v.v};
     }
+    drawHeld();  // what was drawn before lands first
     SDL_Texture* tex = texture ? static_cast<SdlTexture*>(texture)->texture : nullptr;
     if (tex)
         SDL_SetTextureBlendMode(tex, toSdl(blend));
@@ -178,13 +205,16 @@ bool SdlRenderer::blitQuad(const std::vector<Vertex>& v, const std::vector<int>&
         const CopyRuns* runs = tex.runsAtSize(renderer_, iw, ih, frame_, mayReplace(iw, ih));
         SDL_Surface* pixels = tex.pixelsAtSize(renderer_, iw, ih, frame_, mayReplace(iw, ih));
         if (runs && pixels) {
-            SDL_RenderFlush(renderer_);  // what SDL queued lands first
             SDL_Rect clip{0, 0, surface_->w, surface_->h};
             if (clipOn_) {
                 const SDL_Rect asked{clip_.x, clip_.y, clip_.w, clip_.h};
                 if (!SDL_IntersectRect(&clip, &asked, &clip)) return true;
             }
-            blitRuns(surface_, clip, pixels, *runs, static_cast<int>(v[0].x), static_cast<int>(v[0].y));
+            HeldBatch& b = hold();
+            b.kind = HeldBatch::Kind::Copy, b.mode = SDL_BLENDMODE_BLEND, b.clip = clip;
+            b.pixels = pixels, b.runs = runs, b.over = nullptr;
+            b.x = static_cast<int>(v[0].x), b.y = static_cast<int>(v[0].y);
+            b.texture = tex.shared_from_this();
             return true;
         }
     }
@@ -192,6 +222,7 @@ bool SdlRenderer::blitQuad(const std::vector<Vertex>& v, const std::vector<int>&
     if (!sized) return false;
     SDL_SetTextureColorMod(sized, 255, 255, 255);
     SDL_SetTextureAlphaMod(sized, 255);
+    drawHeld();  // what was drawn before lands first
     if (upright) {
         SDL_FRect dst{v[0].x, v[0].y, static_cast<float>(iw), static_cast<float>(ih)};
         return SDL_RenderCopyF(renderer_, sized, nullptr, &dst) == 0;
@@ -209,6 +240,7 @@ bool SdlRenderer::mayReplace(int w, int h) const {
 }
 
 void SdlRenderer::frameBegins() {
+    drawHeld();
     ++frame_;
     Renderer::frameBegins();
 }
@@ -266,7 +298,11 @@ bool SdlRenderer::rasterFlat(const std::vector<Vertex>& v, const std::vector<int
     if (!opaque && rgba[3] == 0 && blend != BlendMode::Multiply) return true;
     const SDL_BlendMode mode = opaque ? SDL_BLENDMODE_NONE : toSdl(blend);
     for (std::size_t t = 0; t + 2 < idx.size(); t += 3) {
-        rasterTriangle(mode, surface_, clip, v[idx[t]], v[idx[t + 1]], v[idx[t + 2]], rgba);
+        HeldBatch& b = hold();
+        b.kind = HeldBatch::Kind::Triangle, b.mode = mode, b.clip = clip;
+        b.v[0] = v[idx[t]], b.v[1] = v[idx[t + 1]], b.v[2] = v[idx[t + 2]];
+        std::memcpy(b.rgba, rgba, 4);
+        b.texture = nullptr;
     }
     return true;
 }
@@ -296,7 +332,6 @@ bool SdlRenderer::rasterQuads(const std::vector<Vertex>& v, const std::vector<in
             if (SDL_Surface* sized = tex.pixelsAtSize(renderer_, iw, ih, frame_, false)) src = sized;
         }
     }
-    SDL_RenderFlush(renderer_);  // what SDL queued lands first
     SDL_Rect clip{0, 0, surface_->w, surface_->h};
     if (clipOn_) {
         const SDL_Rect asked{clip_.x, clip_.y, clip_.w, clip_.h};
@@ -313,10 +348,65 @@ bool SdlRenderer::rasterQuads(const std::vector<Vertex>& v, const std::vector<in
         const std::uint8_t tint[4] = {byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
         std::uint32_t key = 0;
         std::memcpy(&key, tint, 4);
-        const std::uint32_t* over = overAllowed ? tex.overTexels(key, frame_, true) : nullptr;
-        rasterQuad(mode, surface_, clip, &v[q * 4], src, runs, over);
+        HeldBatch& b = hold();
+        b.kind = HeldBatch::Kind::Quad, b.mode = mode, b.clip = clip;
+        b.pixels = src, b.runs = runs, b.over = overAllowed ? tex.overTexels(key, frame_, true) : nullptr;
+        std::copy(&v[q * 4], &v[q * 4] + 4, b.v);
+        b.texture = tex.shared_from_this();
     }
     return true;
+}
+
+SdlRenderer::HeldBatch& SdlRenderer::hold() {
+    if (!held_) held_ = std::make_unique<Held>();
+    if (held_->batches.size() >= Held::kMaxBatches) drawHeld();
+    return held_->batches.emplace_back();
+}
+
+void SdlRenderer::drawHeld() {
+    if (!held_ || held_->batches.empty()) return;
+    Held& h = *held_;
+    SDL_RenderFlush(renderer_);  // what SDL queued lands first
+    // Only batches before the last copy can be hidden by one.
+    std::size_t lastCopy = 0;
+    for (std::size_t i = 0; i < h.batches.size(); ++i)
+        if (h.batches[i].kind == HeldBatch::Kind::Copy) lastCopy = i + 1;
+    const int w = surface_->w, rows = surface_->h;
+    if (lastCopy > 1) {
+        const std::size_t size = static_cast<std::size_t>(w) * rows;
+        if (h.owner.size() != size) {
+            h.owner.assign(size, 0);
+        } else if (h.ownedTop < h.ownedBottom) {
+            std::fill(h.owner.begin() + static_cast<std::ptrdiff_t>(h.ownedTop) * w,
+                      h.owner.begin() + static_cast<std::ptrdiff_t>(h.ownedBottom) * w, 0);
+        }
+        h.ownedTop = rows, h.ownedBottom = 0;
+        for (std::size_t i = 1; i < lastCopy; ++i) {  // the first batch is hidden by nothing before it
+            const HeldBatch& b = h.batches[i];
+            if (b.kind != HeldBatch::Kind::Copy) continue;
+            coverRuns(h.owner.data(), w, b.clip, b.pixels, *b.runs, b.x, b.y,
+                      static_cast<std::uint16_t>(i + 1));
+            h.ownedTop = std::min(h.ownedTop, std::max(b.y, b.clip.y));
+            h.ownedBottom = std::max(h.ownedBottom, std::min(b.y + b.pixels->h, b.clip.y + b.clip.h));
+        }
+    }
+    for (std::size_t i = 0; i < h.batches.size(); ++i) {
+        const HeldBatch& b = h.batches[i];
+        const Hidden hidden{h.owner.data(), w, static_cast<std::uint16_t>(i + 1)};
+        const Hidden* hide = i + 1 < lastCopy ? &hidden : nullptr;
+        switch (b.kind) {
+            case HeldBatch::Kind::Copy:
+                blitRuns(surface_, b.clip, b.pixels, *b.runs, b.x, b.y, hide);
+                break;
+            case HeldBatch::Kind::Quad:
+                rasterQuad(b.mode, surface_, b.clip, b.v, b.pixels, b.runs, b.over, hide);
+                break;
+            case HeldBatch::Kind::Triangle:
+                rasterTriangle(b.mode, surface_, b.clip, b.v[0], b.v[1], b.v[2], b.rgba, hide);
+                break;
+        }
+    }
+    h.batches.clear();
 }
 
 void SdlRenderer::setClip(const ClipRect* rect) {
@@ -331,6 +421,7 @@ void SdlRenderer::setClip(const ClipRect* rect) {
 }
 
 void SdlRenderer::present() {
+    drawHeld();
     if (!window_ || throughSurface_) SDL_RenderFlush(renderer_);
     if (!window_) return;
     if (!throughSurface_) {
@@ -345,6 +436,7 @@ void SdlRenderer::present() {
 }
 
 void SdlRenderer::presentArea(const ClipRect& area) {
+    drawHeld();
     if (!window_ || !throughSurface_) {
         present();
         return;
@@ -360,6 +452,7 @@ void SdlRenderer::presentArea(const ClipRect& area) {
 }
 
 PixelImage SdlRenderer::readPixels() {
+    drawHeld();
     PixelImage img;
     img.width = pixelWidth();
     img.height = pixelHeight();
