@@ -94,19 +94,24 @@ inline __m128i over2(__m128i s, __m128i d) {
 }
 #endif
 
+#if defined(__SSE2__)
+// Four pixels at `out` under four pre-multiplied texels.
+inline void over4(std::uint8_t* out, __m128i s) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
+    const __m128i lo = over2(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
+    const __m128i hi = over2(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(lo, hi));
+}
+#endif
+
 // `n` pixels at `out`, each under its own pre-multiplied texel (see overTexels): the normal blend with the
 // texel's share worked out once, four pixels at a time.
 inline void overSpan(std::uint8_t* out, const std::uint32_t* texels, int n) {
     int i = 0;
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + 4 <= n; i += 4) {
-        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + i));
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + 4 * i));
-        const __m128i lo = over2(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
-        const __m128i hi = over2(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm_packus_epi16(lo, hi));
-    }
+    for (; i + 4 <= n; i += 4)
+        over4(out + 4 * i, _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + i)));
 #endif
     for (; i < n; ++i) {
         std::uint8_t s[4];
@@ -192,6 +197,34 @@ inline void eachShown(const Hidden& hidden, int y, int a, int b, F&& f) {
     }
 }
 
+// `n` pixels along one row of pre-multiplied texels, u (16.16) stepping by du either way; u is advanced.
+inline void overAlongRow(std::uint8_t* out, int n, const std::uint32_t* row, std::int64_t& u, std::int64_t du,
+                         int maxU) {
+    const std::int64_t last = u + du * (n - 1);
+    if (std::min(u, last) < 0 || (std::max(u, last) >> 16) > maxU) {  // an edge texel clamps
+        overPicked(out, n, [&] {
+            const int tu = std::clamp(static_cast<int>(u >> 16), 0, maxU);
+            u += du;
+            return row[tu];
+        });
+        return;
+    }
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= n; i += 4, u += 4 * du) {
+        const auto t0 = static_cast<int>(row[u >> 16]), t1 = static_cast<int>(row[(u + du) >> 16]);
+        const auto t2 = static_cast<int>(row[(u + 2 * du) >> 16]),
+                   t3 = static_cast<int>(row[(u + 3 * du) >> 16]);
+        over4(out + 4 * i, _mm_set_epi32(t3, t2, t1, t0));
+    }
+#endif
+    overPicked(out + 4 * i, n - i, [&] {
+        const std::uint32_t t = row[u >> 16];
+        u += du;
+        return t;
+    });
+}
+
 // A textured parallelogram, tinted by one colour, drawn straight into an RGBA32 surface: SDL's software
 // geometry goes through a generic per-pixel path many times slower. Pixels whose centres fall inside take
 // the nearest texel.
@@ -238,6 +271,7 @@ void quadIn(SDL_Surface* dst, const SDL_Rect& clip, const Vertex* q, const SDL_S
     constexpr double kOne = 65536.0;
     const std::int64_t du = static_cast<std::int64_t>(std::floor(dudx * kOne + 0.5));
     const std::int64_t dv = static_cast<std::int64_t>(std::floor(dvdx * kOne + 0.5));
+    const double invDu = du != 0 ? 1.0 / static_cast<double>(du) : 0;
     for (int y = y0; y < y1; ++y) {
         const double px = x0 + 0.5 - q[0].x, py = y + 0.5 - q[0].y;
         const double s0 = px * dsdx + py * dsdy, t0 = px * dtdx + py * dtdy;
@@ -299,8 +333,13 @@ void quadIn(SDL_Surface* dst, const SDL_Rect& clip, const Vertex* q, const SDL_S
                     const int end = inRun ? r->start + r->length : r != rEnd ? r->start : maxU + 1;
                     int n = b - i;
                     if (end <= maxU) {
+                        // The pixels until u reaches `end`, ceil(left / du), by a multiply and an exact
+                        // correction rather than a 64-bit division per stretch.
                         const std::int64_t left = (static_cast<std::int64_t>(end) << 16) - u;
-                        n = std::min<std::int64_t>(n, (left + du - 1) / du);
+                        std::int64_t m = static_cast<std::int64_t>(static_cast<double>(left) * invDu);
+                        while (m * du < left) ++m;
+                        while (m > 0 && (m - 1) * du >= left) --m;
+                        n = static_cast<int>(std::min<std::int64_t>(n, m));
                     }
                     if (n <= 0) n = 1;  // cannot happen with u below `end`; never stall
                     if (!inRun) {
@@ -317,12 +356,7 @@ void quadIn(SDL_Surface* dst, const SDL_Rect& clip, const Vertex* q, const SDL_S
                                 to[k] = solid[std::clamp(static_cast<int>(u >> 16), 0, maxU)];
                         }
                     } else if (over) {
-                        const std::uint32_t* overRow = over + static_cast<std::size_t>(tv) * src->w;
-                        overPicked(out, n, [&] {
-                            const int tu = std::clamp(static_cast<int>(u >> 16), 0, maxU);
-                            u += du;
-                            return overRow[tu];
-                        });
+                        overAlongRow(out, n, over + static_cast<std::size_t>(tv) * src->w, u, du, maxU);
                     } else {
                         for (int k = 0; k < n; ++k, u += du)
                             shade(out + 4 * k, row + std::clamp(static_cast<int>(u >> 16), 0, maxU) * 4);
@@ -332,13 +366,8 @@ void quadIn(SDL_Surface* dst, const SDL_Rect& clip, const Vertex* q, const SDL_S
                 return;
             }
             if (over && dv == 0) {  // mirrored: one texel row, walked backwards
-                const std::uint32_t* overRow =
-                    over + static_cast<std::size_t>(std::clamp(static_cast<int>(v >> 16), 0, maxV)) * src->w;
-                overPicked(out, b - a, [&] {
-                    const int tu = std::clamp(static_cast<int>(u >> 16), 0, maxU);
-                    u += du;
-                    return overRow[tu];
-                });
+                const int tv = std::clamp(static_cast<int>(v >> 16), 0, maxV);
+                overAlongRow(out, b - a, over + static_cast<std::size_t>(tv) * src->w, u, du, maxU);
                 return;
             }
             if (over) {

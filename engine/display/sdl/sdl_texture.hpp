@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/display/renderer.hpp"
+#include "engine/display/sdl/big_surface.hpp"
 #include "engine/display/sdl/raster.hpp"
 
 namespace engine {
@@ -26,7 +27,7 @@ class SdlTexture : public Texture {
     ~SdlTexture() override {
         for (auto& s : sized_) {
             if (s.texture) SDL_DestroyTexture(s.texture);
-            SDL_FreeSurface(s.pixels);
+            freeCopySurface(s.pixels);
         }
         SDL_DestroyTexture(texture);
         SDL_FreeSurface(source_);
@@ -138,9 +139,9 @@ class SdlTexture : public Texture {
             if (!askedBefore && !(steady && slot->firstFrame != slot->lastFrame)) return nullptr;
         }
         (void)renderer;
-        SDL_Surface* scaled = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+        SDL_Surface* scaled = newCopySurface(w, h);
         if (!scaled || SDL_SoftStretchLinear(source_, nullptr, scaled, nullptr) != 0) {
-            SDL_FreeSurface(scaled);
+            freeCopySurface(scaled);
             return nullptr;
         }
         if (!slot) {
@@ -148,7 +149,7 @@ class SdlTexture : public Texture {
             slot = &sized_.back();
         } else {
             if (slot->texture) SDL_DestroyTexture(slot->texture);
-            SDL_FreeSurface(slot->pixels);
+            freeCopySurface(slot->pixels);
         }
         *slot = {w, h, nullptr, scaled, {}, frame, frame};
         return slot;
