@@ -197,7 +197,33 @@ inline void eachShown(const Hidden& hidden, int y, int a, int b, F&& f) {
     }
 }
 
-// `n` pixels along one row of pre-multiplied texels, u (16.16) stepping by du either way; u is advanced.
+#if defined(__SSE2__)
+// Four untinted texels multiplied by their own alpha, as overTexels does with a white tint: each colour
+// times the alpha / 255, rounded, and the alpha kept.
+inline __m128i premultiplied4(__m128i t) {
+    const __m128i zero = _mm_setzero_si128(), alphaLane = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    auto two = [&](__m128i s) {
+        const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+        const __m128i by =
+            _mm_or_si128(_mm_andnot_si128(alphaLane, a), _mm_and_si128(alphaLane, _mm_set1_epi16(255)));
+        const __m128i x = _mm_add_epi16(_mm_mullo_epi16(s, by), _mm_set1_epi16(128));
+        return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+    };
+    return _mm_packus_epi16(two(_mm_unpacklo_epi8(t, zero)), two(_mm_unpackhi_epi8(t, zero)));
+}
+#endif
+
+inline std::uint32_t premultiplied(std::uint32_t t) {
+    std::uint8_t p[4];
+    std::memcpy(p, &t, 4);
+    for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>(mul255(p[c], p[3]));
+    std::memcpy(&t, p, 4);
+    return t;
+}
+
+// `n` pixels along one row of pre-multiplied texels (`Raw`: untinted texels, multiplied here), u (16.16)
+// stepping by du either way; u is advanced.
+template <bool Raw = false>
 inline void overAlongRow(std::uint8_t* out, int n, const std::uint32_t* row, std::int64_t& u, std::int64_t du,
                          int maxU) {
     const std::int64_t last = u + du * (n - 1);
@@ -205,7 +231,7 @@ inline void overAlongRow(std::uint8_t* out, int n, const std::uint32_t* row, std
         overPicked(out, n, [&] {
             const int tu = std::clamp(static_cast<int>(u >> 16), 0, maxU);
             u += du;
-            return row[tu];
+            return Raw ? premultiplied(row[tu]) : row[tu];
         });
         return;
     }
@@ -215,13 +241,14 @@ inline void overAlongRow(std::uint8_t* out, int n, const std::uint32_t* row, std
         const auto t0 = static_cast<int>(row[u >> 16]), t1 = static_cast<int>(row[(u + du) >> 16]);
         const auto t2 = static_cast<int>(row[(u + 2 * du) >> 16]),
                    t3 = static_cast<int>(row[(u + 3 * du) >> 16]);
-        over4(out + 4 * i, _mm_set_epi32(t3, t2, t1, t0));
+        const __m128i t = _mm_set_epi32(t3, t2, t1, t0);
+        over4(out + 4 * i, Raw ? premultiplied4(t) : t);
     }
 #endif
     overPicked(out + 4 * i, n - i, [&] {
         const std::uint32_t t = row[u >> 16];
         u += du;
-        return t;
+        return Raw ? premultiplied(t) : t;
     });
 }
 
@@ -357,6 +384,8 @@ void quadIn(SDL_Surface* dst, const SDL_Rect& clip, const Vertex* q, const SDL_S
                         }
                     } else if (over) {
                         overAlongRow(out, n, over + static_cast<std::size_t>(tv) * src->w, u, du, maxU);
+                    } else if (untinted && Mode == SDL_BLENDMODE_BLEND) {
+                        overAlongRow<true>(out, n, solid, u, du, maxU);
                     } else {
                         for (int k = 0; k < n; ++k, u += du)
                             shade(out + 4 * k, row + std::clamp(static_cast<int>(u >> 16), 0, maxU) * 4);
