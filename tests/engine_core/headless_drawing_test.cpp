@@ -67,6 +67,7 @@ const Color kWhite{1, 1, 1, 1};
 // them, turned, mirrored, tinted and clipped ones, shapes, and a solid picture that hides part of it all.
 const Layer kLayers[] = {
     {"solid backdrop, scaled", 0, 100, 80, 230, 190, 0, kWhite, kWhole, false},
+    {"solid backdrop, turned", 0, 100, 80, 150, 120, 18, kWhite, kWhole, false},
     {"see-through layer at 0.3, scaled up", 1, 90, 85, 260, 200, 0, {1, 1, 1, 0.3f}, kWhole, false},
     {"picture with holes, own size", 1, 60, 50, 48, 40, 0, kWhite, kWhole, false},
     {"picture with holes, scaled", 1, 130, 100, 110, 70, 0, kWhite, kWhole, false},

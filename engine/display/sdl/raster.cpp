@@ -22,13 +22,31 @@ CopyRuns CopyRuns::of(const SDL_Surface* s) {
         for (int x = 0; x < s->w;) {
             const Kind k = kindOf(row[x * 4 + 3]);
             int end = x + 1;
-            while (end < s->w && end - x < 65535 && kindOf(row[end * 4 + 3]) == k) ++end;
+            const int limit = std::min(s->w, x + 65535);
+#if defined(__SSE2__)
+            // Clear and solid stretches, the bulk of a backdrop, four pixels at a time.
+            if (k != Blend) {
+                const __m128i alphas = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+                const __m128i want = k == Solid ? alphas : _mm_setzero_si128();
+                while (end + 4 <= limit) {
+                    const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + end * 4));
+                    const __m128i same = _mm_cmpeq_epi32(_mm_and_si128(px, alphas), want);
+                    if (_mm_movemask_epi8(same) != 0xFFFF) break;
+                    end += 4;
+                }
+            }
+#endif
+            while (end < limit && kindOf(row[end * 4 + 3]) == k) ++end;
             if (k != Clear)
                 out.runs.push_back({static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(end - x), k});
             x = end;
         }
     }
     out.rowStart.push_back(static_cast<std::uint32_t>(out.runs.size()));
+    out.opaque = out.runs.size() == static_cast<std::size_t>(s->h) &&
+                 std::all_of(out.runs.begin(), out.runs.end(), [&](const Run& r) {
+                     return r.kind == Solid && r.start == 0 && r.length == s->w;
+                 });
     return out;
 }
 
@@ -407,6 +425,18 @@ void quadIn(SDL_Surface* dst, const SDL_Rect& clip, const Vertex* q, const SDL_S
                     return over[static_cast<std::size_t>(tv) * src->w + tu];
                 });
                 return;
+            }
+            if (untinted && Mode == SDL_BLENDMODE_BLEND && runs && runs->opaque) {
+                // A turned solid picture (a backdrop under a turning view): each pixel takes its texel,
+                // without the clamp where both ends of the span lie inside the picture.
+                const std::int64_t ue = u + du * (b - a - 1), ve = v + dv * (b - a - 1);
+                auto* to = reinterpret_cast<std::uint32_t*>(out);
+                if (std::min(u, ue) >= 0 && std::min(v, ve) >= 0 && (std::max(u, ue) >> 16) <= maxU &&
+                    (std::max(v, ve) >> 16) <= maxV) {
+                    for (int k = 0; k < b - a; ++k, u += du, v += dv)
+                        std::memcpy(to + k, texels + (v >> 16) * pitch + (u >> 16) * 4, 4);
+                    return;
+                }
             }
             for (int i = a; i < b; ++i, out += 4, u += du, v += dv) {
                 const int tu = std::clamp(static_cast<int>(u >> 16), 0, maxU);

@@ -23,6 +23,7 @@ struct CopyRuns {
     };
     std::vector<Run> runs;
     std::vector<std::uint32_t> rowStart;  // runs of row y: [rowStart[y], rowStart[y + 1])
+    bool opaque = false;                  // every texel solid
 
     static CopyRuns of(const SDL_Surface* s);
     static Kind kindOf(std::uint8_t a) { return a == 0 ? Clear : a == 255 ? Solid : Blend; }
