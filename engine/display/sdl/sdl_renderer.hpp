@@ -56,6 +56,16 @@ class SdlRenderer : public Renderer {
                      SdlTexture& texture, BlendMode blend);
     // Headless: triangles of one flat colour drawn straight into the surface; false when colours differ.
     bool rasterFlat(const std::vector<Vertex>& vertices, const std::vector<int>& indices, BlendMode blend);
+    // Draws the batches held back for the surface (see Held) and empties the list; called before SDL draws
+    // anything itself and before the pixels are shown or read.
+    void drawHeld();
+    // The surface's own batches of a frame, held back until drawHeld so that each can leave alone the pixels
+    // that a later solid copy overwrites.
+    struct HeldBatch;
+    struct Held;
+    std::unique_ptr<Held> held_;
+    // A new held batch to fill in.
+    HeldBatch& hold();
     SDL_Window* window_ = nullptr;
     SDL_Surface* surface_ = nullptr;  // headless, and a software window
     SDL_Renderer* renderer_ = nullptr;
