@@ -29,8 +29,9 @@ shot() {
   shift 2
   local data="$work/${file%.png}"
   mkdir -p "$data"
+  # A fixed wall clock (noon, 1 June 2026) keeps the random draws and the time of day the same each run.
   if "$bin" --headless --size 960x640 --frames "$frames" --data-dir "$data" --backend "http://127.0.0.1:$port" \
-      --log-level error --screenshot "$out/$file" "$@"; then
+      --os-time 1780315200 --log-level error --screenshot "$out/$file" "$@"; then
     echo "$out/$file"
   else
     echo "failed: $file ($*)" >&2

@@ -41,7 +41,7 @@ void usage() {
         "               [--backend URL] [--size WIDTHxHEIGHT] [--log-level info|warning|error]\n"
         "               [--setting KEY=VALUE] [--settings-file PATH] [--scene NAME] [--tap NAME]...\n"
         "               [--race LEVEL[:STYLE[:KIND]]] [--boss-fight] [--boss-second-form] [--boss-win]\n"
-        "               [--car-at X,Y]... [--the-choice]\n"
+        "               [--car-at X,Y]... [--the-choice] [--os-time SECONDS]\n"
         "               [--quorball-over SCORE]\n"
         "               [--select-popup WHAT]\n");
 }
@@ -146,7 +146,16 @@ int main(int argc, char** argv) {
             }
         } else if (a == "--select-popup" && value(v))
             steps.selectPopup = v;
-        else if (a == "--data-dir" && value(v))
+        else if (a == "--os-time" && value(v)) {
+            // A fixed wall clock: the time of day the game shows and the seed of its random draws, so a
+            // headless run (the screenshots) comes out the same each time.
+            char* end = nullptr;
+            config.osTimeBase = std::strtod(v.c_str(), &end);
+            if (end == v.c_str() || *end || config.osTimeBase <= 0) {
+                std::fprintf(stderr, "quorvex: --os-time %s: give seconds since 1970\n", v.c_str());
+                return 2;
+            }
+        } else if (a == "--data-dir" && value(v))
             config.dataDir = v;
         else if (a == "--backend" && value(v)) {
             config.backendUrl = v;

@@ -64,6 +64,21 @@ TEST_F(ShellExecutable, DemoStillRunsAndUnknownOptionsAreRefused) {
     EXPECT_EQ(read(dir / "out.txt").find("start-up:"), std::string::npos) << "below the chosen level";
 }
 
+// With the wall clock fixed, the random draws (level 4's letter tile among them) and the time of day repeat,
+// so a headless run, as the screenshots are made, gives the same picture each time.
+TEST_F(ShellExecutable, AFixedWallClockRepeatsAHeadlessRunByteForByte) {
+    const std::string d = dir.string();
+    for (const char* shot : {"a.png", "b.png"})
+        ASSERT_EQ(run("--headless --frames 300 --race 4 --os-time 1780315200 --backend http://127.0.0.1:9 "
+                      "--log-level error --data-dir " +
+                      d + "/" + shot + ".d --screenshot " + d + "/" + shot),
+                  0)
+            << read(dir / "out.txt");
+    EXPECT_EQ(read(dir / "a.png"), read(dir / "b.png"));
+    EXPECT_EQ(run("--headless --os-time soon"), 2);
+    EXPECT_NE(read(dir / "out.txt").find("--os-time soon: give seconds since 1970"), std::string::npos);
+}
+
 // A kill asks the game to end: it leaves through the window-close path, exits 0 and its saves open.
 TEST_F(ShellExecutable, TermEndsAHeadlessRunCleanly) {
     const std::string d = dir.string(), out = (dir / "term.txt").string();
