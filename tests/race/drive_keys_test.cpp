@@ -40,9 +40,7 @@ class HeldThroughGate : public RaceTest {
         engine::composer::gotoScene("game");
         for (int i = 0; i < 2000 && race::currentActivity() != RaceActivity::Running; ++i) h->frames(1);
     }
-    ~HeldThroughGate() override {
-        LevelLibrary::shared().restoreGravity(1);
-    }
+    ~HeldThroughGate() override { LevelLibrary::shared().restoreGravity(1); }
     // Carries the car through the far gate at 700 px/s, the way `vx` says, and sets it down at rest on
     // the other side.
     void crossFarGate(double vx) {

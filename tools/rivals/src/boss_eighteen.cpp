@@ -264,8 +264,8 @@ bool BossEighteen::drive() {
             b->goldBall ? engine::physics::World::current().bodyOf(*b->goldBall).get() : nullptr;
         std::fprintf(stderr,
                      "  gold-ball hit %d at %.2f s, car (%.0f, %.0f) v (%.0f, %.0f), ball v (%.0f, %.0f)\n",
-                     r_->pigHit, r_->roundedTime, p_.x, p_.y, v_.x, v_.y, ball ? ball->linearVelocity().x : 0.0,
-                     ball ? ball->linearVelocity().y : 0.0);
+                     r_->pigHit, r_->roundedTime, p_.x, p_.y, v_.x, v_.y,
+                     ball ? ball->linearVelocity().x : 0.0, ball ? ball->linearVelocity().y : 0.0);
         lastHits_ = r_->pigHit;
     }
     if (r.bossFightStarted && !qv::globals().bossBattleWon) {
@@ -403,8 +403,8 @@ void BossEighteen::fightSecondForm() {
             stderr,
             "  second form: ball (%.0f, %.0f) roped %d boss spot %d shows %d hits %d car (%.0f, %.0f) "
             "v (%.0f, %.0f) at %.2f\n",
-            b->goldBall ? b->goldBall->x : 0.0, b->goldBall ? b->goldBall->y : 0.0, r_->jointMade, b->bossSpot,
-            shows, r_->pigHit, p_.x, p_.y, v_.x, v_.y, pd_->now_);
+            b->goldBall ? b->goldBall->x : 0.0, b->goldBall ? b->goldBall->y : 0.0, r_->jointMade,
+            b->bossSpot, shows, r_->pigHit, p_.x, p_.y, v_.x, v_.y, pd_->now_);
     // A ball left loose drifts off, out of the arena in the end: it is fetched at once, whatever the boss
     // does (moving fast, the car is a poor mark for the fire).
     const bool loose = !r_->jointMade && b->goldBall;
