@@ -28,16 +28,7 @@ class ChoiceGates : public RaceTest {
     // Sets the car down, its middle at (x, y), flying at `vx` px/s, and runs until it has gone 200 px past
     // `until` (or a second and a half).
     void flyThrough(double x, double y, double vx, double until) {
-        auto& r = race();
-        const double dx = x - r.bodyGroup->x, dy = y - r.bodyGroup->y;
-        for (const auto& part : {r.bodyGroup, r.backWheel, r.frontWheel}) part->x += dx, part->y += dy;
-        h->frames(1);
-        for (int i = 0; i < 90 && (vx > 0 ? r.bodyGroup->x < until + 200 : r.bodyGroup->x > until - 200);
-             ++i) {
-            for (const auto& body : {r.bodyPhys, r.backWheelPhys, r.frontWheelPhys})
-                body->setLinearVelocity(vx, 0), body->setAngularVelocity(0);
-            h->frames(1);
-        }
+        carryCar(x, y, vx, until + (vx > 0 ? 200 : -200), 90);
     }
     std::string mode() {
         const bool still = engine::physics::World::current().gravity().y == 0;

@@ -44,17 +44,8 @@ class HeldThroughGate : public RaceTest {
     // Carries the car through the far gate at 700 px/s, the way `vx` says, and sets it down at rest on
     // the other side.
     void crossFarGate(double vx) {
+        carryCar(kGateX - (vx > 0 ? 150 : -150), 450, vx, kGateX + (vx > 0 ? 150 : -150), 60);
         auto& r = race();
-        const double from = kGateX - (vx > 0 ? 150 : -150);
-        const double dx = from - r.bodyGroup->x, dy = 450 - r.bodyGroup->y;
-        for (const auto& part : {r.bodyGroup, r.backWheel, r.frontWheel}) part->x += dx, part->y += dy;
-        h->frames(1);
-        for (int i = 0; i < 60 && (vx > 0 ? r.bodyGroup->x < kGateX + 150 : r.bodyGroup->x > kGateX - 150);
-             ++i) {
-            for (const auto& body : {r.bodyPhys, r.backWheelPhys, r.frontWheelPhys})
-                body->setLinearVelocity(vx, 0), body->setAngularVelocity(0);
-            h->frames(1);
-        }
         for (const auto& body : {r.bodyPhys, r.backWheelPhys, r.frontWheelPhys})
             body->setLinearVelocity(0, 0), body->setAngularVelocity(0);
     }

@@ -88,4 +88,16 @@ void RaceTest::touch(race::ContactPart part, engine::DisplayObject* other,
     race::pickupRules(race(), part, e);
 }
 
+void RaceTest::carryCar(double x, double y, double vx, double pastX, int frames) {
+    auto& r = race();
+    const double dx = x - r.bodyGroup->x, dy = y - r.bodyGroup->y;
+    for (const auto& part : {r.bodyGroup, r.backWheel, r.frontWheel}) part->x += dx, part->y += dy;
+    h->frames(1);
+    for (int i = 0; i < frames && (vx > 0 ? r.bodyGroup->x < pastX : r.bodyGroup->x > pastX); ++i) {
+        for (const auto& body : {r.bodyPhys, r.backWheelPhys, r.frontWheelPhys})
+            body->setLinearVelocity(vx, 0), body->setAngularVelocity(0);
+        h->frames(1);
+    }
+}
+
 }  // namespace qv::racetest
