@@ -42,8 +42,8 @@ class RaceTest : public ::testing::Test {
     // One contact event of a car part (its first fixture) with `other`, through the shared pickup rules.
     void touch(race::ContactPart part, engine::DisplayObject* other,
                engine::physics::CollisionPhase phase = engine::physics::CollisionPhase::Began);
-    // Sets the car down, its middle at (x, y), and carries it level at `vx` px/s, turning nothing, until it is
-    // past `pastX` (or `frames` frames have gone).
+    // Sets the car down, its middle at (x, y), and carries it level at `vx` px/s, turning nothing, until it
+    // is past `pastX` (or `frames` frames have gone).
     void carryCar(double x, double y, double vx, double pastX, int frames);
 
     std::unique_ptr<engine::testing::Harness> h;
