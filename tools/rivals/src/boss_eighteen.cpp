@@ -53,6 +53,8 @@ constexpr double kSecondShotsFor = 3.6, kOrbitOutRadius = 520, kOrbitOutSpeed = 
 constexpr double kBossClearX = 90 + 60, kBossClearY = 75 + 60, kPullBeyond = 360, kTowSpeed = 320;
 // The loose ball is fetched at this speed (px/s): a hit throws it off the boss at three times its speed.
 constexpr double kFetchSpeed = 500;
+// For kCatchFor s after a hit the ball is chased at kCatchSpeed, aimed kCatchLead s ahead of it.
+constexpr double kCatchFor = 1.0, kCatchSpeed = 700, kCatchLead = 0.3;
 // The boss stays 10 s (the driver's clock) at spot 2, under the deck; the loose ball is fetched for this
 // long.
 constexpr double kFetchUnderDeckFor = 6.5;
@@ -421,6 +423,14 @@ void BossEighteen::fightSecondForm() {
     // sticks there and holds the car.
     if (r_->jointMade && b->ballRope && ball.y < kAnchor.y && length(ball - kAnchor) < 170)
         return fly({ball.x, ball.y - 380}, kTowSpeed);
+    if (g.pigHit != seenHits_) seenHits_ = g.pigHit, hitAt_ = pd_->now_;
+    // Just thrown off by a hit, the ball is chased at once, fast and where it is going, before the next
+    // spot's fire is dodged: left to the dodge it is far off by the time the car turns to it.
+    if (loose && pd_->now_ - hitAt_ < kCatchFor) {
+        const auto* body = engine::physics::World::current().bodyOf(*b->goldBall).get();
+        const Vec bv = body ? Vec{body->linearVelocity().x, body->linearVelocity().y} : Vec{};
+        return flyInArena(ball + bv * kCatchLead, kCatchSpeed);
+    }
     // The boss's three shots come 1.0-2.2 s after it shows on a spot, each at where the car is then:
     // meanwhile the car keeps going round the boss, well out, so every shot passes behind it.
     if (shows && arrivedAt_ > pd_->now_) {

@@ -67,7 +67,8 @@ class BossEighteen {
     bool fromTop_ = false;
     bool avoidBoss_ = false;  // the boss's box is rock to the way round (while dragging the ball)
     Vec bossBox_{0, 0};
-    int lastLap_ = 0, lastHits_ = 0;
+    int lastLap_ = 0, lastHits_ = 0, seenHits_ = 0;
+    double hitAt_ = -10;
     int pressed_ = 0;  // the pedal last seen held
     Tracked pedalOf_;  // the button it went down on
 };
