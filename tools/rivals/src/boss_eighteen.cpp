@@ -423,7 +423,7 @@ void BossEighteen::fightSecondForm() {
     // sticks there and holds the car.
     if (r_->jointMade && b->ballRope && ball.y < kAnchor.y && length(ball - kAnchor) < 170)
         return fly({ball.x, ball.y - 380}, kTowSpeed);
-    if (g.pigHit != seenHits_) seenHits_ = g.pigHit, hitAt_ = pd_->now_;
+    if (r_->pigHit != seenHits_) seenHits_ = r_->pigHit, hitAt_ = pd_->now_;
     // Just thrown off by a hit, the ball is chased at once, fast and where it is going, before the next
     // spot's fire is dodged: left to the dodge it is far off by the time the car turns to it.
     if (loose && pd_->now_ - hitAt_ < kCatchFor) {
