@@ -48,18 +48,18 @@ void spin(RaceContext& ctx, const ObjPtr& o) {
 
 void buildFinishAndCheckpoints(RaceContext& ctx) {
     Globals& g = globals();
-    LevelLoad& L = *ctx.levelLoad;
+    const LevelLoad& L = *ctx.levelLoad;
     const int n = ctx.level;
 
-    // 1. level-9 finish height, kept in the shared layout
-    if (n == 9) L.finishLine.height = ctx.bossMode ? 50 : 120;
+    // 1. level 9's finish is lower in the boss battle; the shared layout is left as read
+    const double finishHeight = n == 9 ? (ctx.bossMode ? 50 : 120) : L.finishLine.height;
 
     // 2. finish picture and sensor
     const auto& f = L.finishLine;
     ctx.finishImage = picture(*ctx.finishImageGroup, f.image, f.imageW, f.imageH, f.imageX, f.imageY);
     ctx.finishImage->name = "finishImage";
     ctx.finishImage->alpha = 0;
-    ctx.finishSensor = picture(*ctx.finishImageGroup, f.image, f.width, f.height, f.x, f.y);
+    ctx.finishSensor = picture(*ctx.finishImageGroup, f.image, f.width, finishHeight, f.x, f.y);
     ctx.finishSensor->alpha = 0;
     ctx.finishSensor->name = "finishBox";
     if (n == 9 && ctx.bossMode) {

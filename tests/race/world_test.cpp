@@ -157,12 +157,14 @@ TEST_F(RaceWorld, LevelEighteenBattleBuildsNoBlocksButItsSensors) {
 
 TEST_F(RaceWorld, LevelNineFinishHeightByMode) {
     enter(9);
+    const double asRead = race().levelLoad->finishLine.height;
     EXPECT_EQ(race().finishSensor->height(), 120);
     EXPECT_DOUBLE_EQ(race().finishImage->alpha, 0.5);
     engine::composer::gotoScene("menu");
     h->frames(2);
     enter({.level = 9, .kind = RaceKind::Battle});
     EXPECT_EQ(race().finishSensor->height(), 50);
+    EXPECT_EQ(race().levelLoad->finishLine.height, asRead) << "the shared layout is left as read";
     EXPECT_EQ(race().finishSensor->x, -3785);
     EXPECT_EQ(race().finishSensor->y, -2930);
     EXPECT_EQ(race().finishImage->alpha, 0);
