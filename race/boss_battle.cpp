@@ -358,16 +358,6 @@ engine::SpriteSequence seq(const std::string& name, int start, int count, double
     return s;
 }
 
-engine::SheetLayout frames(double w, double h, int n, double sheetW, double sheetH) {
-    engine::SheetLayout l;
-    l.width = w;
-    l.height = h;
-    l.numFrames = n;
-    l.sheetContentWidth = sheetW;
-    l.sheetContentHeight = sheetH;
-    return l;
-}
-
 int countdownSeconds(int level, int ghostBossLevel) {
     if (level == 18) return ghostBossLevel == 2 ? 180 : ghostBossLevel == 3 ? 144 : 240;
     return ghostBossLevel == 2 ? 60 : ghostBossLevel == 3 ? 35 : 90;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/display/sprite/sprite.hpp"
+#include "race/objects/object_parts.hpp"
 #include "race/race_context.hpp"
 
 namespace qv::race {
@@ -54,7 +55,6 @@ struct Tween {
 };
 engine::SpriteSequence seq(const std::string& name, int start, int count, double time, int loopCount,
                            engine::LoopDirection dir = engine::LoopDirection::Forward);
-engine::SheetLayout frames(double w, double h, int n, double sheetW, double sheetH);
 // The grey Rezur change ("-64", "37") that floats where a creature or fireball met the car, then fades.
 void showCoinChange(RaceContext& ctx, const std::string& text, double x, double y);
 

@@ -5,6 +5,16 @@
 
 namespace qv::race {
 
+engine::SheetLayout frames(double w, double h, int n, double sheetW, double sheetH) {
+    engine::SheetLayout l;
+    l.width = w;
+    l.height = h;
+    l.numFrames = n;
+    l.sheetContentWidth = sheetW;
+    l.sheetContentHeight = sheetH;
+    return l;
+}
+
 namespace objects_detail {
 
 SpritePtr recordSprite(engine::Group* parent, const std::string& image, const qv::SheetLayout& layout,
@@ -19,14 +29,8 @@ SpritePtr recordSprite(engine::Group* parent, const std::string& image, const qv
 SpritePtr sheetSprite(engine::Group* parent, const std::string& image, double w, double h, int n,
                       double sheetW, double sheetH, std::vector<engine::SpriteSequence> sequences,
                       const std::string& sequence) {
-    engine::SheetLayout l;
-    l.width = w;
-    l.height = h;
-    l.numFrames = n;
-    l.sheetContentWidth = sheetW;
-    l.sheetContentHeight = sheetH;
-    auto sprite =
-        engine::display::newSprite(parent, engine::display::newImageSheet(image, l), std::move(sequences));
+    auto sprite = engine::display::newSprite(
+        parent, engine::display::newImageSheet(image, frames(w, h, n, sheetW, sheetH)), std::move(sequences));
     sprite->setSequence(sequence);
     sprite->play();
     return sprite;

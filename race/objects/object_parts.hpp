@@ -7,6 +7,11 @@
 
 #include "race/race_context.hpp"
 
+namespace qv::race {
+// A sheet of n frames, each w x h, on a sheetW x sheetH picture.
+engine::SheetLayout frames(double w, double h, int n, double sheetW, double sheetH);
+}  // namespace qv::race
+
 namespace qv::race::objects_detail {
 
 // A sprite from a layout record's sheet and sequences, playing `sequence`.
