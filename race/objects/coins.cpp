@@ -1,6 +1,7 @@
 #include "race/objects/coins.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/shell/shell_state.hpp"
 #include "engine/core/log.hpp"
@@ -22,6 +23,48 @@ void bob(RaceContext& ctx, const ObjPtr& coin, double dy) {
         if (auto p = w.lock()) bob(*c, p, -dy);
     };
     ctx.tween(coin, d);
+}
+
+// The rows' coins bob as one: a single tween's progress moves every coin each leg, to the bit as a tween of
+// each coin's own would (the end taken when the leg is made, the start when it first steps, the end value
+// written exactly on the last step), at the cost of one tween for all the level's coins.
+struct RowBob {
+    struct Coin {
+        std::weak_ptr<engine::DisplayObject> ref;
+        engine::DisplayObject* raw;  // read while `ref` is alive
+        double from = 0, to = 0;
+    };
+    std::vector<Coin> coins;
+    bool started = false;
+
+    bool gone(const Coin& c) const { return c.ref.expired() || c.raw->isRemoved(); }
+};
+
+void bobRows(RaceContext& ctx, const std::shared_ptr<RowBob>& bob, double dy) {
+    // A taken coin's own tween would have ended with it.
+    auto& coins = bob->coins;
+    coins.erase(std::remove_if(coins.begin(), coins.end(), [&](const auto& c) { return bob->gone(c); }),
+                coins.end());
+    if (coins.empty()) return;
+    for (auto& c : coins) c.to = c.raw->y + dy;
+    bob->started = false;
+    engine::ValueTweenDef d;
+    d.from = {0};
+    d.to = {1};
+    d.time = 1000;
+    d.tag = "pause";
+    d.onUpdate = [bob](const std::vector<double>& v) {
+        const double eased = v[0];  // 0 + (1 - 0) * eased: the eased progress itself
+        const bool done = eased >= 1;
+        if (!std::exchange(bob->started, true))
+            for (auto& c : bob->coins)
+                if (!bob->gone(c)) c.from = c.raw->y;
+        for (auto& c : bob->coins)
+            if (!bob->gone(c)) c.raw->y = done ? c.to : c.from + (c.to - c.from) * eased;
+    };
+    RaceContext* c = &ctx;
+    d.onComplete = [c, bob, dy] { bobRows(*c, bob, -dy); };
+    ctx.gameTransitions.push_back(engine::transition::value(std::move(d)));
 }
 
 // Holds a word index and letter position to a letter list, as the tile draw does before it reads one.
@@ -105,8 +148,7 @@ void Coins::build(RaceContext& ctx) {
                                                       : L.coinTableVert;
     const std::string image = ctx.level == 16 ? "images/coinPixel.png" : "images/coin.png";
     coins.clear();
-    for (bool vertical : {false, true}) {
-        const std::size_t first = coins.size();
+    for (bool vertical : {false, true})
         for (const auto& row : vertical ? vert : horz)
             for (auto p : coinRowPoints(row, vertical)) {
                 auto coin = engine::display::newImageRect(ctx.levelObjectsBack.get(), image, 32, 30);
@@ -115,8 +157,13 @@ void Coins::build(RaceContext& ctx) {
                 addStaticSensor(*coin, "coin", {.categoryBits = kCoinCategory});
                 coins.push_back(coin);
             }
-        for (std::size_t i = first; i < coins.size(); ++i) bob(ctx, coins[i], 4);
-    }
+    bobTogether(ctx, coins);
+}
+
+void bobTogether(RaceContext& ctx, const std::vector<ObjPtr>& coins) {
+    auto bob = std::make_shared<RowBob>();
+    for (const auto& coin : coins) bob->coins.push_back({coin, coin.get()});
+    bobRows(ctx, bob, 4);
 }
 
 }  // namespace qv::race

@@ -24,6 +24,8 @@ class Coins : public LevelObject {
 
 // Sets a coin bobbing for as long as it exists: 4 px down over 1000 ms, 4 px up over 1000 ms, and again.
 void bobCoin(RaceContext& ctx, const ObjPtr& coin);
+// Sets the coins bobbing as bobCoin does each, in step with each other, through one tween for them all.
+void bobTogether(RaceContext& ctx, const std::vector<ObjPtr>& coins);
 // The coins of one row: n coins 60 apart after the row's own point.
 std::vector<engine::Vec2> coinRowPoints(const CoinRow& row, bool vertical);
 

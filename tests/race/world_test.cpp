@@ -264,6 +264,33 @@ TEST_F(RaceWorld, CoinsAreTaggedSensorsThatBob) {
     EXPECT_NEAR(coin->y, y0, 0.2);
 }
 
+// The rows' coins share one tween: frame by frame each lands on exactly the value a tween of its own gives,
+// through a pause, a coin moved by code and a coin taken on the way.
+TEST_F(RaceWorld, CoinsBobbingTogetherMatchEachCoinsOwnTween) {
+    enter(16);
+    auto* parent = race().levelObjectsBack.get();
+    auto coin = [&](double y) {
+        auto c = engine::display::newRect(parent, 100, y, 10, 10);
+        return race::ObjPtr(c);
+    };
+    const std::vector<race::ObjPtr> alone = {coin(10.5), coin(-3), coin(1000.25)};
+    const std::vector<race::ObjPtr> together = {coin(10.5), coin(-3), coin(1000.25)};
+    for (const auto& c : alone) race::bobCoin(race(), c);
+    race::bobTogether(race(), together);
+    const std::size_t taken = 2;
+    for (int frame = 0; frame < 300; ++frame) {
+        if (frame == 70) engine::transition::pause("pause");
+        if (frame == 95) engine::transition::resume("pause");
+        if (frame == 130)  // moved by code mid-leg: the next leg starts from where the tween then puts it
+            for (const auto* set : {&alone, &together}) (*set)[1]->y += 7.25;
+        if (frame == 150) alone[taken]->removeSelf(), together[taken]->removeSelf();
+        h->frames(1);
+        for (std::size_t i = 0; i < alone.size(); ++i)
+            ASSERT_EQ(together[i]->y, alone[i]->y) << "coin " << i << ", frame " << frame;
+    }
+    EXPECT_NE(together[0]->y, 10.5) << "still bobbing";
+}
+
 TEST_F(RaceWorld, TutorialSensorsOnlyInTheTutorial) {
     enter(1);
     EXPECT_TRUE(race().tutorialSensors.empty());
