@@ -127,7 +127,11 @@ void Body::setAwake(bool awake) {
 void Body::setActive(bool active) {
     if (removed_) return;
     def_.isActive = active;
-    change([active](b2Body& b) { b.SetEnabled(active); });
+    broadBoxKnown_ = false;  // Box2D makes its proxies anew when it is enabled again
+    change([this, active](b2Body& b) {
+        b.SetEnabled(active);
+        broadBoxKnown_ = false;
+    });
 }
 
 Vec2 Body::linearVelocity() const {

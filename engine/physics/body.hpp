@@ -86,17 +86,20 @@ class Body : public std::enable_shared_from_this<Body> {
     // The same object, read every frame without locking the weak pointer; valid while object_ is not expired.
     DisplayObject* raw_ = nullptr;
     b2Body* body_ = nullptr;
+    // What the world reads of every body every frame, kept together (World::followObjects and sync).
+    // The object's transform as physics last wrote or read it: a difference means code moved the object.
+    double lastX_ = 0, lastY_ = 0, lastRotation_ = 0;
+    bool sensor_ = false;
+    bool removed_ = false;
+    bool broadBoxKnown_ = false;
+    // While broadBoxKnown_: a one-piece static sensor's broad-phase box and its fixture's own box (Box2D's
+    // metres: lower x, y, upper x, y), both unchanged since found or since the body last moved in place;
+    // see World::followObjects.
+    float broadBox_[4] = {0, 0, 0, 0};
+    float tightBox_[4] = {0, 0, 0, 0};
     BodyDef def_;
     std::vector<Piece> pieces_;  // made when added, turned into fixtures once the world may change
     int elements_ = 0;
-    bool sensor_ = false;
-    bool removed_ = false;
-    // The object's transform as physics last wrote or read it: a difference means code moved the object.
-    double lastX_ = 0, lastY_ = 0, lastRotation_ = 0;
-    // A one-piece static sensor's broad-phase box (Box2D's metres: lower x, y, upper x, y) while known to
-    // be unchanged; see World::followObjects.
-    float broadBox_[4] = {0, 0, 0, 0};
-    bool broadBoxKnown_ = false;
     // Mass, centre (x, y) and inertia, Box2D's units, of a body with pieces that meet nothing and so have
     // no Box2D fixture (see World::createBody): given again when a type change makes Box2D recount it.
     float ownMass_[4] = {0, 0, 0, 0};

@@ -9,6 +9,16 @@
 #include "engine/physics/internal.hpp"
 #include "engine/physics/units.hpp"
 
+// Box2D times its step, each of its phases and each island it solves with gettimeofday, for a profile
+// the engine never reads: about 80 clock reads a frame on a busy level, a twentieth of the race's frame.
+// These definitions take the place of its own (its calls go through the dynamic linker), so its step reads
+// no clock; the profile stays zero. Nothing of the simulation depends on it.
+b2Timer::b2Timer() : m_start_sec(0), m_start_usec(0) {}
+void b2Timer::Reset() {}
+float b2Timer::GetMilliseconds() const {
+    return 0;
+}
+
 namespace engine::physics {
 namespace {
 // Deferred changes may cause events whose listeners defer more changes; this bounds a runaway chain.
@@ -273,6 +283,11 @@ bool World::movedByCode(const Body& body, const DisplayObject& object) {
 
 namespace {
 
+void readBox(const b2AABB& box, float out[4]) {
+    out[0] = box.lowerBound.x, out[1] = box.lowerBound.y, out[2] = box.upperBound.x,
+    out[3] = box.upperBound.y;
+}
+
 // The broad-phase box of a body's one fixture (a query round its own box), false when not found.
 bool findBroadBox(b2World& world, b2Fixture& f, float box[4]) {
     const b2BroadPhase& broad = world.GetContactManager().m_broadPhase;
@@ -289,9 +304,7 @@ bool findBroadBox(b2World& world, b2Fixture& f, float box[4]) {
     } finder{broad, &f};
     broad.Query(&finder, f.GetAABB(0));
     if (finder.found < 0) return false;
-    const b2AABB& fat = broad.GetFatAABB(finder.found);
-    box[0] = fat.lowerBound.x, box[1] = fat.lowerBound.y, box[2] = fat.upperBound.x,
-    box[3] = fat.upperBound.y;
+    readBox(broad.GetFatAABB(finder.found), box);
     return true;
 }
 
@@ -315,28 +328,30 @@ void World::followObjects() {
     // the shift would move its proxy, or a moving body was teleported this frame (which could meet it in
     // the very next step): so every contact, event and broad-phase change is what it would be otherwise.
     auto idleSensorStaysInPlace = [this](Body& body, const DisplayObject& object) {
+        if (!body.sensor_ || object.rotation != body.lastRotation_) return false;
         b2Body& b = *body.body_;
-        b2Fixture* f = b.GetFixtureList();
-        if (!body.sensor_ || b.GetType() != b2_staticBody || b.GetContactList() || !f || f->GetNext() ||
-            f->GetShape()->GetChildCount() != 1 || object.rotation != body.lastRotation_)
-            return false;
+        if (b.GetType() != b2_staticBody || b.GetContactList()) return false;
         // Found (a broad-phase query) after a teleport that may have moved it, and only for a body that
         // drifts slowly enough to stay a few frames: one that moves a pixel a frame or more (level 13's
-        // circling coins) is teleported every frame or two anyway.
-        constexpr double kSlowDrift = 1;  // pixels since the teleport
+        // circling coins) is teleported every frame or two anyway. Its one fixture's box is kept with it:
+        // a static body's moves only when the body is teleported, which reads it again.
         if (!body.broadBoxKnown_) {
+            b2Fixture* f = b.GetFixtureList();
+            if (!f || f->GetNext() || f->GetShape()->GetChildCount() != 1) return false;
+            constexpr double kSlowDrift = 1;  // pixels since the teleport
             if (std::abs(object.x - body.lastX_) >= kSlowDrift ||
                 std::abs(object.y - body.lastY_) >= kSlowDrift)
                 return false;
             body.broadBoxKnown_ = findBroadBox(*world_, *f, body.broadBox_);
             if (!body.broadBoxKnown_) return false;
+            readBox(f->GetAABB(0), body.tightBox_);
         }
-        const b2AABB tight = f->GetAABB(0);
+        const float* tight = body.tightBox_;
         const float* fat = body.broadBox_;
-        return shiftStaysInPlace(object.x - body.lastX_, toPixels(tight.lowerBound.x - fat[0]),
-                                 toPixels(fat[2] - tight.upperBound.x)) &&
-               shiftStaysInPlace(object.y - body.lastY_, toPixels(tight.lowerBound.y - fat[1]),
-                                 toPixels(fat[3] - tight.upperBound.y));
+        return shiftStaysInPlace(object.x - body.lastX_, toPixels(tight[0] - fat[0]),
+                                 toPixels(fat[2] - tight[2])) &&
+               shiftStaysInPlace(object.y - body.lastY_, toPixels(tight[1] - fat[1]),
+                                 toPixels(fat[3] - tight[3]));
     };
     // Kept between frames: this runs every frame with up to a few hundred entries.
     static thread_local std::vector<Body*> idle;
@@ -349,12 +364,15 @@ void World::followObjects() {
         body.lastRotation_ = object.rotation;
         body.body_->SetTransform(toMetres(Vec2{object.x, object.y}), toRadians(object.rotation));
         body.broadBoxKnown_ = body.broadBoxKnown_ && inPlace;
+        if (body.broadBoxKnown_) readBox(body.body_->GetFixtureList()->GetAABB(0), body.tightBox_);
     };
     std::vector<BodyPtr> gone;
     for (const BodyPtr& body : order_) {
-        // A plain pointer once the weak one is known alive: this runs for every body every frame.
+        // A plain pointer once the weak one is known alive: this runs for every body every frame. An object
+        // taken out of the display tree has lost its body already (onObjectRemoved), so is not met here:
+        // its removed flag, a cache line of its own, is not read.
         DisplayObject* object = body->object_.expired() ? nullptr : body->raw_;
-        if (!object || object->isRemoved()) {
+        if (!object) {
             gone.push_back(body);
             continue;
         }

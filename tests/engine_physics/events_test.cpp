@@ -288,39 +288,50 @@ TEST_F(PhysicsTest, RemovingAGroupOfTouchingBodiesTellsTheEndsAfterwards) {
 
 // Static sensors drifted by code a fraction of a pixel a frame (bobbing coins) with nothing near them, and
 // a body teleported so that it overlaps one sensor's place now, by a pixel, but not where that sensor
-// stood a few frames before: the contact begins in that very step.
+// stood a few frames before: the contact begins in that very step. Also while a body elsewhere is moved by
+// code every frame, which has every drifting sensor follow in place, and for longer than the broad phase's
+// margin, so that the drift must move the sensor's broad-phase box on the way.
 TEST_F(PhysicsTest, ABodyTeleportedOntoADriftingSensorMeetsItWhereItIsNow) {
-    physics::World w([] {
-        physics::WorldDef d = worldDef();
-        d.gravity = {0, 0};
-        return d;
-    }());
-    w.start();
-    physics::BodyDef still;
-    still.type = physics::BodyType::Static;
-    still.fixtures = {physics::FixtureDef::bounds().sensor()};
-    std::vector<std::shared_ptr<engine::Rect>> coins;
-    for (int i = 0; i < 3; ++i) {
-        coins.push_back(rect(100 + 200 * i, 0, 20, 20));
-        w.addBody(*coins.back(), still);
+    for (const int drift : {11, 60}) {
+        for (const bool moverEveryFrame : {false, true}) {
+            SCOPED_TRACE(std::to_string(drift) +
+                         " frames, a mover every frame: " + std::to_string(moverEveryFrame));
+            physics::World w([] {
+                physics::WorldDef d = worldDef();
+                d.gravity = {0, 0};
+                return d;
+            }());
+            w.start();
+            physics::BodyDef still;
+            still.type = physics::BodyType::Static;
+            still.fixtures = {physics::FixtureDef::bounds().sensor()};
+            std::vector<std::shared_ptr<engine::Rect>> coins;
+            for (int i = 0; i < 3; ++i) {
+                coins.push_back(rect(100 + 200 * i, 0, 20, 20));
+                w.addBody(*coins.back(), still);
+            }
+            const auto sensor = coins.back();
+            auto box = rect(-500, 0, 10, 10);
+            w.addBody(*box, dynamic());
+            auto mover = rect(-900, 0, 10, 10);
+            w.addBody(*mover, dynamic());
+            int began = 0;
+            w.addCollisionListener(*box, [&](const physics::CollisionEvent& e) {
+                if (e.phase == physics::CollisionPhase::Began && e.other == sensor.get()) ++began;
+                return true;
+            });
+            for (int i = 0; i < drift; ++i) {
+                for (auto& c : coins) c->x += 0.25;
+                if (moverEveryFrame) mover->y += 1;
+                frames(w, 1);
+            }
+            ASSERT_EQ(began, 0);
+            // its left edge a pixel inside the sensor's right edge, ahead of its drift
+            box->x = sensor->x + 10 + 5 - 1;
+            frames(w, 1);
+            EXPECT_EQ(began, 1);
+        }
     }
-    const auto sensor = coins.back();
-    auto box = rect(-500, 0, 10, 10);
-    w.addBody(*box, dynamic());
-    int began = 0;
-    w.addCollisionListener(*box, [&](const physics::CollisionEvent& e) {
-        if (e.phase == physics::CollisionPhase::Began && e.other == sensor.get()) ++began;
-        return true;
-    });
-    for (int i = 0; i < 11; ++i) {
-        for (auto& c : coins) c->x += 0.25;
-        frames(w, 1);
-    }
-    ASSERT_EQ(began, 0);
-    box->x =
-        sensor->x + 10 + 5 - 1;  // its left edge a pixel inside the sensor's right edge, ahead of its drift
-    frames(w, 1);
-    EXPECT_EQ(began, 1);
 }
 
 // How the rest of a world moves does not depend on whether a sensor far away drifts by a fraction of a

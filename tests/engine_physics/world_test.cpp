@@ -1,4 +1,9 @@
 // Bodies and display objects: gravity, body types, run-time settings, teleports, pause and removal.
+#include <box2d/b2_timer.h>
+
+#include <chrono>
+#include <thread>
+
 #include "engine/core/loop.hpp"
 #include "tests/engine_physics/physics_fixture.hpp"
 
@@ -334,4 +339,12 @@ TEST_F(PhysicsTest, LinksThatMeetNothingSwingExactlyAsLinksThatCouldAndPassThrou
     world.addBody(*box, dynamic(f));
     frames(60);
     EXPECT_GT(box->y, 150) << "it meets nothing";
+}
+
+// Box2D's own profiling timer, which its step calls some eighty times a frame, reads no clock in a program
+// that links the engine's world: its step costs no system time calls.
+TEST(PhysicsClock, BoxTwoDsStepTimerReadsNoClock) {
+    b2Timer timer;
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    EXPECT_EQ(timer.GetMilliseconds(), 0.0f);
 }
