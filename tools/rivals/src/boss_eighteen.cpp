@@ -36,8 +36,9 @@ constexpr double kCruise = 420, kReach = 110;
 // The arena deck (its top at -2820, 120 thick, x -1500..1500) with a margin.
 constexpr double kDeckLeft = -1560, kDeckRight = 1560, kDeckTop = -2880, kDeckBottom = -2640;
 // The arena room on the deck: its roof's underside (-3880; the roof is 100 thick), its walls' inner faces
-// (x -1440 and 1440), and the way in halfway up the left wall (y -3600..-3300).
-constexpr double kRoof = -3880, kRoomLeft = -1440, kRoomRight = 1440, kGapY = -3450;
+// (x -1440 and 1440), and the way in halfway up the left wall (y -3520..-3330: a car passes, the ball does
+// not).
+constexpr double kRoof = -3880, kRoomLeft = -1440, kRoomRight = 1440, kGapY = -3425, kGapHalf = 95;
 // The gold ball's rope anchor.
 constexpr Vec kAnchor{680, -3470};
 // Where the car waits for the boss's gravity spell: over the gravity switch, wheels down.
@@ -174,10 +175,12 @@ const Vec kCorners[] = {{-1760, -3020}, {-1760, -2500}, {1760, -3020},          
 void BossEighteen::flyInArena(Vec to, double speed) {
     // The decks, the arena room's roof and walls (and its door wherever it stands), widened by the car's
     // reach.
-    std::vector<Box> rock = {
-        {kDeckLeft, kDeckTop, kDeckRight, kDeckBottom}, {-3060, -2070, 2660, -1830},
-        {-1560, kRoof - 160, 1560, kRoof + 60},         {-1560, kGapY + 90, kRoomLeft + 60, kDeckTop},
-        {-1560, kRoof, kRoomLeft + 60, kGapY - 90},     {kRoomRight - 60, kRoof, 1560, -3260}};
+    std::vector<Box> rock = {{kDeckLeft, kDeckTop, kDeckRight, kDeckBottom},
+                             {-3060, -2070, 2660, -1830},
+                             {-1560, kRoof - 160, 1560, kRoof + 60},
+                             {-1560, kGapY + kGapHalf - 60, kRoomLeft + 60, kDeckTop},
+                             {-1560, kRoof, kRoomLeft + 60, kGapY - kGapHalf + 60},
+                             {kRoomRight - 60, kRoof, 1560, -3260}};
     // Before the win the finish is kept clear of: with both items taken it would end the first lap,
     // and the fight is started only in the first.
     if (!qv::globals().bossBattleWon) rock.push_back({-380, -4130, 380, -3970});
@@ -458,11 +461,10 @@ void BossEighteen::fightSecondForm() {
     }
     if (shows && pd_->now_ - arrivedAt_ < kSecondShotsFor) {
         // A loose ball is fetched through the fire when the way to it crosses the line of fire (a car
-        // going across it is missed) or the ball is drifting out of the arena; else the car goes round.
+        // going across it is missed) or it floats in the corner by the way in; else the car goes round.
         const Vec boss{b->pig->x, b->pig->y + 65};
         const Vec toBall = unit(ball - p_), toBoss = unit(boss - p_);
         const bool across = std::abs(toBall.x * toBoss.x + toBall.y * toBoss.y) < 0.5;
-        // Only the way in through the left wall lets a ball out of the room.
         const bool leaving = ball.x < kRoomLeft + 150 && std::abs(ball.y - kGapY) < 200;
         if (loose && (across || leaving)) return flyInArena(ball, kFetchSpeed);
         return orbitOut(boss);
