@@ -191,5 +191,41 @@ TEST_F(PitAndRope, ARopedCarStillGathersSpeed) {
         << "the ball came along";
 }
 
+// A hit throws the gold ball off the boss at up to 2000 px/s; the arena is a room (roof, walls, deck), so
+// thrown at the roof, a wall or along the deck from the boss's spots over the deck, the ball stays where
+// the car can fetch it (with an open top it flew to the cave's ceiling, 2000 px up, and past the deck's
+// ends onto the lower deck).
+TEST_F(PitAndRope, AStruckGoldBallStaysInTheArenaRoom) {
+    struct Throw {
+        engine::Vec2 from, velocity;
+    };
+    const Throw throws[] = {
+        {{-980, -3167}, {-114, -1557}},   // up from spot 4, as a hit threw it in a lost race
+        {{980, -3167}, {700, -1800}},     // up and right from spot 1
+        {{0, -3100}, {-2000, 60}},        // left along the deck from spot 5
+        {{-980, -3167}, {-1400, -1400}},  // into the top left corner, over the way in
+    };
+    auto& b = ropedFight(false);
+    for (const Throw& t : throws) {
+        SCOPED_TRACE(testing::Message() << "from (" << t.from.x << ", " << t.from.y << ") at ("
+                                        << t.velocity.x << ", " << t.velocity.y << ")");
+        auto* ball = world().bodyOf(*b.goldBall).get();
+        ASSERT_NE(ball, nullptr);
+        b.goldBall->x = t.from.x, b.goldBall->y = t.from.y;
+        h->frames(1);
+        ball->setLinearVelocity(t.velocity.x, t.velocity.y);
+        double top = 0, left = 0, right = 0;
+        for (int f = 0; f < 180; ++f) {
+            h->frames(1);
+            top = std::min(top, b.goldBall->y), left = std::min(left, b.goldBall->x);
+            right = std::max(right, b.goldBall->x);
+        }
+        EXPECT_GT(top, -3880) << "under the roof";
+        EXPECT_GT(left, -1440) << "inside the left wall";
+        EXPECT_LT(right, 1440) << "inside the right wall";
+        EXPECT_LT(b.goldBall->y, -2820) << "over the deck";
+    }
+}
+
 }  // namespace
 }  // namespace qv::racetest

@@ -2,13 +2,14 @@
 // flight cannot enter, so the driver keeps a way of its own, read off the level's shape: up between the
 // floor's skulls to the coin creatures (the car comes with no Rezur, and the fight's fireballs take it),
 // over the skulls and down beside the second loop to the chain wheel; up the right wall past the lower
-// deck, along under the ceiling through the gauntlets' switch and their opened cage; down into the arena
-// by its left sound sensor, clear of the finish. In the fight it sweeps across the boss's line of fire
-// while the boss shoots from a new spot, then rams the first form wheels first while it stands over the
-// arena deck; while the boss is under the deck it waits over the gravity switch, for the boss's spell
-// there turns normal gravity on, and the car, set down on the deck, drives onto the switch. The second
-// form is struck only by the gold ball: the car takes the ball on its rope and, from the boss's far side,
-// pulls it through the boss's box. Then up through the finish and round the laps left.
+// deck, along under the ceiling through the gauntlets' switch and their opened cage; over the arena
+// room's roof, clear of the finish on it, and in by the way through its left wall to its left sound
+// sensor. In the fight it sweeps across the boss's line of fire while the boss shoots from a new spot, then
+// rams the first form wheels first while it stands over the arena deck; while the boss is under the deck it
+// waits over the gravity switch, for the boss's spell there turns normal gravity on, and the car, set down on
+// the deck, drives onto the switch. The second form is struck only by the gold ball: the car takes the ball
+// on its rope and, from the boss's far side, pulls it through the boss's box. Then out of the room, down
+// onto the finish and round the laps left.
 #include "boss_eighteen.hpp"
 
 #include <algorithm>
@@ -34,6 +35,10 @@ namespace {
 constexpr double kCruise = 420, kReach = 110;
 // The arena deck (its top at -2820, 120 thick, x -1500..1500) with a margin.
 constexpr double kDeckLeft = -1560, kDeckRight = 1560, kDeckTop = -2880, kDeckBottom = -2640;
+// The arena room on the deck: its roof's underside (-3880; the roof is 100 thick), its walls' inner faces
+// (x -1440 and 1440), and the way in halfway up the left wall (y -3520..-3330: a car passes, the ball does
+// not).
+constexpr double kRoof = -3880, kRoomLeft = -1440, kRoomRight = 1440, kGapY = -3425, kGapHalf = 95;
 // The gold ball's rope anchor.
 constexpr Vec kAnchor{680, -3470};
 // Where the car waits for the boss's gravity spell: over the gravity switch, wheels down.
@@ -44,7 +49,7 @@ constexpr double kOnSwitch = 45;
 constexpr double kShotsFor = 2.5, kDodgeSpeed = 400;
 // The sweep across the line of fire over the deck runs between these heights; a boss closer than
 // kRamAtOnce when it lands is rammed at once.
-constexpr double kDodgeHigh = -3800, kDodgeLow = -2990, kRamAtOnce = 250, kDodgeRun = 900;
+constexpr double kDodgeHigh = kRoof + 140, kDodgeLow = -2990, kRamAtOnce = 250, kDodgeRun = 900;
 // The second form's shots, after it shows on a spot, come within kSecondShotsFor s; meanwhile the car
 // goes round it kOrbitOutRadius px out at kOrbitOutSpeed px/s.
 constexpr double kSecondShotsFor = 3.6, kOrbitOutRadius = 520, kOrbitOutSpeed = 430;
@@ -74,8 +79,9 @@ const std::vector<Vec> kToCoins = {{-300, -350}, {-420, -1300}, {-1500, -1500}};
 const std::vector<Vec> kToChainWheelFromFloor = {{650, -350},   {700, -1350}, {2300, -1470},
                                                  {2520, -1250}, {2520, -450}, {2440, -230}};
 // The same from the finish over the arena: down the right past the lower deck's end.
-const std::vector<Vec> kToChainWheelFromTop = {{900, -4150},  {1900, -3700}, {2800, -3000}, {2780, -2300},
-                                               {2750, -1450}, {2520, -1300}, {2520, -450},  {2440, -230}};
+const std::vector<Vec> kToChainWheelFromTop = {{900, -4150},  {1750, -4100}, {2000, -3700},
+                                               {2800, -3000}, {2780, -2300}, {2750, -1450},
+                                               {2520, -1300}, {2520, -450},  {2440, -230}};
 // From the chain wheel up the right wall to the ceiling, along under it through the gauntlets' switch.
 const std::vector<Vec> kToSwitch = {{2520, -450},  {2520, -1300}, {2750, -1450}, {2790, -2300}, {2830, -3600},
                                     {2800, -4850}, {2650, -5125}, {2400, -5128}, {2150, -5110}};
@@ -83,12 +89,15 @@ const std::vector<Vec> kToSwitch = {{2520, -450},  {2520, -1300}, {2750, -1450},
 // at -5200), to the cage and through it.
 const std::vector<Vec> kToGauntlets = {{1850, -4870}, {1400, -4860}, {1300, -5125}, {1050, -5125},
                                        {880, -5090},  {594, -5090},  {420, -5090}};
-// Down into the arena clear of the finish, to the left sound sensor: the fight starts with the boss on
-// its first spot at the arena's other end, farther than its fire carries.
-const std::vector<Vec> kToArena = {{400, -4700}, {400, -3900}, {-500, -3650}, {-1100, -3350}, {-1285, -3020}};
-// From the gauntlets to the finish, crossing it downwards; from the arena up through it.
-const std::vector<Vec> kFinishFromCage = {{350, -4700}, {0, -4300}, {0, -3950}};
-const std::vector<Vec> kFinishFromArena = {{-150, -3300}, {0, -3700}, {0, -4200}};
+// Over the roof clear of the finish, in through the left wall, down to the left sound sensor: the
+// fight starts with the boss on its first spot at the arena's other end, farther than its fire carries.
+const std::vector<Vec> kToArena = {
+    {400, -4700}, {-700, -4350}, {-1700, -4150}, {-1700, kGapY}, {kRoomLeft + 120, kGapY}, {-1285, -3020}};
+// From the gauntlets down onto the finish over the roof; from the arena out through the left wall and
+// over the roof (flown from its first waypoint).
+const std::vector<Vec> kFinishFromCage = {{350, -4700}, {0, -4300}, {0, -4050}};
+const std::vector<Vec> kFinishFromArena = {
+    {kRoomLeft + 120, kGapY}, {-1700, kGapY}, {-1700, -4250}, {-300, -4250}, {0, -4050}};
 
 }  // namespace
 
@@ -112,15 +121,17 @@ bool BossEighteen::flyLeg(Leg leg, const std::vector<Vec>& way, double reach) {
     if (leg_ != leg) {
         leg_ = leg;
         next_ = 0;
-        for (std::size_t i = 1; i < way.size(); ++i)
-            if (length(way[i] - p_) < length(way[next_] - p_)) next_ = i;
+        if (&way != &kFinishFromArena)
+            for (std::size_t i = 1; i < way.size(); ++i)
+                if (length(way[i] - p_) < length(way[next_] - p_)) next_ = i;
         if (pd_->trace_)
             std::fprintf(stderr, "  leg %d from waypoint %zu at %.2f s\n", static_cast<int>(leg), next_,
                          r_->roundedTime);
     }
     while (next_ + 1 < way.size() && length(way[next_] - p_) < reach) ++next_;
     const bool last = next_ + 1 == way.size();
-    if (leg == Leg::ToArena)
+    // Round the arena room by its way in when it lies between.
+    if (leg == Leg::ToArena || leg == Leg::ToFinish)
         flyInArena(way[next_], last ? 300 : kCruise);
     else
         fly(way[next_], last ? 300 : kCruise);
@@ -154,15 +165,22 @@ bool crosses(Vec a, Vec b, const Box& k) {
 }
 
 // The corners the way round the decks and the arena's door goes by.
-const Vec kCorners[] = {{-1760, -3020}, {-1760, -2500}, {1760, -3020}, {1760, -2500}, {-3250, -2200},
-                        {-3250, -1700}, {2850, -2200},  {2850, -1700}, {1450, -3560}, {-480, -4200},
-                        {480, -4200},   {-480, -3900},  {480, -3900}};
+const Vec kCorners[] = {{-1760, -3020}, {-1760, -2500}, {1760, -3020},           {1760, -2500},
+                        {-3250, -2200}, {-3250, -1700}, {2850, -2200},           {2850, -1700},
+                        {-480, -4200},  {480, -4200},   {-1620, -4100},          {1620, -4100},
+                        {1620, -3200},  {-1620, kGapY}, {kRoomLeft + 120, kGapY}};
 
 }  // namespace
 
 void BossEighteen::flyInArena(Vec to, double speed) {
-    // The decks (and the arena's door wherever it stands), widened by the car's reach.
-    std::vector<Box> rock = {{kDeckLeft, kDeckTop, kDeckRight, kDeckBottom}, {-3060, -2070, 2660, -1830}};
+    // The decks, the arena room's roof and walls (and its door wherever it stands), widened by the car's
+    // reach.
+    std::vector<Box> rock = {{kDeckLeft, kDeckTop, kDeckRight, kDeckBottom},
+                             {-3060, -2070, 2660, -1830},
+                             {-1560, kRoof - 160, 1560, kRoof + 60},
+                             {-1560, kGapY + kGapHalf - 60, kRoomLeft + 60, kDeckTop},
+                             {-1560, kRoof, kRoomLeft + 60, kGapY - kGapHalf + 60},
+                             {kRoomRight - 60, kRoof, 1560, -3260}};
     // Before the win the finish is kept clear of: with both items taken it would end the first lap,
     // and the fight is started only in the first.
     if (!qv::globals().bossBattleWon) rock.push_back({-380, -4130, 380, -3970});
@@ -308,8 +326,10 @@ bool BossEighteen::drive() {
     } else if (!r.bossFightStarted && r.lapCount == 1) {
         flyLeg(Leg::ToArena, kToArena, 60);
     } else {
-        flyLeg(Leg::ToFinish, p_.y > -3500 && std::abs(p_.x) < 1600 ? kFinishFromArena : kFinishFromCage,
-               kReach);
+        // The way is chosen as the leg starts: from the arena room, out through its wall first.
+        if (leg_ != Leg::ToFinish)
+            fromRoom_ = p_.y > kRoof && p_.y < kDeckTop + 60 && p_.x > kRoomLeft && p_.x < kRoomRight;
+        flyLeg(Leg::ToFinish, fromRoom_ ? kFinishFromArena : kFinishFromCage, kReach);
     }
     return true;
 }
@@ -414,7 +434,7 @@ void BossEighteen::fightSecondForm() {
     // Under the deck the boss is left alone, as in the first form; its spell drops the rope.
     // Spot 2 is fetched from only early and within the arena: the spell at spot 3 must find the car over the
     // deck (a car set down outside falls to the lower deck, far from the gravity switch).
-    const bool inArena = ball.x > -1450 && ball.x < 1450 && ball.y > -4300 && ball.y < kDeckTop;
+    const bool inArena = ball.x > kRoomLeft && ball.x < kRoomRight && ball.y > kRoof && ball.y < kDeckTop;
     if (b->bossSpot == 2 || b->bossSpot == 3)
         return loose && inArena && b->bossSpot == 2 && pd_->now_ - shownSince_ < kFetchUnderDeckFor
                    ? flyInArena(ball, kFetchSpeed)
@@ -441,11 +461,11 @@ void BossEighteen::fightSecondForm() {
     }
     if (shows && pd_->now_ - arrivedAt_ < kSecondShotsFor) {
         // A loose ball is fetched through the fire when the way to it crosses the line of fire (a car
-        // going across it is missed) or the ball is drifting out of the arena; else the car goes round.
+        // going across it is missed) or it floats in the corner by the way in; else the car goes round.
         const Vec boss{b->pig->x, b->pig->y + 65};
         const Vec toBall = unit(ball - p_), toBoss = unit(boss - p_);
         const bool across = std::abs(toBall.x * toBoss.x + toBall.y * toBoss.y) < 0.5;
-        const bool leaving = ball.x > 1250 || ball.x < -1350 || ball.y < -3700;
+        const bool leaving = ball.x < kRoomLeft + 150 && std::abs(ball.y - kGapY) < 200;
         if (loose && (across || leaving)) return flyInArena(ball, kFetchSpeed);
         return orbitOut(boss);
     }
@@ -458,7 +478,7 @@ void BossEighteen::dragAcross(Vec box, Vec ball) {
     // The rope pulls the ball straight at the car: from the far side of the boss, away from the ball, the
     // pull drags it through the boss's box. The car goes round the box to get there.
     Vec to = box + unit(box - ball) * kPullBeyond;
-    to = {std::clamp(to.x, -1350.0, 1150.0), std::clamp(to.y, -3850.0, kDeckTop - 60)};
+    to = {std::clamp(to.x, -1350.0, 1150.0), std::clamp(to.y, kRoof + 120, kDeckTop - 60)};
     avoidBoss_ = true, bossBox_ = box;
     flyInArena(to, kTowSpeed);
     avoidBoss_ = false;
@@ -472,7 +492,7 @@ void BossEighteen::orbitOut(Vec c) {
     // The room round the boss (as in circle): a wall ahead turns the car round the other way.
     const bool over = c.y < (kDeckTop + kDeckBottom) / 2;
     const Vec ahead = p_ + vel * 0.6;
-    const bool out = ahead.x < -1350 || ahead.x > 1150 || ahead.y < (over ? -3900 : kDeckBottom + 90) ||
+    const bool out = ahead.x < -1350 || ahead.x > 1150 || ahead.y < (over ? kRoof + 120 : kDeckBottom + 90) ||
                      ahead.y > (over ? kDeckTop - 90 : -2110);
     if (out && pd_->now_ - turnedAt_ > 1) turn_ = -turn_, turnedAt_ = pd_->now_;
     pd_->aimVelocity(*rec_, *r_, *d_, vel);

@@ -65,6 +65,7 @@ class BossEighteen {
     double arrivedAt_ = 1e9;   // when it showed there
     double turnedAt_ = -10;
     bool fromTop_ = false;
+    bool fromRoom_ = false;   // the finish is flown to from inside the arena room
     bool avoidBoss_ = false;  // the boss's box is rock to the way round (while dragging the ball)
     Vec bossBox_{0, 0};
     int lastLap_ = 0, lastHits_ = 0, seenHits_ = 0;
