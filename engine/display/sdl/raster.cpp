@@ -191,6 +191,15 @@ inline void blitBlend(std::uint8_t* to, const std::uint8_t* from, int n) {
 inline int stretchEnd(const std::uint16_t* row, int x, int end, std::uint16_t id, bool hidden) {
 #if defined(__SSE2__)
     const __m128i ids = _mm_set1_epi16(static_cast<short>(id));
+    // Sixteen at a time over the long stretches of a backdrop, one bit a pixel, set where hidden.
+    for (; x + 16 <= end; x += 16) {
+        const __m128i lo = _mm_cmpgt_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), ids);
+        const __m128i hi =
+            _mm_cmpgt_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x + 8)), ids);
+        int same = _mm_movemask_epi8(_mm_packs_epi16(lo, hi));
+        if (!hidden) same = ~same & 0xFFFF;
+        if (same != 0xFFFF) return x + __builtin_ctz(~same & 0xFFFF);
+    }
     for (; x + 8 <= end; x += 8) {
         const __m128i owners = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
         int same = _mm_movemask_epi8(_mm_cmpgt_epi16(owners, ids));  // two bits a pixel, set where hidden
