@@ -188,12 +188,15 @@ TEST(HeadlessDrawing, AFrameDrawnAtOnceMatchesItsBatchesDrawnOneByOne) {
 // in, it must give the bytes of a copy made when it is first drawn. A picture dropped while its copy is
 // still being made lets it go (the sanitizer build checks the memory).
 TEST(HeadlessDrawing, AScaledCopyMadeAheadDrawsTheSameBytes) {
-    const Layer big{"backdrop at six times its size", 0, 100, 80, 384, 288, 0, kWhite, kWhole, false};
-    Layer outside = big;
-    outside.cx = -big.w / 2 - 20;  // a screen or less to the left
-    Scene ahead, fresh;
-    for (int frame = 0; frame < 3; ++frame) ahead.frame({outside}, false);
-    EXPECT_EQ(differing(fresh.frame({big}, false), ahead.frame({big}, false)), 0);
-    Scene dropped;
-    dropped.frame({outside}, false);
+    for (const float degrees : {0.0f, 30.0f}) {  // blitted upright, sampled turned
+        const Layer big{
+            "backdrop at six times its size", 0, 100, 80, 384, 288, degrees, kWhite, kWhole, false};
+        Layer outside = big;
+        outside.cx = -260;  // a screen or less to the left
+        Scene ahead, fresh;
+        for (int frame = 0; frame < 3; ++frame) ahead.frame({outside}, false);
+        EXPECT_EQ(differing(fresh.frame({big}, false), ahead.frame({big}, false)), 0) << degrees;
+        Scene dropped;
+        dropped.frame({outside}, false);
+    }
 }

@@ -187,7 +187,8 @@ bool SdlRenderer::outsideOutput(const std::vector<Vertex>& v) const {
 void SdlRenderer::makeCopyAhead(const std::vector<Vertex>& v, const std::vector<int>& idx, SdlTexture& tex) {
     static const int kQuad[6] = {0, 1, 2, 0, 2, 3};
     if (v.size() != 4 || idx.size() != 6 || !std::equal(idx.begin(), idx.end(), kQuad)) return;
-    // The upright, untinted whole picture that blitQuad blits from its copy at the drawn size.
+    // An untinted whole picture, which blitQuad (upright) and rasterQuads (turned or mirrored) draw from
+    // its copy at the drawn size.
     for (const auto& p : v)
         if (!isWhiteOpaque(p.color)) return;
     if (!near(v[0].u, 0) || !near(v[0].v, 0) || !near(v[1].u, 1) || !near(v[1].v, 0) || !near(v[2].u, 1) ||
@@ -195,8 +196,9 @@ void SdlRenderer::makeCopyAhead(const std::vector<Vertex>& v, const std::vector<
         return;
     const float ex = v[1].x - v[0].x, ey = v[1].y - v[0].y;
     const float fx = v[3].x - v[0].x, fy = v[3].y - v[0].y;
-    if (!near(ey, 0) || !near(fx, 0) || !(ex > 0) || !(fy > 0)) return;
-    const int iw = static_cast<int>(std::lround(ex)), ih = static_cast<int>(std::lround(fy));
+    if (!isFlatQuad(v.data(), idx.data(), 0)) return;
+    const int iw = static_cast<int>(std::lround(std::sqrt(ex * ex + ey * ey)));
+    const int ih = static_cast<int>(std::lround(std::sqrt(fx * fx + fy * fy)));
     // Small copies cost little to make in the frame; only those of about a screen or more are worth it.
     const int w = surface_->w, h = surface_->h;
     if (static_cast<long>(iw) * ih < static_cast<long>(w) * h) return;
