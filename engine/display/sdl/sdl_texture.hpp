@@ -158,8 +158,12 @@ class SdlTexture : public Texture {
         if (sized_.size() + ahead_.size() >= kMaxSizes || ahead_.size() >= kMaxAhead) return;
         for (const auto& a : ahead_)
             if (a.w == w && a.h == h) return;
+        // The pixels are taken here: memory the allocator hands to another thread stays in that thread's
+        // arena after it is freed, and the process would grow with every copy made ahead.
+        SDL_Surface* into = newCopySurface(w, h);
+        if (!into) return;
         SDL_Surface* from = source_;
-        ahead_.push_back({w, h, std::async(std::launch::async, [from, w, h] { return scaled(from, w, h); })});
+        ahead_.push_back({w, h, std::async(std::launch::async, [from, into] { return scaled(from, into); })});
     }
     // Whether the copy at that size is there (or is the picture itself).
     bool hasSize(int w, int h) const {
@@ -218,7 +222,7 @@ class SdlTexture : public Texture {
             made = ahead->made.get();
             ahead_.erase(ahead);
         } else {
-            made = scaled(source_, w, h);
+            made = scaled(source_, newCopySurface(w, h));
         }
         if (!made.pixels) return nullptr;
         if (!slot) {
@@ -235,11 +239,12 @@ class SdlTexture : public Texture {
         SDL_Surface* pixels = nullptr;
         CopyRuns runs{};
     };
-    // The picture smoothly scaled to w x h and cut into runs; no pixels on failure. Reads only `from`, so
-    // it may run on another thread while the picture lives.
-    static Made scaled(SDL_Surface* from, int w, int h) {
+    // The picture smoothly scaled into `into` (from newCopySurface; its size is the copy's) and cut into
+    // runs; no pixels on failure. Reads only `from`, so it may run on another thread while the picture
+    // lives.
+    static Made scaled(SDL_Surface* from, SDL_Surface* into) {
         Made out;
-        out.pixels = newCopySurface(w, h);
+        out.pixels = into;
         if (!out.pixels || SDL_SoftStretchLinear(from, nullptr, out.pixels, nullptr) != 0) {
             freeCopySurface(out.pixels);
             return {};
