@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <future>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -163,7 +164,12 @@ class SdlTexture : public Texture {
         SDL_Surface* into = newCopySurface(w, h);
         if (!into) return;
         SDL_Surface* from = source_;
-        ahead_.push_back({w, h, std::async(std::launch::async, [from, into] { return scaled(from, into); })});
+        try {
+            ahead_.push_back(
+                {w, h, std::async(std::launch::async, [from, into] { return scaled(from, into); })});
+        } catch (const std::system_error&) {  // no thread to be had: the copy is made when first drawn
+            freeCopySurface(into);
+        }
     }
     // Whether the copy at that size is there (or is the picture itself).
     bool hasSize(int w, int h) const {
