@@ -81,12 +81,14 @@ const Layer kLayers[] = {
     {"sheet frame", 2, 100, 130, 40, 30, 0, {1, 1, 1, 0.8f}, {0.5, 0, 1, 0.5}, false},
     {"clipped solid picture", 0, 100, 80, 120, 100, 0, kWhite, kWhole, true},
     {"HUD bar with see-through edge", 1, 100, 12, 210, 24, 0, kWhite, kWhole, false},
+    {"fading picture ending 0.7 past a row", 2, 60, 120, 30, 21.4f, 0, {1, 1, 1, 0.7f}, kWhole, false},
 };
 
 struct Scene {
-    std::unique_ptr<SdlRenderer> renderer = SdlRenderer::headless(W, H);
+    std::unique_ptr<SdlRenderer> renderer;
     std::vector<TexturePtr> pictures;
-    Scene() {
+    // A wider output draws the same layers in lower bands (a band holds about 32 x 960 pixels).
+    explicit Scene(int width = W) : renderer(SdlRenderer::headless(width, H)) {
         pictures.push_back(renderer->cached("test:backdrop", [] { return patterned(64, 48, 1, false); }));
         pictures.push_back(renderer->cached("test:holes", [] { return patterned(48, 40, 2, true); }));
         pictures.push_back(renderer->cached("test:sprite", [] { return patterned(30, 22, 3, true); }));
@@ -128,10 +130,27 @@ TEST(HeadlessDrawing, TintedPicturesKeptAsTablesDrawTheSameBytes) {
         Scene scene;
         const std::vector<Layer> layers{kLayers[0], l};
         const PixelImage first = scene.frame(layers, true);
-        const PixelImage second = scene.frame(layers, true);
-        const PixelImage third = scene.frame(layers, true);
-        EXPECT_EQ(differing(first, second), 0) << l.name;
-        EXPECT_EQ(differing(first, third), 0) << l.name;
+        // The second frame makes the tint's table; the third lays it out at the quad's place, which the
+        // later ones draw from.
+        for (int frame = 2; frame <= 5; ++frame)
+            EXPECT_EQ(differing(first, scene.frame(layers, true)), 0) << l.name << ", frame " << frame;
+    }
+}
+
+// A tinted quad's laid-out table belongs to its place: once the quad moves by a fraction of a pixel, is
+// clipped, or takes another tint, it must draw as a quad never seen before, and where it was when it
+// comes back.
+TEST(HeadlessDrawing, ATintedQuadThatMovesDrawsWhereItIsNow) {
+    Layer at = kLayers[11];  // mirrored and faint
+    Layer moved = at, clipped = at, retinted = at;
+    moved.cx += 0.4f, moved.cy -= 3;
+    clipped.clipped = true;
+    retinted.tint.a = 0.15f;
+    Scene kept;
+    for (int frame = 0; frame < 4; ++frame) kept.frame({kLayers[0], at}, false);
+    for (const Layer& l : {moved, clipped, retinted, at}) {
+        Scene fresh;
+        EXPECT_EQ(differing(fresh.frame({kLayers[0], l}, false), kept.frame({kLayers[0], l}, false)), 0);
     }
 }
 
@@ -145,11 +164,39 @@ TEST(HeadlessDrawing, AFrameDrawnAtOnceMatchesItsBatchesDrawnOneByOne) {
         const PixelImage got = atOnce.frame(layers, false);
         EXPECT_EQ(differing(want, got), 0) << "frame " << frame;
     }
+    // Drawn in bands of 10 rows (an output of 3072 pixels a row), every batch crossing several band edges.
+    Scene banded(3072);
+    for (int frame = 0; frame < 4; ++frame) {
+        const PixelImage want = byBatch.frame(layers, true), got = banded.frame(layers, false);
+        PixelImage left = got;
+        left.width = W, left.rgba.clear();
+        for (int y = 0; y < H; ++y)
+            left.rgba.insert(left.rgba.end(), got.rgba.begin() + y * 3072 * 4,
+                             got.rgba.begin() + (y * 3072 + W) * 4);
+        EXPECT_EQ(differing(want, left), 0) << "in bands, frame " << frame;
+    }
     // Each layer left out in turn, so that every one is seen both hidden and showing.
     for (std::size_t skip = 0; skip < layers.size(); ++skip) {
         std::vector<Layer> some = layers;
         some.erase(some.begin() + static_cast<long>(skip));
         EXPECT_EQ(differing(byBatch.frame(some, true), atOnce.frame(some, false)), 0)
             << "without " << layers[skip].name;
+    }
+}
+
+// A large picture just outside the view has its scaled copy made on another thread; drawn once it scrolls
+// in, it must give the bytes of a copy made when it is first drawn. A picture dropped while its copy is
+// still being made lets it go (the sanitizer build checks the memory).
+TEST(HeadlessDrawing, AScaledCopyMadeAheadDrawsTheSameBytes) {
+    for (const float degrees : {0.0f, 30.0f}) {  // blitted upright, sampled turned
+        const Layer big{
+            "backdrop at six times its size", 0, 100, 80, 384, 288, degrees, kWhite, kWhole, false};
+        Layer outside = big;
+        outside.cx = -260;  // a screen or less to the left
+        Scene ahead, fresh;
+        for (int frame = 0; frame < 3; ++frame) ahead.frame({outside}, false);
+        EXPECT_EQ(differing(fresh.frame({big}, false), ahead.frame({big}, false)), 0) << degrees;
+        Scene dropped;
+        dropped.frame({outside}, false);
     }
 }

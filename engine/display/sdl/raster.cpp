@@ -191,6 +191,15 @@ inline void blitBlend(std::uint8_t* to, const std::uint8_t* from, int n) {
 inline int stretchEnd(const std::uint16_t* row, int x, int end, std::uint16_t id, bool hidden) {
 #if defined(__SSE2__)
     const __m128i ids = _mm_set1_epi16(static_cast<short>(id));
+    // Sixteen at a time over the long stretches of a backdrop, one bit a pixel, set where hidden.
+    for (; x + 16 <= end; x += 16) {
+        const __m128i lo = _mm_cmpgt_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), ids);
+        const __m128i hi =
+            _mm_cmpgt_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x + 8)), ids);
+        int same = _mm_movemask_epi8(_mm_packs_epi16(lo, hi));
+        if (!hidden) same = ~same & 0xFFFF;
+        if (same != 0xFFFF) return x + __builtin_ctz(~same & 0xFFFF);
+    }
     for (; x + 8 <= end; x += 8) {
         const __m128i owners = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
         int same = _mm_movemask_epi8(_mm_cmpgt_epi16(owners, ids));  // two bits a pixel, set where hidden
@@ -205,7 +214,7 @@ inline int stretchEnd(const std::uint16_t* row, int x, int end, std::uint16_t id
 // Calls f(from, to) for each stretch of [a, b) on row y that no later batch hides.
 template <class F>
 inline void eachShown(const Hidden& hidden, int y, int a, int b, F&& f) {
-    const std::uint16_t* row = hidden.owner + static_cast<std::size_t>(y) * hidden.width;
+    const std::uint16_t* row = hidden.owner + static_cast<std::size_t>(y - hidden.top) * hidden.width;
     for (int x = a; x < b;) {
         x = stretchEnd(row, x, b, hidden.id, true);
         if (x >= b) return;
@@ -455,13 +464,13 @@ void quadIn(SDL_Surface* dst, const SDL_Rect& clip, const Vertex* q, const SDL_S
     }
 }
 
-void coverRuns(std::uint16_t* owner, int width, const SDL_Rect& clip, const SDL_Surface* src,
+void coverRuns(std::uint16_t* owner, int width, int top, const SDL_Rect& clip, const SDL_Surface* src,
                const CopyRuns& runs, int dx, int dy, std::uint16_t id) {
     const int y0 = std::max(dy, clip.y), y1 = std::min(dy + src->h, clip.y + clip.h);
     const int left = std::max(dx, clip.x), right = std::min(dx + src->w, clip.x + clip.w);
     for (int y = y0; y < y1; ++y) {
         const int sy = y - dy;
-        std::uint16_t* row = owner + static_cast<std::size_t>(y) * width;
+        std::uint16_t* row = owner + static_cast<std::size_t>(y - top) * width;
         for (std::uint32_t r = runs.rowStart[sy]; r < runs.rowStart[sy + 1]; ++r) {
             const CopyRuns::Run& run = runs.runs[r];
             if (run.kind != CopyRuns::Solid) continue;
@@ -502,6 +511,40 @@ void blitRuns(SDL_Surface* dst, const SDL_Rect& clip, const SDL_Surface* src, co
                 eachShown(*hidden, y, a, b, copy);
             else
                 copy(a, b);
+        }
+    }
+}
+
+void overRuns(SDL_Surface* dst, const SDL_Rect& clip, const SDL_Surface* table, const CopyRuns& runs, int dx,
+              int dy, const Hidden* hidden) {
+    const int y0 = std::max(dy, clip.y), y1 = std::min(dy + table->h, clip.y + clip.h);
+    const int left = std::max(dx, clip.x), right = std::min(dx + table->w, clip.x + clip.w);
+    if (y0 >= y1 || left >= right) return;
+    auto* base = static_cast<std::uint8_t*>(dst->pixels);
+    for (int y = y0; y < y1; ++y) {
+        const int sy = y - dy;
+        const auto* in = reinterpret_cast<const std::uint32_t*>(
+            static_cast<const std::uint8_t*>(table->pixels) + static_cast<std::size_t>(sy) * table->pitch);
+        std::uint8_t* out = base + static_cast<std::size_t>(y) * dst->pitch;
+        for (std::uint32_t r = runs.rowStart[sy]; r < runs.rowStart[sy + 1]; ++r) {
+            const CopyRuns::Run& run = runs.runs[r];
+            const int a = std::max(dx + run.start, left), b = std::min(dx + run.start + run.length, right);
+            if (a >= b) {
+                if (dx + run.start >= right) break;
+                continue;
+            }
+            auto draw = [&](int a, int b) {
+                const std::uint32_t* from = in + (a - dx);
+                std::uint8_t* to = out + static_cast<std::size_t>(a) * 4;
+                if (run.kind == CopyRuns::Solid)
+                    std::memcpy(to, from, static_cast<std::size_t>(b - a) * 4);
+                else
+                    overSpan(to, from, b - a);
+            };
+            if (hidden)
+                eachShown(*hidden, y, a, b, draw);
+            else
+                draw(a, b);
         }
     }
 }

@@ -29,13 +29,14 @@ struct CopyRuns {
     static Kind kindOf(std::uint8_t a) { return a == 0 ? Clear : a == 255 ? Solid : Blend; }
 };
 
-// Which batch of a frame last writes each pixel whole (a solid run of an untinted copy), `width` a row:
-// while drawing batch `id`, a pixel whose owner is greater is left alone, as a later batch overwrites it
-// without reading it. Drawing with no Hidden draws every pixel.
+// Which batch of a frame last writes each pixel whole (a solid run of an untinted copy), `width` a row,
+// from row `top` on: while drawing batch `id`, a pixel whose owner is greater is left alone, as a later
+// batch overwrites it without reading it. Drawing with no Hidden draws every pixel.
 struct Hidden {
     const std::uint16_t* owner;
     int width;
     std::uint16_t id;
+    int top = 0;
 };
 
 bool near(float a, float b);
@@ -57,8 +58,14 @@ std::vector<std::uint32_t> overTexels(const SDL_Surface* src, std::uint32_t tint
 // formula of SDL's blitter for one RGBA32 surface over another: each term rounded down on its own.
 void blitRuns(SDL_Surface* dst, const SDL_Rect& clip, const SDL_Surface* src, const CopyRuns& runs, int dx,
               int dy, const Hidden* hidden = nullptr);
-// Marks the pixels that blitRuns with the same arguments writes whole (its solid runs) as owned by `id`.
-void coverRuns(std::uint16_t* owner, int width, const SDL_Rect& clip, const SDL_Surface* src,
+// A table of pre-multiplied texels (as overTexels makes them, one for each pixel it covers, `runs` its
+// rows' runs) over `dst` with its top left at (dx, dy): clear texels leave the pixel, solid ones replace
+// it, the rest blend as texel + pixel * (255 - texel alpha) / 255.
+void overRuns(SDL_Surface* dst, const SDL_Rect& clip, const SDL_Surface* table, const CopyRuns& runs, int dx,
+              int dy, const Hidden* hidden = nullptr);
+// Marks the pixels that blitRuns with the same arguments writes whole (its solid runs) as owned by `id`;
+// `owner` holds rows from `top` on, and `clip` keeps to them.
+void coverRuns(std::uint16_t* owner, int width, int top, const SDL_Rect& clip, const SDL_Surface* src,
                const CopyRuns& runs, int dx, int dy, std::uint16_t id);
 // A flat-coloured triangle of `rgba` blended by `mode` (SDL_BLENDMODE_NONE replaces).
 void rasterTriangle(SDL_BlendMode mode, SDL_Surface* dst, const SDL_Rect& clip, const Vertex& p0,

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "engine/core/log.hpp"
 #include "engine/display/sdl/raster.hpp"
@@ -18,11 +19,11 @@ using namespace raster;
 
 // A batch for the surface's own rasterisers, held with the texture it reads until it is drawn.
 struct SdlRenderer::HeldBatch {
-    enum class Kind : std::uint8_t { Copy, Quad, Triangle };
+    enum class Kind : std::uint8_t { Copy, Quad, Triangle, Table };
     Kind kind;
     SDL_BlendMode mode;
     SDL_Rect clip;
-    const SDL_Surface* pixels;  // a copy's or a quad's
+    const SDL_Surface* pixels;  // a copy's, a quad's or a table's (SdlTexture::Placed)
     const CopyRuns* runs;
     const std::uint32_t* over;
     int x, y;     // a copy's top left
@@ -34,9 +35,11 @@ struct SdlRenderer::HeldBatch {
 struct SdlRenderer::Held {
     // Owners are compared as signed 16-bit numbers; a longer frame is drawn in parts.
     static constexpr std::size_t kMaxBatches = 32000;
+    // A band of rows drawn at once holds about this many pixels (see drawHeld).
+    static constexpr int kBandPixels = 32 * 960;
     std::vector<HeldBatch> batches;
-    std::vector<std::uint16_t> owner;   // see raster::Hidden
-    int ownedTop = 0, ownedBottom = 0;  // the rows of `owner` written since it was last cleared
+    std::vector<std::pair<int, int>> rows;  // each batch's rows [top, bottom), within its clip
+    std::vector<std::uint16_t> owner;       // the band's, see raster::Hidden
 };
 
 std::unique_ptr<SdlRenderer> SdlRenderer::forWindow(SDL_Window* window) {
@@ -126,8 +129,13 @@ void SdlRenderer::clear(Color c) {
 void SdlRenderer::drawTriangles(const std::vector<Vertex>& vertices, const std::vector<int>& indices,
                                 Texture* texture, BlendMode blend) {
     if (vertices.empty() || indices.empty()) return;
-    // Wholly outside the output (or the clip): nothing to draw, and no scaled copy of its texture to make.
-    if (outsideOutput(vertices)) return;
+    // Wholly outside the output (or the clip): nothing to draw, and no scaled copy of its texture to make,
+    // though one that will soon come into view has its copy made ahead.
+    if (outsideOutput(vertices)) {
+        if (texture && surface_ && blend == BlendMode::Normal)
+            makeCopyAhead(vertices, indices, *static_cast<SdlTexture*>(texture));
+        return;
+    }
     if (texture && surface_ && rasterQuads(vertices, indices, *static_cast<SdlTexture*>(texture), blend))
         return;
     if (texture && blend == BlendMode::Normal &&
@@ -174,6 +182,32 @@ bool SdlRenderer::outsideOutput(const std::vector<Vertex>& v) const {
     // A pixel of margin: SDL rounds copy rectangles to whole pixels. A non-number corner compares false and
     // is left to the drawing paths, as before.
     return x1 < left - 1 || x0 > right + 1 || y1 < top - 1 || y0 > bottom + 1;
+}
+
+void SdlRenderer::makeCopyAhead(const std::vector<Vertex>& v, const std::vector<int>& idx, SdlTexture& tex) {
+    static const int kQuad[6] = {0, 1, 2, 0, 2, 3};
+    if (v.size() != 4 || idx.size() != 6 || !std::equal(idx.begin(), idx.end(), kQuad)) return;
+    // An untinted whole picture, which blitQuad (upright) and rasterQuads (turned or mirrored) draw from
+    // its copy at the drawn size.
+    for (const auto& p : v)
+        if (!isWhiteOpaque(p.color)) return;
+    if (!near(v[0].u, 0) || !near(v[0].v, 0) || !near(v[1].u, 1) || !near(v[1].v, 0) || !near(v[2].u, 1) ||
+        !near(v[2].v, 1) || !near(v[3].u, 0) || !near(v[3].v, 1))
+        return;
+    const float ex = v[1].x - v[0].x, ey = v[1].y - v[0].y;
+    const float fx = v[3].x - v[0].x, fy = v[3].y - v[0].y;
+    if (!isFlatQuad(v.data(), idx.data(), 0)) return;
+    const int iw = static_cast<int>(std::lround(std::sqrt(ex * ex + ey * ey)));
+    const int ih = static_cast<int>(std::lround(std::sqrt(fx * fx + fy * fy)));
+    // Small copies cost little to make in the frame; only those of about a screen or more are worth it.
+    const int w = surface_->w, h = surface_->h;
+    if (static_cast<long>(iw) * ih < static_cast<long>(w) * h) return;
+    // Within a screen of the output: a tile that scrolls in over the next frames.
+    float x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y;
+    for (const Vertex& p : v)
+        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    if (x1 < -w || x0 > 2.0f * w || y1 < -h || y0 > 2.0f * h) return;
+    tex.makeAhead(iw, ih);
 }
 
 bool SdlRenderer::blitQuad(const std::vector<Vertex>& v, const std::vector<int>& idx, SdlTexture& tex) {
@@ -353,7 +387,65 @@ bool SdlRenderer::rasterQuads(const std::vector<Vertex>& v, const std::vector<in
         b.pixels = src, b.runs = runs, b.over = overAllowed ? tex.overTexels(key, frame_, true) : nullptr;
         std::copy(&v[q * 4], &v[q * 4] + 4, b.v);
         b.texture = tex.shared_from_this();
+        if (n == 1 && b.over) placeTable(tex, b, key);
     }
+    return true;
+}
+
+namespace {
+
+// A table for SdlTexture::placed: the quad (corners `v`, from `pixels` cut into `runs`, by the tinted
+// texels `over`) drawn over clear pixels, where each pixel becomes the texel laid on it,
+// t + 0 * (255 - t.alpha) / 255, cut to the quad's bounds as quadIn finds them.
+const SdlTexture::Placed* makeTable(SdlTexture& tex, const SDL_Rect& clip, const Vertex* v,
+                                    const SDL_Surface* pixels, const CopyRuns* runs,
+                                    const std::uint32_t* over, const PlacedKey& key, std::uint64_t frame) {
+    float x0 = v[0].x, x1 = x0, y0 = v[0].y, y1 = y0;
+    for (int k = 0; k < 4; ++k) {
+        const Vertex& p = v[k];
+        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    }
+    if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1)) return nullptr;
+    const int left = std::max(clip.x, static_cast<int>(std::max(-1e9f, std::floor(x0))));
+    const int top = std::max(clip.y, static_cast<int>(std::max(-1e9f, std::floor(y0))));
+    const int right = std::min(clip.x + clip.w, static_cast<int>(std::min(1e9f, std::ceil(x1))));
+    const int bottom = std::min(clip.y + clip.h, static_cast<int>(std::min(1e9f, std::ceil(y1))));
+    if (left >= right || top >= bottom) return nullptr;
+    SDL_Surface* laid = SDL_CreateRGBSurfaceWithFormat(0, right, bottom, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* table =
+        SDL_CreateRGBSurfaceWithFormat(0, right - left, bottom - top, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!laid || !table) {
+        SDL_FreeSurface(laid);
+        SDL_FreeSurface(table);
+        return nullptr;
+    }
+    std::memset(laid->pixels, 0, static_cast<std::size_t>(laid->pitch) * laid->h);
+    rasterQuad(SDL_BLENDMODE_BLEND, laid, clip, v, pixels, runs, over);
+    for (int y = top; y < bottom; ++y)
+        std::memcpy(
+            static_cast<std::uint8_t*>(table->pixels) + static_cast<std::size_t>(y - top) * table->pitch,
+            static_cast<const std::uint8_t*>(laid->pixels) + static_cast<std::size_t>(y) * laid->pitch +
+                static_cast<std::size_t>(left) * 4,
+            static_cast<std::size_t>(right - left) * 4);
+    SDL_FreeSurface(laid);
+    return tex.keep(key, frame, table, left, top);
+}
+
+}  // namespace
+
+bool SdlRenderer::placeTable(SdlTexture& tex, HeldBatch& b, std::uint32_t tint) {
+    PlacedKey key;
+    for (int k = 0; k < 4; ++k) {
+        const float at[4] = {b.v[k].x, b.v[k].y, b.v[k].u, b.v[k].v};
+        std::memcpy(key.corners + 4 * k, at, sizeof at);
+    }
+    key.tint = tint, key.clip = b.clip;
+    bool makeNow = false;
+    const SdlTexture::Placed* p = tex.placed(key, frame_, makeNow);
+    if (!p && makeNow) p = makeTable(tex, b.clip, b.v, b.pixels, b.runs, b.over, key, frame_);
+    if (!p) return false;
+    b.kind = HeldBatch::Kind::Table, b.pixels = p->table, b.runs = &p->runs;
+    b.x = p->x, b.y = p->y;
     return true;
 }
 
@@ -363,47 +455,93 @@ SdlRenderer::HeldBatch& SdlRenderer::hold() {
     return held_->batches.emplace_back();
 }
 
+namespace {
+
+// The rows [top, bottom) of `clip` that the vertices' bounds reach; all of the clip for a corner that is
+// not a number, which the rasterisers then handle as before.
+std::pair<int, int> rowsOf(const Vertex* v, int n, const SDL_Rect& clip) {
+    float lo = v[0].y, hi = v[0].y;
+    for (int k = 1; k < n; ++k) lo = std::min(lo, v[k].y), hi = std::max(hi, v[k].y);
+    int top = clip.y, bottom = clip.y + clip.h;
+    if (std::isfinite(lo) && std::isfinite(hi)) {
+        top = std::max(top, static_cast<int>(std::max(-1e9f, std::floor(lo))));
+        bottom = std::min(bottom, static_cast<int>(std::min(1e9f, std::ceil(hi))));
+    }
+    return {top, bottom};
+}
+
+}  // namespace
+
 void SdlRenderer::drawHeld() {
     if (!held_ || held_->batches.empty()) return;
     Held& h = *held_;
     SDL_RenderFlush(renderer_);  // what SDL queued lands first
     // Only batches before the last copy can be hidden by one.
     std::size_t lastCopy = 0;
-    for (std::size_t i = 0; i < h.batches.size(); ++i)
-        if (h.batches[i].kind == HeldBatch::Kind::Copy) lastCopy = i + 1;
-    const int w = surface_->w, rows = surface_->h;
-    if (lastCopy > 1) {
-        const std::size_t size = static_cast<std::size_t>(w) * rows;
-        if (h.owner.size() != size) {
-            h.owner.assign(size, 0);
-        } else if (h.ownedTop < h.ownedBottom) {
-            std::fill(h.owner.begin() + static_cast<std::ptrdiff_t>(h.ownedTop) * w,
-                      h.owner.begin() + static_cast<std::ptrdiff_t>(h.ownedBottom) * w, 0);
-        }
-        h.ownedTop = rows, h.ownedBottom = 0;
-        for (std::size_t i = 1; i < lastCopy; ++i) {  // the first batch is hidden by nothing before it
-            const HeldBatch& b = h.batches[i];
-            if (b.kind != HeldBatch::Kind::Copy) continue;
-            coverRuns(h.owner.data(), w, b.clip, b.pixels, *b.runs, b.x, b.y,
-                      static_cast<std::uint16_t>(i + 1));
-            h.ownedTop = std::min(h.ownedTop, std::max(b.y, b.clip.y));
-            h.ownedBottom = std::max(h.ownedBottom, std::min(b.y + b.pixels->h, b.clip.y + b.clip.h));
-        }
-    }
+    h.rows.resize(h.batches.size());
     for (std::size_t i = 0; i < h.batches.size(); ++i) {
         const HeldBatch& b = h.batches[i];
-        const Hidden hidden{h.owner.data(), w, static_cast<std::uint16_t>(i + 1)};
-        const Hidden* hide = i + 1 < lastCopy ? &hidden : nullptr;
         switch (b.kind) {
             case HeldBatch::Kind::Copy:
-                blitRuns(surface_, b.clip, b.pixels, *b.runs, b.x, b.y, hide);
+                lastCopy = i + 1;
+                h.rows[i] = {std::max(b.y, b.clip.y), std::min(b.y + b.pixels->h, b.clip.y + b.clip.h)};
+                break;
+            case HeldBatch::Kind::Table:
+                h.rows[i] = {std::max(b.y, b.clip.y), std::min(b.y + b.pixels->h, b.clip.y + b.clip.h)};
                 break;
             case HeldBatch::Kind::Quad:
-                rasterQuad(b.mode, surface_, b.clip, b.v, b.pixels, b.runs, b.over, hide);
+                h.rows[i] = rowsOf(b.v, 4, b.clip);
                 break;
             case HeldBatch::Kind::Triangle:
-                rasterTriangle(b.mode, surface_, b.clip, b.v[0], b.v[1], b.v[2], b.rgba, hide);
+                h.rows[i] = rowsOf(b.v, 3, b.clip);
                 break;
+        }
+    }
+    // The frame is drawn a band of rows at a time, every batch clipped to the band: the band's pixels (and
+    // their owners) stay in the cache from the sky to the HUD instead of being fetched again for every
+    // layer. Each row is drawn by the same arithmetic whatever the clip's top and bottom, so the pixels are
+    // the same.
+    const int w = surface_->w, rows = surface_->h;
+    const int band = std::max(1, std::min(rows, Held::kBandPixels / std::max(1, w)));
+    if (lastCopy > 1) h.owner.resize(static_cast<std::size_t>(band) * w);
+    for (int top = 0; top < rows; top += band) {
+        const int bottom = std::min(rows, top + band);
+        const auto meets = [&](std::size_t i) { return h.rows[i].first < bottom && h.rows[i].second > top; };
+        const auto clipped = [&](const HeldBatch& b) {
+            SDL_Rect c = b.clip;
+            const int y0 = std::max(c.y, top), y1 = std::min(c.y + c.h, bottom);
+            c.y = y0, c.h = y1 - y0;
+            return c;
+        };
+        if (lastCopy > 1) {
+            std::fill(h.owner.begin(), h.owner.end(), 0);
+            for (std::size_t i = 1; i < lastCopy; ++i) {  // the first batch is hidden by nothing before it
+                const HeldBatch& b = h.batches[i];
+                if (b.kind != HeldBatch::Kind::Copy || !meets(i)) continue;
+                coverRuns(h.owner.data(), w, top, clipped(b), b.pixels, *b.runs, b.x, b.y,
+                          static_cast<std::uint16_t>(i + 1));
+            }
+        }
+        for (std::size_t i = 0; i < h.batches.size(); ++i) {
+            if (!meets(i)) continue;
+            const HeldBatch& b = h.batches[i];
+            const SDL_Rect clip = clipped(b);
+            const Hidden hidden{h.owner.data(), w, static_cast<std::uint16_t>(i + 1), top};
+            const Hidden* hide = i + 1 < lastCopy ? &hidden : nullptr;
+            switch (b.kind) {
+                case HeldBatch::Kind::Copy:
+                    blitRuns(surface_, clip, b.pixels, *b.runs, b.x, b.y, hide);
+                    break;
+                case HeldBatch::Kind::Quad:
+                    rasterQuad(b.mode, surface_, clip, b.v, b.pixels, b.runs, b.over, hide);
+                    break;
+                case HeldBatch::Kind::Triangle:
+                    rasterTriangle(b.mode, surface_, clip, b.v[0], b.v[1], b.v[2], b.rgba, hide);
+                    break;
+                case HeldBatch::Kind::Table:
+                    overRuns(surface_, clip, b.pixels, *b.runs, b.x, b.y, hide);
+                    break;
+            }
         }
     }
     h.batches.clear();

@@ -50,6 +50,10 @@ class SdlRenderer : public Renderer {
     bool outsideOutput(const std::vector<Vertex>& vertices) const;
     // Whether a scaled copy of that size may take an older size's place (one about a screen or less).
     bool mayReplace(int w, int h) const;
+    // Headless: starts the scaled copy that blitQuad will draw a large picture from, when the picture lies
+    // just outside the output (SdlTexture::makeAhead).
+    void makeCopyAhead(const std::vector<Vertex>& vertices, const std::vector<int>& indices,
+                       SdlTexture& texture);
     bool blitQuad(const std::vector<Vertex>& vertices, const std::vector<int>& indices, SdlTexture& texture);
     // Headless: textured quads drawn straight into the surface; false when the batch is not all such quads.
     bool rasterQuads(const std::vector<Vertex>& vertices, const std::vector<int>& indices,
@@ -62,6 +66,9 @@ class SdlRenderer : public Renderer {
     // The surface's own batches of a frame, held back until drawHeld so that each can leave alone the pixels
     // that a later solid copy overwrites.
     struct HeldBatch;
+    // Headless: turns a held tinted quad drawn in the same place as in an earlier frame into the drawing of
+    // its table (SdlTexture::placed), made when it is asked a second time; false while there is none.
+    bool placeTable(SdlTexture& texture, HeldBatch& batch, std::uint32_t tint);
     struct Held;
     std::unique_ptr<Held> held_;
     // A new held batch to fill in.
