@@ -106,7 +106,7 @@ struct RaceContext : RaceState {
     LevelPhysics levelPhysics;
     // The shared layout of the level: portals and gravity are read from it, never written (what the race
     // moves is its own); the load still sets level 1's laps, level 5's start and the bosses' light.
-    LevelLoad* levelLoad = nullptr;
+    const LevelLoad* levelLoad = nullptr;
     std::string gravityMode = "norm";  // "norm" or "zeroGravity"
     const CarRecord* carRecord = nullptr;
     const CarRecord* ghostCarRecord = nullptr;  // null when `ghostCarSelection` is unset
@@ -137,13 +137,6 @@ struct RaceContext : RaceState {
     ImagePtr ceilingBody, walls;
     std::vector<ImagePtr> lvlBlksTableGround, lvlBlksTableCeiling, lvlBlksTableBlue;
     ImagePtr lastBlockGround, lastBlockCeiling;  // null when none was built
-
-    // ---- finish, checkpoints, tutorial sensors (the coins and the letter tile: race/objects/coins.hpp)
-    ImagePtr finishImage, finishSensor;
-    std::vector<ObjPtr> checkPointSensors, tutorialSensors, arrowSigns;
-    ImagePtr finishLineRed, finishLineBlue, finishLineYellow, finishLineGreen;
-    ImagePtr redWheel, silverArrow, redFlagColl, greenFlagColl, blueFlagColl, yellowFlagColl;
-    ObjPtr blueFlagSensor, yellowFlagSensor;
 
     // ---- ghost car and holo rivals
     CarLooks ghostCar;
