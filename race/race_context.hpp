@@ -43,6 +43,8 @@ struct SensorState;
 struct PickupState;
 struct ZoneState;
 struct PauseMenuState;
+struct ObjectTags;
+std::shared_ptr<ObjectTags> makeObjectTags();
 using GroupPtr = std::shared_ptr<engine::Group>;
 using ObjPtr = std::shared_ptr<engine::DisplayObject>;
 using ImagePtr = std::shared_ptr<engine::Image>;
@@ -200,6 +202,8 @@ struct RaceContext : RaceState {
     std::shared_ptr<PickupState> pickups;       // pickups.cpp
     std::shared_ptr<ZoneState> zones;           // zone_rules.cpp
     std::shared_ptr<PauseMenuState> pauseMenu;  // pause_menu.cpp
+    // The collision tags of the race's objects (`objType`, `myName`): they go with the race.
+    std::shared_ptr<ObjectTags> tags = makeObjectTags();
 
     // The ghost car's and the rivals' parts under the names the rules use (rival k: holo[k - 1]).
     SpritePtr& ghostCarBody3() { return ghostCar.body3; }
@@ -234,6 +238,7 @@ RaceActivity currentActivity();
 
 // The collision tag of a race object ("ground", "coin", "finishBox", ...): the rules read it from the
 // other object of a collision. `myName` is a second tag some objects carry (a portal's list position).
+// Tags belong to the race now built (its context keeps them): outside a race nothing is tagged.
 void setObjType(engine::DisplayObject& object, const std::string& type);
 const std::string& objType(const engine::DisplayObject* object);
 void setMyName(engine::DisplayObject& object, const std::string& name);

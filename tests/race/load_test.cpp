@@ -177,6 +177,21 @@ TEST_F(RaceLoad, NoLevelObjectOutlivesItsRace) {
     ASSERT_TRUE(race().kind<race::Switches>()->lockBlock);
 }
 
+// A tag goes with its race, also on an object that was never in the display tree (so never removed): a
+// later race never reads an earlier race's tag, not even on an object at a reused address.
+TEST_F(RaceLoad, NoTagOutlivesItsRace) {
+    enter(2);
+    auto loose = engine::display::newRect(nullptr, 0, 0, 10, 10);
+    race::setObjType(*loose, "ground");
+    race::setMyName(*loose, "3");
+    EXPECT_EQ(race::objType(loose.get()), "ground");
+    engine::composer::gotoScene("menu");
+    h->frames(2);
+    enter(2);
+    EXPECT_EQ(race::objType(loose.get()), "");
+    EXPECT_EQ(race::myName(loose.get()), "");
+}
+
 TEST(RaceDefaults, NewCarsStartAtLevelOneOfTheirGrids) {
     struct Row {
         int car;
