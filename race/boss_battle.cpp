@@ -542,7 +542,8 @@ void installBossBattle() {
         c.playPigSound = nullptr;
         if (!c.bossMode) {
             if (isBossLevel(c.level))
-                c.hooks.levelObjects.push_back([](RaceContext& r) { buildCagedBoss(r); });
+                c.hooks.levelObjects.push_back(
+                    [](RaceContext& r) { buildObjectKinds(r, BuildStage::Enemies); });
             return;
         }
         auto b = std::make_shared<BossBattle>();
@@ -636,7 +637,7 @@ void installBossBattle() {
                     if (auto p = w.lock()) levelNineDefeat(*p);
                 };
             if (r.level == 18) buildLevelEighteen(r, *b);
-            buildEnemies(r, *b);
+            buildObjectKinds(r, BuildStage::Enemies);
         });
         // The body's contacts go ahead of the lap rules, whose listener ends the event's dispatch: added
         // at the carBuilt hook they would never be heard.

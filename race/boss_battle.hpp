@@ -1,5 +1,5 @@
 // The boss battles of levels 9 and 18: countdown, boss moves, fireballs, hits, defeat and lost battle,
-// and the arena's monsters (boss_enemies.cpp). Installed as the race extension "bossBattle".
+// and the arena's monsters (race/objects/boss_enemies.cpp). Installed as the race extension "bossBattle".
 #pragma once
 
 #include <functional>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/display/sprite/sprite.hpp"
+#include "race/objects/boss_enemies.hpp"
 #include "race/objects/object_parts.hpp"
 #include "race/race_context.hpp"
 
@@ -73,7 +74,6 @@ struct BossBattle {
     std::vector<ObjPtr> fireBalls;  // live ones, oldest first
     double lastFireDamage = -1e9;   // virtual ms of the last fireball that cost Rezur
     bool teleportBusy = false;
-    bool enemiesStarted = false;
     // Damping of the car parts before a skull or ghost hit: back wheel, front wheel, body (angular, linear).
     struct Damping {
         double angular = 0, linear = 0;
@@ -135,12 +135,7 @@ bool makeRope(BossBattle& b, const ObjPtr& ball, double jointDelayMs);
 void dropRope(BossBattle& b);
 void goldBallHit(BossBattle& b, engine::physics::Contact* contact);
 
-// The arena's monsters (boss_enemies.cpp).
-void buildEnemies(RaceContext& ctx, BossBattle& b);
-void buildCagedBoss(RaceContext& ctx);
-void enemyTouch(BossBattle& b, engine::DisplayObject& enemy, bool began);
-void teleportToStart(BossBattle& b);
-void startEnemies(BossBattle& b);
+// The arena's monsters are a level-object kind (race/objects/boss_enemies.hpp).
 
 // Registers the extension (once; every race then runs it).
 void installBossBattle();

@@ -93,8 +93,8 @@ void Drive::startCountdown() {
     c.timer(300, [d] {
         RaceContext& c = *d->ctx;
         Globals& g = globals();
-        if (isBossLevel(c.level) && (!g.bossLevel || g.developerRace)) c.levelLoad->stopLightType = "arrow";
-        const bool round = c.levelLoad->stopLightType == "round";
+        if (isBossLevel(c.level) && (!g.bossLevel || g.developerRace)) c.stopLightType = "arrow";
+        const bool round = c.stopLightType == "round";
         d->stopLightGroup = engine::display::newGroup(c.gameScene ? &c.gameScene->view() : nullptr);
         d->stopLightGroup->name = "stopLightGroup";
         d->slideY = 0;

@@ -9,6 +9,8 @@
 #include "engine/scene/scene_manager.hpp"
 #include "levels/level_facts.hpp"
 #include "race/driving.hpp"
+#include "race/objects/checkpoints.hpp"
+#include "race/objects/finish.hpp"
 #include "race/text_sensors.hpp"
 #include "race/world.hpp"
 
@@ -79,6 +81,16 @@ bool Drive::carBodyCollision(const engine::physics::CollisionEvent& e) {
         return true;
     }
     if (c.lapCount == 1) {
+        // Level 17's flags on its checkpoints and its finish overlays (none elsewhere, or when not built).
+        ImagePtr redFlag, greenFlag, blueFlag, yellowFlag, redLine, greenLine, blueLine, yellowLine;
+        if (c.level == 17) {
+            if (const auto* cp = c.kind<Checkpoints>())
+                redFlag = cp->redFlagColl, greenFlag = cp->greenFlagColl, blueFlag = cp->blueFlagColl,
+                yellowFlag = cp->yellowFlagColl;
+            if (const auto* f = c.kind<Finish>())
+                redLine = f->finishLineRed, greenLine = f->finishLineGreen, blueLine = f->finishLineBlue,
+                yellowLine = f->finishLineYellow;
+        }
         if (!began) {
             // Level 17: a flag taken flies into the heads-up display beside the speed readout.
             if (c.level != 17) return true;
@@ -90,11 +102,10 @@ bool Drive::carBodyCollision(const engine::physics::CollisionEvent& e) {
                 double offset;
             };
             const Row rows[] = {
-                {"checkPoint1Box", "", c.redFlagColl, c.finishLineRed, c.checkPoint1Count, 88},
-                {"checkPoint2Box", "", c.greenFlagColl, c.finishLineGreen, c.checkPoint2Count, 108},
-                {"checkPoint3Box", "blueFlag", c.blueFlagColl, c.finishLineBlue, c.checkPoint3Count, 128},
-                {"checkPoint4Box", "yellowFlag", c.yellowFlagColl, c.finishLineYellow, c.checkPoint4Count,
-                 148}};
+                {"checkPoint1Box", "", redFlag, redLine, c.checkPoint1Count, 88},
+                {"checkPoint2Box", "", greenFlag, greenLine, c.checkPoint2Count, 108},
+                {"checkPoint3Box", "blueFlag", blueFlag, blueLine, c.checkPoint3Count, 128},
+                {"checkPoint4Box", "yellowFlag", yellowFlag, yellowLine, c.checkPoint4Count, 148}};
             for (const Row& r : rows) {
                 if (type != r.a && type != r.b) continue;
                 if (!r.flag || r.count == 0) break;
@@ -114,10 +125,10 @@ bool Drive::carBodyCollision(const engine::physics::CollisionEvent& e) {
         if (type == "checkPoint1Box") {
             if (c.level == 17) {
                 // A flag that was never built leaves its checkpoint uncounted.
-                if (c.checkPoint1Count == 0 && c.redFlagColl) {
+                if (c.checkPoint1Count == 0 && redFlag) {
                     c.checkPoint1Count = 1;
                     c.sounds.itemCollectChannel = playOn(c.sounds.itemCollectSound, 23);
-                    rise(c, c.redFlagColl);
+                    rise(c, redFlag);
                 }
             } else {
                 c.checkPoint1Count = 1;
@@ -125,26 +136,26 @@ bool Drive::carBodyCollision(const engine::physics::CollisionEvent& e) {
             }
         } else if (type == "checkPoint2Box") {
             if (c.level == 17) {
-                if (c.checkPoint2Count == 0 && c.greenFlagColl) {
+                if (c.checkPoint2Count == 0 && greenFlag) {
                     c.checkPoint2Count = 1;
                     c.sounds.itemCollectChannel = playOn(c.sounds.itemCollectSound, 23);
-                    rise(c, c.greenFlagColl);
+                    rise(c, greenFlag);
                 }
             } else if (c.checkPoint1Count > 0) {
                 c.checkPoint2Count = 1;
                 if (isBossLevel(c.level)) c.silverArrowCollected = true;
             }
         } else if (c.level == 17 && (type == "checkPoint3Box" || type == "blueFlag")) {
-            if (c.checkPoint3Count == 0 && c.blueFlagColl) {
+            if (c.checkPoint3Count == 0 && blueFlag) {
                 c.checkPoint3Count = 1;
                 c.sounds.itemCollectChannel = playOn(c.sounds.itemCollectSound, 23);
-                rise(c, c.blueFlagColl);
+                rise(c, blueFlag);
             }
         } else if (c.level == 17 && (type == "checkPoint4Box" || type == "yellowFlag")) {
-            if (c.checkPoint4Count == 0 && c.yellowFlagColl) {
+            if (c.checkPoint4Count == 0 && yellowFlag) {
                 c.checkPoint4Count = 1;
                 c.sounds.itemCollectChannel = playOn(c.sounds.itemCollectSound, 23);
-                rise(c, c.yellowFlagColl);
+                rise(c, yellowFlag);
             }
         }
         return true;
@@ -160,7 +171,7 @@ void Drive::finishRule() {
     Globals& g = globals();
     RaceContext& c = *ctx;
     if (c.checkPoint1Count <= 0 || c.checkPoint2Count <= 0 || c.gameIsActive != RaceActivity::Running) return;
-    const int laps = c.levelLoad->numLaps;
+    const int laps = c.numLaps;
     auto setLap = [&](const std::string& text, double r, double gg, double b, double r2, double g2,
                       double b2) {
         if (c.finishLapText) c.finishLapText->setText(text), c.finishLapText->setFillColor(r, gg, b);

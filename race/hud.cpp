@@ -103,7 +103,7 @@ void buildHud(RaceContext& ctx) {
     ctx.timeText->y = topMid;
     ctx.timeText->setFillColor(0.7, 0.7, 0.7);
     ctx.timeText->name = "timeText";
-    ctx.lapText = hudText("Lap 1 of " + std::to_string(L.numLaps), 12, 0.895 * W, topMid);
+    ctx.lapText = hudText("Lap 1 of " + std::to_string(ctx.numLaps), 12, 0.895 * W, topMid);
     ctx.lapText->name = "lapText";
     ctx.lastLapText = hudText("Last Lap:  ", 9, 0.03 * W, bottomMid);
     ctx.lastLapText->anchorX = 0;
@@ -127,6 +127,22 @@ engine::Vec2 miniMapDot(const RaceContext& ctx, double X, double Y) {
     if (ctx.currentInvert)
         return {mx - w / 2 - m.xStart + X * m.xScale, my - h / 2 - m.yStart - Y * m.yScale};
     return {mx - w / 2 - m.xStart + X * m.xScale, my - h / 2 + m.yStart + Y * m.yScale};
+}
+
+}  // namespace qv::race
+
+namespace qv::race {
+
+void buildFinishLapText(RaceContext& ctx) {
+    engine::TextDef def;
+    def.text = "Lap 1 of " + std::to_string(ctx.numLaps);
+    def.font = shell::kDisplayFont;
+    def.fontSize = 10;
+    def.align = engine::TextAlign::Center;
+    ctx.finishLapText = engine::display::newText(ctx.levelObjectsFront.get(), def, ctx.finishLineSign->x,
+                                                 ctx.finishLineSign->y);
+    ctx.finishLapText->alpha = 0;
+    ctx.finishLapText->name = "finishLapText";
 }
 
 }  // namespace qv::race

@@ -5,15 +5,19 @@
 
 #include "race/dialogs.hpp"
 #include "race/flips.hpp"
+#include "race/objects/boss_enemies.hpp"
 #include "race/objects/boulders.hpp"
 #include "race/objects/bridges.hpp"
 #include "race/objects/cannons.hpp"
+#include "race/objects/checkpoints.hpp"
+#include "race/objects/finish.hpp"
 #include "race/objects/furniture.hpp"
 #include "race/objects/gates.hpp"
 #include "race/objects/level_object.hpp"
 #include "race/objects/object_parts.hpp"
 #include "race/objects/portals.hpp"
 #include "race/objects/switches.hpp"
+#include "race/objects/tutorial_sensors.hpp"
 #include "race/race_context.hpp"
 
 namespace qv::race {

@@ -114,7 +114,7 @@ bool moduleLoad(RaceContext& ctx, std::string* error) {
     }
     ctx.levelPhysics = shape->physicsData(1);
     ctx.levelLoad = layout.value;
-    LevelLoad& L = *ctx.levelLoad;
+    const LevelLoad& L = *ctx.levelLoad;
 
     // 4. reset
     resetRaceFields(ctx, g);
@@ -147,8 +147,10 @@ bool moduleLoad(RaceContext& ctx, std::string* error) {
     }
 
     // 8. the other patches
-    if (n == 5) L.startCoord = {-1200, -1600};
-    if (isBossLevel(n)) L.stopLightType = "round";
+    ctx.startCoordX = n == 5 ? -1200 : L.startCoord.x;
+    ctx.startCoordY = n == 5 ? -1600 : L.startCoord.y;
+    ctx.stopLightType = isBossLevel(n) ? "round" : L.stopLightType;
+    ctx.numLaps = L.numLaps;
     ctx.carScale = L.carScale == -1 ? -1 : 1;
 
     // 9. car records and the race's stat record
@@ -184,11 +186,11 @@ bool moduleLoad(RaceContext& ctx, std::string* error) {
         stats.CAR_WEIGHT = 0.296;
         stats.ACCEL_RATE = 1.06;
         ctx.nitroLeft = 0;
-        if (n == 1) L.numLaps = 1;
+        if (n == 1) ctx.numLaps = 1;
         g.gravityButtonHit = false;
     } else {
         g.gravityButtonHit = true;
-        if (n == 1) L.numLaps = 2;
+        if (n == 1) ctx.numLaps = 2;
     }
 
     // 12. handlers and sounds of an earlier race are gone with its context

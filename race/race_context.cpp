@@ -10,24 +10,37 @@
 
 namespace qv::race {
 
-namespace {
-
-struct Tags {
-    std::string objType, myName;
+struct ObjectTags {
+    struct Tags {
+        std::string objType, myName;
+    };
+    std::unordered_map<const engine::DisplayObject*, Tags> table;
 };
 
-std::unordered_map<const engine::DisplayObject*, Tags>& tagTable() {
-    static std::unordered_map<const engine::DisplayObject*, Tags> table;
-    return table;
+std::shared_ptr<ObjectTags> makeObjectTags() {
+    return std::make_shared<ObjectTags>();
 }
 
-Tags& tagsOf(engine::DisplayObject& object) {
-    auto& table = tagTable();
+namespace {
+
+// The tags of the race now built: they go with its context, so no object of a later race can meet an
+// earlier race's tag at a reused address.
+ObjectTags* raceTags() {
+    RaceContext* c = currentRace();
+    return c ? c->tags.get() : nullptr;
+}
+
+ObjectTags::Tags* tagsOf(engine::DisplayObject& object) {
+    RaceContext* c = currentRace();
+    if (!c || !c->tags) return nullptr;
+    auto& table = c->tags->table;
     auto it = table.find(&object);
-    if (it != table.end()) return it->second;
+    if (it != table.end()) return &it->second;
     // The entry goes with the object, so a later object at the same address starts untagged.
-    object.addRemoveListener([](engine::DisplayObject& o) { tagTable().erase(&o); });
-    return table[&object];
+    object.addRemoveListener([w = std::weak_ptr<ObjectTags>(c->tags)](engine::DisplayObject& o) {
+        if (auto t = w.lock()) t->table.erase(&o);
+    });
+    return &table[&object];
 }
 
 std::vector<std::pair<std::string, Hook>>& extensions() {
@@ -95,23 +108,25 @@ const std::vector<std::pair<std::string, Hook>>& raceExtensions() {
 }
 
 void setObjType(engine::DisplayObject& object, const std::string& type) {
-    tagsOf(object).objType = type;
+    if (auto* t = tagsOf(object)) t->objType = type;
 }
 
 const std::string& objType(const engine::DisplayObject* object) {
-    if (!object) return kNone;
-    auto it = tagTable().find(object);
-    return it == tagTable().end() ? kNone : it->second.objType;
+    const ObjectTags* tags = object ? raceTags() : nullptr;
+    if (!tags) return kNone;
+    auto it = tags->table.find(object);
+    return it == tags->table.end() ? kNone : it->second.objType;
 }
 
 void setMyName(engine::DisplayObject& object, const std::string& name) {
-    tagsOf(object).myName = name;
+    if (auto* t = tagsOf(object)) t->myName = name;
 }
 
 const std::string& myName(const engine::DisplayObject* object) {
-    if (!object) return kNone;
-    auto it = tagTable().find(object);
-    return it == tagTable().end() ? kNone : it->second.myName;
+    const ObjectTags* tags = object ? raceTags() : nullptr;
+    if (!tags) return kNone;
+    auto it = tags->table.find(object);
+    return it == tags->table.end() ? kNone : it->second.myName;
 }
 
 engine::physics::BodyPtr addStaticSensor(engine::DisplayObject& object, const std::string& type,

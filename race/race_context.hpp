@@ -43,6 +43,8 @@ struct SensorState;
 struct PickupState;
 struct ZoneState;
 struct PauseMenuState;
+struct ObjectTags;
+std::shared_ptr<ObjectTags> makeObjectTags();
 using GroupPtr = std::shared_ptr<engine::Group>;
 using ObjPtr = std::shared_ptr<engine::DisplayObject>;
 using ImagePtr = std::shared_ptr<engine::Image>;
@@ -106,7 +108,7 @@ struct RaceContext : RaceState {
     LevelPhysics levelPhysics;
     // The shared layout of the level: portals and gravity are read from it, never written (what the race
     // moves is its own); the load still sets level 1's laps, level 5's start and the bosses' light.
-    LevelLoad* levelLoad = nullptr;
+    const LevelLoad* levelLoad = nullptr;
     std::string gravityMode = "norm";  // "norm" or "zeroGravity"
     const CarRecord* carRecord = nullptr;
     const CarRecord* ghostCarRecord = nullptr;  // null when `ghostCarSelection` is unset
@@ -137,13 +139,6 @@ struct RaceContext : RaceState {
     ImagePtr ceilingBody, walls;
     std::vector<ImagePtr> lvlBlksTableGround, lvlBlksTableCeiling, lvlBlksTableBlue;
     ImagePtr lastBlockGround, lastBlockCeiling;  // null when none was built
-
-    // ---- finish, checkpoints, tutorial sensors (the coins and the letter tile: race/objects/coins.hpp)
-    ImagePtr finishImage, finishSensor;
-    std::vector<ObjPtr> checkPointSensors, tutorialSensors, arrowSigns;
-    ImagePtr finishLineRed, finishLineBlue, finishLineYellow, finishLineGreen;
-    ImagePtr redWheel, silverArrow, redFlagColl, greenFlagColl, blueFlagColl, yellowFlagColl;
-    ObjPtr blueFlagSensor, yellowFlagSensor;
 
     // ---- ghost car and holo rivals
     CarLooks ghostCar;
@@ -207,6 +202,8 @@ struct RaceContext : RaceState {
     std::shared_ptr<PickupState> pickups;       // pickups.cpp
     std::shared_ptr<ZoneState> zones;           // zone_rules.cpp
     std::shared_ptr<PauseMenuState> pauseMenu;  // pause_menu.cpp
+    // The collision tags of the race's objects (`objType`, `myName`): they go with the race.
+    std::shared_ptr<ObjectTags> tags = makeObjectTags();
 
     // The ghost car's and the rivals' parts under the names the rules use (rival k: holo[k - 1]).
     SpritePtr& ghostCarBody3() { return ghostCar.body3; }
@@ -241,6 +238,7 @@ RaceActivity currentActivity();
 
 // The collision tag of a race object ("ground", "coin", "finishBox", ...): the rules read it from the
 // other object of a collision. `myName` is a second tag some objects carry (a portal's list position).
+// Tags belong to the race now built (its context keeps them): outside a race nothing is tagged.
 void setObjType(engine::DisplayObject& object, const std::string& type);
 const std::string& objType(const engine::DisplayObject* object);
 void setMyName(engine::DisplayObject& object, const std::string& name);

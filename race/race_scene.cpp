@@ -68,7 +68,8 @@ class GameScene : public engine::Scene {
         buildHud(ctx);
         buildScenery(ctx);
         buildTerrain(ctx);
-        buildFinishAndCheckpoints(ctx);
+        buildObjectKinds(ctx, BuildStage::Course);  // finish, checkpoints, tutorial sensors
+        buildFinishLapText(ctx);
         ctx.run(ctx.hooks.levelObjects);  // coins .. furniture (the kinds), bosses, enemies, text sensors
         buildGhostCar(ctx);
         buildHoloRivals(ctx);
@@ -119,7 +120,7 @@ class GameScene : public engine::Scene {
              std::initializer_list<ObjPtr>{ctx.hudGroup, ctx.lapText, ctx.finishLapText, ctx.body3})
             if (o) o->removeSelf();
         // What the rule files keep in the shared table: the battle's enemies, the switch and portal sprites.
-        if (ctx.bossMode) ctx.enemyTable.clear();
+        if (auto* enemies = ctx.kind<BossEnemies>()) enemies->enemyTable.clear();
         if (auto sw = ctx.secretSwitch.lock()) sw->removeSelf();
         ctx.secretSwitch.reset();
         for (auto* list : {&ctx.portalsIn, &ctx.portalsOut})

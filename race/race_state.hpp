@@ -41,6 +41,12 @@ struct RaceState {
     std::optional<double> prevFrameTime;  // unset: the next counted frame adds nothing
     bool firstFrame = false;
     int lapCount = 1;
+    // The race's own course values, set by the load from the layout, which stays as read: the laps (level
+    // 1: one in the tutorial, else two), the terrain's start point (level 5's own) and the start light
+    // ("round" on the boss levels' battles, "arrow" on their other races).
+    int numLaps = 1;
+    double startCoordX = 0, startCoordY = 0;  // where the terrain is placed
+    std::string stopLightType;
     int checkPoint1Count = 0, checkPoint2Count = 0, checkPoint3Count = 0, checkPoint4Count = 0;
     TimerList gameTimers;
     TransitionList gameTransitions;
@@ -156,7 +162,6 @@ struct RaceState {
     bool bossTransforming = false;
     int pigHit = 0;
     bool enemyContact = true;
-    std::vector<EnemyBox> enemyTable;
     bool fireBallMade = false;
     TimerId fireBallTimer;
     bool goldBallMade = false, goldBallJoined = false, jointMade = false;

@@ -143,9 +143,10 @@ bool numberedSwitch(RaceContext& ctx, engine::DisplayObject* touched, int n) {
         ctx.tween(flag, tweenTo(1000, x, y));
         if (sensor) ctx.tween(sensor, tweenTo(1000, x, y));
     };
+    const Checkpoints* cp = ctx.kind<Checkpoints>();
     if (n == 1 && level == 17) {
         spend(ctx, touched, "secretSwitch5");
-        flagTo(ctx.blueFlagColl, ctx.blueFlagSensor, 1000, 596);
+        if (cp) flagTo(cp->blueFlagColl, cp->blueFlagSensor, 1000, 596);
     } else if (n == 1 && level == 18) {
         if (g.developerRace) return true;
         spend(ctx, ctx.secretSwitch.lock().get(), "secretSwitchOn");
@@ -159,7 +160,7 @@ bool numberedSwitch(RaceContext& ctx, engine::DisplayObject* touched, int n) {
         ctx.partBubbles = true;
     } else if (n == 2 && level == 17) {
         spend(ctx, touched, "secretSwitch5");
-        flagTo(ctx.yellowFlagColl, ctx.yellowFlagSensor, -1000, -796);
+        if (cp) flagTo(cp->yellowFlagColl, cp->yellowFlagSensor, -1000, -796);
     } else {
         return false;
     }
@@ -246,7 +247,7 @@ void bossItems(RaceContext& ctx, const std::string& type) {
             moveAway(ctx, namedObject(ctx, "doorLock1"), 9000, 9000);
         }
         ctx.sounds.itemCollectChannel = playOn(ctx.sounds.itemCollectSound, 23);
-        if (ctx.redWheel) ctx.redWheel->removeSelf();
+        if (auto* cp = ctx.kind<Checkpoints>(); cp && cp->redWheel) cp->redWheel->removeSelf();
         ctx.redWheelCollected = true;
         notice(nine ? "Red Wheel acquired... Defense Up" : "Chain Wheel acquired... The way forward is open");
         if (o.miniMapCompass2) o.miniMapCompass2->alpha = 0;
@@ -265,7 +266,7 @@ void bossItems(RaceContext& ctx, const std::string& type) {
     fade(ctx, ctx.silverArrow2, 1, 500);
     if (nine) moveAway(ctx, namedObject(ctx, "portalLock1"), -5970, -7000, {}, 0);
     playOn(ctx.sounds.silverArrowSound, 24);
-    if (ctx.silverArrow) ctx.silverArrow->removeSelf();
+    if (auto* cp = ctx.kind<Checkpoints>(); cp && cp->silverArrow) cp->silverArrow->removeSelf();
     ctx.silverArrowCollected = true;
     if (o.miniMapCompass3) o.miniMapCompass3->alpha = 0;
     notice(nine ? "Silver Gauntlets acquired... The way forward is open" : "Gold Gauntlets acquired");

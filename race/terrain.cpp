@@ -66,25 +66,25 @@ void buildTerrain(RaceContext& ctx) {
 
     // 1-2. ground and second ground, both at the start point; the ground carries the level's ground body
     tiles(*ctx.groundGroup, L.ground, level11);
-    ctx.groundGroup->x = L.startCoord.x;
-    ctx.groundGroup->y = L.startCoord.y;
+    ctx.groundGroup->x = ctx.startCoordX;
+    ctx.groundGroup->y = ctx.startCoordY;
     world.addBody(*ctx.groundGroup, phys::BodyType::Static, shapeFixtures(ctx, "levelGround"));
     setObjType(*ctx.groundGroup, "ground");
     tiles(*ctx.ground2Group, L.ground2, level11);
-    ctx.ground2Group->x = L.startCoord.x;
-    ctx.ground2Group->y = L.startCoord.y;
+    ctx.ground2Group->x = ctx.startCoordX;
+    ctx.ground2Group->y = ctx.startCoordY;
 
     // 3-4. ceiling and walls hang on blank pictures at the same point
     ctx.ceilingBody = engine::display::newImageRect(ctx.camera.get(), "levels/levelBlank.png", 25, 25);
-    ctx.ceilingBody->x = L.startCoord.x;
-    ctx.ceilingBody->y = L.startCoord.y;
+    ctx.ceilingBody->x = ctx.startCoordX;
+    ctx.ceilingBody->y = ctx.startCoordY;
     ctx.ceilingBody->alpha = 0.1;
     ctx.ceilingBody->name = "ceilingBody";
     world.addBody(*ctx.ceilingBody, phys::BodyType::Static, shapeFixtures(ctx, "levelCeiling"));
     setObjType(*ctx.ceilingBody, "ceiling");
     ctx.walls = engine::display::newImageRect(ctx.camera.get(), "levels/levelBlank.png", 25, 25);
-    ctx.walls->x = L.startCoord.x;
-    ctx.walls->y = L.startCoord.y;
+    ctx.walls->x = ctx.startCoordX;
+    ctx.walls->y = ctx.startCoordY;
     ctx.walls->alpha = 0;
     ctx.walls->name = "walls";
     world.addBody(*ctx.walls, phys::BodyType::Static, shapeFixtures(ctx, "levelWalls"));

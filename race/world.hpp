@@ -32,9 +32,9 @@ void buildTerrain(RaceContext& ctx);
 // The fixtures of a body of the level's shape module (a warning and none when it has no such body).
 std::vector<engine::physics::FixtureDef> shapeFixtures(const RaceContext& ctx, const std::string& name);
 
-// Finish line, checkpoints and tutorial sensors (sensors.cpp); the coins and the letter tile are a
-// level-object kind (race/objects/coins.hpp), built first of the level objects.
-void buildFinishAndCheckpoints(RaceContext& ctx);
+// The lap text on the finish sign (hud.cpp), made after the finish, checkpoints and tutorial sensors (the
+// level-object kinds of the `Course` stage, race/objects/).
+void buildFinishLapText(RaceContext& ctx);
 
 // Ghost car and holo rivals (rivals.cpp).
 void buildGhostCar(RaceContext& ctx);

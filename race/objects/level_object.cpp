@@ -2,15 +2,19 @@
 // the place its bodies must enter the world (docs/race.md, "Adding a level-object kind").
 #include "race/objects/level_object.hpp"
 
+#include "race/objects/boss_enemies.hpp"
 #include "race/objects/boulders.hpp"
 #include "race/objects/bridges.hpp"
 #include "race/objects/cannons.hpp"
+#include "race/objects/checkpoints.hpp"
 #include "race/objects/coins.hpp"
+#include "race/objects/finish.hpp"
 #include "race/objects/furniture.hpp"
 #include "race/objects/gates.hpp"
 #include "race/objects/portals.hpp"
 #include "race/objects/switches.hpp"
 #include "race/objects/text_sensors.hpp"
+#include "race/objects/tutorial_sensors.hpp"
 
 namespace qv::race {
 
@@ -25,6 +29,9 @@ ObjectMaker maker(const char* kind, BuildStage stage) {
 
 const std::vector<ObjectMaker>& objectMakers() {
     static const std::vector<ObjectMaker> table = {
+        maker<Finish>("finish", BuildStage::Course),
+        maker<Checkpoints>("checkPoint", BuildStage::Course),
+        maker<TutorialSensors>("tutorialSensor", BuildStage::Course),
         maker<Coins>("coin", BuildStage::LevelObjects),
         maker<Switches>("switch", BuildStage::LevelObjects),
         maker<Boulders>("boulder", BuildStage::LevelObjects),
@@ -32,6 +39,7 @@ const std::vector<ObjectMaker>& objectMakers() {
         maker<Portals>("portal", BuildStage::LevelObjects),
         maker<Bridges>("bridge", BuildStage::LevelObjects),
         maker<Furniture>("furniture", BuildStage::LevelObjects),
+        maker<BossEnemies>("enemy", BuildStage::Enemies),
         maker<TextSensors>("textSensor", BuildStage::Story),
         maker<Cannons>("canon", BuildStage::BeforeCar),
     };

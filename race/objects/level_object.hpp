@@ -1,5 +1,6 @@
-// A level-object kind: one class per kind of thing a level places (switches and lock blocks, gates,
-// portals, boulders, bridges and spin blocks, furniture, cannons). Each holds the layout records it is
+// A level-object kind: one class per kind of thing a level places (the finish, checkpoints and tutorial
+// sensors, coins, switches and lock blocks, gates, portals, boulders, bridges and spin blocks, furniture,
+// the boss levels' enemies, text sensors, cannons). Each holds the layout records it is
 // built from (read-only), the display objects and bodies it builds and its own state, and answers the
 // race's three questions: build, frame and contact. The race context keeps one of each in `objectKinds`,
 // made through `objectMakers()` and built in the table's order, which is also the order the bodies enter
@@ -29,10 +30,11 @@ class LevelObject {
     virtual bool contact(RaceContext&, ContactPart, const engine::physics::CollisionEvent&) { return false; }
 };
 
-// When a kind builds: with the level objects (after the terrain and checkpoints, before the bosses), with
-// the story after the bosses and their enemies (the "textSensors" extension's hook), or just before the
-// player's car (after the rivals).
-enum class BuildStage { LevelObjects, Story, BeforeCar };
+// When a kind builds: the course (finish, checkpoints, tutorial sensors: right after the terrain), with the
+// level objects (after the course, before the bosses), the boss levels' enemies (inside the boss build,
+// after the boss and its forms), with the story after the bosses and their enemies (the "textSensors"
+// extension's hook), or just before the player's car (after the rivals).
+enum class BuildStage { Course, LevelObjects, Enemies, Story, BeforeCar };
 
 struct ObjectMaker {
     std::string kind;  // the kind's name, as the layout's records know it ("switch", "portal", ...)

@@ -46,6 +46,13 @@ engine::TransitionHandle pauseTween(RaceContext& ctx, const ObjPtr& target, engi
     return ctx.tween(target, d);
 }
 
+ImagePtr picture(engine::Group& parent, const std::string& path, double w, double h, double x, double y) {
+    auto img = engine::display::newImageRect(&parent, path, w, h);
+    img->x = x;
+    img->y = y;
+    return img;
+}
+
 ObjPtr sensorRect(engine::Group& parent, double x, double y, double w, double h, const std::string& tag,
                   double rotation) {
     auto r = engine::display::newRect(&parent, x, y, w, h);

@@ -25,6 +25,8 @@ SpritePtr sheetSprite(engine::Group* parent, const std::string& image, double w,
 engine::TransitionHandle pauseTween(RaceContext& ctx, const ObjPtr& target, engine::TweenProps props,
                                     double ms,
                                     std::function<void(engine::DisplayObject&)> onComplete = nullptr);
+// A picture of the given size at (x, y).
+ImagePtr picture(engine::Group& parent, const std::string& path, double w, double h, double x, double y);
 // An invisible rectangle with a static sensor body and a tag.
 ObjPtr sensorRect(engine::Group& parent, double x, double y, double w, double h, const std::string& tag,
                   double rotation = 0);

@@ -40,7 +40,7 @@ TEST_F(BossBuildOrder, BossMonstersAndTextSensorsStandBeforeTheRivals) {
             seen->run = true;
             race::BossBattle* b = race::bossBattle();
             seen->pig = b && b->pig;
-            seen->enemies = !r.enemyTable.empty();
+            seen->enemies = !r.kind<race::BossEnemies>()->enemyTable.empty();
             const auto& sensors = r.levelLoad->textSensors;
             seen->textSensors = !sensors.empty() && r.levelObjectsBack->find(sensors.front().objType);
             seen->characters = r.levelObjectsFront->find("character") != nullptr;

@@ -156,7 +156,7 @@ TEST_F(BossEndTest, ADroppedCoinBobs) {
     auto& b = mirroredFight(9, RaceStyleKind::Normal);
     race().silverArrowCollected = true;
     race::ObjPtr monster;
-    for (const auto& e : race().enemyTable)
+    for (const auto& e : race().kind<race::BossEnemies>()->enemyTable)
         if (auto m = e.enemy.lock(); m && race::objType(m.get()) == "enemySkull") monster = m;
     ASSERT_TRUE(monster);
     const double x = monster->x, y = monster->y;
@@ -182,7 +182,7 @@ TEST_F(BossEndTest, WanderingMonstersKeepTheirBodiesOnTheirPictures) {
     race().startEnemies();
     auto& world = engine::physics::World::current();
     std::vector<std::pair<race::ObjPtr, engine::Vec2>> monsters;
-    for (const auto& e : race().enemyTable)
+    for (const auto& e : race().kind<race::BossEnemies>()->enemyTable)
         if (auto m = e.enemy.lock()) monsters.push_back({m, {m->x, m->y}});
     ASSERT_GT(monsters.size(), 30u);
     for (int frame = 0; frame < 180; ++frame) {

@@ -246,11 +246,11 @@ void ScriptedBattleTest::trace(race::BossBattle& b, Pilot& pilot, int f) {
 void ScriptedBattleTest::driveToTheFinish() {
     auto& r = race();
     for (int lap = 0; lap < 4 && race().gameIsActive != RaceActivity::Over; ++lap) {
-        for (const auto& cp : r.checkPointSensors) {
+        for (const auto& cp : r.kind<race::Checkpoints>()->checkPointSensors) {
             setDown({cp->x, cp->y});
             h->frames(3);
         }
-        setDown({r.finishSensor->x, r.finishSensor->y});
+        setDown({r.kind<race::Finish>()->finishSensor->x, r.kind<race::Finish>()->finishSensor->y});
         h->frames(3);
         if (race().gameIsActive == RaceActivity::Over) return;
         setDown(arena(r.level));

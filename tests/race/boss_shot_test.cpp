@@ -109,7 +109,7 @@ class BattleShotTest : public RaceTest {
 
     void expectMonstersInTheirBoxes() {
         int n = 0;
-        for (const auto& e : race().enemyTable) {
+        for (const auto& e : race().kind<race::BossEnemies>()->enemyTable) {
             auto m = e.enemy.lock();
             if (!m || !m->parent()) continue;
             EXPECT_LE(std::abs(m->x - e.x), e.xMax + 1e-6);

@@ -230,7 +230,7 @@ TEST_F(BossBattleTest, TheCarBodyMeetsMonstersThroughRealContacts) {
         fight(9, 3, 1000);
         globals().collectTable.extremeLevel = 2;
         std::shared_ptr<engine::DisplayObject> m;
-        for (const auto& e : race().enemyTable)
+        for (const auto& e : race().kind<race::BossEnemies>()->enemyTable)
             if (auto o = e.enemy.lock(); o && race::objType(o.get()) == c.type) m = o;
         ASSERT_TRUE(m) << c.type;
         const int buzzes = engine::native::deviceState().vibrations;
@@ -257,7 +257,7 @@ TEST_F(BossBattleTest, TheCarBodyMeetsMonstersThroughRealContacts) {
 TEST_F(BossBattleTest, AMonsterTakingTheLastRezurFromTheBodySendsTheCarBack) {
     fight(9, 1, 16);
     std::shared_ptr<engine::DisplayObject> skull;
-    for (const auto& e : race().enemyTable)
+    for (const auto& e : race().kind<race::BossEnemies>()->enemyTable)
         if (auto o = e.enemy.lock(); o && race::objType(o.get()) == "enemySkull") skull = o;
     ASSERT_TRUE(skull);
     onTheBodyOnly(*skull, 20);
@@ -441,7 +441,7 @@ TEST_F(BossBattleTest, ARestartedLevelEighteenBattleLeavesOutTwoGroups) {
     const LevelLoad& L = *race().levelLoad;
     const int expected = groupMonsters(L.enemyLoad, 5) + groupMonsters(L.enemyLoad2, 4) +
                          groupMonsters(L.enemyLoad3) + groupMonsters(L.enemyCoins, 0, 2);
-    EXPECT_EQ(static_cast<int>(race().enemyTable.size()), expected);
+    EXPECT_EQ(static_cast<int>(race().kind<race::BossEnemies>()->enemyTable.size()), expected);
     EXPECT_FALSE(globals().bossBattleFirst);
     engine::composer::gotoScene("menu");
     h->frames(2);
@@ -449,7 +449,7 @@ TEST_F(BossBattleTest, ARestartedLevelEighteenBattleLeavesOutTwoGroups) {
     enter({.level = 18, .kind = RaceKind::Battle});
     const int fresh = groupMonsters(L.enemyLoad) + groupMonsters(L.enemyLoad2) + groupMonsters(L.enemyLoad3) +
                       groupMonsters(L.enemyCoins, 0, 1);
-    EXPECT_EQ(static_cast<int>(race().enemyTable.size()), fresh);
+    EXPECT_EQ(static_cast<int>(race().kind<race::BossEnemies>()->enemyTable.size()), fresh);
 }
 
 TEST_F(BossBattleTest, OutsideTheBattleTheBossSitsCaged) {
@@ -457,7 +457,7 @@ TEST_F(BossBattleTest, OutsideTheBattleTheBossSitsCaged) {
         enter({.level = level, .kind = RaceKind::Holo});
         EXPECT_FALSE(race::bossBattle());
         EXPECT_TRUE(engine::Stage::current().find("cagedBoss")) << level;
-        EXPECT_TRUE(race().enemyTable.empty());
+        EXPECT_TRUE(race().kind<race::BossEnemies>()->enemyTable.empty());
         EXPECT_FALSE(engine::Stage::current().find("pig"));
         engine::composer::gotoScene("menu");
         h->frames(2);
@@ -471,7 +471,7 @@ TEST_F(BossBattleTest, MonstersWanderInsideTheirBoxesOnceStarted) {
     race().startEnemies();
     h->advance(20000);
     int checked = 0;
-    for (const auto& e : race().enemyTable) {
+    for (const auto& e : race().kind<race::BossEnemies>()->enemyTable) {
         auto m = e.enemy.lock();
         if (!m || !m->parent()) continue;
         EXPECT_LE(std::abs(m->x - e.x), e.xMax + 1e-6);
@@ -740,7 +740,7 @@ TEST_F(BossBattleTest, ADoorBallFadesOnlyPast400Px) {
 TEST_F(BossBattleTest, ABatCarriesTheCarToTheFarSideOfItsBoxHoldingInPortalUntilTheRelease) {
     auto& b = fight(18, 1, 500);
     std::shared_ptr<engine::DisplayObject> bat;
-    for (const auto& e : race().enemyTable)
+    for (const auto& e : race().kind<race::BossEnemies>()->enemyTable)
         if (auto m = e.enemy.lock(); m && race::objType(m.get()) == "enemyBats") bat = m;
     ASSERT_TRUE(bat);
     const auto& home = (*race().levelLoad->enemyLoad3)[std::stoi(race::myName(bat.get())) - 1];

@@ -14,6 +14,7 @@
 #include "engine/time/transition.hpp"
 #include "race/driving.hpp"
 #include "race/objects/boulders.hpp"
+#include "race/objects/checkpoints.hpp"
 #include "tests/race/race_fixture.hpp"
 #include "tests/support/placeholder/placeholder_scenes.hpp"
 
@@ -341,7 +342,7 @@ TEST_F(DriveTest, Level17FlagsCountInAnyOrderAndOnlyWhenBuilt) {
     enter(17);
     toGo();
     auto& d = drive();
-    race().redFlagColl.reset();  // a flag object that is missing
+    race().kind<race::Checkpoints>()->redFlagColl.reset();  // a flag object that is missing
     race().checkPoint1Count = race().checkPoint2Count = race().checkPoint3Count = race().checkPoint4Count = 0;
     d.carBodyCollision(hit("checkPoint1Box"));
     EXPECT_EQ(race().checkPoint1Count, 0);

@@ -213,16 +213,18 @@ TEST_F(LevelRules, NumberedSwitches) {
     toGo();
     auto& o17 = *race().kind<race::Switches>();
     ASSERT_EQ(o17.secretSwitches.size(), 2u);
-    ASSERT_TRUE(race().blueFlagColl && race().blueFlagSensor && race().yellowFlagColl &&
-                race().yellowFlagSensor);
+    ASSERT_TRUE(race().kind<race::Checkpoints>()->blueFlagColl &&
+                race().kind<race::Checkpoints>()->blueFlagSensor &&
+                race().kind<race::Checkpoints>()->yellowFlagColl &&
+                race().kind<race::Checkpoints>()->yellowFlagSensor);
     body(o17.secretSwitches[0].get());
     wheel(false, o17.secretSwitches[1].get());
     h->advance(1100);
-    EXPECT_DOUBLE_EQ(race().blueFlagColl->x, 1000);
-    EXPECT_DOUBLE_EQ(race().blueFlagColl->y, 596);
-    EXPECT_DOUBLE_EQ(race().blueFlagSensor->x, 1000);
-    EXPECT_DOUBLE_EQ(race().yellowFlagColl->x, -1000);
-    EXPECT_DOUBLE_EQ(race().yellowFlagSensor->y, -796);
+    EXPECT_DOUBLE_EQ(race().kind<race::Checkpoints>()->blueFlagColl->x, 1000);
+    EXPECT_DOUBLE_EQ(race().kind<race::Checkpoints>()->blueFlagColl->y, 596);
+    EXPECT_DOUBLE_EQ(race().kind<race::Checkpoints>()->blueFlagSensor->x, 1000);
+    EXPECT_DOUBLE_EQ(race().kind<race::Checkpoints>()->yellowFlagColl->x, -1000);
+    EXPECT_DOUBLE_EQ(race().kind<race::Checkpoints>()->yellowFlagSensor->y, -796);
     EXPECT_EQ(race::objType(o17.secretSwitches[1].get()), "secretSwitch5");
 
     leave();

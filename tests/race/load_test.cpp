@@ -1,8 +1,10 @@
 // The race's module load: the Xtreme factor, gravity, laps, the tutorial's car and the reset.
+#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "engine/physics/world.hpp"
+#include "levels/level_library.hpp"
 #include "race/module_load.hpp"
 #include "race/objects/switches.hpp"
 #include "tests/race/race_fixture.hpp"
@@ -92,7 +94,7 @@ TEST_F(RaceLoad, TutorialRacesOneLapWithoutSurgesAndTheNextRaceTwo) {
     globals().car1Table.TOP_SPEED = 1500;
     globals().CAR_SELECTION = 1;
     enter({.level = 1, .kind = RaceKind::Tutorial});
-    EXPECT_EQ(race().levelLoad->numLaps, 1);
+    EXPECT_EQ(race().numLaps, 1);
     EXPECT_EQ(race().nitroText->text(), "= 0");
     EXPECT_EQ(race().lapText->text(), "Lap 1 of 1");
     EXPECT_DOUBLE_EQ(*race().playerCarTable.TOP_SPEED, 1930);
@@ -102,7 +104,7 @@ TEST_F(RaceLoad, TutorialRacesOneLapWithoutSurgesAndTheNextRaceTwo) {
     engine::composer::gotoScene("menu");
     h->frames(2);
     enter(1);
-    EXPECT_EQ(race().levelLoad->numLaps, 2);
+    EXPECT_EQ(race().numLaps, 2);
     EXPECT_EQ(race().lapText->text(), "Lap 1 of 2");
     EXPECT_TRUE(globals().gravityButtonHit);
 }
@@ -125,6 +127,41 @@ TEST_F(RaceLoad, RaceFieldsStartFreshAndMissingStatsTakeTheCarsDefaults) {
     EXPECT_EQ(globals().carColor, 1) << "a colour out of range takes entry 1";
 }
 
+// Each race keeps its own laps, terrain start and start light; the layout every race shares stays as the
+// file has it, so a tutorial's one lap or a battle's round light never reaches the next race's layout.
+TEST_F(RaceLoad, TheRaceKeepsItsOwnLapsStartAndLightAndLeavesTheLayoutAsRead) {
+    struct Case {
+        RaceSetup setup;
+        int laps;
+        const char* light;
+    } cases[] = {
+        {{.level = 1, .kind = RaceKind::Tutorial}, 1, "arrow"},
+        {{.level = 1}, 2, "arrow"},
+        {{.level = 5}, 3, "arrow"},
+        {{.level = 9, .kind = RaceKind::Battle}, 3, "round"},
+        {{.level = 18}, 3, "round"},
+    };
+    LevelLibrary fresh{std::filesystem::path(QUORVEX_RESOURCE_DIR) / "levels" / "data", {480, 320}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("level " + std::to_string(c.setup.level));
+        auto asRead = fresh.levelLoad(c.setup.level);
+        ASSERT_TRUE(asRead);
+        enter(c.setup);
+        EXPECT_EQ(race().numLaps, c.laps);
+        EXPECT_EQ(race().lapText->text(), "Lap 1 of " + std::to_string(c.laps));
+        EXPECT_EQ(race().stopLightType, c.light);
+        EXPECT_DOUBLE_EQ(race().groundGroup->x, race().startCoordX);
+        EXPECT_DOUBLE_EQ(race().groundGroup->y, race().startCoordY);
+        const LevelLoad& L = *race().levelLoad;
+        EXPECT_EQ(L.numLaps, asRead.value->numLaps);
+        EXPECT_EQ(L.stopLightType, asRead.value->stopLightType);
+        EXPECT_DOUBLE_EQ(L.startCoord.x, asRead.value->startCoord.x);
+        EXPECT_DOUBLE_EQ(L.startCoord.y, asRead.value->startCoord.y);
+        engine::composer::gotoScene("menu");
+        h->frames(2);
+    }
+}
+
 TEST_F(RaceLoad, NoLevelObjectOutlivesItsRace) {
     // Level 2 has switches, a lock block and a timed gate: the kinds hold their objects, the layout none.
     enter(2);
@@ -138,6 +175,21 @@ TEST_F(RaceLoad, NoLevelObjectOutlivesItsRace) {
     for (const auto& k : kinds) EXPECT_TRUE(k.expired()) << "a kind of the last race is still held";
     EXPECT_TRUE(block.expired()) << "the last race's lock block is still held";
     ASSERT_TRUE(race().kind<race::Switches>()->lockBlock);
+}
+
+// A tag goes with its race, also on an object that was never in the display tree (so never removed): a
+// later race never reads an earlier race's tag, not even on an object at a reused address.
+TEST_F(RaceLoad, NoTagOutlivesItsRace) {
+    enter(2);
+    auto loose = engine::display::newRect(nullptr, 0, 0, 10, 10);
+    race::setObjType(*loose, "ground");
+    race::setMyName(*loose, "3");
+    EXPECT_EQ(race::objType(loose.get()), "ground");
+    engine::composer::gotoScene("menu");
+    h->frames(2);
+    enter(2);
+    EXPECT_EQ(race::objType(loose.get()), "");
+    EXPECT_EQ(race::myName(loose.get()), "");
 }
 
 TEST(RaceDefaults, NewCarsStartAtLevelOneOfTheirGrids) {

@@ -5,6 +5,7 @@
 
 #include "engine/audio/audio.hpp"
 #include "engine/physics/world.hpp"
+#include "levels/level_library.hpp"
 #include "race/level_objects.hpp"
 #include "race/objects/cannons.hpp"
 #include "tests/race/race_fixture.hpp"
@@ -28,8 +29,10 @@ class RaceObjects : public RaceTest {
                    const std::function<void(LevelLoad&)>& edit = nullptr) {
         if (edit)
             race::addRaceExtension("layoutFixture", [this, edit](race::RaceContext& c) {
-                if (!saved_) saved_ = std::make_unique<LevelLoad>(*c.levelLoad), layout_ = c.levelLoad;
-                edit(*c.levelLoad);
+                // The race only reads its layout: the fixture edits the library's, and puts it back after.
+                LevelLoad* shared = LevelLibrary::shared({c.W, c.H}).levelLoad(c.level).value;
+                if (!saved_) saved_ = std::make_unique<LevelLoad>(*shared), layout_ = shared;
+                edit(*shared);
             });
         launch::applyRaceSetup(s, globals());
         if (tweak) tweak(globals());

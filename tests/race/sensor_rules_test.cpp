@@ -41,7 +41,7 @@ class SensorRules : public RaceTest {
         touch(other, Phase::Ended);
     }
     engine::DisplayObject* sensor(const std::string& type) {
-        for (const auto& s : race().tutorialSensors)
+        for (const auto& s : race().kind<race::TutorialSensors>()->tutorialSensors)
             if (race::objType(s.get()) == type) return s.get();
         return nullptr;
     }

@@ -26,7 +26,7 @@ class TutorialPath : public RaceTest {
         passTutorialIntro();
     }
     engine::DisplayObject* sensor(const std::string& type) {
-        for (const auto& s : race().tutorialSensors)
+        for (const auto& s : race().kind<race::TutorialSensors>()->tutorialSensors)
             if (race::objType(s.get()) == type) return s.get();
         return nullptr;
     }
@@ -174,7 +174,9 @@ TEST_F(TutorialPath, TheLastThreeBlocksStayOnceBothLessonsArePassed) {
 TEST_F(TutorialPath, WithItsBlocksStandingTheTutorialStillFinishes) {
     // Each lap's checkpoints and line, met where the race built them; no block stands on one.
     const std::vector<engine::DisplayObject*> marks = {
-        race().checkPointSensors[0].get(), race().checkPointSensors[1].get(), race().finishSensor.get()};
+        race().kind<race::Checkpoints>()->checkPointSensors[0].get(),
+        race().kind<race::Checkpoints>()->checkPointSensors[1].get(),
+        race().kind<race::Finish>()->finishSensor.get()};
     for (int lap = 0; lap < 2 && race().gameIsActive != qv::RaceActivity::Over; ++lap)
         for (const engine::DisplayObject* s : marks) {
             setCarAt(s->x, s->y);

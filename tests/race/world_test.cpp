@@ -1,7 +1,11 @@
 // The race world: view and zoom, HUD, terrain and blocks, finish and checkpoints, letter tile and coins.
 #include "engine/physics/world.hpp"
 
+#include "levels/level_library.hpp"
+#include "race/objects/checkpoints.hpp"
 #include "race/objects/coins.hpp"
+#include "race/objects/finish.hpp"
+#include "race/objects/tutorial_sensors.hpp"
 #include "race/world.hpp"
 #include "tests/race/race_fixture.hpp"
 
@@ -73,7 +77,7 @@ TEST_F(RaceWorld, HudTextsAndGridsOfSchemeThreeOnATallScreen) {
     EXPECT_NEAR(race().buttonGridZG->width(), 0.725 * W, 1e-9);
     EXPECT_EQ(race().timeText->text(), "Time: 0.00");
     EXPECT_EQ(race().rezurText->text(), "Rezur:  0");
-    EXPECT_EQ(race().lapText->text(), "Lap 1 of " + std::to_string(race().levelLoad->numLaps));
+    EXPECT_EQ(race().lapText->text(), "Lap 1 of " + std::to_string(race().numLaps));
     EXPECT_LT(race().hudGroup->alpha, 0.05) << "built invisible, show fades it in";
     h->advance(900);
     EXPECT_NEAR(race().hudGroup->alpha, 1, 1e-9);
@@ -150,28 +154,28 @@ TEST_F(RaceWorld, LevelEighteenBattleBuildsNoBlocksButItsSensors) {
     for (const auto& o : race().loopObjects->children())
         if (race::objType(o.get()).rfind("loopSensor", 0) == 0) ++sensors;
     EXPECT_EQ(sensors, race().levelLoad->levelBlockSensors.size());
-    EXPECT_EQ(race().finishSensor->x, 0);
-    EXPECT_EQ(race().finishSensor->y, -4050);
-    EXPECT_EQ(race().finishSensor->rotation, 90);
+    EXPECT_EQ(race().kind<race::Finish>()->finishSensor->x, 0);
+    EXPECT_EQ(race().kind<race::Finish>()->finishSensor->y, -4050);
+    EXPECT_EQ(race().kind<race::Finish>()->finishSensor->rotation, 90);
 }
 
 TEST_F(RaceWorld, LevelNineFinishHeightByMode) {
     enter(9);
     const double asRead = race().levelLoad->finishLine.height;
-    EXPECT_EQ(race().finishSensor->height(), 120);
-    EXPECT_DOUBLE_EQ(race().finishImage->alpha, 0.5);
+    EXPECT_EQ(race().kind<race::Finish>()->finishSensor->height(), 120);
+    EXPECT_DOUBLE_EQ(race().kind<race::Finish>()->finishImage->alpha, 0.5);
     engine::composer::gotoScene("menu");
     h->frames(2);
     enter({.level = 9, .kind = RaceKind::Battle});
-    EXPECT_EQ(race().finishSensor->height(), 50);
+    EXPECT_EQ(race().kind<race::Finish>()->finishSensor->height(), 50);
     EXPECT_EQ(race().levelLoad->finishLine.height, asRead) << "the shared layout is left as read";
-    EXPECT_EQ(race().finishSensor->x, -3785);
-    EXPECT_EQ(race().finishSensor->y, -2930);
-    EXPECT_EQ(race().finishImage->alpha, 0);
+    EXPECT_EQ(race().kind<race::Finish>()->finishSensor->x, -3785);
+    EXPECT_EQ(race().kind<race::Finish>()->finishSensor->y, -2930);
+    EXPECT_EQ(race().kind<race::Finish>()->finishImage->alpha, 0);
     // Checkpoints are made at their new size in the battle.
-    ASSERT_FALSE(race().checkPointSensors.empty());
-    EXPECT_EQ(race().checkPointSensors[0]->width(), 45);
-    EXPECT_TRUE(race().redWheel);
+    ASSERT_FALSE(race().kind<race::Checkpoints>()->checkPointSensors.empty());
+    EXPECT_EQ(race().kind<race::Checkpoints>()->checkPointSensors[0]->width(), 45);
+    EXPECT_TRUE(race().kind<race::Checkpoints>()->redWheel);
 }
 
 TEST_F(RaceWorld, LetterTileOnDrawNineteenNotTwenty) {
@@ -226,8 +230,8 @@ TEST_F(RaceWorld, LetterProgressIsClampedBeforeTheDraw) {
 }
 
 TEST_F(RaceWorld, ALevelWithoutTilePlacesPlacesNothing) {
-    enter(3);  // loads the shared layout
-    auto& layout = *race().levelLoad;
+    enter(3);  // loads the shared layout, which the race only reads: the fixture changes it in the library
+    auto& layout = *LevelLibrary::shared({race().W, race().H}).levelLoad(3).value;
     const auto saved = layout.collTable;
     engine::composer::gotoScene("menu");
     h->frames(2);
@@ -293,14 +297,15 @@ TEST_F(RaceWorld, CoinsBobbingTogetherMatchEachCoinsOwnTween) {
 
 TEST_F(RaceWorld, TutorialSensorsOnlyInTheTutorial) {
     enter(1);
-    EXPECT_TRUE(race().tutorialSensors.empty());
-    EXPECT_TRUE(race().arrowSigns.empty());
+    EXPECT_TRUE(race().kind<race::TutorialSensors>()->tutorialSensors.empty());
+    EXPECT_TRUE(race().kind<race::TutorialSensors>()->arrowSigns.empty());
     engine::composer::gotoScene("menu");
     h->frames(2);
     enter({.level = 1, .kind = RaceKind::Tutorial});
-    EXPECT_EQ(race().tutorialSensors.size(), 7u);
-    EXPECT_EQ(race::objType(race().tutorialSensors.front().get()), "tutSense1");
-    EXPECT_FALSE(race().arrowSigns.empty());
+    EXPECT_EQ(race().kind<race::TutorialSensors>()->tutorialSensors.size(), 7u);
+    EXPECT_EQ(race::objType(race().kind<race::TutorialSensors>()->tutorialSensors.front().get()),
+              "tutSense1");
+    EXPECT_FALSE(race().kind<race::TutorialSensors>()->arrowSigns.empty());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "engine/core/paths.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/zip.hpp"
+#include "race/objects/finish.hpp"
 #include "race/race_context.hpp"
 #include "tests/rivals/rival_fixture.hpp"
 #include "tests/support/log_capture.hpp"
@@ -130,7 +131,7 @@ TEST_F(RivalsInTheRace, AGrandPrixLegAndADeveloperRacePlayTheirGhostOverTheFinis
         const double T = closingTime(text);
         EXPECT_EQ(globals().bossTime, T);
         // Not there yet a second before its time; on the finish line once the clock reads it.
-        const auto& finish = *race().finishSensor;
+        const auto& finish = *race().kind<race::Finish>()->finishSensor;
         const auto onFinish = [&] {
             const auto& g = *race().ghostCarGroup;
             return std::abs(g.x - finish.x) <= finish.width() / 2 + 60 &&

@@ -10,6 +10,8 @@
 #include "course.hpp"
 #include "engine/physics/world.hpp"
 #include "race/driving.hpp"
+#include "race/objects/checkpoints.hpp"
+#include "race/objects/finish.hpp"
 #include "race/race_context.hpp"
 
 namespace rivals {
@@ -279,9 +281,11 @@ bool Autopilot::finishWait(ScriptRecorder& rec, qv::race::RaceContext& r) {
     // skill, so a wait there moves the time by about the wait, where a late start can change the whole race
     // (moving level parts, a ball pit, met at another moment).
     const qv::Globals& g = qv::globals();
-    if (choices_.finishDelay <= 0 || finishWaitPhase_ == 2 || !r.levelLoad || !r.finishSensor) return false;
+    if (choices_.finishDelay <= 0 || finishWaitPhase_ == 2 || !r.levelLoad) return false;
+    const auto* finish = r.kind<qv::race::Finish>();
+    if (!finish || !finish->finishSensor) return false;
     if (finishWaitPhase_ == 0) {
-        const Vec p{r.bodyGroup->x, r.bodyGroup->y}, f{r.finishSensor->x, r.finishSensor->y};
+        const Vec p{r.bodyGroup->x, r.bodyGroup->y}, f{finish->finishSensor->x, finish->finishSensor->y};
         // On the road (both wheels down, gravity on the side the course wants), not in a flip or a flight.
         // (A rotation race picks its side by the turning view, and bounces more: a wheel on the floor or the
         // ceiling will do. Its jump flags follow the gravity button, not the surface under the wheels, so on
@@ -291,8 +295,7 @@ bool Autopilot::finishWait(ScriptRecorder& rec, qv::race::RaceContext& r) {
             (g.rotationLevel ? (r.bwgroundTouch || r.fwgroundTouch || r.bwceilingTouch || r.fwceilingTouch)
                              : (r.backCanJump && r.frontCanJump && (r.gravityFlipped != 0) == wantFlipped_));
         // From the last checkpoint of the last lap on, far enough from the line to stand before it.
-        const int lastLap =
-            std::min(r.levelLoad->numLaps, 3);  // the race ends at lap 3 whatever the level says
+        const int lastLap = std::min(r.numLaps, 3);  // the race ends at lap 3 whatever the level says
         const bool past = r.checkPoint1Count > 0 && (choices_.finishWaitAfter < 2 || r.checkPoint2Count > 0);
         if (r.lapCount < lastLap || !past || r.inPortal || !onRoad || length(p - f) < kFinishWaitClear)
             return false;
@@ -629,12 +632,14 @@ bool Autopilot::rotationSide(qv::race::RaceContext& r, int frame) {
 void Autopilot::watchSensors(qv::race::RaceContext& r) {
     if (!sensorsRead_) {
         sensorsRead_ = true;
-        if (!r.levelLoad || !r.levelLoad->portalsIn.empty() || r.checkPointSensors.size() != 2 ||
-            !r.finishSensor)
+        const auto* checkpoints = r.kind<qv::race::Checkpoints>();
+        const auto* finish = r.kind<qv::race::Finish>();
+        if (!r.levelLoad || !r.levelLoad->portalsIn.empty() || !checkpoints ||
+            checkpoints->checkPointSensors.size() != 2 || !finish || !finish->finishSensor)
             return;
         std::vector<Vec> at;
-        for (const auto& c : r.checkPointSensors) at.push_back({c->x, c->y});
-        at.push_back({r.finishSensor->x, r.finishSensor->y});
+        for (const auto& c : checkpoints->checkPointSensors) at.push_back({c->x, c->y});
+        at.push_back({finish->finishSensor->x, finish->finishSensor->y});
         for (const Vec s : at) {
             std::size_t best = 0;
             for (std::size_t i = 0; i < course_.size(); ++i)

@@ -302,7 +302,7 @@ bool BossEighteen::drive() {
     // The coin creatures first: the car comes to the cave with no Rezur and a fireball takes 25.
     const qv::EnemyBox* coin = nullptr;
     if (r.lapCount == 1 && !r.bossFightStarted)
-        for (const auto& e : r.enemyTable)
+        for (const auto& e : r.kind<qv::race::BossEnemies>()->enemyTable)
             if (auto m = e.enemy.lock(); m && qv::race::objType(m.get()) == "enemyCoins" && m->parent())
                 if (!coin || length(Vec{m->x, m->y} - p_) <
                                  length(Vec{coin->enemy.lock()->x, coin->enemy.lock()->y} - p_))

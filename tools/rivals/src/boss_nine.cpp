@@ -6,6 +6,8 @@
 #include "app/state/globals.hpp"
 #include "player.hpp"
 #include "race/boss_battle.hpp"
+#include "race/objects/checkpoints.hpp"
+#include "race/objects/finish.hpp"
 #include "race/race_context.hpp"
 
 namespace rivals {
@@ -120,7 +122,7 @@ constexpr double kStuckSpeed = 30, kBackFor = 1;
 }  // namespace
 
 bool PlayerDriver::nineBeforeFight(ScriptRecorder& rec, qv::race::RaceContext& r, qv::race::Drive& d, Vec p) {
-    const auto to = nine_.beforeFight(r.enemyTable, p, now_);
+    const auto to = nine_.beforeFight(r.kind<qv::race::BossEnemies>()->enemyTable, p, now_);
     if (!to) return false;
     if (trace_ && now_ - lastTrace_ < 0.01) std::fprintf(stderr, "  to (%.0f, %.0f)\n", to->x, to->y);
     aimVelocity(rec, r, d, unit(*to - p) * kFlySpeed);
@@ -133,10 +135,13 @@ bool PlayerDriver::fightNine(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
     const Vec v{r.bodyPhys->linearVelocity().x, r.bodyPhys->linearVelocity().y};
     auto at = [](const auto& o) { return Vec{o->x, o->y}; };
     if (qv::globals().bossBattleWon) {
-        if (r.checkPointSensors.size() < 2 || !r.finishSensor) return false;
-        const Vec to =
-            nine_.afterWin(p, at(r.checkPointSensors[0]), at(r.checkPointSensors[1]), at(r.finishSensor),
-                           r.lapCount, r.checkPoint1Count > 0, r.checkPoint2Count > 0);
+        const auto* checkpoints = r.kind<qv::race::Checkpoints>();
+        const auto* finish = r.kind<qv::race::Finish>();
+        if (!checkpoints || checkpoints->checkPointSensors.size() < 2 || !finish || !finish->finishSensor)
+            return false;
+        const auto& marks = checkpoints->checkPointSensors;
+        const Vec to = nine_.afterWin(p, at(marks[0]), at(marks[1]), at(finish->finishSensor), r.lapCount,
+                                      r.checkPoint1Count > 0, r.checkPoint2Count > 0);
         if (length(v) > kStuckSpeed) directSlowSince_ = now_;
         if (now_ - directSlowSince_ > 1.0) courseUntil_ = now_ + kBackFor, directSlowSince_ = now_;
         aimVelocity(rec, r, d, (now_ < courseUntil_ ? unit(p - to) : unit(to - p)) * kRamCruise);

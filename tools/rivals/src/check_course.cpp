@@ -97,11 +97,13 @@ std::vector<Course> buildCourses(const std::vector<int>& levels) {
         engine::composer::gotoScene("game");
         h->frames(1);
         qv::race::RaceContext* r = qv::race::currentRace();
-        if (r && r->levelLoad && r->finishSensor) {
-            c.laps = r->levelLoad->numLaps;
+        const auto* finish = r ? r->kind<qv::race::Finish>() : nullptr;
+        const auto* checkpoints = r ? r->kind<qv::race::Checkpoints>() : nullptr;
+        if (r && r->levelLoad && finish && finish->finishSensor && checkpoints) {
+            c.laps = r->numLaps;
             c.zeroGravity = r->gravityMode == "zeroGravity";
-            c.finish = sensorOf(*r->finishSensor, "finishBox");
-            for (const auto& box : r->checkPointSensors)
+            c.finish = sensorOf(*finish->finishSensor, "finishBox");
+            for (const auto& box : checkpoints->checkPointSensors)
                 c.checkpoints.push_back(sensorOf(*box, qv::race::objType(box.get())));
             addRock(c, r->levelPhysics.get("levelGround"), {r->groundGroup->x, r->groundGroup->y});
             addRock(c, r->levelPhysics.get("levelCeiling"), {r->ceilingBody->x, r->ceilingBody->y});

@@ -90,9 +90,10 @@ bool PlayerDriver::fightBoss(ScriptRecorder& rec, qv::race::RaceContext& r, qv::
     // checkpoints), then to the arena's sound sensor, which starts the fight; after it out of the arena and
     // on to the finish, round again while laps are left.
     auto nextMark = [&]() -> Vec {
-        if (r.checkPoint1Count == 0 && !r.checkPointSensors.empty()) return at(r.checkPointSensors[0]);
-        if (r.checkPoint2Count == 0 && r.checkPointSensors.size() > 1) return at(r.checkPointSensors[1]);
-        return at(r.finishSensor);
+        const auto& marks = r.kind<qv::race::Checkpoints>()->checkPointSensors;
+        if (r.checkPoint1Count == 0 && !marks.empty()) return at(marks[0]);
+        if (r.checkPoint2Count == 0 && marks.size() > 1) return at(marks[1]);
+        return at(r.kind<qv::race::Finish>()->finishSensor);
     };
     // Up to the fight the course's way: the cave's checkpoints, then along the ceiling into the arena's
     // portal, whose cut-scene starts the fight.

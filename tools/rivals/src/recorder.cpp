@@ -194,7 +194,7 @@ Recording record(const RaceOrder& o, const std::filesystem::path& root) {
         return out;
     }
     out.startMode = race->gravityMode;
-    out.laps = race->levelLoad->numLaps;
+    out.laps = race->numLaps;
     // Each switch of gravity, put down to the gate nearest the car (the sensor it crossed stands on that
     // gate's edge).
     std::string mode = race->gravityMode;
@@ -217,7 +217,7 @@ Recording record(const RaceOrder& o, const std::filesystem::path& root) {
     PlayerDriver player(track, o.playerSeed);
     engine::testing::ScriptRecorder rec(*h);
     bool paused = false, restarted = false, gaveUp = false, stopped = false;
-    const int laps = race->levelLoad->numLaps;
+    const int laps = race->numLaps;
     const int limit = 60 * 15 + o.framesPerLap * laps;
     rec.run(limit, [&](int frame, engine::testing::ScriptRecorder& r) {
         if (o.meddle) o.meddle(frame, r);

@@ -1,5 +1,7 @@
 // The boss levels' monsters: the build, the wander, their contacts with the car, the teleport back to the
 // arena start, and the caged boss outside the battle.
+#include "race/objects/boss_enemies.hpp"
+
 #include <algorithm>
 
 #include "app/shell/shell_state.hpp"
@@ -7,6 +9,7 @@
 #include "engine/display/display.hpp"
 #include "engine/display/sprite/sprites.hpp"
 #include "engine/native/device.hpp"
+#include "levels/level_facts.hpp"
 #include "race/boss_battle.hpp"
 #include "race/objects/coins.hpp"
 #include "race/world.hpp"
@@ -286,8 +289,6 @@ void batCarry(BossBattle& b, engine::DisplayObject& bat) {
     (void)g;
 }
 
-}  // namespace
-
 void buildCagedBoss(RaceContext& ctx) {
     const bool nine = ctx.level == 9;
     const std::string dir = nine ? "levels/level9/" : "levels/level18/";
@@ -339,10 +340,10 @@ void buildCagedBoss(RaceContext& ctx) {
     }
 }
 
-void buildEnemies(RaceContext& ctx, BossBattle& b) {
+void buildEnemies(RaceContext& ctx, BossBattle& b, std::vector<EnemyBox>& enemyTable) {
     Globals& g = globals();
     const LevelLoad& L = *ctx.levelLoad;
-    ctx.enemyTable.clear();
+    enemyTable.clear();
     const bool restarted18 = ctx.level == 18 && g.justRestarted;
     if (restarted18) g.bossBattleFirst = false;
     auto build = [&](const std::optional<std::vector<EnemyGroup>>& list, int skipGroup, int onlyUpTo) {
@@ -351,7 +352,7 @@ void buildEnemies(RaceContext& ctx, BossBattle& b) {
             if (i == skipGroup || (onlyUpTo && i > onlyUpTo)) continue;
             const auto& gr = (*list)[i - 1];
             for (int k = 0; k < gr.amount; ++k)
-                ctx.enemyTable.push_back({makeMonster(ctx, gr, i), gr.x, gr.y, gr.xMax, gr.yMax});
+                enemyTable.push_back({makeMonster(ctx, gr, i), gr.x, gr.y, gr.xMax, gr.yMax});
         }
     };
     build(L.enemyLoad, restarted18 ? 5 : 0, 0);
@@ -382,16 +383,26 @@ void buildEnemies(RaceContext& ctx, BossBattle& b) {
     };
 }
 
+}  // namespace
+
+void BossEnemies::build(RaceContext& ctx) {
+    if (ctx.battle)
+        buildEnemies(ctx, *ctx.battle, enemyTable);
+    else if (isBossLevel(ctx.level))
+        buildCagedBoss(ctx);
+}
+
 void startEnemies(BossBattle& b) {
     RaceContext& ctx = *b.ctx;
-    if (b.enemiesStarted) return;
-    b.enemiesStarted = true;
+    auto* kind = ctx.kind<BossEnemies>();
+    if (!kind || kind->enemiesStarted) return;
+    kind->enemiesStarted = true;
     ctx.sounds.skullSound = engine::audio::loadSound("sounds/skullSound.ogg");
     ctx.sounds.ghostSound = engine::audio::loadSound("sounds/ghostSound.ogg");
     const float fx = volumeOf(globals().collectTable.FXVolume);
     engine::audio::setVolume(22, fx);
     engine::audio::setVolume(21, fx);
-    for (const auto& e : ctx.enemyTable)
+    for (const auto& e : kind->enemyTable)
         if (e.enemy.lock()) wander(ctx, e.enemy, e);
 }
 
