@@ -142,17 +142,10 @@ std::string raceMusicFile(const Globals& g, int level, const LevelLoad& layout) 
 
 namespace {
 
-// The effects every race loads: one handle per file is held for the process, so that a race's own load
-// shares the decoded samples instead of decoding the file again.
+// The effects every race loads stay decoded in the audio engine, so that a race's load shares the samples
+// instead of decoding the file again.
 engine::audio::SoundHandle loadEffect(const std::string& path) {
-    static std::map<std::string, engine::audio::SoundHandle> kept;
-    auto& k = kept[path];
-    // A new audio device (a new engine) forgets every sound: a kept handle then names nothing, or another
-    // file.
-    const std::string held = k ? engine::audio::soundInfo(k).path : std::string();
-    if (held.size() < path.size() || held.compare(held.size() - path.size(), path.size(), path) != 0)
-        k = engine::audio::loadSound(path);
-    return engine::audio::loadSound(path);
+    return engine::audio::loadKeptSound(path);
 }
 
 }  // namespace

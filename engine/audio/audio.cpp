@@ -70,6 +70,11 @@ SoundHandle loadSound(const std::string& path) {
     return m ? m->load(path, false) : SoundHandle{};
 }
 
+SoundHandle loadKeptSound(const std::string& path) {
+    Mixer* m = mixer();
+    return m ? m->loadKept(path) : SoundHandle{};
+}
+
 SoundHandle loadStream(const std::string& path) {
     Mixer* m = mixer();
     return m ? m->load(path, true) : SoundHandle{};

@@ -44,6 +44,9 @@ void setResourceRoot(const std::filesystem::path& root);  // empty = the engine'
 constexpr double kPlaceholderMs = 250.0;
 SoundHandle loadSound(const std::string& path);   // decoded whole, once per file while any handle holds it
 SoundHandle loadStream(const std::string& path);  // decoded while it plays; one channel at a time
+// As loadSound, and the engine holds the decoded sound until shutdown, so that a later scene's load of the
+// same file shares it (the effects every race loads) even after every handle to it is disposed.
+SoundHandle loadKeptSound(const std::string& path);
 // Stops the channels playing it (their completion says not completed) and frees it.
 void dispose(SoundHandle sound);
 double getDuration(SoundHandle sound);  // ms of one pass; 0 for no sound

@@ -31,6 +31,7 @@ Mixer::~Mixer() {
     for (auto& ch : channels_) ch->halt();
     pending_.clear();
     sounds_.clear();
+    kept_.clear();
     placeholder_.reset();
     channels_.clear();
     worker_.reset();
@@ -116,6 +117,13 @@ SoundHandle Mixer::load(const std::string& path, bool streamed) {
     }
     SoundHandle handle{++nextId_};
     sounds_[handle.id] = Entry{path, std::move(data), streamed};
+    return handle;
+}
+
+SoundHandle Mixer::loadKept(const std::string& path) {
+    SoundHandle handle = load(path, false);
+    auto& kept = kept_[path];
+    if (!kept || kept == placeholder_) kept = sounds_.at(handle.id).data;
     return handle;
 }
 

@@ -28,6 +28,7 @@ class Mixer {
     void setResourceRoot(std::filesystem::path root) { root_ = std::move(root); }
 
     SoundHandle load(const std::string& path, bool streamed);
+    SoundHandle loadKept(const std::string& path);  // a whole sound whose samples the mixer keeps alive
     void dispose(SoundHandle sound);
     SoundInfo soundInfo(SoundHandle sound) const;
     std::size_t loadedCount() const { return sounds_.size(); }
@@ -78,6 +79,7 @@ class Mixer {
     std::vector<std::unique_ptr<Channel>> channels_;
     std::unordered_map<std::uint32_t, Entry> sounds_;
     std::unordered_map<std::string, std::weak_ptr<SoundData>> decoded_;  // whole sounds by file, decoded once
+    std::unordered_map<std::string, std::shared_ptr<SoundData>> kept_;   // by path, until the mixer goes
     std::shared_ptr<SoundData> placeholder_;
     std::vector<std::pair<std::function<void(const CompletionEvent&)>, CompletionEvent>> pending_;
     std::filesystem::path root_;

@@ -239,3 +239,22 @@ TEST_F(AudioTest, AFileChangedBetweenLoadsPlaysAsItIsNow) {
     { std::ofstream(path, std::ios::trunc) << "no longer a sound"; }
     EXPECT_NEAR(durationOfNewLoad(), audio::kPlaceholderMs, 1.0);
 }
+
+TEST_F(AudioTest, AKeptSoundOutlivesItsHandlesUntilShutdown) {
+    const std::string path = tone("kept.ogg", 0.3);
+    const std::size_t before = audio::liveSoundData();
+    audio::dispose(audio::loadKeptSound(path));
+    EXPECT_EQ(audio::liveSoundData(), before + 1);  // no handle holds it; the engine does
+
+    auto again = audio::loadKeptSound(path);  // shares the kept samples
+    EXPECT_EQ(audio::liveSoundData(), before + 1);
+    EXPECT_NEAR(audio::getDuration(again), 300.0, 1.0);
+    audio::dispose(again);
+
+    audio::shutdown();
+    EXPECT_EQ(audio::liveSoundData(), 0u);
+    audio::init({audio::Mode::Headless, dir_});
+    auto afresh = audio::loadKeptSound(path);  // a new device decodes it again and plays it
+    EXPECT_NEAR(audio::getDuration(afresh), 300.0, 1.0);
+    EXPECT_EQ(audio::play(afresh, {.channel = 2}), 2);
+}
