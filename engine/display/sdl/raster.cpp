@@ -58,6 +58,15 @@ bool isWhiteOpaque(const Color& c) {
     return c.r >= 1 && c.g >= 1 && c.b >= 1 && c.a >= 1;
 }
 
+bool isWholeUntintedQuad(const std::vector<Vertex>& v, const std::vector<int>& idx) {
+    static const int kQuad[6] = {0, 1, 2, 0, 2, 3};
+    if (v.size() != 4 || idx.size() != 6 || !std::equal(idx.begin(), idx.end(), kQuad)) return false;
+    for (const auto& p : v)
+        if (!isWhiteOpaque(p.color)) return false;
+    return near(v[0].u, 0) && near(v[0].v, 0) && near(v[1].u, 1) && near(v[1].v, 0) && near(v[2].u, 1) &&
+           near(v[2].v, 1) && near(v[3].u, 0) && near(v[3].v, 1);
+}
+
 SDL_BlendMode toSdl(BlendMode mode) {
     switch (mode) {
         case BlendMode::Add:
@@ -480,17 +489,18 @@ void coverRuns(std::uint16_t* owner, int width, int top, const SDL_Rect& clip, c
     }
 }
 
-void blitRuns(SDL_Surface* dst, const SDL_Rect& clip, const SDL_Surface* src, const CopyRuns& runs, int dx,
-              int dy, const Hidden* hidden) {
-    const int y0 = std::max(dy, clip.y), y1 = std::min(dy + src->h, clip.y + clip.h);
-    const int left = std::max(dx, clip.x), right = std::min(dx + src->w, clip.x + clip.w);
+namespace {
+
+// Walks a copy's runs inside the clip row by row, handing each stretch [a, b) of output pixels that no
+// later copy hides to span(y, sy, run, a, b), sy being the copy's own row.
+template <class Span>
+void eachRunSpan(const SDL_Rect& clip, int w, int h, const CopyRuns& runs, int dx, int dy,
+                 const Hidden* hidden, Span&& span) {
+    const int y0 = std::max(dy, clip.y), y1 = std::min(dy + h, clip.y + clip.h);
+    const int left = std::max(dx, clip.x), right = std::min(dx + w, clip.x + clip.w);
     if (y0 >= y1 || left >= right) return;
-    auto* base = static_cast<std::uint8_t*>(dst->pixels);
-    const auto* texels = static_cast<const std::uint8_t*>(src->pixels);
     for (int y = y0; y < y1; ++y) {
         const int sy = y - dy;
-        const std::uint8_t* in = texels + static_cast<std::size_t>(sy) * src->pitch;
-        std::uint8_t* out = base + static_cast<std::size_t>(y) * dst->pitch;
         for (std::uint32_t r = runs.rowStart[sy]; r < runs.rowStart[sy + 1]; ++r) {
             const CopyRuns::Run& run = runs.runs[r];
             const int a = std::max(dx + run.start, left), b = std::min(dx + run.start + run.length, right);
@@ -498,55 +508,50 @@ void blitRuns(SDL_Surface* dst, const SDL_Rect& clip, const SDL_Surface* src, co
                 if (dx + run.start >= right) break;
                 continue;
             }
-            auto copy = [&](int a, int b) {
-                const std::uint8_t* from = in + static_cast<std::size_t>(a - dx) * 4;
-                std::uint8_t* to = out + static_cast<std::size_t>(a) * 4;
-                if (run.kind == CopyRuns::Solid) {
-                    std::memcpy(to, from, static_cast<std::size_t>(b - a) * 4);
-                    return;
-                }
-                blitBlend(to, from, b - a);
-            };
+            auto one = [&](int from, int to) { span(y, sy, run, from, to); };
             if (hidden)
-                eachShown(*hidden, y, a, b, copy);
+                eachShown(*hidden, y, a, b, one);
             else
-                copy(a, b);
+                one(a, b);
         }
     }
 }
 
+}  // namespace
+
+void blitRuns(SDL_Surface* dst, const SDL_Rect& clip, const SDL_Surface* src, const CopyRuns& runs, int dx,
+              int dy, const Hidden* hidden) {
+    auto* base = static_cast<std::uint8_t*>(dst->pixels);
+    const auto* texels = static_cast<const std::uint8_t*>(src->pixels);
+    eachRunSpan(clip, src->w, src->h, runs, dx, dy, hidden,
+                [&](int y, int sy, const CopyRuns::Run& run, int a, int b) {
+                    const std::uint8_t* from = texels + static_cast<std::size_t>(sy) * src->pitch +
+                                               static_cast<std::size_t>(a - dx) * 4;
+                    std::uint8_t* to =
+                        base + static_cast<std::size_t>(y) * dst->pitch + static_cast<std::size_t>(a) * 4;
+                    if (run.kind == CopyRuns::Solid)
+                        std::memcpy(to, from, static_cast<std::size_t>(b - a) * 4);
+                    else
+                        blitBlend(to, from, b - a);
+                });
+}
+
 void overRuns(SDL_Surface* dst, const SDL_Rect& clip, const SDL_Surface* table, const CopyRuns& runs, int dx,
               int dy, const Hidden* hidden) {
-    const int y0 = std::max(dy, clip.y), y1 = std::min(dy + table->h, clip.y + clip.h);
-    const int left = std::max(dx, clip.x), right = std::min(dx + table->w, clip.x + clip.w);
-    if (y0 >= y1 || left >= right) return;
     auto* base = static_cast<std::uint8_t*>(dst->pixels);
-    for (int y = y0; y < y1; ++y) {
-        const int sy = y - dy;
-        const auto* in = reinterpret_cast<const std::uint32_t*>(
-            static_cast<const std::uint8_t*>(table->pixels) + static_cast<std::size_t>(sy) * table->pitch);
-        std::uint8_t* out = base + static_cast<std::size_t>(y) * dst->pitch;
-        for (std::uint32_t r = runs.rowStart[sy]; r < runs.rowStart[sy + 1]; ++r) {
-            const CopyRuns::Run& run = runs.runs[r];
-            const int a = std::max(dx + run.start, left), b = std::min(dx + run.start + run.length, right);
-            if (a >= b) {
-                if (dx + run.start >= right) break;
-                continue;
-            }
-            auto draw = [&](int a, int b) {
-                const std::uint32_t* from = in + (a - dx);
-                std::uint8_t* to = out + static_cast<std::size_t>(a) * 4;
-                if (run.kind == CopyRuns::Solid)
-                    std::memcpy(to, from, static_cast<std::size_t>(b - a) * 4);
-                else
-                    overSpan(to, from, b - a);
-            };
-            if (hidden)
-                eachShown(*hidden, y, a, b, draw);
-            else
-                draw(a, b);
-        }
-    }
+    eachRunSpan(clip, table->w, table->h, runs, dx, dy, hidden,
+                [&](int y, int sy, const CopyRuns::Run& run, int a, int b) {
+                    const auto* from = reinterpret_cast<const std::uint32_t*>(
+                                           static_cast<const std::uint8_t*>(table->pixels) +
+                                           static_cast<std::size_t>(sy) * table->pitch) +
+                                       (a - dx);
+                    std::uint8_t* to =
+                        base + static_cast<std::size_t>(y) * dst->pitch + static_cast<std::size_t>(a) * 4;
+                    if (run.kind == CopyRuns::Solid)
+                        std::memcpy(to, from, static_cast<std::size_t>(b - a) * 4);
+                    else
+                        overSpan(to, from, b - a);
+                });
 }
 
 // A flat-coloured triangle straight into an RGBA32 surface: pixels whose centres fall inside, each once

@@ -41,6 +41,9 @@ struct Hidden {
 
 bool near(float a, float b);
 bool isWhiteOpaque(const Color& c);
+// The whole texture drawn untinted as one quad: triangles 0-1-2 and 0-2-3, texture corners top-left,
+// top-right, bottom-right, bottom-left.
+bool isWholeUntintedQuad(const std::vector<Vertex>& v, const std::vector<int>& idx);
 SDL_BlendMode toSdl(BlendMode mode);
 Uint8 byte(float v);
 

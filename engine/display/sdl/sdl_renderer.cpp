@@ -185,15 +185,9 @@ bool SdlRenderer::outsideOutput(const std::vector<Vertex>& v) const {
 }
 
 void SdlRenderer::makeCopyAhead(const std::vector<Vertex>& v, const std::vector<int>& idx, SdlTexture& tex) {
-    static const int kQuad[6] = {0, 1, 2, 0, 2, 3};
-    if (v.size() != 4 || idx.size() != 6 || !std::equal(idx.begin(), idx.end(), kQuad)) return;
     // An untinted whole picture, which blitQuad (upright) and rasterQuads (turned or mirrored) draw from
     // its copy at the drawn size.
-    for (const auto& p : v)
-        if (!isWhiteOpaque(p.color)) return;
-    if (!near(v[0].u, 0) || !near(v[0].v, 0) || !near(v[1].u, 1) || !near(v[1].v, 0) || !near(v[2].u, 1) ||
-        !near(v[2].v, 1) || !near(v[3].u, 0) || !near(v[3].v, 1))
-        return;
+    if (!isWholeUntintedQuad(v, idx)) return;
     const float ex = v[1].x - v[0].x, ey = v[1].y - v[0].y;
     const float fx = v[3].x - v[0].x, fy = v[3].y - v[0].y;
     if (!isFlatQuad(v.data(), idx.data(), 0)) return;
@@ -211,14 +205,7 @@ void SdlRenderer::makeCopyAhead(const std::vector<Vertex>& v, const std::vector<
 }
 
 bool SdlRenderer::blitQuad(const std::vector<Vertex>& v, const std::vector<int>& idx, SdlTexture& tex) {
-    static const int kQuad[6] = {0, 1, 2, 0, 2, 3};
-    if (v.size() != 4 || idx.size() != 6 || !std::equal(idx.begin(), idx.end(), kQuad)) return false;
-    // The whole texture, untinted, corners in the order top-left, top-right, bottom-right, bottom-left.
-    if (!near(v[0].u, 0) || !near(v[0].v, 0) || !near(v[1].u, 1) || !near(v[1].v, 0) || !near(v[2].u, 1) ||
-        !near(v[2].v, 1) || !near(v[3].u, 0) || !near(v[3].v, 1))
-        return false;
-    for (const auto& p : v)
-        if (!isWhiteOpaque(p.color)) return false;
+    if (!isWholeUntintedQuad(v, idx)) return false;
     // A rectangle, possibly turned or mirrored: top and left edges at right angles, the fourth corner where
     // they meet.
     const float ex = v[1].x - v[0].x, ey = v[1].y - v[0].y;  // top edge
@@ -283,16 +270,9 @@ void SdlRenderer::settle(std::vector<Vertex>& v, const std::vector<int>& idx, Te
                          BlendMode blend) {
     // Only the surface's own blit places a copy by whole pixels; SDL's copies keep the fractions.
     if (!surface_ || !texture || blend != BlendMode::Normal) return;
-    static const int kQuad[6] = {0, 1, 2, 0, 2, 3};
-    if (v.size() != 4 || idx.size() != 6 || !std::equal(idx.begin(), idx.end(), kQuad)) return;
-    if (outsideOutput(v)) return;
     // The upright, untinted whole picture that rasterQuads hands to blitQuad and blitQuad blits: the same
     // tests, so that nothing else is ever moved.
-    for (const auto& p : v)
-        if (!isWhiteOpaque(p.color)) return;
-    if (!near(v[0].u, 0) || !near(v[0].v, 0) || !near(v[1].u, 1) || !near(v[1].v, 0) || !near(v[2].u, 1) ||
-        !near(v[2].v, 1) || !near(v[3].u, 0) || !near(v[3].v, 1))
-        return;
+    if (!isWholeUntintedQuad(v, idx) || outsideOutput(v)) return;
     const float ex = v[1].x - v[0].x, ey = v[1].y - v[0].y;
     const float fx = v[3].x - v[0].x, fy = v[3].y - v[0].y;
     if (!near(ey, 0) || !near(v[3].x, v[0].x) || !(v[3].y > v[0].y) || !(ex > 0)) return;
