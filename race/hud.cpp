@@ -129,10 +129,6 @@ engine::Vec2 miniMapDot(const RaceContext& ctx, double X, double Y) {
     return {mx - w / 2 - m.xStart + X * m.xScale, my - h / 2 + m.yStart + Y * m.yScale};
 }
 
-}  // namespace qv::race
-
-namespace qv::race {
-
 void buildFinishLapText(RaceContext& ctx) {
     engine::TextDef def;
     def.text = "Lap 1 of " + std::to_string(ctx.numLaps);

@@ -43,6 +43,14 @@ ObjectTags::Tags* tagsOf(engine::DisplayObject& object) {
     return &table[&object];
 }
 
+// An object's tags in the race now built; null when it has none.
+const ObjectTags::Tags* findTags(const engine::DisplayObject* object) {
+    const ObjectTags* tags = object ? raceTags() : nullptr;
+    if (!tags) return nullptr;
+    auto it = tags->table.find(object);
+    return it == tags->table.end() ? nullptr : &it->second;
+}
+
 std::vector<std::pair<std::string, Hook>>& extensions() {
     static std::vector<std::pair<std::string, Hook>> list;
     return list;
@@ -112,10 +120,8 @@ void setObjType(engine::DisplayObject& object, const std::string& type) {
 }
 
 const std::string& objType(const engine::DisplayObject* object) {
-    const ObjectTags* tags = object ? raceTags() : nullptr;
-    if (!tags) return kNone;
-    auto it = tags->table.find(object);
-    return it == tags->table.end() ? kNone : it->second.objType;
+    const ObjectTags::Tags* t = findTags(object);
+    return t ? t->objType : kNone;
 }
 
 void setMyName(engine::DisplayObject& object, const std::string& name) {
@@ -123,10 +129,8 @@ void setMyName(engine::DisplayObject& object, const std::string& name) {
 }
 
 const std::string& myName(const engine::DisplayObject* object) {
-    const ObjectTags* tags = object ? raceTags() : nullptr;
-    if (!tags) return kNone;
-    auto it = tags->table.find(object);
-    return it == tags->table.end() ? kNone : it->second.myName;
+    const ObjectTags::Tags* t = findTags(object);
+    return t ? t->myName : kNone;
 }
 
 engine::physics::BodyPtr addStaticSensor(engine::DisplayObject& object, const std::string& type,

@@ -106,8 +106,8 @@ struct RaceContext : RaceState {
     engine::Scene* gameScene = nullptr;
     int level = 1;  // `currentLevel` at load
     LevelPhysics levelPhysics;
-    // The shared layout of the level: portals and gravity are read from it, never written (what the race
-    // moves is its own); the load still sets level 1's laps, level 5's start and the bosses' light.
+    // The shared layout of the level, read and never written: what the race changes (laps, start point,
+    // start light, portals, gravity) is its own.
     const LevelLoad* levelLoad = nullptr;
     std::string gravityMode = "norm";  // "norm" or "zeroGravity"
     const CarRecord* carRecord = nullptr;
