@@ -79,17 +79,18 @@ AlDevice::~AlDevice() {
     if (device_) alcCloseDevice(device_);
 }
 
-float AlDevice::render(std::size_t frames) {
-    if (!renderFn_ || frames == 0) return 0.0f;
-    scratch_.resize(frames * 2);
-    renderFn_(device_, scratch_.data(), static_cast<int>(frames));
+void AlDevice::render(float* out, std::size_t frames) {
+    if (!renderFn_ || frames == 0) return;
+    renderFn_(device_, out, static_cast<int>(frames));
+}
+
+float AlDevice::peakOf(const float* samples, std::size_t count) {
     // The largest magnitude through the bits: without the sign, finite floats order as their bit patterns
-    // do, and a signed integer maximum vectorises where a float one (NaN rules) does not. This runs on
-    // every sample a headless race mixes.
+    // do, and a signed integer maximum vectorises where a float one (NaN rules) does not.
     std::int32_t peak = 0;
-    for (float s : scratch_) {
+    for (std::size_t i = 0; i < count; ++i) {
         std::int32_t bits;
-        std::memcpy(&bits, &s, sizeof bits);
+        std::memcpy(&bits, &samples[i], sizeof bits);
         bits &= 0x7fffffff;
         bits = bits <= 0x7f800000 ? bits : 0;  // a NaN counts as silence, as the float comparison had it
         peak = bits > peak ? bits : peak;

@@ -23,8 +23,11 @@ class AlDevice {
     bool loopback() const { return renderFn_ != nullptr; }
     int sampleRate() const { return sampleRate_; }
 
-    // Loopback only: mixes `frames` stereo frames and returns their peak absolute sample value.
-    float render(std::size_t frames);
+    // Loopback only: mixes `frames` stereo frames into `out` (2 floats a frame).
+    void render(float* out, std::size_t frames);
+
+    // The largest magnitude among `count` samples (a NaN counts as silence).
+    static float peakOf(const float* samples, std::size_t count);
 
   private:
     AlDevice() = default;
@@ -35,7 +38,6 @@ class AlDevice {
     ALCcontext* context_ = nullptr;
     RenderFn renderFn_ = nullptr;
     int sampleRate_ = 0;
-    std::vector<float> scratch_;
 };
 
 }  // namespace engine::audio

@@ -171,7 +171,12 @@ void Channel::halt() {
 }
 
 void Channel::applyGain() {
-    alSourcef(source_, AL_GAIN, volume * envelope);
+    // The audio step gives the gain after every block it mixes; OpenAL recomputes a source's mix
+    // parameters on each change it is told of, even to the same value, so only a new value is sent.
+    const float gain = volume * envelope;
+    if (gain == sentGain_) return;
+    sentGain_ = gain;
+    alSourcef(source_, AL_GAIN, gain);
 }
 
 void Channel::applyPitch() {

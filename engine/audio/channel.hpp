@@ -100,6 +100,7 @@ class Channel {
     std::vector<std::int16_t> scratch_;
     int passesLeft_ = 0;  // stream passes still to queue; -1 = for ever
     bool lastPassQueued_ = false;
+    float sentGain_ = 1.0f;  // the source's AL_GAIN as last set (OpenAL's default at first)
 };
 
 }  // namespace engine::audio

@@ -331,14 +331,13 @@ void Mixer::frame(double ms) {
         pendingFrames_ += ms * device_->sampleRate() / 1000.0;
         auto frames = static_cast<std::size_t>(pendingFrames_);
         pendingFrames_ -= static_cast<double>(frames);
-        float peak = 0.0f;
-        while (frames > 0) {
-            std::size_t block = std::min(frames, kRenderBlock);
-            peak = std::max(peak, device_->render(block));
+        lastFrame_.resize(frames * 2);
+        for (std::size_t done = 0; done < frames;) {
+            std::size_t block = std::min(frames - done, kRenderBlock);
+            device_->render(lastFrame_.data() + done * 2, block);
             advance(static_cast<double>(block) * 1000.0 / device_->sampleRate());
-            frames -= block;
+            done += block;
         }
-        lastPeak_ = peak;
     } else {
         advance(ms);
     }

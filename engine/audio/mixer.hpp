@@ -54,7 +54,8 @@ class Mixer {
     int reserveChannels(int count);
     int reservedChannels() const { return reserved_; }
     ChannelInfo channelInfo(int channel) const;
-    float lastFramePeak() const { return lastPeak_; }
+    // Read from the last headless step's samples when asked: only tests ask, and a race mixes every frame.
+    float lastFramePeak() const { return AlDevice::peakOf(lastFrame_.data(), lastFrame_.size()); }
 
     // The audio step of a frame: headless it mixes the frame's samples; then fades, ends and completions.
     void frame(double ms);
@@ -87,7 +88,7 @@ class Mixer {
     float master_ = 1.0f;
     int reserved_ = 0;
     double pendingFrames_ = 0;
-    float lastPeak_ = 0;
+    std::vector<float> lastFrame_;  // the last headless step's samples, 2 a frame
 };
 
 }  // namespace engine::audio
