@@ -104,8 +104,11 @@ class Body : public std::enable_shared_from_this<Body> {
     // no Box2D fixture (see World::createBody): given again when a type change makes Box2D recount it.
     float ownMass_[4] = {0, 0, 0, 0};
     bool hasOwnMass_ = false;
-    // Seconds the body has been still (see BodyDef::sleepsWhenStill), and a mark for the group search.
-    double stillFor_ = 0;
+    // Seconds the body has been still (see BodyDef::sleepsWhenStill; below 0: not yet looked at since it
+    // last slept or moved), where and at what angle that began (metres, radians), and a mark for the
+    // group search.
+    double stillFor_ = -1;
+    float stillFrom_[3] = {0, 0, 0};
     unsigned stillMark_ = 0;
     LiveCount<Body> counted_;
 };

@@ -70,8 +70,9 @@ struct BodyDef {
     bool isSleepingAllowed = true;
     // Also sleeps once it, and every moving body joined to or touching it, has been still for Box2D's
     // sleep time, though the solver has not closed all its joints' error: a chain of pivots sagging onto
-    // the ground creeps by a hundredth of a pixel a frame and by Box2D's own rule never sleeps. Every
-    // such body in the group must have it. Woken, as any sleeping body, by a touch or a moved neighbour.
+    // the ground keeps a solver velocity of a pixel a second while it hardly moves, and by Box2D's own
+    // rule never sleeps. Still is judged by where the body is (World::sleepStillGroups). Every such body
+    // in the group must have it. Woken, as any sleeping body, by a touch or a moved neighbour.
     bool sleepsWhenStill = false;
     bool isAwake = true;
     bool isActive = true;

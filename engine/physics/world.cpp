@@ -417,19 +417,32 @@ void World::step(double frameMs) {
 }
 
 void World::sleepStillGroups(double dt) {
-    // Box2D's own thresholds: a body this slow would sleep by its rule, had the position solver closed.
-    const float linear = b2_linearSleepTolerance * b2_linearSleepTolerance;
-    const float angular = b2_angularSleepTolerance * b2_angularSleepTolerance;
+    // Still by where the body is, not by the solver's velocity: a chain of pivots whose error the position
+    // solver never closes keeps a velocity of a pixel a second or so while it creeps by a few hundredths
+    // of a pixel a second. A body is still while it stays within a tenth of the distance (and turn) Box2D's
+    // sleep thresholds allow over Box2D's sleep time of where its stillness began; moving further begins
+    // it again from there. A tenth: a bridge still sagging by a fifth of a pixel a second has not reached
+    // the shape a car will meet, and put to sleep there it would hold a step at its post for a car to hang
+    // on.
+    const float linear = 0.1f * b2_linearSleepTolerance * b2_timeToSleep;
+    const float angular = 0.1f * b2_angularSleepTolerance * b2_timeToSleep;
     bool anyStill = false;
     for (Body* body : stillSleepers_) {
         b2Body* b = body->body_;
         if (!b || !b->IsAwake() || !b->IsEnabled() || b->GetType() != b2_dynamicBody) {
+            body->stillFor_ = -1;
+            continue;
+        }
+        const b2Vec2 at = b->GetPosition();
+        const float angle = b->GetAngle();
+        const b2Vec2 moved = at - b2Vec2(body->stillFrom_[0], body->stillFrom_[1]);
+        if (body->stillFor_ < 0 || b2Dot(moved, moved) > linear * linear ||
+            std::abs(angle - body->stillFrom_[2]) > angular) {
+            body->stillFrom_[0] = at.x, body->stillFrom_[1] = at.y, body->stillFrom_[2] = angle;
             body->stillFor_ = 0;
             continue;
         }
-        const bool still = b2Dot(b->GetLinearVelocity(), b->GetLinearVelocity()) <= linear &&
-                           b->GetAngularVelocity() * b->GetAngularVelocity() <= angular;
-        body->stillFor_ = still ? body->stillFor_ + dt : 0;
+        body->stillFor_ += dt;
         anyStill = anyStill || body->stillFor_ >= b2_timeToSleep;
     }
     if (!anyStill) return;
@@ -464,7 +477,7 @@ void World::sleepStillGroups(double dt) {
         if (!sleeps) continue;
         for (b2Body* b : group) {
             b->SetAwake(false);
-            reinterpret_cast<Body*>(b->GetUserData().pointer)->stillFor_ = 0;
+            reinterpret_cast<Body*>(b->GetUserData().pointer)->stillFor_ = -1;
         }
     }
 }

@@ -53,22 +53,30 @@ class StillSleepTest : public PhysicsTest {
 };
 
 // Box2D never puts such a bridge to sleep (its pivots never close to its tolerance), though nothing on
-// it moves; one whose planks sleep when still does, within a few seconds, where it lay a frame before.
-TEST_F(StillSleepTest, ABridgeLyingOnTheGroundSleepsWhereItLies) {
+// it moves; one whose planks sleep when still does, once it has stopped creeping: put to sleep while it
+// still crept, it would hold a shape it had not reached (a step at its post for a car to hang on). So in
+// the second before it sleeps no plank moves a twentieth of a pixel.
+TEST_F(StillSleepTest, ABridgeLyingOnTheGroundSleepsOnceItHasStopped) {
     const Bridge plain = bridge(0, false), sleeper = bridge(5000, true);
-    std::vector<Vec2> before;
-    int frame = 0;
-    for (; frame < 10 * 60 && awake(sleeper) > 0; ++frame) {
-        before.clear();
-        for (const auto& p : sleeper.planks) before.push_back({p->x, p->y});
+    std::vector<std::vector<Vec2>> track;  // the sleeper's planks, a frame at a time
+    auto places = [&] {
+        std::vector<Vec2> at;
+        for (const auto& p : sleeper.planks) at.push_back({p->x, p->y});
+        return at;
+    };
+    track.push_back(places());
+    for (; track.size() < 30 * 60 && awake(sleeper) > 0;) {
         frames(1);
+        track.push_back(places());
     }
-    EXPECT_EQ(awake(sleeper), 0) << "asleep within 10 s";
-    for (std::size_t i = 0; i < before.size(); ++i) {
-        EXPECT_NEAR(sleeper.planks[i]->x, before[i].x, 0.05);
-        EXPECT_NEAR(sleeper.planks[i]->y, before[i].y, 0.05);
+    EXPECT_EQ(awake(sleeper), 0) << "asleep within 30 s";
+    ASSERT_GT(track.size(), 61u);
+    const auto& secondBefore = track[track.size() - 61];
+    for (std::size_t i = 0; i < sleeper.planks.size(); ++i) {
+        EXPECT_NEAR(track.back()[i].x, secondBefore[i].x, 0.05) << "plank " << i;
+        EXPECT_NEAR(track.back()[i].y, secondBefore[i].y, 0.05) << "plank " << i;
     }
-    frames(20 * 60 - frame);
+    frames(40 * 60 - static_cast<int>(track.size()));
     EXPECT_EQ(awake(plain), 7) << "Box2D's own rule";
     EXPECT_EQ(awake(sleeper), 0);
 }
@@ -77,7 +85,7 @@ TEST_F(StillSleepTest, ABridgeLyingOnTheGroundSleepsWhereItLies) {
 // dropped on it.
 TEST_F(StillSleepTest, ASleepingBridgeFollowsItsPostAndWakesUnderALoad) {
     const Bridge lifted = bridge(0, true), loaded = bridge(5000, true);
-    frames(10 * 60);
+    frames(30 * 60);
     ASSERT_EQ(awake(lifted) + awake(loaded), 0);
     const double before = lifted.planks.back()->y;
     lifted.posts.back()->y -= 40;

@@ -99,8 +99,8 @@ TEST_F(PitAndRope, APitLeftAloneSleepsUnderItsBobbingCoins) {
 }
 
 // Left alone, the level's bridges come to rest and sleep, bridge 5, which lies on the ground at one end
-// where Box2D's solver never closes its pivots, included. (The car is taken out of the world; bridge 2
-// under the start, left without it, still creeps at about 0.3 px/s, Box2D's threshold, so it is not held.)
+// where Box2D's solver never closes its pivots, and bridge 2 under the start included. (The car is taken
+// out of the world.)
 TEST_F(PitAndRope, BridgesLeftAloneSleepWhereTheyLie) {
     pitRace(0);
     for (auto* b : {&race().bodyPhys, &race().backWheelPhys, &race().frontWheelPhys})
@@ -111,7 +111,6 @@ TEST_F(PitAndRope, BridgesLeftAloneSleepWhereTheyLie) {
     ASSERT_EQ(bridges.size(), 5u);
     std::size_t first = 0;
     for (std::size_t k = 0; k < bridges.size(); first += static_cast<std::size_t>(bridges[k].count), ++k) {
-        if (k == 1) continue;
         int awake = 0;
         for (int i = 1; i < bridges[k].count - 1; ++i)  // the end planks are static
             awake += world().bodyOf(*planks[first + static_cast<std::size_t>(i)])->isAwake();
