@@ -2,6 +2,7 @@
 // and one idle frame of it (physics, camera, minimap dot; nothing drawn).
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -169,11 +170,23 @@ void BM_BuildLevel18Battle(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildLevel18Battle)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// A fight under way: every monster wandering, the gold ball roped, the boss's three fireballs flying.
+// The car set down still and level with its body at (x, y).
+void setCarDown(qv::race::RaceContext& r, double x, double y) {
+    const double dx = x - r.bodyGroup->x, dy = y - r.bodyGroup->y;
+    r.bodyGroup->rotation = 0;
+    for (const auto& p : {r.bodyGroup, r.backWheel, r.frontWheel}) p->x += dx, p->y += dy;
+    for (auto* b : {&r.bodyPhys, &r.backWheelPhys, &r.frontWheelPhys})
+        if (*b) (*b)->setLinearVelocity(0, 0), (*b)->setAngularVelocity(0);
+}
+
+// A fight under way: every monster wandering, the boss's three fireballs flying, the car beside the gold
+// ball (roped to it as when it has just touched it, or clear of it), then driven round in circles. (Roped
+// where the fight starts, 1700 px from the ball and under the deck, the rope would be held five times its
+// length through the deck, a state no player meets, and the step would measure that.)
 bool startFight(engine::testing::Harness& h, bool rope = true) {
     if (!buildBattle(h)) return false;
     auto* b = qv::race::bossBattle();
-    if (!b) return false;
+    if (!b || !b->goldBall) return false;
     auto& g = qv::globals();
     g.coinsCollected = 1000000;
     qv::race::RaceContext* r = b->ctx;
@@ -182,33 +195,76 @@ bool startFight(engine::testing::Harness& h, bool rope = true) {
     b->cyclePig();
     r->startEnemies();
     h.frames(2);
+    setCarDown(*r, b->goldBall->x - (rope ? 140 : 600), b->goldBall->y);
+    h.frames(1);
     if (rope && !qv::race::makeRope(*b, b->goldBall, 0)) return false;
+    // Without the rope the circling car may still run into the ball: it is not tied on then.
+    if (!rope) r->jointMade = true;
     for (int i = 0; i < 400 && b->fireBalls.size() < 3; ++i) h.frames(1);
     return b->fireBalls.size() >= 3;
 }
 
+// The car's thrust in frame n of the drive: a steady push whose heading turns once in 6 s, so the car
+// sweeps round the arena at 200-400 px/s and swings a roped ball round after it.
+void steerCar(int n) {
+    auto* b = qv::race::bossBattle();
+    if (!b || !b->ctx->bodyPhys) return;
+    qv::race::RaceContext& r = *b->ctx;
+    const double thrust = 8 * (r.bodyPhys->mass() + r.backWheelPhys->mass() + r.frontWheelPhys->mass());
+    const double heading = n * 2 * M_PI / 360;
+    const auto at = r.bodyPhys->position();
+    r.bodyPhys->applyForce(thrust * std::cos(heading), thrust * std::sin(heading), at.x, at.y);
+}
+
+// With `drive` the car is steered round in circles, else it is left where it was set down.
 void BM_BattleFrameLevel18(benchmark::State& state) {
     auto h = makeHarness();
     if (!startFight(*h)) state.SkipWithError("the fight did not start");
-    for (auto _ : state) h->frames(1);
+    const bool drive = state.range(0) != 0;
+    int n = 0;
+    for (auto _ : state) {
+        if (drive) steerCar(n++);
+        h->frames(1);
+    }
     leaveRace(*h);
 }
-BENCHMARK(BM_BattleFrameLevel18)->Unit(benchmark::kMicrosecond)->Iterations(600);
+BENCHMARK(BM_BattleFrameLevel18)
+    ->ArgName("drive")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(600);
 
 // The same without the rope, to tell the rope's share of the frame.
 void BM_BattleFrameLevel18NoRope(benchmark::State& state) {
     auto h = makeHarness();
     if (!startFight(*h, false)) state.SkipWithError("the fight did not start");
-    for (auto _ : state) h->frames(1);
+    const bool drive = state.range(0) != 0;
+    int n = 0;
+    for (auto _ : state) {
+        if (drive) steerCar(n++);
+        h->frames(1);
+    }
     leaveRace(*h);
 }
-BENCHMARK(BM_BattleFrameLevel18NoRope)->Unit(benchmark::kMicrosecond)->Iterations(600);
+BENCHMARK(BM_BattleFrameLevel18NoRope)
+    ->ArgName("drive")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(600);
 
-// The fight's physics world stepped alone, with and without the rope.
+// The fight's physics world stepped alone, with and without the rope, the car driven round.
 void BM_BattleWorldStepAlone(benchmark::State& state) {
     auto h = makeHarness();
     if (!startFight(*h, state.range(0) != 0)) state.SkipWithError("the fight did not start");
-    stepWorldAlone(state);
+    auto& world = engine::physics::World::current();
+    int n = 0;
+    for (auto _ : state) {
+        steerCar(n++);
+        world.step(engine::Clock::kFrameMs);
+        world.sync();
+    }
     leaveRace(*h);
 }
 BENCHMARK(BM_BattleWorldStepAlone)
@@ -221,7 +277,9 @@ BENCHMARK(BM_BattleWorldStepAlone)
 void BM_BattleFrameLevel18Drawn(benchmark::State& state) {
     auto h = makeHarness();
     if (!startFight(*h)) state.SkipWithError("the fight did not start");
+    int n = 0;
     for (auto _ : state) {
+        steerCar(n++);
         h->frames(1);
         h->engine().render();
     }

@@ -172,6 +172,37 @@ TEST_F(PitAndRope, TheRopedGoldBallIsPulledAlongAndSwings) {
     EXPECT_LT(longest, maxLength);
 }
 
+// What a player sees of the rope while the car tows and swings the ball: 30 steel balls in a chain from the
+// car to the ball, none farther from the next than a stretched link.
+TEST_F(PitAndRope, TheDrawnChainJoinsTheCarToTheBall) {
+    auto& b = ropedFight();
+    ASSERT_TRUE(b.rope);
+    ASSERT_EQ(b.rope->numChildren(), 30u);
+    h->advance(500);
+    double widest = 0;
+    int worstFrame = -1;
+    auto check = [&](int frame) {
+        std::vector<engine::Vec2> chain{carAt()};
+        for (const auto& link : b.rope->children()) chain.push_back({link->x, link->y});
+        chain.push_back({b.goldBall->x, b.goldBall->y});
+        for (std::size_t i = 1; i < chain.size(); ++i) {
+            const double gap = length({chain[i].x - chain[i - 1].x, chain[i].y - chain[i - 1].y});
+            if (gap > widest) widest = gap, worstFrame = frame;
+        }
+    };
+    int frame = 0;
+    for (engine::Vec2 v : {engine::Vec2{-300, 0}, engine::Vec2{0, 300}, engine::Vec2{300, -200}}) {
+        for (int f = 0; f < 60; ++f, ++frame) {
+            for (auto* p : {&race().bodyPhys, &race().backWheelPhys, &race().frontWheelPhys})
+                (*p)->setLinearVelocity(v.x, v.y), (*p)->setAngularVelocity(0);
+            h->frames(1);
+            check(frame);
+        }
+    }
+    EXPECT_LT(widest, 10 * 1.5) << "at frame " << worstFrame;
+    for (const auto& link : b.rope->children()) EXPECT_TRUE(link->isVisible && link->alpha > 0);
+}
+
 // The rope is light beside the car: towing the ball, the boost still brings the car to most of the speed
 // it reaches alone (a rope several times the car's weight held a towing car to a crawl).
 TEST_F(PitAndRope, ARopedCarStillGathersSpeed) {
