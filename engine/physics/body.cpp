@@ -55,6 +55,7 @@ void Body::setType(BodyType type) {
     if (removed_) return;
     def_.type = type;
     broadBoxKnown_ = false;  // known for a static body only
+    proxy_ = nullptr;
     change([this, type](b2Body& b) {
         b.SetType(type == BodyType::Static      ? b2_staticBody
                   : type == BodyType::Kinematic ? b2_kinematicBody
@@ -128,9 +129,11 @@ void Body::setActive(bool active) {
     if (removed_) return;
     def_.isActive = active;
     broadBoxKnown_ = false;  // Box2D makes its proxies anew when it is enabled again
+    proxy_ = nullptr;
     change([this, active](b2Body& b) {
         b.SetEnabled(active);
         broadBoxKnown_ = false;
+        proxy_ = nullptr;
     });
 }
 

@@ -288,23 +288,34 @@ void readBox(const b2AABB& box, float out[4]) {
     out[3] = box.upperBound.y;
 }
 
-// The broad-phase box of a body's one fixture (a query round its own box), false when not found.
-bool findBroadBox(b2World& world, b2Fixture& f, float box[4]) {
+// The broad-phase proxy of a body's one fixture (a query round its own box), null when not found.
+const b2FixtureProxy* findProxy(b2World& world, b2Fixture& f) {
     const b2BroadPhase& broad = world.GetContactManager().m_broadPhase;
     struct Finder {
         const b2BroadPhase& broad;
         const b2Fixture* f;
-        int32 found = -1;
+        const b2FixtureProxy* found = nullptr;
         bool QueryCallback(int32 id) {
-            auto* proxy = static_cast<b2FixtureProxy*>(broad.GetUserData(id));
-            if (proxy->fixture != f || proxy->childIndex != 0) return true;
-            found = id;
+            auto* proxy = static_cast<const b2FixtureProxy*>(broad.GetUserData(id));
+            if (proxy->fixture != f || proxy->childIndex != 0 || proxy->proxyId != id) return true;
+            found = proxy;
             return false;
         }
     } finder{broad, &f};
     broad.Query(&finder, f.GetAABB(0));
-    if (finder.found < 0) return false;
-    readBox(broad.GetFatAABB(finder.found), box);
+    return finder.found;
+}
+
+// The broad-phase box of a body's one fixture, read through its kept proxy (found once), false when the
+// fixture has none.
+bool readBroadBox(b2World& world, b2Fixture& f, const void*& kept, float box[4]) {
+    const b2BroadPhase& broad = world.GetContactManager().m_broadPhase;
+    auto* proxy = static_cast<const b2FixtureProxy*>(kept);
+    if (!proxy || proxy->fixture != &f || proxy->proxyId == b2BroadPhase::e_nullProxy ||
+        broad.GetUserData(proxy->proxyId) != proxy)
+        kept = proxy = findProxy(world, f);
+    if (!proxy) return false;
+    readBox(broad.GetFatAABB(proxy->proxyId), box);
     return true;
 }
 
@@ -331,10 +342,11 @@ void World::followObjects() {
         if (!body.sensor_ || object.rotation != body.lastRotation_) return false;
         b2Body& b = *body.body_;
         if (b.GetType() != b2_staticBody || b.GetContactList()) return false;
-        // Found (a broad-phase query) after a teleport that may have moved it, and only for a body that
-        // drifts slowly enough to stay a few frames: one that moves a pixel a frame or more (level 13's
-        // circling coins) is teleported every frame or two anyway. Its one fixture's box is kept with it:
-        // a static body's moves only when the body is teleported, which reads it again.
+        // Read again after a teleport that may have moved it, through the fixture's proxy (found once
+        // by a query), and only for a body that drifts slowly: one that moves a pixel a frame or more
+        // (level 13's circling coins, the boss's wandering monsters) is teleported every frame, so its
+        // body stays within a pixel of its picture for code that reads it. Its one fixture's box is kept
+        // with it: a static body's moves only when the body is teleported, which reads it again.
         if (!body.broadBoxKnown_) {
             b2Fixture* f = b.GetFixtureList();
             if (!f || f->GetNext() || f->GetShape()->GetChildCount() != 1) return false;
@@ -342,7 +354,7 @@ void World::followObjects() {
             if (std::abs(object.x - body.lastX_) >= kSlowDrift ||
                 std::abs(object.y - body.lastY_) >= kSlowDrift)
                 return false;
-            body.broadBoxKnown_ = findBroadBox(*world_, *f, body.broadBox_);
+            body.broadBoxKnown_ = readBroadBox(*world_, *f, body.proxy_, body.broadBox_);
             if (!body.broadBoxKnown_) return false;
             readBox(f->GetAABB(0), body.tightBox_);
         }
