@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "app/launch/race_setup.hpp"
@@ -114,9 +115,12 @@ BENCHMARK(BM_RaceFrameWithObjects)->Arg(15)->Arg(18)->Unit(benchmark::kMicroseco
 
 // The same race's physics world stepped alone (its step and sync, nothing else of the frame): what Box2D
 // and the engine's following of bodies cost, beside the whole frame above.
-void stepWorldAlone(benchmark::State& state) {
+// `beforeEach(n)` runs ahead of step n (the fight steers its car there).
+void stepWorldAlone(benchmark::State& state, const std::function<void(int)>& beforeEach = {}) {
     auto& world = engine::physics::World::current();
+    int n = 0;
     for (auto _ : state) {
+        if (beforeEach) beforeEach(n++);
         world.step(engine::Clock::kFrameMs);
         world.sync();
     }
@@ -216,10 +220,11 @@ void steerCar(int n) {
     r.bodyPhys->applyForce(thrust * std::cos(heading), thrust * std::sin(heading), at.x, at.y);
 }
 
-// With `drive` the car is steered round in circles, else it is left where it was set down.
-void BM_BattleFrameLevel18(benchmark::State& state) {
+// Fight frames; with the bench's `drive` argument the car is steered round in circles, else it is left
+// where it was set down.
+void fightFrames(benchmark::State& state, bool rope) {
     auto h = makeHarness();
-    if (!startFight(*h)) state.SkipWithError("the fight did not start");
+    if (!startFight(*h, rope)) state.SkipWithError("the fight did not start");
     const bool drive = state.range(0) != 0;
     int n = 0;
     for (auto _ : state) {
@@ -227,6 +232,10 @@ void BM_BattleFrameLevel18(benchmark::State& state) {
         h->frames(1);
     }
     leaveRace(*h);
+}
+
+void BM_BattleFrameLevel18(benchmark::State& state) {
+    fightFrames(state, true);
 }
 BENCHMARK(BM_BattleFrameLevel18)
     ->ArgName("drive")
@@ -237,15 +246,7 @@ BENCHMARK(BM_BattleFrameLevel18)
 
 // The same without the rope, to tell the rope's share of the frame.
 void BM_BattleFrameLevel18NoRope(benchmark::State& state) {
-    auto h = makeHarness();
-    if (!startFight(*h, false)) state.SkipWithError("the fight did not start");
-    const bool drive = state.range(0) != 0;
-    int n = 0;
-    for (auto _ : state) {
-        if (drive) steerCar(n++);
-        h->frames(1);
-    }
-    leaveRace(*h);
+    fightFrames(state, false);
 }
 BENCHMARK(BM_BattleFrameLevel18NoRope)
     ->ArgName("drive")
@@ -258,13 +259,7 @@ BENCHMARK(BM_BattleFrameLevel18NoRope)
 void BM_BattleWorldStepAlone(benchmark::State& state) {
     auto h = makeHarness();
     if (!startFight(*h, state.range(0) != 0)) state.SkipWithError("the fight did not start");
-    auto& world = engine::physics::World::current();
-    int n = 0;
-    for (auto _ : state) {
-        steerCar(n++);
-        world.step(engine::Clock::kFrameMs);
-        world.sync();
-    }
+    stepWorldAlone(state, steerCar);
     leaveRace(*h);
 }
 BENCHMARK(BM_BattleWorldStepAlone)

@@ -9,6 +9,7 @@
 #include "engine/physics/definitions.hpp"
 
 class b2Body;
+struct b2FixtureProxy;
 
 namespace engine {
 class DisplayObject;
@@ -97,10 +98,10 @@ class Body : public std::enable_shared_from_this<Body> {
     // see World::followObjects.
     float broadBox_[4] = {0, 0, 0, 0};
     float tightBox_[4] = {0, 0, 0, 0};
-    // That sensor's one broad-phase proxy (Box2D's b2FixtureProxy, owned by its fixture), found once by
+    // That sensor's one broad-phase proxy (owned by its fixture), found once by
     // a query: its id reads the broad-phase box again after a teleport that moved it, with no query.
     // Dropped where Box2D may make the fixture's proxies anew (a type change, turned off and on).
-    const void* proxy_ = nullptr;
+    const b2FixtureProxy* proxy_ = nullptr;
     BodyDef def_;
     std::vector<Piece> pieces_;  // made when added, turned into fixtures once the world may change
     int elements_ = 0;

@@ -308,12 +308,11 @@ const b2FixtureProxy* findProxy(b2World& world, b2Fixture& f) {
 
 // The broad-phase box of a body's one fixture, read through its kept proxy (found once), false when the
 // fixture has none.
-bool readBroadBox(b2World& world, b2Fixture& f, const void*& kept, float box[4]) {
+bool readBroadBox(b2World& world, b2Fixture& f, const b2FixtureProxy*& proxy, float box[4]) {
     const b2BroadPhase& broad = world.GetContactManager().m_broadPhase;
-    auto* proxy = static_cast<const b2FixtureProxy*>(kept);
     if (!proxy || proxy->fixture != &f || proxy->proxyId == b2BroadPhase::e_nullProxy ||
         broad.GetUserData(proxy->proxyId) != proxy)
-        kept = proxy = findProxy(world, f);
+        proxy = findProxy(world, f);
     if (!proxy) return false;
     readBox(broad.GetFatAABB(proxy->proxyId), box);
     return true;
